@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "platform/String.h"
+
+TEST(CStringTest, SearchTable) {
+    const CString s(u"台積電,2330,台積電");
+    struct Case {
+        int got, want;
+        const char* what;
+    } cases[] = {
+        {s.Find(u','), 3, "first comma"},
+        {s.Find(u',', 4), 8, "comma after start"},
+        {s.Find(u"台積電"), 0, "substring"},
+        {s.Find(u"台積電", 1), 9, "substring after start"},
+        {s.Find(u"xyz"), -1, "missing"},
+        {s.Find(u',', 100), -1, "start past the end"},
+        {s.Find(u"", 12), 12, "empty needle at the end"},
+        {s.Find(u"", 13), -1, "empty needle past the end"},
+        {s.ReverseFind(u','), 8, "last comma"},
+        {s.ReverseFind(u'x'), -1, "reverse missing"},
+        {s.FindOneOf(u"0123456789"), 4, "first digit"},
+        {s.FindOneOf(u"xyz"), -1, "none of the set"},
+        {CString().Find(u'a'), -1, "empty string"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(CStringTest, ExtractionClampsLikeMfc) {
+    const CString s(u"ABCDEF");
+    EXPECT_EQ(s.Mid(2), u"CDEF");
+    EXPECT_EQ(s.Mid(2, 2), u"CD");
+    EXPECT_EQ(s.Mid(-3, 2), u"AB");
+    EXPECT_EQ(s.Mid(4, 100), u"EF");
+    EXPECT_EQ(s.Mid(6), u"");
+    EXPECT_EQ(s.Mid(2, -1), u"");
+    EXPECT_EQ(s.Left(2), u"AB");
+    EXPECT_EQ(s.Left(-1), u"");
+    EXPECT_EQ(s.Left(99), u"ABCDEF");
+    EXPECT_EQ(s.Right(2), u"EF");
+    EXPECT_EQ(s.Right(99), u"ABCDEF");
+    EXPECT_EQ(s.SpanIncluding(u"BA"), u"AB");
+    EXPECT_EQ(s.SpanExcluding(u"D"), u"ABC");
+    EXPECT_EQ(s.GetAt(99), 0);
+}
+
+TEST(CStringTest, TrimTable) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* both;
+        const char16_t* left;
+        const char16_t* right;
+    } cases[] = {
+        {u"  a b  ", u"a b", u"a b  ", u"  a b"},
+        {u"\t\r\n x \r\n", u"x", u"x \r\n", u"\t\r\n x"},
+        {u"", u"", u"", u""},
+        {u"   ", u"", u"", u""},
+        {u"\u3000中文\u3000", u"\u3000中文\u3000", u"\u3000中文\u3000", u"\u3000中文\u3000"},
+    };
+    for (const auto& c : cases) {
+        CString a(c.in), b(c.in), r(c.in);
+        EXPECT_EQ(a.Trim(), c.both);
+        EXPECT_EQ(b.TrimLeft(), c.left);
+        EXPECT_EQ(r.TrimRight(), c.right);
+    }
+    CString q(u"\"value\"");
+    EXPECT_EQ(q.Trim(u'"'), u"value");
+    CString set(u"xyabcyx");
+    EXPECT_EQ(set.Trim(u"xy"), u"abc");
+}
+
+TEST(CStringTest, EditingOperations) {
+    CString s(u"a.b.c");
+    EXPECT_EQ(s.Replace(u'.', u'/'), 2);
+    EXPECT_EQ(s, u"a/b/c");
+    EXPECT_EQ(s.Replace(u"/", u"::"), 2);
+    EXPECT_EQ(s, u"a::b::c");
+    EXPECT_EQ(s.Replace(u"", u"x"), 0);
+    EXPECT_EQ(s.Remove(u':'), 4);
+    EXPECT_EQ(s, u"abc");
+    EXPECT_EQ(s.Insert(1, u"台"), 4);
+    EXPECT_EQ(s, u"a台bc");
+    EXPECT_EQ(s.Insert(99, u'!'), 5);
+    EXPECT_EQ(s, u"a台bc!");
+    EXPECT_EQ(s.Delete(1, 2), 3);
+    EXPECT_EQ(s, u"ac!");
+    EXPECT_EQ(s.Delete(10, 2), 3);
+    CString m(u"MiXeD 中");
+    EXPECT_EQ(m.MakeUpper(), u"MIXED 中");
+    EXPECT_EQ(m.MakeLower(), u"mixed 中");
+    EXPECT_EQ(m.MakeReverse(), u"中 dexim");
+}
+
+TEST(CStringTest, CompareAndOrdering) {
+    EXPECT_EQ(CString(u"abc").Compare(u"abc"), 0);
+    EXPECT_LT(CString(u"abc").Compare(u"abd"), 0);
+    EXPECT_GT(CString(u"b").Compare(u"abc"), 0);
+    EXPECT_EQ(CString(u"DEBUG.INI").CompareNoCase(u"debug.ini"), 0);
+    EXPECT_LT(CString(u"a").CompareNoCase(u"B"), 0);
+    EXPECT_NE(CString(u"Ä").CompareNoCase(u"ä"), 0);  // only ASCII folds, as in the C locale
+    std::map<CString, int> m{{CString(u"b"), 2}, {CString(u"a"), 1}};
+    EXPECT_EQ(m.begin()->second, 1);
+    std::set<CString> set{CString(u"x"), CString(u"x")};
+    EXPECT_EQ(set.size(), 1u);
+    EXPECT_TRUE(CString(u"x") == u"x");
+    EXPECT_TRUE(u"x" == CString(u"x"));
+    EXPECT_TRUE(CString(u"x") != u"y");
+}
+
+TEST(CStringTest, TokenizeWalksTokens) {
+    CString s(u";;a;bb;;c;");
+    int pos = 0;
+    std::vector<CString> tokens;
+    for (CString t = s.Tokenize(u";", pos); pos != -1; t = s.Tokenize(u";", pos)) tokens.push_back(t);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0], u"a");
+    EXPECT_EQ(tokens[1], u"bb");
+    EXPECT_EQ(tokens[2], u"c");
+    int bad = 99;
+    EXPECT_TRUE(s.Tokenize(u";", bad).IsEmpty());
+    EXPECT_EQ(bad, -1);
+}
+
+TEST(CStringTest, BufferAccess) {
+    CString s(u"abc");
+    char16_t* p = s.GetBuffer(10);
+    p[3] = u'd';
+    p[4] = 0;
+    s.ReleaseBuffer();
+    EXPECT_EQ(s, u"abcd");
+    p = s.GetBuffer(2);
+    EXPECT_EQ(p[0], u'a');
+    s.ReleaseBuffer(2);
+    EXPECT_EQ(s, u"ab");
+    char16_t* q = s.GetBufferSetLength(5);
+    q[2] = u'x';
+    q[3] = 0;
+    s.ReleaseBuffer();
+    EXPECT_EQ(s, u"abx");
+}
+
+TEST(CStringTest, NarrowConversions) {
+    CString s = CString::FromUtf8("台北 101");
+    EXPECT_EQ(s, u"台北 101");
+    EXPECT_EQ(s.ToUtf8(), "台北 101");
+    std::string big5 = s.ToAnsi();
+    EXPECT_EQ(big5, std::string("\xA5\x78\xA5\x5F 101"));
+    EXPECT_EQ(CString(big5.c_str()), s);
+    EXPECT_EQ(CString(static_cast<const char16_t*>(nullptr)), u"");
+    EXPECT_EQ(CString(u'-', 3), u"---");
+    EXPECT_EQ(CString(u"a") + u"b" + u'c' + CString(u"d"), u"abcd");
+}
+
+TEST(CStringTest, WideNumberParsing) {
+    EXPECT_EQ(wtoi16(u"  -42abc"), -42);
+    EXPECT_EQ(wtoi16(u"+7"), 7);
+    EXPECT_EQ(wtoi16(u"x1"), 0);
+    EXPECT_EQ(wtoi16(nullptr), 0);
+    EXPECT_EQ(wtoi64_16(u"123456789012"), 123456789012LL);
+    EXPECT_DOUBLE_EQ(wtof16(u"3.25"), 3.25);
+    EXPECT_EQ(wcsicmp16(u"ABC", u"abc"), 0);
+    EXPECT_EQ(wcslen16(u"中文"), 2u);
+}
