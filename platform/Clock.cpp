@@ -1,0 +1,133 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <ctime>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+RealClock& TheRealClock() {
+    static RealClock clock;
+    return clock;
+}
+
+std::atomic<Clock*> g_clock{nullptr};
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+}  // namespace
+
+int Clock::AddObserver(Observer observer) {
+    std::lock_guard<std::mutex> lock(observersMutex_);
+    int id = nextObserverId_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void Clock::RemoveObserver(int id) {
+    std::lock_guard<std::mutex> lock(observersMutex_);
+    observers_.erase(id);
+}
+
+void Clock::NotifyObservers() {
+    std::vector<Observer> copy;
+    {
+        std::lock_guard<std::mutex> lock(observersMutex_);
+        for (auto& [id, o] : observers_) copy.push_back(o);
+    }
+    for (auto& o : copy) o();
+}
+
+int64_t RealClock::UtcMillis() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t RealClock::LocalOffsetMillis(int64_t utcMillis) const {
+    time_t t = static_cast<time_t>(utcMillis / 1000);
+    struct tm local {};
+    localtime_r(&t, &local);
+    return static_cast<int64_t>(local.tm_gmtoff) * 1000;
+}
+
+FakeClock::FakeClock() : FakeClock(SYSTEMTIME{2026, 1, 1, 5, 9, 0, 0, 0}) {}
+
+FakeClock::FakeClock(const SYSTEMTIME& local, int64_t offsetMillis)
+    : utc_(SystemTimeToMillis(local) - offsetMillis), offset_(offsetMillis), mono_(std::chrono::hours(1000)) {}
+
+int64_t FakeClock::UtcMillis() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return utc_;
+}
+
+Clock::Monotonic FakeClock::MonotonicNow() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mono_;
+}
+
+void FakeClock::Advance(std::chrono::milliseconds delta) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        utc_ += delta.count();
+        mono_ += delta;
+    }
+    NotifyObservers();
+}
+
+void FakeClock::SetLocalTime(const SYSTEMTIME& local) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        utc_ = SystemTimeToMillis(local) - offset_;
+    }
+    NotifyObservers();
+}
+
+Clock& GetClock() {
+    Clock* c = g_clock.load(std::memory_order_acquire);
+    return c ? *c : TheRealClock();
+}
+
+void SetClockForTesting(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+
+SYSTEMTIME MillisToSystemTime(int64_t millis) {
+    int64_t days = millis >= 0 ? millis / 86400000 : -((-millis + 86399999) / 86400000);
+    int64_t rest = millis - days * 86400000;
+    // Civil date from days since the epoch.
+    int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    SYSTEMTIME st;
+    st.wYear = static_cast<WORD>(y + (m <= 2));
+    st.wMonth = static_cast<WORD>(m);
+    st.wDay = static_cast<WORD>(d);
+    st.wDayOfWeek = static_cast<WORD>((days % 7 + 11) % 7);  // 1970-01-01 was a Thursday (4)
+    st.wHour = static_cast<WORD>(rest / 3600000);
+    st.wMinute = static_cast<WORD>(rest / 60000 % 60);
+    st.wSecond = static_cast<WORD>(rest / 1000 % 60);
+    st.wMilliseconds = static_cast<WORD>(rest % 1000);
+    return st;
+}
+
+int64_t SystemTimeToMillis(const SYSTEMTIME& st) {
+    int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay);
+    return days * 86400000 + st.wHour * 3600000LL + st.wMinute * 60000LL + st.wSecond * 1000LL +
+           st.wMilliseconds;
+}
+
+}  // namespace platform

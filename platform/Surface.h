@@ -1,0 +1,52 @@
+// A pixel surface: 32-bit premultiplied ARGB in native byte order (Cairo's ARGB32 layout), rows top
+// down. Windows' backing stores, bitmaps and DIB sections all keep their pixels in one of these, so
+// drawing (Cairo wraps the same memory) and the backends (which show it) share it without copies.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class Surface {
+public:
+    Surface() = default;
+    Surface(int width, int height) { Resize(width, height); }
+
+    // Reallocates to the new size; the content is cleared to transparent black.
+    void Resize(int width, int height) {
+        width_ = width > 0 ? width : 0;
+        height_ = height > 0 ? height : 0;
+        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u);
+    }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Stride() const { return width_ * 4; }  // bytes per row
+    bool IsEmpty() const { return width_ == 0 || height_ == 0; }
+    uint32_t* Data() { return pixels_.data(); }
+    const uint32_t* Data() const { return pixels_.data(); }
+    uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+    const uint32_t* Row(int y) const {
+        return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+    }
+    // Pixel at (x, y) as 0xAARRGGBB (premultiplied); 0 outside the surface.
+    uint32_t Pixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+        return Row(y)[x];
+    }
+    void SetPixel(int x, int y, uint32_t argb) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        Row(y)[x] = argb;
+    }
+    void Fill(uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint32_t> pixels_;
+};
+
+}  // namespace platform
