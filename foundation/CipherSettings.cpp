@@ -1,0 +1,64 @@
+#include "foundation/CipherSettings.h"
+
+#include <mutex>
+#include <optional>
+
+namespace foundation {
+
+namespace {
+
+constexpr char kDefaultTableKey[] = "qelvor1987061411";
+constexpr char kDefaultTableIv[] = "7315946282957164";
+constexpr char kDefaultSecretKey[] = "b7d29e04f1c83a5560e7d41b92fc08a3d5e61f7b0c49a28e3f75b6d10c8e9a47";
+
+std::mutex g_mutex;
+std::optional<CipherSettings> g_current;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+CipherSettings LoadCipherSettings() { return DefaultCipherSettings(); }
+
+}  // namespace
+
+bool ParseHexKey(const std::string& hex, std::array<uint8_t, 32>& key) {
+    if (hex.size() != 64) return false;
+    std::array<uint8_t, 32> parsed{};
+    for (size_t i = 0; i < 32; ++i) {
+        int hi = HexValue(hex[i * 2]);
+        int lo = HexValue(hex[i * 2 + 1]);
+        if (hi < 0 || lo < 0) return false;
+        parsed[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    key = parsed;
+    return true;
+}
+
+CipherSettings DefaultCipherSettings() {
+    CipherSettings settings;
+    settings.tableKey = kDefaultTableKey;
+    settings.tableIv = kDefaultTableIv;
+    ParseHexKey(kDefaultSecretKey, settings.secretKey);
+    return settings;
+}
+
+CipherSettings GetCipherSettings() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_current) g_current = LoadCipherSettings();
+    return *g_current;
+}
+
+void SetCipherSettingsForTesting(const CipherSettings* settings) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (settings) {
+        g_current = *settings;
+    } else {
+        g_current.reset();
+    }
+}
+
+}  // namespace foundation
