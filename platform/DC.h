@@ -181,6 +181,19 @@ public:
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
     COLORREF SetPixel(int x, int y, COLORREF color) { return ::SetPixel(m_hDC, x, y, color); }
 
+    // Text.
+    int DrawText(const CString& text, RECT* rect, UINT format) {
+        return ::DrawText(m_hDC, text.GetString(), text.GetLength(), rect, format);
+    }
+    int DrawText(LPCWSTR text, int length, RECT* rect, UINT format) { return ::DrawText(m_hDC, text, length, rect, format); }
+    CSize GetTextExtent(const CString& text) const { return GetTextExtent(text.GetString(), text.GetLength()); }
+    CSize GetTextExtent(LPCWSTR text, int length) const {
+        SIZE size{};
+        ::GetTextExtentPoint32(m_hDC, text, length, &size);
+        return CSize(size);
+    }
+    BOOL GetTextMetrics(TEXTMETRICW* metrics) const { return ::GetTextMetrics(m_hDC, metrics); }
+
     // State.
     COLORREF SetTextColor(COLORREF color) { return ::SetTextColor(m_hDC, color); }
     COLORREF GetTextColor() const { return ::GetTextColor(m_hDC); }

@@ -474,6 +474,15 @@ HFONT CreateFontIndirect(const LOGFONTW* lf);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                  DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
+// Draws text with the selected font and text colour (and the background colour in OPAQUE mode).
+// Supports alignment, DT_SINGLELINE with DT_VCENTER / DT_BOTTOM, DT_WORDBREAK, the ellipses,
+// DT_NOCLIP, DT_NOPREFIX and DT_CALCRECT (which sets the right and bottom edges and draws nothing).
+// Returns the height of the text (with DT_VCENTER or DT_BOTTOM, the offset from the top of `rect` to
+// the bottom of the text), 0 on failure.
+int DrawText(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format);
+// The width of the text on one line and the height of the font's cell.
+BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int length, SIZE* size);
+BOOL GetTextMetrics(HDC dc, TEXTMETRICW* metrics);
 
 // ---- Regions --------------------------------------------------------------------------------------
 
