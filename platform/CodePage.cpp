@@ -281,8 +281,11 @@ bool EncodeWithIconv(UINT page, std::u16string_view s, std::string& out, const s
 bool Decode(UINT page, std::string_view s, std::u16string& out, bool strict) {
     page = ResolvePage(page);
     if (IsAscii(s)) {
-        out.reserve(out.size() + s.size());
-        for (unsigned char c : s) out.push_back(c);
+        // Sized first so the widening loop vectorises: settings files are mostly ASCII.
+        size_t old = out.size();
+        out.resize(old + s.size());
+        char16_t* dst = out.data() + old;
+        for (size_t i = 0; i < s.size(); ++i) dst[i] = static_cast<unsigned char>(s[i]);
         return true;
     }
     if (page == CP_UTF8) return DecodeUtf8(s, out, strict);

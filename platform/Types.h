@@ -51,6 +51,12 @@ using LPDWORD = DWORD*;
 
 using COLORREF = DWORD;
 
+// Kernel-object handles (find handles, threads, events, ...). What a handle points at belongs to the
+// function that made it; INVALID_HANDLE_VALUE is the failure value of the functions that return it.
+using HANDLE = void*;
+using PHANDLE = HANDLE*;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
 #ifndef TRUE
 #define TRUE 1
 #endif

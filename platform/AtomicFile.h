@@ -1,0 +1,44 @@
+// Locked, atomic replacement of small files that several threads and processes of the program
+// read and rewrite (ini files, the registry store). A writer takes FileWriteLock for the file (a
+// mutex per file inside the process, then an advisory flock on a hidden sidecar ".<name>.lock" in
+// the same folder, since the file itself is replaced and cannot carry the lock), reads, changes and
+// calls ReplaceFileAtomically. Readers need no lock: the file is only ever replaced whole by a
+// rename, so a reader sees the old or the new file, never part of one.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class FileWriteLock {
+public:
+    // Blocks until this thread holds the file's lock. The folder must exist for the sidecar to be
+    // made; Locked() says whether the lock is held (errno tells why not).
+    explicit FileWriteLock(const std::string& nativePath);
+    ~FileWriteLock();
+    FileWriteLock(const FileWriteLock&) = delete;
+    FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+    bool Locked() const { return fd_ >= 0; }
+    int Error() const { return error_; }
+
+private:
+    std::unique_lock<std::mutex> inProcess_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Writes the bytes to the hidden temporary ".<name>.tmp" beside the file, flushes it to disk,
+// renames it over the file and flushes the folder. The caller holds the file's FileWriteLock (the
+// temporary name is shared by every writer of the file). A symbolic link is followed to its
+// target. On failure the file is unchanged, the temporary is removed and errno tells why.
+bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes);
+
+// Test seam: called by ReplaceFileAtomically after half of the temporary file is written, so a
+// test can kill a writer in the middle of a write. Null removes it.
+void SetAtomicWriteInterruptForTesting(void (*hook)());
+
+}  // namespace platform

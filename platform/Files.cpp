@@ -1,0 +1,542 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/CaseFold.h"
+#include "platform/Paths.h"
+
+using platform::FailWith;
+using platform::FailWithErrno;
+
+namespace {
+
+struct FileInfo {
+    DWORD attributes = 0;
+    uint64_t size = 0;
+    FILETIME creation;
+    FILETIME access;
+    FILETIME write;
+};
+
+FILETIME FromTimestamp(const statx_timestamp& t) {
+    return platform::FileTimeFromUnixNanos(t.tv_sec * 1000000000LL + t.tv_nsec);
+}
+
+// Follows symbolic links; a dangling link is described as itself.
+bool QueryFile(const std::string& path, FileInfo& info) {
+    struct statx stx;
+    unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    if (statx(AT_FDCWD, path.c_str(), 0, mask, &stx) != 0 &&
+        statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &stx) != 0) {
+        return false;
+    }
+    std::string_view name = platform::NativeFileName(path);
+    info.attributes = 0;
+    if (S_ISDIR(stx.stx_mode)) {
+        info.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    } else {
+        info.attributes |= FILE_ATTRIBUTE_ARCHIVE;
+        if (!(stx.stx_mode & S_IWUSR)) info.attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (!name.empty() && name[0] == '.') info.attributes |= FILE_ATTRIBUTE_HIDDEN;
+    info.size = S_ISDIR(stx.stx_mode) ? 0 : stx.stx_size;
+    info.write = FromTimestamp(stx.stx_mtime);
+    info.access = FromTimestamp(stx.stx_atime);
+    info.creation = (stx.stx_mask & STATX_BTIME) ? FromTimestamp(stx.stx_btime) : info.write;
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT means a missing file when its folder exists, a missing path otherwise.
+BOOL FailMissingOr(int err, const std::string& path) {
+    if (err == ENOENT && !IsFolder(std::string(platform::NativeParent(path)))) return FailWith(ERROR_PATH_NOT_FOUND);
+    return FailWithErrno(err);
+}
+
+bool Resolve(LPCTSTR path, std::string& resolved) {
+    if (!path || !*path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    resolved = platform::ResolvePath(path);
+    return true;
+}
+
+// --- enumeration ---
+
+struct FindState {
+    std::vector<std::unique_ptr<WIN32_FIND_DATA>> entries;
+    size_t next = 0;
+};
+
+std::mutex g_findMutex;
+std::unordered_set<FindState*>& LiveFinds() {
+    static auto* live = new std::unordered_set<FindState*>;
+    return *live;
+}
+
+bool FillFindData(const std::string& path, std::u16string_view name, WIN32_FIND_DATA& data) {
+    if (name.size() >= static_cast<size_t>(MAX_PATH)) return false;
+    FileInfo info;
+    if (!QueryFile(path, info)) return false;
+    data = WIN32_FIND_DATA{};
+    data.dwFileAttributes = info.attributes;
+    data.ftCreationTime = info.creation;
+    data.ftLastAccessTime = info.access;
+    data.ftLastWriteTime = info.write;
+    data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFFu);
+    std::copy(name.begin(), name.end(), data.cFileName);
+    data.cFileName[name.size()] = 0;
+    return true;
+}
+
+void CopyOut(const WIN32_FIND_DATA& from, WIN32_FIND_DATA* to) {
+    if (to) *to = from;
+}
+
+bool CopyContents(int in, int out, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, size - done, 0);
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            n = sendfile(out, in, nullptr, size - done);
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;  // the file shrank while we copied
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Copies a regular file to `target` through a temporary beside it, so the target appears whole.
+// noReplace: fail with EEXIST when the target exists by then.
+bool CopyRegularFile(const std::string& source, const std::string& target, bool noReplace) {
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (fstat(in, &st) != 0) {
+        int saved = errno;
+        close(in);
+        errno = saved;
+        return false;
+    }
+    std::string parent(platform::NativeParent(target));
+    std::string temp = (parent == "/" ? std::string() : parent) + "/." + std::string(platform::NativeFileName(target)) +
+                       ".copy-XXXXXX";
+    int out = mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        int saved = errno;
+        close(in);
+        errno = saved;
+        return false;
+    }
+    bool ok = CopyContents(in, out, static_cast<uint64_t>(st.st_size)) && fchmod(out, st.st_mode & 07777) == 0;
+    if (ok) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = futimens(out, times) == 0;
+    }
+    int saved = errno;
+    close(in);
+    if (close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok) {
+        int r = noReplace ? renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                          : rename(temp.c_str(), target.c_str());
+        if (r != 0 && noReplace && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without RENAME_NOREPLACE: a hard link fails when the target exists.
+            r = link(temp.c_str(), target.c_str());
+        }
+        if (r != 0) {
+            ok = false;
+            saved = errno;
+        }
+    }
+    unlink(temp.c_str());  // gone after a rename; removes the copy after a link or a failure
+    errno = saved;
+    return ok;
+}
+
+void SyncFolderOf(const std::string& path) {
+    std::string parent(platform::NativeParent(path));
+    int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
+}
+
+}  // namespace
+
+HANDLE FindFirstFile(LPCTSTR fileName, WIN32_FIND_DATA* findData) {
+    if (!fileName || !*fileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::u16string_view text(fileName);
+    size_t sep = text.find_last_of(u"\\/");
+    std::u16string_view pattern = sep == std::u16string_view::npos ? text : text.substr(sep + 1);
+    std::u16string_view folderPart = sep == std::u16string_view::npos ? std::u16string_view(u".")
+                                                                       : text.substr(0, sep + 1);
+    if (pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto state = std::make_unique<FindState>();
+    if (platform::HasWildcard(pattern)) {
+        std::string folder = platform::ResolvePath(folderPart);
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) {
+            SetLastError(errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::Win32ErrorFromErrno(errno));
+            return INVALID_HANDLE_VALUE;
+        }
+        std::vector<std::pair<std::u16string, std::string>> names;
+        while (dirent* e = readdir(dir)) {
+            std::string_view name(e->d_name);
+            if (name == "." || name == "..") continue;
+            std::u16string wide = Utf8ToWide(name);
+            if (platform::MatchesWildcard(pattern, wide)) names.emplace_back(std::move(wide), std::string(name));
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+            int c = platform::CompareNoCase(a.first, b.first);
+            return c != 0 ? c < 0 : a.second < b.second;
+        });
+        std::string prefix = folder == "/" ? std::string() : folder;
+        for (const auto& [wide, native] : names) {
+            auto data = std::make_unique<WIN32_FIND_DATA>();
+            if (FillFindData(prefix + "/" + native, wide, *data)) state->entries.push_back(std::move(data));
+        }
+    } else {
+        std::string path = platform::ResolvePath(text);
+        auto data = std::make_unique<WIN32_FIND_DATA>();
+        std::u16string name = Utf8ToWide(platform::NativeFileName(path));
+        if (path != "/" && FillFindData(path, name, *data)) state->entries.push_back(std::move(data));
+    }
+    if (state->entries.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    CopyOut(*state->entries[0], findData);
+    state->next = 1;
+    std::lock_guard<std::mutex> lock(g_findMutex);
+    LiveFinds().insert(state.get());
+    SetLastError(ERROR_SUCCESS);
+    return state.release();
+}
+
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* findData) {
+    auto* state = static_cast<FindState*>(find);
+    std::lock_guard<std::mutex> lock(g_findMutex);
+    if (!LiveFinds().count(state)) return FailWith(ERROR_INVALID_HANDLE);
+    if (state->next >= state->entries.size()) return FailWith(ERROR_NO_MORE_FILES);
+    CopyOut(*state->entries[state->next++], findData);
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE find) {
+    auto* state = static_cast<FindState*>(find);
+    {
+        std::lock_guard<std::mutex> lock(g_findMutex);
+        if (!LiveFinds().erase(state)) return FailWith(ERROR_INVALID_HANDLE);
+    }
+    delete state;
+    return TRUE;
+}
+
+BOOL CreateDirectory(LPCTSTR pathName, void*) {
+    std::string path;
+    if (!Resolve(pathName, path)) return FALSE;
+    if (Exists(path)) return FailWith(ERROR_ALREADY_EXISTS);
+    if (mkdir(path.c_str(), 0777) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? FailWith(ERROR_PATH_NOT_FOUND) : FailWithErrno(errno);
+    }
+    return TRUE;
+}
+
+BOOL RemoveDirectory(LPCTSTR pathName) {
+    std::string path;
+    if (!Resolve(pathName, path)) return FALSE;
+    if (rmdir(path.c_str()) != 0) {
+        if (errno == ENOTDIR) return FailWith(ERROR_DIRECTORY);
+        return FailMissingOr(errno, path);
+    }
+    return TRUE;
+}
+
+BOOL DeleteFile(LPCTSTR fileName) {
+    std::string path;
+    if (!Resolve(fileName, path)) return FALSE;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return FailMissingOr(errno, path);
+    if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    if (unlink(path.c_str()) != 0) return FailWithErrno(errno);
+    return TRUE;
+}
+
+BOOL MoveFile(LPCTSTR existingFileName, LPCTSTR newFileName) {
+    return MoveFileEx(existingFileName, newFileName, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL MoveFileEx(LPCTSTR existingFileName, LPCTSTR newFileName, DWORD flags) {
+    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return FailWith(ERROR_INVALID_PARAMETER);
+    std::string source, target;
+    if (!Resolve(existingFileName, source) || !Resolve(newFileName, target)) return FALSE;
+    struct stat sourceStat;
+    if (lstat(source.c_str(), &sourceStat) != 0) return FailMissingOr(errno, source);
+
+    struct stat targetStat;
+    if (lstat(target.c_str(), &targetStat) == 0) {
+        if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+            // The same entry found without case: the move changes the case of the name (or nothing).
+            std::u16string_view given(newFileName);
+            size_t sep = given.find_last_of(u"\\/");
+            std::string wanted = WideToUtf8(sep == std::u16string_view::npos ? given : given.substr(sep + 1));
+            std::string parent(platform::NativeParent(target));
+            std::string renamed = (parent == "/" ? std::string() : parent) + "/" + wanted;
+            if (renamed == source) return TRUE;
+            if (rename(source.c_str(), renamed.c_str()) != 0) return FailWithErrno(errno);
+            if (flags & MOVEFILE_WRITE_THROUGH) SyncFolderOf(renamed);
+            return TRUE;
+        }
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) return FailWith(ERROR_ALREADY_EXISTS);
+        if (S_ISDIR(targetStat.st_mode) || S_ISDIR(sourceStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+        if (rename(source.c_str(), target.c_str()) != 0) {
+            if (errno != EXDEV) return FailWithErrno(errno);
+        } else {
+            if (flags & MOVEFILE_WRITE_THROUGH) SyncFolderOf(target);
+            return TRUE;
+        }
+    } else {
+        int r = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = rename(source.c_str(), target.c_str());
+        if (r == 0) {
+            if (flags & MOVEFILE_WRITE_THROUGH) {
+                SyncFolderOf(target);
+                SyncFolderOf(source);
+            }
+            return TRUE;
+        }
+        if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
+        if (errno == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND);
+        if (errno != EXDEV) return FailWithErrno(errno);
+    }
+    // Another file system: files may be copied and removed, folders may not.
+    if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(sourceStat.st_mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
+    if (!CopyRegularFile(source, target, !(flags & MOVEFILE_REPLACE_EXISTING))) {
+        return errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS) : FailWithErrno(errno);
+    }
+    if (unlink(source.c_str()) != 0) return FailWithErrno(errno);
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        SyncFolderOf(target);
+        SyncFolderOf(source);
+    }
+    return TRUE;
+}
+
+BOOL CopyFile(LPCTSTR existingFileName, LPCTSTR newFileName, BOOL failIfExists) {
+    std::string source, target;
+    if (!Resolve(existingFileName, source) || !Resolve(newFileName, target)) return FALSE;
+    struct stat sourceStat;
+    if (stat(source.c_str(), &sourceStat) != 0) return FailMissingOr(errno, source);
+    if (!S_ISREG(sourceStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    struct stat targetStat;
+    if (stat(target.c_str(), &targetStat) == 0) {
+        if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+            return FailWith(ERROR_SHARING_VIOLATION);
+        }
+        if (failIfExists) return FailWith(ERROR_FILE_EXISTS);
+        if (S_ISDIR(targetStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    }
+    if (!CopyRegularFile(source, target, failIfExists)) {
+        if (errno == EEXIST) return FailWith(ERROR_FILE_EXISTS);
+        return FailMissingOr(errno, target);
+    }
+    return TRUE;
+}
+
+DWORD GetFileAttributes(LPCTSTR fileName) {
+    std::string path;
+    if (!Resolve(fileName, path)) return INVALID_FILE_ATTRIBUTES;
+    FileInfo info;
+    if (!QueryFile(path, info)) {
+        FailMissingOr(errno, path);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return info.attributes;
+}
+
+BOOL GetFileAttributesEx(LPCTSTR fileName, GET_FILEEX_INFO_LEVELS level, void* fileInformation) {
+    if (level != GetFileExInfoStandard || !fileInformation) return FailWith(ERROR_INVALID_PARAMETER);
+    std::string path;
+    if (!Resolve(fileName, path)) return FALSE;
+    FileInfo info;
+    if (!QueryFile(path, info)) return FailMissingOr(errno, path);
+    auto* out = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation);
+    out->dwFileAttributes = info.attributes;
+    out->ftCreationTime = info.creation;
+    out->ftLastAccessTime = info.access;
+    out->ftLastWriteTime = info.write;
+    out->nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+    out->nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFFu);
+    return TRUE;
+}
+
+BOOL SetFileTime(LPCTSTR fileName, const FILETIME*, const FILETIME* lastAccessTime, const FILETIME* lastWriteTime) {
+    std::string path;
+    if (!Resolve(fileName, path)) return FALSE;
+    auto toTimespec = [](const FILETIME* ft) {
+        struct timespec ts{};
+        if (!ft) {
+            ts.tv_nsec = UTIME_OMIT;
+            return ts;
+        }
+        int64_t nanos = platform::UnixNanosFromFileTime(*ft);
+        ts.tv_sec = nanos / 1000000000LL;
+        ts.tv_nsec = nanos % 1000000000LL;
+        if (ts.tv_nsec < 0) {
+            ts.tv_nsec += 1000000000LL;
+            ts.tv_sec -= 1;
+        }
+        return ts;
+    };
+    struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return FailMissingOr(errno, path);
+    return TRUE;
+}
+
+BOOL GetFileTime(LPCTSTR fileName, FILETIME* creationTime, FILETIME* lastAccessTime, FILETIME* lastWriteTime) {
+    std::string path;
+    if (!Resolve(fileName, path)) return FALSE;
+    FileInfo info;
+    if (!QueryFile(path, info)) return FailMissingOr(errno, path);
+    if (creationTime) *creationTime = info.creation;
+    if (lastAccessTime) *lastAccessTime = info.access;
+    if (lastWriteTime) *lastWriteTime = info.write;
+    return TRUE;
+}
+
+BOOL PathFileExists(LPCTSTR path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+BOOL PathIsDirectory(LPCTSTR path) {
+    DWORD attributes = GetFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int _waccess(const char16_t* path, int mode) {
+    if (!path || !*path || (mode & ~6)) {
+        errno = path && *path ? EINVAL : ENOENT;
+        return -1;
+    }
+    std::string native = platform::ResolvePath(path);
+    return access(native.c_str(), mode) == 0 ? 0 : -1;
+}
+
+FILE* _wfopen(const char16_t* path, const char16_t* mode) {
+    if (!path || !*path || !mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::u16string_view modeText(mode);
+    if (modeText.find(u',') != std::u16string_view::npos || modeText.find(u'=') != std::u16string_view::npos) {
+        errno = EINVAL;  // "ccs=UTF-8" and friends: the caller writes the encoding itself
+        return nullptr;
+    }
+    std::string narrow;
+    for (char16_t c : modeText) {
+        switch (c) {
+            case u'r': case u'w': case u'a': case u'+': case u'b': case u'x':
+                narrow.push_back(static_cast<char>(c));
+                break;
+            case u't': case u'c': case u'n': case u'S': case u'R': case u'T': case u'D': case u'N':
+                break;  // text mode and the caching hints have no meaning here
+            default:
+                errno = EINVAL;
+                return nullptr;
+        }
+    }
+    if (narrow.empty() || (narrow[0] != 'r' && narrow[0] != 'w' && narrow[0] != 'a')) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    narrow.push_back('e');
+    std::string native = platform::ResolvePath(path);
+    return std::fopen(native.c_str(), narrow.c_str());
+}
+
+LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
+    ULONGLONG x = platform::FileTimeToUInt64(*a);
+    ULONGLONG y = platform::FileTimeToUInt64(*b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+namespace platform {
+
+FILETIME FileTimeFromUnixNanos(int64_t nanos) {
+    // Floor division keeps times before 1970 right.
+    int64_t ticks = nanos / 100;
+    if (nanos % 100 < 0) --ticks;
+    auto value = static_cast<uint64_t>(ticks + kFileTimeUnixEpoch);
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
+    ft.dwHighDateTime = static_cast<DWORD>(value >> 32);
+    return ft;
+}
+
+int64_t UnixNanosFromFileTime(const FILETIME& ft) {
+    return (static_cast<int64_t>(FileTimeToUInt64(ft)) - kFileTimeUnixEpoch) * 100;
+}
+
+bool ReadFileBytes(const std::string& nativePath, std::string& bytes) {
+    bytes.clear();
+    int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+}  // namespace platform

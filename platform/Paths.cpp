@@ -1,0 +1,185 @@
+#include "platform/Paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/CaseFold.h"
+
+namespace platform {
+
+namespace {
+
+struct ProgramLocation {
+    std::mutex mutex;
+    std::string realFolder;   // from /proc/self/exe
+    std::string exeName;
+    std::string testFolder;   // replaces realFolder when not empty
+};
+
+ProgramLocation& Location() {
+    static ProgramLocation* location = [] {
+        auto* l = new ProgramLocation;  // never destroyed: paths are resolved until the process ends
+        std::string exe;
+        std::vector<char> buffer(4096);
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+        if (n > 0) exe.assign(buffer.data(), static_cast<size_t>(n));
+        size_t slash = exe.rfind('/');
+        if (slash != std::string::npos) {
+            l->realFolder = exe.substr(0, slash);
+            l->exeName = exe.substr(slash + 1);
+        }
+        return l;
+    }();
+    return *location;
+}
+
+// Resolve at load time, while /proc/self/exe still names the file we were started from.
+[[maybe_unused]] const bool g_resolvedAtLoad = (Location(), true);
+
+std::string NativeProgramFolder() {
+    ProgramLocation& l = Location();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    return l.testFolder.empty() ? l.realFolder : l.testFolder;
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `folder` whose name equals `name` without case; the first in byte order when
+// several do. Empty when there is none.
+std::string FindEntryNoCase(const std::string& folder, std::u16string_view name) {
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir) return {};
+    std::string best;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        if (!EqualsNoCase(Utf8ToWide(entry), name)) continue;
+        if (best.empty() || entry < best) best = entry;
+    }
+    closedir(dir);
+    return best;
+}
+
+bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+}  // namespace
+
+CString GetProgramFolder() { return ToWindowsPath(NativeProgramFolder()); }
+
+CString GetProgramPath() {
+    std::string exeName;
+    {
+        ProgramLocation& l = Location();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        exeName = l.exeName;
+    }
+    return ToWindowsPath(NativeProgramFolder() + "/" + exeName);
+}
+
+void SetProgramFolderForTesting(const CString& folder) {
+    std::string resolved;
+    if (!folder.IsEmpty()) {
+        std::u16string text = folder.Str();
+        std::replace(text.begin(), text.end(), u'\\', u'/');
+        resolved = WideToUtf8(text);
+        while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+        if (resolved == "/") resolved.clear();
+    }
+    ProgramLocation& l = Location();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.testFolder = resolved;
+}
+
+std::string ResolvePath(std::u16string_view path) {
+    if (path.empty()) return {};
+    std::u16string text(path);
+    std::replace(text.begin(), text.end(), u'\\', u'/');
+    std::u16string_view rest(text);
+    if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == u':') rest.remove_prefix(2);
+
+    // Components, lexically normalised. The program folder is already real, so only the caller's
+    // components need the case-blind lookup.
+    std::vector<std::string> parts;
+    size_t firstCallerPart = 0;
+    if (rest.empty() || rest[0] != u'/') {
+        std::string base = NativeProgramFolder();
+        size_t pos = 0;
+        while (pos < base.size()) {
+            size_t next = base.find('/', pos);
+            if (next == std::string::npos) next = base.size();
+            if (next > pos) parts.emplace_back(base.substr(pos, next - pos));
+            pos = next + 1;
+        }
+        firstCallerPart = parts.size();
+    }
+    std::vector<std::u16string> wideParts(parts.size());
+    size_t pos = 0;
+    while (pos <= rest.size()) {
+        size_t next = rest.find(u'/', pos);
+        if (next == std::u16string_view::npos) next = rest.size();
+        std::u16string_view part = rest.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == u".") continue;
+        if (part == u"..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+                wideParts.pop_back();
+                firstCallerPart = std::min(firstCallerPart, parts.size());
+            }
+            continue;
+        }
+        parts.emplace_back(WideToUtf8(part));
+        wideParts.emplace_back(part);
+    }
+
+    std::string exact;
+    for (const std::string& part : parts) exact += "/" + part;
+    if (exact.empty()) return "/";
+    if (EntryExists(exact)) return exact;
+
+    // Walk down: keep what exists, look up the rest without case, keep the caller's spelling from
+    // the first component that does not exist in any case.
+    std::string resolved;
+    size_t i = 0;
+    for (; i < parts.size(); ++i) {
+        std::string candidate = resolved + "/" + parts[i];
+        if (EntryExists(candidate)) {
+            resolved = std::move(candidate);
+            continue;
+        }
+        if (i < firstCallerPart) break;
+        std::string match = FindEntryNoCase(resolved, wideParts[i]);
+        if (match.empty()) break;
+        resolved += "/" + match;
+    }
+    for (; i < parts.size(); ++i) resolved += "/" + parts[i];
+    return resolved;
+}
+
+CString ToWindowsPath(std::string_view nativePath) {
+    std::u16string wide = Utf8ToWide(nativePath);
+    std::replace(wide.begin(), wide.end(), u'/', u'\\');
+    return CString(std::move(wide));
+}
+
+std::string_view NativeParent(std::string_view nativePath) {
+    size_t slash = nativePath.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return nativePath.substr(0, slash);
+}
+
+std::string_view NativeFileName(std::string_view nativePath) {
+    size_t slash = nativePath.rfind('/');
+    return slash == std::string_view::npos ? nativePath : nativePath.substr(slash + 1);
+}
+
+}  // namespace platform

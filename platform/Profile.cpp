@@ -1,0 +1,504 @@
+#include "platform/Profile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+#include "platform/AtomicFile.h"
+#include "platform/CaseFold.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+using platform::EqualsNoCase;
+using platform::FailWith;
+using platform::FailWithErrno;
+using platform::ProfileEncoding;
+
+namespace {
+
+// --- the text of a file ---
+
+struct Document {
+    ProfileEncoding encoding = ProfileEncoding::Ansi;
+    std::u16string text;
+    std::vector<std::u16string_view> lines;
+};
+
+void Decode(std::string_view bytes, Document& doc) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        doc.encoding = ProfileEncoding::Utf16Le;
+        size_t units = (bytes.size() - 2) / 2;
+        doc.text.resize(units);
+        for (size_t i = 0; i < units; ++i) {
+            auto lo = static_cast<unsigned char>(bytes[2 + 2 * i]);
+            auto hi = static_cast<unsigned char>(bytes[3 + 2 * i]);
+            doc.text[i] = static_cast<char16_t>(lo | (hi << 8));
+        }
+    } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        doc.encoding = ProfileEncoding::Utf8;
+        doc.text = Utf8ToWide(bytes.substr(3));
+    } else {
+        doc.encoding = ProfileEncoding::Ansi;
+        doc.text = AnsiToWide(bytes);
+    }
+    std::u16string_view text(doc.text);
+    doc.lines.reserve(text.size() / 24);
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c != u'\n' && c != u'\r') continue;
+        doc.lines.push_back(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) doc.lines.push_back(text.substr(start));
+}
+
+std::string Encode(const std::vector<std::u16string>& lines, ProfileEncoding encoding) {
+    std::u16string text;
+    for (const std::u16string& line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    switch (encoding) {
+        case ProfileEncoding::Utf16Le: {
+            std::string bytes("\xFF\xFE", 2);
+            bytes.reserve(2 + text.size() * 2);
+            for (char16_t c : text) {
+                bytes.push_back(static_cast<char>(c & 0xFF));
+                bytes.push_back(static_cast<char>(c >> 8));
+            }
+            return bytes;
+        }
+        case ProfileEncoding::Utf8: return "\xEF\xBB\xBF" + WideToUtf8(text);
+        case ProfileEncoding::Ansi: break;
+    }
+    return WideToAnsi(text);
+}
+
+enum class LoadResult { Loaded, Missing, Failed };
+
+LoadResult LoadNative(const std::string& path, Document& doc) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
+    Decode(bytes, doc);
+    return LoadResult::Loaded;
+}
+
+LoadResult Load(LPCTSTR fileName, Document& doc) {
+    if (!fileName || !*fileName) return LoadResult::Missing;
+    return LoadNative(platform::ResolvePath(fileName), doc);
+}
+
+// --- lines ---
+
+enum class Kind { Blank, Comment, Section, Entry };
+
+struct Line {
+    Kind kind = Kind::Blank;
+    std::u16string_view name;
+    std::u16string_view value;
+    bool hasValue = false;
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
+
+std::u16string_view Trim(std::u16string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::u16string_view TrimRight(std::u16string_view s) {
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::u16string_view StripQuotes(std::u16string_view v) {
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+Line Parse(std::u16string_view raw) {
+    Line line;
+    std::u16string_view t = Trim(raw);
+    if (t.empty()) return line;
+    if (t[0] == u';') {
+        line.kind = Kind::Comment;
+        return line;
+    }
+    if (t[0] == u'[') {
+        line.kind = Kind::Section;
+        size_t close = t.find(u']');
+        line.name = Trim(t.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+        return line;
+    }
+    line.kind = Kind::Entry;
+    size_t eq = t.find(u'=');
+    if (eq == std::u16string_view::npos) {
+        line.name = t;
+    } else {
+        line.name = Trim(t.substr(0, eq));
+        line.value = Trim(t.substr(eq + 1));
+        line.hasValue = true;
+    }
+    return line;
+}
+
+template <class Lines>
+size_t FindSection(const Lines& lines, std::u16string_view app, size_t from = 0) {
+    app = Trim(app);
+    for (size_t i = from; i < lines.size(); ++i) {
+        Line line = Parse(lines[i]);
+        if (line.kind == Kind::Section && EqualsNoCase(line.name, app)) return i;
+    }
+    return std::u16string_view::npos;
+}
+
+template <class Lines>
+size_t SectionEnd(const Lines& lines, size_t header) {
+    for (size_t i = header + 1; i < lines.size(); ++i) {
+        if (Parse(lines[i]).kind == Kind::Section) return i;
+    }
+    return lines.size();
+}
+
+// The first value of the key in the first section of that name.
+std::optional<std::u16string_view> Lookup(const Document& doc, std::u16string_view app, std::u16string_view key) {
+    size_t header = FindSection(doc.lines, app);
+    if (header == std::u16string_view::npos) return std::nullopt;
+    key = Trim(key);
+    for (size_t i = header + 1; i < doc.lines.size(); ++i) {
+        Line line = Parse(doc.lines[i]);
+        if (line.kind == Kind::Section) break;
+        if (line.kind == Kind::Entry && EqualsNoCase(line.name, key)) return StripQuotes(line.value);
+    }
+    return std::nullopt;
+}
+
+// --- buffers ---
+
+DWORD CopyValue(std::u16string_view value, LPTSTR buffer, DWORD size) {
+    if (value.size() < size) {
+        std::copy(value.begin(), value.end(), buffer);
+        buffer[value.size()] = 0;
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(value.size());
+    }
+    std::copy_n(value.begin(), size - 1, buffer);
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_MORE_DATA);
+    return size - 1;
+}
+
+// Null-separated strings ending with a second null. The count excludes the final null.
+DWORD CopyList(const std::vector<std::u16string_view>& items, LPTSTR buffer, DWORD size) {
+    std::u16string joined;
+    for (std::u16string_view item : items) {
+        if (item.empty()) continue;  // an empty string would end the list early
+        joined += item;
+        joined.push_back(0);
+    }
+    if (joined.size() + 1 <= size) {
+        std::copy(joined.begin(), joined.end(), buffer);
+        buffer[joined.size()] = 0;
+        if (joined.empty() && size >= 2) buffer[1] = 0;
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(joined.size());
+    }
+    if (size < 2) {
+        buffer[0] = 0;
+        SetLastError(ERROR_MORE_DATA);
+        return 0;
+    }
+    std::copy_n(joined.begin(), size - 2, buffer);
+    buffer[size - 2] = 0;
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_MORE_DATA);
+    return size - 2;
+}
+
+// --- writing ---
+
+using Lines = std::vector<std::u16string>;
+
+bool HasLineBreak(const char16_t* s) {
+    return s && std::u16string_view(s).find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+// Runs `change` on the file's lines under the file's write lock and replaces the file when the
+// change says it changed something. A missing file starts empty and is created only then.
+BOOL Rewrite(LPCTSTR fileName, ProfileEncoding newFileEncoding, const std::function<bool(Lines&)>& change) {
+    if (!fileName || !*fileName) return FailWith(ERROR_INVALID_PARAMETER);
+    std::string path = platform::ResolvePath(fileName);
+    struct stat st;
+    std::string folder(platform::NativeParent(path));
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
+
+    platform::FileWriteLock lock(path);
+    if (!lock.Locked()) return FailWithErrno(lock.Error());
+    Document doc;
+    LoadResult loaded = LoadNative(path, doc);
+    if (loaded == LoadResult::Failed) return FailWithErrno(errno);
+    bool existed = loaded == LoadResult::Loaded;
+    if (existed && access(path.c_str(), W_OK) != 0) return FailWith(ERROR_ACCESS_DENIED);
+
+    Lines lines(doc.lines.begin(), doc.lines.end());
+    if (!change(lines)) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    std::string bytes = Encode(lines, existed ? doc.encoding : newFileEncoding);
+    if (!platform::ReplaceFileAtomically(path, bytes)) return FailWithErrno(errno);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+bool DeleteSection(Lines& lines, std::u16string_view app) {
+    bool changed = false;
+    for (size_t header = FindSection(lines, app); header != std::u16string_view::npos;
+         header = FindSection(lines, app, header)) {
+        size_t end = SectionEnd(lines, header);
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(header), lines.begin() + static_cast<ptrdiff_t>(end));
+        changed = true;
+    }
+    return changed;
+}
+
+bool DeleteKey(Lines& lines, std::u16string_view app, std::u16string_view key) {
+    size_t header = FindSection(lines, app);
+    if (header == std::u16string_view::npos) return false;
+    key = Trim(key);
+    size_t end = SectionEnd(lines, header);
+    bool changed = false;
+    for (size_t i = end; i-- > header + 1;) {
+        Line line = Parse(lines[i]);
+        if (line.kind == Kind::Entry && EqualsNoCase(line.name, key)) {
+            lines.erase(lines.begin() + static_cast<ptrdiff_t>(i));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Where new lines of a section go: after its last line that is not blank.
+size_t SectionInsertPoint(const Lines& lines, size_t header) {
+    size_t at = SectionEnd(lines, header);
+    while (at > header + 1 && Parse(lines[at - 1]).kind == Kind::Blank) --at;
+    return at;
+}
+
+bool SetValue(Lines& lines, std::u16string_view app, std::u16string_view key, std::u16string_view value) {
+    app = Trim(app);
+    key = Trim(key);
+    size_t header = FindSection(lines, app);
+    if (header == std::u16string_view::npos) {
+        lines.push_back(u"[" + std::u16string(app) + u"]");
+        lines.push_back(std::u16string(key) + u"=" + std::u16string(value));
+        return true;
+    }
+    size_t end = SectionEnd(lines, header);
+    for (size_t i = header + 1; i < end; ++i) {
+        Line line = Parse(lines[i]);
+        if (line.kind != Kind::Entry || !EqualsNoCase(line.name, key)) continue;
+        // The key keeps the spelling it has in the file.
+        std::u16string replacement = std::u16string(line.name) + u"=" + std::u16string(value);
+        if (lines[i] == replacement) return false;
+        lines[i] = std::move(replacement);
+        return true;
+    }
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(SectionInsertPoint(lines, header)),
+                 std::u16string(key) + u"=" + std::u16string(value));
+    return true;
+}
+
+bool ReplaceSection(Lines& lines, std::u16string_view app, const Lines& items) {
+    app = Trim(app);
+    size_t header = FindSection(lines, app);
+    if (header == std::u16string_view::npos) {
+        lines.push_back(u"[" + std::u16string(app) + u"]");
+        lines.insert(lines.end(), items.begin(), items.end());
+        return true;
+    }
+    size_t end = SectionInsertPoint(lines, header);
+    Lines before(lines.begin() + static_cast<ptrdiff_t>(header + 1), lines.begin() + static_cast<ptrdiff_t>(end));
+    if (before == items) return false;
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(header + 1), lines.begin() + static_cast<ptrdiff_t>(end));
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(header + 1), items.begin(), items.end());
+    return true;
+}
+
+BOOL WriteString(LPCTSTR app, LPCTSTR key, LPCTSTR value, LPCTSTR fileName, ProfileEncoding newFileEncoding) {
+    if (!app) {
+        // (null, null, null, file) flushes the file cache on Windows; every write here is on disk.
+        if (!key && !value) return fileName ? TRUE : FailWith(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
+    }
+    if (HasLineBreak(app) || HasLineBreak(key) || HasLineBreak(value)) return FailWith(ERROR_INVALID_PARAMETER);
+    std::u16string_view appName(app);
+    if (!key) return Rewrite(fileName, newFileEncoding, [&](Lines& lines) { return DeleteSection(lines, appName); });
+    std::u16string_view keyName(key);
+    if (!value) {
+        return Rewrite(fileName, newFileEncoding, [&](Lines& lines) { return DeleteKey(lines, appName, keyName); });
+    }
+    std::u16string_view text(value);
+    return Rewrite(fileName, newFileEncoding, [&](Lines& lines) { return SetValue(lines, appName, keyName, text); });
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultValue, LPTSTR returnedString,
+                              DWORD size, LPCTSTR fileName) {
+    if (!returnedString || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Document doc;
+    Load(fileName, doc);
+    if (!appName) {
+        std::vector<std::u16string_view> names;
+        for (std::u16string_view raw : doc.lines) {
+            Line line = Parse(raw);
+            if (line.kind == Kind::Section) names.push_back(line.name);
+        }
+        return CopyList(names, returnedString, size);
+    }
+    if (!keyName) {
+        std::vector<std::u16string_view> keys;
+        size_t header = FindSection(doc.lines, appName);
+        if (header != std::u16string_view::npos) {
+            size_t end = SectionEnd(doc.lines, header);
+            for (size_t i = header + 1; i < end; ++i) {
+                Line line = Parse(doc.lines[i]);
+                if (line.kind == Kind::Entry) keys.push_back(line.name);
+            }
+        }
+        return CopyList(keys, returnedString, size);
+    }
+    if (std::optional<std::u16string_view> value = Lookup(doc, appName, keyName)) {
+        return CopyValue(*value, returnedString, size);
+    }
+    DWORD n = CopyValue(TrimRight(defaultValue ? std::u16string_view(defaultValue) : std::u16string_view()),
+                        returnedString, size);
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_FILE_NOT_FOUND);
+    return n;
+}
+
+UINT GetPrivateProfileInt(LPCTSTR appName, LPCTSTR keyName, INT defaultValue, LPCTSTR fileName) {
+    if (!appName || !keyName) return static_cast<UINT>(defaultValue);
+    Document doc;
+    Load(fileName, doc);
+    std::optional<std::u16string_view> value = Lookup(doc, appName, keyName);
+    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
+    std::u16string_view s = *value;
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+    uint32_t result = 0;
+    if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        for (i += 2; i < s.size(); ++i) {
+            char16_t c = s[i];
+            uint32_t digit;
+            if (c >= u'0' && c <= u'9') digit = c - u'0';
+            else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+            else break;
+            result = result * 16 + digit;
+        }
+    } else {
+        for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) result = result * 10 + (s[i] - u'0');
+    }
+    return negative ? 0u - result : result;
+}
+
+DWORD GetPrivateProfileSection(LPCTSTR appName, LPTSTR returnedString, DWORD size, LPCTSTR fileName) {
+    if (!returnedString || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Document doc;
+    Load(fileName, doc);
+    std::vector<std::u16string> texts;
+    size_t header = appName ? FindSection(doc.lines, appName) : std::u16string_view::npos;
+    if (header != std::u16string_view::npos) {
+        size_t end = SectionEnd(doc.lines, header);
+        for (size_t i = header + 1; i < end; ++i) {
+            Line line = Parse(doc.lines[i]);
+            if (line.kind != Kind::Entry || line.name.empty()) continue;
+            texts.push_back(line.hasValue ? std::u16string(line.name) + u"=" + std::u16string(line.value)
+                                          : std::u16string(line.name));
+        }
+    }
+    std::vector<std::u16string_view> items(texts.begin(), texts.end());
+    return CopyList(items, returnedString, size);
+}
+
+DWORD GetPrivateProfileSectionNames(LPTSTR returnedBuffer, DWORD size, LPCTSTR fileName) {
+    return GetPrivateProfileString(nullptr, nullptr, nullptr, returnedBuffer, size, fileName);
+}
+
+BOOL WritePrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR value, LPCTSTR fileName) {
+    return WriteString(appName, keyName, value, fileName, ProfileEncoding::Ansi);
+}
+
+BOOL WritePrivateProfileSection(LPCTSTR appName, LPCTSTR lines, LPCTSTR fileName) {
+    if (!appName || HasLineBreak(appName)) return FailWith(ERROR_INVALID_PARAMETER);
+    std::u16string_view app(appName);
+    if (!lines) return Rewrite(fileName, ProfileEncoding::Ansi, [&](Lines& l) { return DeleteSection(l, app); });
+    Lines items;
+    for (const char16_t* p = lines; *p; p += items.back().size() + 1) {
+        if (HasLineBreak(p)) return FailWith(ERROR_INVALID_PARAMETER);
+        items.emplace_back(p);
+    }
+    return Rewrite(fileName, ProfileEncoding::Ansi, [&](Lines& l) { return ReplaceSection(l, app, items); });
+}
+
+namespace platform {
+
+std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16string_view app,
+                                               std::u16string_view key) {
+    Document doc;
+    if (Load(fileName, doc) != LoadResult::Loaded) return std::nullopt;
+    std::optional<std::u16string_view> value = Lookup(doc, app, key);
+    if (!value) return std::nullopt;
+    return std::u16string(*value);
+}
+
+std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadProfileSection(const CString& fileName,
+                                                                                          std::u16string_view app) {
+    Document doc;
+    if (Load(fileName, doc) != LoadResult::Loaded) return std::nullopt;
+    size_t header = FindSection(doc.lines, app);
+    if (header == std::u16string_view::npos) return std::nullopt;
+    std::vector<std::pair<std::u16string, std::u16string>> entries;
+    size_t end = SectionEnd(doc.lines, header);
+    for (size_t i = header + 1; i < end; ++i) {
+        Line line = Parse(doc.lines[i]);
+        if (line.kind == Kind::Entry) entries.emplace_back(line.name, StripQuotes(line.value));
+    }
+    return entries;
+}
+
+std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName) {
+    Document doc;
+    Load(fileName, doc);
+    std::vector<std::u16string> names;
+    for (std::u16string_view raw : doc.lines) {
+        Line line = Parse(raw);
+        if (line.kind == Kind::Section) names.emplace_back(line.name);
+    }
+    return names;
+}
+
+BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char16_t* key, const char16_t* value,
+                        ProfileEncoding newFileEncoding) {
+    return WriteString(app, key, value, fileName, newFileEncoding);
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// Profile strings: the ini files of the program, read and written with Windows' rules.
+//
+// - Section and key names compare without case; only the first section of a name is searched and
+//   the first of two equal keys in it wins.
+// - Names and values are trimmed of blanks; one pair of matching quotes ("..." or '...') around a
+//   value is removed on read. A value may hold "=" (the line splits at the first one).
+// - Lines starting with ";" are comments: kept on write, never read as keys.
+// - A missing file, section or key gives the default, with its trailing blanks trimmed.
+// - The caller's buffer limit truncates: a value returns size - 1, a null-separated list (section
+//   names, keys, a section's lines) returns size - 2 and ends with two nulls.
+// - Writing a null key deletes the whole section, a null value deletes the key. A write creates the
+//   file, never its folder. Lines are written with "\r\n"; "\r\n", "\n" and "\r" are read.
+// - Files without a byte-order mark are in the ANSI code page (CP950); files with a UTF-16LE mark
+//   are UTF-16, files with a UTF-8 mark UTF-8; a write keeps the file's encoding, a new file is ANSI.
+// - Each call is atomic with respect to the other threads and processes of the program: writers
+//   hold the file's lock (platform/AtomicFile.h) for the whole read-change-write and replace the file
+//   whole; readers always see a whole file. A crash loses no setting that a finished call wrote.
+// - A name or value holding a line break is refused (ERROR_INVALID_PARAMETER), so that a value can
+//   never add lines of its own to the file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/LastError.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultValue, LPTSTR returnedString,
+                              DWORD size, LPCTSTR fileName);
+// The key's value as an integer: decimal, or hexadecimal after "0x", with an optional sign; reading
+// stops at the first character that does not fit; a key with no digits gives 0. A missing or empty
+// value gives the default.
+UINT GetPrivateProfileInt(LPCTSTR appName, LPCTSTR keyName, INT defaultValue, LPCTSTR fileName);
+// The section's lines as "key=value" strings (names and values trimmed, quotes kept), each ended by
+// a null, the list by a second null.
+DWORD GetPrivateProfileSection(LPCTSTR appName, LPTSTR returnedString, DWORD size, LPCTSTR fileName);
+DWORD GetPrivateProfileSectionNames(LPTSTR returnedBuffer, DWORD size, LPCTSTR fileName);
+BOOL WritePrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR value, LPCTSTR fileName);
+// Replaces the lines of the section with the given null-separated, double-null-ended "key=value"
+// strings (written as given); creates the section when missing; a null list deletes it.
+BOOL WritePrivateProfileSection(LPCTSTR appName, LPCTSTR lines, LPCTSTR fileName);
+
+namespace platform {
+
+enum class ProfileEncoding { Ansi, Utf16Le, Utf8 };
+
+// The same store for code of the layer that wants whole values instead of buffers.
+// The value of a key (nullopt when the file, section or key is missing).
+std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16string_view app,
+                                               std::u16string_view key);
+// The keys and values of the first section of that name, in file order (values as read: trimmed,
+// quotes removed). nullopt when the file or the section is missing.
+std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadProfileSection(const CString& fileName,
+                                                                                          std::u16string_view app);
+std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName);
+// WritePrivateProfileString with the encoding a new file gets.
+BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char16_t* key, const char16_t* value,
+                        ProfileEncoding newFileEncoding);
+
+}  // namespace platform
