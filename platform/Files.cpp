@@ -311,8 +311,9 @@ BOOL MoveFileEx(LPCTSTR existingFileName, LPCTSTR newFileName, DWORD flags) {
 
     struct stat targetStat;
     if (lstat(target.c_str(), &targetStat) == 0) {
-        if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
-            // The same entry found without case: the move changes the case of the name (or nothing).
+        if (target == source) {
+            // The new name found the source itself without case: the move changes the case of the
+            // name (or nothing).
             std::u16string_view given(newFileName);
             size_t sep = given.find_last_of(u"\\/");
             std::string wanted = WideToUtf8(sep == std::u16string_view::npos ? given : given.substr(sep + 1));
@@ -516,9 +517,11 @@ bool ReadFileBytes(const std::string& nativePath, std::string& bytes) {
     int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int statResult = fstat(fd, &st);
+    if (statResult != 0 || S_ISDIR(st.st_mode)) {
+        int saved = statResult != 0 ? errno : EISDIR;
         close(fd);
-        errno = EISDIR;
+        errno = saved;
         return false;
     }
     if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));

@@ -135,6 +135,12 @@ TEST_F(FilesTest, MoveRules) {
     EXPECT_TRUE(MoveFile(u"b.txt", u"B.TXT"));
     EXPECT_TRUE(Exists("B.TXT"));
     EXPECT_FALSE(Exists("b.txt"));
+    // Two names that differ only in case are two files here: a move never silently replaces one.
+    WriteBytes("c.txt", "c");
+    WriteBytes("C.TXT", "C");
+    EXPECT_FALSE(MoveFile(u"c.txt", u"C.TXT"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(ReadBytes("C.TXT"), "C");
     // The executable's backup: rename to ".old".
     WriteBytes("app.exe", "new");
     EXPECT_TRUE(MoveFile(u"APP.EXE", u"app.exe.old"));
@@ -146,11 +152,11 @@ TEST_F(FilesTest, MoveRules) {
     MakeFolder("d3");
     EXPECT_FALSE(MoveFileEx(u"B.TXT", u"d3", MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(MoveFileEx(u"B.TXT", u"c.txt", MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_FALSE(MoveFileEx(u"B.TXT", u"e.txt", MOVEFILE_DELAY_UNTIL_REBOOT));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(MoveFile(u"missing.txt", u"c.txt"));
+    EXPECT_FALSE(MoveFile(u"missing.txt", u"e.txt"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(MoveFile(u"B.TXT", u"nofolder\\c.txt"));
+    EXPECT_FALSE(MoveFile(u"B.TXT", u"nofolder\\e.txt"));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
