@@ -51,14 +51,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-void SyncFolder(std::string_view path) {
-    std::string folder(NativeParent(path));
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    fsync(dir);
-    close(dir);
-}
-
 }  // namespace
 
 FileWriteLock::FileWriteLock(const std::string& nativePath) : inProcess_(MutexForFile(nativePath)) {
@@ -112,8 +104,16 @@ bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes
     fd = -1;
     if (closed != 0) return fail();
     if (rename(temp.c_str(), target.c_str()) != 0) return fail();
-    SyncFolder(target);
+    SyncParentFolder(target);
     return true;
+}
+
+void SyncParentFolder(std::string_view nativePath) {
+    std::string folder(NativeParent(nativePath));
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
 }
 
 void SetAtomicWriteInterruptForTesting(void (*hook)()) { g_interruptHook.store(hook); }

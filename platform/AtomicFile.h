@@ -37,6 +37,9 @@ private:
 // target. On failure the file is unchanged, the temporary is removed and errno tells why.
 bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes);
 
+// Flushes the folder that holds the path, so that a rename or a new name in it is on disk.
+void SyncParentFolder(std::string_view nativePath);
+
 // Test seam: called by ReplaceFileAtomically after half of the temporary file is written, so a
 // test can kill a writer in the middle of a write. Null removes it.
 void SetAtomicWriteInterruptForTesting(void (*hook)());

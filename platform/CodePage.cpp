@@ -370,6 +370,24 @@ std::string Big5ToUtf8(std::string_view big5) { return WideToUtf8(MultiByteToWid
 
 std::string Utf8ToBig5(std::string_view utf8) { return WideToMultiByte(Utf8ToWide(utf8), CP_BIG5); }
 
+std::string WideToUtf16LeBytes(std::u16string_view s) {
+    std::string bytes(s.size() * 2, '\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(s[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(s[i] >> 8);
+    }
+    return bytes;
+}
+
+std::u16string Utf16LeBytesToWide(std::string_view bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return text;
+}
+
 bool IsValidUtf8(std::string_view s) {
     std::u16string scratch;
     return DecodeUtf8(s, scratch, true);

@@ -42,5 +42,10 @@ inline std::string WideToAnsi(std::u16string_view s) { return WideToMultiByte(s,
 std::string Big5ToUtf8(std::string_view big5);
 std::string Utf8ToBig5(std::string_view utf8);
 
+// UTF-16 text as little-endian bytes, the form of UTF-16 files and registry text, and back (an odd
+// last byte is dropped).
+std::string WideToUtf16LeBytes(std::u16string_view s);
+std::u16string Utf16LeBytesToWide(std::string_view bytes);
+
 // Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view s);

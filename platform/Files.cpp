@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
 #include "platform/Paths.h"
 
@@ -55,6 +56,17 @@ bool QueryFile(const std::string& path, FileInfo& info) {
     info.access = FromTimestamp(stx.stx_atime);
     info.creation = (stx.stx_mask & STATX_BTIME) ? FromTimestamp(stx.stx_btime) : info.write;
     return true;
+}
+
+// Fills the fields that WIN32_FIND_DATA and WIN32_FILE_ATTRIBUTE_DATA share.
+template <class Record>
+void FillRecord(const FileInfo& info, Record& out) {
+    out.dwFileAttributes = info.attributes;
+    out.ftCreationTime = info.creation;
+    out.ftLastAccessTime = info.access;
+    out.ftLastWriteTime = info.write;
+    out.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+    out.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFFu);
 }
 
 bool Exists(const std::string& path) {
@@ -100,12 +112,7 @@ bool FillFindData(const std::string& path, std::u16string_view name, WIN32_FIND_
     FileInfo info;
     if (!QueryFile(path, info)) return false;
     data = WIN32_FIND_DATA{};
-    data.dwFileAttributes = info.attributes;
-    data.ftCreationTime = info.creation;
-    data.ftLastAccessTime = info.access;
-    data.ftLastWriteTime = info.write;
-    data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    data.nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFFu);
+    FillRecord(info, data);
     std::copy(name.begin(), name.end(), data.cFileName);
     data.cFileName[name.size()] = 0;
     return true;
@@ -180,14 +187,6 @@ bool CopyRegularFile(const std::string& source, const std::string& target, bool 
     unlink(temp.c_str());  // gone after a rename; removes the copy after a link or a failure
     errno = saved;
     return ok;
-}
-
-void SyncFolderOf(const std::string& path) {
-    std::string parent(platform::NativeParent(path));
-    int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    fsync(dir);
-    close(dir);
 }
 
 }  // namespace
@@ -321,7 +320,7 @@ BOOL MoveFileEx(LPCTSTR existingFileName, LPCTSTR newFileName, DWORD flags) {
             std::string renamed = (parent == "/" ? std::string() : parent) + "/" + wanted;
             if (renamed == source) return TRUE;
             if (rename(source.c_str(), renamed.c_str()) != 0) return FailWithErrno(errno);
-            if (flags & MOVEFILE_WRITE_THROUGH) SyncFolderOf(renamed);
+            if (flags & MOVEFILE_WRITE_THROUGH) platform::SyncParentFolder(renamed);
             return TRUE;
         }
         if (!(flags & MOVEFILE_REPLACE_EXISTING)) return FailWith(ERROR_ALREADY_EXISTS);
@@ -329,7 +328,7 @@ BOOL MoveFileEx(LPCTSTR existingFileName, LPCTSTR newFileName, DWORD flags) {
         if (rename(source.c_str(), target.c_str()) != 0) {
             if (errno != EXDEV) return FailWithErrno(errno);
         } else {
-            if (flags & MOVEFILE_WRITE_THROUGH) SyncFolderOf(target);
+            if (flags & MOVEFILE_WRITE_THROUGH) platform::SyncParentFolder(target);
             return TRUE;
         }
     } else {
@@ -337,8 +336,8 @@ BOOL MoveFileEx(LPCTSTR existingFileName, LPCTSTR newFileName, DWORD flags) {
         if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = rename(source.c_str(), target.c_str());
         if (r == 0) {
             if (flags & MOVEFILE_WRITE_THROUGH) {
-                SyncFolderOf(target);
-                SyncFolderOf(source);
+                platform::SyncParentFolder(target);
+                platform::SyncParentFolder(source);
             }
             return TRUE;
         }
@@ -353,8 +352,8 @@ BOOL MoveFileEx(LPCTSTR existingFileName, LPCTSTR newFileName, DWORD flags) {
     }
     if (unlink(source.c_str()) != 0) return FailWithErrno(errno);
     if (flags & MOVEFILE_WRITE_THROUGH) {
-        SyncFolderOf(target);
-        SyncFolderOf(source);
+        platform::SyncParentFolder(target);
+        platform::SyncParentFolder(source);
     }
     return TRUE;
 }
@@ -397,13 +396,7 @@ BOOL GetFileAttributesEx(LPCTSTR fileName, GET_FILEEX_INFO_LEVELS level, void* f
     if (!Resolve(fileName, path)) return FALSE;
     FileInfo info;
     if (!QueryFile(path, info)) return FailMissingOr(errno, path);
-    auto* out = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation);
-    out->dwFileAttributes = info.attributes;
-    out->ftCreationTime = info.creation;
-    out->ftLastAccessTime = info.access;
-    out->ftLastWriteTime = info.write;
-    out->nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    out->nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFFu);
+    FillRecord(info, *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation));
     return TRUE;
 }
 

@@ -31,13 +31,7 @@ struct Document {
 void Decode(std::string_view bytes, Document& doc) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
         doc.encoding = ProfileEncoding::Utf16Le;
-        size_t units = (bytes.size() - 2) / 2;
-        doc.text.resize(units);
-        for (size_t i = 0; i < units; ++i) {
-            auto lo = static_cast<unsigned char>(bytes[2 + 2 * i]);
-            auto hi = static_cast<unsigned char>(bytes[3 + 2 * i]);
-            doc.text[i] = static_cast<char16_t>(lo | (hi << 8));
-        }
+        doc.text = Utf16LeBytesToWide(bytes.substr(2));
     } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         doc.encoding = ProfileEncoding::Utf8;
         doc.text = Utf8ToWide(bytes.substr(3));
@@ -65,15 +59,7 @@ std::string Encode(const std::vector<std::u16string>& lines, ProfileEncoding enc
         text += u"\r\n";
     }
     switch (encoding) {
-        case ProfileEncoding::Utf16Le: {
-            std::string bytes("\xFF\xFE", 2);
-            bytes.reserve(2 + text.size() * 2);
-            for (char16_t c : text) {
-                bytes.push_back(static_cast<char>(c & 0xFF));
-                bytes.push_back(static_cast<char>(c >> 8));
-            }
-            return bytes;
-        }
+        case ProfileEncoding::Utf16Le: return "\xFF\xFE" + WideToUtf16LeBytes(text);
         case ProfileEncoding::Utf8: return "\xEF\xBB\xBF" + WideToUtf8(text);
         case ProfileEncoding::Ansi: break;
     }

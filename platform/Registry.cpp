@@ -115,20 +115,10 @@ struct Value {
     std::string bytes;  // as RegQueryValueEx returns them (text: UTF-16LE with a terminating null)
 };
 
-std::string TextBytes(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    bytes.append(2, '\0');
-    return bytes;
-}
+std::string TextBytes(std::u16string_view text) { return WideToUtf16LeBytes(text) + std::string(2, '\0'); }
 
 std::u16string BytesToText(const BYTE* data, DWORD size) {
-    std::u16string text;
-    for (DWORD i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    std::u16string text = Utf16LeBytesToWide(std::string_view(reinterpret_cast<const char*>(data), size));
     while (!text.empty() && text.back() == 0) text.pop_back();
     return text;
 }

@@ -78,3 +78,8 @@ TEST(CodePageTest, AnsiPageCanBeChangedForATest) {
     SetAnsiCodePageForTesting(0);
     EXPECT_EQ(GetACP(), 950u);
 }
+
+TEST(CodePageTest, Utf16LittleEndianBytes) {
+    EXPECT_EQ(WideToUtf16LeBytes(u"A台"), std::string("A\0\xF0\x53", 4));
+    EXPECT_EQ(Utf16LeBytesToWide(std::string("A\0\xF0\x53\x01", 5)), u"A台");  // odd last byte dropped
+}

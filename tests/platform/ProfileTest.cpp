@@ -277,18 +277,10 @@ TEST_F(ProfileTest, Big5Utf16AndUtf8Files) {
     ASSERT_TRUE(WritePrivateProfileString(u"登入也", u"簡體", u"台湾", u"big5.ini"));
     EXPECT_EQ(Get(u"登入也", u"簡體", u"", u"big5.ini"), u"台?");
 
-    auto utf16 = [](std::u16string_view text) {
-        std::string bytes("\xFF\xFE", 2);
-        for (char16_t c : text) {
-            bytes.push_back(static_cast<char>(c & 0xFF));
-            bytes.push_back(static_cast<char>(c >> 8));
-        }
-        return bytes;
-    };
-    WriteBytes("wide.ini", utf16(u"[設定]\r\n路徑=台湾😀\r\n"));
+    WriteBytes("wide.ini", Utf16File(u"[設定]\r\n路徑=台湾😀\r\n"));
     EXPECT_EQ(Get(u"設定", u"路徑", u"", u"wide.ini"), u"台湾😀");
     ASSERT_TRUE(WritePrivateProfileString(u"設定", u"新", u"简体", u"wide.ini"));
-    EXPECT_EQ(ReadBytes("wide.ini"), utf16(u"[設定]\r\n路徑=台湾😀\r\n新=简体\r\n"));
+    EXPECT_EQ(ReadBytes("wide.ini"), Utf16File(u"[設定]\r\n路徑=台湾😀\r\n新=简体\r\n"));
 
     WriteBytes("utf8.ini", "\xEF\xBB\xBF[設定]\nA=台湾\n");
     EXPECT_EQ(Get(u"設定", u"a", u"", u"utf8.ini"), u"台湾");
@@ -297,7 +289,7 @@ TEST_F(ProfileTest, Big5Utf16AndUtf8Files) {
 
     // A new file can be asked for in UTF-16.
     ASSERT_TRUE(platform::WriteProfileString(u"new16.ini", u"S", u"k", u"简", platform::ProfileEncoding::Utf16Le));
-    EXPECT_EQ(ReadBytes("new16.ini"), utf16(u"[S]\r\nk=简\r\n"));
+    EXPECT_EQ(ReadBytes("new16.ini"), Utf16File(u"[S]\r\nk=简\r\n"));
 }
 
 TEST_F(ProfileTest, ValueHelpers) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/String.h"
 
@@ -40,6 +41,9 @@ protected:
     }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(Native(relative)); }
     void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(Native(relative)); }
+
+    // The bytes of a UTF-16 file: a little-endian byte-order mark and the text.
+    static std::string Utf16File(std::u16string_view text) { return "\xFF\xFE" + WideToUtf16LeBytes(text); }
 
     std::filesystem::path root_;
 };

@@ -10,15 +10,6 @@ namespace {
 const char16_t kEmulationKey[] =
     u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
 
-std::string Utf16File(std::u16string_view text) {
-    std::string bytes("\xFF\xFE", 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 }  // namespace
 
 class RegistryTest : public ProgramFolderTest {
