@@ -1,0 +1,76 @@
+#include "devservice/CommandLine.h"
+
+#include <charconv>
+
+namespace devservice {
+
+namespace {
+
+bool ParseInt(const std::string& text, int low, int high, int* value) {
+    int parsed = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+    *value = parsed;
+    return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "usage: devservice [options]\n"
+           "  --fixtures DIR      the fixture folder (default: \"fixtures\" beside the program)\n"
+           "  --bind ADDRESS      the loopback address to listen on (default 127.0.0.1)\n"
+           "  --zrn-port N        the plain ZRN port; 0 takes a free port, -1 switches it off (default 0)\n"
+           "  --zrn-tls-port N    the ZRN port over TLS; 0 takes a free port, -1 switches it off (default 0)\n"
+           "  --cert FILE         the server certificate, PEM (default: certs/server.crt beside the program)\n"
+           "  --key FILE          its private key, PEM (default: certs/server.key beside the program)\n"
+           "  --misbehave MODE    none, split-bytes, close-mid-header, wrong-magic, oversized-length,\n"
+           "                      bad-body, silent, two-records, corrupt-record (default none)\n"
+           "  --reply-flag N      the body flag of answers: 3 encrypted, 0 plain, other values as given\n"
+           "  --help              this text\n";
+}
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string* error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") return CommandLineResult::kHelp;
+        if (i + 1 >= arguments.size()) {
+            *error = name.rfind("--", 0) == 0 ? "missing value after " + name : "unknown argument " + name;
+            return CommandLineResult::kError;
+        }
+        const std::string& value = arguments[++i];
+        int number = 0;
+        if (name == "--fixtures") {
+            options.fixtureFolder = value;
+        } else if (name == "--bind") {
+            options.bindAddress = value;
+        } else if (name == "--zrn-port" || name == "--zrn-tls-port") {
+            if (!ParseInt(value, -1, 65535, &number)) {
+                *error = "not a port: " + value;
+                return CommandLineResult::kError;
+            }
+            (name == "--zrn-port" ? options.zrnPort : options.zrnTlsPort) = number;
+        } else if (name == "--cert") {
+            options.certificateFile = value;
+        } else if (name == "--key") {
+            options.privateKeyFile = value;
+        } else if (name == "--misbehave") {
+            if (!ParseMisbehaviour(value, &options.misbehaviour)) {
+                *error = "unknown misbehaviour: " + value;
+                return CommandLineResult::kError;
+            }
+        } else if (name == "--reply-flag") {
+            if (!ParseInt(value, 0, 255, &number)) {
+                *error = "not a body flag: " + value;
+                return CommandLineResult::kError;
+            }
+            options.replyFlag = static_cast<uint8_t>(number);
+        } else {
+            *error = "unknown argument " + name;
+            return CommandLineResult::kError;
+        }
+    }
+    return CommandLineResult::kRun;
+}
+
+}  // namespace devservice

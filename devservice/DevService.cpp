@@ -1,0 +1,210 @@
+#include "devservice/DevService.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <optional>
+#include <thread>
+
+#include "devservice/Transport.h"
+#include "devservice/ZrnSession.h"
+
+namespace devservice {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+struct NamedMisbehaviour {
+    Misbehaviour value;
+    const char* name;
+};
+
+constexpr NamedMisbehaviour kMisbehaviours[] = {
+    {Misbehaviour::kNone, "none"},
+    {Misbehaviour::kSplitBytes, "split-bytes"},
+    {Misbehaviour::kCloseMidHeader, "close-mid-header"},
+    {Misbehaviour::kWrongMagic, "wrong-magic"},
+    {Misbehaviour::kOversizedLength, "oversized-length"},
+    {Misbehaviour::kBadBody, "bad-body"},
+    {Misbehaviour::kSilent, "silent"},
+    {Misbehaviour::kTwoRecords, "two-records"},
+    {Misbehaviour::kCorruptRecord, "corrupt-record"},
+};
+
+std::string OpenSslError() {
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return "unknown error";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+std::shared_ptr<SSL_CTX> MakeServerContext(const Options& options, std::string* error) {
+    std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1) {
+        *error = "no TLS server context: " + OpenSslError();
+        return nullptr;
+    }
+    if (SSL_CTX_use_certificate_chain_file(context.get(), options.certificateFile.c_str()) != 1) {
+        *error = "cannot use the certificate " + options.certificateFile + ": " + OpenSslError();
+        return nullptr;
+    }
+    if (SSL_CTX_use_PrivateKey_file(context.get(), options.privateKeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(context.get()) != 1) {
+        *error = "cannot use the private key " + options.privateKeyFile + ": " + OpenSslError();
+        return nullptr;
+    }
+    return context;
+}
+
+// Accepts connections until the service stops; the acceptor lives in the loop's frame.
+asio::awaitable<void> AcceptZrn(tcp::acceptor acceptor, std::shared_ptr<SSL_CTX> tlsContext,
+                                std::shared_ptr<ZrnServiceState> state) {
+    for (;;) {
+        boost::system::error_code ec;
+        tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+            continue;
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        auto executor = socket.get_executor();
+        std::unique_ptr<Transport> transport = tlsContext
+                                                   ? MakeTlsTransport(std::move(socket), tlsContext.get(), state->log)
+                                                   : MakePlainTransport(std::move(socket));
+        asio::co_spawn(executor, RunZrnSession(std::move(transport), state), asio::detached);
+    }
+}
+
+}  // namespace
+
+const char* MisbehaviourName(Misbehaviour misbehaviour) {
+    for (const auto& entry : kMisbehaviours) {
+        if (entry.value == misbehaviour) return entry.name;
+    }
+    return "none";
+}
+
+bool ParseMisbehaviour(std::string_view name, Misbehaviour* misbehaviour) {
+    for (const auto& entry : kMisbehaviours) {
+        if (name == entry.name) {
+            *misbehaviour = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Server::Impl {
+    Options options;
+    std::shared_ptr<ZrnServiceState> state;
+    std::unique_ptr<asio::io_context> io;
+    std::thread thread;
+    int zrnPort = -1;
+    int zrnTlsPort = -1;
+
+    // Binds a listener on the loopback address; the port it got, or -1 with the reason.
+    std::optional<tcp::acceptor> Listen(int port, std::string* error) {
+        boost::system::error_code ec;
+        asio::ip::address address = asio::ip::make_address(options.bindAddress, ec);
+        if (ec || !address.is_loopback()) {
+            *error = "the service listens on loopback addresses only, not \"" + options.bindAddress + "\"";
+            return std::nullopt;
+        }
+        if (port < 0 || port > 65535) {
+            *error = "no such port: " + std::to_string(port);
+            return std::nullopt;
+        }
+        tcp::acceptor acceptor(*io);
+        tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+        acceptor.open(endpoint.protocol(), ec);
+        if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec) acceptor.bind(endpoint, ec);
+        if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            *error = "cannot listen on " + options.bindAddress + ":" + std::to_string(port) + ": " + ec.message();
+            return std::nullopt;
+        }
+        return acceptor;
+    }
+};
+
+Server::Server(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->state = std::make_shared<ZrnServiceState>(impl_->options);
+}
+
+Server::~Server() { Stop(); }
+
+bool Server::Start(std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    if (impl_->io) {
+        *error = "the service is already running";
+        return false;
+    }
+    Impl& impl = *impl_;
+    impl.io = std::make_unique<asio::io_context>(1);
+
+    std::shared_ptr<SSL_CTX> tlsContext;
+    if (impl.options.zrnTlsPort >= 0) {
+        tlsContext = MakeServerContext(impl.options, error);
+        if (!tlsContext) {
+            impl.io.reset();
+            return false;
+        }
+    }
+    std::optional<tcp::acceptor> plain;
+    std::optional<tcp::acceptor> tls;
+    if (impl.options.zrnPort >= 0 && !(plain = impl.Listen(impl.options.zrnPort, error))) {
+        impl.io.reset();
+        return false;
+    }
+    if (impl.options.zrnTlsPort >= 0 && !(tls = impl.Listen(impl.options.zrnTlsPort, error))) {
+        plain.reset();
+        impl.io.reset();
+        return false;
+    }
+    if (plain) {
+        impl.zrnPort = plain->local_endpoint().port();
+        asio::co_spawn(*impl.io, AcceptZrn(std::move(*plain), nullptr, impl.state), asio::detached);
+    }
+    if (tls) {
+        impl.zrnTlsPort = tls->local_endpoint().port();
+        asio::co_spawn(*impl.io, AcceptZrn(std::move(*tls), tlsContext, impl.state), asio::detached);
+    }
+    impl.thread = std::thread([io = impl.io.get()] { io->run(); });
+    return true;
+}
+
+void Server::Stop() {
+    Impl& impl = *impl_;
+    if (!impl.io) return;
+    impl.io->stop();
+    if (impl.thread.joinable()) impl.thread.join();
+    // Destroying the context destroys every connection's and listener's frame, closing their sockets.
+    impl.io.reset();
+    impl.zrnPort = -1;
+    impl.zrnTlsPort = -1;
+}
+
+int Server::ZrnPort() const { return impl_->zrnPort; }
+
+int Server::ZrnTlsPort() const { return impl_->zrnTlsPort; }
+
+void Server::SetMisbehaviour(Misbehaviour misbehaviour) { impl_->state->misbehaviour = misbehaviour; }
+
+void Server::SetReplyFlag(uint8_t flag) { impl_->state->replyFlag = flag; }
+
+std::vector<ReceivedRequest> Server::ReceivedRequests() const { return impl_->state->Received(); }
+
+}  // namespace devservice

@@ -1,0 +1,96 @@
+// The local service: a stand-in for the service's servers that runs on this machine's loopback
+// interface, for tests and for running the program on one machine. It speaks the ZRN protocol, plain
+// and over TLS, answers from a fixture folder, and can be told to misbehave the ways a network and a
+// broken server do. Boost.Asio and OpenSSL stay inside its source files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devservice {
+
+// How the service answers requests (the key exchange is always answered properly).
+enum class Misbehaviour {
+    kNone,
+    kSplitBytes,       // every byte of the answer in its own write, with a short pause between them
+    kCloseMidHeader,   // ten bytes of the answer's header, then the connection is closed
+    kWrongMagic,       // the answer's header starts with other bytes than the magic
+    kOversizedLength,  // the header announces one byte more than the protocol's bound, no body
+    kBadBody,          // an encrypted body whose padding is invalid under the session key
+    kSilent,           // the request is read and never answered
+    kTwoRecords,       // TLS: header and body in two records sent with one write
+    kCorruptRecord,    // TLS: the answer's record is damaged on the wire, so it fails to decrypt
+};
+
+// The names used on the command line ("none", "split-bytes", "close-mid-header", "wrong-magic",
+// "oversized-length", "bad-body", "silent", "two-records", "corrupt-record").
+const char* MisbehaviourName(Misbehaviour misbehaviour);
+bool ParseMisbehaviour(std::string_view name, Misbehaviour* misbehaviour);
+
+struct Options {
+    // The fixture folder; see Fixtures.h for its layout.
+    std::string fixtureFolder;
+    // Listeners bind to this address, which must be a loopback address.
+    std::string bindAddress = "127.0.0.1";
+    // The ZRN listeners' ports: 0 takes a free port, -1 switches the listener off.
+    int zrnPort = 0;
+    int zrnTlsPort = 0;
+    // The server certificate (PEM, chain allowed) and its private key, for the TLS listeners.
+    std::string certificateFile;
+    std::string privateKeyFile;
+    Misbehaviour misbehaviour = Misbehaviour::kNone;
+    // The body flag of the answers: 3 encrypted (the default), 0 plain, any other value is sent as it
+    // is with the plain body.
+    uint8_t replyFlag = 3;
+    // Where the service's own log lines go; none when empty.
+    std::function<void(const std::string&)> log;
+};
+
+// A request as the service received it, its body decrypted.
+struct ReceivedRequest {
+    uint32_t requestId = 0;
+    uint8_t flag = 0;
+    uint32_t api = 0;
+    uint16_t version = 0;
+    std::string body;
+    bool tls = false;
+};
+
+class Server {
+public:
+    // The number of most recent requests that ReceivedRequests keeps.
+    static constexpr size_t kKeptRequests = 256;
+
+    explicit Server(Options options);
+    // Stops the service.
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the listeners and starts the service's thread. False with a reason when an address, a
+    // port, the certificate or the key cannot be used.
+    bool Start(std::string* error);
+    // Closes every listener and connection and joins the thread; harmless when not started.
+    void Stop();
+
+    // The bound ports (-1 when the listener is off or the service has not started).
+    int ZrnPort() const;
+    int ZrnTlsPort() const;
+
+    // Changes the behaviour for the answers that follow, on every connection.
+    void SetMisbehaviour(Misbehaviour misbehaviour);
+    void SetReplyFlag(uint8_t flag);
+
+    // The most recent requests, oldest first.
+    std::vector<ReceivedRequest> ReceivedRequests() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devservice

@@ -1,0 +1,23 @@
+#include "devservice/Fixtures.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace devservice {
+
+std::string FixtureFolder::ZrnAnswerPath(uint32_t api, uint16_t version) const {
+    return folder_ + "/zrn/" + std::to_string(api) + "-" + std::to_string(version) + ".json";
+}
+
+std::optional<std::string> FixtureFolder::ZrnAnswer(uint32_t api, uint16_t version) const {
+    std::ifstream in(ZrnAnswerPath(api, version), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string MissingZrnAnswer(uint32_t api, uint16_t version) {
+    return "{\"code\":\"99999\",\"message\":\"devservice has no answer for api " + std::to_string(api) + " version " +
+           std::to_string(version) + "\"}";
+}
+
+}  // namespace devservice

@@ -1,0 +1,33 @@
+// The fixture folder from which the local service takes its answers.
+//
+//   <folder>/zrn/<api>-<version>.json   the body of the answer to a ZRN request (for example
+//                                       "2-1.json" for the heartbeat, api 2 version 1)
+//
+// Files are read at each request, so a test may write or change them while the service runs. Names
+// are built from numbers only: nothing a client sends can reach a file outside the folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace devservice {
+
+class FixtureFolder {
+public:
+    explicit FixtureFolder(std::string folder) : folder_(std::move(folder)) {}
+
+    const std::string& Folder() const { return folder_; }
+    // The path of a ZRN answer, whether or not it exists.
+    std::string ZrnAnswerPath(uint32_t api, uint16_t version) const;
+    // The answer's bytes, or nothing when there is no such file.
+    std::optional<std::string> ZrnAnswer(uint32_t api, uint16_t version) const;
+
+private:
+    std::string folder_;
+};
+
+// The answer for a request that has no fixture: a failure code and a text naming the request.
+std::string MissingZrnAnswer(uint32_t api, uint16_t version);
+
+}  // namespace devservice

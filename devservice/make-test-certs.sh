@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Makes the local service's test certificates in <folder> with the openssl command. Nothing made here
+# is ever committed; the build runs this into its own tree.
+#
+#   ca.crt               the test CA that the program and the tests trust through a setting
+#   server.crt/.key      localhost and 127.0.0.1, issued by the test CA
+#   other.crt/.key       "other.invalid" only, issued by the test CA (a name the client never asks for)
+#   unknown-ca.crt       a second CA that nothing trusts
+#   unknown.crt/.key     localhost and 127.0.0.1, issued by the second CA
+set -euo pipefail
+out=${1:?usage: make-test-certs.sh <folder>}
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/openssl.cnf" <<'CNF'
+[req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = placeholder
+[ca_ext]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, cRLSign
+subjectKeyIdentifier = hash
+[leaf_ext]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+subjectAltName = $ENV::QV_SAN
+CNF
+
+export QV_SAN="DNS:unused"
+newkey() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
+
+# ca <name> <common name>
+ca() {
+  newkey "$work/$1.key"
+  openssl req -config "$work/openssl.cnf" -new -x509 -key "$work/$1.key" -subj "/CN=$2" -days 3650 \
+    -extensions ca_ext -out "$work/$1.crt"
+}
+
+# leaf <name> <issuer> <common name> <subject alternative names>
+leaf() {
+  newkey "$work/$1.key"
+  openssl req -config "$work/openssl.cnf" -new -key "$work/$1.key" -subj "/CN=$3" -out "$work/$1.csr"
+  QV_SAN="$4" openssl x509 -req -in "$work/$1.csr" -CA "$work/$2.crt" -CAkey "$work/$2.key" -CAcreateserial \
+    -days 825 -extfile "$work/openssl.cnf" -extensions leaf_ext -out "$work/$1.crt" 2>/dev/null
+}
+
+ca ca "QV devservice test CA"
+ca unknown-ca "QV devservice untrusted CA"
+leaf server ca localhost "DNS:localhost,IP:127.0.0.1"
+leaf other ca other.invalid "DNS:other.invalid"
+leaf unknown unknown-ca localhost "DNS:localhost,IP:127.0.0.1"
+
+for f in ca.crt unknown-ca.crt server.crt server.key other.crt other.key unknown.crt unknown.key; do
+  cp "$work/$f" "$out/$f"
+done
+chmod 600 "$out"/*.key

@@ -1,0 +1,113 @@
+#include "service/ZRNTcpClient.h"
+
+#include <boost/algorithm/string/trim.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+
+#include "service/SslSocket.h"
+#include "service/ZRNCipher.h"
+
+namespace {
+
+// Every socket of the process is created under this lock.
+std::mutex g_socketCreationMutex;
+
+// The initial capacity of a frame's send buffer; larger frames grow it.
+constexpr size_t kFrameBufferCapacity = 8200;
+
+}  // namespace
+
+const CString& GetZRNTCPErrorText(int code) {
+    static const CString kTexts[] = {
+        u"Successfully", u"連線失敗", u"封包傳送失敗", u"封包接收失敗", u"封包解密失敗",
+        u"封包加密失敗", u"金鑰產生失敗", u"封包解析失敗", u"json讀取失敗",
+    };
+    static const CString kEmpty;
+    if (code < 0 || code >= static_cast<int>(std::size(kTexts))) return kEmpty;
+    return kTexts[code];
+}
+
+ZRNTcpClient::ZRNTcpClient() = default;
+
+ZRNTcpClient::~ZRNTcpClient() = default;
+
+void ZRNTcpClient::Release(ZRNTcpClient* client) { delete client; }
+
+bool ZRNTcpClient::CreateClientSocket(bool plain, INT_PTR context) {
+    std::lock_guard<std::mutex> lock(g_socketCreationMutex);
+    if (plain) {
+        socket = std::make_unique<CBaseSocket>();
+    } else {
+        socket = std::make_unique<CSslSocket>();
+    }
+    socket->SetUserContext(context);
+    if (!socket->CreateSocket(0, CBaseSocket::kStreamSocket, nullptr)) return false;
+    socket->SetSendTimeout(kSocketTimeoutMs);
+    socket->SetReceiveTimeout(kSocketTimeoutMs);
+    return true;
+}
+
+int ZRNTcpClient::SendFrame(const uint8_t (&header)[zrn::kRequestHeaderSize], const char* body, size_t bodyLength) {
+    if (!socket) return ZRNTCP_NO_SOCKET;
+    if (bodyLength > static_cast<size_t>(INT_MAX) - zrn::kRequestHeaderSize) return ZRNTCP_SEND_FAILED;
+    std::string frame;
+    frame.reserve(std::max(kFrameBufferCapacity, zrn::kRequestHeaderSize + bodyLength));
+    frame.append(reinterpret_cast<const char*>(header), zrn::kRequestHeaderSize);
+    if (bodyLength > 0) frame.append(body, bodyLength);
+    int length = static_cast<int>(frame.size());
+    // A partial write is a failure: the peer would read the next frame's bytes as this body.
+    if (socket->Send(frame.data(), length) != length) return ZRNTCP_SEND_FAILED;
+    return ZRNTCP_SUCCESS;
+}
+
+bool ZRNTcpClient::ReceiveExactly(char* buffer, size_t length) {
+    size_t received = 0;
+    while (received < length) {
+        size_t missing = std::min(length - received, static_cast<size_t>(INT_MAX));
+        int n = socket->Receive(buffer + received, static_cast<int>(missing));
+        if (n <= 0) {
+            // A closed connection (0) ends the read too: those bytes can never come.
+            std::printf("接受數據失敗：%ld\n", static_cast<long>(socket->GetLastError()));
+            std::fflush(stdout);
+            return false;
+        }
+        received += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int ZRNTcpClient::ReceiveFrameHeader(std::string& body) {
+    if (!socket) return ZRNTCP_NO_SOCKET;
+    uint8_t header[zrn::kReplyHeaderSize];
+    if (!ReceiveExactly(reinterpret_cast<char*>(header), sizeof header)) return ZRNTCP_RECEIVE_FAILED;
+    if (!zrn::HasMagic(header)) return ZRNTCP_PARSE_FAILED;
+    return ReceiveFrameBody(header, body);
+}
+
+int ZRNTcpClient::ReceiveFrameBody(const uint8_t (&header)[zrn::kReplyHeaderSize], std::string& body) {
+    if (!socket) return ZRNTCP_NO_SOCKET;
+    zrn::ReplyHeader reply;
+    if (!zrn::DecodeReplyHeader(header, reply)) return ZRNTCP_PARSE_FAILED;
+    if (reply.length > zrn::kMaxBodyLength) return ZRNTCP_PARSE_FAILED;
+
+    std::string bytes(reply.length, '\0');
+    if (reply.length > 0 && !ReceiveExactly(bytes.data(), bytes.size())) return ZRNTCP_RECEIVE_FAILED;
+
+    if (reply.flag == zrn::kEncryptedBody) {
+        std::string plain;
+        if (AesDecrypt(plain, sessionKey.data(), static_cast<int>(sessionKey.size()), bytes.data(),
+                       static_cast<int>(bytes.size())) != kAesOk) {
+            return ZRNTCP_DECRYPT_FAILED;
+        }
+        body = std::move(plain);
+    } else if (reply.flag == zrn::kPlainBody) {
+        body = std::move(bytes);
+    } else {
+        body.clear();
+    }
+    boost::algorithm::trim(body);
+    return ZRNTCP_SUCCESS;
+}

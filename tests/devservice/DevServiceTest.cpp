@@ -1,0 +1,132 @@
+#include "devservice/DevService.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "devservice/CommandLine.h"
+#include "devservice/Fixtures.h"
+#include "service/BaseSocket.h"
+#include "tests/service/ZrnTestSupport.h"
+
+namespace {
+
+using devservice::CommandLineResult;
+using devservice::Misbehaviour;
+using devservice::Options;
+
+TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
+    Options options;
+    options.fixtureFolder = "default";
+    std::string error;
+    ASSERT_EQ(devservice::ParseCommandLine({"--fixtures", "/tmp/f", "--zrn-port", "7001", "--zrn-tls-port", "-1",
+                                            "--cert", "a.crt", "--key", "a.key", "--misbehave", "close-mid-header",
+                                            "--reply-flag", "0", "--bind", "127.0.0.2"},
+                                           options, &error),
+              CommandLineResult::kRun)
+        << error;
+    EXPECT_EQ(options.fixtureFolder, "/tmp/f");
+    EXPECT_EQ(options.zrnPort, 7001);
+    EXPECT_EQ(options.zrnTlsPort, -1);
+    EXPECT_EQ(options.certificateFile, "a.crt");
+    EXPECT_EQ(options.privateKeyFile, "a.key");
+    EXPECT_EQ(options.misbehaviour, Misbehaviour::kCloseMidHeader);
+    EXPECT_EQ(options.replyFlag, 0);
+    EXPECT_EQ(options.bindAddress, "127.0.0.2");
+
+    Options untouched;
+    EXPECT_EQ(devservice::ParseCommandLine({}, untouched, &error), CommandLineResult::kRun);
+    EXPECT_EQ(untouched.zrnPort, 0);
+    EXPECT_EQ(devservice::ParseCommandLine({"--zrn-port", "1", "--help"}, untouched, &error), CommandLineResult::kHelp);
+}
+
+TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--zrn-port"},          {"--zrn-port", "65536"}, {"--zrn-port", "-2"},        {"--zrn-port", "12x"},
+        {"--reply-flag", "256"}, {"--misbehave", "rude"}, {"--unknown", "1"},          {"stray"},
+    };
+    for (const auto& arguments : bad) {
+        Options options;
+        std::string error;
+        EXPECT_EQ(devservice::ParseCommandLine(arguments, options, &error), CommandLineResult::kError) << arguments[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DevServiceCommandLineTest, EveryMisbehaviourHasANameThatReadsBack) {
+    for (Misbehaviour m : {Misbehaviour::kNone, Misbehaviour::kSplitBytes, Misbehaviour::kCloseMidHeader,
+                           Misbehaviour::kWrongMagic, Misbehaviour::kOversizedLength, Misbehaviour::kBadBody,
+                           Misbehaviour::kSilent, Misbehaviour::kTwoRecords, Misbehaviour::kCorruptRecord}) {
+        Misbehaviour parsed = Misbehaviour::kNone;
+        EXPECT_TRUE(devservice::ParseMisbehaviour(devservice::MisbehaviourName(m), &parsed));
+        EXPECT_EQ(parsed, m);
+    }
+}
+
+TEST(DevServiceServerTest, ListensOnLoopbackOnly) {
+    for (const char* address : {"0.0.0.0", "192.0.2.1", "::", "localhost"}) {
+        Options options;
+        options.bindAddress = address;
+        options.zrnTlsPort = -1;
+        devservice::Server server(options);
+        std::string error;
+        EXPECT_FALSE(server.Start(&error)) << address;
+        EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+    }
+}
+
+TEST(DevServiceServerTest, TwoServicesOnFreePortsNeverCollide) {
+    zrntest::ServiceUnderTest first;
+    zrntest::ServiceUnderTest second;
+    std::set<int> ports = {first.Port(false), first.Port(true), second.Port(false), second.Port(true)};
+    EXPECT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports.count(-1), 0u);
+    first.server().Stop();
+    EXPECT_EQ(first.server().ZrnPort(), -1);
+}
+
+TEST(DevServiceServerTest, AMissingCertificateIsReportedAtStart) {
+    Options options;
+    options.certificateFile = zrntest::CertPath("missing.crt");
+    options.privateKeyFile = zrntest::CertPath("server.key");
+    devservice::Server server(options);
+    std::string error;
+    EXPECT_FALSE(server.Start(&error));
+    EXPECT_NE(error.find("missing.crt"), std::string::npos) << error;
+    // Without a TLS listener no certificate is needed.
+    options.zrnTlsPort = -1;
+    devservice::Server plainOnly(options);
+    EXPECT_TRUE(plainOnly.Start(&error)) << error;
+    EXPECT_EQ(plainOnly.ZrnTlsPort(), -1);
+}
+
+TEST(DevServiceServerTest, AKeyRequestWithoutTheKeyFieldsIsRefused) {
+    zrntest::ServiceUnderTest service;
+    auto client = zrntest::Connect(false, service.Port(false));
+    ASSERT_TRUE(client);
+    ASSERT_EQ(zrntest::SendRequest(*client, 0, zrn::kPlainBody, zrn::kApiKeyRequest, 2, "{\"pid\":\"PLNX\"}"),
+              ZRNTCP_SUCCESS);
+    std::string reply;
+    ASSERT_EQ(client->ReceiveFrameHeader(reply), ZRNTCP_SUCCESS);
+    EXPECT_NE(reply.find("\"99001\""), std::string::npos) << reply;
+}
+
+TEST(DevServiceServerTest, ARequestWithAWrongMagicClosesTheConnection) {
+    zrntest::ServiceUnderTest service;
+    auto client = zrntest::Connect(false, service.Port(false));
+    ASSERT_TRUE(client);
+    uint8_t header[zrn::kRequestHeaderSize] = {0x88, 0x02, 0x52, 0x00};
+    ASSERT_EQ(client->SendFrame(header, nullptr, 0), ZRNTCP_SUCCESS);
+    char byte;
+    EXPECT_EQ(client->socket->Receive(&byte, 1), 0);
+}
+
+TEST(DevServiceFixturesTest, AnswersAreNamedByApiAndVersion) {
+    devservice::FixtureFolder fixtures(QV_DEVSERVICE_FIXTURE_DIR);
+    EXPECT_EQ(fixtures.ZrnAnswerPath(2, 1), std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/zrn/2-1.json");
+    ASSERT_TRUE(fixtures.ZrnAnswer(2, 1).has_value());
+    EXPECT_NE(fixtures.ZrnAnswer(2, 1)->find("\"00000\""), std::string::npos);
+    EXPECT_FALSE(fixtures.ZrnAnswer(4000000000u, 1).has_value());
+}
+
+}  // namespace
