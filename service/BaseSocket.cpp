@@ -21,7 +21,7 @@ CBaseSocket::~CBaseSocket() { CloseSocket(); }
 
 void CBaseSocket::RecordError(LONG error) {
     m_lastError = error;
-    service::SetLastSocketError(error);
+    ::SetLastError(static_cast<DWORD>(error));
 }
 
 BOOL CBaseSocket::CreateSocket(UINT port, int socketType, LPCTSTR address) {

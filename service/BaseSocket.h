@@ -54,7 +54,7 @@ protected:
     int PlainSend(const void* buffer, int length, int flags);
     int PlainReceive(void* buffer, int length, int flags);
     void CloseSocket();
-    // Records an error in the socket and in the thread's last socket error.
+    // Records an error in the socket and as the thread's last error (GetLastError).
     void RecordError(LONG error);
     // The host name that a connect by address reached (for checking a server's certificate): the
     // name from a reverse look-up, else the dotted address.

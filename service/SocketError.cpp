@@ -6,12 +6,6 @@
 
 namespace service {
 
-namespace {
-
-thread_local LONG t_lastSocketError = 0;
-
-}  // namespace
-
 LONG SocketErrorFromErrno(int err) {
     switch (err) {
         case EINTR: return WSAEINTR;
@@ -59,9 +53,5 @@ LONG SocketErrorFromResolver(int gaiError) {
         default: return WSAHOST_NOT_FOUND;
     }
 }
-
-void SetLastSocketError(LONG error) { t_lastSocketError = error; }
-
-LONG GetLastSocketError() { return t_lastSocketError; }
 
 }  // namespace service

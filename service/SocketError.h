@@ -1,8 +1,9 @@
 // The error values that the sockets record, with the numbers the service client logs as
-// "last error": WinSock codes for socket failures, security-status codes for TLS failures and the
-// two system codes the TLS handshake uses.
+// "last error": WinSock codes for socket failures, security-status codes for TLS failures, and the
+// system codes of platform/LastError.h (ERROR_OUTOFMEMORY, ERROR_VC_DISCONNECTED).
 #pragma once
 
+#include "platform/LastError.h"
 #include "platform/Types.h"
 
 constexpr LONG WSAEINTR = 10004;
@@ -35,11 +36,6 @@ constexpr LONG WSATRY_AGAIN = 11002;
 constexpr LONG WSANO_RECOVERY = 11003;
 constexpr LONG WSANO_DATA = 11004;
 
-// System codes named by the TLS socket: out of memory while allocating a buffer, and a peer that
-// closed the connection in the middle of the handshake.
-constexpr LONG ERROR_OUTOFMEMORY = 14;
-constexpr LONG ERROR_VC_DISCONNECTED = 240;
-
 // Security-status codes of the TLS layer.
 constexpr LONG SEC_E_OK = 0;
 constexpr LONG SEC_I_CONTEXT_EXPIRED = 0x00090317;
@@ -60,9 +56,5 @@ namespace service {
 LONG SocketErrorFromErrno(int err);
 // The WinSock code for a getaddrinfo() failure.
 LONG SocketErrorFromResolver(int gaiError);
-
-// The thread's last socket error, as the platform's last-error value carries it.
-void SetLastSocketError(LONG error);
-LONG GetLastSocketError();
 
 }  // namespace service

@@ -3,6 +3,9 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+
 namespace service {
 
 namespace {
@@ -10,9 +13,15 @@ namespace {
 std::mutex g_mutex;
 std::optional<TlsTrustSettings> g_current;
 
-// Until the platform's profile functions are in, no file is read and only the system store is
-// trusted.
-TlsTrustSettings LoadTlsTrustSettings() { return TlsTrustSettings{}; }
+constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
+
+TlsTrustSettings LoadTlsTrustSettings() {
+    TlsTrustSettings settings;
+    std::optional<std::u16string> caFile = platform::ReadProfileValue(kSettingsFile, u"TLS", u"CAFile");
+    // A relative path is taken in the program folder, like every path of the settings.
+    if (caFile && !caFile->empty()) settings.caFile = platform::ResolvePath(*caFile);
+    return settings;
+}
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Which certificate authorities the program's TLS connections trust: the system's trust store, plus
 // the CA file named by the setting "CAFile" in section [TLS] of the program folder's
-// "SYS\SET\SystemSetting.ini" (a deployment's private CA, or the local service's test CA). Peers
-// are always verified; the setting only adds trust, it never switches checking off.
+// "SYS\SET\SystemSetting.ini" (a deployment's private CA, or the local service's test CA; a relative
+// path is taken in the program folder). Peers are always verified; the setting only adds trust, it
+// never switches checking off. The ZRN TLS sockets and the HTTPS client read the same setting.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 namespace service {
 
 struct TlsTrustSettings {
-    // A PEM file of extra trusted CA certificates; empty for none.
+    // A PEM file of extra trusted CA certificates (a file-system path); empty for none.
     std::string caFile;
 };
 

@@ -23,7 +23,7 @@ TEST(BaseSocketTest, AConnectToAClosedPortFails) {
     ASSERT_TRUE(socket.CreateSocket());
     EXPECT_FALSE(socket.ConnectToHost(u"127.0.0.1", static_cast<UINT>(zrntest::ClosedPort())));
     EXPECT_EQ(socket.GetLastError(), WSAECONNREFUSED);
-    EXPECT_EQ(service::GetLastSocketError(), WSAECONNREFUSED);
+    EXPECT_EQ(static_cast<LONG>(::GetLastError()), WSAECONNREFUSED);
 }
 
 TEST(BaseSocketTest, OperationsOnASocketNotCreatedFail) {

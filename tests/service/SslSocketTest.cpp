@@ -156,7 +156,7 @@ TEST_F(SslSocketTest, AServerThatHangsUpDuringTheHandshakeFailsIt) {
     });
     auto socket = NewSocket();
     EXPECT_FALSE(socket->ConnectToHost(u"127.0.0.1", static_cast<UINT>(listener.port())));
-    EXPECT_EQ(socket->GetLastError(), ERROR_VC_DISCONNECTED);
+    EXPECT_EQ(socket->GetLastError(), static_cast<LONG>(ERROR_VC_DISCONNECTED));
     socket->Close();
     server.join();
 }
