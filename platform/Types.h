@@ -107,6 +107,14 @@ using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using LPSIZE = SIZE*;
 
+struct GUID {
+    DWORD Data1 = 0;
+    WORD Data2 = 0;
+    WORD Data3 = 0;
+    BYTE Data4[8] = {};
+    friend bool operator==(const GUID&, const GUID&) = default;
+};
+
 struct FILETIME {
     DWORD dwLowDateTime = 0;
     DWORD dwHighDateTime = 0;

@@ -1,0 +1,332 @@
+// GDI+ images: decoding with gdk-pixbuf into premultiplied surfaces, GIF frames, conversions to GDI.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <utility>
+
+#include "platform/CodePage.h"
+#include "platform/GdiPlus.h"
+#include "platform/internal/CairoSurface.h"
+#include "platform/internal/GdiPlusImageData.h"
+
+namespace Gdiplus {
+namespace {
+
+// Counts the images of a GIF by walking its blocks; 0 when the data is not a well-formed GIF.
+UINT CountGifFrames(const uint8_t* data, size_t size) {
+    if (size < 13 || std::memcmp(data, "GIF", 3) != 0) return 0;
+    size_t pos = 13;
+    if (data[10] & 0x80) pos += 3u * (1u << ((data[10] & 7) + 1));
+    auto skipSubBlocks = [&]() -> bool {
+        while (pos < size) {
+            uint8_t n = data[pos++];
+            if (n == 0) return true;
+            pos += n;
+        }
+        return false;
+    };
+    UINT frames = 0;
+    while (pos < size) {
+        uint8_t block = data[pos++];
+        if (block == 0x3B) break;  // trailer
+        if (block == 0x21) {       // extension: label, then sub-blocks
+            if (pos >= size) break;
+            ++pos;
+            if (!skipSubBlocks()) break;
+        } else if (block == 0x2C) {  // image descriptor
+            if (pos + 9 > size) break;
+            uint8_t packed = data[pos + 8];
+            pos += 9;
+            if (packed & 0x80) pos += 3u * (1u << ((packed & 7) + 1));
+            if (pos >= size) break;
+            ++pos;  // LZW minimum code size
+            if (!skipSubBlocks()) break;
+            ++frames;
+        } else {
+            break;
+        }
+    }
+    return frames;
+}
+
+platform::Surface SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
+    int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
+    platform::Surface out(w, h);
+    for (int y = 0; y < h; ++y) {
+        const guchar* in = px + static_cast<size_t>(y) * stride;
+        uint32_t* row = out.Row(y);
+        for (int x = 0; x < w; ++x, in += channels) {
+            uint32_t a = alpha ? in[3] : 255;
+            row[x] = platform::cairo::Premultiply(a, in[0], in[1], in[2]);
+        }
+    }
+    return out;
+}
+
+Status StatusOfError(const GError* error) {
+    if (error && error->domain == GDK_PIXBUF_ERROR) {
+        if (error->code == GDK_PIXBUF_ERROR_UNKNOWN_TYPE || error->code == GDK_PIXBUF_ERROR_UNSUPPORTED_OPERATION)
+            return UnknownImageFormat;
+        if (error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY) return OutOfMemory;
+    }
+    return InvalidParameter;
+}
+
+void ReadAnimation(GdkPixbufAnimation* animation, UINT gifFrames, ImageData& out) {
+    if (gdk_pixbuf_animation_is_static_image(animation) || gifFrames <= 1) {
+        GdkPixbuf* still = gdk_pixbuf_animation_get_static_image(animation);
+        if (still) out.frames.push_back(SurfaceFromPixbuf(still));
+        return;
+    }
+    // Step the animation's clock through every frame and keep each picture as it is shown.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GTimeVal clock{0, 0};
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &clock);
+    for (UINT i = 0; i < gifFrames; ++i) {
+        GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+        if (!frame) break;
+        out.frames.push_back(SurfaceFromPixbuf(frame));
+        int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
+        if (delay < 0) break;
+        g_time_val_add(&clock, static_cast<glong>(delay) * 1000);
+        gdk_pixbuf_animation_iter_advance(iter, &clock);
+    }
+    g_object_unref(iter);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    out.animated = out.frames.size() > 1;
+}
+
+}  // namespace
+
+Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
+    out = ImageData{};
+    if (!data || size == 0) return InvalidParameter;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* error = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, data, size, &error);
+    // Close in every case; an error of the write wins over that of the close.
+    ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
+    Status status = Ok;
+    if (!ok) {
+        status = StatusOfError(error);
+    } else if (GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader)) {
+        ReadAnimation(animation, CountGifFrames(data, size), out);
+        GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+        if (!out.frames.empty()) {
+            GdkPixbuf* first = gdk_pixbuf_animation_get_static_image(animation);
+            out.hasAlpha = first && gdk_pixbuf_get_has_alpha(first);
+        }
+        (void)format;
+    }
+    if (error) g_error_free(error);
+    g_object_unref(loader);
+    if (status == Ok && (out.frames.empty() || out.frames[0].IsEmpty())) status = InvalidParameter;
+    if (status != Ok) {
+        out = ImageData{};
+        out.failure = status;
+    }
+    return status;
+}
+
+// ---- Image ----------------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<ImageData> FromBytes(const void* data, size_t size, Status* status) {
+    auto d = std::make_unique<ImageData>();
+    *status = DecodeImage(static_cast<const uint8_t*>(data), size, *d);
+    return d;
+}
+
+std::unique_ptr<ImageData> FromPath(const WCHAR* filename, Status* status) {
+    auto failed = [status](Status s) {
+        *status = s;
+        auto d = std::make_unique<ImageData>();
+        d->failure = s;
+        return d;
+    };
+    if (!filename) return failed(InvalidParameter);
+    std::ifstream in(WideToUtf8(filename), std::ios::binary);
+    if (!in) return failed(FileNotFound);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return failed(Win32Error);
+    return FromBytes(bytes.data(), bytes.size(), status);
+}
+
+}  // namespace
+
+Image::Image() : data_(std::make_unique<ImageData>()) {}
+Image::Image(std::unique_ptr<ImageData> data) : data_(std::move(data)) {}
+Image::Image(const WCHAR* filename, BOOL) {
+    Status status;
+    data_ = FromPath(filename, &status);
+}
+Image::~Image() = default;
+
+Image* Image::FromFile(const WCHAR* filename, BOOL icm) { return new Image(filename, icm); }
+
+Image* Image::FromMemory(const void* data, size_t size, BOOL) {
+    Status status;
+    auto d = FromBytes(data, size, &status);
+    (void)status;  // kept in the image data
+    return new Image(std::move(d));
+}
+
+Image* Image::Clone() const { return new Image(std::make_unique<ImageData>(*data_)); }
+
+// A picture that could not be made keeps answering why; otherwise the status of the last call, once.
+Status Image::GetLastStatus() const {
+    if (data_->frames.empty()) return data_->failure != Ok ? data_->failure : InvalidParameter;
+    return std::exchange(lastStatus_, Ok);
+}
+
+UINT Image::GetWidth() const {
+    platform::Surface* s = Pixels();
+    return s ? static_cast<UINT>(s->Width()) : 0;
+}
+
+UINT Image::GetHeight() const {
+    platform::Surface* s = Pixels();
+    return s ? static_cast<UINT>(s->Height()) : 0;
+}
+
+PixelFormat Image::GetPixelFormat() const { return data_->hasAlpha ? PixelFormat32bppARGB : PixelFormat24bppRGB; }
+
+UINT Image::GetFrameDimensionsCount() const { return data_->frames.empty() ? 0 : 1; }
+
+Status Image::GetFrameDimensionsList(GUID* dimensions, UINT count) const {
+    if (!dimensions || count < 1 || data_->frames.empty()) return SetStatus(InvalidParameter);
+    dimensions[0] = data_->animated ? FrameDimensionTime : FrameDimensionPage;
+    return Ok;
+}
+
+UINT Image::GetFrameCount(const GUID* dimension) const {
+    if (!dimension || data_->frames.empty()) return 0;
+    GUID mine = data_->animated ? FrameDimensionTime : FrameDimensionPage;
+    return *dimension == mine ? static_cast<UINT>(data_->frames.size()) : 0;
+}
+
+Status Image::SelectActiveFrame(const GUID* dimension, UINT index) {
+    if (GetFrameCount(dimension) <= index) return SetStatus(InvalidParameter);
+    data_->active = index;
+    return Ok;
+}
+
+platform::Surface* Image::Pixels() const {
+    if (data_->frames.empty()) return nullptr;
+    return &data_->frames[std::min<size_t>(data_->active, data_->frames.size() - 1)];
+}
+
+// ---- Bitmap ---------------------------------------------------------------------------------------
+
+Bitmap::Bitmap(std::unique_ptr<ImageData> data) : Image(std::move(data)) {}
+Bitmap::Bitmap(const WCHAR* filename, BOOL icm) : Image(filename, icm) {}
+
+Bitmap::Bitmap(INT width, INT height, PixelFormat format) {
+    if (width <= 0 || height <= 0) {
+        data_->failure = InvalidParameter;
+        return;
+    }
+    data_->frames.emplace_back(width, height);
+    data_->hasAlpha = format != PixelFormat24bppRGB && format != PixelFormat32bppRGB;
+}
+
+Bitmap::Bitmap(HBITMAP bitmap, void*) {
+    const platform::Surface* src = platform::BitmapSurface(bitmap);
+    if (!src || src->IsEmpty()) {
+        data_->failure = InvalidParameter;
+        return;
+    }
+    platform::Surface copy = *src;
+    for (int y = 0; y < copy.Height(); ++y)
+        for (uint32_t& p : std::span(copy.Row(y), static_cast<size_t>(copy.Width()))) p |= 0xFF000000u;
+    data_->frames.push_back(std::move(copy));
+    data_->hasAlpha = false;
+}
+
+Bitmap* Bitmap::FromFile(const WCHAR* filename, BOOL icm) { return new Bitmap(filename, icm); }
+
+Bitmap* Bitmap::FromMemory(const void* data, size_t size, BOOL) {
+    Status status;
+    auto d = FromBytes(data, size, &status);
+    (void)status;
+    return new Bitmap(std::move(d));
+}
+
+Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, void* palette) { return new Bitmap(bitmap, palette); }
+
+Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) const {
+    if (!out) return SetStatus(InvalidParameter);
+    *out = nullptr;
+    platform::Surface* src = Pixels();
+    if (!src) return SetStatus(InvalidParameter);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = src->Width();
+    bi.bmiHeader.biHeight = -src->Height();
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    if (!bitmap) return SetStatus(OutOfMemory);
+    platform::Surface& dst = *platform::BitmapSurface(bitmap);
+    dst.Fill(platform::cairo::Premultiply(background.GetA(), background.GetR(), background.GetG(), background.GetB()));
+    auto d = platform::cairo::Wrap(dst);
+    auto s = platform::cairo::Wrap(*src);
+    cairo_t* cr = cairo_create(d.get());
+    cairo_set_source_surface(cr, s.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    *out = bitmap;
+    return Ok;
+}
+
+Status Bitmap::GetHICON(HICON* out) const {
+    if (!out) return SetStatus(InvalidParameter);
+    platform::Surface* src = Pixels();
+    *out = src ? CreateIconFromSurface(*src) : nullptr;
+    return *out ? Ok : SetStatus(InvalidParameter);
+}
+
+Status Bitmap::GetPixel(INT x, INT y, Color* color) const {
+    platform::Surface* s = Pixels();
+    if (!s || !color || x < 0 || y < 0 || x >= s->Width() || y >= s->Height()) return SetStatus(InvalidParameter);
+    uint32_t p = s->Pixel(x, y);
+    uint32_t a = p >> 24;
+    COLORREF c = platform::cairo::ColorRefFromPixel(p);
+    *color = Color(static_cast<BYTE>(a), GetRValue(c), GetGValue(c), GetBValue(c));
+    return Ok;
+}
+
+Status Bitmap::SetPixel(INT x, INT y, const Color& color) {
+    platform::Surface* s = Pixels();
+    if (!s || x < 0 || y < 0 || x >= s->Width() || y >= s->Height()) return SetStatus(InvalidParameter);
+    s->SetPixel(x, y, platform::cairo::Premultiply(color.GetA(), color.GetR(), color.GetG(), color.GetB()));
+    return Ok;
+}
+
+// ---- ImageAttributes ------------------------------------------------------------------------------
+
+Status ImageAttributes::SetColorMatrix(const ColorMatrix* m, ColorMatrixFlags, ColorAdjustType) {
+    if (!m) return InvalidParameter;
+    matrix = *m;
+    hasMatrix = true;
+    return Ok;
+}
+
+Status ImageAttributes::ClearColorMatrix(ColorAdjustType) {
+    hasMatrix = false;
+    return Ok;
+}
+
+Status ImageAttributes::SetWrapMode(WrapMode, const Color&, BOOL) { return Ok; }
+
+}  // namespace Gdiplus

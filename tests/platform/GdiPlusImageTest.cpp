@@ -1,0 +1,236 @@
+// Decoding images: PNG, JPEG, BMP and GIF made here (with gdk-pixbuf, and a small GIF writer), and
+// damaged files.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/GdiPlus.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A picture saved by gdk-pixbuf as `type` ("png" keeps the straight alpha; "bmp" and "jpeg" drop it).
+Bytes Encode(int w, int h, const std::vector<uint32_t>& argb, const char* type) {
+    bool alpha = std::string(type) == "png";
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, w, h);
+    guchar* px = gdk_pixbuf_get_pixels(pb);
+    int stride = gdk_pixbuf_get_rowstride(pb);
+    int channels = alpha ? 4 : 3;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = argb[static_cast<size_t>(y * w + x)];
+            guchar* p = px + y * stride + x * channels;
+            p[0] = (c >> 16) & 0xFF;
+            p[1] = (c >> 8) & 0xFF;
+            p[2] = c & 0xFF;
+            if (alpha) p[3] = c >> 24;
+        }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pb, &buffer, &size, type, &error, nullptr)) << (error ? error->message : "");
+    if (error) g_error_free(error);
+    Bytes out(buffer, buffer + size);
+    g_free(buffer);
+    g_object_unref(pb);
+    return out;
+}
+
+// A GIF with a four-colour global table and one image per frame, each with a graphic control
+// extension. The LZW stream sends a clear code before every two pixels, so it never grows its codes.
+struct GifFrame {
+    int left, top, width, height;
+    std::vector<uint8_t> indexes;
+};
+Bytes EncodeGif(int w, int h, const uint32_t palette[4], const std::vector<GifFrame>& frames) {
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto word = [&](int v) {
+        out.push_back(static_cast<uint8_t>(v & 0xFF));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    word(w);
+    word(h);
+    out.insert(out.end(), {0x81, 0, 0});  // global table of 4 entries
+    for (int i = 0; i < 4; ++i) out.insert(out.end(), {uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])});
+    for (const GifFrame& f : frames) {
+        out.insert(out.end(), {0x21, 0xF9, 4, 0x04, 10, 0, 0, 0});  // keep the frame, 0.1 s
+        out.push_back(0x2C);
+        word(f.left);
+        word(f.top);
+        word(f.width);
+        word(f.height);
+        out.push_back(0);
+        out.push_back(2);  // minimum code size
+        Bytes data;
+        uint32_t bits = 0;
+        int count = 0;
+        auto code = [&](int c) {
+            bits |= static_cast<uint32_t>(c) << count;
+            count += 3;
+            while (count >= 8) {
+                data.push_back(static_cast<uint8_t>(bits));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (size_t i = 0; i < f.indexes.size(); ++i) {
+            if (i % 2 == 0) code(4);
+            code(f.indexes[i]);
+        }
+        code(5);
+        if (count > 0) data.push_back(static_cast<uint8_t>(bits));
+        for (size_t i = 0; i < data.size(); i += 255) {
+            size_t n = std::min<size_t>(255, data.size() - i);
+            out.push_back(static_cast<uint8_t>(n));
+            out.insert(out.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(i + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+std::unique_ptr<Bitmap> Decode(const Bytes& bytes) {
+    return std::unique_ptr<Bitmap>(Bitmap::FromMemory(bytes.data(), bytes.size()));
+}
+
+uint32_t PixelAt(Image& image, int x, int y) { return image.Pixels()->Pixel(x, y); }
+
+}  // namespace
+
+TEST(GdiPlusImageTest, DecodesPngBmpAndJpeg) {
+    // 16 by 16 in quadrants: opaque red, green, blue, and half-transparent white.
+    std::vector<uint32_t> argb(256);
+    const uint32_t quadrant[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) argb[static_cast<size_t>(y * 16 + x)] = quadrant[(y / 8) * 2 + x / 8];
+    struct Case {
+        const char* type;
+        bool alpha;
+        int tolerance;
+    } cases[] = {{"png", true, 0}, {"bmp", false, 0}, {"jpeg", false, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto image = Decode(Encode(16, 16, argb, c.type));
+        ASSERT_EQ(image->GetLastStatus(), Ok);
+        EXPECT_EQ(image->GetWidth(), 16u);
+        EXPECT_EQ(image->GetHeight(), 16u);
+        Color color;
+        ASSERT_EQ(image->GetPixel(3, 3, &color), Ok);
+        EXPECT_NEAR(color.GetR(), 255, c.tolerance);
+        EXPECT_NEAR(color.GetG(), 0, c.tolerance);
+        EXPECT_NEAR(color.GetB(), 0, c.tolerance);
+        ASSERT_EQ(image->GetPixel(3, 12, &color), Ok);
+        EXPECT_NEAR(color.GetB(), 255, c.tolerance);
+        EXPECT_NEAR(color.GetR(), 0, c.tolerance);
+        ASSERT_EQ(image->GetPixel(12, 12, &color), Ok);
+        if (c.alpha) {
+            // Stored premultiplied, read back straight.
+            EXPECT_EQ(PixelAt(*image, 12, 12), 0x80808080u);
+            EXPECT_EQ(color.GetA(), 0x80);
+            EXPECT_NEAR(color.GetR(), 255, 1);
+            EXPECT_EQ(image->GetPixelFormat(), PixelFormat32bppARGB);
+        } else {
+            EXPECT_EQ(color.GetA(), 255);
+            EXPECT_NEAR(color.GetR(), 255, c.tolerance);
+        }
+        GUID dimension;
+        ASSERT_EQ(image->GetFrameDimensionsList(&dimension, 1), Ok);
+        EXPECT_EQ(dimension, FrameDimensionPage);
+        EXPECT_EQ(image->GetFrameCount(&dimension), 1u);
+    }
+}
+
+TEST(GdiPlusImageTest, GifFramesAreComposedInOrder) {
+    const uint32_t palette[4] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    std::vector<GifFrame> frames = {
+        {0, 0, 4, 4, std::vector<uint8_t>(16, 1)},  // all red
+        {1, 1, 2, 2, std::vector<uint8_t>(4, 2)},   // a green square over it
+        {0, 0, 1, 1, std::vector<uint8_t>(1, 3)},   // a blue corner
+    };
+    auto gif = Decode(EncodeGif(4, 4, palette, frames));
+    ASSERT_EQ(gif->GetLastStatus(), Ok);
+    EXPECT_EQ(gif->GetWidth(), 4u);
+    ASSERT_EQ(gif->GetFrameDimensionsCount(), 1u);
+    GUID dimension;
+    ASSERT_EQ(gif->GetFrameDimensionsList(&dimension, 1), Ok);
+    EXPECT_EQ(dimension, FrameDimensionTime);
+    ASSERT_EQ(gif->GetFrameCount(&FrameDimensionTime), 3u);
+    EXPECT_EQ(gif->GetFrameCount(&FrameDimensionPage), 0u);
+    struct Want {
+        uint32_t corner, centre;
+    } want[] = {{0xFFFF0000, 0xFFFF0000}, {0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFF00FF00}};
+    for (UINT i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(gif->SelectActiveFrame(&FrameDimensionTime, i), Ok);
+        EXPECT_EQ(PixelAt(*gif, 0, 0), want[i].corner);
+        EXPECT_EQ(PixelAt(*gif, 2, 2), want[i].centre);
+        EXPECT_EQ(PixelAt(*gif, 3, 3), 0xFFFF0000u);
+    }
+    EXPECT_EQ(gif->SelectActiveFrame(&FrameDimensionTime, 3), InvalidParameter);
+
+    // One frame is a still picture in the page dimension.
+    auto still = Decode(EncodeGif(4, 4, palette, {frames[0]}));
+    ASSERT_EQ(still->GetLastStatus(), Ok);
+    EXPECT_EQ(still->GetFrameCount(&FrameDimensionPage), 1u);
+    EXPECT_EQ(PixelAt(*still, 1, 1), 0xFFFF0000u);
+}
+
+TEST(GdiPlusImageTest, DamagedDataIsAFailureNotAnEmptyPicture) {
+    Bytes png = Encode(16, 16, std::vector<uint32_t>(256, 0xFF336699), "png");
+    Bytes truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+    Bytes garbage(300, 0x5A);
+    Bytes badGif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x81, 0, 0, 0x2C, 1, 2};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {{"truncated png", truncated}, {"unknown bytes", garbage}, {"broken gif", badGif}, {"empty", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Decode(c.bytes);
+        EXPECT_NE(image->GetLastStatus(), Ok);
+        EXPECT_NE(image->GetLastStatus(), Ok);  // it keeps saying so
+        EXPECT_EQ(image->Pixels(), nullptr);
+        EXPECT_EQ(image->GetWidth(), 0u);
+        HBITMAP bitmap = nullptr;
+        EXPECT_NE(image->GetHBITMAP(Color(0, 0, 0), &bitmap), Ok);
+        EXPECT_EQ(bitmap, nullptr);
+    }
+    EXPECT_EQ(Decode(garbage)->GetLastStatus(), UnknownImageFormat);
+
+    Image missing(u"/nonexistent/picture.png");
+    EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
+}
+
+TEST(GdiPlusImageTest, ReadsFilesAndConvertsToGdiOnABackground) {
+    Bytes png = Encode(2, 1, {0xFF00FF00, 0x00000000}, "png");
+    std::string path = testing::TempDir() + "gdiplus-image-test.png";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    std::u16string wide(path.begin(), path.end());
+    std::unique_ptr<Image> image(Image::FromFile(wide.c_str()));
+    ASSERT_EQ(image->GetLastStatus(), Ok);
+    Bitmap bitmap(wide.c_str());
+    ASSERT_EQ(bitmap.GetLastStatus(), Ok);
+    HBITMAP gdi = nullptr;
+    ASSERT_EQ(bitmap.GetHBITMAP(Color(255, 0, 0, 0), &gdi), Ok);
+    // Transparent pixels become the background: opaque black.
+    EXPECT_EQ(platform::BitmapSurface(gdi)->Pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(platform::BitmapSurface(gdi)->Pixel(1, 0), 0xFF000000u);
+    DeleteObject(gdi);
+    HICON icon = nullptr;
+    ASSERT_EQ(bitmap.GetHICON(&icon), Ok);
+    EXPECT_EQ(platform::IconSurface(icon)->Pixel(1, 0), 0u);  // an icon keeps its alpha
+    DestroyIcon(icon);
+    std::remove(path.c_str());
+}
