@@ -39,3 +39,67 @@ function(qv_bench name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${QV_STAGE_DLL_DIR}")
   set_property(GLOBAL APPEND PROPERTY QV_BENCHMARKS ${name})
 endfunction()
+
+# qv_resources(<target> <id> <type> <file> [<id> <type> <file> ...])
+# Builds files of the source tree into <target> as its resource table: each is found at run time with
+# FindResource(module, MAKEINTRESOURCE(id) or name, type) (platform/Resource.h). The bytes are placed
+# by the assembler (.incbin), so large files cost no compile time.
+function(qv_resources target)
+  set(args ${ARGN})
+  list(LENGTH args n)
+  math(EXPR rest "${n} % 3")
+  if(n EQUAL 0 OR NOT rest EQUAL 0)
+    message(FATAL_ERROR "qv_resources(${target}): give the resources as id, type, file triples")
+  endif()
+  string(MAKE_C_IDENTIFIER "${target}" tag)
+  set(asm "")
+  set(decls "")
+  set(entries "")
+  set(files "")
+  set(i 0)
+  while(args)
+    list(POP_FRONT args id type file)
+    get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "qv_resources(${target}): no file ${path}")
+    endif()
+    if(path MATCHES "[\"\\]")
+      message(FATAL_ERROR "qv_resources(${target}): quotes or backslashes in ${path}")
+    endif()
+    list(APPEND files "${path}")
+    set(sym "qv_resource_${tag}_${i}")
+    string(APPEND asm "    \".global ${sym}\\n.hidden ${sym}\\n.balign 16\\n${sym}:\\n.incbin \\\"${path}\\\"\\n\"\n")
+    string(APPEND asm "    \".global ${sym}_end\\n.hidden ${sym}_end\\n${sym}_end:\\n.byte 0\\n\"\n")
+    string(APPEND decls "extern \"C\" const uint8_t ${sym}[];\nextern \"C\" const uint8_t ${sym}_end[];\n")
+    if(id MATCHES "^[0-9]+$")
+      set(key "${id}, nullptr")
+    else()
+      set(key "0, u\"${id}\"")
+    endif()
+    string(APPEND entries "    {${key}, u\"${type}\", ${sym}, static_cast<size_t>(${sym}_end - ${sym})},\n")
+    math(EXPR i "${i} + 1")
+  endwhile()
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${tag}_resources.cpp")
+  file(GENERATE OUTPUT "${out}" CONTENT "// The resource table of ${target}, made by qv_resources(); do not edit.
+#include <cstdint>
+#include <iterator>
+
+#include \"platform/Resource.h\"
+
+__asm__(\".pushsection .rodata.qv_resources,\\\"a\\\",@progbits\\n\"
+${asm}    \".popsection\\n\");
+
+${decls}
+namespace {
+const platform::ResourceEntry kResources[] = {
+${entries}};
+// Entered when the module is loaded, taken out when it is unloaded (a plug-in module may be).
+struct Registration {
+    Registration() { platform::RegisterResources(kResources, std::size(kResources)); }
+    ~Registration() { platform::UnregisterResources(kResources, std::size(kResources)); }
+} kRegistration;
+}  // namespace
+")
+  target_sources(${target} PRIVATE "${out}")
+  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${files}")
+endfunction()

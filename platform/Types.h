@@ -56,6 +56,10 @@ using COLORREF = DWORD;
 using HANDLE = void*;
 using PHANDLE = HANDLE*;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+// Modules and memory blocks.
+using HMODULE = void*;
+using HINSTANCE = void*;
+using HGLOBAL = void*;
 
 #ifndef TRUE
 #define TRUE 1
