@@ -7,10 +7,11 @@
 
 namespace platform {
 
-// Loads the program's fontconfig file (the program passes the copy in its folder, tests the one in
-// the source tree). Text drawn afterwards, on any thread and in GTK's widgets, resolves face names
-// through it. False when the file cannot be loaded; the system's configuration stays in use then.
-bool LoadFontConfiguration(const std::string& path);
+// Loads the program's fontconfig file, a path of the program (the program passes
+// "SYS\SET\fonts.conf", tests the copy in the source tree). Text drawn afterwards, on any thread and
+// in GTK's widgets, resolves face names through it. False when the file cannot be loaded; the
+// system's configuration stays in use then.
+bool LoadFontConfiguration(std::u16string_view path);
 
 // The family that draws text of the face `face` (for example "Noto Sans CJK TC" for "微軟正黑體").
 std::u16string ResolveFontFamily(std::u16string_view face);

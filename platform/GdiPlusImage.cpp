@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/GdiPlus.h"
+#include "platform/Paths.h"
 #include "platform/internal/CairoSurface.h"
 #include "platform/internal/GdiPlusImageData.h"
 
@@ -154,7 +155,7 @@ std::unique_ptr<ImageData> FromPath(const WCHAR* filename, Status* status) {
         return d;
     };
     if (!filename) return failed(InvalidParameter);
-    std::ifstream in(WideToUtf8(filename), std::ios::binary);
+    std::ifstream in(platform::ResolvePath(filename), std::ios::binary);
     if (!in) return failed(FileNotFound);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return failed(Win32Error);

@@ -15,6 +15,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Fonts.h"
+#include "platform/Paths.h"
 
 namespace platform::text {
 namespace {
@@ -215,7 +216,8 @@ SIZE LogicalSize(PangoLayout* layout) {
 
 }  // namespace platform::text
 
-bool platform::LoadFontConfiguration(const std::string& path) {
+bool platform::LoadFontConfiguration(std::u16string_view programPath) {
+    std::string path = ResolvePath(programPath);
     FcConfig* config = FcConfigCreate();
     if (!config) return false;
     if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||

@@ -13,7 +13,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 
 void BM_DrawFrame(benchmark::State& state) {
-    platform::LoadFontConfiguration(QV_SOURCE_DIR "/platform/fonts/fonts.conf");
+    platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap frame;

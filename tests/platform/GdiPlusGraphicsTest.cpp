@@ -54,7 +54,7 @@ std::unique_ptr<Bitmap> Strip(const uint32_t colors[4]) {
 class GdiPlusGraphicsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(platform::LoadFontConfiguration(QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
     }
 };
 

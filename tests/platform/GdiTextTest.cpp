@@ -28,7 +28,7 @@ Ink InkOf(const platform::Surface& s, uint32_t background, RECT area = RECT{0, 0
 class GdiTextTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(platform::LoadFontConfiguration(QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
     }
 
     void SetUp() override {
