@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <memory>
 #include <ctime>
 #include <vector>
 
@@ -8,12 +9,39 @@ namespace platform {
 
 namespace {
 
+// Never destroyed: the timer threads read the clock until the process has ended.
 RealClock& TheRealClock() {
-    static RealClock clock;
-    return clock;
+    static RealClock* clock = new RealClock;
+    return *clock;
 }
 
 std::atomic<Clock*> g_clock{nullptr};
+std::atomic<uint64_t> g_clockGeneration{0};
+
+// The subscribers of WakeClockWaiters and the one observer that forwards the jumps of a fake process
+// clock to them. Never destroyed: timer threads may still use it while the process exits.
+struct WakeSubscriber {
+    std::mutex mutex;  // held while the subscriber runs, so that unsubscribing waits for a running call
+    bool alive = true;
+    std::function<void()> wake;
+};
+
+struct WakeHub {
+    std::mutex mutex;
+    std::map<int, std::shared_ptr<WakeSubscriber>> subscribers;
+    int nextId = 1;
+    std::mutex replaceMutex;  // serialises SetClockForTesting
+    Clock* observed = nullptr;
+    int observerId = 0;
+    // The latest replacement: both clocks' monotonic times at that moment.
+    Clock::Monotonic oldNowAtSwitch{};
+    Clock::Monotonic newNowAtSwitch{};
+};
+
+WakeHub& Hub() {
+    static WakeHub* hub = new WakeHub;
+    return *hub;
+}
 
 // Days from 1970-01-01 to the civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -97,7 +125,81 @@ Clock& GetClock() {
     return c ? *c : TheRealClock();
 }
 
-void SetClockForTesting(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+void SetClockForTesting(Clock* clock) {
+    WakeHub& hub = Hub();
+    {
+        std::lock_guard<std::mutex> lock(hub.replaceMutex);
+        if (hub.observed) hub.observed->RemoveObserver(hub.observerId);
+        hub.observed = nullptr;
+        hub.oldNowAtSwitch = GetClock().MonotonicNow();
+        hub.newNowAtSwitch = (clock ? *clock : static_cast<Clock&>(TheRealClock())).MonotonicNow();
+        g_clock.store(clock, std::memory_order_release);
+        g_clockGeneration.fetch_add(1, std::memory_order_acq_rel);
+        if (clock && clock->IsFake()) {
+            hub.observerId = clock->AddObserver([] { WakeClockWaiters(); });
+            hub.observed = clock;
+        }
+    }
+    WakeClockWaiters();
+}
+
+uint64_t ClockGeneration() { return g_clockGeneration.load(std::memory_order_acquire); }
+
+Clock::Monotonic RebaseDeadline(uint64_t& generation, Clock::Monotonic deadline, Clock::Monotonic lastSeenNow) {
+    WakeHub& hub = Hub();
+    std::lock_guard<std::mutex> lock(hub.replaceMutex);
+    uint64_t current = ClockGeneration();
+    if (current == generation) return deadline;
+    Clock::Monotonic from = current == generation + 1 ? hub.oldNowAtSwitch : lastSeenNow;
+    auto left = deadline > from ? deadline - from : Clock::Monotonic::duration::zero();
+    generation = current;
+    return hub.newNowAtSwitch + left;
+}
+
+int SubscribeClockWakeups(std::function<void()> wake) {
+    WakeHub& hub = Hub();
+    std::lock_guard<std::mutex> lock(hub.mutex);
+    int id = hub.nextId++;
+    auto subscriber = std::make_shared<WakeSubscriber>();
+    subscriber->wake = std::move(wake);
+    hub.subscribers.emplace(id, std::move(subscriber));
+    return id;
+}
+
+void UnsubscribeClockWakeups(int id) {
+    std::shared_ptr<WakeSubscriber> subscriber;
+    {
+        WakeHub& hub = Hub();
+        std::lock_guard<std::mutex> lock(hub.mutex);
+        auto it = hub.subscribers.find(id);
+        if (it == hub.subscribers.end()) return;
+        subscriber = std::move(it->second);
+        hub.subscribers.erase(it);
+    }
+    // Once this returns the subscriber neither runs nor will run, so its owner may be destroyed.
+    std::lock_guard<std::mutex> lock(subscriber->mutex);
+    subscriber->alive = false;
+}
+
+int ClockWakeupSubscribersForTesting() {
+    WakeHub& hub = Hub();
+    std::lock_guard<std::mutex> lock(hub.mutex);
+    return static_cast<int>(hub.subscribers.size());
+}
+
+void WakeClockWaiters() {
+    WakeHub& hub = Hub();
+    std::vector<std::shared_ptr<WakeSubscriber>> copy;
+    {
+        std::lock_guard<std::mutex> lock(hub.mutex);
+        copy.reserve(hub.subscribers.size());
+        for (auto& [id, subscriber] : hub.subscribers) copy.push_back(subscriber);
+    }
+    for (auto& subscriber : copy) {
+        std::lock_guard<std::mutex> lock(subscriber->mutex);
+        if (subscriber->alive) subscriber->wake();
+    }
+}
 
 SYSTEMTIME MillisToSystemTime(int64_t millis) {
     int64_t days = millis >= 0 ? millis / 86400000 : -((-millis + 86399999) / 86400000);

@@ -78,9 +78,30 @@ private:
 };
 
 // The process clock. Tests install a FakeClock (and restore with nullptr) before starting the
-// components that use it.
+// components that use it, and restore it only after the timers and waits they started have ended.
 Clock& GetClock();
 void SetClockForTesting(Clock* clock);
+
+// Counts replacements of the process clock. Monotonic time points of two different clocks cannot be
+// compared: a waiter that sees the generation change moves its deadline with RebaseDeadline.
+uint64_t ClockGeneration();
+
+// Moves `deadline`, a time point of the clock of `generation`, onto the current process clock so that
+// the time that was left at the replacement is left on the new clock; updates `generation`.
+// `lastSeenNow` (the caller's last reading of the old clock) is used only when the clock was replaced
+// more than once since then.
+Clock::Monotonic RebaseDeadline(uint64_t& generation, Clock::Monotonic deadline, Clock::Monotonic lastSeenNow);
+
+// Wake-ups for long-lived waiters (the timer pool, Sleep, timed joins, process waits). A subscriber
+// runs after every jump of the fake process clock, after every replacement of the process clock, and
+// after WakeClockWaiters(); it runs on the thread that caused it, with no lock of the clock held, and
+// should only lock its own mutex and notify its condition. Subscribing here instead of on one clock
+// keeps a waiter from holding an observer on a fake clock that a test destroys.
+int SubscribeClockWakeups(std::function<void()> wake);
+void UnsubscribeClockWakeups(int id);
+void WakeClockWaiters();
+// The number of current subscribers, so that a test knows when a thread has begun to wait.
+int ClockWakeupSubscribersForTesting();
 
 // Waits on `cv` until `pred` holds or the monotonic `deadline` of the process clock passes. With a
 // fake clock the wait ends only through notifications (the caller's own, or the clock's observer
@@ -97,6 +118,70 @@ bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, 
         } else {
             cv.wait_until(lock, deadline);
         }
+    }
+    return true;
+}
+
+// Subscribes a waiter's mutex and condition to the clock wake-ups for its lifetime. Destroy it only
+// after releasing the mutex: unsubscribing waits for a wake-up that is running.
+class ScopedClockWakeup {
+public:
+    ScopedClockWakeup(std::mutex& mutex, std::condition_variable& cv)
+        : id_(SubscribeClockWakeups([&mutex, &cv] {
+              std::lock_guard<std::mutex> lock(mutex);
+              cv.notify_all();
+          })) {}
+    ~ScopedClockWakeup() { UnsubscribeClockWakeups(id_); }
+    ScopedClockWakeup(const ScopedClockWakeup&) = delete;
+    ScopedClockWakeup& operator=(const ScopedClockWakeup&) = delete;
+
+private:
+    int id_;
+};
+
+// A time-out on the process clock, measured from its construction. When a test replaces the clock
+// meanwhile, the time that was left then is measured on the new clock.
+class ClockTimeout {
+public:
+    explicit ClockTimeout(std::chrono::milliseconds timeout)
+        : generation_(ClockGeneration()), clock_(&GetClock()), now_(clock_->MonotonicNow()),
+          deadline_(now_ + timeout) {}
+
+    // Reads the clock; true once the time-out has passed.
+    bool Expired() {
+        if (ClockGeneration() != generation_) {
+            deadline_ = RebaseDeadline(generation_, deadline_, now_);
+            clock_ = &GetClock();
+        }
+        now_ = clock_->MonotonicNow();
+        return now_ >= deadline_;
+    }
+
+    // Blocks on `cv` until notified or, on the real clock, until the deadline. Call after Expired().
+    void Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock) {
+        if (clock_->IsFake()) {
+            cv.wait(lock);
+        } else {
+            cv.wait_until(lock, deadline_);
+        }
+    }
+
+private:
+    uint64_t generation_;
+    Clock* clock_;
+    Clock::Monotonic now_;
+    Clock::Monotonic deadline_;
+};
+
+// Waits on `cv` until `pred` holds or the time-out has passed, and returns pred(). The caller holds a
+// ScopedClockWakeup on the same mutex and condition, so that jumps of a fake clock end the wait. Make
+// the ClockTimeout before the ScopedClockWakeup: then a waiter that is subscribed (see
+// ClockWakeupSubscribersForTesting) has fixed its deadline, and a test may advance the clock.
+template <class Pred>
+bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, ClockTimeout& timeout, Pred pred) {
+    while (!pred()) {
+        if (timeout.Expired()) return pred();
+        timeout.Wait(cv, lock);
     }
     return true;
 }
