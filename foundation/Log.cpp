@@ -1,0 +1,273 @@
+#include "foundation/Log.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "foundation/SingletonManager.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+std::atomic<bool> DebugLogEnabled{false};
+
+namespace {
+
+constexpr char16_t kModuleName[] = u"msg";
+
+std::mutex g_fatalMutex;
+foundation::FatalErrorHandler g_fatalHandler;
+
+// The two folders given to Log_init, remembered for the process.
+CString g_programFolder;
+CString g_logFolder;
+
+void ReportFatal(const CString& message, int exitCode) {
+    foundation::FatalErrorHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_fatalMutex);
+        handler = g_fatalHandler;
+    }
+    if (handler) {
+        handler(message, exitCode);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.ToUtf8().c_str());
+    std::fflush(stderr);
+    // The writer thread may be the one that fails: end at once rather than run the exit handlers on
+    // a thread the rest of the program does not expect them on.
+    std::_Exit(exitCode);
+}
+
+SYSTEMTIME LocalNow() {
+    platform::Clock& clock = platform::GetClock();
+    int64_t utc = clock.UtcMillis();
+    return platform::MillisToSystemTime(utc + clock.LocalOffsetMillis(utc));
+}
+
+int32_t DayNumber(const SYSTEMTIME& st) { return st.wYear * 10000 + st.wMonth * 100 + st.wDay; }
+
+CLog_File* RegistryLog() {
+    CSingletonManager* registry = CSingletonManager::Instance();
+    return registry->m_pLog ? registry->m_pLog.get() : registry->GetInstance<CLog_File>().get();
+}
+
+bool IsErrorLevel(char16_t level) { return level == u'E' || level == u'W' || level == u'e' || level == u'w'; }
+
+// One of the two files of a day, opened for appending and shared with readers.
+struct DayFile {
+    FILE* file = nullptr;
+    bool written = false;
+
+    bool Open(const std::string& path) {
+        Close();
+        file = std::fopen(path.c_str(), "ab+e");
+        if (!file) return false;
+        // A byte-order mark starts a file, and only an empty one: a restart on the same day, or a
+        // day whose files already exist, appends to them.
+        std::fseek(file, 0, SEEK_END);
+        if (std::ftell(file) == 0) {
+            static const unsigned char kBom[2] = {0xFF, 0xFE};
+            std::fwrite(kBom, 1, sizeof(kBom), file);
+            std::fflush(file);
+        }
+        written = false;
+        return true;
+    }
+    void Write(const std::u16string& text) {
+        if (text.empty()) return;
+        // UTF-16 units as they lie in memory: little-endian on every machine the program runs on.
+        std::fwrite(text.data(), sizeof(char16_t), text.size(), file);
+        written = true;
+    }
+    void Close() {
+        if (file) std::fclose(file);
+        file = nullptr;
+        written = false;
+    }
+};
+
+bool FolderExists(const CString& folder) {
+    struct stat st {};
+    return ::stat(platform::ResolvePath(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateFolder(const CString& folder) { return ::mkdir(platform::ResolvePath(folder).c_str(), 0777) == 0; }
+
+void ShutdownRegistryLogAtExit() { RegistryLog()->Shutdown(); }
+
+}  // namespace
+
+CLog_File::CLog_File() = default;
+
+CLog_File::~CLog_File() { Shutdown(); }
+
+void CLog_File::AddLog(const CString& text, char16_t level) {
+    if (m_nStop) return;
+    SYSTEMTIME st = LocalNow();
+    STRUCT_LOG_Q entry;
+    entry.level = level;
+    entry.day = DayNumber(st);
+    entry.line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay, st.wHour,
+                      st.wMinute, st.wSecond, st.wMilliseconds, level, text);
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_nStop) return;
+        m_queue.push_back(std::move(entry));
+    }
+    m_queueSignal.notify_one();
+}
+
+bool CLog_File::Start(const CString& logFolder) {
+    m_strLogFolder = logFolder;
+    m_nativeFolder = platform::ResolvePath(logFolder);
+    try {
+        m_writer = std::thread(LOG_Q_threadProc, this);
+    } catch (const std::system_error& e) {
+        CString line;
+        line.Format(u" CreateThread:LOG_Q_threadProc失敗!,Err=[%d]", e.code().value());
+        AddLog(line, u'E');
+        return false;
+    }
+    return true;
+}
+
+void CLog_File::Shutdown() {
+    std::lock_guard<std::mutex> shutdownLock(m_shutdownLock);
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_nStop = 1;
+    }
+    m_queueSignal.notify_all();
+    if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id()) m_writer.join();
+}
+
+unsigned int LOG_Q_threadProc(void* param) {
+    if (!param) {
+        std::fprintf(stderr, "LOG_Q_threadProc: pParam==NULL\n");
+        return 0;
+    }
+    return static_cast<CLog_File*>(param)->RunWriter();
+}
+
+unsigned int CLog_File::RunWriter() {
+    DayFile dayFile;
+    DayFile errorFile;
+    int32_t openDay = 0;
+
+    // Opens both files of a day; a file that cannot be opened ends the program (the handler decides).
+    auto openFor = [&](int32_t day) {
+        dayFile.Close();
+        errorFile.Close();
+        std::u16string date = FormatWideArgs(u"%08d", day);
+        std::string dayPath = m_nativeFolder + "/" + WideToUtf8(date) + "_" + WideToUtf8(kModuleName) + ".LOG";
+        std::string errorPath = m_nativeFolder + "/" + WideToUtf8(date) + "_err.LOG";
+        for (const auto& [file, path] : {std::pair{&dayFile, dayPath}, std::pair{&errorFile, errorPath}}) {
+            if (!file->Open(path)) {
+                dayFile.Close();
+                errorFile.Close();
+                CString message;
+                message.Format(u"無法開檔案 %s", platform::ToWindowsPath(path));
+                ReportFatal(message, 899);
+                return false;
+            }
+        }
+        openDay = day;
+        return true;
+    };
+
+    if (!openFor(DayNumber(LocalNow()))) return 0;
+
+    std::deque<STRUCT_LOG_Q> batch;
+    std::u16string dayText;
+    std::u16string errorText;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_queueLock);
+            m_queueSignal.wait(lock, [this] { return !m_queue.empty() || m_nStop; });
+            // After a stop, everything queued before it is still written.
+            if (m_queue.empty()) break;
+            batch.swap(m_queue);
+        }
+        auto flushTexts = [&] {
+            dayFile.Write(dayText);
+            if (errorFile.file) errorFile.Write(errorText);
+            dayText.clear();
+            errorText.clear();
+        };
+        for (const STRUCT_LOG_Q& entry : batch) {
+            if (entry.day != openDay || !dayFile.file || !errorFile.file) {
+                flushTexts();
+                if (!openFor(entry.day)) return 0;
+            }
+            if (!m_nWriteEnabled) continue;
+            dayText += entry.line.View();
+            if (IsErrorLevel(entry.level)) errorText += entry.line.View();
+        }
+        flushTexts();
+        batch.clear();
+
+        bool drained;
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            drained = m_queue.empty();
+        }
+        // Between bursts the files that were written are closed, so other programs read whole lines;
+        // the next line opens them again.
+        if (drained) {
+            if (dayFile.written) dayFile.Close();
+            if (errorFile.written) errorFile.Close();
+        }
+    }
+    dayFile.Close();
+    errorFile.Close();
+    return 1;
+}
+
+int Log_init(const CString& programFolder, const CString& logFolder) {
+    if (programFolder.IsEmpty() || logFolder.IsEmpty()) {
+        ReportFatal(u"Log_init Err", 899);
+        return 0;
+    }
+    g_programFolder = programFolder;
+    g_logFolder = logFolder;
+    CString folder;
+    folder.Format(u"%s\\Log", programFolder);
+    for (const CString& path : {logFolder, folder}) {
+        if (!FolderExists(path) && !CreateFolder(path)) {
+            ReportFatal(u"Log_init Err", 899);
+            return 0;
+        }
+    }
+    // The clock must outlive the exit-time flush, so it is created before that is registered.
+    platform::GetClock();
+    CLog_File* log = RegistryLog();
+    log->Start(folder);
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(ShutdownRegistryLogAtExit); });
+    log->m_nRunning = 1;
+    return 1;
+}
+
+void WriteLog(const char16_t* text, char16_t level) {
+    CLog_File* log = RegistryLog();
+    if (log->m_nRunning) log->AddLog(CString(text), level);
+}
+
+void WritePatchLog(const CString& text, const char16_t& level) { WriteLog(CString(u"[Patch]") + text, level); }
+
+void WriteLoginLog(const CString& text) {
+    if (DebugLogEnabled) WriteLog(CString(u"[Login]") + text, u'M');
+}
+
+namespace foundation {
+
+void QueueLogLine(const CString& text, char16_t level) { RegistryLog()->AddLog(text, level); }
+
+void SetFatalErrorHandler(FatalErrorHandler handler) {
+    std::lock_guard<std::mutex> lock(g_fatalMutex);
+    g_fatalHandler = std::move(handler);
+}
+
+}  // namespace foundation
