@@ -2,6 +2,10 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
+
+#include "foundation/Log.h"
+#include "platform/Profile.h"
 
 namespace foundation {
 
@@ -21,7 +25,32 @@ int HexValue(char c) {
     return -1;
 }
 
-CipherSettings LoadCipherSettings() { return DefaultCipherSettings(); }
+constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
+constexpr char16_t kSection[] = u"Cipher";
+
+// The settings file's values over the defaults; `problems` receives a line for each value of the
+// wrong form, which keeps its default.
+CipherSettings LoadCipherSettings(std::vector<CString>& problems) {
+    CipherSettings settings = DefaultCipherSettings();
+    auto read = [](const char16_t* key) { return platform::ReadProfileValue(kSettingsFile, kSection, key); };
+    auto reject = [&problems](const char16_t* key) {
+        problems.push_back(CString(u"[Cipher]") + key + u" 格式不符，使用預設值");
+    };
+    for (auto [key, target] : {std::pair{u"TableKey", &settings.tableKey}, std::pair{u"TableIV", &settings.tableIv}}) {
+        if (auto value = read(key)) {
+            std::string bytes = WideToUtf8(*value);
+            if (bytes.size() == 16) {
+                *target = bytes;
+            } else {
+                reject(key);
+            }
+        }
+    }
+    if (auto value = read(u"SecretKey")) {
+        if (!ParseHexKey(WideToUtf8(*value), settings.secretKey)) reject(u"SecretKey");
+    }
+    return settings;
+}
 
 }  // namespace
 
@@ -47,9 +76,16 @@ CipherSettings DefaultCipherSettings() {
 }
 
 CipherSettings GetCipherSettings() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_current) g_current = LoadCipherSettings();
-    return *g_current;
+    std::vector<CString> problems;
+    CipherSettings settings;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_current) g_current = LoadCipherSettings(problems);
+        settings = *g_current;
+    }
+    // Reported outside the lock: the log may be created here, and its creation may read tables.
+    for (const CString& line : problems) QueueLogLine(line, u'E');
+    return settings;
 }
 
 void SetCipherSettingsForTesting(const CipherSettings* settings) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/StringHelpers.h"
+#include "platform/Profile.h"
+
 namespace {
 
 bool EqualsAnyOf(const CString& text, const std::vector<CString>& list) {
@@ -22,6 +25,24 @@ std::shared_ptr<CConnectEnvironment> CreateConnectEnvironment() {
     environment->m_developList.push_back(CConnectEnvironment::kDefaultDevelopAddress);
     environment->m_uatList.push_back(CConnectEnvironment::kDefaultUatAddress);
     return environment;
+}
+
+void CConnectEnvironment::LoadSettings(const CString& path) {
+    if (!FileExists(path)) return;
+    struct Entry {
+        const char16_t* key;
+        std::vector<CString>& list;
+        bool& fromFile;
+    } entries[] = {{u"develop", m_developList, m_developFromFile}, {u"UAT", m_uatList, m_uatFromFile}};
+    for (Entry& entry : entries) {
+        char16_t value[2048] = {};
+        GetPrivateProfileString(u"ENVIR", entry.key, u"", value, 2048, path);
+        if (value[0] == 0) continue;
+        entry.list.clear();
+        for (const CString& piece : SplitCString(value, u",", 0)) entry.list.push_back(piece);
+        entry.fromFile = true;
+        std::sort(entry.list.begin(), entry.list.end());
+    }
 }
 
 void CConnectEnvironment::DetectEnvironment(const CString& serverText) {

@@ -1,13 +1,13 @@
 #include "foundation/Log.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "foundation/SingletonManager.h"
+#include "foundation/StringHelpers.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 std::atomic<bool> DebugLogEnabled{false};
@@ -87,13 +87,6 @@ struct DayFile {
         written = false;
     }
 };
-
-bool FolderExists(const CString& folder) {
-    struct stat st {};
-    return ::stat(platform::ResolvePath(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool CreateFolder(const CString& folder) { return ::mkdir(platform::ResolvePath(folder).c_str(), 0777) == 0; }
 
 void ShutdownRegistryLogAtExit() { RegistryLog()->Shutdown(); }
 
@@ -235,7 +228,7 @@ int Log_init(const CString& programFolder, const CString& logFolder) {
     CString folder;
     folder.Format(u"%s\\Log", programFolder);
     for (const CString& path : {logFolder, folder}) {
-        if (!FolderExists(path) && !CreateFolder(path)) {
+        if (!FileExists(path) && !CreateDirectory(path)) {
             ReportFatal(u"Log_init Err", 899);
             return 0;
         }

@@ -1,5 +1,7 @@
 #include "foundation/StringHelpers.h"
 
+#include "platform/Files.h"
+
 
 std::vector<std::string> SplitString(const std::string& text, char delimiter) {
     std::vector<std::string> pieces;
@@ -135,4 +137,13 @@ CString BuildJsonObjectText(const std::map<CString, boost::any>& values) {
     }
     out.push_back(u'}');
     return CString(std::move(out));
+}
+
+bool FileExists(const CString& path) {
+    WIN32_FIND_DATA data;
+    HANDLE find = FindFirstFile(path, &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool found = data.cFileName[0] != 0;
+    FindClose(find);
+    return found;
 }

@@ -35,6 +35,10 @@ CString MaskAddressForLog(const CString& address);
 CString BuildJsonObjectText(const std::map<CString, boost::any>& values);
 
 
+// True when the platform's file search finds an entry for the path (wildcards allowed, names without
+// case); a folder counts.
+bool FileExists(const CString& path);
+
 // CString::Format in one expression.
 template <class... A>
 CString FormatString(const CString& format, const A&... args) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ConnectEnvironment.h"
+#include "platform/Paths.h"
 #include "tests/foundation/TestSupport.h"
 
 TEST(ConnectEnvironmentTest, DetectionTable) {
@@ -53,4 +54,28 @@ TEST(ConnectEnvironmentTest, ContainsAnyOf) {
     EXPECT_FALSE(ContainsAnyOf(u"abc", {u"x", u"B"}));
     EXPECT_FALSE(ContainsAnyOf(u"abc", {}));
     EXPECT_TRUE(ContainsAnyOf(u"", {u""}));
+}
+
+TEST(ConnectEnvironmentTest, CoverEnvirIniReplacesTheListsItNames) {
+    TempFolder folder;
+    platform::SetProgramFolderForTesting(folder.Wide());
+    auto environment = CreateConnectEnvironment();
+    environment->LoadSettings(u"SYS\\SET\\CoverEnvir.ini");  // missing: the defaults stay
+    EXPECT_FALSE(environment->m_developFromFile);
+    EXPECT_EQ(environment->m_developList, std::vector<CString>{CConnectEnvironment::kDefaultDevelopAddress});
+
+    folder.Write("SYS/SET/CoverEnvir.ini", "[ENVIR]\r\ndevelop=10.9.0.2,10.9.0.1\r\n");
+    environment->LoadSettings(u"SYS\\SET\\CoverEnvir.ini");
+    platform::SetProgramFolderForTesting(CString());
+    EXPECT_TRUE(environment->m_developFromFile);
+    EXPECT_EQ(environment->m_developList, (std::vector<CString>{u"10.9.0.1", u"10.9.0.2"}));
+    EXPECT_FALSE(environment->m_uatFromFile);
+    EXPECT_EQ(environment->m_uatList, std::vector<CString>{CConnectEnvironment::kDefaultUatAddress});
+
+    environment->DetectEnvironment(u"10.9.0.2");  // exact match with a list from the file
+    EXPECT_EQ(environment->m_kind, CConnectEnvironment::kDevelopment);
+    environment->DetectEnvironment(u"10.9.0.2:443");
+    EXPECT_EQ(environment->m_kind, CConnectEnvironment::kProduction);
+    environment->DetectEnvironment(CString(u"https://") + CConnectEnvironment::kDefaultUatAddress + u"/v3");
+    EXPECT_EQ(environment->m_kind, CConnectEnvironment::kUat);  // the default UAT list still matches substrings
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/StringHelpers.h"
+#include "platform/Paths.h"
 #include "tests/foundation/TestSupport.h"
 
 using Pieces = std::vector<std::string>;
@@ -109,4 +110,25 @@ TEST(StringHelpersTest, FormatStringAndResetOwnedPointer) {
     int* owned = new int(5);
     ResetOwnedPointer(owned);
     EXPECT_EQ(owned, nullptr);
+}
+
+TEST(StringHelpersTest, FileExistsFindsFilesFoldersAndWildcardsWithoutCase) {
+    TempFolder folder;
+    folder.Write("USER/SET/debug.ini", "");
+    platform::SetProgramFolderForTesting(folder.Wide());
+    struct Case {
+        const char16_t* path;
+        bool exists;
+    } cases[] = {
+        {u"USER\\SET\\DEBUG.INI", true},  // names without case, as on Windows
+        {u"USER\\SET", true},               // a folder counts
+        {u"USER\\SET\\*.ini", true},
+        {u"USER\\SET\\*.exe", false},
+        {u"USER\\SET\\missing.ini", false},
+        {u"NOPE\\debug.ini", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileExists(c.path), c.exists) << CString(c.path).ToUtf8();
+    EXPECT_TRUE(FileExists(folder.Wide() + u"/USER/SET/debug.ini"));  // absolute paths too
+    platform::SetProgramFolderForTesting(CString());
 }

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "foundation/CipherSettings.h"
+#include "foundation/Log.h"
+#include "foundation/SecretCipher.h"
+#include "foundation/SingletonManager.h"
+#include "platform/Paths.h"
+#include "tests/foundation/TestSupport.h"
+
+namespace {
+
+// Reads the cipher settings afresh from the program folder of the test.
+class CipherSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetProgramFolderForTesting(folder_.Wide());
+        foundation::SetCipherSettingsForTesting(nullptr);
+    }
+    void TearDown() override {
+        foundation::SetCipherSettingsForTesting(nullptr);
+        platform::SetProgramFolderForTesting(CString());
+    }
+
+    static std::vector<std::string> CipherLogLines() {
+        auto log = CSingletonManager::Instance()->GetInstance<CLog_File>();
+        std::lock_guard<std::mutex> lock(log->m_queueLock);
+        std::vector<std::string> lines;
+        for (const auto& entry : log->m_queue) {
+            std::string line = entry.line.ToUtf8();
+            if (line.find("[Cipher]") != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    TempFolder folder_;
+};
+
+}  // namespace
+
+TEST_F(CipherSettingsTest, WithoutTheSettingTheBuiltInValuesHold) {
+    foundation::CipherSettings settings = foundation::GetCipherSettings();
+    EXPECT_EQ(settings.tableKey, "qelvor1987061411");
+    EXPECT_EQ(settings.tableIv, "7315946282957164");
+    EXPECT_EQ(ToHex(settings.secretKey.data(), 32), "b7d29e04f1c83a5560e7d41b92fc08a3d5e61f7b0c49a28e3f75b6d10c8e9a47");
+    EXPECT_EQ(EncryptString(u"abc"), u"esKpp/77vYaYPGMJnnp4cg==");
+}
+
+TEST_F(CipherSettingsTest, TheSettingsFileReplacesThem) {
+    folder_.Write("SYS/SET/SystemSetting.ini",
+                  "[UPDATE]\r\nUpdateBefore=0\r\n[Cipher]\r\nTableKey=0123456789abcdef\r\nTableIV = fedcba9876543210\r\n"
+                  "SecretKey=" + std::string(64, 'A') + "\r\n");
+    foundation::CipherSettings settings = foundation::GetCipherSettings();
+    EXPECT_EQ(settings.tableKey, "0123456789abcdef");
+    EXPECT_EQ(settings.tableIv, "fedcba9876543210");
+    EXPECT_EQ(settings.secretKey[0], 0xAA);
+    EXPECT_NE(EncryptString(u"abc"), u"esKpp/77vYaYPGMJnnp4cg==");
+    EXPECT_EQ(DecryptString(EncryptString(u"abc")), u"abc");
+    EXPECT_TRUE(CipherLogLines().empty());
+}
+
+TEST_F(CipherSettingsTest, AValueOfTheWrongFormIsReportedAndKeepsItsDefault) {
+    folder_.Write("SYS/SET/SystemSetting.ini",
+                  "[Cipher]\r\nTableKey=short\r\nTableIV=fedcba9876543210\r\nSecretKey=not hex\r\n");
+    foundation::CipherSettings settings = foundation::GetCipherSettings();
+    EXPECT_EQ(settings.tableKey, "qelvor1987061411");
+    EXPECT_EQ(settings.tableIv, "fedcba9876543210");
+    EXPECT_EQ(settings.secretKey, foundation::DefaultCipherSettings().secretKey);
+    std::vector<std::string> lines = CipherLogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("= E = [Cipher]TableKey 格式不符"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("[Cipher]SecretKey"), std::string::npos) << lines[1];
+}
