@@ -111,7 +111,7 @@ public:
         m_hDC = ::CreateCompatibleDC(reference ? reference->m_hDC : nullptr);
         return m_hDC ? TRUE : FALSE;
     }
-    // Deletes a DC made by CreateCompatibleDC; an attached DC is only forgotten.
+    // Deletes a memory DC; a window DC is forgotten here and goes back with ReleaseDC or EndPaint.
     BOOL DeleteDC() {
         if (!m_hDC) return FALSE;
         HDC dc = std::exchange(m_hDC, nullptr);

@@ -254,7 +254,8 @@ T* SwapSelected(DeviceContext* dc, T*& slot, T* object) {
 HDC CreateCompatibleDC(HDC) { return new DeviceContext(); }
 
 BOOL DeleteDC(HDC dc) {
-    if (!Dc(dc)) return FALSE;
+    // Window DCs go back with ReleaseDC or EndPaint.
+    if (!Dc(dc) || !dc->IsMemory()) return FALSE;
     delete dc;
     return TRUE;
 }

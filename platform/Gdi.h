@@ -364,7 +364,7 @@ using HICON = platform::gdi::IconObject*;
 
 // A memory DC; the reference DC only matters for its compatibility, which is always 32-bit ARGB.
 HDC CreateCompatibleDC(HDC reference);
-BOOL DeleteDC(HDC dc);
+BOOL DeleteDC(HDC dc);  // memory DCs only
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);  // saved < 0: relative to the latest state
 int GetDeviceCaps(HDC dc, int index);

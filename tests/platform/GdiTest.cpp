@@ -404,3 +404,15 @@ TEST(GdiTest, MfcClassesOwnTheirHandles) {
     EXPECT_TRUE(a.PtInRegion(CPoint(3, 3)));
     dc.SelectObject(old);
 }
+
+TEST(GdiTest, WindowDcsAreNotDeletedAsMemoryDcs) {
+    platform::Surface surface(4, 4);
+    HDC dc = platform::CreateSurfaceDC(surface, POINT{0, 0}, RECT{0, 0, 4, 4});
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);  // still alive
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 2);
+    EXPECT_EQ(SelectObject(dc, bitmap), nullptr);  // only memory DCs take bitmaps
+    DeleteObject(bitmap);
+    platform::ReleaseSurfaceDC(dc);
+    EXPECT_EQ(GetBkMode(dc), 0);
+}
