@@ -1,5 +1,8 @@
 #include "platform/internal/CairoSurface.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::cairo {
 
 SurfacePtr Wrap(Surface& surface, bool opaque) {
@@ -12,6 +15,16 @@ SurfacePtr Wrap(Surface& surface, bool opaque) {
 SurfacePtr Wrap(const Surface& surface, bool opaque) {
     // Cairo only reads a surface used as a source; it takes the memory as mutable all the same.
     return Wrap(const_cast<Surface&>(surface), opaque);
+}
+
+void EllipsePath(cairo_t* cr, double x, double y, double w, double h) {
+    if (w <= 0 || h <= 0) return;
+    cairo_save(cr);
+    cairo_translate(cr, x + w / 2, y + h / 2);
+    cairo_scale(cr, w / 2, h / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
 }
 
 void SetSourceColorRef(cairo_t* cr, COLORREF color) {

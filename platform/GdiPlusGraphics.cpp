@@ -347,16 +347,6 @@ Status Stroke(Graphics::Impl& g, const Pen* pen, PathFn path) {
     return Ok;
 }
 
-void EllipsePath(cairo_t* c, double x, double y, double w, double h) {
-    if (w <= 0 || h <= 0) return;
-    cairo_save(c);
-    cairo_translate(c, x + w / 2, y + h / 2);
-    cairo_scale(c, w / 2, h / 2);
-    cairo_new_sub_path(c);
-    cairo_arc(c, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(c);
-}
-
 template <typename P>
 void PolyPath(cairo_t* c, const P* points, INT count, bool close) {
     for (INT i = 0; i < count; ++i)
@@ -382,13 +372,13 @@ Status Graphics::DrawRectangle(const Pen* pen, INT x, INT y, INT width, INT heig
     return DrawRectangle(pen, REAL(x), REAL(y), REAL(width), REAL(height));
 }
 Status Graphics::FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height) {
-    return Fill(*impl_, brush, [&](cairo_t* c) { EllipsePath(c, x, y, width, height); });
+    return Fill(*impl_, brush, [&](cairo_t* c) { cairo::EllipsePath(c, x, y, width, height); });
 }
 Status Graphics::FillEllipse(const Brush* brush, INT x, INT y, INT width, INT height) {
     return FillEllipse(brush, REAL(x), REAL(y), REAL(width), REAL(height));
 }
 Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height) {
-    return Stroke(*impl_, pen, [&](cairo_t* c) { EllipsePath(c, x, y, width, height); });
+    return Stroke(*impl_, pen, [&](cairo_t* c) { cairo::EllipsePath(c, x, y, width, height); });
 }
 Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT width, INT height) {
     return DrawEllipse(pen, REAL(x), REAL(y), REAL(width), REAL(height));

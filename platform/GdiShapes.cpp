@@ -99,16 +99,7 @@ void DrawShape(DeviceContext* dc, int l, int t, int r, int b, PathFn path) {
 
 void RectPath(cairo_t* cr, double l, double t, double r, double b) { cairo_rectangle(cr, l, t, r - l, b - t); }
 
-void EllipsePath(cairo_t* cr, double l, double t, double r, double b) {
-    double w = r - l, h = b - t;
-    if (w <= 0 || h <= 0) return;
-    cairo_save(cr);
-    cairo_translate(cr, l + w / 2, t + h / 2);
-    cairo_scale(cr, w / 2, h / 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-}
+void EllipsePath(cairo_t* cr, double l, double t, double r, double b) { cairo::EllipsePath(cr, l, t, r - l, b - t); }
 
 void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double ew, double eh) {
     double rx = std::min(ew / 2, (r - l) / 2), ry = std::min(eh / 2, (b - t) / 2);

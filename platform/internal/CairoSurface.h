@@ -28,6 +28,9 @@ using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 SurfacePtr Wrap(Surface& surface, bool opaque = false);
 SurfacePtr Wrap(const Surface& surface, bool opaque = false);
 
+// Adds the ellipse inscribed in the box (x, y, w, h) to the path as a sub-path of its own.
+void EllipsePath(cairo_t* cr, double x, double y, double w, double h);
+
 // COLORREF (0x00BBGGRR) as an opaque Cairo source colour.
 void SetSourceColorRef(cairo_t* cr, COLORREF color);
 

@@ -7,40 +7,15 @@
 #include "platform/DC.h"
 #include "platform/Fonts.h"
 #include "platform/GdiPlus.h"
+#include "tests/platform/DrawingTestSupport.h"
 
 using namespace Gdiplus;
+using drawing_test::Hex;
+using drawing_test::Ink;
+using drawing_test::InkOf;
+using drawing_test::Near;
 
 namespace {
-
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
-    return true;
-}
-
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%08X", v);
-    return buf;
-}
-
-struct Ink {
-    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-    bool Any() const { return right >= 0; }
-};
-
-Ink InkOf(const platform::Surface& s, uint32_t background) {
-    Ink ink;
-    for (int y = 0; y < s.Height(); ++y)
-        for (int x = 0; x < s.Width(); ++x)
-            if (s.Pixel(x, y) != background) {
-                ink.left = std::min(ink.left, x);
-                ink.top = std::min(ink.top, y);
-                ink.right = std::max(ink.right, x + 1);
-                ink.bottom = std::max(ink.bottom, y + 1);
-            }
-    return ink;
-}
 
 // A strip of four 2 by 2 frames in the colours of `colors`.
 std::unique_ptr<Bitmap> Strip(const uint32_t colors[4]) {

@@ -5,6 +5,10 @@
 
 #include "platform/DC.h"
 #include "platform/Gdi.h"
+#include "tests/platform/DrawingTestSupport.h"
+
+using drawing_test::Hex;
+using drawing_test::Near;
 
 namespace {
 
@@ -37,20 +41,6 @@ struct BitmapDc {
     uint32_t At(int x, int y) { return Pixels().Pixel(x, y); }
     void Fill(uint32_t argb) { Pixels().Fill(argb); }
 };
-
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        if (std::abs(ca - cb) > tolerance) return false;
-    }
-    return true;
-}
-
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%08X", v);
-    return buf;
-}
 
 }  // namespace
 

@@ -4,26 +4,12 @@
 #include "platform/DC.h"
 #include "platform/Fonts.h"
 #include "platform/Gdi.h"
+#include "tests/platform/DrawingTestSupport.h"
+
+using drawing_test::Ink;
+using drawing_test::InkOf;
 
 namespace {
-
-struct Ink {
-    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;  // right and bottom exclusive
-    bool Any() const { return right >= 0; }
-};
-
-Ink InkOf(const platform::Surface& s, uint32_t background, RECT area = RECT{0, 0, 1 << 20, 1 << 20}) {
-    Ink ink;
-    for (int y = std::max<LONG>(0, area.top); y < std::min<LONG>(s.Height(), area.bottom); ++y)
-        for (int x = std::max<LONG>(0, area.left); x < std::min<LONG>(s.Width(), area.right); ++x)
-            if (s.Pixel(x, y) != background) {
-                ink.left = std::min(ink.left, x);
-                ink.top = std::min(ink.top, y);
-                ink.right = std::max(ink.right, x + 1);
-                ink.bottom = std::max(ink.bottom, y + 1);
-            }
-    return ink;
-}
 
 class GdiTextTest : public testing::Test {
 protected:
