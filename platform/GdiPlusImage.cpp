@@ -2,6 +2,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -105,13 +106,37 @@ void ReadAnimation(GdkPixbufAnimation* animation, UINT gifFrames, ImageData& out
     out.animated = out.frames.size() > 1;
 }
 
+// The formats the program's pictures come in, told by their first bytes. Nothing else reaches a
+// decoder: skin packages and downloads are outside input, and gdk-pixbuf's other loaders (SVG, TIFF,
+// XPM, ...) are not for them.
+const char* FormatOf(const uint8_t* data, size_t size) {
+    auto starts = [&](std::initializer_list<uint8_t> magic) {
+        return size >= magic.size() && std::equal(magic.begin(), magic.end(), data);
+    };
+    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "png";
+    if (starts({0xFF, 0xD8, 0xFF})) return "jpeg";
+    if (starts({'G', 'I', 'F', '8'})) return "gif";
+    if (starts({'B', 'M'})) return "bmp";
+    if (starts({0x00, 0x00, 0x01, 0x00})) return "ico";
+    return nullptr;
+}
+
 }  // namespace
 
 Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
     out = ImageData{};
-    if (!data || size == 0) return InvalidParameter;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (!data || size == 0) {
+        out.failure = InvalidParameter;
+        return InvalidParameter;
+    }
+    const char* type = FormatOf(data, size);
     GError* error = nullptr;
+    GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, &error) : nullptr;
+    if (!loader) {
+        if (error) g_error_free(error);
+        out.failure = UnknownImageFormat;
+        return UnknownImageFormat;
+    }
     bool ok = gdk_pixbuf_loader_write(loader, data, size, &error);
     // Close in every case; an error of the write wins over that of the close.
     ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;

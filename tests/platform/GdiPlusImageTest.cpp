@@ -205,6 +205,9 @@ TEST(GdiPlusImageTest, DamagedDataIsAFailureNotAnEmptyPicture) {
         EXPECT_EQ(bitmap, nullptr);
     }
     EXPECT_EQ(Decode(garbage)->GetLastStatus(), UnknownImageFormat);
+    // Only the program's picture formats are decoded: a text picture format gdk-pixbuf knows is not.
+    std::string ppm = "P3 1 1 255 255 0 0\n";
+    EXPECT_EQ(Decode(Bytes(ppm.begin(), ppm.end()))->GetLastStatus(), UnknownImageFormat);
 
     Image missing(u"/nonexistent/picture.png");
     EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
