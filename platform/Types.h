@@ -56,19 +56,14 @@ using COLORREF = DWORD;
 using HANDLE = void*;
 using PHANDLE = HANDLE*;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-<<<<<<< HEAD
-// Modules and memory blocks.
-using HMODULE = void*;
-using HINSTANCE = void*;
-using HGLOBAL = void*;
-=======
 using PVOID = void*;
 using BOOLEAN = BYTE;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using FARPROC = void (*)();
->>>>>>> 3b466f3 (Time functions on the process clock, multimedia timers and timer queues on a growing callback pool)
+// A memory block (a loaded resource).
+using HGLOBAL = void*;
 
 #ifndef TRUE
 #define TRUE 1
