@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Time.h"
 
 std::atomic<bool> DebugLogEnabled{false};
 
@@ -41,9 +42,9 @@ void ReportFatal(const CString& message, int exitCode) {
 }
 
 SYSTEMTIME LocalNow() {
-    platform::Clock& clock = platform::GetClock();
-    int64_t utc = clock.UtcMillis();
-    return platform::MillisToSystemTime(utc + clock.LocalOffsetMillis(utc));
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return st;
 }
 
 int32_t DayNumber(const SYSTEMTIME& st) { return st.wYear * 10000 + st.wMonth * 100 + st.wDay; }
