@@ -72,11 +72,10 @@ CString MaskAddressForLog(const CString& address) {
     return CString(std::move(text));
 }
 
-namespace {
-
-void AppendJsonString(std::u16string& out, std::u16string_view text) {
+CString EscapeJsonText(std::u16string_view text) {
     static const char16_t kHex[] = u"0123456789abcdef";
-    out.push_back(u'"');
+    std::u16string out;
+    out.reserve(text.size());
     for (char16_t c : text) {
         switch (c) {
             case u'"': out += u"\\\""; break;
@@ -96,6 +95,14 @@ void AppendJsonString(std::u16string& out, std::u16string_view text) {
                 }
         }
     }
+    return CString(std::move(out));
+}
+
+namespace {
+
+void AppendJsonString(std::u16string& out, std::u16string_view text) {
+    out.push_back(u'"');
+    out += EscapeJsonText(text).View();
     out.push_back(u'"');
 }
 

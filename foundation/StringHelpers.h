@@ -29,6 +29,9 @@ int Utf8ToCString(const char* utf8, CString& out);
 // label, its dots and its port; an IPv4 address keeps its last two numbers.
 CString MaskAddressForLog(const CString& address);
 
+// The text as the inside of a JSON string: quote, backslash and control characters escaped.
+CString EscapeJsonText(std::u16string_view text);
+
 // One JSON object: the entries in ascending key order, no blanks. Values may be CString,
 // const char16_t*, int or std::vector<CString>; entries of any other type are left out. Keys and
 // texts are escaped as JSON requires.

@@ -1,5 +1,6 @@
 #include "service/ServiceApi.h"
 
+#include "foundation/StringHelpers.h"
 #include "platform/Clock.h"
 
 namespace service {
@@ -10,31 +11,7 @@ CString ChannelStatusText(int status) {
     return text;
 }
 
-CString JsonEscape(std::u16string_view text) {
-    static const char16_t kHex[] = u"0123456789abcdef";
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t ch : text) {
-        switch (ch) {
-            case u'"': out += u"\\\""; break;
-            case u'\\': out += u"\\\\"; break;
-            case u'\b': out += u"\\b"; break;
-            case u'\f': out += u"\\f"; break;
-            case u'\n': out += u"\\n"; break;
-            case u'\r': out += u"\\r"; break;
-            case u'\t': out += u"\\t"; break;
-            default:
-                if (ch < 0x20) {
-                    out += u"\\u00";
-                    out += kHex[ch >> 4];
-                    out += kHex[ch & 0xF];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return CString(std::move(out));
-}
+CString JsonEscape(std::u16string_view text) { return EscapeJsonText(text); }
 
 }  // namespace service
 
