@@ -1,0 +1,93 @@
+// Set-up of the window core and the services it offers the layers above beyond the Win32 names:
+// choosing the display backend, the UI thread, waiting for other threads without blocking sent
+// messages, the discard hooks for payloads of dead windows, native child widgets, and what the
+// drawing layer needs to paint into a window (its backing surface, origin, invalid area, present).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+#include "platform/WinUser.h"
+
+namespace platform {
+
+enum class WindowBackendKind { Headless, Gtk };
+
+// Starts the window core on the calling thread, which becomes the UI thread. "gtk" needs an X
+// display (GDK_BACKEND=x11, GDK_SCALE=1 are set when unset); it returns false when none can be
+// opened. Calling it again replaces the backend after destroying every window.
+bool InitWindowing(WindowBackendKind kind);
+// Destroys every window and stops the backend; afterwards the core is as before InitWindowing.
+void ShutdownWindowing();
+bool IsWindowingStarted();
+const char* WindowBackendName();
+
+// The UI thread: the one that started the core.
+bool IsUiThread();
+DWORD UiThreadId();
+// The id of the calling thread, as PostThreadMessage and GetWindowThreadProcessId count them (the
+// kernel's thread id).
+DWORD CurrentThreadIdForWindows();
+
+// Waits until `ready()` holds or `timeout` of process-clock time has passed; returns ready(). On the
+// UI thread, messages sent from other threads run meanwhile (so a worker that sends to a window can
+// finish while the UI thread waits for it); nothing else is dispatched. Whoever makes `ready` true
+// from another thread calls WakeWindowWaiters() afterwards.
+bool WaitRunningSentMessages(const std::function<bool()>& ready, std::chrono::milliseconds timeout);
+void WakeWindowWaiters();
+
+// Runs `task` on the UI thread and waits for it (at once when called there); false when the core is
+// not running. Used by the layer to carry window calls made from workers over to the UI thread.
+bool RunOnUiThread(const std::function<void()>& task);
+
+// Called for every posted message whose window died before it was dispatched (and for thread
+// messages left when the core shuts down), so that private messages carrying heap payloads can
+// free them. Runs on the UI thread. Returns an id for RemoveDiscardHook.
+using DiscardHook = std::function<void(const MSG&)>;
+int AddDiscardHook(DiscardHook hook);
+void RemoveDiscardHook(int id);
+
+// ---- Painting (for the drawing layer) --------------------------------------------------------------
+
+// Where a window draws: the backing surface of its top-level window, the surface position of the
+// window's client origin, and the part of the surface it may touch (its client area clipped by its
+// ancestors; for a WS_CLIPCHILDREN window the visible children are listed in `childRects` so that a
+// DC can exclude them). All rectangles in surface coordinates. False for a dead or hidden window.
+struct WindowPaintTarget {
+    Surface* surface = nullptr;
+    POINT origin;
+    RECT clip;
+    std::vector<RECT> childRects;
+};
+bool GetWindowPaintTarget(HWND hwnd, WindowPaintTarget* target);
+// The accumulated invalid area in client coordinates (empty when nothing is invalid), and whether
+// WM_ERASEBKGND is due; BeginPaint reads both, then validates.
+std::vector<RECT> GetInvalidRects(HWND hwnd, bool* erase);
+// Shows a rectangle (client coordinates) of the window's backing surface on the screen.
+void PresentWindowRect(HWND hwnd, const RECT& clientRect);
+// The shape of a window (SetWindowRgn: rectangles in window coordinates; null restores the plain
+// rectangle). The window is clipped and hit-tested by it.
+bool SetWindowShape(HWND hwnd, const std::vector<RECT>* rects, BOOL redraw);
+bool GetWindowShape(HWND hwnd, std::vector<RECT>* rects);
+// UpdateLayeredWindow: the window's content becomes `pixels` (premultiplied, per-pixel alpha), at
+// `pos` when given. The backend shows it with its alpha where the display composites.
+bool UpdateLayeredWindowSurface(HWND hwnd, const POINT* pos, const Surface& pixels);
+
+// The display's DPI (LOGPIXELSX/Y): 96 unless the display says otherwise.
+int GetScreenDpi();
+
+// A cursor made from a picture with its hot spot (LoadImage of a cursor resource builds on it).
+HCURSOR CreateCursorFromSurface(const Surface& pixels, POINT hotSpot);
+
+// ---- Native child widgets --------------------------------------------------------------------------
+
+// Binds a native widget of the backend (a GtkWidget* under gtk; any token under headless) to a
+// window of the core: the core keeps it placed at the window's rectangle within its top-level
+// window, shown while the window is visible, and detaches it when the window is destroyed.
+void AttachNativeWidget(HWND hwnd, void* widget);
+void* GetNativeWidget(HWND hwnd);
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+#include "platform/window/Backend.h"
+
+namespace platform::window {
+std::unique_ptr<Backend> CreateGtkBackend() { return nullptr; }
+}  // namespace platform::window

@@ -1,0 +1,411 @@
+// The headless backend: windows live in memory. Waits block on a condition; input comes from the
+// test through platform/HeadlessDisplay.h; presented pixels are kept per window so that tests can
+// read what the screen would show.
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "platform/Gdi.h"
+#include "platform/HeadlessDisplay.h"
+#include "platform/window/Core.h"
+
+namespace platform::window {
+
+namespace {
+
+class HeadlessBackend final : public Backend {
+public:
+    const char* Name() const override { return "headless"; }
+
+    void Wait(std::optional<Clock::Monotonic> deadline) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (woken_) {
+                woken_ = false;
+                return;
+            }
+            Clock& clock = GetClock();
+            if (deadline && clock.MonotonicNow() >= *deadline) return;
+            if (clock.IsFake() || !deadline) {
+                cv_.wait(lock);  // the core's clock observer wakes a wait on a fake clock
+            } else {
+                cv_.wait_until(lock, *deadline);
+            }
+        }
+    }
+
+    void Wake() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+        cv_.notify_all();
+    }
+
+    void CreateTopLevel(int id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows_[id] = Window{};
+    }
+    void UpdateTopLevel(int id, const TopLevelState& state) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows_[id].state = state;
+    }
+    void DestroyTopLevel(int id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows_.erase(id);
+        std::erase(stacking_, id);
+        if (focus_ == id) focus_ = -1;
+        if (grab_ == id) grab_ = -1;
+        for (auto& [widget, p] : children_) {
+            if (p.topLevel == id) p.topLevel = -1;
+        }
+    }
+    void Restack(const std::vector<int>& frontToBack) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stacking_ = frontToBack;
+    }
+    void Present(int id, const Surface& surface, const RECT& dirty) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Window& w = windows_[id];
+        if (w.shown.Width() != surface.Width() || w.shown.Height() != surface.Height()) {
+            w.shown.Resize(surface.Width(), surface.Height());
+        }
+        for (int y = std::max<int>(dirty.top, 0); y < std::min<int>(dirty.bottom, surface.Height()); ++y) {
+            for (int x = std::max<int>(dirty.left, 0); x < std::min<int>(dirty.right, surface.Width()); ++x) {
+                w.shown.SetPixel(x, y, surface.Pixel(x, y));
+            }
+        }
+    }
+    void SetKeyboardFocus(int id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        focus_ = id;
+    }
+    void GrabPointer(int id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        grab_ = id;
+    }
+    void SetCursor(int id, const CursorDesc& cursor) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cursorWindow_ = id;
+        cursor_ = cursor.shape;
+    }
+    POINT PointerPosition() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pointer_;
+    }
+    void WarpPointer(POINT screen) override { InjectMove(screen); }
+    std::vector<MonitorDesc> Monitors() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return monitors_;
+    }
+    int Dpi() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return dpi_;
+    }
+    void PlaceNativeChild(void* widget, int topLevel, const RECT& rect, bool visible) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (topLevel < 0) {
+            children_.erase(widget);
+            return;
+        }
+        children_[widget] = Placement{topLevel, rect, visible};
+    }
+    void ShowTooltip(const TooltipDesc& tooltip) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tooltip_ = tooltip;
+    }
+
+    // ---- The test's side ----
+
+    void SetMonitorsFromTest(const std::vector<MonitorDesc>& monitors) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        monitors_ = monitors;
+    }
+    void SetDpiFromTest(int dpi) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dpi_ = dpi;
+    }
+
+    InputEvent MakeEvent(InputEvent::Kind kind) {
+        InputEvent e;
+        e.kind = kind;
+        e.time = GetClock().MonotonicNow();
+        std::lock_guard<std::mutex> lock(mutex_);
+        e.screen = pointer_;
+        e.shift = shift_ > 0;
+        e.control = control_ > 0;
+        e.alt = alt_ > 0;
+        e.topLevel = grab_;
+        return e;
+    }
+
+    void InjectMove(POINT p) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pointer_ = p;
+        }
+        QueueInput(MakeEvent(InputEvent::Kind::PointerMove));
+    }
+
+    void InjectKey(bool down, unsigned keyval, unsigned unshifted, char32_t character) {
+        InputEvent e = MakeEvent(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp);
+        e.keyval = keyval;
+        e.unshiftedKeyval = unshifted ? unshifted : keyval;
+        e.character = down ? character : 0;
+        QueueInput(e);
+        // The modifiers that later events carry.
+        std::lock_guard<std::mutex> lock(mutex_);
+        int delta = down ? 1 : -1;
+        unsigned k = e.unshiftedKeyval;
+        if (k == 0xffe1 || k == 0xffe2) shift_ = std::max(0, shift_ + delta);
+        if (k == 0xffe3 || k == 0xffe4) control_ = std::max(0, control_ + delta);
+        if (k == 0xffe9 || k == 0xffea) alt_ = std::max(0, alt_ + delta);
+    }
+
+    uint32_t PixelAt(int x, int y) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int id : stacking_) {
+            auto it = windows_.find(id);
+            if (it == windows_.end()) continue;
+            const Window& w = it->second;
+            if (!w.state.visible || w.state.minimized) continue;
+            const RECT& r = w.state.rect;
+            if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+            if (w.state.shape) {
+                POINT local{x - r.left, y - r.top};
+                bool in = std::any_of(w.state.shape->begin(), w.state.shape->end(), [&](const RECT& s) {
+                    return local.x >= s.left && local.x < s.right && local.y >= s.top && local.y < s.bottom;
+                });
+                if (!in) continue;
+            }
+            return w.shown.Pixel(x - r.left, y - r.top);
+        }
+        return 0;
+    }
+
+    int FocusId() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return focus_;
+    }
+    int GrabId() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return grab_;
+    }
+    CursorShape Cursor() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return cursor_;
+    }
+    bool Placed(void* widget, int* top, RECT* rect, bool* visible) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = children_.find(widget);
+        if (it == children_.end()) return false;
+        *top = it->second.topLevel;
+        *rect = it->second.rect;
+        *visible = it->second.visible;
+        return true;
+    }
+    TooltipDesc CurrentTooltip() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return tooltip_;
+    }
+
+private:
+    struct Window {
+        TopLevelState state;
+        Surface shown;
+    };
+    struct Placement {
+        int topLevel = -1;
+        RECT rect;
+        bool visible = false;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+    std::map<int, Window> windows_;
+    std::vector<int> stacking_;
+    int focus_ = -1;
+    int grab_ = -1;
+    int cursorWindow_ = -1;
+    CursorShape cursor_ = CursorShape::Arrow;
+    POINT pointer_;
+    int shift_ = 0, control_ = 0, alt_ = 0;
+    std::vector<MonitorDesc> monitors_{MonitorDesc{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}};
+    int dpi_ = 96;
+    std::map<void*, Placement> children_;
+    TooltipDesc tooltip_;
+};
+
+// Monitors and DPI set before the core starts apply to the next headless backend.
+std::mutex g_pendingMutex;
+std::optional<std::vector<MonitorDesc>> g_pendingMonitors;
+std::optional<int> g_pendingDpi;
+
+HeadlessBackend* Headless() {
+    Core& c = TheCore();
+    if (!c.running.load()) return nullptr;
+    return dynamic_cast<HeadlessBackend*>(c.backend.get());
+}
+
+HWND WindowOfSlot(int slot) {
+    Core& c = TheCore();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (slot < 0 || static_cast<size_t>(slot) >= c.slots.size() || !c.slots[static_cast<size_t>(slot)]) return nullptr;
+    return c.slots[static_cast<size_t>(slot)]->hwnd;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateHeadlessBackend() {
+    auto backend = std::make_unique<HeadlessBackend>();
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    if (g_pendingMonitors) backend->SetMonitorsFromTest(*g_pendingMonitors);
+    if (g_pendingDpi) backend->SetDpiFromTest(*g_pendingDpi);
+    return backend;
+}
+
+}  // namespace platform::window
+
+namespace platform::headless {
+
+using namespace platform::window;
+
+void SetMonitors(const std::vector<Monitor>& monitors) {
+    std::vector<MonitorDesc> descs;
+    for (const Monitor& m : monitors) descs.push_back(MonitorDesc{m.monitor, m.work});
+    {
+        std::lock_guard<std::mutex> lock(g_pendingMutex);
+        g_pendingMonitors = descs;
+    }
+    HeadlessBackend* b = Headless();
+    if (!b) return;
+    b->SetMonitorsFromTest(descs);
+    RunOnUiThread([] {
+        RefreshMonitors();
+        std::vector<HWND> tops = TheCore().topLevels;
+        int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+        for (HWND t : tops) {
+            if (IsWindow(t)) SendMessageW(t, WM_DISPLAYCHANGE, 32, MAKELPARAM(cx, cy));
+        }
+    });
+}
+
+void SetDpi(int dpi) {
+    {
+        std::lock_guard<std::mutex> lock(g_pendingMutex);
+        g_pendingDpi = dpi;
+    }
+    if (HeadlessBackend* b = Headless()) {
+        b->SetDpiFromTest(dpi);
+        RunOnUiThread([dpi] {
+            TheCore().dpi = dpi;
+            platform::SetDisplayDpi(dpi);
+        });
+    }
+}
+
+void MovePointer(int x, int y) {
+    if (HeadlessBackend* b = Headless()) b->InjectMove(POINT{x, y});
+}
+
+void PressButton(int button) {
+    if (HeadlessBackend* b = Headless()) {
+        InputEvent e = b->MakeEvent(InputEvent::Kind::ButtonDown);
+        e.button = button;
+        QueueInput(e);
+    }
+}
+
+void ReleaseButton(int button) {
+    if (HeadlessBackend* b = Headless()) {
+        InputEvent e = b->MakeEvent(InputEvent::Kind::ButtonUp);
+        e.button = button;
+        QueueInput(e);
+    }
+}
+
+void Click(int x, int y, int button) {
+    MovePointer(x, y);
+    PressButton(button);
+    ReleaseButton(button);
+}
+
+void Wheel(double delta, bool horizontal) {
+    if (HeadlessBackend* b = Headless()) {
+        InputEvent e = b->MakeEvent(InputEvent::Kind::Wheel);
+        e.wheel = delta;
+        e.horizontal = horizontal;
+        QueueInput(e);
+    }
+}
+
+void PressKey(unsigned keyval, unsigned unshifted, char32_t character) {
+    if (HeadlessBackend* b = Headless()) b->InjectKey(true, keyval, unshifted, character);
+}
+
+void ReleaseKey(unsigned keyval, unsigned unshifted) {
+    if (HeadlessBackend* b = Headless()) b->InjectKey(false, keyval, unshifted, 0);
+}
+
+void TapKey(unsigned keyval) {
+    char32_t ch = (keyval >= 0x20 && keyval < 0x7F) ? static_cast<char32_t>(keyval) : 0;
+    if (keyval == 0xff0d) ch = 13;
+    if (keyval == 0xff09) ch = 9;
+    if (keyval == 0xff08) ch = 8;
+    if (keyval == 0xff1b) ch = 27;
+    PressKey(keyval, 0, ch);
+    ReleaseKey(keyval);
+}
+
+void LeaveAllWindows() {
+    if (HeadlessBackend* b = Headless()) QueueInput(b->MakeEvent(InputEvent::Kind::PointerLeft));
+}
+
+uint32_t ScreenPixel(int x, int y) {
+    HeadlessBackend* b = Headless();
+    return b ? b->PixelAt(x, y) : 0;
+}
+
+HWND KeyboardFocusWindow() {
+    HeadlessBackend* b = Headless();
+    return b ? WindowOfSlot(b->FocusId()) : nullptr;
+}
+
+HWND PointerGrabWindow() {
+    HeadlessBackend* b = Headless();
+    return b ? WindowOfSlot(b->GrabId()) : nullptr;
+}
+
+std::string CursorShapeName() {
+    HeadlessBackend* b = Headless();
+    if (!b) return "";
+    static const char* const kNames[] = {"arrow",  "ibeam",  "wait",   "cross", "uparrow", "sizenwse",
+                                         "sizenesw", "sizewe", "sizens", "sizeall", "no",  "hand",
+                                         "appstarting", "help", "hidden", "picture"};
+    return kNames[static_cast<int>(b->Cursor())];
+}
+
+bool NativeChildPlacement(void* widget, HWND* topLevel, RECT* rect, bool* visible) {
+    HeadlessBackend* b = Headless();
+    int top = -1;
+    RECT r{};
+    bool v = false;
+    if (!b || !b->Placed(widget, &top, &r, &v)) return false;
+    if (topLevel) *topLevel = WindowOfSlot(top);
+    if (rect) *rect = r;
+    if (visible) *visible = v;
+    return true;
+}
+
+Tooltip CurrentTooltip() {
+    HeadlessBackend* b = Headless();
+    Tooltip t;
+    if (!b) return t;
+    TooltipDesc d = b->CurrentTooltip();
+    t.visible = d.visible;
+    t.text = d.text;
+    t.screen = d.screen;
+    return t;
+}
+
+}  // namespace platform::headless

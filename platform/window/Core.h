@@ -1,0 +1,291 @@
+// The window core's own state, shared by its source files: the window table, the queues, timers,
+// input state and the backend. Nothing outside platform/window includes this header.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Surface.h"
+#include "platform/WinUser.h"
+#include "platform/Windowing.h"
+#include "platform/window/Backend.h"
+#include "platform/window/RectSet.h"
+
+class CWnd;
+
+namespace platform::window {
+
+struct WindowClass {
+    std::u16string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HCURSOR cursor = nullptr;
+    void* icon = nullptr;
+    void* background = nullptr;
+};
+
+struct WindowObject {
+    HWND hwnd = nullptr;
+    int slot = -1;
+    std::shared_ptr<const WindowClass> cls;
+    WNDPROC proc = nullptr;
+    CWnd* wnd = nullptr;  // the framework object attached to the window, not owned
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;  // WS_CHILD windows only
+    HWND owner = nullptr;   // top-level windows only
+    std::vector<HWND> children;  // front first
+    RECT rect{};    // window rectangle: the parent's client coordinates, screen for top-level windows
+    RECT client{};  // client rectangle in window coordinates
+    UINT_PTR id = 0;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    std::u16string text;
+    std::map<std::u16string, void*> props;
+
+    RectSet invalid;  // client coordinates
+    bool eraseDue = false;
+    bool internalPaint = false;
+
+    bool created = false;     // WM_NCCREATE has run
+    bool destroying = false;  // DestroyWindow has started
+    bool dead = false;        // gone from the table; the object lingers until no frame uses it
+    RECT normalRect{};        // the restored rectangle of a minimised or maximised window
+    LPARAM iconBig = 0;
+    LPARAM iconSmall = 0;
+    std::optional<RectSet> shape;  // window coordinates
+    BYTE alpha = 255;
+    COLORREF colorKey = 0;
+    DWORD layeredFlags = 0;
+    bool perPixelAlpha = false;
+    std::unique_ptr<Surface> surface;  // top-level windows only: the backing store
+    HWND lastActivePopup = nullptr;
+    void* nativeWidget = nullptr;
+    bool isDialog = false;
+    bool dialogEnded = false;
+    INT_PTR dialogResult = 0;
+    HWND dialogFocus = nullptr;  // the child that had the focus when the dialog was deactivated
+
+    bool IsChild() const { return (style & WS_CHILD) != 0; }
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+};
+
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::function<void()> task;  // RunOnUiThread: runs instead of a window procedure
+    LRESULT result = 0;
+    bool started = false;
+    bool done = false;
+    bool failed = false;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    Clock::Monotonic due{};
+    uint64_t order = 0;
+};
+
+struct MouseTracking {
+    HWND hwnd = nullptr;
+    DWORD flags = 0;  // TME_HOVER | TME_LEAVE
+    DWORD hoverTime = 0;
+    Clock::Monotonic hoverStart{};
+    POINT hoverPoint;  // screen
+};
+
+struct LastClick {
+    HWND hwnd = nullptr;
+    int button = 0;
+    bool client = true;
+    Clock::Monotonic time{};
+    POINT screen;
+    bool wasDouble = false;
+};
+
+struct CursorObject {
+    CursorShape shape = CursorShape::Arrow;
+    std::unique_ptr<Surface> picture;
+    POINT hotSpot;
+    bool standard = true;
+};
+
+struct Core {
+    // Set by InitWindowing on the UI thread.
+    std::atomic<bool> running{false};
+    std::atomic<DWORD> uiThread{0};
+    std::unique_ptr<Backend> backend;
+
+    // The mutex guards the table's slots and generations (written on the UI thread only, read from
+    // any thread), the queues that other threads fill, and the registered names.
+    std::mutex mutex;
+    std::vector<std::unique_ptr<WindowObject>> slots;
+    std::vector<uint32_t> generations;
+    std::vector<int> freeSlots;
+    std::deque<MSG> posted;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::deque<InputEvent> input;
+    bool uiWaiting = false;
+    std::condition_variable sentDone;
+    std::map<std::u16string, UINT> registeredMessages;
+    UINT nextRegisteredMessage = 0xC000;
+    std::map<int, DiscardHook> discardHooks;
+    int nextDiscardHook = 1;
+    std::vector<MonitorDesc> monitors;  // cached from the backend
+    std::array<std::atomic<uint8_t>, 256> asyncKeys{};
+
+    // UI thread only.
+    std::vector<std::unique_ptr<WindowObject>> zombies;
+    int callDepth = 0;
+    std::vector<HWND> topLevels;  // front first
+    std::map<std::u16string, std::shared_ptr<WindowClass>> classes;
+    ATOM nextAtom = 0xC000;
+    std::deque<MSG> readyInput;
+    std::vector<Timer> timers;
+    uint64_t timerOrder = 0;
+    UINT_PTR nextThreadTimerId = 0x7FF0;
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND mouseWindow = nullptr;  // the window under the pointer at the last mouse message
+    int mouseHit = HTNOWHERE;
+    POINT pointer;
+    MouseTracking tracking;
+    LastClick lastClick;
+    double wheelAccum = 0;
+    double hwheelAccum = 0;
+    std::array<uint8_t, 256> keyState{};
+    MSG lastMessage;
+    MSG lastKeyMessage;           // the key message the character below belongs to
+    char32_t lastKeyCharacter = 0;
+    std::deque<std::pair<MSG, char32_t>> keyCharacters;  // characters of key messages not yet retrieved
+    std::array<uint8_t, 256> inputKeys{};  // the key state as input is converted, ahead of keyState
+    int sendDepth = 0;            // > 0 while a message sent from another thread runs
+    bool inMoveSize = false;
+    bool cancelMoveSize = false;
+    std::vector<std::unique_ptr<CursorObject>> cursors;
+    HCURSOR currentCursor = nullptr;
+    int cursorShowCount = 0;
+    int lastCursorTarget = -2;
+    int backendFocus = -2;
+    int backendGrab = -2;
+    int dpi = 96;
+    bool innermostIsCoreWait = false;  // the innermost activity of the UI thread is a core wait
+};
+
+Core& TheCore();
+
+// ---- Handles and the table (Core.cpp) ----
+HWND MakeHandle(int slot, uint32_t generation);
+// The live window of a handle, or null. On the UI thread without the lock; from other threads the
+// caller holds the mutex.
+WindowObject* Lookup(HWND hwnd);
+WindowObject* LookupLocked(HWND hwnd);
+WindowObject* TopLevelOf(WindowObject* w);
+bool IsDescendant(WindowObject* ancestor, WindowObject* w);
+
+HWND CreateWindowInternal(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                          int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+BOOL DestroyWindowInternal(HWND hwnd);
+// Runs once, for the next window created on the UI thread, right after its handle exists and before
+// its first message (the framework attaches its object there).
+void SetCreationHook(std::function<void(HWND)> hook);
+
+// ---- Threads ----
+bool OnUiThread();
+// Aborts in a debug build with a message naming the call when it runs off the UI thread; false
+// when the call must not proceed.
+bool CheckUiThread(const char* function);
+// Runs `f` on the UI thread (directly when already there) and returns its result; `fallback` when
+// the core is not running.
+template <class R, class F>
+R OnUi(R fallback, F&& f) {
+    if (OnUiThread()) return f();
+    R result = fallback;
+    if (!RunOnUiThread([&] { result = f(); })) return fallback;
+    return result;
+}
+
+// ---- Calling window procedures (Messages.cpp) ----
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void RunSentMessages();
+void WakeUi();
+void PostInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void DiscardMessagesOf(HWND hwnd);
+void KillTimersOf(HWND hwnd);
+void FailSendsTo(HWND hwnd);
+Clock::Monotonic Now();
+DWORD TickCount();
+// Waits for work on the UI thread: a posted, sent or input message, or the deadline.
+void WaitForWork(std::optional<Clock::Monotonic> deadline);
+void ReleaseZombies();
+bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags);
+std::optional<Clock::Monotonic> NextDeadline();
+
+// ---- Geometry and state (Geometry.cpp) ----
+RECT ScreenRect(WindowObject* w);        // window rectangle in screen coordinates
+POINT ClientOriginScreen(WindowObject* w);
+bool VisibleThrough(WindowObject* w);    // WS_VISIBLE on it and every ancestor
+void SyncTopLevel(WindowObject* w);      // tells the backend what it shows
+void SyncStacking();
+void SyncNativeWidgets(WindowObject* w);  // the widgets of `w` and its descendants
+void InvalidateInternal(WindowObject* w, const RECT* clientRect, bool erase, bool children);
+void ActivateWindow(HWND hwnd, WORD how);
+void SetFocusInternal(HWND hwnd);
+void ActivateAnotherWindow(HWND leaving);
+void BringToFront(WindowObject* w);
+void ResizeSurface(WindowObject* w);
+std::vector<MonitorDesc> CurrentMonitors();
+void RefreshMonitors();
+LRESULT SendGetMinMaxInfo(WindowObject* w, MINMAXINFO* info);
+void RemoveFromTopLevels(HWND hwnd);
+BOOL SetWindowPosInternal(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags,
+                          bool stateChanged = false);
+// Internal WINDOWPOS flags (as Windows sets them) telling WM_WINDOWPOSCHANGED what did not change.
+constexpr UINT kSwpNoClientSize = 0x0800;
+constexpr UINT kSwpNoClientMove = 0x1000;
+
+// ---- Input (Input.cpp) ----
+void QueueInput(const InputEvent& event);  // any thread
+// Turns the next raw event into a message in readyInput; false when there was none.
+bool ConvertNextInput();
+void UpdateKeyStateOnRetrieval(const MSG& msg);
+std::optional<Clock::Monotonic> HoverDeadline();
+void CheckHover();
+void ForgetWindowInput(HWND hwnd);
+void UpdateCursorForPointer();
+int VirtualKeyFromKeyval(unsigned keyval);
+char32_t CharacterForVirtualKey(int vk, bool shift);
+bool IsDoubleClickClass(WindowObject* w);
+HWND HitTestScreen(POINT screen, int* hitCode);
+void StartMoveSize(HWND hwnd, WPARAM command, POINT start);
+bool PopRawInput(InputEvent* event);
+// Whether the pointer is over the client area of `hwnd` and no window in front of it (no messages).
+bool PointerOverClient(HWND hwnd, POINT screen);
+
+// ---- Cursors (Input.cpp) ----
+CursorDesc DescribeCursor(HCURSOR cursor);
+HCURSOR StandardCursor(CursorShape shape);
+
+}  // namespace platform::window

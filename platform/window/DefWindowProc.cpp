@@ -1,0 +1,307 @@
+// Default processing of window messages (what the program relies on of DefWindowProc and
+// DefDlgProc), and the move and size loop that a caption or border press starts.
+#include <algorithm>
+
+#include "platform/window/Core.h"
+
+namespace platform::window {
+
+namespace {
+
+WPARAM SizeType(const WindowObject* w) {
+    if (w->style & WS_MINIMIZE) return SIZE_MINIMIZED;
+    if (w->style & WS_MAXIMIZE) return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
+
+bool FocusInside(WindowObject* w) {
+    WindowObject* focus = Lookup(TheCore().focus);
+    return focus && IsDescendant(w, focus);
+}
+
+LRESULT DefaultSetCursor(WindowObject* w, WPARAM wParam, LPARAM lParam) {
+    if (w->IsChild()) {
+        if (SendInternal(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+    }
+    int hit = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
+    CursorShape shape = CursorShape::Arrow;
+    switch (hit) {
+        case HTCLIENT:
+            if (w->cls && w->cls->cursor) {
+                SetCursor(w->cls->cursor);
+                return TRUE;
+            }
+            return FALSE;
+        case HTLEFT:
+        case HTRIGHT: shape = CursorShape::SizeWE; break;
+        case HTTOP:
+        case HTBOTTOM: shape = CursorShape::SizeNS; break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT: shape = CursorShape::SizeNWSE; break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT: shape = CursorShape::SizeNESW; break;
+        case HTERROR:
+        case HTNOWHERE: return FALSE;
+        default: break;
+    }
+    SetCursor(StandardCursor(shape));
+    return TRUE;
+}
+
+}  // namespace
+
+void StartMoveSize(HWND hwnd, WPARAM command, POINT start) {
+    Core& c = TheCore();
+    WindowObject* w = Lookup(hwnd);
+    if (!w || c.inMoveSize || w->IsChild()) return;
+    bool move = (command & 0xFFF0) == SC_MOVE;
+    int edge = static_cast<int>(command & 0x000F);
+    if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE))) return;
+    if (!move && (edge < static_cast<int>(WMSZ_LEFT) || edge > static_cast<int>(WMSZ_BOTTOMRIGHT))) return;
+    // The loop follows a held left button; a press that is over already starts nothing.
+    if (!(c.keyState[VK_LBUTTON] & 0x80)) return;
+    RECT startRect = w->rect;
+    MINMAXINFO limits{};
+    if (!move) {
+        SendGetMinMaxInfo(w, &limits);
+        if (!(w = Lookup(hwnd))) return;
+    }
+    c.inMoveSize = true;
+    c.cancelMoveSize = false;
+    SetCapture(hwnd);
+    SendInternal(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+
+    auto apply = [&](POINT pt) {
+        int dx = pt.x - start.x, dy = pt.y - start.y;
+        RECT r = startRect;
+        if (move) {
+            r.left += dx;
+            r.right += dx;
+            r.top += dy;
+            r.bottom += dy;
+        } else {
+            bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+            bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+            bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+            bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+            if (left) r.left += dx;
+            if (right) r.right += dx;
+            if (top) r.top += dy;
+            if (bottom) r.bottom += dy;
+            // The track limits keep the edge that does not move where it is.
+            int width = std::clamp<int>(r.right - r.left, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
+            int height = std::clamp<int>(r.bottom - r.top, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
+            if (left) r.left = r.right - width;
+            else r.right = r.left + width;
+            if (top) r.top = r.bottom - height;
+            else r.bottom = r.top + height;
+        }
+        SendInternal(hwnd, move ? WM_MOVING : WM_SIZING, move ? 0 : static_cast<WPARAM>(edge),
+                     reinterpret_cast<LPARAM>(&r));
+        if (!IsWindow(hwnd)) return;
+        SetWindowPosInternal(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE | (move ? SWP_NOSIZE : 0u));
+    };
+
+    bool cancelled = false;
+    for (;;) {
+        if (!IsWindow(hwnd) || c.capture != hwnd || c.cancelMoveSize || !c.running.load()) break;
+        RunSentMessages();
+        InputEvent e;
+        if (PopRawInput(&e)) {
+            bool mouse = e.kind == InputEvent::Kind::PointerMove || e.kind == InputEvent::Kind::ButtonUp ||
+                         e.kind == InputEvent::Kind::ButtonDown;
+            if (mouse) c.pointer = e.screen;
+            if (e.kind == InputEvent::Kind::PointerMove) {
+                apply(e.screen);
+            } else if (e.kind == InputEvent::Kind::ButtonUp && e.button == 1) {
+                apply(e.screen);
+                c.keyState[VK_LBUTTON] &= 0x7F;
+                c.inputKeys[VK_LBUTTON] &= 0x7F;
+                break;
+            } else if (e.kind == InputEvent::Kind::KeyDown && VirtualKeyFromKeyval(e.keyval) == VK_ESCAPE) {
+                cancelled = true;
+                break;
+            }
+            continue;
+        }
+        MSG m;
+        if (PeekInternal(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                break;
+            }
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+            continue;
+        }
+        WaitForWork(NextDeadline());
+    }
+    if (cancelled && IsWindow(hwnd)) {
+        SetWindowPosInternal(hwnd, nullptr, startRect.left, startRect.top, startRect.right - startRect.left,
+                             startRect.bottom - startRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    c.inMoveSize = false;
+    if (c.capture == hwnd) ReleaseCapture();
+    if (IsWindow(hwnd)) SendInternal(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+}  // namespace platform::window
+
+using namespace platform::window;
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!CheckUiThread("DefWindowProc")) return 0;
+    Core& c = TheCore();
+    WindowObject* w = Lookup(hwnd);
+    if (!w) return 0;
+    switch (msg) {
+        case WM_NCCREATE: {
+            auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+            if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+            return TRUE;
+        }
+        case WM_NCCALCSIZE: {
+            // Undecorated windows: the client area is the whole window (empty while minimised).
+            RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+            if (r && (w->style & WS_MINIMIZE) && !w->IsChild()) {
+                r->right = r->left;
+                r->bottom = r->top;
+            }
+            return 0;
+        }
+        case WM_NCHITTEST: {
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT r = ScreenRect(w);
+            return (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) ? HTCLIENT : HTNOWHERE;
+        }
+        case WM_NCLBUTTONDOWN: {
+            int hit = static_cast<int>(wParam);
+            if (hit == HTCAPTION) {
+                SendInternal(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
+                // WMSZ_* follow the border hit codes in the same order.
+                SendInternal(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
+            }
+            return 0;
+        }
+        case WM_NCLBUTTONDBLCLK:
+            if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX)) {
+                SendInternal(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE: SendInternal(hwnd, WM_CLOSE, 0, 0); break;
+                case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+                case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+                case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_MOVE:
+                case SC_SIZE: {
+                    POINT start = lParam ? POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)} : c.pointer;
+                    StartMoveSize(hwnd, wParam, start);
+                    break;
+                }
+                default: break;
+            }
+            return 0;
+        case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_MOUSEACTIVATE:
+            if (w->IsChild()) {
+                if (LRESULT r = SendInternal(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+            }
+            return MA_ACTIVATE;
+        case WM_SETCURSOR: return DefaultSetCursor(w, wParam, lParam);
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !FocusInside(w)) SetFocusInternal(hwnd);
+            return 0;
+        case WM_NCACTIVATE: return TRUE;
+        case WM_WINDOWPOSCHANGING: {
+            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (wp && !(wp->flags & SWP_NOSIZE) && !w->IsChild() && (w->style & WS_THICKFRAME) &&
+                !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+                MINMAXINFO info;
+                SendGetMinMaxInfo(w, &info);
+                wp->cx = std::clamp<int>(wp->cx, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+                wp->cy = std::clamp<int>(wp->cy, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+            }
+            return 0;
+        }
+        case WM_WINDOWPOSCHANGED: {
+            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (!wp) return 0;
+            if (!(wp->flags & kSwpNoClientMove)) {
+                POINT o{w->rect.left + w->client.left, w->rect.top + w->client.top};
+                SendInternal(hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
+                if (!(w = Lookup(hwnd))) return 0;
+            }
+            if (!(wp->flags & kSwpNoClientSize)) {
+                SendInternal(hwnd, WM_SIZE, SizeType(w),
+                             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+            }
+            return 0;
+        }
+        case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+        case WM_ERASEBKGND: w->eraseDue = false; return 0;
+        case WM_SETTEXT:
+            w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
+            if (!w->IsChild()) SyncTopLevel(w);
+            return TRUE;
+        case WM_GETTEXT: {
+            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+            if (!buffer || wParam == 0) return 0;
+            size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
+            std::copy_n(w->text.data(), n, buffer);
+            buffer[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+        case WM_SETICON: {
+            LPARAM& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+            LPARAM old = slot;
+            slot = lParam;
+            return old;
+        }
+        case WM_GETICON: return wParam == ICON_BIG ? w->iconBig : (w->iconSmall ? w->iconSmall : w->iconBig);
+        case WM_QUERYDRAGICON: return w->cls ? reinterpret_cast<LRESULT>(w->cls->icon) : 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29))) {
+                PostMessageW(TopLevelOf(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+        case WM_CONTEXTMENU:
+            if (w->IsChild()) return SendInternal(w->parent, msg, wParam, lParam);
+            return 0;
+        case WM_CANCELMODE:
+            if (c.inMoveSize) c.cancelMoveSize = true;
+            if (c.capture == hwnd) ReleaseCapture();
+            return 0;
+        default: return 0;
+    }
+}
+
+LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!CheckUiThread("DefDlgProc")) return 0;
+    WindowObject* w = Lookup(hwnd);
+    if (!w) return 0;
+    switch (msg) {
+        case WM_CLOSE:
+            // A dialog closes as if its Cancel button were pressed.
+            PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !FocusInside(w)) {
+                WindowObject* saved = Lookup(w->dialogFocus);
+                SetFocusInternal(saved && IsDescendant(w, saved) ? saved->hwnd : hwnd);
+            }
+            return 0;
+        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!proc) return 0;
+    return proc(hwnd, msg, wParam, lParam);
+}

@@ -1,0 +1,688 @@
+// Messages: posting and sending (also across threads), the retrieval order, dispatching, character
+// translation, timers, and the waits of the UI thread.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/window/Core.h"
+
+namespace platform::window {
+
+namespace {
+
+// Waiters outside the UI thread (WaitRunningSentMessages on a worker).
+std::mutex g_waitMutex;
+std::condition_variable g_waitCv;
+
+bool InRange(UINT msg, UINT min, UINT max) {
+    if (min == 0 && max == 0) return true;
+    return msg >= min && msg <= max;
+}
+
+// Whether a message for `target` passes the window filter of Get/PeekMessage.
+bool MatchesWindow(HWND target, HWND filter) {
+    if (filter == nullptr) return true;
+    if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return target == nullptr;
+    if (target == nullptr) return false;
+    if (target == filter) return true;
+    WindowObject* f = Lookup(filter);
+    WindowObject* t = Lookup(target);
+    return f && t && IsDescendant(f, t);
+}
+
+void RunDiscardHooks(const std::vector<MSG>& messages) {
+    if (messages.empty()) return;
+    Core& c = TheCore();
+    std::vector<DiscardHook> hooks;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (auto& [id, h] : c.discardHooks) hooks.push_back(h);
+    }
+    for (const MSG& m : messages) {
+        for (auto& h : hooks) h(m);
+    }
+}
+
+// Keeps the clock's jumps waking a wait on the UI thread or on `cv`.
+class ClockWake {
+public:
+    explicit ClockWake(std::function<void()> wake) {
+        Clock& clock = GetClock();
+        if (clock.IsFake()) {
+            clock_ = &clock;
+            id_ = clock.AddObserver(std::move(wake));
+        }
+    }
+    ~ClockWake() {
+        if (clock_) clock_->RemoveObserver(id_);
+    }
+    ClockWake(const ClockWake&) = delete;
+    ClockWake& operator=(const ClockWake&) = delete;
+
+private:
+    Clock* clock_ = nullptr;
+    int id_ = 0;
+};
+
+bool SendAcross(const std::shared_ptr<SentMessage>& s, std::optional<std::chrono::milliseconds> timeout) {
+    Core& c = TheCore();
+    std::unique_lock<std::mutex> lock(c.mutex);
+    if (!c.running.load() || !c.backend) return false;
+    if (s->hwnd && !LookupLocked(s->hwnd)) return false;
+    c.sent.push_back(s);
+    c.backend->Wake();
+    if (!timeout) {
+        c.sentDone.wait(lock, [&] { return s->done; });
+        return !s->failed;
+    }
+    lock.unlock();
+    ClockWake wake([&] {
+        std::lock_guard<std::mutex> l(c.mutex);
+        c.sentDone.notify_all();
+    });
+    lock.lock();
+    Clock::Monotonic deadline = GetClock().MonotonicNow() + *timeout;
+    WaitUntil(c.sentDone, lock, deadline, [&] { return s->done; });
+    if (!s->done && !s->started) {
+        // Not started in time: withdraw it, so that it never runs on memory the sender leaves.
+        std::erase(c.sent, s);
+        return false;
+    }
+    // Started: it may use the sender's memory, so it is waited for to its end.
+    c.sentDone.wait(lock, [&] { return s->done; });
+    return !s->failed;
+}
+
+std::optional<Clock::Monotonic> NextTimerDue() {
+    std::optional<Clock::Monotonic> due;
+    for (const Timer& t : TheCore().timers) {
+        if (!due || t.due < *due) due = t.due;
+    }
+    return due;
+}
+
+// The first window (parents before children, front to back) that needs WM_PAINT.
+HWND FindPaintWindow(HWND filter) {
+    Core& c = TheCore();
+    std::vector<HWND> stack(c.topLevels.rbegin(), c.topLevels.rend());
+    while (!stack.empty()) {
+        HWND h = stack.back();
+        stack.pop_back();
+        WindowObject* w = Lookup(h);
+        if (!w || !(w->style & WS_VISIBLE)) continue;
+        if ((!w->invalid.IsEmpty() || w->internalPaint) && MatchesWindow(h, filter)) return h;
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+bool TakeTimer(MSG* msg, HWND filter, bool remove) {
+    Core& c = TheCore();
+    Clock::Monotonic now = Now();
+    Timer* best = nullptr;
+    for (Timer& t : c.timers) {
+        if (t.due > now || !MatchesWindow(t.hwnd, filter)) continue;
+        if (!best || t.due < best->due || (t.due == best->due && t.order < best->order)) best = &t;
+    }
+    if (!best) return false;
+    msg->hwnd = best->hwnd;
+    msg->message = WM_TIMER;
+    msg->wParam = best->id;
+    msg->lParam = reinterpret_cast<LPARAM>(best->proc);
+    msg->time = TickCount();
+    msg->pt = c.pointer;
+    // One WM_TIMER however late: the next period starts now.
+    if (remove) best->due = now + std::chrono::milliseconds(best->elapse);
+    return true;
+}
+
+bool TakePosted(MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
+    Core& c = TheCore();
+    std::vector<MSG> dead;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (auto it = c.posted.begin(); it != c.posted.end();) {
+            if (it->hwnd && !LookupLocked(it->hwnd)) {
+                dead.push_back(*it);
+                it = c.posted.erase(it);
+                continue;
+            }
+            if (InRange(it->message, min, max) && MatchesWindow(it->hwnd, filter)) {
+                *msg = *it;
+                if (remove) c.posted.erase(it);
+                found = true;
+                break;
+            }
+            ++it;
+        }
+        if (!found && c.quitPosted && InRange(WM_QUIT, min, max)) {
+            *msg = MSG{};
+            msg->message = WM_QUIT;
+            msg->wParam = static_cast<WPARAM>(c.quitCode);
+            msg->time = TickCount();
+            if (remove) c.quitPosted = false;
+            found = true;
+        }
+    }
+    RunDiscardHooks(dead);
+    return found;
+}
+
+bool TakeInput(MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
+    Core& c = TheCore();
+    for (;;) {
+        for (auto it = c.readyInput.begin(); it != c.readyInput.end(); ++it) {
+            if (!IsWindow(it->hwnd)) continue;
+            if (InRange(it->message, min, max) && MatchesWindow(it->hwnd, filter)) {
+                *msg = *it;
+                if (remove) {
+                    c.readyInput.erase(it);
+                    UpdateKeyStateOnRetrieval(*msg);
+                }
+                return true;
+            }
+        }
+        std::erase_if(c.readyInput, [](const MSG& m) { return !IsWindow(m.hwnd); });
+        // Converting input sends messages (hit tests, activation), which may post or send more.
+        if (!ConvertNextInput()) return false;
+    }
+}
+
+}  // namespace
+
+Clock::Monotonic Now() { return GetClock().MonotonicNow(); }
+
+DWORD TickCount() {
+    using namespace std::chrono;
+    return static_cast<DWORD>(duration_cast<milliseconds>(Now().time_since_epoch()).count());
+}
+
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Core& c = TheCore();
+    WindowObject* w = Lookup(hwnd);
+    if (!w || !w->proc) return 0;
+    WNDPROC proc = w->proc;
+    struct Depth {
+        Core& c;
+        bool saved;
+        explicit Depth(Core& core) : c(core), saved(core.innermostIsCoreWait) {
+            ++c.callDepth;
+            c.innermostIsCoreWait = false;
+        }
+        ~Depth() {
+            c.innermostIsCoreWait = saved;
+            --c.callDepth;
+            ReleaseZombies();
+        }
+    } depth(c);
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return CallProc(hwnd, msg, wParam, lParam); }
+
+void RunSentMessages() {
+    Core& c = TheCore();
+    for (;;) {
+        std::shared_ptr<SentMessage> s;
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            if (c.sent.empty()) return;
+            s = c.sent.front();
+            c.sent.pop_front();
+            s->started = true;
+        }
+        LRESULT result = 0;
+        bool failed = false;
+        ++c.sendDepth;
+        if (s->task) {
+            ++c.callDepth;
+            s->task();
+            --c.callDepth;
+            ReleaseZombies();
+        } else if (Lookup(s->hwnd)) {
+            result = CallProc(s->hwnd, s->msg, s->wParam, s->lParam);
+        } else {
+            failed = true;
+        }
+        --c.sendDepth;
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            s->result = result;
+            s->failed = failed;
+            s->done = true;
+        }
+        c.sentDone.notify_all();
+    }
+}
+
+void WakeUi() {
+    Core& c = TheCore();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.backend && c.running.load()) c.backend->Wake();
+}
+
+void PostInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { PostMessageW(hwnd, msg, wParam, lParam); }
+
+void DiscardMessagesOf(HWND hwnd) {
+    Core& c = TheCore();
+    std::vector<MSG> dead;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (auto it = c.posted.begin(); it != c.posted.end();) {
+            if (it->hwnd == hwnd) {
+                dead.push_back(*it);
+                it = c.posted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::erase_if(c.readyInput, [&](const MSG& m) { return m.hwnd == hwnd; });
+    RunDiscardHooks(dead);
+}
+
+void KillTimersOf(HWND hwnd) {
+    std::erase_if(TheCore().timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+}
+
+void FailSendsTo(HWND hwnd) {
+    Core& c = TheCore();
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (auto it = c.sent.begin(); it != c.sent.end();) {
+            if ((*it)->hwnd == hwnd && !(*it)->task) {
+                (*it)->done = true;
+                (*it)->failed = true;
+                it = c.sent.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    c.sentDone.notify_all();
+}
+
+void WaitForWork(std::optional<Clock::Monotonic> deadline) {
+    Core& c = TheCore();
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (!c.posted.empty() || !c.sent.empty() || !c.input.empty() || c.quitPosted) return;
+        c.uiWaiting = true;
+    }
+    {
+        ClockWake wake([&c] {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            if (c.backend) c.backend->Wake();
+        });
+        bool saved = c.innermostIsCoreWait;
+        c.innermostIsCoreWait = true;
+        c.backend->Wait(deadline);
+        c.innermostIsCoreWait = saved;
+    }
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.uiWaiting = false;
+}
+
+bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
+    Core& c = TheCore();
+    bool remove = (flags & PM_REMOVE) != 0;
+    RunSentMessages();
+    ReleaseZombies();
+    MSG m;
+    if (TakePosted(&m, filter, min, max, remove) || TakeInput(&m, filter, min, max, remove)) {
+        if (m.pt.x == 0 && m.pt.y == 0) m.pt = c.pointer;
+        *msg = m;
+        if (remove) c.lastMessage = m;
+        return true;
+    }
+    CheckHover();
+    if (TakePosted(&m, filter, min, max, remove)) {
+        *msg = m;
+        if (remove) c.lastMessage = m;
+        return true;
+    }
+    if (InRange(WM_PAINT, min, max)) {
+        if (HWND h = FindPaintWindow(filter)) {
+            *msg = MSG{};
+            msg->hwnd = h;
+            msg->message = WM_PAINT;
+            msg->time = TickCount();
+            msg->pt = c.pointer;
+            if (remove) c.lastMessage = *msg;
+            return true;
+        }
+    }
+    if (InRange(WM_TIMER, min, max) && TakeTimer(&m, filter, remove)) {
+        *msg = m;
+        if (remove) c.lastMessage = m;
+        return true;
+    }
+    return false;
+}
+
+std::optional<Clock::Monotonic> NextDeadline() {
+    std::optional<Clock::Monotonic> due = NextTimerDue();
+    std::optional<Clock::Monotonic> hover = HoverDeadline();
+    if (hover && (!due || *hover < *due)) due = hover;
+    return due;
+}
+
+}  // namespace platform::window
+
+using namespace platform::window;
+
+namespace platform {
+
+bool RunOnUiThread(const std::function<void()>& task) {
+    if (OnUiThread()) {
+        task();
+        return true;
+    }
+    auto s = std::make_shared<SentMessage>();
+    s->task = task;
+    return SendAcross(s, std::nullopt);
+}
+
+bool WaitRunningSentMessages(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
+    Clock::Monotonic deadline = GetClock().MonotonicNow() + timeout;
+    if (OnUiThread()) {
+        Core& c = TheCore();
+        for (;;) {
+            RunSentMessages();
+            if (ready()) return true;
+            if (GetClock().MonotonicNow() >= deadline) return ready();
+            {
+                std::lock_guard<std::mutex> lock(c.mutex);
+                if (!c.sent.empty()) continue;
+                c.uiWaiting = true;
+            }
+            {
+                ClockWake wake([&c] {
+                    std::lock_guard<std::mutex> lock(c.mutex);
+                    if (c.backend) c.backend->Wake();
+                });
+                bool saved = c.innermostIsCoreWait;
+                c.innermostIsCoreWait = true;
+                c.backend->Wait(deadline);
+                c.innermostIsCoreWait = saved;
+            }
+            std::lock_guard<std::mutex> lock(c.mutex);
+            c.uiWaiting = false;
+        }
+    }
+    std::unique_lock<std::mutex> lock(g_waitMutex);
+    lock.unlock();
+    ClockWake wake([] {
+        std::lock_guard<std::mutex> l(g_waitMutex);
+        g_waitCv.notify_all();
+    });
+    lock.lock();
+    return WaitUntil(g_waitCv, lock, deadline, [&] { return ready(); });
+}
+
+void WakeWindowWaiters() {
+    {
+        std::lock_guard<std::mutex> lock(g_waitMutex);
+        g_waitCv.notify_all();
+    }
+    WakeUi();
+}
+
+}  // namespace platform
+
+// ---- Posting and sending ---------------------------------------------------------------------------
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Core& c = TheCore();
+    if (hwnd == nullptr) return PostThreadMessageW(c.uiThread.load(), msg, wParam, lParam);
+    DWORD time = TickCount();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.running.load() || !c.backend) return FALSE;
+    if (hwnd == HWND_BROADCAST) {
+        for (auto& slot : c.slots) {
+            if (slot && !slot->IsChild() && !slot->destroying) {
+                c.posted.push_back(MSG{slot->hwnd, msg, wParam, lParam, time, POINT{}});
+            }
+        }
+    } else {
+        WindowObject* w = LookupLocked(hwnd);
+        if (!w) return FALSE;
+        c.posted.push_back(MSG{hwnd, msg, wParam, lParam, time, POINT{}});
+    }
+    if (c.uiWaiting) c.backend->Wake();
+    return TRUE;
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Core& c = TheCore();
+    DWORD time = TickCount();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.running.load() || !c.backend || threadId != c.uiThread.load() || threadId == 0) return FALSE;
+    c.posted.push_back(MSG{nullptr, msg, wParam, lParam, time, POINT{}});
+    if (c.uiWaiting) c.backend->Wake();
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    Core& c = TheCore();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.running.load()) return;
+    c.quitPosted = true;
+    c.quitCode = exitCode;
+    if (c.uiWaiting && c.backend) c.backend->Wake();
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(hwnd, msg, wParam, lParam, SMTO_NORMAL, 0xFFFFFFFF, &ignored);
+        return 0;
+    }
+    if (OnUiThread()) return CallProc(hwnd, msg, wParam, lParam);
+    auto s = std::make_shared<SentMessage>();
+    s->hwnd = hwnd;
+    s->msg = msg;
+    s->wParam = wParam;
+    s->lParam = lParam;
+    if (!SendAcross(s, std::nullopt)) return 0;
+    return s->result;
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                            DWORD_PTR* result) {
+    if (result) *result = 0;
+    std::vector<HWND> targets;
+    if (hwnd == HWND_BROADCAST) {
+        Core& c = TheCore();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (auto& slot : c.slots) {
+            if (slot && !slot->IsChild() && !slot->destroying) targets.push_back(slot->hwnd);
+        }
+    } else {
+        if (!IsWindow(hwnd)) return 0;
+        targets.push_back(hwnd);
+    }
+    LRESULT ok = hwnd == HWND_BROADCAST ? 1 : 0;
+    for (HWND target : targets) {
+        if (OnUiThread()) {
+            if (!IsWindow(target)) continue;
+            LRESULT r = CallProc(target, msg, wParam, lParam);
+            if (result) *result = static_cast<DWORD_PTR>(r);
+            ok = 1;
+            continue;
+        }
+        auto s = std::make_shared<SentMessage>();
+        s->hwnd = target;
+        s->msg = msg;
+        s->wParam = wParam;
+        s->lParam = lParam;
+        if (SendAcross(s, std::chrono::milliseconds(timeoutMs))) {
+            if (result) *result = static_cast<DWORD_PTR>(s->result);
+            ok = 1;
+        } else if (hwnd != HWND_BROADCAST) {
+            ok = 0;
+        }
+    }
+    return ok;
+}
+
+BOOL InSendMessage() { return OnUiThread() && TheCore().sendDepth > 0; }
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+    if (!name || !*name) return 0;
+    Core& c = TheCore();
+    std::u16string key(name);
+    for (char16_t& ch : key) {
+        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+    }
+    std::lock_guard<std::mutex> lock(c.mutex);
+    auto it = c.registeredMessages.find(key);
+    if (it != c.registeredMessages.end()) return it->second;
+    if (c.nextRegisteredMessage > 0xFFFF) return 0;
+    UINT id = c.nextRegisteredMessage++;
+    c.registeredMessages.emplace(std::move(key), id);
+    return id;
+}
+
+// ---- Loops -----------------------------------------------------------------------------------------
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!msg || !CheckUiThread("PeekMessage")) return FALSE;
+    return PeekInternal(msg, hwnd, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
+}
+
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (!msg || !CheckUiThread("GetMessage")) return FALSE;
+    for (;;) {
+        if (PeekInternal(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (!TheCore().running.load()) return FALSE;
+        WaitForWork(NextDeadline());
+    }
+}
+
+BOOL WaitMessage() {
+    if (!CheckUiThread("WaitMessage")) return FALSE;
+    MSG m;
+    if (PeekInternal(&m, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+    WaitForWork(NextDeadline());
+    return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    if (!msg || !CheckUiThread("DispatchMessage")) return 0;
+    Core& c = TheCore();
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        // Only a TIMERPROC of a live timer is called (lParam is not trusted otherwise).
+        TIMERPROC proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        bool live = std::any_of(c.timers.begin(), c.timers.end(), [&](const Timer& t) {
+            return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
+        });
+        if (!live) return 0;
+        ++c.callDepth;
+        bool saved = c.innermostIsCoreWait;
+        c.innermostIsCoreWait = false;
+        proc(msg->hwnd, WM_TIMER, msg->wParam, TickCount());
+        c.innermostIsCoreWait = saved;
+        --c.callDepth;
+        ReleaseZombies();
+        return 0;
+    }
+    if (msg->hwnd == nullptr) return 0;
+    return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || !CheckUiThread("TranslateMessage")) return FALSE;
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+    Core& c = TheCore();
+    char32_t ch = 0;
+    const MSG& k = c.lastKeyMessage;
+    if (k.hwnd == msg->hwnd && k.message == msg->message && k.wParam == msg->wParam && k.lParam == msg->lParam &&
+        k.time == msg->time) {
+        ch = c.lastKeyCharacter;
+    } else {
+        // A key message that did not come from the keyboard (posted by the program): the character
+        // of its virtual key on a US layout with the current modifiers.
+        bool shift = (c.keyState[VK_SHIFT] & 0x80) != 0;
+        bool control = (c.keyState[VK_CONTROL] & 0x80) != 0;
+        int vk = static_cast<int>(msg->wParam);
+        if (control && vk >= 'A' && vk <= 'Z') {
+            ch = static_cast<char32_t>(vk - 'A' + 1);
+        } else {
+            ch = CharacterForVirtualKey(vk, shift);
+            if (ch && (c.keyState[VK_CAPITAL] & 1) && vk >= 'A' && vk <= 'Z') ch ^= 0x20;
+        }
+    }
+    if (ch == 0) return FALSE;
+    UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    if (ch > 0xFFFF) {
+        char32_t v = ch - 0x10000;
+        PostMessageW(msg->hwnd, charMsg, 0xD800 + (v >> 10), msg->lParam);
+        PostMessageW(msg->hwnd, charMsg, 0xDC00 + (v & 0x3FF), msg->lParam);
+    } else {
+        PostMessageW(msg->hwnd, charMsg, ch, msg->lParam);
+    }
+    return TRUE;
+}
+
+DWORD GetMessageTime() { return OnUiThread() ? TheCore().lastMessage.time : 0; }
+
+DWORD GetMessagePos() {
+    if (!OnUiThread()) return 0;
+    POINT p = TheCore().lastMessage.pt;
+    return static_cast<DWORD>(MAKELONG(p.x, p.y));
+}
+
+// ---- Timers ----------------------------------------------------------------------------------------
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    return OnUi(UINT_PTR{0}, [&]() -> UINT_PTR {
+        Core& c = TheCore();
+        if (hwnd && !Lookup(hwnd)) return 0;
+        elapseMs = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+        platform::Clock::Monotonic due = Now() + std::chrono::milliseconds(elapseMs);
+        if (hwnd == nullptr) {
+            auto existing = std::find_if(c.timers.begin(), c.timers.end(),
+                                         [&](const Timer& t) { return t.hwnd == nullptr && t.id == id && id != 0; });
+            if (existing != c.timers.end()) {
+                existing->elapse = elapseMs;
+                existing->proc = proc;
+                existing->due = due;
+                return id;
+            }
+            // A fresh id for a thread timer, never 0 and never one in use.
+            UINT_PTR fresh = 0;
+            for (;;) {
+                fresh = c.nextThreadTimerId++;
+                if (c.nextThreadTimerId == 0) c.nextThreadTimerId = 0x7FF0;
+                if (fresh != 0 && std::none_of(c.timers.begin(), c.timers.end(), [&](const Timer& t) {
+                        return t.hwnd == nullptr && t.id == fresh;
+                    }))
+                    break;
+            }
+            c.timers.push_back(Timer{nullptr, fresh, elapseMs, proc, due, c.timerOrder++});
+            return fresh;
+        }
+        for (Timer& t : c.timers) {
+            if (t.hwnd == hwnd && t.id == id) {
+                t.elapse = elapseMs;
+                t.proc = proc;
+                t.due = due;
+                return id == 0 ? 1 : id;
+            }
+        }
+        c.timers.push_back(Timer{hwnd, id, elapseMs, proc, due, c.timerOrder++});
+        return id == 0 ? 1 : id;
+    });
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+    return OnUi(BOOL{FALSE}, [&]() -> BOOL {
+        Core& c = TheCore();
+        auto it = std::find_if(c.timers.begin(), c.timers.end(),
+                               [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+        if (it == c.timers.end()) return FALSE;
+        c.timers.erase(it);
+        return TRUE;
+    });
+}
