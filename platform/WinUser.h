@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/Resource.h"
 #include "platform/Types.h"
 
 // ---- Handles ---------------------------------------------------------------------------------------
@@ -18,9 +19,6 @@
 // handle kept after its window died never names a later window (IsWindow is false for it).
 struct HWND__;
 using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
 struct HMENU__;
 using HMENU = HMENU__*;
 struct HMONITOR__;
@@ -32,13 +30,6 @@ using HCURSOR = HCURSOR__*;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using ATOM = WORD;
-
-// Resource ids passed where a name is expected (IDC_*, templates, pictures).
-inline LPTSTR MAKEINTRESOURCE(int id) {
-    return reinterpret_cast<LPTSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id)));
-}
-inline LPTSTR MAKEINTRESOURCEW(int id) { return MAKEINTRESOURCE(id); }
-inline bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
 
 inline HWND const HWND_TOP = nullptr;
 inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(1);
