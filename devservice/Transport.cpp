@@ -36,6 +36,13 @@ asio::awaitable<bool> WriteWire(tcp::socket& socket, std::string_view bytes, boo
     co_return true;
 }
 
+// Up to `capacity` bytes from the socket; 0 when the connection ended or failed.
+asio::awaitable<size_t> ReadWire(tcp::socket& socket, char* buffer, size_t capacity) {
+    boost::system::error_code ec;
+    size_t n = co_await socket.async_read_some(asio::buffer(buffer, capacity), asio::redirect_error(asio::use_awaitable, ec));
+    co_return ec ? 0 : n;
+}
+
 class PlainTransport final : public Transport {
 public:
     explicit PlainTransport(tcp::socket socket) : socket_(std::move(socket)) {}
@@ -43,10 +50,7 @@ public:
     asio::awaitable<bool> Open() override { co_return true; }
 
     asio::awaitable<size_t> ReadSome(char* buffer, size_t capacity) override {
-        boost::system::error_code ec;
-        size_t n = co_await socket_.async_read_some(asio::buffer(buffer, capacity),
-                                                    asio::redirect_error(asio::use_awaitable, ec));
-        co_return ec ? 0 : n;
+        co_return co_await ReadWire(socket_, buffer, capacity);
     }
 
     asio::awaitable<bool> Write(std::string_view bytes, WriteStyle style, size_t) override {
@@ -137,10 +141,8 @@ private:
 
     // Reads encrypted bytes from the socket into the engine; false when the connection ended.
     asio::awaitable<bool> Fill() {
-        boost::system::error_code ec;
-        size_t n = co_await socket_.async_read_some(asio::buffer(buffer_.data(), buffer_.size()),
-                                                    asio::redirect_error(asio::use_awaitable, ec));
-        if (ec || n == 0) co_return false;
+        size_t n = co_await ReadWire(socket_, buffer_.data(), buffer_.size());
+        if (n == 0) co_return false;
         engine_->PutInput(buffer_.data(), n);
         co_return true;
     }

@@ -135,7 +135,7 @@ bool CSslSocket::Handshake(const CString& targetName) {
             m_tls->engine.reset();
             return false;
         }
-        int received = PlainReceive(m_tls->receiveBuffer.data(), kReceiveBufferSize, 0);
+        int received = ReceiveFromPeer();
         if (received <= 0) {
             m_failureText = received == 0 ? "the server closed the connection during the handshake"
                                           : "the handshake could not be received";
@@ -143,7 +143,6 @@ bool CSslSocket::Handshake(const CString& targetName) {
             m_tls->engine.reset();
             return false;
         }
-        m_tls->engine->PutInput(m_tls->receiveBuffer.data(), static_cast<size_t>(received));
     }
     if (m_tls->engine->VerifyResult() != X509_V_OK) {
         RecordError(SEC_E_WRONG_PRINCIPAL);
@@ -164,14 +163,24 @@ BOOL CSslSocket::ConnectToHost(LPCTSTR host, UINT port) {
     return Handshake(CString(host)) ? TRUE : FALSE;
 }
 
-int CSslSocket::Send(const void* buffer, int length, int /*flags*/) {
-    using Result = service::TlsEngine::Result;
+int CSslSocket::SessionState(int length) {
     if (!m_bHandshakeDone || !m_tls->engine) return 0;
     if (m_bFailed) {
         RecordError(m_failedError);
         return kSocketError;
     }
-    if (length <= 0) return 0;
+    return length <= 0 ? 0 : 1;
+}
+
+int CSslSocket::ReceiveFromPeer() {
+    int received = PlainReceive(m_tls->receiveBuffer.data(), kReceiveBufferSize, 0);
+    if (received > 0) m_tls->engine->PutInput(m_tls->receiveBuffer.data(), static_cast<size_t>(received));
+    return received;
+}
+
+int CSslSocket::Send(const void* buffer, int length, int /*flags*/) {
+    using Result = service::TlsEngine::Result;
+    if (int state = SessionState(length); state != 1) return state;
     const char* data = static_cast<const char*>(buffer);
     for (int offset = 0; offset < length;) {
         int chunk = std::min(kSendChunkSize, length - offset);
@@ -179,12 +188,11 @@ int CSslSocket::Send(const void* buffer, int length, int /*flags*/) {
         // A renegotiation started by the server must finish before more records can be written.
         while (result == Result::kWantRead) {
             if (!FlushOutput()) return kSocketError;
-            int received = PlainReceive(m_tls->receiveBuffer.data(), kReceiveBufferSize, 0);
+            int received = ReceiveFromPeer();
             if (received <= 0) {
                 if (received == 0) RecordError(WSAECONNRESET);
                 return kSocketError;
             }
-            m_tls->engine->PutInput(m_tls->receiveBuffer.data(), static_cast<size_t>(received));
             result = m_tls->engine->Write(data + offset, static_cast<size_t>(chunk));
         }
         if (result != Result::kOk) {
@@ -200,12 +208,7 @@ int CSslSocket::Send(const void* buffer, int length, int /*flags*/) {
 
 int CSslSocket::Receive(void* buffer, int length, int /*flags*/) {
     using Result = service::TlsEngine::Result;
-    if (!m_bHandshakeDone || !m_tls->engine) return 0;
-    if (m_bFailed) {
-        RecordError(m_failedError);
-        return kSocketError;
-    }
-    if (length <= 0) return 0;
+    if (int state = SessionState(length); state != 1) return state;
     char* out = static_cast<char*>(buffer);
     size_t wanted = static_cast<size_t>(length);
     size_t collected = 0;
@@ -236,10 +239,9 @@ int CSslSocket::Receive(void* buffer, int length, int /*flags*/) {
             FailSession(SEC_E_DECRYPT_FAILURE);
             return kSocketError;
         }
-        int received = PlainReceive(m_tls->receiveBuffer.data(), kReceiveBufferSize, 0);
+        int received = ReceiveFromPeer();
         if (received < 0) return kSocketError;
         if (received == 0) return 0;
-        m_tls->engine->PutInput(m_tls->receiveBuffer.data(), static_cast<size_t>(received));
     }
 }
 

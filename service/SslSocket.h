@@ -45,6 +45,11 @@ private:
     bool Handshake(const CString& targetName);
     // Sends the records waiting in the TLS layer; false when the send failed.
     bool FlushOutput();
+    // Receives what the peer sent into the TLS layer: the count, 0 when the peer closed, -1.
+    int ReceiveFromPeer();
+    // 1 when Send and Receive may go on; otherwise their result: 0 before the handshake (or for an
+    // empty request), kSocketError once the session failed.
+    int SessionState(int length);
     void FailSession(LONG error);
 
     std::unique_ptr<Tls> m_tls;
