@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "service/ServiceLog.h"
+#include "foundation/Log.h"
 #include "service/SocketError.h"
 #include "service/TlsEngine.h"
 #include "service/TlsSettings.h"
@@ -40,10 +40,10 @@ std::shared_ptr<SSL_CTX> ClientContext() {
     }
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     if (SSL_CTX_set_default_verify_paths(context) != 1) {
-        service::ServiceLog(u"[TLS]The system trust store cannot be read.", u'E');
+        WriteLog(u"[TLS]The system trust store cannot be read.", u'E');
     }
     if (!trust.caFile.empty() && SSL_CTX_load_verify_locations(context, trust.caFile.c_str(), nullptr) != 1) {
-        service::ServiceLog(CString(u"[TLS]The CA file cannot be read: ") + CString::FromUtf8(trust.caFile), u'E');
+        WriteLog(CString(u"[TLS]The CA file cannot be read: ") + CString::FromUtf8(trust.caFile), u'E');
     }
     g_context = owned;
     g_contextCaFile = trust.caFile;
