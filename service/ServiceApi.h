@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/StringHelpers.h"
 #include "platform/String.h"
 
 namespace service {
@@ -50,17 +51,14 @@ inline constexpr char16_t kCodeNoNewData[] = u"80009";
 // the channel's wait as a decimal number ("0" when the transport worked and the answer was refused).
 CString ChannelStatusText(int status);
 
-// A text as the inside of a JSON string: quote, backslash and control characters escaped.
-CString JsonEscape(std::u16string_view text);
-
 // A text argument of a request template, escaped; any other argument as it is.
 template <class T>
 decltype(auto) JsonTemplateArg(const T& value) {
     if constexpr (std::is_same_v<T, CString>) {
-        return JsonEscape(value.View());
+        return EscapeJsonText(value.View());
     } else if constexpr (std::is_convertible_v<const T&, const char16_t*>) {
         const char16_t* text = value;
-        return JsonEscape(text ? std::u16string_view(text) : std::u16string_view());
+        return EscapeJsonText(text ? std::u16string_view(text) : std::u16string_view());
     } else {
         return (value);
     }
