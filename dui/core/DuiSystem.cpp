@@ -1,0 +1,105 @@
+#include "dui/core/DuiSystem.h"
+
+#include "dui/core/DuiDpi.h"
+#include "dui/core/SkinPackage.h"
+#include "platform/Paths.h"
+
+DuiSystem::DuiSystem(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin, UINT appMessageId,
+                     int dialogTemplateId, CString style) {
+    m_hInst = hInst;
+    m_uAppMessageId = appMessageId;
+    m_nLanguageId = languageId;
+    ms_pLoadCallback = callback;
+    if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = dialogTemplateId;
+    m_strCurStyle = style;
+    m_strSkin = skin.IsEmpty() ? CString(u"xml\\resource.xml") : skin;
+    InitDuiSystem();
+}
+
+DuiSystem::~DuiSystem() {
+    ClearTables();
+    m_package.reset();
+    LogEvent(DUI_LOG_DEBUG, u"------------------End-------------------");
+    DuiLogManager::Close();
+}
+
+DuiSystem* DuiSystem::Instance() {
+    if (DuiSystem* system = GetInstancePointer()) return system;
+    return new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+}
+
+void DuiSystem::Release() { delete GetInstancePointer(); }
+
+void DuiSystem::ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
+                       UINT appMessageId, int dialogTemplateId, CString style) {
+    m_strEdition = edition;
+    m_hInst = hInst;
+    m_uAppMessageId = appMessageId;
+    m_nLanguageId = languageId;
+    ms_pLoadCallback = callback;
+    if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = dialogTemplateId;
+    m_strCurStyle = style;
+    m_strSkin = skin.IsEmpty() ? CString(u"xml\\resource.xml") : skin;
+    m_package.reset();
+    InitDuiSystem();
+}
+
+void DuiSystem::InitDuiSystem() {
+    LoadResource();
+    InitLog();
+    int dpix = 96;
+    int dpiy = 96;
+    GetDpi(dpix, dpiy);
+    LogEvent(DUI_LOG_DEBUG, u"DPI: dpiAwareType=%d, dpix=%d, dpiy=%d", m_nDpiAwareType, dpix, dpiy);
+}
+
+int DuiSystem::GetDialogTemplateId() { return ms_nDefaultTemplateId; }
+
+CString DuiSystem::GetPlatPath() { return platform::GetProgramFolder() + u"\\"; }
+
+CString DuiSystem::GetDwmapiPath() { return ms_strDwmapiPath; }
+CString DuiSystem::GetMsfteditPath() { return ms_strMsfteditPath; }
+CString DuiSystem::GetRiched20Path() { return ms_strRiched20Path; }
+IDuiLoadCallback* DuiSystem::GetLoadCallback() { return ms_pLoadCallback; }
+
+void DuiSystem::InitLog() {
+    CString file = GetConfig(u"logfile");
+    if (file.IsEmpty()) return;
+    DuiLogManager& log = DuiLogManager::Instance();
+    log.SetLogFile(GetPlatPath() + file);
+    log.SetLevel(wtoi16(GetConfig(u"loglevel")));
+    log.SetFileSize(static_cast<long long>(wtoi16(GetConfig(u"logFileSize"))) * 1024);
+    log.SetFileNumber(wtoi16(GetConfig(u"logFileNumber")));
+    LogEvent(DUI_LOG_DEBUG, u"------------------%s-%s Start-------------------", GetString(u"APP_NAME"),
+             GetString(u"APP_VER"));
+}
+
+void DuiSystem::SetDpiAware(int dpix, int dpiy) {
+    m_nDpiAwareType = wtoi16(GetConfig(u"dpiAware"));
+    switch (m_nDpiAwareType) {
+        case 1: SetProcessDpiAware(); break;
+        case 2:
+            SetProcessDpiAware();
+            InitDpi(dpix, dpiy);
+            break;
+        case 3: {
+            SetProcessDpiAware();
+            InitDpi(dpix, dpiy);
+            if (m_strCurStyle.IsEmpty()) m_strCurStyle = u"default";
+            int x = 96;
+            int y = 96;
+            GetDpi(x, y);
+            if (x >= 192) {
+                m_strCurStyle += u"4x";
+            } else if (x >= 168) {
+                m_strCurStyle += u"3x";
+            } else if (x >= 144) {
+                m_strCurStyle += u"2x";
+            } else if (x >= 120) {
+                m_strCurStyle += u"1x";
+            }
+            break;
+        }
+        default: break;
+    }
+}

@@ -1,0 +1,199 @@
+// The files of a skin: where each is looked for (disk first, then the package), the package cache,
+// the skin's XML documents and the walk over their elements.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinPackage.h"
+#include "foundation/SingletonManager.h"
+#include "foundation/VersionControl.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+namespace {
+
+bool IsDiskFile(const CString& path) {
+    DWORD attributes = GetFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+DuiSystem::SkinFile DuiSystem::FindSkinFile(CString name) {
+    SkinFile file;
+    for (const CString& candidate : {GetPlatPath() + name, name}) {
+        if (IsDiskFile(candidate)) {
+            file.where = 1;
+            file.path = candidate;
+            return file;
+        }
+    }
+    if (!m_package) return file;
+    for (const CString& candidate : {name, CString(u"skins\\") + name}) {
+        if (!m_package->FindEntry(candidate.View(), nullptr)) continue;
+        if (const BYTE* data = LoadZipFile(candidate, &file.size)) {
+            file.where = 2;
+            file.path = candidate;
+            file.data = data;
+            return file;
+        }
+    }
+    return file;
+}
+
+int DuiSystem::CheckFileExist(CString name) { return FindSkinFile(name).where; }
+
+BOOL DuiSystem::LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD& size) {
+    data.reset();
+    size = 0;
+    SkinFile file = FindSkinFile(name);
+    if (file.where == 1) {
+        std::string bytes;
+        if (!platform::ReadFileBytes(platform::ResolvePath(file.path), bytes) || bytes.size() > 0xFFFFFFFEu) return FALSE;
+        data = std::make_unique<BYTE[]>(bytes.size() + 1);
+        std::memcpy(data.get(), bytes.data(), bytes.size());
+        size = static_cast<DWORD>(bytes.size());
+        return TRUE;
+    }
+    if (file.where == 2) {
+        // The cache keeps its own buffer; the caller gets a copy it owns, as it does for a disk file.
+        data = std::make_unique<BYTE[]>(static_cast<size_t>(file.size) + 1);
+        std::memcpy(data.get(), file.data, file.size);
+        size = file.size;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+const BYTE* DuiSystem::LoadZipFile(CString name, DWORD* size) {
+    if (size) *size = 0;
+    if (!m_package) return nullptr;
+    CString path = name;
+    path.Replace(u'\\', u'/');
+    std::u16string key = DuiSkinPackage::EntryKey(path.View());
+    auto cached = m_mapZipFile.find(key);
+    if (cached != m_mapZipFile.end()) {
+        if (size) *size = static_cast<DWORD>(cached->second.size);
+        return cached->second.buffer.get();
+    }
+
+    std::unique_ptr<BYTE[]> buffer;
+    DWORD entrySize = 0;
+    switch (m_package->ReadEntry(path.View(), DUI_MAX_ZIP_ENTRY, buffer, entrySize)) {
+        case DuiSkinPackage::ReadResult::Ok: break;
+        case DuiSkinPackage::ReadResult::NotFound:
+            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, not found file", name);
+            return nullptr;
+        case DuiSkinPackage::ReadResult::Empty:
+            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, file is empty", name);
+            return nullptr;
+        case DuiSkinPackage::ReadResult::TooLarge:
+            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, file too large", name);
+            return nullptr;
+        case DuiSkinPackage::ReadResult::Failed:
+            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, could not unzip file", name);
+            return nullptr;
+    }
+    MemFileInfo& entry = m_mapZipFile[key];
+    entry.buffer = std::move(buffer);
+    entry.size = static_cast<int>(entrySize);
+    if (size) *size = entrySize;
+    return entry.buffer.get();
+}
+
+BOOL DuiSystem::ParseSkinXml(DuiXmlDocument& doc, const SkinFile& file) {
+    // Both forms detect their encoding (UTF-8 or UTF-16), so a file reads the same on disk and in a
+    // package.
+    DuiXmlParseResult result = file.where == 1 ? doc.LoadFile(file.path) : doc.LoadBuffer(file.data, file.size);
+    return result ? TRUE : FALSE;
+}
+
+BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name) {
+    if (name.Left(4) == u"xml:") name = name.Mid(4);
+    if (name.Find(u".xml") < 0) {
+        auto it = m_mapXmlPool.find(name);
+        if (it != m_mapXmlPool.end()) name = it->second;
+    }
+
+    SkinFile file;
+    for (const CString& candidate : {GetPlatPath() + name, GetPlatPath() + u"xml\\" + name, name}) {
+        if (IsDiskFile(candidate)) {
+            file.where = 1;
+            file.path = candidate;
+            break;
+        }
+    }
+    if (!file.where && m_package) {
+        for (const CString& candidate : {name, CString(u"xml\\") + name}) {
+            if (!m_package->FindEntry(candidate.View(), nullptr)) continue;
+            if (const BYTE* data = LoadZipFile(candidate, &file.size)) {
+                file.where = 2;
+                file.data = data;
+                break;
+            }
+        }
+    }
+    if (!file.where) {
+        if (m_package) {
+            LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadXmlFile %s failed, not found xml in zip file", name);
+        } else {
+            LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadXmlFile %s failed, not found xml file", name);
+        }
+        return FALSE;
+    }
+    return ParseSkinXml(doc, file);
+}
+
+void DuiSystem::ForEachXmlChild(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn) {
+    for (DuiXmlNode child = node.FirstChild(); child.IsValid(); child = child.NextSiblingAny()) {
+        if (child.Name() != u"version_ctrl") {
+            fn(child);
+        } else if (IsSwitchEnabled(child.Attribute(u"version").Value())) {
+            ForEachXmlChild(child, fn);
+        }
+    }
+}
+
+BOOL DuiSystem::IsSwitchEnabled(const CString& key) {
+    std::shared_ptr<CVersionControl> versions = CSingletonManager::Instance()->GetInstance<CVersionControl>();
+    return versions && versions->IsEnabled(key) ? TRUE : FALSE;
+}
+
+BOOL DuiSystem::CanonicalizePath(CString& path) {
+    // "." components vanish and ".." takes the component before it away, never past the root.
+    std::vector<CString> parts;
+    int start = 0;
+    for (;;) {
+        int slash = path.Find(u'\\', start);
+        parts.push_back(slash < 0 ? path.Mid(start) : path.Mid(start, slash - start));
+        if (slash < 0) break;
+        start = slash + 1;
+    }
+    std::vector<CString> kept;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const CString& part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part == u".") {
+            if (last) kept.push_back(CString());
+            continue;
+        }
+        if (part == u"..") {
+            // The first component (a drive, or empty for a rooted path) is the root.
+            if (kept.size() > 1) kept.pop_back();
+            if (last) kept.push_back(CString());
+            continue;
+        }
+        kept.push_back(part);
+    }
+    CString result;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i) result += u'\\';
+        result += kept[i];
+    }
+    if (result.IsEmpty() && !path.IsEmpty()) result = u"\\";
+    if (result.GetLength() >= MAX_PATH) return FALSE;
+    path = result;
+    return TRUE;
+}

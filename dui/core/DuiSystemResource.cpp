@@ -1,0 +1,303 @@
+// The skin of the runtime: opening it (package, program resource or folder), the resource list and
+// its filters, the tables it fills, and the [key] substitution of strings.
+#include <string>
+#include <vector>
+
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinPackage.h"
+#include "foundation/Log.h"
+#include "foundation/UserSetting.h"
+#include "platform/CaseFold.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Resource.h"
+
+namespace {
+
+const char16_t kResourceList[] = u"xml\\resource.xml";
+
+// Included lists nest at most this deep, so a list that includes itself ends.
+constexpr int kMaxIncludeDepth = 16;
+
+// Bounds of the [key] substitution: a string table whose texts refer to each other in a cycle is
+// broken skin data, and the substitution must still end.
+constexpr int kMaxSubstitutions = 1024;
+constexpr int kMaxSubstitutedLength = 1 << 20;
+
+CString AttributeText(const DuiXmlNode& node, const char16_t* name) { return node.Attribute(name).Value(); }
+
+bool IsDiskFile(const CString& path) {
+    DWORD attributes = GetFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// An os list matches when one of its comma-separated items equals the system name without case;
+// the text after the last comma counts only when it is not empty.
+bool OsListMatches(const CString& list, const CString& osName) {
+    int start = 0;
+    for (;;) {
+        int comma = list.Find(u',', start);
+        if (comma < 0) {
+            CString last = list.Mid(start);
+            return !last.IsEmpty() && platform::EqualsNoCase(last.View(), osName.View());
+        }
+        if (platform::EqualsNoCase(list.Mid(start, comma - start).View(), osName.View())) return true;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+void DuiSystem::ClearTables() {
+    m_mapCfgPool.clear();
+    m_mapStylePool.clear();
+    m_mapXmlPool.clear();
+    m_mapSkinPool.clear();
+    m_mapStringPool.clear();
+    m_mapFontPool.clear();
+    m_mapZipFile.clear();
+}
+
+BOOL DuiSystem::LoadResource() {
+    ClearTables();
+
+    CString candidate = GetPlatPath() + m_strSkin;
+    CString listPath;
+    if (candidate.Find(u".ui") >= 0) {
+        if (IsDiskFile(candidate)) {
+            m_package.reset();
+            std::string bytes;
+            if (platform::ReadFileBytes(platform::ResolvePath(candidate), bytes)) {
+                m_package = DuiSkinPackage::Open(std::vector<BYTE>(bytes.begin(), bytes.end()));
+            }
+            if (m_package) {
+                listPath = kResourceList;
+            } else {
+                // The runtime's own log is not on before the first list is read: the application
+                // log hears of a damaged package too.
+                CString message;
+                message.Format(u"DuiSystem::LoadResource %s failed, the skin package cannot be read or is damaged",
+                               candidate);
+                LogEvent(DUI_LOG_ERROR, u"%s", message);
+                WriteLog(message, u'E');
+                listPath = candidate;
+            }
+        } else {
+            m_strSkin = kResourceList;
+            listPath = kResourceList;
+        }
+    } else if (m_strSkin.Left(4) == u"res:") {
+        CString number = m_strSkin.Mid(4);
+        int id = wtoi16(number);
+        HRSRC resource = id != 0 ? FindResource(m_hInst, MAKEINTRESOURCE(static_cast<WORD>(id)), u"UI") : nullptr;
+        if (resource) {
+            m_package.reset();
+            m_package = DuiSkinPackage::OpenInPlace(LockResource(::LoadResource(m_hInst, resource)),
+                                                    SizeofResource(m_hInst, resource));
+            if (m_package) {
+                listPath = kResourceList;
+            } else {
+                CString message;
+                message.Format(u"DuiSystem::LoadResource res:%d failed, the skin package is damaged", id);
+                LogEvent(DUI_LOG_ERROR, u"%s", message);
+                WriteLog(message, u'E');
+                listPath = number;
+            }
+        } else {
+            m_strSkin = kResourceList;
+            listPath = kResourceList;
+        }
+    } else {
+        listPath = m_strSkin;
+    }
+
+    if (!m_strEdition.IsEmpty() && m_strEdition != u"VNL") {
+        LoadResourceXml(listPath, m_strCurStyle);
+        listPath.Format(u"xml_%s\\resource.xml", m_strEdition);
+    }
+    return LoadResourceXml(listPath, m_strCurStyle);
+}
+
+BOOL DuiSystem::LoadResourceXml(CString path, CString style) {
+    m_strCurStyle = style;
+    return LoadResourceXmlAt(path, 0);
+}
+
+BOOL DuiSystem::LoadResourceXmlAt(const CString& path, int depth) {
+    SkinFile file;
+    const CString candidates[] = {GetPlatPath() + path, GetPlatPath() + u"xml\\" + path, path};
+    for (const CString& candidate : candidates) {
+        if (IsDiskFile(candidate)) {
+            file.where = 1;
+            file.path = candidate;
+            break;
+        }
+    }
+    if (!file.where && m_package) {
+        if (const BYTE* data = LoadZipFile(path, &file.size)) {
+            file.where = 2;
+            file.data = data;
+        }
+    }
+    if (!file.where) return FALSE;
+
+    DuiXmlDocument doc;
+    if (!ParseSkinXml(doc, file)) return FALSE;
+    ParseResourceList(doc, depth);
+    return TRUE;
+}
+
+void DuiSystem::ParseResourceList(const DuiXmlDocument& doc, int depth) {
+    DuiXmlNode root = doc.Child(u"root");
+    for (DuiXmlNode res = root.Child(u"res"); res.IsValid(); res = res.NextSibling(u"res")) {
+        CString type = AttributeText(res, u"type");
+        CString version = AttributeText(res, u"version");
+        if (!version.IsEmpty() && !IsSwitchEnabled(version)) continue;
+
+        if (type == u"res") {
+            CString lang = AttributeText(res, u"lang");
+            if (!lang.IsEmpty() && lang != GetLanguageName()) continue;
+            CString file = AttributeText(res, u"file");
+            if (depth + 1 > kMaxIncludeDepth) {
+                LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadResourceXml %s not included, lists nest too deep", file);
+                continue;
+            }
+            LoadResourceXmlAt(m_package ? file : GetPlatPath() + file, depth + 1);
+        } else if (type == u"api") {
+            CString name = AttributeText(res, u"name");
+            CString file = AttributeText(res, u"file");
+            if (name == u"dwmapi") {
+                ms_strDwmapiPath = file;
+            } else if (name == u"msftedit") {
+                ms_strMsfteditPath = file;
+            } else if (name == u"riched20") {
+                ms_strRiched20Path = file;
+            } else if (ms_pLoadCallback) {
+                ms_pLoadCallback->OnLoadValue(name, file);
+            }
+        } else if (type == u"cfg") {
+            CString name = AttributeText(res, u"name");
+            CString value = AttributeText(res, u"value");
+            m_mapCfgPool[name] = value;
+            if (m_strCurStyle.IsEmpty() && name == u"defaultStyle") m_strCurStyle = value;
+            if (name == u"dpiAware") SetDpiAware(wtoi16(AttributeText(res, u"dpix")), wtoi16(AttributeText(res, u"dpiy")));
+        } else if (type == u"style") {
+            m_mapStylePool[AttributeText(res, u"name")] = AttributeText(res, u"value");
+        } else if (type == u"xml" || type == u"img") {
+            CString style = AttributeText(res, u"style");
+            if (!style.IsEmpty() && style != m_strCurStyle) continue;
+            auto& table = type == u"xml" ? m_mapXmlPool : m_mapSkinPool;
+            table[AttributeText(res, u"name")] = AttributeText(res, u"file");
+        } else if (type == u"str") {
+            CString lang = AttributeText(res, u"lang");
+            if (!lang.IsEmpty() && lang != GetLanguageName()) continue;
+            CString style = AttributeText(res, u"style");
+            if (!style.IsEmpty() && style != m_strCurStyle) continue;
+            m_mapStringPool[AttributeText(res, u"name")] = AttributeText(res, u"value");
+        } else if (type == u"font") {
+            DuiFontInfo info;
+            info.name = AttributeText(res, u"name");
+            info.face = GetFontFace(AttributeText(res, u"font"));
+            info.size = wtoi16(AttributeText(res, u"size"));
+            ScaleByDpi(info.size);
+            info.os = AttributeText(res, u"os");
+            if (AttributeText(res, u"bold") == u"true") info.style |= DUI_FONT_BOLD;
+            if (AttributeText(res, u"italic") == u"true") info.style |= DUI_FONT_ITALIC;
+            if (AttributeText(res, u"underline") == u"true") info.style |= DUI_FONT_UNDERLINE;
+            if (AttributeText(res, u"strikeout") == u"true") info.style |= DUI_FONT_STRIKEOUT;
+            if (!info.os.IsEmpty() && !OsListMatches(info.os, GetOSName())) continue;
+            m_mapFontPool[info.name] = info;
+        }
+    }
+}
+
+// ---- Tables ----------------------------------------------------------------------------------------
+
+namespace {
+CString Lookup(const std::unordered_map<CString, CString>& table, const CString& key) {
+    auto it = table.find(key);
+    return it == table.end() ? CString() : it->second;
+}
+}  // namespace
+
+CString DuiSystem::GetConfig(CString name) const { return Lookup(m_mapCfgPool, name); }
+
+CString DuiSystem::GetStyle(CString name) const { return Lookup(m_mapStylePool, name); }
+
+CString DuiSystem::GetSkin(CString key) const {
+    if (key.Left(5) == u"skin:") key = key.Mid(5);
+    return Lookup(m_mapSkinPool, key);
+}
+
+CString DuiSystem::GetXmlFile(CString key) const { return Lookup(m_mapXmlPool, key); }
+
+CString DuiSystem::GetString(CString key) const {
+    auto it = m_mapStringPool.find(key);
+    if (it == m_mapStringPool.end()) return CString();
+    CString text = it->second;
+    ParseDuiString(text);
+    return text;
+}
+
+void DuiSystem::ParseDuiString(CString& text) const {
+    int substitutions = 0;
+    int open = text.Find(u'[');
+    while (open >= 0) {
+        int close = text.Find(u']', open + 1);
+        if (close < 0) break;
+        if (close > open + 1) {
+            CString key = text.Mid(open + 1, close - open - 1);
+            auto it = m_mapStringPool.find(key);
+            if (it != m_mapStringPool.end()) {
+                if (++substitutions > kMaxSubstitutions) {
+                    LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the strings refer to each other",
+                             key);
+                    return;
+                }
+                CString marker = u"[" + key + u"]";
+                CString replaced = text;
+                replaced.Replace(marker, it->second);
+                if (replaced.GetLength() > kMaxSubstitutedLength) {
+                    LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the text grows without end", key);
+                    return;
+                }
+                text = replaced;
+            }
+        }
+        open = text.Find(u'[', open + 1);
+    }
+}
+
+BOOL DuiSystem::GetFont(CString name, DuiFontInfo& out) const {
+    auto it = m_mapFontPool.find(name);
+    if (it == m_mapFontPool.end()) return FALSE;
+    out = it->second;
+    return TRUE;
+}
+
+CString DuiSystem::GetFontFace(CString face) {
+    if (face == u"general") return GetUserFontFace();
+    if (face.IsEmpty()) return GetLanguageName() == u"zh-tw" ? GetUserFontFace() : CString(u"Segoe UI");
+    return face;
+}
+
+CString DuiSystem::GetLanguageName() {
+    DuiSystem* system = GetInstancePointer();
+    int id = system ? system->m_nLanguageId : 0;
+    // The system's own language is Traditional Chinese, as its ANSI code page (950) is.
+    if (id == 0) id = 1028;
+    switch (id) {
+        case 1028:
+        case 3076:
+        case 4100: return u"zh-tw";
+        case 2052: return u"zh-cn";
+        default: return u"en-us";
+    }
+}
+
+CString DuiSystem::GetOSName() {
+    // The system names of the font rules are those of old Windows versions; this system is none of
+    // them, as current Windows versions are not.
+    return CString();
+}

@@ -1,0 +1,171 @@
+#include "dui/core/SkinPackage.h"
+
+#include <unzip.h>
+
+#include <cstring>
+
+#include "platform/CaseFold.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+// The archive's bytes as a stream for minizip.
+struct MemoryStream {
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    size_t position = 0;
+};
+
+voidpf ZCALLBACK OpenStream(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK ReadStream(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* s = static_cast<MemoryStream*>(stream);
+    size_t left = s->size - s->position;
+    size_t n = size < left ? size : left;
+    std::memcpy(buffer, s->data + s->position, n);
+    s->position += n;
+    return static_cast<uLong>(n);
+}
+
+uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->position; }
+
+long ZCALLBACK SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* s = static_cast<MemoryStream*>(stream);
+    ZPOS64_T base = 0;
+    switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+        case ZLIB_FILEFUNC_SEEK_CUR: base = s->position; break;
+        case ZLIB_FILEFUNC_SEEK_END: base = s->size; break;
+        default: return -1;
+    }
+    if (offset > s->size - base) return -1;
+    s->position = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+int ZCALLBACK CloseStream(voidpf, voidpf) { return 0; }
+int ZCALLBACK StreamError(voidpf, voidpf) { return 0; }
+
+// Entry names are UTF-8 when the archive says so (general-purpose flag bit 11) or when they read as
+// UTF-8; otherwise they are in the ANSI code page, as Windows archivers write them.
+std::u16string EntryName(const char* raw, uLong flags) {
+    std::string_view bytes(raw);
+    if ((flags & 0x800) || IsValidUtf8(bytes)) return Utf8ToWide(bytes);
+    return AnsiToWide(bytes);
+}
+
+struct EntryRecord {
+    unz64_file_pos position{};
+    ZPOS64_T size = 0;
+};
+
+}  // namespace
+
+struct DuiSkinPackage::Impl {
+    std::vector<BYTE> owned;
+    MemoryStream stream;
+    zlib_filefunc64_def functions{};
+    unzFile zip = nullptr;
+    std::unordered_map<std::u16string, EntryRecord> entries;
+
+    ~Impl() {
+        if (zip) unzClose(zip);
+    }
+
+    bool Open(const BYTE* data, size_t size) {
+        stream.data = data;
+        stream.size = size;
+        functions.zopen64_file = OpenStream;
+        functions.zread_file = ReadStream;
+        functions.zwrite_file = WriteStream;
+        functions.ztell64_file = TellStream;
+        functions.zseek64_file = SeekStream;
+        functions.zclose_file = CloseStream;
+        functions.zerror_file = StreamError;
+        functions.opaque = &stream;
+        zip = unzOpen2_64("", &functions);
+        if (!zip) return false;
+        // Index every entry once; the first of two entries that differ only in case wins, as a
+        // search through the archive would find it.
+        for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+            unz_file_info64 info;
+            char name[1024];
+            if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+            EntryRecord record;
+            if (unzGetFilePos64(zip, &record.position) != UNZ_OK) return false;
+            record.size = info.uncompressed_size;
+            std::u16string key = EntryKey(EntryName(name, info.flag));
+            if (key.empty() || key.back() == u'/') continue;  // folders
+            entries.emplace(std::move(key), record);
+        }
+        return true;
+    }
+};
+
+DuiSkinPackage::DuiSkinPackage(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+DuiSkinPackage::~DuiSkinPackage() = default;
+
+std::unique_ptr<DuiSkinPackage> DuiSkinPackage::Open(std::vector<BYTE> bytes) {
+    auto impl = std::make_unique<Impl>();
+    impl->owned = std::move(bytes);
+    if (!impl->Open(impl->owned.data(), impl->owned.size())) return nullptr;
+    return std::unique_ptr<DuiSkinPackage>(new DuiSkinPackage(std::move(impl)));
+}
+
+std::unique_ptr<DuiSkinPackage> DuiSkinPackage::OpenInPlace(const void* data, size_t size) {
+    if (!data) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    if (!impl->Open(static_cast<const BYTE*>(data), size)) return nullptr;
+    return std::unique_ptr<DuiSkinPackage>(new DuiSkinPackage(std::move(impl)));
+}
+
+std::u16string DuiSkinPackage::EntryKey(std::u16string_view name) {
+    std::u16string key(name);
+    for (char16_t& c : key) c = c == u'\\' ? u'/' : platform::FoldCase(c);
+    return key;
+}
+
+bool DuiSkinPackage::FindEntry(std::u16string_view name, DWORD* size) const {
+    auto it = m_impl->entries.find(EntryKey(name));
+    if (it == m_impl->entries.end()) return false;
+    if (size) *size = it->second.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(it->second.size);
+    return true;
+}
+
+DuiSkinPackage::ReadResult DuiSkinPackage::ReadEntry(std::u16string_view name, DWORD maxSize,
+                                                     std::unique_ptr<BYTE[]>& buffer, DWORD& size) const {
+    buffer.reset();
+    size = 0;
+    auto it = m_impl->entries.find(EntryKey(name));
+    if (it == m_impl->entries.end()) return ReadResult::NotFound;
+    const EntryRecord& record = it->second;
+    if (record.size == 0) return ReadResult::Empty;
+    if (record.size > maxSize) return ReadResult::TooLarge;
+
+    unzFile zip = m_impl->zip;
+    unz64_file_pos position = record.position;
+    if (unzGoToFilePos64(zip, &position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) return ReadResult::Failed;
+    auto bytes = std::make_unique<BYTE[]>(static_cast<size_t>(record.size) + 1);  // zero-filled
+    unsigned want = static_cast<unsigned>(record.size);
+    unsigned done = 0;
+    bool ok = true;
+    while (done < want) {
+        int n = unzReadCurrentFile(zip, bytes.get() + done, want - done);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<unsigned>(n);
+    }
+    // The entry must end where its directory says, so that the check sum is verified.
+    BYTE extra;
+    if (ok && unzReadCurrentFile(zip, &extra, 1) != 0) ok = false;
+    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+    if (!ok) return ReadResult::Failed;
+    buffer = std::move(bytes);
+    size = want;
+    return ReadResult::Ok;
+}

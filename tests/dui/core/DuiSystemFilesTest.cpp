@@ -1,0 +1,217 @@
+// Skin files: the lookup order on disk and in a ".ui" package, the package cache and its entry size
+// limit, damaged packages, XML files by key, and the walk over elements with version groups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "dui/core/DuiSystem.h"
+#include "tests/dui/core/SkinTestSupport.h"
+
+namespace {
+
+class SkinFilesTest : public SkinTest {
+protected:
+    // A package of the fixture skin_package (plus extra entries) as the skin, and the log on.
+    DuiSystem* OpenPackage(const Entries& extra = {}) {
+        Entries entries = FolderEntries("skin_package");
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        WriteZip("SYS/SET/Test.ui", entries);
+        return OpenLogged(u".\\SYS\\SET\\Test.ui");
+    }
+    DuiSystem* OpenLogged(const CString& skin) {
+        MakeFolder("Log");
+        DuiLogManager::Instance().SetLogFile(DuiSystem::GetPlatPath() + u"Log\\dui.log");
+        DuiLogManager::Instance().SetLevel(DUI_LOG_DEBUG);
+        return new DuiSystem(nullptr, nullptr, 0, skin, 1116, 102, CString());
+    }
+    bool Logged(const std::string& text) const { return ReadBytes("Log/dui.log").find(text) != std::string::npos; }
+
+    static std::string Bytes(const BYTE* data, DWORD size) { return std::string(reinterpret_cast<const char*>(data), size); }
+};
+
+TEST_F(SkinFilesTest, PackageListAndIncludesAreReadFromThePackage) {
+    DuiSystem* system = OpenPackage();
+    EXPECT_EQ(system->GetConfig(u"packaged"), u"yes");
+    EXPECT_EQ(system->GetString(u"from.include"), u"included");
+}
+
+TEST_F(SkinFilesTest, DiskFileBeatsPackageAndNamesIgnoreCase) {
+    DuiSystem* system = OpenPackage();
+    WriteBytes("image/logo.png", "logo on disk");
+    struct {
+        const char16_t* name;
+        int where;
+        const char* bytes;
+    } cases[] = {
+        {u"image\\logo.png", 1, "logo on disk"},
+        {u"IMAGE\\LOGO.PNG", 1, "logo on disk"},
+        {u"image\\packaged.png", 2, "only in package"},
+        {u"Image/Packaged.PNG", 2, "only in package"},
+        {u"shared.png", 2, "under skins"},  // the package's "skins\" folder is searched last
+        {u"image\\none.png", 0, nullptr},
+        {u"image", 0, nullptr},  // a folder is not a file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.name).ToUtf8());
+        EXPECT_EQ(system->CheckFileExist(c.name), c.where);
+        std::unique_ptr<BYTE[]> data;
+        DWORD size = 0;
+        EXPECT_EQ(system->LoadFileData(c.name, data, size), c.bytes ? TRUE : FALSE);
+        if (!c.bytes) continue;
+        EXPECT_EQ(Bytes(data.get(), size), c.bytes);
+        EXPECT_EQ(data[size], 0);  // zero-terminated
+    }
+}
+
+TEST_F(SkinFilesTest, LoadFileDataGivesTheCallerItsOwnCopy) {
+    DuiSystem* system = OpenPackage();
+    std::unique_ptr<BYTE[]> data;
+    DWORD size = 0;
+    ASSERT_TRUE(system->LoadFileData(u"image\\packaged.png", data, size));
+    data[0] = 'X';
+    data.reset();  // freeing the copy leaves the cache intact
+    DWORD cachedSize = 0;
+    const BYTE* cached = system->LoadZipFile(u"image\\packaged.png", &cachedSize);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(Bytes(cached, cachedSize), "only in package");
+}
+
+TEST_F(SkinFilesTest, EntryIsUnzippedOnceWhateverTheSpelling) {
+    DuiSystem* system = OpenPackage();
+    DWORD size = 0;
+    const BYTE* first = system->LoadZipFile(u"xml\\dlg_pkg.xml", &size);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(system->LoadZipFile(u"XML/DLG_PKG.XML", &size), first);
+    EXPECT_EQ(system->LoadZipFile(u"Xml\\Dlg_Pkg.xml", &size), first);
+    // A new load of the skin empties the cache.
+    system->LoadResource();
+    EXPECT_EQ(system->LoadZipFile(u"missing.xml", &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(Logged("Load zip file missing.xml failed, not found file"));
+}
+
+TEST_F(SkinFilesTest, EntriesAboveFourMebibytesAndEmptyEntriesAreRefused) {
+    DuiSystem* system = OpenPackage({{"big/exact.bin", std::string(4194304, 'a')},
+                                     {"big/over.bin", std::string(4194305, 'b')},
+                                     {"big/empty.bin", std::string()}});
+    DWORD size = 0;
+    const BYTE* exact = system->LoadZipFile(u"big\\exact.bin", &size);
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(size, 4194304u);
+    EXPECT_EQ(exact[4194303], 'a');
+    EXPECT_EQ(exact[4194304], 0);
+
+    EXPECT_EQ(system->LoadZipFile(u"big\\over.bin", &size), nullptr);
+    EXPECT_TRUE(Logged("Load zip file big\\over.bin failed, file too large"));
+    EXPECT_EQ(system->LoadZipFile(u"big\\empty.bin", &size), nullptr);
+    EXPECT_TRUE(Logged("Load zip file big\\empty.bin failed, file is empty"));
+    EXPECT_EQ(system->CheckFileExist(u"big\\over.bin"), 0);
+}
+
+TEST_F(SkinFilesTest, DamagedEntryIsLoggedAndNotCached) {
+    // The first entry's data starts after its local header; spoil it in the middle.
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise.push_back(static_cast<char>((i * 7919) >> 3));
+    WriteZip("SYS/SET/Test.ui", {{"data.bin", noise}, {"xml/resource.xml", "<root/>"}});
+    std::string zip = ReadBytes("SYS/SET/Test.ui");
+    size_t nameLength = static_cast<unsigned char>(zip[26]) | static_cast<unsigned char>(zip[27]) << 8;
+    size_t extraLength = static_cast<unsigned char>(zip[28]) | static_cast<unsigned char>(zip[29]) << 8;
+    size_t compressed = 0;
+    for (int i = 3; i >= 0; --i) compressed = compressed << 8 | static_cast<unsigned char>(zip[18 + i]);
+    ASSERT_GT(compressed, 8u);
+    zip[30 + nameLength + extraLength + compressed / 2] ^= 0x5A;
+    WriteBytes("SYS/SET/Test.ui", zip);
+
+    DuiSystem* system = OpenLogged(u".\\SYS\\SET\\Test.ui");
+    DWORD size = 0;
+    EXPECT_EQ(system->LoadZipFile(u"data.bin", &size), nullptr);
+    EXPECT_TRUE(Logged("Load zip file data.bin failed, could not unzip file"));
+    std::unique_ptr<BYTE[]> data;
+    EXPECT_FALSE(system->LoadFileData(u"data.bin", data, size));
+}
+
+TEST_F(SkinFilesTest, DamagedPackageIsLogged) {
+    WriteBytes("SYS/SET/Bad.ui", "PK\x03\x04 this is not a zip archive");
+    DuiSystem* system = OpenLogged(u".\\SYS\\SET\\Bad.ui");
+    EXPECT_TRUE(Logged("Bad.ui failed, the skin package cannot be read or is damaged"));
+    EXPECT_FALSE(system->LoadResource());
+    EXPECT_EQ(system->CheckFileExist(u"xml\\resource.xml"), 0);
+}
+
+TEST_F(SkinFilesTest, XmlFilesByKeyNameAndPrefix) {
+    DuiSystem* system = OpenPackage();
+    WriteText("xml/dlg_both.xml", "<dlg name='from_disk'/>");
+    struct {
+        const char16_t* name;
+        const char16_t* dialog;
+    } cases[] = {
+        {u"dlg_pkg", u"dlg_pkg"},            // key, file in the package
+        {u"xml:dlg_pkg", u"dlg_pkg"},        // "xml:" is dropped
+        {u"xml\\dlg_pkg.xml", u"dlg_pkg"},   // a file name is not a key
+        {u"dlg_pkg.xml", u"dlg_pkg"},        // the package's "xml\" folder
+        {u"dlg_both", u"from_disk"},         // the program's "xml\" folder wins over the package
+    };
+    for (const auto& c : cases) {
+        DuiXmlDocument doc;
+        ASSERT_TRUE(system->LoadXmlFile(doc, c.name)) << CString(c.name).ToUtf8();
+        EXPECT_EQ(doc.Child(u"dlg").Attribute(u"name").Value(), c.dialog);
+    }
+    DuiXmlDocument doc;
+    EXPECT_FALSE(system->LoadXmlFile(doc, u"dlg_none"));
+    EXPECT_TRUE(Logged("DuiSystem::LoadXmlFile dlg_none failed, not found xml in zip file"));
+}
+
+TEST_F(SkinFilesTest, XmlFileMissingWithoutPackage) {
+    CopyFixture("skin_folder");
+    DuiSystem* system = OpenLogged(CString());
+    DuiXmlDocument doc;
+    ASSERT_TRUE(system->LoadXmlFile(doc, u"dlg_login"));
+    EXPECT_FALSE(system->LoadXmlFile(doc, u"xml:dlg_none.xml"));
+    EXPECT_TRUE(Logged("DuiSystem::LoadXmlFile dlg_none.xml failed, not found xml file"));
+}
+
+TEST_F(SkinFilesTest, ForEachXmlChildOpensEnabledVersionGroups) {
+    CopyFixture("skin_folder");
+    DuiSystem* system = OpenLogged(CString());
+    DuiXmlDocument doc;
+    ASSERT_TRUE(system->LoadXmlFile(doc, u"dlg_login"));
+    DuiXmlNode base = doc.Child(u"dlg").Child(u"base");
+    struct {
+        std::vector<const char16_t*> switches;
+        const char16_t* names;
+    } cases[] = {
+        {{}, u"af"},
+        {{u"newui"}, u"abdf"},
+        {{u"newui", u"extra"}, u"abcdf"},
+        {{u"extra"}, u"af"},  // an inner group stays shut inside a shut outer one
+    };
+    for (const auto& c : cases) {
+        Switches().m_keys.clear();
+        for (const char16_t* key : c.switches) Switches().m_keys.insert(key);
+        CString names;
+        DuiSystem::ForEachXmlChild(base, [&](DuiXmlNode node) { names += node.Attribute(u"name").Value(); });
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST(CanonicalizePathTest, RemovesDotComponents) {
+    struct {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"C:\\a\\.\\b\\..\\c", u"C:\\a\\c"},
+        {u"C:\\a\\..\\..\\b", u"C:\\b"},
+        {u"\\opt\\qv\\.\\SYS\\run.exe", u"\\opt\\qv\\SYS\\run.exe"},
+    };
+    for (const auto& c : cases) {
+        CString path = c.in;
+        EXPECT_TRUE(DuiSystem::CanonicalizePath(path));
+        EXPECT_EQ(path, c.out);
+    }
+    CString tooLong = CString(u'a', 300);
+    EXPECT_FALSE(DuiSystem::CanonicalizePath(tooLong));
+    EXPECT_EQ(tooLong.GetLength(), 300);
+}
+
+}  // namespace
