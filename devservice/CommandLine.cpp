@@ -22,6 +22,7 @@ std::string UsageText() {
            "  --bind ADDRESS      the loopback address to listen on (default 127.0.0.1)\n"
            "  --zrn-port N        the plain ZRN port; 0 takes a free port, -1 switches it off (default 0)\n"
            "  --zrn-tls-port N    the ZRN port over TLS; 0 takes a free port, -1 switches it off (default 0)\n"
+           "  --https-port N      the HTTPS port (API, downloads, crash reports); 0 free, -1 off (default 0)\n"
            "  --cert FILE         the server certificate, PEM (default: certs/server.crt beside the program)\n"
            "  --key FILE          its private key, PEM (default: certs/server.key beside the program)\n"
            "  --misbehave MODE    none, split-bytes, close-mid-header, wrong-magic, oversized-length,\n"
@@ -44,12 +45,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments, Op
             options.fixtureFolder = value;
         } else if (name == "--bind") {
             options.bindAddress = value;
-        } else if (name == "--zrn-port" || name == "--zrn-tls-port") {
+        } else if (name == "--zrn-port" || name == "--zrn-tls-port" || name == "--https-port") {
             if (!ParseInt(value, -1, 65535, &number)) {
                 *error = "not a port: " + value;
                 return CommandLineResult::kError;
             }
-            (name == "--zrn-port" ? options.zrnPort : options.zrnTlsPort) = number;
+            (name == "--zrn-port" ? options.zrnPort : name == "--zrn-tls-port" ? options.zrnTlsPort : options.httpsPort) =
+                number;
         } else if (name == "--cert") {
             options.certificateFile = value;
         } else if (name == "--key") {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "devservice/HttpsEndpoints.h"
+#include "devservice/HttpsServer.h"
 #include "devservice/Transport.h"
 #include "devservice/ZrnSession.h"
 
@@ -111,6 +113,7 @@ struct Server::Impl {
     std::thread thread;
     int zrnPort = -1;
     int zrnTlsPort = -1;
+    std::unique_ptr<HttpsServer> https;
 
     // Binds a listener on the loopback address; the port it got, or -1 with the reason.
     std::optional<tcp::acceptor> Listen(int port, std::string* error) {
@@ -183,11 +186,32 @@ bool Server::Start(std::string* error) {
         asio::co_spawn(*impl.io, AcceptZrn(std::move(*tls), tlsContext, impl.state), asio::detached);
     }
     impl.thread = std::thread([io = impl.io.get()] { io->run(); });
+
+    if (impl.options.httpsPort >= 0) {
+        if (impl.options.httpsPort > 65535) {
+            *error = "no such port: " + std::to_string(impl.options.httpsPort);
+            Stop();
+            return false;
+        }
+        HttpsServer::Options https;
+        https.certificateChainFile = impl.options.certificateFile;
+        https.privateKeyFile = impl.options.privateKeyFile;
+        https.fixtureFolder = impl.options.fixtureFolder;
+        https.bindAddress = impl.options.bindAddress;
+        https.port = static_cast<uint16_t>(impl.options.httpsPort);
+        impl.https = std::make_unique<HttpsServer>(https);
+        InstallServiceEndpoints(*impl.https, impl.options.fixtureFolder);
+        if (!impl.https->Start(error)) {
+            Stop();
+            return false;
+        }
+    }
     return true;
 }
 
 void Server::Stop() {
     Impl& impl = *impl_;
+    impl.https.reset();
     if (!impl.io) return;
     impl.io->stop();
     if (impl.thread.joinable()) impl.thread.join();
@@ -200,6 +224,10 @@ void Server::Stop() {
 int Server::ZrnPort() const { return impl_->zrnPort; }
 
 int Server::ZrnTlsPort() const { return impl_->zrnTlsPort; }
+
+int Server::HttpsPort() const { return impl_->https ? impl_->https->Port() : -1; }
+
+HttpsServer* Server::Https() { return impl_->https.get(); }
 
 void Server::SetMisbehaviour(Misbehaviour misbehaviour) { impl_->state->misbehaviour = misbehaviour; }
 

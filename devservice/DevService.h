@@ -13,6 +13,8 @@
 
 namespace devservice {
 
+class HttpsServer;
+
 // How the service answers requests (the key exchange is always answered properly).
 enum class Misbehaviour {
     kNone,
@@ -39,6 +41,9 @@ struct Options {
     // The ZRN listeners' ports: 0 takes a free port, -1 switches the listener off.
     int zrnPort = 0;
     int zrnTlsPort = 0;
+    // The HTTPS listener's port (API paths, file downloads, crash reports; HttpsEndpoints.h): 0 takes a
+    // free port, -1 switches it off.
+    int httpsPort = 0;
     // The server certificate (PEM, chain allowed) and its private key, for the TLS listeners.
     std::string certificateFile;
     std::string privateKeyFile;
@@ -80,6 +85,10 @@ public:
     // The bound ports (-1 when the listener is off or the service has not started).
     int ZrnPort() const;
     int ZrnTlsPort() const;
+    int HttpsPort() const;
+    // The HTTPS side while the service runs with it (null otherwise): its base address, the paths it
+    // answers, the requests it received.
+    HttpsServer* Https();
 
     // Changes the behaviour for the answers that follow, on every connection.
     void SetMisbehaviour(Misbehaviour misbehaviour);

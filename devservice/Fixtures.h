@@ -2,6 +2,9 @@
 //
 //   <folder>/zrn/<api>-<version>.json   the body of the answer to a ZRN request (for example
 //                                       "2-1.json" for the heartbeat, api 2 version 1)
+//   <folder>/https/<name>.json          the answer to an HTTPS API path (the table of paths is in
+//                                       HttpsEndpoints.cpp); "%BASE_URL%" stands for the HTTPS base
+//   <folder>/cdn/<path>                 files downloaded as <base>/cdn/<path>
 //
 // Files are read at each request, so a test may write or change them while the service runs. Names
 // are built from numbers only: nothing a client sends can reach a file outside the folder.

@@ -7,6 +7,7 @@
 
 #include "devservice/CommandLine.h"
 #include "devservice/DevService.h"
+#include "devservice/HttpsServer.h"
 
 int main(int argc, char** argv) {
     // Block the stop signals before any thread starts, so that only sigwait below receives them.
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     }
     if (server.ZrnPort() >= 0) std::cout << "zrn " << options.bindAddress << ":" << server.ZrnPort() << "\n";
     if (server.ZrnTlsPort() >= 0) std::cout << "zrn-tls " << options.bindAddress << ":" << server.ZrnTlsPort() << "\n";
+    if (server.HttpsPort() >= 0) std::cout << "https " << server.Https()->BaseUrl() << "\n";
     std::cout << "fixtures " << options.fixtureFolder << "\n";
     std::cout << "misbehaviour " << devservice::MisbehaviourName(options.misbehaviour) << std::endl;
 

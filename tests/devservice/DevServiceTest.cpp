@@ -20,6 +20,7 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     options.fixtureFolder = "default";
     std::string error;
     ASSERT_EQ(devservice::ParseCommandLine({"--fixtures", "/tmp/f", "--zrn-port", "7001", "--zrn-tls-port", "-1",
+                                            "--https-port", "7002",
                                             "--cert", "a.crt", "--key", "a.key", "--misbehave", "close-mid-header",
                                             "--reply-flag", "0", "--bind", "127.0.0.2"},
                                            options, &error),
@@ -28,6 +29,7 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     EXPECT_EQ(options.fixtureFolder, "/tmp/f");
     EXPECT_EQ(options.zrnPort, 7001);
     EXPECT_EQ(options.zrnTlsPort, -1);
+    EXPECT_EQ(options.httpsPort, 7002);
     EXPECT_EQ(options.certificateFile, "a.crt");
     EXPECT_EQ(options.privateKeyFile, "a.key");
     EXPECT_EQ(options.misbehaviour, Misbehaviour::kCloseMidHeader);
@@ -44,6 +46,7 @@ TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
         {"--zrn-port"},          {"--zrn-port", "65536"}, {"--zrn-port", "-2"},        {"--zrn-port", "12x"},
         {"--reply-flag", "256"}, {"--misbehave", "rude"}, {"--unknown", "1"},          {"stray"},
+        {"--https-port", "x"},
     };
     for (const auto& arguments : bad) {
         Options options;
@@ -93,8 +96,9 @@ TEST(DevServiceServerTest, AMissingCertificateIsReportedAtStart) {
     std::string error;
     EXPECT_FALSE(server.Start(&error));
     EXPECT_NE(error.find("missing.crt"), std::string::npos) << error;
-    // Without a TLS listener no certificate is needed.
+    // Without TLS listeners no certificate is needed.
     options.zrnTlsPort = -1;
+    options.httpsPort = -1;
     devservice::Server plainOnly(options);
     EXPECT_TRUE(plainOnly.Start(&error)) << error;
     EXPECT_EQ(plainOnly.ZrnTlsPort(), -1);

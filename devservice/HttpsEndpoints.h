@@ -1,0 +1,19 @@
+// What the local service answers over HTTPS:
+//   - the service API paths, each answered from a file below "<fixtures>/https" (the table in
+//     HttpsEndpoints.cpp; adding a path is one line there and one fixture file);
+//   - "/cdn/<path>": the files below "<fixtures>/cdn", for the update and product-tree downloads;
+//   - the crash reporter's "/exception" and "/feedback" (form posts) and "/upload" (multipart dump
+//     upload), answered {"code":"0000","message":"OK"}; what they received is in the request records.
+#pragma once
+
+#include <string>
+
+#include "devservice/HttpsServer.h"
+
+namespace devservice {
+
+constexpr char kCdnPrefix[] = "/cdn";
+
+void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFolder);
+
+}  // namespace devservice

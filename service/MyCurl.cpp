@@ -1,0 +1,481 @@
+#include "service/MyCurl.h"
+
+#include <curl/curl.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/Paths.h"
+#include "service/TlsSettings.h"
+
+namespace {
+
+constexpr long kReceiveBufferSize = 0x8000;
+constexpr long kConnectTimeoutSeconds = 20;
+constexpr long kTotalTimeoutSeconds = 20;
+// A file transfer has no total time-out: it ends when fewer than this many bytes per second arrive
+// for this long, so a large file on a slow line completes and a stalled one does not hang.
+constexpr long kStallBytesPerSecond = 1;
+constexpr long kStallSeconds = 20;
+// Redirects are followed to http and https only, and not forever.
+constexpr char kAllowedProtocols[] = "http,https";
+constexpr long kMaxRedirects = 10;
+constexpr int kFileGetAttempts = 3;
+constexpr int kSendBufferExtra = 32;
+
+std::once_flag g_globalInitOnce;
+
+// The shared client of the service requests and the lock that serialises them.
+std::mutex g_sharedMutex;
+std::unique_ptr<CMyCurl> g_shared;
+
+void GlobalCleanup() {
+    CMyCurl::DeleteSharedClient();
+    curl_global_cleanup();
+}
+
+void EnsureGlobalInit() {
+    std::call_once(g_globalInitOnce, [] {
+        curl_global_init(CURL_GLOBAL_ALL);
+        std::atexit(GlobalCleanup);
+    });
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+CString FailureText(const char16_t* function, const std::string& detail) {
+    CString text;
+    text.Format(u"CMyCurl::%s => %s", function, CString::FromAnsi(detail));
+    return text;
+}
+
+// Opens a file named by the program (UTF-8, a path of the program) for reading.
+FILE* OpenForReading(const std::string& path) {
+    std::string native = platform::ResolvePath(Utf8ToWide(path));
+    return native.empty() ? nullptr : std::fopen(native.c_str(), "rbe");
+}
+
+// The file part of a multipart form is read from an open file, so that the file checked is the
+// file sent.
+size_t ReadFilePart(char* buffer, size_t size, size_t count, void* file) {
+    size_t n = std::fread(buffer, size, count, static_cast<FILE*>(file));
+    if (n == 0 && std::ferror(static_cast<FILE*>(file))) return CURL_READFUNC_ABORT;
+    return n;
+}
+
+int SeekFilePart(void* file, curl_off_t offset, int origin) {
+    return fseeko(static_cast<FILE*>(file), offset, origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+void CloseFilePart(void* file) { std::fclose(static_cast<FILE*>(file)); }
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+// libcurl's callbacks, with libcurl's own signatures.
+struct CurlCallbacks {
+    static size_t Write(char* data, size_t size, size_t count, void* context) {
+        auto* ctx = static_cast<CMyCurl::WriteContext*>(context);
+        size_t bytes = size * count;
+        if (ctx->part == 1) {
+            ctx->owner->responseHeaderText_.append(data, bytes);
+        } else {
+            ctx->owner->responseBody_.append(data, bytes);
+        }
+        return bytes;
+    }
+
+    static int Progress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+        auto* owner = static_cast<CMyCurl*>(self);
+        if (owner->progress_) return owner->progress_(dlTotal, dlNow, ulTotal, ulNow);
+        return 0;
+    }
+
+    static int SocketOption(void* self, curl_socket_t socket, curlsocktype) {
+        int size = static_cast<CMyCurl*>(self)->sendBufferBase_ + kSendBufferExtra;
+        setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        return CURL_SOCKOPT_OK;
+    }
+};
+
+CMyCurl::CMyCurl() {
+    EnsureGlobalInit();
+    curl_ = curl_easy_init();
+    CURL* curl = curl_;
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyContext_);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlCallbacks::Write);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headerContext_);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::SocketOption);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The setting's CA file, and the system store as OpenSSL's folder of hashed certificates.
+    std::string caFile = service::GetTlsTrustSettings().caFile;
+    if (!caFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, X509_get_default_cert_dir());
+    }
+    curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+}
+
+CMyCurl::~CMyCurl() {
+    if (curl_) {
+        curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, nullptr);
+        curl_easy_cleanup(curl_);
+    }
+    curl_slist_free_all(headerList_);
+}
+
+void CMyCurl::AddHeader(const std::string& name, const std::string& value) {
+    requestHeaders_.emplace_back(name, value);
+}
+
+void CMyCurl::AddFormField(const std::string& name, const std::string& value) {
+    formParts_.push_back(FormPart{0, name, value, std::string(), std::string()});
+}
+
+void CMyCurl::AddFormFile(const std::string& name, const std::string& path, const std::string& third,
+                          const std::string& contentType) {
+    formParts_.push_back(FormPart{1, name, path, third, contentType});
+}
+
+void CMyCurl::SetTcpKeepAlive(bool on, long idleSeconds, long intervalSeconds) {
+    curl_easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, on ? 1L : 0L);
+    curl_easy_setopt(curl_, CURLOPT_TCP_KEEPIDLE, idleSeconds);
+    curl_easy_setopt(curl_, CURLOPT_TCP_KEEPINTVL, intervalSeconds);
+}
+
+void CMyCurl::ClearResponseData() {
+    responseHeaders_.clear();
+    responseBody_.clear();
+    responseHeaderText_.clear();
+    responseCode_ = 0;
+}
+
+void CMyCurl::Prepare() {
+    // An empty "Expect" keeps libcurl from sending "Expect: 100-continue" and waiting for an answer.
+    AddHeader("Expect", "");
+    ClearResponseData();
+    errorBuffer_[0] = '\0';
+
+    curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_USERAGENT, userAgent_.c_str());
+
+    curl_slist_free_all(headerList_);
+    headerList_ = nullptr;
+    for (const Header& header : requestHeaders_) {
+        std::string line = header.second == "\n" ? header.first + ";" : header.first + ": " + header.second;
+        headerList_ = curl_slist_append(headerList_, line.c_str());
+    }
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headerList_);
+
+    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    if (method_ == "POST") {
+        curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    } else if (method_ == "GET") {
+        curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    } else if (method_ == "PUT") {
+        curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    } else if (!method_.empty()) {
+        curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    }
+    curl_easy_setopt(curl_, CURLOPT_FAILONERROR, failOnHttpError_ ? 1L : 0L);
+}
+
+void CMyCurl::Perform() {
+    lastResult_ = curl_easy_perform(curl_);
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
+    // libcurl lets some error statuses through (authentication answers); the rule is the status.
+    if (failOnHttpError_ && lastResult_ == CURLE_OK && responseCode_ >= 400) lastResult_ = CURLE_HTTP_RETURNED_ERROR;
+}
+
+bool CMyCurl::Finish() {
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
+    requestHeaders_.clear();
+    formParts_.clear();
+    method_.clear();
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headerList_);
+    headerList_ = nullptr;
+    responseHeaders_ = ParseHeaderText(responseHeaderText_);
+    return lastResult_ == CURLE_OK;
+}
+
+std::vector<CMyCurl::Header> CMyCurl::ParseHeaderText(const std::string& text) {
+    std::vector<Header> headers;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        headers.emplace_back(TrimBlanks(line.substr(0, colon)), TrimBlanks(line.substr(colon + 1)));
+    }
+    return headers;
+}
+
+std::string CMyCurl::EncodeFormFields() const {
+    std::string text;
+    for (const FormPart& part : formParts_) {
+        if (part.kind != 0) continue;
+        char* name = curl_easy_escape(curl_, part.name.data(), static_cast<int>(part.name.size()));
+        char* value = curl_easy_escape(curl_, part.value.data(), static_cast<int>(part.value.size()));
+        if (name && value) {
+            text += name;
+            text += '=';
+            text += value;
+            text += '&';
+        }
+        curl_free(name);
+        curl_free(value);
+    }
+    return text;
+}
+
+std::string CMyCurl::EscapeLastPathComponent(const std::string& url) const {
+    size_t slash = url.rfind('/');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    char* escaped = curl_easy_escape(curl_, url.data() + start, static_cast<int>(url.size() - start));
+    if (!escaped) return url;
+    std::string result = url.substr(0, start) + escaped;
+    curl_free(escaped);
+    return result;
+}
+
+bool CMyCurl::Post(const std::string& body) {
+    Prepare();
+    if (method_.empty()) curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    postBody_ = body.empty() ? EncodeFormFields() : body;
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_.size()));
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, postBody_.data());
+    requestKind_ = kPost;
+    Perform();
+    return Finish();
+}
+
+bool CMyCurl::GetFileData(const std::string& url, const std::string& user, const std::string& password,
+                          int64_t* fileTime) {
+    if (!url.empty()) url_ = url;
+    fileTime_ = fileTime;
+    Prepare();
+    if (method_.empty()) curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    if (!user.empty()) {
+        curl_easy_setopt(curl_, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
+    }
+    curl_easy_setopt(curl_, CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    requestKind_ = kFileGet;
+    for (int attempt = 0; attempt < kFileGetAttempts; ++attempt) {
+        ClearResponseData();
+        Perform();
+        if (lastResult_ == CURLE_OK) break;
+        // The server has answered that the request itself is wrong: asking again changes nothing.
+        if (responseCode_ >= 400 && responseCode_ < 500) break;
+    }
+    if (fileTime_) {
+        curl_off_t remoteTime = -1;
+        if (lastResult_ != CURLE_OK || curl_easy_getinfo(curl_, CURLINFO_FILETIME_T, &remoteTime) != CURLE_OK) {
+            remoteTime = -1;
+        }
+        *fileTime_ = remoteTime;
+    }
+    return Finish();
+}
+
+bool CMyCurl::PostMultipart() {
+    Prepare();
+    curl_mime* mime = curl_mime_init(curl_);
+    bool complete = true;
+    for (const FormPart& part : formParts_) {
+        curl_mimepart* field = curl_mime_addpart(mime);
+        curl_mime_name(field, part.name.c_str());
+        if (part.kind == 0) {
+            curl_mime_data(field, part.value.data(), part.value.size());
+            continue;
+        }
+        FILE* file = OpenForReading(part.value);
+        struct stat info {};
+        if (!file || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (file) std::fclose(file);
+            complete = false;
+            break;
+        }
+        curl_mime_data_cb(field, info.st_size, &ReadFilePart, &SeekFilePart, &CloseFilePart, file);
+        curl_mime_filename(field, BaseName(part.value).c_str());
+        if (!part.contentType.empty()) curl_mime_type(field, part.contentType.c_str());
+    }
+    if (complete) {
+        curl_easy_setopt(curl_, CURLOPT_MIMEPOST, mime);
+        requestKind_ = kPost;
+        Perform();
+        curl_easy_setopt(curl_, CURLOPT_MIMEPOST, nullptr);
+    } else {
+        // A form without its file is not sent: the receiver would take it for a complete upload.
+        lastResult_ = CURLE_READ_ERROR;
+        responseCode_ = 0;
+    }
+    curl_mime_free(mime);
+    return Finish();
+}
+
+std::string CMyCurl::ErrorText() const {
+    std::string text = curl_easy_strerror(static_cast<CURLcode>(lastResult_));
+    if (lastResult_ == CURLE_HTTP_RETURNED_ERROR && responseCode_ > 0) {
+        text += " (HTTP " + std::to_string(responseCode_) + ")";
+    }
+    return text;
+}
+
+// ---- Request functions ----------------------------------------------------------------------------
+
+int CMyCurl::RequestJSON(const CString& url, const CString& body, std::string& response, CString& error) {
+    response.clear();
+    CMyCurl curl;
+    curl.SetUrl(url.ToUtf8());
+    if (!curl.Post(body.ToUtf8())) {
+        error = FailureText(u"RequestJSON", curl.ErrorText());
+        return kFailed;
+    }
+    response = std::move(curl.responseBody_);
+    error.Empty();
+    return kOk;
+}
+
+int CMyCurl::GetFile(const CString& url, std::string& data, int64_t& fileTime, CString& error) {
+    data.clear();
+    fileTime = -1;
+    CMyCurl curl;
+    curl.SetFailOnHttpError(true);
+    if (!curl.GetFileData(curl.EscapeLastPathComponent(url.ToUtf8()), std::string(), std::string(), &fileTime)) {
+        error = FailureText(u"GetFile", curl.ErrorText());
+        return kFailed;
+    }
+    data = std::move(curl.responseBody_);
+    return kOk;
+}
+
+int CMyCurl::PostForm(const std::string& url, const CString& body, std::string& response, CString& error) {
+    response.clear();
+    CMyCurl curl;
+    curl.SetUrl(url);
+    curl.AddHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+    if (!curl.Post(body.ToUtf8())) {
+        error = FailureText(u"RequestJSON", curl.ErrorText());
+        return kFailed;
+    }
+    response = std::move(curl.responseBody_);
+    return kOk;
+}
+
+int CMyCurl::UploadFile(const std::string& url, SUploadFormInfo info, std::string& response, CString& error) {
+    response.clear();
+    CMyCurl curl;
+    curl.SetUrl(url);
+    curl.SetFailOnHttpError(true);
+    curl.AddHeader("Content-Type", "multipart/form-data");
+    curl.AddFormField("MD5", info.md5);
+    curl.AddFormFile("uploadfile", info.filePath, std::string(), std::string());
+    curl.AddFormField("pl", "PC");
+    curl.AddFormField("id", info.productId);
+    curl.AddFormField("pn", info.version1);
+    curl.AddFormField("vc", info.version2);
+    curl.AddFormField("vn", info.version3);
+    curl.AddFormField("pm", info.md5);
+    curl.AddFormField("os", info.os);
+    curl.AddFormField("im", info.mac);
+    curl.AddFormField("st", info.reportText);
+    curl.AddFormField("dev", "PC");
+    if (!curl.PostMultipart()) {
+        error = FailureText(u"RequestJSON", curl.ErrorText());
+        return kFailed;
+    }
+    response = std::move(curl.responseBody_);
+    return kOk;
+}
+
+namespace {
+
+int PostOnSharedClient(const std::string& url, const std::string& body, std::string& response, CString& error) {
+    response.clear();
+    std::lock_guard<std::mutex> lock(g_sharedMutex);
+    if (!g_shared) {
+        error = FailureText(u"RequestJSON", "the shared HTTPS client does not exist");
+        return CMyCurl::kFailed;
+    }
+    g_shared->SetUrl(url);
+    if (!g_shared->Post(body)) {
+        error = FailureText(u"RequestJSON", g_shared->ErrorText());
+        return CMyCurl::kFailed;
+    }
+    response = g_shared->ResponseBody();
+    return CMyCurl::kOk;
+}
+
+}  // namespace
+
+int CMyCurl::RequestJSONEx(const CString& url, const CString& body, std::string& response, CString& error) {
+    return PostOnSharedClient(url.ToUtf8(), body.ToUtf8(), response, error);
+}
+
+int CMyCurl::RequestJSONUtf8(const std::string& url, const std::string& body, std::string& response,
+                             CString& error) {
+    return PostOnSharedClient(url, body, response, error);
+}
+
+void CMyCurl::CreateSharedClient() {
+    auto client = std::make_unique<CMyCurl>();
+    client->SetTcpKeepAlive(true, 4, 2);
+    std::unique_ptr<CMyCurl> previous;
+    std::lock_guard<std::mutex> lock(g_sharedMutex);
+    previous = std::move(g_shared);
+    g_shared = std::move(client);
+}
+
+void CMyCurl::DeleteSharedClient() {
+    std::unique_ptr<CMyCurl> client;
+    {
+        std::lock_guard<std::mutex> lock(g_sharedMutex);
+        client = std::move(g_shared);
+    }
+}
+
+bool CMyCurl::HasSharedClient() {
+    std::lock_guard<std::mutex> lock(g_sharedMutex);
+    return g_shared != nullptr;
+}
