@@ -12,6 +12,7 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+class CTimer;
 class DuiSkinPackage;
 
 // Implemented by the application: receives the library files named by the resource list (the
@@ -110,6 +111,17 @@ public:
     static CString GetRiched20Path();
     static IDuiLoadCallback* GetLoadCallback();
 
+    // ---- DUI timers ----
+    // A timer on the owner of the runtime's timers; without one, logged to the application log ('E')
+    // and 0.
+    static UINT AddDuiTimer(UINT elapse, CString name, int flag);
+    static void RemoveDuiTimer(UINT id);
+    static void RemoveDuiTimerByName(CString name);
+    // The owner of every DUI timer made through the runtime: the CTimer of the first listed dialog.
+    static CTimer* GetDuiTimerOwner();
+    // Stands in for the first listed dialog.
+    static void SetDuiTimerOwnerForTesting(CTimer* owner);
+
     // ---- Log and DPI ----
     template <class... A>
     static void LogEvent(int level, const char16_t* format, const A&... args) {
@@ -135,6 +147,7 @@ private:
     static inline CString ms_strDwmapiPath;
     static inline CString ms_strMsfteditPath;
     static inline CString ms_strRiched20Path;
+    static inline CTimer* ms_pTimerOwnerForTesting = nullptr;
 
     CString m_strSkin;
     std::unique_ptr<DuiSkinPackage> m_package;

@@ -7,6 +7,7 @@
 
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinPackage.h"
+#include "dui/core/UiThreadCheck.h"
 #include "foundation/SingletonManager.h"
 #include "foundation/VersionControl.h"
 #include "platform/Files.h"
@@ -68,6 +69,7 @@ BOOL DuiSystem::LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD&
 }
 
 const BYTE* DuiSystem::LoadZipFile(CString name, DWORD* size) {
+    CheckDuiUiThread("DuiSystem::LoadZipFile");
     if (size) *size = 0;
     if (!m_package) return nullptr;
     CString path = name;
@@ -111,6 +113,7 @@ BOOL DuiSystem::ParseSkinXml(DuiXmlDocument& doc, const SkinFile& file) {
 }
 
 BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name) {
+    CheckDuiUiThread("DuiSystem::LoadXmlFile");
     if (name.Left(4) == u"xml:") name = name.Mid(4);
     if (name.Find(u".xml") < 0) {
         auto it = m_mapXmlPool.find(name);

@@ -6,6 +6,7 @@
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinPackage.h"
+#include "dui/core/UiThreadCheck.h"
 #include "foundation/Log.h"
 #include "foundation/UserSetting.h"
 #include "platform/CaseFold.h"
@@ -60,6 +61,7 @@ void DuiSystem::ClearTables() {
 }
 
 BOOL DuiSystem::LoadResource() {
+    CheckDuiUiThread("DuiSystem::LoadResource");
     ClearTables();
 
     CString candidate = GetPlatPath() + m_strSkin;
@@ -120,6 +122,7 @@ BOOL DuiSystem::LoadResource() {
 }
 
 BOOL DuiSystem::LoadResourceXml(CString path, CString style) {
+    CheckDuiUiThread("DuiSystem::LoadResourceXml");
     m_strCurStyle = style;
     return LoadResourceXmlAt(path, 0);
 }

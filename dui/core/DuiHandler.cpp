@@ -1,0 +1,51 @@
+#include "dui/core/DuiHandler.h"
+
+#include <rapidjson/document.h>
+
+#include "dui/core/DuiMessageBox.h"
+#include "dui/core/DuiSystem.h"
+
+CDuiHandler::CDuiHandler() = default;
+
+CDuiHandler::~CDuiHandler() = default;
+
+void CDuiHandler::SetName(CString strName) { m_strName = strName; }
+
+void CDuiHandler::SetSecondText(CString strText) { m_strSecondText = strText; }
+
+void CDuiHandler::OnInit() {}
+
+BOOL CDuiHandler::CanCloseOK() { return TRUE; }
+
+LRESULT CDuiHandler::OnDuiMessage(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
+
+void CDuiHandler::OnTimer(UINT, CString) {}
+
+void CDuiHandler::SaveState(rapidjson::Value&, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>&) {}
+
+void CDuiHandler::LoadState(const rapidjson::Value&) {}
+
+void CDuiHandler::OnCloseCheck() {}
+
+void CDuiHandler::OnTimer(UINT uTimerID) {
+    auto it = m_mapOneShotTimers.find(uTimerID);
+    if (it == m_mapOneShotTimers.end()) return;
+    // The timer goes first, so the callable runs once even if the timer would tick again; the entry
+    // goes before the call, which may add timers or remove this handler.
+    DuiSystem::RemoveDuiTimer(uTimerID);
+    std::function<void()> callable = std::move(it->second);
+    m_mapOneShotTimers.erase(it);
+    if (callable) callable();
+}
+
+UINT CDuiHandler::AddOneShotTimer(UINT interval, CString strTimerName, std::function<void()> callable) {
+    UINT id = DuiSystem::AddDuiTimer(interval, strTimerName, 1);
+    if (id != 0) m_mapOneShotTimers[id] = std::move(callable);
+    return id;
+}
+
+int CDuiHandler::DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption, UINT uType, int nWidth,
+                               int nHeight, LPCTSTR lpszPos, LPCTSTR lpszVAlign) {
+    return RunDuiMessageBox(
+        BuildDuiMessageBox(pParent, lpszText, lpszCaption, uType, nWidth, nHeight, lpszPos, lpszVAlign));
+}

@@ -1,0 +1,84 @@
+// CDuiHandler: the logic of a dialog, popup or panel. It receives the DUI messages of the controls
+// it is bound to, the ticks of named DUI timers and its initialisation. Handlers are made by the
+// application or a plug-in module and handed to DuiSystem, which owns and deletes them. The plug-in
+// modules derive from this class too, so the order of the virtual operations stays as it is; the
+// hooks have no behaviour here and exist for subclasses.
+#pragma once
+
+#include <rapidjson/fwd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CDuiObject;
+
+class CDuiHandler {
+public:
+    CDuiHandler();
+    virtual ~CDuiHandler();
+    CDuiHandler(const CDuiHandler&) = delete;
+    CDuiHandler& operator=(const CDuiHandler&) = delete;
+
+    virtual void SetName(CString strName);
+    virtual void Hook2(CString, CString) {}
+    virtual void Hook3(int) {}
+    virtual void SetSecondText(CString strText);
+    virtual void OnInit();
+    virtual void Hook6() {}
+    // FALSE keeps the dialog open when it would end with OK.
+    virtual BOOL CanCloseOK();
+    virtual LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // A tick of a named DUI timer; every handler receives every one.
+    virtual void OnTimer(UINT uTimerID, CString strTimerName);
+    virtual void Hook10(int, int) {}
+    virtual void Hook11(CString) {}
+    virtual void Hook12(CString) {}
+    virtual void Hook13(int) {}
+    // Adds a page for an XML file (a split-tab handler of a plug-in module takes dropped tab pages
+    // here).
+    virtual void AddPageFromXml(CString) {}
+    // The handler's part of a dialog's saved state, under the key "handler".
+    virtual void SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
+    virtual void LoadState(const rapidjson::Value& value);
+    virtual void Hook17(CString, CString) {}
+    // Before the close confirmation of a close button that asks first.
+    virtual void OnCloseCheck();
+    virtual void Hook19(int) {}
+    virtual void Hook20(int) {}
+    virtual void Hook21() {}
+    virtual void Hook22() {}
+    virtual void Hook23() {}
+    virtual void Hook24(int) {}
+    virtual void Hook25(CString, CString) {}
+    virtual RECT Hook26(int) { return RECT{-1, -1, -1, -1}; }
+    // The one-shot path of a named DUI timer tick: runs the callable stored under the id once.
+    virtual void OnTimer(UINT uTimerID);
+    virtual int Hook28(int, int, int) { return 0; }
+
+    // The dialog, popup or control the handler is bound to.
+    void SetDuiObject(CDuiObject* pDuiObject) { m_pDuiObject = pDuiObject; }
+    CDuiObject* GetDuiObject() const { return m_pDuiObject; }
+    const CString& GetName() const { return m_strName; }
+    const CString& GetSecondText() const { return m_strSecondText; }
+
+    // Runs `callable` once, `interval` ms from now, on a named DUI timer of the runtime. Returns the
+    // timer id, 0 when no timer could be made (nothing is stored then).
+    UINT AddOneShotTimer(UINT interval, CString strTimerName, std::function<void()> callable);
+
+    // The skin message box, modal; 0 when it cannot be shown.
+    int DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption = u"", UINT uType = 0,
+                      int nWidth = 0, int nHeight = 0, LPCTSTR lpszPos = u"", LPCTSTR lpszVAlign = u"");
+
+protected:
+    CDuiObject* m_pDuiObject = nullptr;
+    CString m_strName;
+    CString m_strSecondText;
+    // One-shot callables by the id of the named DUI timer that runs them.
+    std::map<UINT, std::function<void()>> m_mapOneShotTimers;
+    // Kept for the subclass; released with the handler.
+    std::shared_ptr<void> m_spShared;
+};

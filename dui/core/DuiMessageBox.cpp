@@ -1,0 +1,52 @@
+#include "dui/core/DuiMessageBox.h"
+
+#include "dui/core/DuiSystem.h"
+
+namespace {
+DuiMessageBoxRunner& Runner() {
+    static DuiMessageBoxRunner* runner = new DuiMessageBoxRunner();
+    return *runner;
+}
+}  // namespace
+
+DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTSTR caption, UINT type, int width,
+                                        int height, LPCTSTR pos, LPCTSTR valign) {
+    DuiMessageBoxRequest request;
+    request.parent = parent;
+    auto add = [&](const CString& control, const char16_t* attribute, const CString& value) {
+        request.values.push_back(DuiDialogValue{control, attribute, value});
+    };
+    add(u"msgbox.text", u"title", text);
+    if (pos && *pos) add(u"msgbox.text", u"pos", pos);
+    if (valign && *valign) add(u"msgbox.text", u"valign", valign);
+    if (caption && *caption) add(u"msgbox.title", u"title", caption);
+    for (UINT i = 0; i < 10; ++i) {
+        CString control;
+        control.Format(u"msgbox.type.%u", i);
+        add(control, u"show", (type & 0x0F) == i ? u"1" : u"0");
+    }
+    const char16_t* icon = u"skin:IDB_ICON_CHECK";
+    switch (type & 0xF0) {
+        case 0x40: icon = u"skin:IDB_ICON_INFO"; break;
+        case 0x20: icon = u"skin:IDB_ICON_QUESTION"; break;
+        case 0x30: icon = u"skin:IDB_ICON_WARN"; break;
+        case 0x10: icon = u"skin:IDB_ICON_ERROR"; break;
+        default: break;
+    }
+    add(u"msgbox.icon", u"image", icon);
+    request.width = width;
+    request.height = height;
+    return request;
+}
+
+int RunDuiMessageBox(const DuiMessageBoxRequest& request) {
+    DuiMessageBoxRunner& runner = Runner();
+    if (!runner) {
+        CString text = request.values.empty() ? CString() : request.values.front().value;
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"DuiMessageBox: no skin dialog to show \"%s\"", text);
+        return 0;
+    }
+    return runner(request);
+}
+
+void SetDuiMessageBoxRunner(DuiMessageBoxRunner runner) { Runner() = std::move(runner); }

@@ -1,0 +1,39 @@
+// The skin message box "dlg_msgbox": the values its dialog receives for its initialisation, built
+// from the Win32 message-box type (button group and icon), and the call that shows it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CDuiObject;
+
+// One value queued on a dialog for its initialisation: an attribute of one of its controls.
+struct DuiDialogValue {
+    CString control;
+    CString attribute;
+    CString value;
+};
+
+struct DuiMessageBoxRequest {
+    CDuiObject* parent = nullptr;
+    std::vector<DuiDialogValue> values;
+    // The dialog's own "width" and "height" attributes, when not 0.
+    int width = 0;
+    int height = 0;
+};
+
+// The text (with its position and vertical alignment when given), the caption, the button group of
+// the MB_ type's low four bits ("msgbox.type.0" to "msgbox.type.9", one shown) and the icon of its
+// MB_ICON bits.
+DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTSTR caption, UINT type, int width,
+                                        int height, LPCTSTR pos, LPCTSTR valign);
+
+// Shows the message box modally and returns its result; 0 when the dialog cannot be made. The skin
+// dialog installs the runner that creates "dlg_msgbox" and runs it; until one is installed the call
+// shows nothing, says so in the runtime's log and returns 0.
+int RunDuiMessageBox(const DuiMessageBoxRequest& request);
+using DuiMessageBoxRunner = std::function<int(const DuiMessageBoxRequest&)>;
+void SetDuiMessageBoxRunner(DuiMessageBoxRunner runner);
