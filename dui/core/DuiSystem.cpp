@@ -6,13 +6,7 @@
 
 DuiSystem::DuiSystem(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin, UINT appMessageId,
                      int dialogTemplateId, CString style) {
-    m_hInst = hInst;
-    m_uAppMessageId = appMessageId;
-    m_nLanguageId = languageId;
-    ms_pLoadCallback = callback;
-    if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = dialogTemplateId;
-    m_strCurStyle = style;
-    m_strSkin = skin.IsEmpty() ? CString(u"xml\\resource.xml") : skin;
+    StoreStartValues(hInst, callback, languageId, skin, appMessageId, dialogTemplateId, style);
     InitDuiSystem();
 }
 
@@ -33,6 +27,13 @@ void DuiSystem::Release() { delete GetInstancePointer(); }
 void DuiSystem::ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
                        UINT appMessageId, int dialogTemplateId, CString style) {
     m_strEdition = edition;
+    StoreStartValues(hInst, callback, languageId, skin, appMessageId, dialogTemplateId, style);
+    m_package.reset();
+    InitDuiSystem();
+}
+
+void DuiSystem::StoreStartValues(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
+                                 UINT appMessageId, int dialogTemplateId, CString style) {
     m_hInst = hInst;
     m_uAppMessageId = appMessageId;
     m_nLanguageId = languageId;
@@ -40,8 +41,6 @@ void DuiSystem::ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callb
     if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = dialogTemplateId;
     m_strCurStyle = style;
     m_strSkin = skin.IsEmpty() ? CString(u"xml\\resource.xml") : skin;
-    m_package.reset();
-    InitDuiSystem();
 }
 
 void DuiSystem::InitDuiSystem() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 
@@ -133,11 +134,18 @@ public:
     void SetDpiAware(int dpix, int dpiy);
 
 private:
+    void StoreStartValues(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
+                          UINT appMessageId, int dialogTemplateId, CString style);
     void InitDuiSystem();
     void ClearTables();
     void ParseResourceList(const DuiXmlDocument& doc, int depth);
     BOOL LoadResourceXmlAt(const CString& path, int depth);
     BOOL ParseSkinXml(DuiXmlDocument& doc, const SkinFile& file);
+    // The first candidate that is a file on disk (a folder does not count) / a package entry that
+    // unzips; an empty SkinFile when none is.
+    static SkinFile FindOnDisk(std::initializer_list<CString> candidates);
+    SkinFile FindInPackage(std::initializer_list<CString> candidates);
+    void ReportDamagedPackage(const CString& source);
     // Whether the switch set (the foundation's CVersionControl) enables the key.
     static BOOL IsSwitchEnabled(const CString& key);
 

@@ -13,35 +13,38 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
-namespace {
-
-bool IsDiskFile(const CString& path) {
-    DWORD attributes = GetFileAttributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-}  // namespace
-
-DuiSystem::SkinFile DuiSystem::FindSkinFile(CString name) {
+DuiSystem::SkinFile DuiSystem::FindOnDisk(std::initializer_list<CString> candidates) {
     SkinFile file;
-    for (const CString& candidate : {GetPlatPath() + name, name}) {
-        if (IsDiskFile(candidate)) {
+    for (const CString& candidate : candidates) {
+        DWORD attributes = GetFileAttributes(candidate);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             file.where = 1;
             file.path = candidate;
-            return file;
+            break;
         }
     }
+    return file;
+}
+
+DuiSystem::SkinFile DuiSystem::FindInPackage(std::initializer_list<CString> candidates) {
+    SkinFile file;
     if (!m_package) return file;
-    for (const CString& candidate : {name, CString(u"skins\\") + name}) {
+    // The index is asked first, so falling through to the next candidate logs nothing.
+    for (const CString& candidate : candidates) {
         if (!m_package->FindEntry(candidate.View(), nullptr)) continue;
         if (const BYTE* data = LoadZipFile(candidate, &file.size)) {
             file.where = 2;
             file.path = candidate;
             file.data = data;
-            return file;
+            break;
         }
     }
     return file;
+}
+
+DuiSystem::SkinFile DuiSystem::FindSkinFile(CString name) {
+    SkinFile file = FindOnDisk({GetPlatPath() + name, name});
+    return file.where ? file : FindInPackage({name, CString(u"skins\\") + name});
 }
 
 int DuiSystem::CheckFileExist(CString name) { return FindSkinFile(name).where; }
@@ -83,20 +86,14 @@ const BYTE* DuiSystem::LoadZipFile(CString name, DWORD* size) {
 
     std::unique_ptr<BYTE[]> buffer;
     DWORD entrySize = 0;
-    switch (m_package->ReadEntry(path.View(), DUI_MAX_ZIP_ENTRY, buffer, entrySize)) {
-        case DuiSkinPackage::ReadResult::Ok: break;
-        case DuiSkinPackage::ReadResult::NotFound:
-            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, not found file", name);
-            return nullptr;
-        case DuiSkinPackage::ReadResult::Empty:
-            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, file is empty", name);
-            return nullptr;
-        case DuiSkinPackage::ReadResult::TooLarge:
-            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, file too large", name);
-            return nullptr;
-        case DuiSkinPackage::ReadResult::Failed:
-            LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, could not unzip file", name);
-            return nullptr;
+    DuiSkinPackage::ReadResult result = m_package->ReadEntry(path.View(), DUI_MAX_ZIP_ENTRY, buffer, entrySize);
+    if (result != DuiSkinPackage::ReadResult::Ok) {
+        const char16_t* reason = u"could not unzip file";
+        if (result == DuiSkinPackage::ReadResult::NotFound) reason = u"not found file";
+        if (result == DuiSkinPackage::ReadResult::Empty) reason = u"file is empty";
+        if (result == DuiSkinPackage::ReadResult::TooLarge) reason = u"file too large";
+        LogEvent(DUI_LOG_ERROR, u"Load zip file %s failed, %s", name, reason);
+        return nullptr;
     }
     MemFileInfo& entry = m_mapZipFile[key];
     entry.buffer = std::move(buffer);
@@ -120,24 +117,8 @@ BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name) {
         if (it != m_mapXmlPool.end()) name = it->second;
     }
 
-    SkinFile file;
-    for (const CString& candidate : {GetPlatPath() + name, GetPlatPath() + u"xml\\" + name, name}) {
-        if (IsDiskFile(candidate)) {
-            file.where = 1;
-            file.path = candidate;
-            break;
-        }
-    }
-    if (!file.where && m_package) {
-        for (const CString& candidate : {name, CString(u"xml\\") + name}) {
-            if (!m_package->FindEntry(candidate.View(), nullptr)) continue;
-            if (const BYTE* data = LoadZipFile(candidate, &file.size)) {
-                file.where = 2;
-                file.data = data;
-                break;
-            }
-        }
-    }
+    SkinFile file = FindOnDisk({GetPlatPath() + name, GetPlatPath() + u"xml\\" + name, name});
+    if (!file.where) file = FindInPackage({name, CString(u"xml\\") + name});
     if (!file.where) {
         if (m_package) {
             LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadXmlFile %s failed, not found xml in zip file", name);

@@ -28,11 +28,6 @@ constexpr int kMaxSubstitutedLength = 1 << 20;
 
 CString AttributeText(const DuiXmlNode& node, const char16_t* name) { return node.Attribute(name).Value(); }
 
-bool IsDiskFile(const CString& path) {
-    DWORD attributes = GetFileAttributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // An os list matches when one of its comma-separated items equals the system name without case;
 // the text after the last comma counts only when it is not empty.
 bool OsListMatches(const CString& list, const CString& osName) {
@@ -67,7 +62,7 @@ BOOL DuiSystem::LoadResource() {
     CString candidate = GetPlatPath() + m_strSkin;
     CString listPath;
     if (candidate.Find(u".ui") >= 0) {
-        if (IsDiskFile(candidate)) {
+        if (FindOnDisk({candidate}).where) {
             m_package.reset();
             std::string bytes;
             if (platform::ReadFileBytes(platform::ResolvePath(candidate), bytes)) {
@@ -76,13 +71,7 @@ BOOL DuiSystem::LoadResource() {
             if (m_package) {
                 listPath = kResourceList;
             } else {
-                // The runtime's own log is not on before the first list is read: the application
-                // log hears of a damaged package too.
-                CString message;
-                message.Format(u"DuiSystem::LoadResource %s failed, the skin package cannot be read or is damaged",
-                               candidate);
-                LogEvent(DUI_LOG_ERROR, u"%s", message);
-                WriteLog(message, u'E');
+                ReportDamagedPackage(candidate);
                 listPath = candidate;
             }
         } else {
@@ -100,10 +89,7 @@ BOOL DuiSystem::LoadResource() {
             if (m_package) {
                 listPath = kResourceList;
             } else {
-                CString message;
-                message.Format(u"DuiSystem::LoadResource res:%d failed, the skin package is damaged", id);
-                LogEvent(DUI_LOG_ERROR, u"%s", message);
-                WriteLog(message, u'E');
+                ReportDamagedPackage(m_strSkin);
                 listPath = number;
             }
         } else {
@@ -121,6 +107,15 @@ BOOL DuiSystem::LoadResource() {
     return LoadResourceXml(listPath, m_strCurStyle);
 }
 
+void DuiSystem::ReportDamagedPackage(const CString& source) {
+    // The runtime's own log is not on before the first list is read: the application log hears of a
+    // damaged package too.
+    CString message;
+    message.Format(u"DuiSystem::LoadResource %s failed, the skin package cannot be read or is damaged", source);
+    LogEvent(DUI_LOG_ERROR, u"%s", message);
+    WriteLog(message, u'E');
+}
+
 BOOL DuiSystem::LoadResourceXml(CString path, CString style) {
     CheckDuiUiThread("DuiSystem::LoadResourceXml");
     m_strCurStyle = style;
@@ -128,15 +123,7 @@ BOOL DuiSystem::LoadResourceXml(CString path, CString style) {
 }
 
 BOOL DuiSystem::LoadResourceXmlAt(const CString& path, int depth) {
-    SkinFile file;
-    const CString candidates[] = {GetPlatPath() + path, GetPlatPath() + u"xml\\" + path, path};
-    for (const CString& candidate : candidates) {
-        if (IsDiskFile(candidate)) {
-            file.where = 1;
-            file.path = candidate;
-            break;
-        }
-    }
+    SkinFile file = FindOnDisk({GetPlatPath() + path, GetPlatPath() + u"xml\\" + path, path});
     if (!file.where && m_package) {
         if (const BYTE* data = LoadZipFile(path, &file.size)) {
             file.where = 2;

@@ -9,8 +9,7 @@
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/DuiTimer.h"
-#include "platform/Clock.h"
-#include "platform/Windowing.h"
+#include "tests/dui/core/WindowClockTest.h"
 
 namespace {
 
@@ -48,23 +47,12 @@ TEST(DuiHandlerTest, DefaultsAnswerNeutrally) {
     handler.OnTimer(12345);  // not a one-shot timer: ignored
 }
 
-class OneShotTimerTest : public ::testing::Test {
+class OneShotTimerTest : public WindowClockTest {
 protected:
-    void SetUp() override {
-        platform::SetClockForTesting(&clock_);
-        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
-    }
     void TearDown() override {
         DuiSystem::SetDuiTimerOwnerForTesting(nullptr);
-        platform::ShutdownWindowing();
-        platform::SetClockForTesting(nullptr);
+        WindowClockTest::TearDown();
     }
-    void Advance(int ms) {
-        clock_.AdvanceMs(ms);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    }
-    platform::FakeClock clock_;
 };
 
 TEST_F(OneShotTimerTest, RunsOnceAndRemovesItsTimer) {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Windowing.h"
+#include "tests/dui/core/WindowClockTest.h"
 
 namespace {
 
@@ -36,28 +35,13 @@ private:
     std::string m_label;
 };
 
-class DuiTimerTest : public ::testing::Test {
+class DuiTimerTest : public WindowClockTest {
 protected:
-    void SetUp() override {
-        platform::SetClockForTesting(&clock_);
-        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
-    }
-    void TearDown() override {
-        platform::ShutdownWindowing();
-        platform::SetClockForTesting(nullptr);
-    }
-    // Moves the clock and runs what is due.
-    void Advance(int ms) {
-        clock_.AdvanceMs(ms);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    }
     std::string Tick(const char* owner, UINT id) { return std::string(owner) + " tick " + std::to_string(id); }
     std::string Named(const char* owner, UINT id, const char* name) {
         return std::string(owner) + " named " + std::to_string(id) + " " + name;
     }
 
-    platform::FakeClock clock_;
     std::vector<std::string> log_;
 };
 
