@@ -135,8 +135,8 @@ DeviceContext::DeviceContext() {
     reg.dcs.insert(this);
 }
 
-DeviceContext::DeviceContext(Surface& surface, POINT origin, const RECT& clip)
-    : external_(&surface), origin_(origin), limit_(clip) {
+DeviceContext::DeviceContext(Surface& surface, POINT origin, std::vector<RECT> limit)
+    : external_(&surface), origin_(origin), limit_(std::move(limit)) {
     auto& stock = Stock();
     state.font = stock.guiFont;
     state.pen = stock.pens[1];
@@ -174,16 +174,12 @@ const std::vector<RECT>& DeviceContext::EffectiveClip() {
     if (clipValid_) return effectiveClip_;
     Surface& target = Target();
     RECT bounds{0, 0, target.Width(), target.Height()};
-    if (limit_) ::IntersectRect(&bounds, &bounds, &*limit_);
-    effectiveClip_.clear();
-    if (!::IsRectEmpty(&bounds)) {
-        if (state.clip) {
-            std::vector<RECT> shifted = *state.clip;
-            for (auto& r : shifted) ::OffsetRect(&r, origin_.x, origin_.y);
-            effectiveClip_ = IntersectRects(shifted, bounds);
-        } else {
-            effectiveClip_.push_back(bounds);
-        }
+    effectiveClip_ = limit_ ? IntersectRects(*limit_, bounds) : std::vector<RECT>{bounds};
+    if (::IsRectEmpty(&bounds)) effectiveClip_.clear();
+    if (state.clip && !effectiveClip_.empty()) {
+        std::vector<RECT> shifted = *state.clip;
+        for (auto& r : shifted) ::OffsetRect(&r, origin_.x, origin_.y);
+        effectiveClip_ = CombineRects(effectiveClip_, shifted, RGN_AND);
     }
     clipValid_ = true;
     return effectiveClip_;
@@ -304,7 +300,11 @@ void platform::SetDisplayDpi(int dpi) { g_dpi = dpi > 0 ? dpi : 96; }
 int platform::GetDisplayDpi() { return g_dpi.load(); }
 
 HDC platform::CreateSurfaceDC(Surface& surface, POINT origin, const RECT& clip) {
-    return new DeviceContext(surface, origin, clip);
+    return new DeviceContext(surface, origin, std::vector<RECT>{clip});
+}
+
+HDC platform::CreateSurfaceDC(Surface& surface, POINT origin, std::vector<RECT> limit) {
+    return new DeviceContext(surface, origin, std::move(limit));
 }
 
 void platform::ReleaseSurfaceDC(HDC dc) {

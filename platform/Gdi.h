@@ -408,6 +408,8 @@ uint32_t* DibRow(HBITMAP bitmap, int row);
 // at `origin` of the surface and drawing clipped to `clip` (surface coordinates). Freed with
 // ReleaseSurfaceDC; the surface must outlive it and keep its size meanwhile.
 HDC CreateSurfaceDC(Surface& surface, POINT origin, const RECT& clip);
+// The same, drawing limited to a set of rectangles of the surface (a window's update region).
+HDC CreateSurfaceDC(Surface& surface, POINT origin, std::vector<RECT> limit);
 void ReleaseSurfaceDC(HDC dc);
 // The surface a DC draws into now (the selected bitmap's for a memory DC).
 Surface* DcSurface(HDC dc);

@@ -29,8 +29,9 @@ class DeviceContext {
 public:
     // A memory DC: draws into the bitmap selected into it (a 1 by 1 picture until one is).
     DeviceContext();
-    // A DC on a surface it does not own, device origin at `origin`, drawing limited to `clip`.
-    DeviceContext(Surface& surface, POINT origin, const RECT& clip);
+    // A DC on a surface it does not own, device origin at `origin`, drawing limited to `limit`
+    // (rectangles of the surface).
+    DeviceContext(Surface& surface, POINT origin, std::vector<RECT> limit);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
@@ -64,7 +65,7 @@ private:
 
     Surface* external_ = nullptr;
     POINT origin_{0, 0};
-    std::optional<RECT> limit_;  // surface coordinates
+    std::optional<std::vector<RECT>> limit_;  // surface coordinates
     Surface defaultPixels_{1, 1};
     cairo::SurfacePtr surface_;
     cairo::ContextPtr cr_;
