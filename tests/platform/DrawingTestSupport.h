@@ -7,10 +7,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Gdi.h"
 #include "platform/Surface.h"
 #include "platform/Types.h"
 
 namespace drawing_test {
+
+// The header of a 32-bit DIB of w by h, bottom-up unless asked otherwise.
+inline BITMAPINFO Dib32Info(int w, int h, bool bottomUp = true) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = bottomUp ? h : -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
 
 // Every channel of two 0xAARRGGBB pixels within `tolerance`.
 inline bool Near(uint32_t a, uint32_t b, int tolerance) {

@@ -21,13 +21,7 @@ struct BitmapDc {
     HBITMAP bitmap = nullptr;
     HBITMAP old = nullptr;
     BitmapDc(int w, int h, bool bottomUp = true) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = bottomUp ? h : -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = drawing_test::Dib32Info(w, h, bottomUp);
         void* bits = nullptr;
         bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         old = SelectObject(dc, bitmap);
@@ -271,12 +265,7 @@ TEST(GdiTest, BottomUpDibRowsAreNumberedFromTheBottom) {
     EXPECT_EQ(*platform::DibRow(down.bitmap, 0), 0xFF000000u);
     EXPECT_EQ(platform::DibRow(up.bitmap, 3), nullptr);
 
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 1;
-    bi.bmiHeader.biHeight = 3;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biPlanes = 1;
+    BITMAPINFO bi = drawing_test::Dib32Info(1, 3);
     uint32_t rows[3] = {};
     ASSERT_EQ(GetDIBits(down.dc, down.bitmap, 0, 3, rows, &bi, DIB_RGB_COLORS), 3);
     EXPECT_EQ(rows[0], 0xFF000002u);  // a bottom-up request gets the bottom row first

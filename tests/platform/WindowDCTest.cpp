@@ -167,12 +167,7 @@ TEST_F(WindowDCTest, WindowRegionsAreTakenOverAndCopiedBack) {
 
 TEST_F(WindowDCTest, UpdateLayeredWindowShowsTheSourcePixelsWithTheirAlpha) {
     HWND shadow = MakeTop(0, 0, 10, 10, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_TRANSPARENT);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 20;
-    bi.bmiHeader.biHeight = 10;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = drawing_test::Dib32Info(20, 10);
     HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP old = SelectObject(dc, bitmap);
