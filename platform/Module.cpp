@@ -1,0 +1,90 @@
+#include "platform/Module.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::mutex g_dllDirectoryMutex;
+CString g_dllDirectory;
+thread_local std::string t_lastModuleError;
+
+bool IsPlainName(std::u16string_view path) {
+    return path.find(u'/') == std::u16string_view::npos && path.find(u'\\') == std::u16string_view::npos &&
+           path.find(u':') == std::u16string_view::npos;
+}
+
+void RecordDlError(DWORD code) {
+    const char* message = dlerror();
+    t_lastModuleError = message ? message : "";
+    SetLastError(code);
+}
+
+}  // namespace
+
+HMODULE LoadLibraryW(LPCWSTR path) {
+    std::u16string_view name = path ? std::u16string_view(path) : std::u16string_view();
+    if (name.empty()) {
+        t_lastModuleError = "empty library path";
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    CString full(name);
+    if (IsPlainName(name)) {
+        std::lock_guard<std::mutex> lock(g_dllDirectoryMutex);
+        if (g_dllDirectory.IsEmpty()) {
+            t_lastModuleError = "no library folder set for " + full.ToUtf8();
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        full = g_dllDirectory + u"\\" + full;
+    }
+    // Always a path with a "/", so dlopen never searches the system's folders.
+    std::string native = platform::ResolvePath(full);
+    void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        RecordDlError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(handle);
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+    if (!module || !name) {
+        t_lastModuleError = "no module or no name";
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    dlerror();
+    void* symbol = dlsym(reinterpret_cast<void*>(module), name);
+    if (!symbol) {
+        RecordDlError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    if (!module) return FALSE;
+    return dlclose(reinterpret_cast<void*>(module)) == 0 ? TRUE : FALSE;
+}
+
+BOOL SetDllDirectoryW(LPCWSTR folder) {
+    std::lock_guard<std::mutex> lock(g_dllDirectoryMutex);
+    g_dllDirectory = CString(folder);
+    while (g_dllDirectory.GetLength() > 1 &&
+           (g_dllDirectory.Right(1) == u"\\" || g_dllDirectory.Right(1) == u"/")) {
+        g_dllDirectory = g_dllDirectory.Left(g_dllDirectory.GetLength() - 1);
+    }
+    return TRUE;
+}
+
+namespace platform {
+
+std::string LastModuleError() { return t_lastModuleError; }
+
+}  // namespace platform

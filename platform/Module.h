@@ -1,0 +1,42 @@
+// Loading shared libraries by path: the plug-in modules and the few libraries the skins name.
+// LoadLibrary never searches the system's library folders with a name from a skin or a setting: a
+// path is resolved by the program's path resolver (relative paths in the program folder, names in
+// any case); a plain file name is looked for only in the folder SetDllDirectory named.
+#pragma once
+
+#include <string>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+// Loads the library (once per path; a second load counts up and returns the same handle). Null when
+// it cannot be loaded; GetLastError() is then ERROR_MOD_NOT_FOUND and platform::LastModuleError()
+// tells why.
+HMODULE LoadLibraryW(LPCWSTR path);
+inline HMODULE LoadLibrary(LPCWSTR path) { return LoadLibraryW(path); }
+
+// The address of an exported symbol; null (ERROR_PROC_NOT_FOUND) when the module does not export it.
+FARPROC GetProcAddress(HMODULE module, const char* name);
+
+// Counts a load down and unloads the library at zero. FALSE for a null handle.
+BOOL FreeLibrary(HMODULE module);
+
+// The folder searched for plain library names (the program's "SYS\DLL"); null or empty clears it.
+BOOL SetDllDirectoryW(LPCWSTR folder);
+inline BOOL SetDllDirectory(LPCWSTR folder) { return SetDllDirectoryW(folder); }
+
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+
+namespace platform {
+
+// The loader's message for the last failed LoadLibrary or GetProcAddress of this thread.
+std::string LastModuleError();
+
+// A typed GetProcAddress: GetProcAddressAs<int (*)(int)>(module, "Name").
+template <class Function>
+Function GetProcAddressAs(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(::GetProcAddress(module, name));
+}
+
+}  // namespace platform

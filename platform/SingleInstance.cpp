@@ -1,0 +1,275 @@
+#include "platform/SingleInstance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/Process.h"
+#include "platform/Thread.h"
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record on the socket: "QVI1", its length (32-bit little-endian), its bytes; the first instance
+// answers one byte once it has the whole record.
+constexpr char kMagic[4] = {'Q', 'V', 'I', '1'};
+constexpr char kAck = 'K';
+// How long the first instance waits for the rest of a record that has begun to arrive.
+constexpr int kReceiveTimeoutMs = 2000;
+
+bool ValidKey(const std::string& key) {
+    if (key.empty() || key.size() > 64 || key[0] == '.') return false;
+    for (char c : key) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void SetTimeouts(int fd, int ms) {
+    if (ms < 1) ms = 1;
+    struct timeval tv {};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The socket address of `path`. A path too long for sun_path is reached through the folder's
+// descriptor (/proc/self/fd/N/name); `dirFd` keeps that descriptor open and is closed by the caller.
+bool MakeAddress(const std::string& path, struct sockaddr_un* addr, socklen_t* len, int* dirFd) {
+    *dirFd = -1;
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    std::string target = path;
+    if (target.size() >= sizeof addr->sun_path) {
+        fs::path p(path);
+        *dirFd = open(p.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (*dirFd < 0) return false;
+        target = "/proc/self/fd/" + std::to_string(*dirFd) + "/" + p.filename().string();
+        if (target.size() >= sizeof addr->sun_path) return false;
+    }
+    std::memcpy(addr->sun_path, target.c_str(), target.size() + 1);
+    *len = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + target.size() + 1);
+    return true;
+}
+
+// Reads one record from a connection of another instance of the same user.
+bool ReceiveRecord(int fd, std::vector<uint8_t>* record) {
+    struct ucred cred {};
+    socklen_t credLen = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0 || cred.uid != getuid()) return false;
+    SetTimeouts(fd, kReceiveTimeoutMs);
+    unsigned char header[8];
+    if (!ReadAll(fd, header, sizeof header) || std::memcmp(header, kMagic, 4) != 0) return false;
+    uint32_t size = static_cast<uint32_t>(header[4]) | (static_cast<uint32_t>(header[5]) << 8) |
+                    (static_cast<uint32_t>(header[6]) << 16) | (static_cast<uint32_t>(header[7]) << 24);
+    if (size > SingleInstance::kMaxRecord) return false;
+    record->resize(size);
+    if (size > 0 && !ReadAll(fd, record->data(), size)) return false;
+    return WriteAll(fd, &kAck, 1);
+}
+
+// The listener's descriptors, shared with its thread: a thread abandoned at Release (its callback
+// blocked) keeps them open, so they are never reused under it.
+struct ListenerFds {
+    int listenFd = -1;
+    int stopFd = -1;
+    ~ListenerFds() {
+        if (listenFd >= 0) close(listenFd);
+        if (stopFd >= 0) close(stopFd);
+    }
+};
+
+}  // namespace
+
+struct SingleInstance::Listener {
+    std::shared_ptr<ListenerFds> fds = std::make_shared<ListenerFds>();
+    WorkerThread thread;
+};
+
+
+SingleInstance::SingleInstance() = default;
+SingleInstance::~SingleInstance() { Release(); }
+
+SingleInstance::Role SingleInstance::Acquire(const Options& options) {
+    Release();
+    if (!ValidKey(options.key)) return role_ = Role::Failed;
+    std::string folder = options.folder;
+    if (folder.empty()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (runtime && runtime[0] == '/' && fs::is_directory(runtime, ec)) folder = runtime;
+    }
+    if (folder.empty()) folder = options.fallbackFolder;
+    if (folder.empty()) return role_ = Role::Failed;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) return role_ = Role::Failed;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+
+    lockPath_ = folder + "/" + options.key + ".lock";
+    socketPath_ = folder + "/" + options.key + ".sock";
+    int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return role_ = Role::Failed;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd_ = fd;
+        return role_ = Role::First;
+    }
+    int err = errno;
+    close(fd);
+    return role_ = (err == EWOULDBLOCK ? Role::Second : Role::Failed);
+}
+
+bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord) {
+    if (role_ != Role::First || listener_ || !onRecord) return false;
+    auto listener = std::make_unique<Listener>();
+    std::shared_ptr<ListenerFds> fds = listener->fds;
+    fds->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fds->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fds->listenFd < 0 || fds->stopFd < 0) return false;
+
+    // The lock is ours, so a socket left by an instance that crashed may go.
+    unlink(socketPath_.c_str());
+    struct sockaddr_un addr;
+    socklen_t len = 0;
+    int dirFd = -1;
+    bool bound = MakeAddress(socketPath_, &addr, &len, &dirFd) &&
+                 bind(fds->listenFd, reinterpret_cast<struct sockaddr*>(&addr), len) == 0;
+    if (dirFd >= 0) close(dirFd);
+    if (!bound) return false;
+    if (chmod(socketPath_.c_str(), 0600) != 0 || listen(fds->listenFd, 8) != 0) {
+        unlink(socketPath_.c_str());
+        return false;
+    }
+
+    bool started = listener->thread.Start(
+        [fds, onRecord = std::move(onRecord)](const WorkerContext& context) {
+            const int listenFd = fds->listenFd;
+            const int stopFd = fds->stopFd;
+            while (!context.StopRequested()) {
+                struct pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+                if (poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    return;
+                }
+                if (fds[1].revents) return;
+                if (!(fds[0].revents & POLLIN)) continue;
+                int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection < 0) continue;
+                std::vector<uint8_t> record;
+                bool received = ReceiveRecord(connection, &record);
+                close(connection);
+                if (received && !context.StopRequested()) onRecord(std::move(record));
+            }
+        },
+        "qv-instance");
+    if (!started) {
+        unlink(socketPath_.c_str());
+        return false;
+    }
+    listener_ = std::move(listener);
+    return true;
+}
+
+bool SingleInstance::SendToFirst(const std::vector<uint8_t>& record, DWORD timeoutMs) const {
+    if (role_ != Role::Second || record.size() > kMaxRecord) return false;
+    using Steady = std::chrono::steady_clock;
+    Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    auto leftMs = [&] {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count());
+    };
+    struct sockaddr_un addr;
+    socklen_t len = 0;
+    int dirFd = -1;
+    bool addressed = MakeAddress(socketPath_, &addr, &len, &dirFd);
+    int fd = -1;
+    while (addressed) {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len) == 0) break;
+        int err = errno;
+        close(fd);
+        fd = -1;
+        // The first instance may have taken the lock and not yet begun to listen.
+        bool notYet = err == ENOENT || err == ECONNREFUSED || err == EAGAIN || err == EINTR;
+        if (!notYet || leftMs() <= 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (dirFd >= 0) close(dirFd);
+    if (fd < 0) return false;
+    SetTimeouts(fd, leftMs());
+    unsigned char header[8] = {'Q', 'V', 'I', '1'};
+    uint32_t size = static_cast<uint32_t>(record.size());
+    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<unsigned char>(size >> (8 * i));
+    char ack = 0;
+    bool ok = WriteAll(fd, header, sizeof header) && (record.empty() || WriteAll(fd, record.data(), record.size())) &&
+              ReadAll(fd, &ack, 1) && ack == kAck;
+    close(fd);
+    return ok;
+}
+
+void SingleInstance::Release() {
+    if (listener_) {
+        uint64_t one = 1;
+        ssize_t written = write(listener_->fds->stopFd, &one, sizeof one);
+        (void)written;
+        listener_->thread.RequestStop();
+        listener_->thread.StopWithin(2000);
+        unlink(socketPath_.c_str());
+        listener_.reset();
+    }
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+        lockFd_ = -1;
+    }
+    role_ = Role::Failed;
+}
+
+bool SingleInstance::ReleaseAndRestart(const std::vector<std::string>& args) {
+    Release();
+    return RestartProgram(args);
+}
+
+}  // namespace platform

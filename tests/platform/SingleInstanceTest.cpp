@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/CodePage.h"
+#include "platform/Process.h"
+#include "platform/SingleInstance.h"
+#include "tests/platform/TestSync.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Process;
+using platform::SingleInstance;
+using Role = SingleInstance::Role;
+
+std::vector<uint8_t> Utf16Bytes(std::u16string_view text) {
+    std::vector<uint8_t> bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qv-instance-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    SingleInstance::Options Here(const std::string& key = "PLNX") { return {key, dir_ + "/run", ""}; }
+
+    // Collects the records a first instance receives.
+    struct Inbox {
+        std::mutex mutex;
+        std::vector<std::vector<uint8_t>> records;
+        testsync::Signal arrived;
+        std::function<void(std::vector<uint8_t>)> Callback() {
+            return [this](std::vector<uint8_t> r) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    records.push_back(std::move(r));
+                }
+                arrived.Notify();
+            };
+        }
+    };
+
+    std::string dir_;
+};
+
+TEST_F(SingleInstanceTest, TheSecondInstanceFindsTheLockAndItsRecordReachesTheFirst) {
+    SingleInstance first;
+    ASSERT_EQ(first.Acquire(Here()), Role::First);
+    EXPECT_EQ(first.LockPath(), dir_ + "/run/PLNX.lock");
+    Inbox inbox;
+    ASSERT_TRUE(first.Listen(inbox.Callback()));
+    struct stat st {};
+    ASSERT_EQ(stat(first.SocketPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    SingleInstance second;
+    ASSERT_EQ(second.Acquire(Here()), Role::Second);
+    EXPECT_FALSE(second.Listen(inbox.Callback()));  // only the first listens
+    // The program's record: about 20 KB of UTF-16 text and integers.
+    std::vector<uint8_t> record(20884, 0);
+    std::vector<uint8_t> text = Utf16Bytes(u"/autologin 台北");
+    std::copy(text.begin(), text.end(), record.begin() + 400);
+    EXPECT_TRUE(second.SendToFirst(record));
+    EXPECT_TRUE(second.SendToFirst({}));
+    EXPECT_FALSE(second.SendToFirst(std::vector<uint8_t>(SingleInstance::kMaxRecord + 1)));
+    EXPECT_FALSE(first.SendToFirst(record));  // the first has no one to send to
+    ASSERT_TRUE(inbox.arrived.WaitCount(2));
+    EXPECT_EQ(inbox.records[0], record);
+    EXPECT_TRUE(inbox.records[1].empty());
+
+    // Released, the lock goes to the next instance, and the socket is gone with it.
+    first.Release();
+    EXPECT_FALSE(fs::exists(first.SocketPath()));
+    EXPECT_FALSE(second.SendToFirst(record, 100));
+    SingleInstance third;
+    EXPECT_EQ(third.Acquire(Here()), Role::First);
+}
+
+TEST_F(SingleInstanceTest, AStrangerOnTheSocketDoesNotStopTheListener) {
+    SingleInstance first;
+    ASSERT_EQ(first.Acquire(Here()), Role::First);
+    Inbox inbox;
+    ASSERT_TRUE(first.Listen(inbox.Callback()));
+    // A connection that sends something else, and one that claims a record larger than allowed.
+    for (std::string junk : {std::string("GET / HTTP/1.0\r\n\r\n"), std::string("QVI1\xff\xff\xff\x7f", 8)}) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+        char answer = 0;
+        EXPECT_LE(read(fd, &answer, 1), 0);  // closed without an answer
+        close(fd);
+    }
+    SingleInstance second;
+    ASSERT_EQ(second.Acquire(Here()), Role::Second);
+    EXPECT_TRUE(second.SendToFirst({1, 2, 3}));
+    ASSERT_TRUE(inbox.arrived.WaitCount(1));
+    EXPECT_EQ(inbox.records.size(), 1u);
+}
+
+TEST_F(SingleInstanceTest, WhereTheLockLives) {
+    struct Case {
+        const char* key;
+        bool ok;
+    } keys[] = {{"PLNX", true}, {"plnx-2.test_1", true}, {"", false}, {"../PLNX", false},
+                {"a/b", false}, {".hidden", false}, {"PL NX", false}, {"台北", false}};
+    for (const Case& c : keys) {
+        SingleInstance instance;
+        EXPECT_EQ(instance.Acquire(Here(c.key)) == Role::First, c.ok) << c.key;
+    }
+
+    // No folder given: the runtime folder, else the fallback (the program's USER folder).
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    std::string savedValue = saved ? saved : "";
+    fs::create_directories(dir_ + "/xdg");
+    setenv("XDG_RUNTIME_DIR", (dir_ + "/xdg").c_str(), 1);
+    SingleInstance inRuntime;
+    EXPECT_EQ(inRuntime.Acquire({"PLNX", "", dir_ + "/USER"}), Role::First);
+    EXPECT_EQ(inRuntime.LockPath(), dir_ + "/xdg/PLNX.lock");
+    unsetenv("XDG_RUNTIME_DIR");
+    SingleInstance inUser;
+    EXPECT_EQ(inUser.Acquire({"PLNX", "", dir_ + "/USER"}), Role::First);  // made when missing
+    EXPECT_EQ(inUser.LockPath(), dir_ + "/USER/PLNX.lock");
+    SingleInstance nowhere;
+    EXPECT_EQ(nowhere.Acquire({"PLNX", "", ""}), Role::Failed);
+    if (saved) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+
+    // A folder too long for a socket address still works.
+    std::string deep = dir_ + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+    SingleInstance first, second;
+    ASSERT_EQ(first.Acquire({"PLNX", deep, ""}), Role::First);
+    Inbox inbox;
+    ASSERT_TRUE(first.Listen(inbox.Callback()));
+    ASSERT_EQ(second.Acquire({"PLNX", deep, ""}), Role::Second);
+    EXPECT_TRUE(second.SendToFirst({42}));
+    EXPECT_TRUE(inbox.arrived.WaitCount(1));
+}
+
+TEST_F(SingleInstanceTest, TwoRealProcesses) {
+    std::string folder = dir_ + "/run";
+    std::string out = dir_ + "/record";
+    auto first = Process::Spawn({SINGLE_INSTANCE_CHILD, "first", folder, "PLNX", out});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(testsync::Eventually([&] { return fs::exists(out + ".ready") || first->HasExited(); }));
+    ASSERT_FALSE(first->HasExited()) << "first ended with " << first->ExitCode();
+
+    auto second = Process::Spawn({SINGLE_INSTANCE_CHILD, "second", folder, "PLNX", "/autologin 台北"});
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->WaitFor(INFINITE));
+    EXPECT_EQ(second->ExitCode(), 0);
+    ASSERT_TRUE(first->WaitFor(INFINITE));
+    EXPECT_EQ(first->ExitCode(), 0);
+    EXPECT_EQ(ReadBytes(out), Utf16Bytes(u"/autologin 台北"));
+
+    // The lock ended with the first process: the next one is first again.
+    auto next = Process::Spawn({SINGLE_INSTANCE_CHILD, "second", folder, "PLNX", "x"});
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(next->WaitFor(INFINITE));
+    EXPECT_EQ(next->ExitCode(), 4);  // it was not a second instance
+}
+
+TEST_F(SingleInstanceTest, ARestartReleasesTheLockBeforeTheNewProcessStarts) {
+    std::string folder = dir_ + "/run";
+    std::string out = dir_ + "/record";
+    // The restarter stays alive until the new process has received a record, so the new process
+    // took the lock while the old one still ran.
+    auto restarter = Process::Spawn({SINGLE_INSTANCE_CHILD, "restarter", folder, "PLNX", out});
+    ASSERT_NE(restarter, nullptr);
+    ASSERT_TRUE(testsync::Eventually([&] { return fs::exists(out + ".ready") || restarter->HasExited(); }));
+    ASSERT_FALSE(restarter->HasExited()) << "restarter ended with " << restarter->ExitCode();
+    auto second = Process::Spawn({SINGLE_INSTANCE_CHILD, "second", folder, "PLNX", "again"});
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->WaitFor(INFINITE));
+    EXPECT_EQ(second->ExitCode(), 0);
+    ASSERT_TRUE(restarter->WaitFor(INFINITE));
+    EXPECT_EQ(restarter->ExitCode(), 0);
+    EXPECT_EQ(ReadBytes(out), Utf16Bytes(u"again"));
+}
+
+}  // namespace
