@@ -1,36 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "platform/Identity.h"
 #include "platform/Registry.h"
+#include "tests/platform/ProgramFolderFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A folder laid out like the root of a machine, filled by each test.
-class IdentityTest : public ::testing::Test {
+class IdentityTest : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qv-identity-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void Write(const std::string& relative, const std::string& content) {
-        fs::path p = fs::path(root_) / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    void Dir(const std::string& relative) { fs::create_directories(fs::path(root_) / relative); }
+    void Write(const std::string& relative, const std::string& content) { WriteBytes(relative, content); }
+    void Dir(const std::string& relative) { MakeFolder(relative); }
+    std::string Root() const { return root_.string(); }
     // An interface: its type, address and whether a device backs it.
     void Interface(const std::string& name, int type, const std::string& address, bool device) {
         Write("sys/class/net/" + name + "/type", std::to_string(type) + "\n");
@@ -38,7 +26,7 @@ protected:
         if (device) Dir("sys/class/net/" + name + "/device");
     }
     std::string Mac() {
-        std::vector<uint8_t> mac = platform::SystemIdentity(root_).MacAddress();
+        std::vector<uint8_t> mac = platform::SystemIdentity(Root()).MacAddress();
         std::string text;
         char b[4];
         for (uint8_t byte : mac) {
@@ -47,9 +35,8 @@ protected:
         }
         return text;
     }
-    std::string Uuid() { return platform::SystemIdentity(root_).BoardUuid().ToUtf8(); }
+    std::string Uuid() { return platform::SystemIdentity(Root()).BoardUuid().ToUtf8(); }
 
-    std::string root_;
 };
 
 TEST_F(IdentityTest, MacIsTheFirstNonLoopbackInterfaceWithDevicesFirst) {
@@ -89,8 +76,8 @@ TEST_F(IdentityTest, BoardUuidFromFirmwareElseMachineId) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(fs::path(root_) / "sys");
-        fs::remove_all(fs::path(root_) / "etc");
+        fs::remove_all(root_ / "sys");
+        fs::remove_all(root_ / "etc");
         if (c.productUuid && std::string(c.productUuid) == "<dir>") {
             Dir("sys/class/dmi/id/product_uuid");
         } else if (c.productUuid) {
@@ -98,12 +85,12 @@ TEST_F(IdentityTest, BoardUuidFromFirmwareElseMachineId) {
         }
         if (c.machineId) Write("etc/machine-id", c.machineId);
         EXPECT_EQ(Uuid(), c.expected);
-        EXPECT_EQ(platform::SystemIdentity(root_).MachineId().ToUtf8(), c.machineGuid);
+        EXPECT_EQ(platform::SystemIdentity(Root()).MachineId().ToUtf8(), c.machineGuid);
     }
 }
 
 TEST_F(IdentityTest, SystemTextsFromTheirFiles) {
-    platform::SystemIdentity empty(root_);
+    platform::SystemIdentity empty(Root());
     EXPECT_EQ(empty.OsName(), u"Linux");
     EXPECT_EQ(empty.OsVersion(), u"");
     EXPECT_EQ(empty.ProcessorName(), u"");
@@ -111,8 +98,8 @@ TEST_F(IdentityTest, SystemTextsFromTheirFiles) {
     EXPECT_EQ(empty.HostName(), u"");
 
     Write("usr/lib/os-release", "NAME=Fallback\nVERSION_ID=1\n");
-    EXPECT_EQ(platform::SystemIdentity(root_).OsName(), u"Fallback");
-    EXPECT_EQ(platform::SystemIdentity(root_).OsVersion(), u"1");
+    EXPECT_EQ(platform::SystemIdentity(Root()).OsName(), u"Fallback");
+    EXPECT_EQ(platform::SystemIdentity(Root()).OsVersion(), u"1");
     Write("etc/os-release",
           "# comment\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
           "VERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\nID=debian\n");
@@ -121,7 +108,7 @@ TEST_F(IdentityTest, SystemTextsFromTheirFiles) {
           "processor\t: 1\nmodel name\t: Intel(R) Xeon(R) CPU @ 2.20GHz\n");
     Write("proc/meminfo", "MemTotal:       16316412 kB\nMemFree:         1000000 kB\n");
     Write("proc/sys/kernel/hostname", "trader-pc.branch.example\n");
-    platform::SystemIdentity id(root_);
+    platform::SystemIdentity id(Root());
     EXPECT_EQ(id.OsName(), u"Debian GNU/Linux");
     EXPECT_EQ(id.OsVersion(), u"12 (bookworm)");
     EXPECT_EQ(id.ProcessorName(), u"Intel(R) Xeon(R) CPU @ 2.20GHz");
@@ -129,7 +116,7 @@ TEST_F(IdentityTest, SystemTextsFromTheirFiles) {
     EXPECT_EQ(id.HostName(), u"trader-pc");
 
     Write("proc/cpuinfo", "processor\t: 0\nBogoMIPS\t: 48.00\n\nHardware\t: BCM2835\n");
-    EXPECT_EQ(platform::SystemIdentity(root_).ProcessorName(), u"BCM2835");
+    EXPECT_EQ(platform::SystemIdentity(Root()).ProcessorName(), u"BCM2835");
 }
 
 TEST(OsReleaseTest, LinesParseAsTheShellWouldRead) {

@@ -4,41 +4,21 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/Clock.h"
 #include "platform/Process.h"
-#include "platform/Time.h"
+#include "tests/platform/ProgramFolderFixture.h"
+#include "tests/platform/TestSync.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::Process;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class ProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qv-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_;
-};
+class ProcessTest : public ProgramFolderTest {};
 
 TEST_F(ProcessTest, ArgumentsReachTheProgramUnchanged) {
-    std::string out = dir_ + "/args";
+    std::string out = Native("args");
     // Nothing in an argument is interpreted: blanks, ";", "$(...)", quotes and empty arguments.
     auto p = Process::Spawn({"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "c;d", "$(rm -rf x)",
                              "", "\"q\""});
@@ -47,7 +27,7 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramUnchanged) {
     EXPECT_TRUE(p->WaitFor(INFINITE));
     EXPECT_TRUE(p->HasExited());
     EXPECT_EQ(p->ExitCode(), 0);
-    EXPECT_EQ(ReadText(out), "a b|c;d|$(rm -rf x)||\"q\"|");
+    EXPECT_EQ(ReadBytes("args"), "a b|c;d|$(rm -rf x)||\"q\"|");
 }
 
 TEST_F(ProcessTest, ExitCodesSignalsAndFailures) {
@@ -67,7 +47,7 @@ TEST_F(ProcessTest, ExitCodesSignalsAndFailures) {
     EXPECT_EQ(interrupted->ExitCode(), 128 + SIGINT);
 
     int error = 0;
-    EXPECT_EQ(Process::Spawn({dir_ + "/missing-program"}, &error), nullptr);
+    EXPECT_EQ(Process::Spawn({Native("missing-program")}, &error), nullptr);
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(Process::Spawn({}, &error), nullptr);
     EXPECT_EQ(error, EINVAL);
@@ -76,15 +56,15 @@ TEST_F(ProcessTest, ExitCodesSignalsAndFailures) {
 }
 
 TEST_F(ProcessTest, TheChildInheritsNoDescriptorOfTheProgram) {
-    int fd = open((dir_ + "/held").c_str(), O_CREAT | O_RDWR, 0600);  // deliberately inheritable
+    int fd = open(Native("held").c_str(), O_CREAT | O_RDWR, 0600);  // deliberately inheritable
     ASSERT_GE(fd, 3);
-    std::string out = dir_ + "/fds";
+    std::string out = Native("fds");
     std::string check = "if [ -e /proc/self/fd/" + std::to_string(fd) + " ]; then echo leaked; else echo clean; fi > " + out;
     auto p = Process::Spawn({"/bin/sh", "-c", check});
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->WaitFor(INFINITE));
     close(fd);
-    EXPECT_EQ(ReadText(out), "clean\n");
+    EXPECT_EQ(ReadBytes("fds"), "clean\n");
 }
 
 TEST_F(ProcessTest, WaitTimesOutOnTheProcessClock) {
@@ -92,18 +72,8 @@ TEST_F(ProcessTest, WaitTimesOutOnTheProcessClock) {
     platform::SetClockForTesting(&fake);
     auto p = Process::Spawn({"/bin/sleep", "60"});
     ASSERT_NE(p, nullptr);
-    std::atomic<bool> returned{false};
-    std::thread advancer([&] {
-        while (!returned.load()) {
-            fake.AdvanceMs(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    uint64_t before = GetTickCount64();
-    bool ended = p->WaitFor(3000);
-    uint64_t waited = GetTickCount64() - before;
-    returned = true;
-    advancer.join();
+    bool ended = true;
+    uint64_t waited = testsync::FakeTimeOf(fake, [&] { ended = p->WaitFor(3000); });
     EXPECT_FALSE(ended);
     EXPECT_GE(waited, 3000u);
     EXPECT_FALSE(p->HasExited());

@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/CodePage.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
+#include "tests/platform/ProgramFolderFixture.h"
 #include "tests/platform/TestSync.h"
 
 namespace {
@@ -24,27 +23,20 @@ using platform::SingleInstance;
 using Role = SingleInstance::Role;
 
 std::vector<uint8_t> Utf16Bytes(std::u16string_view text) {
-    std::vector<uint8_t> bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    return bytes;
+    std::string bytes = WideToUtf16LeBytes(text);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-class SingleInstanceTest : public ::testing::Test {
+class SingleInstanceTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qv-instance-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ProgramFolderTest::SetUp();
+        dir_ = root_.string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    std::vector<uint8_t> Bytes(const std::string& relative) const {
+        std::string bytes = ReadBytes(relative);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
     SingleInstance::Options Here(const std::string& key = "PLNX") { return {key, dir_ + "/run", ""}; }
 
     // Collects the records a first instance receives.
@@ -176,7 +168,7 @@ TEST_F(SingleInstanceTest, TwoRealProcesses) {
     EXPECT_EQ(second->ExitCode(), 0);
     ASSERT_TRUE(first->WaitFor(INFINITE));
     EXPECT_EQ(first->ExitCode(), 0);
-    EXPECT_EQ(ReadBytes(out), Utf16Bytes(u"/autologin 台北"));
+    EXPECT_EQ(Bytes("record"), Utf16Bytes(u"/autologin 台北"));
 
     // The lock ended with the first process: the next one is first again.
     auto next = Process::Spawn({SINGLE_INSTANCE_CHILD, "second", folder, "PLNX", "x"});
@@ -200,7 +192,7 @@ TEST_F(SingleInstanceTest, ARestartReleasesTheLockBeforeTheNewProcessStarts) {
     EXPECT_EQ(second->ExitCode(), 0);
     ASSERT_TRUE(restarter->WaitFor(INFINITE));
     EXPECT_EQ(restarter->ExitCode(), 0);
-    EXPECT_EQ(ReadBytes(out), Utf16Bytes(u"again"));
+    EXPECT_EQ(Bytes("record"), Utf16Bytes(u"again"));
 }
 
 }  // namespace

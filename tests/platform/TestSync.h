@@ -2,11 +2,15 @@
 // fails the test instead of hanging it, and no test waits for real time to pass.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "platform/Clock.h"
+#include "platform/Time.h"
 
 namespace testsync {
 
@@ -63,6 +67,25 @@ inline bool Eventually(const std::function<bool()>& pred) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Runs `wait` on this thread while another thread advances the fake clock in steps of 100 ms until
+// it returns; gives the fake time that passed during the wait. For time-outs on the process clock,
+// whose waiter fixes its deadline at a moment the test cannot see.
+inline uint64_t FakeTimeOf(platform::FakeClock& fake, const std::function<void()>& wait) {
+    std::atomic<bool> returned{false};
+    std::thread advancer([&] {
+        while (!returned.load()) {
+            fake.AdvanceMs(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    uint64_t before = GetTickCount64();
+    wait();
+    uint64_t after = GetTickCount64();
+    returned = true;
+    advancer.join();
+    return after - before;
 }
 
 }  // namespace testsync

@@ -7,7 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Thread.h"
-#include "platform/Time.h"
+#include "platform/Windowing.h"
 #include "tests/platform/TestSync.h"
 
 namespace {
@@ -27,25 +27,6 @@ class ThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::SetClockForTesting(&fake_); }
     void TearDown() override { platform::SetClockForTesting(nullptr); }
-
-    // Runs `wait` on this thread while another thread advances the fake clock in steps of 100 ms
-    // until it returns; gives the fake time that passed during the wait.
-    template <class Wait>
-    uint64_t FakeTimeOf(Wait wait) {
-        std::atomic<bool> returned{false};
-        std::thread advancer([&] {
-            while (!returned.load()) {
-                fake_.AdvanceMs(100);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        uint64_t before = GetTickCount64();
-        wait();
-        uint64_t after = GetTickCount64();
-        returned = true;
-        advancer.join();
-        return after - before;
-    }
 
     platform::FakeClock fake_;
 };
@@ -70,7 +51,7 @@ TEST_F(ThreadTest, TimedJoinEndsAfterItsTimeOnTheProcessClock) {
     WorkerThread thread;
     ASSERT_TRUE(thread.Start(WaitForStop));
     bool joined = true;
-    uint64_t waited = FakeTimeOf([&] { joined = thread.JoinFor(5000); });
+    uint64_t waited = testsync::FakeTimeOf(fake_, [&] { joined = thread.JoinFor(5000); });
     EXPECT_FALSE(joined);
     EXPECT_GE(waited, 5000u);
     EXPECT_TRUE(thread.IsRunning());
@@ -126,6 +107,20 @@ TEST_F(ThreadTest, DestroyingARunningThreadNeverWaitsForIt) {
     ASSERT_TRUE(ran.WaitCount(1));
     EXPECT_TRUE(testsync::Eventually([&] { return !ended.IsRunning(); }));
     EXPECT_TRUE(ended.StopWithin(0));  // a thread that has ended is simply joined
+}
+
+TEST_F(ThreadTest, TheUiThreadRunsSentMessagesWhileItJoinsAWorker) {
+    ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+    // The worker hands its result to the UI thread and waits for it, as a worker that sends a
+    // message to a window does; the UI thread is meanwhile waiting to join that worker.
+    std::atomic<bool> ranOnUi{false};
+    WorkerThread worker;
+    ASSERT_TRUE(worker.Start([&](const WorkerContext&) {
+        platform::RunOnUiThread([&] { ranOnUi = platform::IsUiThread(); });
+    }));
+    EXPECT_TRUE(worker.JoinFor(INFINITE));
+    EXPECT_TRUE(ranOnUi.load());
+    platform::ShutdownWindowing();
 }
 
 }  // namespace
