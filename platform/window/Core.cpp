@@ -105,6 +105,7 @@ bool CheckUiThread(const char* function) {
                  function, CurrentThreadIdForWindows(), c.uiThread.load());
     std::abort();
 #else
+    (void)function;
     return false;
 #endif
 }

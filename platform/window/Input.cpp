@@ -429,6 +429,8 @@ void ConvertKey(const InputEvent& e) {
             else if (vk == VK_RETURN) ch = 10;
             else if (vk == VK_BACK) ch = 127;
             else if (ch >= 0x20) ch = 0;
+        } else if (ctrl && alt && e.keyval == e.unshiftedKeyval) {
+            ch = 0;  // Ctrl+Alt types only what an AltGr layout maps the key to
         }
     }
     AddReady(m, ch);
