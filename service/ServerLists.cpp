@@ -1,0 +1,327 @@
+#include "service/ServerLists.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "foundation/ConnectEnvironment.h"
+#include "foundation/Log.h"
+#include "foundation/SecretCipher.h"
+#include "foundation/SingletonManager.h"
+#include "foundation/StringHelpers.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "service/ServiceEndpoints.h"
+#include "service/ZrnSettings.h"
+
+namespace {
+
+constexpr char16_t kBackupSection[] = u"ZRN";
+constexpr char16_t kApiListKey[] = u"tf1";
+constexpr char16_t kMessageListKey[] = u"qdn1";
+constexpr char16_t kOldApiListKey[] = u"tf";
+constexpr char16_t kOldMessageListKey[] = u"qdn";
+
+// The process-wide values beside the service record; guarded by the service-records lock.
+ZRN::_ip_port g_currentMessageServer;
+int g_messageServerCursor = 0;
+
+CString BackupFilePath() { return platform::GetProgramFolder() + u"\\SYS\\SET\\SBKIP.ini"; }
+
+CString ReadBackupValue(const char16_t* key) {
+    std::optional<std::u16string> value = platform::ReadProfileValue(BackupFilePath(), kBackupSection, key);
+    return value ? CString(*value) : CString();
+}
+
+// The saved list of the encrypted key, or of the old plain key when the encrypted one is empty.
+CString ReadSavedList(const char16_t* encryptedKey, const char16_t* plainKey) {
+    CString encrypted = ReadBackupValue(encryptedKey);
+    if (!encrypted.IsEmpty()) return DecryptString(encrypted);
+    return ReadBackupValue(plainKey);
+}
+
+// The items of a saved list, trimmed; the first item that is empty after trimming ends the list.
+std::vector<CString> SavedItems(const CString& list) {
+    std::vector<CString> items;
+    for (CString item : SplitCString(list, u",", 0)) {
+        item.Trim();
+        if (item.IsEmpty()) break;
+        items.push_back(item);
+    }
+    return items;
+}
+
+// A saved message server "host:port;location": usable when both separators have text after them, the
+// host is not empty and the port and the location are above 0.
+bool ParseSavedMessageServer(const CString& item, ZRN::_ip_port& server) {
+    int colon = item.Find(u':');
+    if (colon < 0 || colon + 1 >= item.GetLength()) return false;
+    int semicolon = item.Find(u';', colon + 1);
+    if (semicolon < 0 || semicolon + 1 >= item.GetLength()) return false;
+    CString host = item.Left(colon);
+    int port = ReadLeadingDecimal(item, colon + 1);
+    int location = ReadLeadingDecimal(item, semicolon + 1);
+    if (host.IsEmpty() || port <= 0 || location <= 0) return false;
+    server = ZRN::_ip_port{host, port, location, 0};
+    return true;
+}
+
+struct SavedLists {
+    std::vector<CString> apiServers;
+    std::vector<ZRN::_ip_port> messageServers;
+};
+
+SavedLists ReadSavedLists() {
+    SavedLists lists;
+    lists.apiServers = SavedItems(ReadSavedList(kApiListKey, kOldApiListKey));
+    for (const CString& item : SavedItems(ReadSavedList(kMessageListKey, kOldMessageListKey))) {
+        ZRN::_ip_port server;
+        if (ParseSavedMessageServer(item, server)) lists.messageServers.push_back(server);
+    }
+    return lists;
+}
+
+bool SameServer(const ZRN::_ip_port& a, const ZRN::_ip_port& b) {
+    return a.host == b.host && a.port == b.port && a.location == b.location && a.conn_type == b.conn_type;
+}
+
+// Appends the saved entries the lists do not hold yet: loading the saved lists again (a retry of the
+// service information, another start of the queued channel) never repeats an entry, and so never
+// saves a list that doubles with every start.
+void AppendSavedLists(ZRN::_ZRN& info, const SavedLists& lists) {
+    for (const CString& api : lists.apiServers) {
+        bool held = false;
+        for (INT_PTR i = 0; i < info.api_servers.GetSize() && !held; ++i) held = info.api_servers[i] == api;
+        if (!held) info.api_servers.Add(api);
+    }
+    for (const ZRN::_ip_port& server : lists.messageServers) {
+        bool held = false;
+        for (INT_PTR i = 0; i < info.message_servers.GetSize() && !held; ++i) {
+            held = SameServer(info.message_servers[i], server);
+        }
+        if (!held) info.message_servers.Add(server);
+    }
+}
+
+CString JoinTexts(const std::vector<CString>& texts) {
+    CString joined;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) joined += u',';
+        joined += texts[i];
+    }
+    return joined;
+}
+
+void WriteBackupValue(const char16_t* key, const char16_t* value) {
+    if (!WritePrivateProfileString(kBackupSection, key, value, BackupFilePath())) {
+        CString line;
+        line.Format(u"[ServerLists]SBKIP.ini %s cannot be written (error %u).", key, GetLastError());
+        WriteLog(line, u'E');
+    }
+}
+
+// The values of "ZRN.ini" that the overrides read, in the order they are applied.
+struct OverrideValues {
+    CString kelp;
+    CString trade;
+    CString ai;
+    CString hwz;
+    CString orba;
+    CString news;
+    CString cdn;
+};
+
+OverrideValues ReadOverrideValues(bool withNews) {
+    OverrideValues values;
+    values.kelp = ReadZrnSetting(u"KELP");
+    values.trade = ReadZrnSetting(u"TRADE");
+    values.ai = ReadZrnSetting(u"AI");
+    values.hwz = ReadZrnSetting(u"HWZ");
+    values.orba = ReadZrnSetting(u"ORBA");
+    if (withNews) values.news = ReadZrnSetting(u"NEWS");
+    values.cdn = ReadZrnSetting(u"CDN");
+    return values;
+}
+
+// Applies the overrides; `replaceLists` is the message-channel form ("HWZ" and "ORBA" replace their
+// lists, "NEWS" is applied), otherwise the start-up form ("HWZ" and "ORBA" append). True when "TRADE"
+// is not empty: the connection environment then shows that a server was overridden.
+bool ApplyOverrides(const OverrideValues& values, bool replaceLists) {
+    CString host;
+    int port = 0;
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        ZRN::_ZRN& info = records.info;
+        if (ParseHostPort(values.kelp, host, port)) {
+            info.quote_servers.RemoveAll();
+            info.quote_servers.Add(ZRN::_quote_server{host, port});
+        }
+        if (ParseHostPort(values.trade, host, port)) {
+            ZRN::_trade_server trade;
+            trade.servers.Add(ZRN::_ip_port{host, port, 0, 0});
+            info.trade_servers.RemoveAll();
+            info.trade_servers.Add(std::move(trade));
+        }
+        if (ParseHostPort(values.ai, host, port)) {
+            info.ai_servers.RemoveAll();
+            info.ai_servers.Add(ZRN::_ip_port{host, port, 0, 0});
+        }
+        if (!values.hwz.IsEmpty()) {
+            ZRN::_ip_port hwz;
+            SplitHostPort(values.hwz, hwz.host, hwz.port);
+            if (replaceLists) info.hwz_servers.clear();
+            info.hwz_servers.push_back(hwz);
+        }
+        if (!values.orba.IsEmpty()) {
+            if (replaceLists) info.orba_list.clear();
+            info.orba_list.push_back(values.orba);
+        }
+        if (replaceLists && !values.news.IsEmpty()) {
+            info.news_urls.RemoveAll();
+            info.news_urls.Add(values.news);
+        }
+        if (!values.cdn.IsEmpty()) {
+            info.cdn_urls.RemoveAll();
+            info.cdn_urls.Add(values.cdn);
+        }
+    });
+    return !values.trade.IsEmpty();
+}
+
+void MarkServerOverridden() {
+    CSingletonManager::Instance()->GetInstance<CConnectEnvironment>()->m_override = true;
+}
+
+}  // namespace
+
+int ReadLeadingDecimal(const CString& text, int from) {
+    long long value = 0;
+    for (int i = std::max(from, 0); i < text.GetLength(); ++i) {
+        char16_t c = text[i];
+        if (c < u'0' || c > u'9') break;
+        value = std::min<long long>(value * 10 + (c - u'0'), INT_MAX);
+    }
+    return static_cast<int>(value);
+}
+
+bool ParseHostPort(const CString& text, CString& host, int& port, int from) {
+    int colon = text.Find(u':', from);
+    if (colon < 0 || colon + 1 >= text.GetLength()) return false;
+    int value = ReadLeadingDecimal(text, colon + 1);
+    if (colon == 0 || value <= 0) return false;
+    host = text.Left(colon);
+    port = value;
+    return true;
+}
+
+void SplitHostPort(const CString& text, CString& host, int& port) {
+    int colon = text.Find(u':');
+    if (colon >= 1) {
+        host = text.Left(colon);
+        port = ReadLeadingDecimal(text, colon + 1);
+    } else {
+        host.Empty();
+        port = 0;
+    }
+}
+
+void SaveBackupServerLists() {
+    CString apiList;
+    CString messageList;
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        ZRN::_ZRN& info = records.info;
+        std::vector<CString> api;
+        for (INT_PTR i = 0; i < info.api_servers.GetSize(); ++i) api.push_back(info.api_servers[i]);
+        apiList = JoinTexts(api);
+        // From here on the entries are the bare base addresses the HTTPS operations use.
+        for (INT_PTR i = 0; i < info.api_servers.GetSize(); ++i) {
+            CString& entry = info.api_servers[i];
+            int semicolon = entry.ReverseFind(u';');
+            if (semicolon >= 0) entry = entry.Left(semicolon);
+        }
+        std::vector<CString> message;
+        for (INT_PTR i = 0; i < info.message_servers.GetSize(); ++i) {
+            const ZRN::_ip_port& server = info.message_servers[i];
+            CString item;
+            item.Format(u"%s:%i;%i", server.host, server.port, server.location);
+            message.push_back(item);
+        }
+        messageList = JoinTexts(message);
+    });
+    WriteBackupValue(kApiListKey, EncryptString(apiList));
+    WriteBackupValue(kMessageListKey, EncryptString(messageList));
+    WriteBackupValue(kOldMessageListKey, nullptr);
+    WriteBackupValue(kOldApiListKey, nullptr);
+}
+
+void LoadBackupServerLists() {
+    SavedLists lists = ReadSavedLists();
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) { AppendSavedLists(records.info, lists); });
+}
+
+void LoadMessageServerList() {
+    SavedLists lists = ReadSavedLists();
+    service::ServiceEndpointSettings endpoints = service::GetServiceEndpointSettings();
+    std::vector<ZRN::_ip_port> builtIn;
+    for (const service::ServiceEndpoint& endpoint : endpoints.messageServers) {
+        builtIn.push_back(ZRN::_ip_port{endpoint.host, endpoint.port, 3, 0});
+    }
+    const bool overridesExist = ZrnSettingsFileExists();
+    const CString qdn = overridesExist ? ReadZrnSetting(u"QDN") : CString();
+    const CString qdnOfficial = overridesExist ? ReadZrnSetting(u"QDNOfficial") : CString();
+
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        ZRN::_ZRN& info = records.info;
+        info.message_servers.RemoveAll();
+        AppendSavedLists(info, lists);
+        if (info.message_servers.GetSize() == 0) {
+            if (g_messageServerCursor == 0) {
+                std::random_device source;
+                std::mt19937 generator(source());
+                std::shuffle(builtIn.begin(), builtIn.end(), generator);
+            }
+            for (const ZRN::_ip_port& server : builtIn) info.message_servers.Add(server);
+        }
+        // Once the cursor has passed the last entry it starts again at the first.
+        g_currentMessageServer = info.message_servers[g_messageServerCursor % info.message_servers.GetSize()];
+        for (const CString* value : {&qdn, &qdnOfficial}) {
+            CString host;
+            int port = 0;
+            if (!ParseHostPort(*value, host, port)) continue;
+            g_currentMessageServer.host = host;
+            g_currentMessageServer.port = port;
+            g_currentMessageServer.location = 0;
+            info.message_servers.RemoveAll();
+            info.message_servers.Add(g_currentMessageServer);
+        }
+        if (g_messageServerCursor < INT_MAX) ++g_messageServerCursor;
+    });
+}
+
+ZRN::_ip_port GetCurrentMessageServer() {
+    return ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords&) { return g_currentMessageServer; });
+}
+
+const ZRN::_ip_port& CurrentMessageServerUnderLock() { return g_currentMessageServer; }
+
+void ApplyStartupServerOverrides() {
+    if (ApplyOverrides(ReadOverrideValues(false), false)) MarkServerOverridden();
+}
+
+bool LoadServerOverrides() {
+    if (!ZrnSettingsFileExists()) return false;
+    if (ApplyOverrides(ReadOverrideValues(true), true)) MarkServerOverridden();
+    return true;
+}
+
+int GetMessageServerCursorForTesting() {
+    return ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords&) { return g_messageServerCursor; });
+}
+
+void ResetServerListStateForTesting() {
+    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords&) {
+        g_currentMessageServer = ZRN::_ip_port();
+        g_messageServerCursor = 0;
+    });
+}

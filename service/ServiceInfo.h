@@ -1,0 +1,40 @@
+// The service information: what the service tells the program about itself at start-up (the newest
+// application version, the disclaimer and announcements, the servers of every kind), fetched once by
+// the update step over HTTPS ("/v3/getInfo", LoadServiceInfo) or over the queued channel (api 101,
+// TCPZRNGetInfo), and applied to the service record ZRN::_ZRN.
+//
+// An answer is applied member by member in the parser's order. A required member that is missing
+// ends the parse with false, and what was applied before it stays applied. Each list member that is
+// present replaces its list, so an answer fetched again (a retry) never repeats entries; the indexes
+// into the lists are those of the answer's arrays, as the plug-in modules read them.
+#pragma once
+
+#include <string_view>
+
+#include "platform/String.h"
+#include "service/ZRN.h"
+
+// Applies an HTTPS service-information answer (UTF-8 JSON) to the process's record.
+bool ParseServiceInfo(std::string_view answer, CString& code);
+
+// Applies a message-channel service-information answer (UTF-8 JSON) to the process's record.
+bool ParseZRNServiceInfo(std::string_view answer, CString& code);
+
+namespace service {
+
+// The two forms of the answer: members, order and required members differ.
+enum class ServiceInfoForm { kHttps, kMessage };
+
+// Applies an answer of the given form to `record`; `currentMessageHost` is the host of the queued
+// channel's current message server (a "qdn" entry of that host chooses the API server index). The
+// parsers above call it on the process's record under the service-records lock.
+bool ApplyServiceInfoAnswer(ServiceInfoForm form, std::string_view answer, ZRN::_ZRN& record,
+                            const CString& currentMessageHost, CString& code);
+
+// The URL-decoding of the disclaimer text: "+" becomes a blank, "%" and two hexadecimal digits (either
+// case) the byte they give; a "%" with fewer than two characters after it is dropped, and one followed
+// by characters that are not two hexadecimal digits is kept as it is. The bytes are read as UTF-8 up to
+// the first zero byte.
+CString UrlDecodeUtf8(std::string_view text);
+
+}  // namespace service

@@ -1,0 +1,25 @@
+#include "service/ZrnSettings.h"
+
+#include "foundation/StringHelpers.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr DWORD kValueBufferSize = 2048;
+
+CString ZrnSettingsPath() { return platform::GetProgramFolder() + u"\\SYS\\SET\\ZRN.ini"; }
+
+}  // namespace
+
+bool ZrnSettingsFileExists() { return FileExists(ZrnSettingsPath()); }
+
+CString ReadZrnSetting(const char16_t* key) {
+    char16_t buffer[kValueBufferSize] = {};
+    DWORD length = GetPrivateProfileString(u"SYS", key, u"", buffer, kValueBufferSize, ZrnSettingsPath());
+    return CString(buffer, static_cast<int>(length));
+}
+
+bool UsePlainZrnSockets() {
+    return ZrnSettingsFileExists() && ReadZrnSetting(u"QDNOfficial").IsEmpty() && !ReadZrnSetting(u"QDN").IsEmpty();
+}
