@@ -1,5 +1,600 @@
-#include "platform/window/Backend.h"
+// The GTK 3 backend on X11. A top-level window of the core is an undecorated GtkWindow whose content
+// is a drawing area showing the window's presented pixels, with a GtkFixed over it for native child
+// widgets. GDK events become raw input events queued to the core, never handled in the callbacks.
+// The core's queue and timers are a GLib source that may recurse: while the core waits it only ends
+// the wait; inside a loop of GTK's own (a native dialog run from a message handler) it pumps the
+// core's messages, so every window keeps working.
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/WinApp.h"
+#include "platform/window/Core.h"
 
 namespace platform::window {
-std::unique_ptr<Backend> CreateGtkBackend() { return nullptr; }
+
+namespace {
+
+class GtkBackend;
+
+struct CoreSource {
+    GSource base;
+    GtkBackend* backend;
+};
+
+std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        }
+        char buf[8];
+        int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+cairo_region_t* RegionOf(const std::vector<RECT>& rects) {
+    cairo_region_t* r = cairo_region_create();
+    for (const RECT& rc : rects) {
+        cairo_rectangle_int_t c{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+        if (c.width > 0 && c.height > 0) cairo_region_union_rectangle(r, &c);
+    }
+    return r;
+}
+
+class GtkBackend final : public Backend {
+public:
+    bool Start() {
+        setenv("GDK_BACKEND", "x11", 0);
+        setenv("GDK_SCALE", "1", 0);
+        if (!gtk_init_check(nullptr, nullptr)) return false;
+        std::setlocale(LC_NUMERIC, "C");
+        display_ = gdk_display_get_default();
+        if (!display_) return false;
+        screen_ = gdk_display_get_default_screen(display_);
+        composited_ = gdk_screen_is_composited(screen_);
+        static GSourceFuncs funcs = {&Prepare, &Check, &Dispatch, nullptr, nullptr, nullptr};
+        source_ = g_source_new(&funcs, sizeof(CoreSource));
+        reinterpret_cast<CoreSource*>(source_)->backend = this;
+        g_source_set_can_recurse(source_, TRUE);
+        g_source_set_priority(source_, G_PRIORITY_DEFAULT);
+        g_source_attach(source_, nullptr);
+        context_ = g_main_context_default();
+        return true;
+    }
+
+    ~GtkBackend() override {
+        for (auto& [id, w] : windows_) DestroyWindow(w);
+        windows_.clear();
+        if (tooltip_) gtk_widget_destroy(tooltip_);
+        if (source_) {
+            g_source_destroy(source_);
+            g_source_unref(source_);
+        }
+        // Let GTK finish what the destroyed widgets queued.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+
+    const char* Name() const override { return "gtk"; }
+
+    void Wait(std::optional<Clock::Monotonic> deadline) override {
+        waitDeadline_ = deadline;
+        waiting_ = true;
+        g_main_context_iteration(context_, TRUE);
+        waiting_ = false;
+        waitDeadline_.reset();
+    }
+
+    void Wake() override {
+        woken_.store(true);
+        g_main_context_wakeup(context_);
+    }
+
+    void CreateTopLevel(int id) override {
+        Window& w = windows_[id];
+        w.id = id;
+        w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        g_object_ref_sink(w.window);
+        gtk_window_set_decorated(GTK_WINDOW(w.window), FALSE);
+        gtk_window_set_resizable(GTK_WINDOW(w.window), TRUE);
+        if (composited_) {
+            if (GdkVisual* v = gdk_screen_get_rgba_visual(screen_)) gtk_widget_set_visual(w.window, v);
+        }
+        gtk_widget_set_app_paintable(w.window, TRUE);
+        w.overlay = gtk_overlay_new();
+        w.area = gtk_drawing_area_new();
+        w.fixed = gtk_fixed_new();
+        gtk_container_add(GTK_CONTAINER(w.overlay), w.area);
+        gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.fixed);
+        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(w.overlay), w.fixed, TRUE);
+        gtk_container_add(GTK_CONTAINER(w.window), w.overlay);
+        gtk_widget_add_events(w.window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                            GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                            GDK_KEY_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK |
+                                            GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+        auto* data = reinterpret_cast<gpointer>(static_cast<intptr_t>(id));
+        g_signal_connect(w.area, "draw", G_CALLBACK(&OnDraw), data);
+        g_signal_connect(w.window, "button-press-event", G_CALLBACK(&OnButton), data);
+        g_signal_connect(w.window, "button-release-event", G_CALLBACK(&OnButton), data);
+        g_signal_connect(w.window, "motion-notify-event", G_CALLBACK(&OnMotion), data);
+        g_signal_connect(w.window, "scroll-event", G_CALLBACK(&OnScroll), data);
+        g_signal_connect(w.window, "key-press-event", G_CALLBACK(&OnKey), data);
+        g_signal_connect(w.window, "key-release-event", G_CALLBACK(&OnKey), data);
+        g_signal_connect(w.window, "leave-notify-event", G_CALLBACK(&OnLeave), data);
+        g_signal_connect(w.window, "focus-in-event", G_CALLBACK(&OnFocus), data);
+        g_signal_connect(w.window, "focus-out-event", G_CALLBACK(&OnFocus), data);
+        g_signal_connect(w.window, "delete-event", G_CALLBACK(&OnDelete), data);
+        g_signal_connect(w.window, "window-state-event", G_CALLBACK(&OnWindowState), data);
+        gtk_widget_show_all(w.overlay);
+    }
+
+    void UpdateTopLevel(int id, const TopLevelState& s) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        Window& w = it->second;
+        GtkWindow* gw = GTK_WINDOW(w.window);
+        bool firstState = !w.hasState;
+        TopLevelState old = w.state;
+        w.state = s;
+        w.hasState = true;
+        int width = std::max<int>(s.rect.right - s.rect.left, 1), height = std::max<int>(s.rect.bottom - s.rect.top, 1);
+        if (firstState || old.title != s.title) gtk_window_set_title(gw, Utf8(s.title).c_str());
+        if (firstState || old.taskbar != s.taskbar) {
+            gtk_window_set_skip_taskbar_hint(gw, !s.taskbar);
+            gtk_window_set_skip_pager_hint(gw, !s.taskbar);
+        }
+        if (firstState || old.acceptsFocus != s.acceptsFocus) {
+            gtk_window_set_accept_focus(gw, s.acceptsFocus);
+            gtk_window_set_focus_on_map(gw, FALSE);
+        }
+        if (firstState || old.topmost != s.topmost) gtk_window_set_keep_above(gw, s.topmost);
+        if (firstState || old.alpha != s.alpha) gtk_widget_set_opacity(w.window, s.alpha / 255.0);
+        if (firstState || old.rect.left != s.rect.left || old.rect.top != s.rect.top || !w.mapped) {
+            gtk_window_move(gw, s.rect.left, s.rect.top);
+        }
+        if (firstState || old.rect.right - old.rect.left != width || old.rect.bottom - old.rect.top != height) {
+            gtk_window_set_default_size(gw, width, height);
+            gtk_window_resize(gw, width, height);
+        }
+        // Pictures with per-pixel alpha (shadows) only show on a compositing display.
+        bool show = s.visible && (!s.perPixelAlpha || composited_);
+        if (show && !w.mapped) {
+            gtk_widget_show(w.window);
+            gtk_window_move(gw, s.rect.left, s.rect.top);
+            w.mapped = true;
+        } else if (!show && w.mapped) {
+            gtk_widget_hide(w.window);
+            w.mapped = false;
+        }
+        if (w.mapped) {
+            if (s.minimized && !old.minimized) gtk_window_iconify(gw);
+            if (!s.minimized && old.minimized) gtk_window_deiconify(gw);
+            cairo_region_t* shape = s.shape ? RegionOf(*s.shape) : nullptr;
+            gtk_widget_shape_combine_region(w.window, shape);
+            if (shape) cairo_region_destroy(shape);
+            cairo_region_t* empty = cairo_region_create();
+            gtk_widget_input_shape_combine_region(w.window, s.clickThrough ? empty : nullptr);
+            cairo_region_destroy(empty);
+        }
+    }
+
+    void DestroyTopLevel(int id) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        if (grab_ == id) GrabPointer(-1);
+        DestroyWindow(it->second);
+        windows_.erase(it);
+    }
+
+    void Restack(const std::vector<int>& frontToBack) override {
+        for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it) {
+            auto w = windows_.find(*it);
+            if (w == windows_.end() || !w->second.mapped) continue;
+            if (GdkWindow* g = gtk_widget_get_window(w->second.window)) gdk_window_raise(g);
+        }
+    }
+
+    void Present(int id, const Surface& surface, const RECT& dirty) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        Window& w = it->second;
+        int width = surface.Width(), height = surface.Height();
+        if (!w.image || cairo_image_surface_get_width(w.image) != width ||
+            cairo_image_surface_get_height(w.image) != height) {
+            if (w.image) cairo_surface_destroy(w.image);
+            w.image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+        }
+        cairo_surface_flush(w.image);
+        unsigned char* data = cairo_image_surface_get_data(w.image);
+        int stride = cairo_image_surface_get_stride(w.image);
+        int left = std::max<int>(dirty.left, 0), right = std::min<int>(dirty.right, width);
+        for (int y = std::max<int>(dirty.top, 0); y < std::min<int>(dirty.bottom, height); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+            std::copy(surface.Row(y) + left, surface.Row(y) + right, row + left);
+        }
+        cairo_surface_mark_dirty(w.image);
+        gtk_widget_queue_draw_area(w.area, left, dirty.top, right - left, dirty.bottom - dirty.top);
+    }
+
+    void SetKeyboardFocus(int id) override {
+        focus_ = id;
+        auto it = windows_.find(id);
+        if (it == windows_.end() || !it->second.mapped) return;
+        if (GdkWindow* g = gtk_widget_get_window(it->second.window)) gdk_window_focus(g, GDK_CURRENT_TIME);
+    }
+
+    void GrabPointer(int id) override {
+        GdkSeat* seat = gdk_display_get_default_seat(display_);
+        if (grab_ >= 0) gdk_seat_ungrab(seat);
+        grab_ = -1;
+        auto it = windows_.find(id);
+        if (id < 0 || it == windows_.end() || !it->second.mapped) return;
+        GdkWindow* g = gtk_widget_get_window(it->second.window);
+        if (g && gdk_seat_grab(seat, g, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr) ==
+                     GDK_GRAB_SUCCESS) {
+            grab_ = id;
+        }
+    }
+
+    void SetCursor(int id, const CursorDesc& cursor) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        GdkWindow* g = gtk_widget_get_window(it->second.window);
+        if (!g) return;
+        GdkCursor* c = nullptr;
+        if (cursor.shape == CursorShape::Picture && cursor.picture) {
+            Surface copy = *cursor.picture;
+            cairo_surface_t* s = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(copy.Data()), CAIRO_FORMAT_ARGB32, copy.Width(), copy.Height(),
+                copy.Stride());
+            c = gdk_cursor_new_from_surface(display_, s, cursor.hotSpot.x, cursor.hotSpot.y);
+            cairo_surface_destroy(s);
+        } else {
+            c = gdk_cursor_new_for_display(display_, CursorType(cursor.shape));
+        }
+        gdk_window_set_cursor(g, c);
+        if (c) g_object_unref(c);
+    }
+
+    POINT PointerPosition() override {
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display_));
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        return POINT{x, y};
+    }
+
+    void WarpPointer(POINT p) override {
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display_));
+        gdk_device_warp(pointer, screen_, p.x, p.y);
+    }
+
+    std::vector<MonitorDesc> Monitors() override {
+        std::vector<MonitorDesc> out;
+        GdkMonitor* primary = gdk_display_get_primary_monitor(display_);
+        int n = gdk_display_get_n_monitors(display_);
+        for (int i = 0; i < n; ++i) {
+            GdkMonitor* m = gdk_display_get_monitor(display_, i);
+            GdkRectangle g, wa;
+            gdk_monitor_get_geometry(m, &g);
+            gdk_monitor_get_workarea(m, &wa);
+            MonitorDesc d{RECT{g.x, g.y, g.x + g.width, g.y + g.height},
+                          RECT{wa.x, wa.y, wa.x + wa.width, wa.y + wa.height}};
+            if (m == primary) {
+                out.insert(out.begin(), d);
+            } else {
+                out.push_back(d);
+            }
+        }
+        return out;
+    }
+
+    int Dpi() override {
+        double r = gdk_screen_get_resolution(screen_);
+        return r > 0 ? static_cast<int>(std::lround(r)) : 96;
+    }
+
+    void PlaceNativeChild(void* widget, int topLevel, const RECT& rect, bool visible) override {
+        auto* child = static_cast<GtkWidget*>(widget);
+        if (!GTK_IS_WIDGET(child)) return;
+        auto it = windows_.find(topLevel);
+        GtkWidget* parent = gtk_widget_get_parent(child);
+        if (topLevel < 0 || it == windows_.end()) {
+            if (parent) gtk_container_remove(GTK_CONTAINER(parent), child);
+            return;
+        }
+        GtkWidget* fixed = it->second.fixed;
+        if (parent != fixed) {
+            g_object_ref(child);
+            if (parent) gtk_container_remove(GTK_CONTAINER(parent), child);
+            gtk_fixed_put(GTK_FIXED(fixed), child, rect.left, rect.top);
+            g_object_unref(child);
+        } else {
+            gtk_fixed_move(GTK_FIXED(fixed), child, rect.left, rect.top);
+        }
+        gtk_widget_set_size_request(child, std::max<int>(rect.right - rect.left, 1),
+                                    std::max<int>(rect.bottom - rect.top, 1));
+        if (visible) {
+            gtk_widget_show(child);
+        } else {
+            gtk_widget_hide(child);
+        }
+    }
+
+    void ShowTooltip(const TooltipDesc& t) override {
+        if (!t.visible) {
+            if (tooltip_) gtk_widget_hide(tooltip_);
+            return;
+        }
+        if (!tooltip_) {
+            tooltip_ = gtk_window_new(GTK_WINDOW_POPUP);
+            gtk_window_set_type_hint(GTK_WINDOW(tooltip_), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+            tooltipLabel_ = gtk_label_new("");
+            gtk_label_set_line_wrap(GTK_LABEL(tooltipLabel_), TRUE);
+            gtk_widget_set_margin_start(tooltipLabel_, 4);
+            gtk_widget_set_margin_end(tooltipLabel_, 4);
+            gtk_widget_set_margin_top(tooltipLabel_, 2);
+            gtk_widget_set_margin_bottom(tooltipLabel_, 2);
+            gtk_container_add(GTK_CONTAINER(tooltip_), tooltipLabel_);
+        }
+        gtk_label_set_text(GTK_LABEL(tooltipLabel_), Utf8(t.text).c_str());
+        gtk_widget_set_size_request(tooltipLabel_, t.maxWidth > 0 ? t.maxWidth : -1, -1);
+        gtk_window_move(GTK_WINDOW(tooltip_), t.screen.x, t.screen.y);
+        gtk_widget_show_all(tooltip_);
+    }
+
+private:
+    struct Window {
+        int id = -1;
+        GtkWidget* window = nullptr;
+        GtkWidget* overlay = nullptr;
+        GtkWidget* area = nullptr;
+        GtkWidget* fixed = nullptr;
+        cairo_surface_t* image = nullptr;
+        TopLevelState state;
+        bool hasState = false;
+        bool mapped = false;
+    };
+
+    static GtkBackend* Self() { return static_cast<GtkBackend*>(TheCore().backend.get()); }
+
+    void DestroyWindow(Window& w) {
+        // Native children belong to their controls, not to the window.
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w.fixed));
+        for (GList* l = children; l; l = l->next) gtk_container_remove(GTK_CONTAINER(w.fixed), GTK_WIDGET(l->data));
+        g_list_free(children);
+        gtk_widget_destroy(w.window);
+        g_object_unref(w.window);
+        if (w.image) cairo_surface_destroy(w.image);
+        w.image = nullptr;
+    }
+
+    static GdkCursorType CursorType(CursorShape s) {
+        switch (s) {
+            case CursorShape::IBeam: return GDK_XTERM;
+            case CursorShape::Wait: return GDK_WATCH;
+            case CursorShape::Cross: return GDK_CROSSHAIR;
+            case CursorShape::UpArrow: return GDK_SB_UP_ARROW;
+            case CursorShape::SizeNWSE: return GDK_BOTTOM_RIGHT_CORNER;
+            case CursorShape::SizeNESW: return GDK_BOTTOM_LEFT_CORNER;
+            case CursorShape::SizeWE: return GDK_SB_H_DOUBLE_ARROW;
+            case CursorShape::SizeNS: return GDK_SB_V_DOUBLE_ARROW;
+            case CursorShape::SizeAll: return GDK_FLEUR;
+            case CursorShape::No: return GDK_X_CURSOR;
+            case CursorShape::Hand: return GDK_HAND2;
+            case CursorShape::AppStarting: return GDK_WATCH;
+            case CursorShape::Help: return GDK_QUESTION_ARROW;
+            case CursorShape::Hidden: return GDK_BLANK_CURSOR;
+            default: return GDK_LEFT_PTR;
+        }
+    }
+
+    static InputEvent Base(InputEvent::Kind kind, int id, double rootX, double rootY, guint state) {
+        InputEvent e;
+        e.kind = kind;
+        e.topLevel = id;
+        e.screen = POINT{static_cast<LONG>(std::floor(rootX)), static_cast<LONG>(std::floor(rootY))};
+        e.shift = (state & GDK_SHIFT_MASK) != 0;
+        e.control = (state & GDK_CONTROL_MASK) != 0;
+        e.alt = (state & GDK_MOD1_MASK) != 0;
+        e.time = GetClock().MonotonicNow();
+        return e;
+    }
+
+    static int IdOf(gpointer data) { return static_cast<int>(reinterpret_cast<intptr_t>(data)); }
+
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+        GtkBackend* b = Self();
+        if (!b) return FALSE;
+        auto it = b->windows_.find(IdOf(data));
+        if (it == b->windows_.end() || !it->second.image) return TRUE;
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, it->second.image, 0, 0);
+        cairo_paint(cr);
+        return TRUE;
+    }
+
+    static gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
+        if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;  // doubles are the core's
+        if (e->button < 1 || e->button > 3) return TRUE;
+        InputEvent ev = Base(e->type == GDK_BUTTON_PRESS ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp,
+                             IdOf(data), e->x_root, e->y_root, e->state);
+        ev.button = static_cast<int>(e->button);
+        QueueInput(ev);
+        return TRUE;
+    }
+
+    static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+        QueueInput(Base(InputEvent::Kind::PointerMove, IdOf(data), e->x_root, e->y_root, e->state));
+        return TRUE;
+    }
+
+    static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+        InputEvent ev = Base(InputEvent::Kind::Wheel, IdOf(data), e->x_root, e->y_root, e->state);
+        switch (e->direction) {
+            case GDK_SCROLL_UP: ev.wheel = WHEEL_DELTA; break;
+            case GDK_SCROLL_DOWN: ev.wheel = -WHEEL_DELTA; break;
+            case GDK_SCROLL_LEFT:
+                ev.wheel = -WHEEL_DELTA;
+                ev.horizontal = true;
+                break;
+            case GDK_SCROLL_RIGHT:
+                ev.wheel = WHEEL_DELTA;
+                ev.horizontal = true;
+                break;
+            case GDK_SCROLL_SMOOTH:
+                // GTK counts a notch as 1.0 and down as positive; Windows counts 120 and up as positive.
+                if (e->delta_y != 0) {
+                    ev.wheel = -e->delta_y * WHEEL_DELTA;
+                    QueueInput(ev);
+                }
+                if (e->delta_x != 0) {
+                    ev.wheel = e->delta_x * WHEEL_DELTA;
+                    ev.horizontal = true;
+                    QueueInput(ev);
+                }
+                return TRUE;
+        }
+        QueueInput(ev);
+        return TRUE;
+    }
+
+    static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+        GtkBackend* b = Self();
+        double x = 0, y = 0;
+        if (b) {
+            POINT p = b->PointerPosition();
+            x = p.x;
+            y = p.y;
+        }
+        InputEvent ev = Base(e->type == GDK_KEY_PRESS ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp,
+                             IdOf(data), x, y, e->state);
+        ev.keyval = e->keyval;
+        guint unshifted = 0;
+        GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+        if (!gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, static_cast<GdkModifierType>(0),
+                                                 e->group, &unshifted, nullptr, nullptr, nullptr)) {
+            unshifted = e->keyval;
+        }
+        ev.unshiftedKeyval = unshifted;
+        ev.scanCode = e->hardware_keycode >= 8 ? e->hardware_keycode - 8u : 0u;
+        ev.character = gdk_keyval_to_unicode(e->keyval);
+        QueueInput(ev);
+        return TRUE;
+    }
+
+    static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
+        if (e->mode != GDK_CROSSING_NORMAL || e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+        QueueInput(Base(InputEvent::Kind::PointerLeft, IdOf(data), e->x_root, e->y_root, e->state));
+        return FALSE;
+    }
+
+    static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
+        GtkBackend* b = Self();
+        if (!b) return FALSE;
+        int id = IdOf(data);
+        // Only changes the core did not ask for: another program took the keyboard, or the window
+        // manager gave it to one of ours.
+        if (e->in && id != b->focus_) {
+            InputEvent ev = Base(InputEvent::Kind::FocusIn, id, 0, 0, 0);
+            b->focus_ = id;
+            QueueInput(ev);
+        } else if (!e->in && id == b->focus_) {
+            QueueInput(Base(InputEvent::Kind::FocusOut, id, 0, 0, 0));
+            b->focus_ = -1;
+        }
+        return FALSE;
+    }
+
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        QueueInput(Base(InputEvent::Kind::CloseRequest, IdOf(data), 0, 0, 0));
+        return TRUE;  // the core decides
+    }
+
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+        if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !(e->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
+            QueueInput(Base(InputEvent::Kind::RestoreRequest, IdOf(data), 0, 0, 0));
+        }
+        return FALSE;
+    }
+
+    // ---- The core's GLib source ----
+
+    static gboolean Prepare(GSource* source, gint* timeout) {
+        GtkBackend* b = reinterpret_cast<CoreSource*>(source)->backend;
+        *timeout = -1;
+        if (!TheCore().running.load() || !OnUiThread()) return FALSE;
+        if (b->woken_.load() || HasPendingWork()) {
+            *timeout = 0;
+            return TRUE;
+        }
+        std::optional<Clock::Monotonic> due = NextDeadline();
+        if (b->waiting_ && b->waitDeadline_ && (!due || *b->waitDeadline_ < *due)) due = b->waitDeadline_;
+        if (due && !GetClock().IsFake()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Now()).count();
+            if (left <= 0) {
+                *timeout = 0;
+                return TRUE;
+            }
+            *timeout = static_cast<gint>(std::min<long long>(left + 1, 60000));
+        }
+        return FALSE;
+    }
+
+    static gboolean Check(GSource* source) {
+        GtkBackend* b = reinterpret_cast<CoreSource*>(source)->backend;
+        if (!TheCore().running.load() || !OnUiThread()) return FALSE;
+        if (b->woken_.load() || HasPendingWork()) return TRUE;
+        return b->waiting_ && b->waitDeadline_ && Now() >= *b->waitDeadline_;
+    }
+
+    static gboolean Dispatch(GSource* source, GSourceFunc, gpointer) {
+        GtkBackend* b = reinterpret_cast<CoreSource*>(source)->backend;
+        b->woken_.store(false);
+        Core& c = TheCore();
+        if (c.innermostIsCoreWait || !c.running.load()) return G_SOURCE_CONTINUE;
+        // A loop of GTK's own runs inside a message handler: the program's messages go on meanwhile.
+        MSG m;
+        for (int i = 0; i < 64 && PeekInternal(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                break;
+            }
+            CWinApp* app = AfxGetApp();
+            if (app ? app->PreTranslateMessage(&m) : AfxPreTranslateDefault(&m)) continue;
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    GdkDisplay* display_ = nullptr;
+    GdkScreen* screen_ = nullptr;
+    GMainContext* context_ = nullptr;
+    GSource* source_ = nullptr;
+    bool composited_ = false;
+    std::atomic<bool> woken_{false};
+    bool waiting_ = false;
+    std::optional<Clock::Monotonic> waitDeadline_;
+    std::map<int, Window> windows_;
+    int focus_ = -1;
+    int grab_ = -1;
+    GtkWidget* tooltip_ = nullptr;
+    GtkWidget* tooltipLabel_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateGtkBackend() {
+    auto backend = std::make_unique<GtkBackend>();
+    if (!backend->Start()) return nullptr;
+    return backend;
+}
+
 }  // namespace platform::window

@@ -242,6 +242,8 @@ void WaitForWork(std::optional<Clock::Monotonic> deadline);
 void ReleaseZombies();
 bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags);
 std::optional<Clock::Monotonic> NextDeadline();
+// UI thread: whether a retrieval would find something now (a queued message, input, a due timer).
+bool HasPendingWork();
 
 // ---- Geometry and state (Geometry.cpp) ----
 RECT ScreenRect(WindowObject* w);        // window rectangle in screen coordinates

@@ -360,6 +360,17 @@ bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
     return false;
 }
 
+bool HasPendingWork() {
+    Core& c = TheCore();
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (!c.posted.empty() || !c.sent.empty() || !c.input.empty() || c.quitPosted) return true;
+    }
+    if (!c.readyInput.empty()) return true;
+    std::optional<Clock::Monotonic> due = NextDeadline();
+    return due && *due <= Now();
+}
+
 std::optional<Clock::Monotonic> NextDeadline() {
     std::optional<Clock::Monotonic> due = NextTimerDue();
     std::optional<Clock::Monotonic> hover = HoverDeadline();
@@ -449,7 +460,9 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!w) return FALSE;
         c.posted.push_back(MSG{hwnd, msg, wParam, lParam, time, POINT{}});
     }
-    if (c.uiWaiting) c.backend->Wake();
+    // Another thread wakes the UI thread also when it is not in a core wait: it may be running a
+    // loop of the backend's own (a native dialog), which must see the message too.
+    if (c.uiWaiting || c.uiThread.load() != platform::CurrentThreadIdForWindows()) c.backend->Wake();
     return TRUE;
 }
 
@@ -459,7 +472,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     std::lock_guard<std::mutex> lock(c.mutex);
     if (!c.running.load() || !c.backend || threadId != c.uiThread.load() || threadId == 0) return FALSE;
     c.posted.push_back(MSG{nullptr, msg, wParam, lParam, time, POINT{}});
-    if (c.uiWaiting) c.backend->Wake();
+    if (c.uiWaiting || threadId != platform::CurrentThreadIdForWindows()) c.backend->Wake();
     return TRUE;
 }
 
