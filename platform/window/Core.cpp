@@ -137,7 +137,7 @@ void RegisterBuiltInClasses() {
         c.classes[Lower(name)] = cls;
     };
     add(WC_DIALOG_NAME, CS_DBLCLKS | CS_SAVEBITS, &DefDlgProcW);
-    add(u"tooltips_class32", CS_DBLCLKS | CS_SAVEBITS, &DefWindowProcW);
+    add(u"tooltips_class32", CS_DBLCLKS | CS_SAVEBITS, &TooltipProc);
 }
 
 // Removes a window from the table: its handle stops being a window from here on.

@@ -211,6 +211,8 @@ BOOL DestroyWindowInternal(HWND hwnd);
 // its first message (the framework attaches its object there).
 void SetCreationHook(std::function<void(HWND)> hook);
 
+LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // ---- Threads ----
 bool OnUiThread();
 // Aborts in a debug build with a message naming the call when it runs off the UI thread; false

@@ -400,3 +400,43 @@ TEST_F(WindowTest, CaptionDoubleClickMaximisesAndRestores) {
 }
 
 }  // namespace
+
+#include "platform/ToolTipCtrl.h"
+
+namespace {
+
+TEST_F(WindowTest, TheTooltipShowsAfterTheInitialDelayAndHidesOnLeaveAndPress) {
+    HWND w = MakeTop(100, 100, 300, 200);
+    CWnd* owner = CWnd::FromHandle(w);
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(owner));
+    RECT tool{10, 10, 110, 40};
+    ASSERT_TRUE(tip.AddTool(owner, u"最大化", &tool, 1));
+    tip.SetMaxTipWidth(200);
+    auto relay = [&](UINT msg, int x, int y) {
+        hl::MovePointer(100 + x, 100 + y);
+        Pump();
+        MSG m{w, msg, 0, MAKELPARAM(x, y), 0, POINT{}};
+        tip.RelayEvent(&m);
+    };
+    relay(WM_MOUSEMOVE, 20, 20);
+    clock_.AdvanceMs(499);
+    Pump();
+    EXPECT_FALSE(hl::CurrentTooltip().visible);
+    clock_.AdvanceMs(1);
+    Pump();
+    EXPECT_TRUE(hl::CurrentTooltip().visible);
+    EXPECT_EQ(hl::CurrentTooltip().text, u"最大化");
+    EXPECT_EQ(platform::TooltipTextShown(tip.m_hWnd), u"最大化");
+    relay(WM_MOUSEMOVE, 200, 100);  // out of the tool
+    EXPECT_FALSE(hl::CurrentTooltip().visible);
+    relay(WM_MOUSEMOVE, 30, 20);
+    relay(WM_LBUTTONDOWN, 30, 20);  // a press hides it until the pointer leaves the tool
+    clock_.AdvanceMs(1000);
+    Pump();
+    EXPECT_FALSE(hl::CurrentTooltip().visible);
+    tip.DelTool(owner, 1);
+    EXPECT_EQ(tip.GetToolCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The tooltip window class ("tooltips_class32") and CToolTipCtrl over it. The tool logic (tools,
+// relayed mouse messages, delays on the process clock) is the core's; the backend shows the text.
+#include <algorithm>
+#include <map>
+
+#include "platform/ToolTipCtrl.h"
+#include "platform/window/Core.h"
+
+namespace platform::window {
+
+namespace {
+
+constexpr UINT_PTR kInitialTimer = 1;
+constexpr UINT_PTR kAutoPopTimer = 2;
+
+struct Tool {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT flags = 0;
+    RECT rect{};
+    std::u16string text;
+};
+
+struct TooltipState {
+    bool active = true;
+    int maxWidth = -1;
+    UINT initialMs = 500;
+    UINT autoPopMs = 5000;
+    std::vector<Tool> tools;
+    int current = -1;         // index of the tool under the pointer
+    bool suppressed = false;  // a press hides the tip until the pointer leaves the tool
+    bool shown = false;
+    std::u16string shownText;
+};
+
+std::map<HWND, TooltipState>& States() {
+    static std::map<HWND, TooltipState> states;
+    return states;
+}
+
+std::u16string Text(LPCWSTR text) {
+    if (!text || reinterpret_cast<intptr_t>(text) == -1 || IS_INTRESOURCE(text)) return {};
+    return text;
+}
+
+void Hide(HWND hwnd, TooltipState& s) {
+    KillTimer(hwnd, kInitialTimer);
+    KillTimer(hwnd, kAutoPopTimer);
+    if (s.shown && TheCore().backend) TheCore().backend->ShowTooltip(TooltipDesc{});
+    s.shown = false;
+    s.shownText.clear();
+}
+
+void Show(HWND hwnd, TooltipState& s) {
+    if (s.current < 0 || !s.active || s.suppressed) return;
+    const Tool& t = s.tools[static_cast<size_t>(s.current)];
+    if (t.text.empty()) return;
+    TooltipDesc d;
+    d.visible = true;
+    d.text = t.text;
+    POINT p = TheCore().pointer;
+    d.screen = POINT{p.x, p.y + GetSystemMetrics(SM_CYCURSOR) * 2 / 3};
+    d.maxWidth = s.maxWidth;
+    if (TheCore().backend) TheCore().backend->ShowTooltip(d);
+    s.shown = true;
+    s.shownText = t.text;
+    SetTimer(hwnd, kAutoPopTimer, s.autoPopMs, nullptr);
+}
+
+int ToolAt(TooltipState& s, POINT screen) {
+    for (size_t i = 0; i < s.tools.size(); ++i) {
+        const Tool& t = s.tools[i];
+        HWND target = (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd;
+        WindowObject* w = Lookup(target);
+        if (!w || !VisibleThrough(w)) continue;
+        POINT o = ClientOriginScreen(w);
+        POINT p{screen.x - o.x, screen.y - o.y};
+        RECT r = t.rect;
+        if ((t.flags & TTF_IDISHWND) || (r.right <= r.left || r.bottom <= r.top)) {
+            r = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+        }
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FindTool(TooltipState& s, const TOOLINFOW* info) {
+    for (size_t i = 0; i < s.tools.size(); ++i) {
+        if (s.tools[i].hwnd == info->hwnd && s.tools[i].id == info->uId) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Relay(HWND hwnd, TooltipState& s, const MSG& m) {
+    POINT screen{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    ClientToScreen(m.hwnd, &screen);
+    switch (m.message) {
+        case WM_MOUSEMOVE: {
+            int tool = ToolAt(s, screen);
+            if (tool != s.current) {
+                Hide(hwnd, s);
+                s.current = tool;
+                s.suppressed = false;
+                if (tool >= 0 && s.active) SetTimer(hwnd, kInitialTimer, s.initialMs, nullptr);
+            }
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+            Hide(hwnd, s);
+            s.suppressed = true;
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCDESTROY) {
+        auto it = States().find(hwnd);
+        if (it != States().end()) {
+            Hide(hwnd, it->second);
+            States().erase(it);
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_NCCREATE) States()[hwnd] = TooltipState{};
+    auto it = States().find(hwnd);
+    if (it == States().end()) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    TooltipState& s = it->second;
+    switch (msg) {
+        case WM_TIMER:
+            if (wParam == kInitialTimer) {
+                KillTimer(hwnd, kInitialTimer);
+                Show(hwnd, s);
+            } else if (wParam == kAutoPopTimer) {
+                Hide(hwnd, s);
+            }
+            return 0;
+        case TTM_ACTIVATE:
+            s.active = wParam != 0;
+            if (!s.active) Hide(hwnd, s);
+            return 0;
+        case TTM_RELAYEVENT:
+            if (lParam) Relay(hwnd, s, *reinterpret_cast<const MSG*>(lParam));
+            return 0;
+        case TTM_ADDTOOLW: {
+            auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
+            if (!info) return FALSE;
+            Tool t{info->hwnd, info->uId, info->uFlags, info->rect, Text(info->lpszText)};
+            int i = FindTool(s, info);
+            if (i >= 0) {
+                s.tools[static_cast<size_t>(i)] = t;
+            } else {
+                s.tools.push_back(t);
+            }
+            return TRUE;
+        }
+        case TTM_DELTOOLW: {
+            auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
+            int i = info ? FindTool(s, info) : -1;
+            if (i < 0) return 0;
+            if (i == s.current) Hide(hwnd, s);
+            s.tools.erase(s.tools.begin() + i);
+            if (s.current == i) s.current = -1;
+            else if (s.current > i) --s.current;
+            return 0;
+        }
+        case TTM_NEWTOOLRECTW: {
+            auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
+            int i = info ? FindTool(s, info) : -1;
+            if (i >= 0) s.tools[static_cast<size_t>(i)].rect = info->rect;
+            return 0;
+        }
+        case TTM_UPDATETIPTEXTW: {
+            auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
+            int i = info ? FindTool(s, info) : -1;
+            if (i < 0) return 0;
+            s.tools[static_cast<size_t>(i)].text = Text(info->lpszText);
+            if (s.shown && i == s.current) Show(hwnd, s);
+            return 0;
+        }
+        case TTM_SETMAXTIPWIDTH: {
+            int old = s.maxWidth;
+            s.maxWidth = static_cast<int>(static_cast<INT_PTR>(lParam));
+            return old;
+        }
+        case TTM_GETMAXTIPWIDTH: return s.maxWidth;
+        case TTM_SETDELAYTIME: {
+            UINT ms = static_cast<UINT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
+            if (wParam == TTDT_INITIAL || wParam == TTDT_AUTOMATIC) s.initialMs = ms;
+            if (wParam == TTDT_AUTOPOP) s.autoPopMs = ms;
+            if (wParam == TTDT_AUTOMATIC) s.autoPopMs = ms * 10;
+            return 0;
+        }
+        case TTM_POP: Hide(hwnd, s); return 0;
+        case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(s.tools.size());
+        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace platform::window
+
+using namespace platform::window;
+
+namespace platform {
+std::u16string TooltipTextShown(HWND tooltip) {
+    return OnUi(std::u16string{}, [&] {
+        auto it = States().find(tooltip);
+        return it == States().end() ? std::u16string{} : it->second.shownText;
+    });
+}
+}  // namespace platform
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
+    return CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED,
+                    TOOLTIPS_CLASS, nullptr, WS_POPUP | style, 0, 0, 0, 0, parent ? parent->m_hWnd : nullptr, nullptr);
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCTSTR text, LPCRECT rect, UINT_PTR id) {
+    TOOLINFOW info;
+    info.hwnd = wnd ? wnd->m_hWnd : nullptr;
+    info.uId = id;
+    if (rect) info.rect = *rect;
+    info.lpszText = const_cast<LPWSTR>(text);
+    return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)));
+}
+
+void CToolTipCtrl::DelTool(CWnd* wnd, UINT_PTR id) {
+    TOOLINFOW info;
+    info.hwnd = wnd ? wnd->m_hWnd : nullptr;
+    info.uId = id;
+    SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) {
+    TOOLINFOW info;
+    info.hwnd = wnd ? wnd->m_hWnd : nullptr;
+    info.uId = id;
+    info.lpszText = const_cast<LPWSTR>(text);
+    SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void CToolTipCtrl::Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, activate ? 1 : 0, 0); }
+int CToolTipCtrl::SetMaxTipWidth(int width) { return static_cast<int>(SendMessage(TTM_SETMAXTIPWIDTH, 0, width)); }
+void CToolTipCtrl::SetDelayTime(DWORD which, int ms) { SendMessage(TTM_SETDELAYTIME, which, MAKELPARAM(ms, 0)); }
+void CToolTipCtrl::RelayEvent(MSG* msg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
+void CToolTipCtrl::Pop() { SendMessage(TTM_POP, 0, 0); }
+int CToolTipCtrl::GetToolCount() const { return static_cast<int>(::SendMessageW(m_hWnd, TTM_GETTOOLCOUNT, 0, 0)); }
