@@ -20,13 +20,18 @@ LRESULT CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void BM_PostFromWorkerAndDispatch(benchmark::State& state) {
+// Starts a headless window core with one window that counts WM_USER.
+HWND StartWithCountingWindow() {
     platform::InitWindowing(platform::WindowBackendKind::Headless);
     WNDCLASSEXW wc;
     wc.lpfnWndProc = &CountingProc;
     wc.lpszClassName = u"BenchCounter";
     RegisterClassExW(&wc);
-    HWND w = CreateWindowExW(0, u"BenchCounter", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, u"BenchCounter", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+void BM_PostFromWorkerAndDispatch(benchmark::State& state) {
+    HWND w = StartWithCountingWindow();
     const int64_t batch = state.range(0);
     for (auto _ : state) {
         g_received = 0;
@@ -47,12 +52,7 @@ void BM_PostFromWorkerAndDispatch(benchmark::State& state) {
 BENCHMARK(BM_PostFromWorkerAndDispatch)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SendFromWorker(benchmark::State& state) {
-    platform::InitWindowing(platform::WindowBackendKind::Headless);
-    WNDCLASSEXW wc;
-    wc.lpfnWndProc = &CountingProc;
-    wc.lpszClassName = u"BenchCounter";
-    RegisterClassExW(&wc);
-    HWND w = CreateWindowExW(0, u"BenchCounter", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND w = StartWithCountingWindow();
     const int64_t batch = state.range(0);
     for (auto _ : state) {
         std::atomic<bool> done{false};

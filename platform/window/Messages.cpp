@@ -302,11 +302,15 @@ void FailSendsTo(HWND hwnd) {
     c.sentDone.notify_all();
 }
 
-void WaitForWork(std::optional<Clock::Monotonic> deadline) {
+namespace {
+
+// Blocks the UI thread in the backend unless `ready` (checked under the core's lock) holds already;
+// posts, sends, input and jumps of a fake clock end the wait.
+void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function<bool()>& ready) {
     Core& c = TheCore();
     {
         std::lock_guard<std::mutex> lock(c.mutex);
-        if (!c.posted.empty() || !c.sent.empty() || !c.input.empty() || c.quitPosted) return;
+        if (ready()) return;
         c.uiWaiting = true;
     }
     {
@@ -321,6 +325,14 @@ void WaitForWork(std::optional<Clock::Monotonic> deadline) {
     }
     std::lock_guard<std::mutex> lock(c.mutex);
     c.uiWaiting = false;
+}
+
+}  // namespace
+
+void WaitForWork(std::optional<Clock::Monotonic> deadline) {
+    Core& c = TheCore();
+    WaitInBackend(deadline,
+                  [&c] { return !c.posted.empty() || !c.sent.empty() || !c.input.empty() || c.quitPosted; });
 }
 
 bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
@@ -402,23 +414,7 @@ bool WaitRunningSentMessages(const std::function<bool()>& ready, std::chrono::mi
             RunSentMessages();
             if (ready()) return true;
             if (GetClock().MonotonicNow() >= deadline) return ready();
-            {
-                std::lock_guard<std::mutex> lock(c.mutex);
-                if (!c.sent.empty()) continue;
-                c.uiWaiting = true;
-            }
-            {
-                ClockWake wake([&c] {
-                    std::lock_guard<std::mutex> lock(c.mutex);
-                    if (c.backend) c.backend->Wake();
-                });
-                bool saved = c.innermostIsCoreWait;
-                c.innermostIsCoreWait = true;
-                c.backend->Wait(deadline);
-                c.innermostIsCoreWait = saved;
-            }
-            std::lock_guard<std::mutex> lock(c.mutex);
-            c.uiWaiting = false;
+            WaitInBackend(deadline, [&c] { return !c.sent.empty(); });
         }
     }
     std::unique_lock<std::mutex> lock(g_waitMutex);
