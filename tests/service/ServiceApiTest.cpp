@@ -5,30 +5,14 @@
 #include "platform/Clock.h"
 #include "service/ServiceApi.h"
 
-namespace {
-
-SYSTEMTIME Local(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD millis) {
-    SYSTEMTIME st;
-    st.wYear = year;
-    st.wMonth = month;
-    st.wDay = day;
-    st.wHour = hour;
-    st.wMinute = minute;
-    st.wSecond = second;
-    st.wMilliseconds = millis;
-    return st;
-}
-
-}  // namespace
-
 TEST(ServiceApiTest, TimestampIsSeventeenDigitsOfTheLocalTime) {
     struct Case {
         SYSTEMTIME local;
         const char16_t* expected;
     } cases[] = {
-        {Local(2024, 3, 5, 7, 8, 9, 12), u"20240305070809012"},
-        {Local(2026, 12, 31, 23, 59, 59, 999), u"20261231235959999"},
-        {Local(2025, 1, 1, 0, 0, 0, 0), u"20250101000000000"},
+        {SYSTEMTIME{2024, 3, 2, 5, 7, 8, 9, 12}, u"20240305070809012"},
+        {SYSTEMTIME{2026, 12, 4, 31, 23, 59, 59, 999}, u"20261231235959999"},
+        {SYSTEMTIME{2025, 1, 3, 1, 0, 0, 0, 0}, u"20250101000000000"},
     };
     for (const Case& c : cases) {
         platform::FakeClock clock(c.local);
@@ -41,7 +25,7 @@ TEST(ServiceApiTest, TimestampIsSeventeenDigitsOfTheLocalTime) {
 }
 
 TEST(ServiceApiTest, TimestampFollowsTheClockAcrossMidnight) {
-    platform::FakeClock clock(Local(2024, 2, 28, 23, 59, 59, 990));
+    platform::FakeClock clock(SYSTEMTIME{2024, 2, 3, 28, 23, 59, 59, 990});
     platform::SetClockForTesting(&clock);
     clock.AdvanceMs(86400 * 1000 + 20);  // a leap day later, 10 ms past midnight
     CString stamp = GetLocalTimestamp();
