@@ -14,6 +14,16 @@ bool ParseInt(const std::string& text, int low, int high, int* value) {
     return true;
 }
 
+// The port that a port option sets, or null for any other name.
+int* PortOption(const std::string& name, Options& options) {
+    if (name == "--zrn-port") return &options.zrnPort;
+    if (name == "--zrn-tls-port") return &options.zrnTlsPort;
+    if (name == "--tolm-port") return &options.tolmPort;
+    if (name == "--tolm-tls-port") return &options.tolmTlsPort;
+    if (name == "--https-port") return &options.httpsPort;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -22,11 +32,14 @@ std::string UsageText() {
            "  --bind ADDRESS      the loopback address to listen on (default 127.0.0.1)\n"
            "  --zrn-port N        the plain ZRN port; 0 takes a free port, -1 switches it off (default 0)\n"
            "  --zrn-tls-port N    the ZRN port over TLS; 0 takes a free port, -1 switches it off (default 0)\n"
+           "  --tolm-port N       the login-server channel's plain port; 0 free, -1 off (default 0)\n"
+           "  --tolm-tls-port N   the login-server channel's port over TLS; 0 free, -1 off (default 0)\n"
            "  --https-port N      the HTTPS port (API, downloads, crash reports); 0 free, -1 off (default 0)\n"
            "  --cert FILE         the server certificate, PEM (default: certs/server.crt beside the program)\n"
            "  --key FILE          its private key, PEM (default: certs/server.key beside the program)\n"
            "  --misbehave MODE    none, split-bytes, close-mid-header, wrong-magic, oversized-length,\n"
-           "                      bad-body, silent, two-records, corrupt-record (default none)\n"
+           "                      bad-body, silent, two-records, corrupt-record, late-by-one\n"
+           "                      (default none)\n"
            "  --reply-flag N      the body flag of answers: 3 encrypted, 0 plain, other values as given\n"
            "  --help              this text\n";
 }
@@ -45,13 +58,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments, Op
             options.fixtureFolder = value;
         } else if (name == "--bind") {
             options.bindAddress = value;
-        } else if (name == "--zrn-port" || name == "--zrn-tls-port" || name == "--https-port") {
+        } else if (int* port = PortOption(name, options)) {
             if (!ParseInt(value, -1, 65535, &number)) {
                 *error = "not a port: " + value;
                 return CommandLineResult::kError;
             }
-            (name == "--zrn-port" ? options.zrnPort : name == "--zrn-tls-port" ? options.zrnTlsPort : options.httpsPort) =
-                number;
+            *port = number;
         } else if (name == "--cert") {
             options.certificateFile = value;
         } else if (name == "--key") {

@@ -39,6 +39,7 @@ constexpr NamedMisbehaviour kMisbehaviours[] = {
     {Misbehaviour::kSilent, "silent"},
     {Misbehaviour::kTwoRecords, "two-records"},
     {Misbehaviour::kCorruptRecord, "corrupt-record"},
+    {Misbehaviour::kLateByOne, "late-by-one"},
 };
 
 std::string OpenSslError() {
@@ -70,7 +71,7 @@ std::shared_ptr<SSL_CTX> MakeServerContext(const Options& options, std::string* 
 
 // Accepts connections until the service stops; the acceptor lives in the loop's frame.
 asio::awaitable<void> AcceptZrn(tcp::acceptor acceptor, std::shared_ptr<SSL_CTX> tlsContext,
-                                std::shared_ptr<ZrnServiceState> state) {
+                                std::shared_ptr<ZrnServiceState> state, ZrnChannel channel) {
     for (;;) {
         boost::system::error_code ec;
         tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
@@ -83,7 +84,7 @@ asio::awaitable<void> AcceptZrn(tcp::acceptor acceptor, std::shared_ptr<SSL_CTX>
         std::unique_ptr<Transport> transport = tlsContext
                                                    ? MakeTlsTransport(std::move(socket), tlsContext.get(), state->log)
                                                    : MakePlainTransport(std::move(socket));
-        asio::co_spawn(executor, RunZrnSession(std::move(transport), state), asio::detached);
+        asio::co_spawn(executor, RunZrnSession(std::move(transport), state, channel), asio::detached);
     }
 }
 
@@ -113,6 +114,8 @@ struct Server::Impl {
     std::thread thread;
     int zrnPort = -1;
     int zrnTlsPort = -1;
+    int tolmPort = -1;
+    int tolmTlsPort = -1;
     std::unique_ptr<HttpsServer> https;
 
     // Binds a listener on the loopback address; the port it got, or -1 with the reason.
@@ -159,31 +162,41 @@ bool Server::Start(std::string* error) {
     impl.io = std::make_unique<asio::io_context>(1);
 
     std::shared_ptr<SSL_CTX> tlsContext;
-    if (impl.options.zrnTlsPort >= 0) {
+    if (impl.options.zrnTlsPort >= 0 || impl.options.tolmTlsPort >= 0) {
         tlsContext = MakeServerContext(impl.options, error);
         if (!tlsContext) {
             impl.io.reset();
             return false;
         }
     }
-    std::optional<tcp::acceptor> plain;
-    std::optional<tcp::acceptor> tls;
-    if (impl.options.zrnPort >= 0 && !(plain = impl.Listen(impl.options.zrnPort, error))) {
-        impl.io.reset();
-        return false;
+    // The four ZRN listeners: each channel plain and over TLS.
+    struct ZrnListener {
+        int requested;
+        int* bound;
+        bool tls;
+        ZrnChannel channel;
+        std::optional<tcp::acceptor> acceptor;
+    };
+    ZrnListener listeners[] = {
+        {impl.options.zrnPort, &impl.zrnPort, false, ZrnChannel::kQueued, std::nullopt},
+        {impl.options.zrnTlsPort, &impl.zrnTlsPort, true, ZrnChannel::kQueued, std::nullopt},
+        {impl.options.tolmPort, &impl.tolmPort, false, ZrnChannel::kLogin, std::nullopt},
+        {impl.options.tolmTlsPort, &impl.tolmTlsPort, true, ZrnChannel::kLogin, std::nullopt},
+    };
+    for (ZrnListener& listener : listeners) {
+        if (listener.requested >= 0 && !(listener.acceptor = impl.Listen(listener.requested, error))) {
+            for (ZrnListener& opened : listeners) opened.acceptor.reset();
+            impl.io.reset();
+            return false;
+        }
     }
-    if (impl.options.zrnTlsPort >= 0 && !(tls = impl.Listen(impl.options.zrnTlsPort, error))) {
-        plain.reset();
-        impl.io.reset();
-        return false;
-    }
-    if (plain) {
-        impl.zrnPort = plain->local_endpoint().port();
-        asio::co_spawn(*impl.io, AcceptZrn(std::move(*plain), nullptr, impl.state), asio::detached);
-    }
-    if (tls) {
-        impl.zrnTlsPort = tls->local_endpoint().port();
-        asio::co_spawn(*impl.io, AcceptZrn(std::move(*tls), tlsContext, impl.state), asio::detached);
+    for (ZrnListener& listener : listeners) {
+        if (!listener.acceptor) continue;
+        *listener.bound = listener.acceptor->local_endpoint().port();
+        asio::co_spawn(*impl.io,
+                       AcceptZrn(std::move(*listener.acceptor), listener.tls ? tlsContext : nullptr, impl.state,
+                                 listener.channel),
+                       asio::detached);
     }
     impl.thread = std::thread([io = impl.io.get()] { io->run(); });
 
@@ -219,11 +232,17 @@ void Server::Stop() {
     impl.io.reset();
     impl.zrnPort = -1;
     impl.zrnTlsPort = -1;
+    impl.tolmPort = -1;
+    impl.tolmTlsPort = -1;
 }
 
 int Server::ZrnPort() const { return impl_->zrnPort; }
 
 int Server::ZrnTlsPort() const { return impl_->zrnTlsPort; }
+
+int Server::TolmPort() const { return impl_->tolmPort; }
+
+int Server::TolmTlsPort() const { return impl_->tolmTlsPort; }
 
 int Server::HttpsPort() const { return impl_->https ? impl_->https->Port() : -1; }
 

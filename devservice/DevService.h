@@ -26,10 +26,15 @@ enum class Misbehaviour {
     kSilent,           // the request is read and never answered
     kTwoRecords,       // TLS: header and body in two records sent with one write
     kCorruptRecord,    // TLS: the answer's record is damaged on the wire, so it fails to decrypt
+    kLateByOne,        // each answer is held back and sent just before the next request's answer
 };
 
+// The two ZRN channels: the queued channel of the message servers and the direct channel of the
+// login servers. Each has its own listeners and its own answers (Fixtures.h).
+enum class ZrnChannel { kQueued, kLogin };
+
 // The names used on the command line ("none", "split-bytes", "close-mid-header", "wrong-magic",
-// "oversized-length", "bad-body", "silent", "two-records", "corrupt-record").
+// "oversized-length", "bad-body", "silent", "two-records", "corrupt-record", "late-by-one").
 const char* MisbehaviourName(Misbehaviour misbehaviour);
 bool ParseMisbehaviour(std::string_view name, Misbehaviour* misbehaviour);
 
@@ -41,6 +46,9 @@ struct Options {
     // The ZRN listeners' ports: 0 takes a free port, -1 switches the listener off.
     int zrnPort = 0;
     int zrnTlsPort = 0;
+    // The login-server channel's listeners, the same way.
+    int tolmPort = 0;
+    int tolmTlsPort = 0;
     // The HTTPS listener's port (API paths, file downloads, crash reports; HttpsEndpoints.h): 0 takes a
     // free port, -1 switches it off.
     int httpsPort = 0;
@@ -63,6 +71,7 @@ struct ReceivedRequest {
     uint16_t version = 0;
     std::string body;
     bool tls = false;
+    ZrnChannel channel = ZrnChannel::kQueued;
 };
 
 class Server {
@@ -85,6 +94,8 @@ public:
     // The bound ports (-1 when the listener is off or the service has not started).
     int ZrnPort() const;
     int ZrnTlsPort() const;
+    int TolmPort() const;
+    int TolmTlsPort() const;
     int HttpsPort() const;
     // The HTTPS side while the service runs with it (null otherwise): its base address, the paths it
     // answers, the requests it received.

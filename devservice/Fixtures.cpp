@@ -5,12 +5,12 @@
 
 namespace devservice {
 
-std::string FixtureFolder::ZrnAnswerPath(uint32_t api, uint16_t version) const {
-    return folder_ + "/zrn/" + std::to_string(api) + "-" + std::to_string(version) + ".json";
+std::string FixtureFolder::ZrnAnswerPath(ZrnChannel channel, uint32_t api, uint16_t version) const {
+    return folder_ + (channel == ZrnChannel::kLogin ? "/tolm/" : "/zrn/") + std::to_string(api) + "-" + std::to_string(version) + ".json";
 }
 
-std::optional<std::string> FixtureFolder::ZrnAnswer(uint32_t api, uint16_t version) const {
-    std::ifstream in(ZrnAnswerPath(api, version), std::ios::binary);
+std::optional<std::string> FixtureFolder::ZrnAnswer(ZrnChannel channel, uint32_t api, uint16_t version) const {
+    std::ifstream in(ZrnAnswerPath(channel, api, version), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -1,7 +1,10 @@
 // The fixture folder from which the local service takes its answers.
 //
-//   <folder>/zrn/<api>-<version>.json   the body of the answer to a ZRN request (for example
-//                                       "2-1.json" for the heartbeat, api 2 version 1)
+//   <folder>/zrn/<api>-<version>.json   the body of the answer to a request of the queued channel
+//                                       (for example "2-1.json" for the heartbeat, api 2 version 1);
+//                                       a new queued operation needs only its file here
+//   <folder>/tolm/<api>-<version>.json  the same for the login-server channel (its keep-alive,
+//                                       "2-1.json", and the direct calls)
 //   <folder>/https/<name>.json          the answer to an HTTPS API path (the table of paths is in
 //                                       HttpsEndpoints.cpp); "%BASE_URL%" stands for the HTTPS base
 //   <folder>/cdn/<path>                 files downloaded as <base>/cdn/<path>
@@ -14,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "devservice/DevService.h"
+
 namespace devservice {
 
 class FixtureFolder {
@@ -22,9 +27,9 @@ public:
 
     const std::string& Folder() const { return folder_; }
     // The path of a ZRN answer, whether or not it exists.
-    std::string ZrnAnswerPath(uint32_t api, uint16_t version) const;
+    std::string ZrnAnswerPath(ZrnChannel channel, uint32_t api, uint16_t version) const;
     // The answer's bytes, or nothing when there is no such file.
-    std::optional<std::string> ZrnAnswer(uint32_t api, uint16_t version) const;
+    std::optional<std::string> ZrnAnswer(ZrnChannel channel, uint32_t api, uint16_t version) const;
 
 private:
     std::string folder_;

@@ -91,9 +91,12 @@ std::vector<ReceivedRequest> ZrnServiceState::Received() const {
     return std::vector<ReceivedRequest>(received_.begin(), received_.end());
 }
 
-asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::shared_ptr<ZrnServiceState> state) {
+asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::shared_ptr<ZrnServiceState> state,
+                                    ZrnChannel channel) {
     if (!co_await transport->Open()) co_return;
     std::string sessionKey;
+    // The answer that late-by-one holds back until the next request has come.
+    std::string heldFrame;
     for (;;) {
         uint8_t headerBytes[zrn::kRequestHeaderSize];
         if (!co_await transport->ReadExactly(reinterpret_cast<char*>(headerBytes), sizeof headerBytes)) co_return;
@@ -120,7 +123,7 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
         } else {
             plain = body;
         }
-        state->Record({header.requestId, header.flag, header.api, header.version, plain, transport->IsTls()});
+        state->Record({header.requestId, header.flag, header.api, header.version, plain, transport->IsTls(), channel});
 
         if (header.api == zrn::kApiKeyRequest) {
             std::string key = SessionKeyOf(plain);
@@ -136,11 +139,19 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
             continue;
         }
 
+        if (!heldFrame.empty()) {
+            if (!co_await transport->Write(heldFrame, WriteStyle::kWhole, 0)) co_return;
+            heldFrame.clear();
+        }
         Misbehaviour misbehaviour = state->misbehaviour.load();
         if (misbehaviour == Misbehaviour::kSilent) continue;
-        std::string answer =
-            state->fixtures.ZrnAnswer(header.api, header.version).value_or(MissingZrnAnswer(header.api, header.version));
+        std::string answer = state->fixtures.ZrnAnswer(channel, header.api, header.version)
+                                 .value_or(MissingZrnAnswer(header.api, header.version));
         std::string frame = AnswerFrame(header.requestId, state->replyFlag.load(), answer, sessionKey);
+        if (misbehaviour == Misbehaviour::kLateByOne) {
+            heldFrame = std::move(frame);
+            continue;
+        }
         WriteStyle style = WriteStyle::kWhole;
         switch (misbehaviour) {
             case Misbehaviour::kSplitBytes: style = WriteStyle::kByteByByte; break;
@@ -158,7 +169,8 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
             case Misbehaviour::kTwoRecords: style = WriteStyle::kTwoRecords; break;
             case Misbehaviour::kCorruptRecord: style = WriteStyle::kCorruptRecord; break;
             case Misbehaviour::kNone:
-            case Misbehaviour::kSilent: break;
+            case Misbehaviour::kSilent:
+            case Misbehaviour::kLateByOne: break;
         }
         if (!co_await transport->Write(frame, style, zrn::kReplyHeaderSize)) co_return;
     }

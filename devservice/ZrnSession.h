@@ -37,6 +37,9 @@ private:
     std::deque<ReceivedRequest> received_;
 };
 
-boost::asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::shared_ptr<ZrnServiceState> state);
+// Serves one connection of `channel`: requests are answered one after another, in the order they
+// came, from the channel's fixtures.
+boost::asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::shared_ptr<ZrnServiceState> state,
+                                           ZrnChannel channel);
 
 }  // namespace devservice

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     }
     if (server.ZrnPort() >= 0) std::cout << "zrn " << options.bindAddress << ":" << server.ZrnPort() << "\n";
     if (server.ZrnTlsPort() >= 0) std::cout << "zrn-tls " << options.bindAddress << ":" << server.ZrnTlsPort() << "\n";
+    if (server.TolmPort() >= 0) std::cout << "tolm " << options.bindAddress << ":" << server.TolmPort() << "\n";
+    if (server.TolmTlsPort() >= 0) std::cout << "tolm-tls " << options.bindAddress << ":" << server.TolmTlsPort() << "\n";
     if (server.HttpsPort() >= 0) std::cout << "https " << server.Https()->BaseUrl() << "\n";
     std::cout << "fixtures " << options.fixtureFolder << "\n";
     std::cout << "misbehaviour " << devservice::MisbehaviourName(options.misbehaviour) << std::endl;

@@ -5,6 +5,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include <string>
 #include <string_view>
 
 #include "platform/String.h"
@@ -21,3 +22,9 @@ bool ReadJsonString(const rapidjson::Value& object, const char* key, CString& ou
 // a string "code" is copied to `code`, and any value other than "00000" gives false; an answer
 // without "code" is accepted ("dt", the server's time, is not used).
 bool ParseTolmHeartbeatReply(std::string_view reply, CString& code);
+
+// A request or answer body as the debug log may show it: the JSON text with the value of every
+// member that can carry a secret (passwords, one-time codes, keys, tokens, and the key request's
+// time, from which the session key is made) replaced by "***", at any depth. A text that is not
+// JSON is shown only by its length.
+std::string RedactJsonForLog(std::string_view text);

@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +15,9 @@ namespace {
 
 // Every socket of the process is created under this lock.
 std::mutex g_socketCreationMutex;
+
+// The time-outs of new sockets (tests shorten them).
+std::atomic<DWORD> g_socketTimeoutMs{ZRNTcpClient::kSocketTimeoutMs};
 
 // The initial capacity of a frame's send buffer; larger frames grow it.
 constexpr size_t kFrameBufferCapacity = 8200;
@@ -36,6 +40,10 @@ ZRNTcpClient::~ZRNTcpClient() = default;
 
 void ZRNTcpClient::Release(ZRNTcpClient* client) { delete client; }
 
+void ZRNTcpClient::SetSocketTimeoutForTesting(DWORD milliseconds) {
+    g_socketTimeoutMs = milliseconds ? milliseconds : kSocketTimeoutMs;
+}
+
 bool ZRNTcpClient::CreateClientSocket(bool plain, INT_PTR context) {
     std::lock_guard<std::mutex> lock(g_socketCreationMutex);
     if (plain) {
@@ -45,8 +53,8 @@ bool ZRNTcpClient::CreateClientSocket(bool plain, INT_PTR context) {
     }
     socket->SetUserContext(context);
     if (!socket->CreateSocket(0, CBaseSocket::kStreamSocket, nullptr)) return false;
-    socket->SetSendTimeout(kSocketTimeoutMs);
-    socket->SetReceiveTimeout(kSocketTimeoutMs);
+    socket->SetSendTimeout(g_socketTimeoutMs);
+    socket->SetReceiveTimeout(g_socketTimeoutMs);
     return true;
 }
 
@@ -61,6 +69,14 @@ int ZRNTcpClient::SendFrame(const uint8_t (&header)[zrn::kRequestHeaderSize], co
     // A partial write is a failure: the peer would read the next frame's bytes as this body.
     if (socket->Send(frame.data(), length) != length) return ZRNTCP_SEND_FAILED;
     return ZRNTCP_SUCCESS;
+}
+
+int ZRNTcpClient::SendFrame(zrn::RequestHeader header, const std::string& body) {
+    if (body.size() > UINT32_MAX) return ZRNTCP_SEND_FAILED;
+    header.length = static_cast<uint32_t>(body.size());
+    uint8_t bytes[zrn::kRequestHeaderSize];
+    zrn::EncodeRequestHeader(header, bytes);
+    return SendFrame(bytes, body.data(), body.size());
 }
 
 bool ZRNTcpClient::ReceiveExactly(char* buffer, size_t length) {

@@ -49,6 +49,10 @@ struct ZRNTcpClient {
     // Destroys the socket (closing it) and the record.
     static void Release(ZRNTcpClient* client);
 
+    // For tests: the time-outs of sockets created from now on (0 restores kSocketTimeoutMs), so that
+    // a test of a late answer waits a fraction of a second instead of ten.
+    static void SetSocketTimeoutForTesting(DWORD milliseconds);
+
     // Creates a CBaseSocket (plain) or a CSslSocket, owned by the record from here on, hands it the
     // opaque context, creates the stream socket and sets both time-outs to kSocketTimeoutMs. All
     // sockets of the process are created one at a time. False only when the stream socket cannot be
@@ -58,6 +62,8 @@ struct ZRNTcpClient {
     // Sends the header and the body as one frame with one send: 0, ZRNTCP_SEND_FAILED unless the
     // whole frame was written, or ZRNTCP_NO_SOCKET.
     int SendFrame(const uint8_t (&header)[zrn::kRequestHeaderSize], const char* body, size_t bodyLength);
+    // The same with the header given by its fields; its length is set to the body's.
+    int SendFrame(zrn::RequestHeader header, const std::string& body);
 
     // Reads the 14-byte reply header, checks the magic (ZRNTCP_PARSE_FAILED) and goes on with
     // ReceiveFrameBody. ZRNTCP_RECEIVE_FAILED on a receive error, a time-out or a closed connection.

@@ -20,7 +20,7 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     options.fixtureFolder = "default";
     std::string error;
     ASSERT_EQ(devservice::ParseCommandLine({"--fixtures", "/tmp/f", "--zrn-port", "7001", "--zrn-tls-port", "-1",
-                                            "--https-port", "7002",
+                                            "--https-port", "7002", "--tolm-port", "7003", "--tolm-tls-port", "-1",
                                             "--cert", "a.crt", "--key", "a.key", "--misbehave", "close-mid-header",
                                             "--reply-flag", "0", "--bind", "127.0.0.2"},
                                            options, &error),
@@ -30,6 +30,8 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     EXPECT_EQ(options.zrnPort, 7001);
     EXPECT_EQ(options.zrnTlsPort, -1);
     EXPECT_EQ(options.httpsPort, 7002);
+    EXPECT_EQ(options.tolmPort, 7003);
+    EXPECT_EQ(options.tolmTlsPort, -1);
     EXPECT_EQ(options.certificateFile, "a.crt");
     EXPECT_EQ(options.privateKeyFile, "a.key");
     EXPECT_EQ(options.misbehaviour, Misbehaviour::kCloseMidHeader);
@@ -46,7 +48,7 @@ TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
         {"--zrn-port"},          {"--zrn-port", "65536"}, {"--zrn-port", "-2"},        {"--zrn-port", "12x"},
         {"--reply-flag", "256"}, {"--misbehave", "rude"}, {"--unknown", "1"},          {"stray"},
-        {"--https-port", "x"},
+        {"--https-port", "x"},   {"--tolm-port", "70000"},
     };
     for (const auto& arguments : bad) {
         Options options;
@@ -59,7 +61,8 @@ TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
 TEST(DevServiceCommandLineTest, EveryMisbehaviourHasANameThatReadsBack) {
     for (Misbehaviour m : {Misbehaviour::kNone, Misbehaviour::kSplitBytes, Misbehaviour::kCloseMidHeader,
                            Misbehaviour::kWrongMagic, Misbehaviour::kOversizedLength, Misbehaviour::kBadBody,
-                           Misbehaviour::kSilent, Misbehaviour::kTwoRecords, Misbehaviour::kCorruptRecord}) {
+                           Misbehaviour::kSilent, Misbehaviour::kTwoRecords, Misbehaviour::kCorruptRecord,
+                           Misbehaviour::kLateByOne}) {
         Misbehaviour parsed = Misbehaviour::kNone;
         EXPECT_TRUE(devservice::ParseMisbehaviour(devservice::MisbehaviourName(m), &parsed));
         EXPECT_EQ(parsed, m);
@@ -71,6 +74,7 @@ TEST(DevServiceServerTest, ListensOnLoopbackOnly) {
         Options options;
         options.bindAddress = address;
         options.zrnTlsPort = -1;
+        options.tolmTlsPort = -1;
         devservice::Server server(options);
         std::string error;
         EXPECT_FALSE(server.Start(&error)) << address;
@@ -98,6 +102,7 @@ TEST(DevServiceServerTest, AMissingCertificateIsReportedAtStart) {
     EXPECT_NE(error.find("missing.crt"), std::string::npos) << error;
     // Without TLS listeners no certificate is needed.
     options.zrnTlsPort = -1;
+    options.tolmTlsPort = -1;
     options.httpsPort = -1;
     devservice::Server plainOnly(options);
     EXPECT_TRUE(plainOnly.Start(&error)) << error;
@@ -127,10 +132,14 @@ TEST(DevServiceServerTest, ARequestWithAWrongMagicClosesTheConnection) {
 
 TEST(DevServiceFixturesTest, AnswersAreNamedByApiAndVersion) {
     devservice::FixtureFolder fixtures(QV_DEVSERVICE_FIXTURE_DIR);
-    EXPECT_EQ(fixtures.ZrnAnswerPath(2, 1), std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/zrn/2-1.json");
-    ASSERT_TRUE(fixtures.ZrnAnswer(2, 1).has_value());
-    EXPECT_NE(fixtures.ZrnAnswer(2, 1)->find("\"00000\""), std::string::npos);
-    EXPECT_FALSE(fixtures.ZrnAnswer(4000000000u, 1).has_value());
+    using devservice::ZrnChannel;
+    EXPECT_EQ(fixtures.ZrnAnswerPath(ZrnChannel::kQueued, 2, 1), std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/zrn/2-1.json");
+    EXPECT_EQ(fixtures.ZrnAnswerPath(ZrnChannel::kLogin, 2, 1), std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/tolm/2-1.json");
+    for (ZrnChannel channel : {ZrnChannel::kQueued, ZrnChannel::kLogin}) {
+        ASSERT_TRUE(fixtures.ZrnAnswer(channel, 2, 1).has_value());
+        EXPECT_NE(fixtures.ZrnAnswer(channel, 2, 1)->find("\"00000\""), std::string::npos);
+        EXPECT_FALSE(fixtures.ZrnAnswer(channel, 4000000000u, 1).has_value());
+    }
 }
 
 }  // namespace

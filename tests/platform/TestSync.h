@@ -48,9 +48,10 @@ public:
         open_ = true;
         cv_.notify_all();
     }
-    bool Wait() {
+    // Waits until the gate is open, at most `bound`.
+    bool Wait(std::chrono::milliseconds bound = kBound) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, kBound, [&] { return open_; });
+        return cv_.wait_for(lock, bound, [&] { return open_; });
     }
 
 private:

@@ -13,26 +13,9 @@
 #include "service/ClientIdentity.h"
 #include "service/ZRN.h"
 #include "tests/platform/ProgramFolderFixture.h"
+#include "tests/service/FakeMachine.h"
 
 namespace {
-
-class FakeMachine final : public platform::MachineIdentity {
-public:
-    std::vector<uint8_t> MacAddress() const override { return mac; }
-    CString BoardUuid() const override { return uuid; }
-    CString MachineId() const override { return CString(); }
-    CString HostName() const override { return host; }
-    CString LocalIpv4() const override { return ip; }
-    CString OsName() const override { return u"Debian GNU/Linux"; }
-    CString OsVersion() const override { return u"12 (bookworm)"; }
-    CString ProcessorName() const override { return CString(); }
-    uint64_t TotalMemoryBytes() const override { return 0; }
-
-    std::vector<uint8_t> mac;
-    CString uuid;
-    CString host;
-    CString ip;
-};
 
 constexpr char16_t kUuid[] = u"4C4C4544-0033-3510-8052-B4C04F384E32";
 

@@ -93,3 +93,19 @@ TEST(ServiceJsonTest, KeepAliveAnswers) {
         EXPECT_EQ(code, c.code) << c.reply;
     }
 }
+
+// Debug log lines show request and answer bodies without the values that carry secrets.
+TEST(ServiceJsonTest, BodiesForTheLogHideSecretMembersAtAnyDepth) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"pid":"PLNX","upw":"digest","otp":"123456"})", R"({"pid":"PLNX","upw":"***","otp":"***"})"},
+        {R"({"code":"00000","t":"tok","d":"x","k":"y","sdt":"2024"})",
+         R"({"code":"00000","t":"***","d":"***","k":"***","sdt":"2024"})"},
+        {R"({"pub":{"t":"a","d":"b"},"list":[{"token":"z","id":"1"}]})",
+         R"({"pub":{"t":"***","d":"***"},"list":[{"token":"***","id":"1"}]})"},
+        {R"({"ak":{"nested":1},"vornel_token":"v","times":"20240305070809","kid":"1","ktime":"2"})",
+         R"({"ak":"***","vornel_token":"***","times":"***","kid":"***","ktime":"***"})"},
+        {"[1,2]", "[1,2]"},
+        {"not json", "(8 bytes, not JSON)"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(RedactJsonForLog(text), shown) << text;
+}

@@ -60,14 +60,19 @@ public:
     }
 
     devservice::Server& server() { return *server_; }
+    // The queued channel's ports, and the login-server channel's.
     int Port(bool tls) const { return tls ? server_->ZrnTlsPort() : server_->ZrnPort(); }
+    int TolmPort(bool tls) const { return tls ? server_->TolmTlsPort() : server_->TolmPort(); }
 
-    // Writes the answer to api/version into the fixture folder.
-    void SetAnswer(uint32_t api, uint16_t version, const std::string& body) {
-        std::filesystem::create_directories(fixtures_.path() + "/zrn");
-        std::ofstream(fixtures_.path() + "/zrn/" + std::to_string(api) + "-" + std::to_string(version) + ".json",
-                      std::ios::binary)
+    // Writes the answer to api/version of a channel into the fixture folder.
+    void SetAnswer(devservice::ZrnChannel channel, uint32_t api, uint16_t version, const std::string& body) {
+        std::string folder = fixtures_.path() + (channel == devservice::ZrnChannel::kLogin ? "/tolm" : "/zrn");
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + std::to_string(api) + "-" + std::to_string(version) + ".json", std::ios::binary)
             << body;
+    }
+    void SetAnswer(uint32_t api, uint16_t version, const std::string& body) {
+        SetAnswer(devservice::ZrnChannel::kQueued, api, version, body);
     }
 
 private:
@@ -118,10 +123,7 @@ inline int SendRequest(ZRNTcpClient& client, uint32_t requestId, uint8_t flag, u
     header.flag = flag;
     header.api = api;
     header.version = version;
-    header.length = static_cast<uint32_t>(wire.size());
-    uint8_t bytes[zrn::kRequestHeaderSize];
-    zrn::EncodeRequestHeader(header, bytes);
-    return client.SendFrame(bytes, wire.data(), wire.size());
+    return client.SendFrame(header, wire);
 }
 
 // The key exchange of the queued channel: builds the key, sends the plain key request, reads the

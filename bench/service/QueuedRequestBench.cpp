@@ -1,0 +1,172 @@
+// 1000 requests through the queued channel (SendRequestAndWait) against the local service on
+// loopback, from 1, 10 and 100 caller threads, beside the same 1000 requests sent straight through
+// one connection. Callers look for their reply every 100 ms, so each request costs about 100 ms
+// whatever the wire costs:
+//   latency_ms  mean time of one SendRequestAndWait (or one round trip), in milliseconds
+//   max_ms      the slowest one
+//   total_s     the whole batch, in seconds
+//   req/s       requests answered per second
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devservice/DevService.h"
+#include "service/ZRNCipher.h"
+#include "service/ZRNFrame.h"
+#include "service/ZRNSocketManager.h"
+#include "service/ZRNTcpClient.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRequests = 1000;
+constexpr uint32_t kApi = 101;
+const std::string kAnswer = "{\"code\":\"00000\",\"message\":\"a short answer of the queued channel\"}";
+
+devservice::Server& Service() {
+    static std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / ("qv-queue-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path / "zrn");
+        std::ofstream(path / "zrn" / (std::to_string(kApi) + "-1.json"), std::ios::binary) << kAnswer;
+        return path;
+    }();
+    static devservice::Server server([] {
+        devservice::Options options;
+        options.fixtureFolder = folder.string();
+        options.zrnTlsPort = -1;
+        options.tolmPort = -1;
+        options.tolmTlsPort = -1;
+        options.httpsPort = -1;
+        return options;
+    }());
+    static bool started = [] {
+        std::string error;
+        if (!server.Start(&error)) throw std::runtime_error(error);
+        return true;
+    }();
+    (void)started;
+    return server;
+}
+
+struct Timings {
+    std::vector<double> seconds;
+    double total = 0;
+};
+
+void Report(benchmark::State& state, const Timings& timings) {
+    double sum = 0;
+    double slowest = 0;
+    for (double s : timings.seconds) {
+        sum += s;
+        slowest = std::max(slowest, s);
+    }
+    double count = static_cast<double>(timings.seconds.size());
+    state.counters["latency_ms"] = count > 0 ? sum / count * 1000 : 0;
+    state.counters["max_ms"] = slowest * 1000;
+    state.counters["total_s"] = timings.total;
+    state.counters["req/s"] = timings.total > 0 ? count / timings.total : 0;
+}
+
+void BM_QueuedRequests(benchmark::State& state) {
+    const int callers = static_cast<int>(state.range(0));
+    auto manager = std::make_shared<ZRNSocketManager>(
+        std::vector<ZRNSocketManager::ServerEntry>{{u"127.0.0.1", Service().ZrnPort(), 0}}, false,
+        ZRNSocketManager::IdentityTexts{u"PLNX", u"com.vornel.plnx", u"39", u"WINDOWS", u"0123456789AB",
+                                        u"Debian GNU/Linux 12"});
+    SetZRNSocketManagerForTesting(manager);
+    manager->Start();
+    auto connectBound = Clock::now() + std::chrono::seconds(10);
+    while (!manager->IsConnected() && Clock::now() < connectBound) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!manager->IsConnected()) state.SkipWithError("the queued channel did not connect");
+
+    Timings timings;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> perCaller(static_cast<size_t>(callers));
+        std::vector<std::thread> threads;
+        int failed = 0;
+        std::mutex failedMutex;
+        Clock::time_point start = Clock::now();
+        for (int c = 0; c < callers; ++c) {
+            threads.emplace_back([&, c] {
+                for (int i = c; i < kRequests; i += callers) {
+                    SZRNMessage message;
+                    message.api = kApi;
+                    message.version = 1;
+                    message.body = u"{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}";
+                    SZRNReply reply;
+                    Clock::time_point sent = Clock::now();
+                    bool ok = SendRequestAndWait(message, reply) && reply.status == 0;
+                    perCaller[static_cast<size_t>(c)].push_back(std::chrono::duration<double>(Clock::now() - sent).count());
+                    if (!ok) {
+                        std::lock_guard<std::mutex> lock(failedMutex);
+                        ++failed;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        timings.total = std::chrono::duration<double>(Clock::now() - start).count();
+        for (auto& list : perCaller) timings.seconds.insert(timings.seconds.end(), list.begin(), list.end());
+        if (failed > 0) state.SkipWithError("requests failed");
+    }
+    StopZRNSocketManager();
+    Report(state, timings);
+}
+BENCHMARK(BM_QueuedRequests)->ArgName("callers")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The wire alone: the same 1000 requests, one after another, through one keyed connection.
+void BM_DirectRoundTrips(benchmark::State& state) {
+    const std::string times = "20260105090000";
+    ZRNTcpClient client;
+    client.CreateClientSocket(true, 0);
+    client.connected = client.socket->ConnectToHost(u"127.0.0.1", static_cast<UINT>(Service().ZrnPort())) == TRUE;
+    MakeSessionKey(client.sessionKey, "PLNX", "39", "Debian GNU/Linux 12", times, "com.vornel.plnx");
+    auto exchange = [&](uint32_t id, uint8_t flag, uint32_t api, uint16_t version, const std::string& body) {
+        std::string wire = body;
+        if (flag == zrn::kEncryptedBody) {
+            AesEncrypt(wire, client.sessionKey.data(), 32, body.data(), static_cast<int>(body.size()));
+        }
+        zrn::RequestHeader header;
+        header.requestId = id;
+        header.flag = flag;
+        header.api = api;
+        header.version = version;
+        std::string reply;
+        return client.SendFrame(header, wire) == 0 && client.ReceiveFrameHeader(reply) == 0;
+    };
+    bool keyed = client.connected &&
+                 exchange(0, zrn::kPlainBody, zrn::kApiKeyRequest, 2,
+                          "{\"pid\":\"PLNX\",\"app\":\"com.vornel.plnx\",\"ver\":\"39\",\"platform\":\"WINDOWS\","
+                          "\"device\":\"PC\",\"hid\":\"0123456789AB\",\"os\":\"Debian GNU/Linux 12\",\"times\":\"" +
+                              times + "\"}");
+    if (!keyed) state.SkipWithError("no keyed connection");
+
+    Timings timings;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        for (uint32_t id = 1; id <= kRequests; ++id) {
+            Clock::time_point sent = Clock::now();
+            if (!exchange(id, zrn::kEncryptedBody, kApi, 1, "{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}")) {
+                state.SkipWithError("a round trip failed");
+                break;
+            }
+            timings.seconds.push_back(std::chrono::duration<double>(Clock::now() - sent).count());
+        }
+        timings.total = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    Report(state, timings);
+}
+BENCHMARK(BM_DirectRoundTrips)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The telegram function registry: service requests that other parts of the process (the plug-in
+// modules, through the main window) ask for by function id. A request names the id, carries its
+// parameters in a utility::CStream and names a callback for the answer; the dispatcher runs on a
+// one-shot multimedia timer, so the function may block on a service request.
+#pragma once
+
+#include <functional>
+
+#include "platform/Types.h"
+#include "service/Stream.h"
+
+// A telegram function: reads `params`, writes its answer into `answer`, returns its result.
+using TelegramFunction = std::function<bool(const utility::CStream& params, utility::CStream& answer)>;
+
+// A request handed to the dispatcher, which owns it from then on.
+struct SZRNTCPMessageInfo {
+    int functionId = 0;
+    utility::CStream params;
+    // Called on the dispatcher's thread with the function's result and answer; may be empty.
+    std::function<void(bool result, utility::CStream& answer)> callback;
+};
+
+// Registers `function` under `id`. An id that is registered already keeps its first function.
+void RegisterTelegramFunction(int id, TelegramFunction function);
+
+// The one-shot timer callback that runs a request: `user` is the SZRNTCPMessageInfo* handed over.
+// An unknown id is logged ("電文Function未註冊 id = %d", 'E') and its callback is not called; a
+// function that throws counts as failed. The request is deleted in every case.
+void DispatchTelegram(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+
+// For tests: empties the registry.
+void ClearTelegramFunctionsForTesting();

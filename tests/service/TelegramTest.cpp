@@ -1,0 +1,108 @@
+#include "service/Telegram.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/service/ChannelTestSupport.h"
+
+namespace {
+
+class TelegramTest : public testing::Test {
+protected:
+    void SetUp() override { ClearTelegramFunctionsForTesting(); }
+    void TearDown() override { ClearTelegramFunctionsForTesting(); }
+
+    // Hands a request to the dispatcher as the main window's one-shot timer does.
+    static void Dispatch(SZRNTCPMessageInfo* request) {
+        DispatchTelegram(1, 0, reinterpret_cast<DWORD_PTR>(request), 0, 0);
+    }
+};
+
+TEST_F(TelegramTest, ARequestRunsItsFunctionAndHandsTheAnswerToItsCallback) {
+    RegisterTelegramFunction(1025, [](const utility::CStream& params, utility::CStream& answer) {
+        const CString* pid = params.Find<CString>(0);
+        answer.Add(u"list", std::vector<CString>{pid ? *pid : CString(), u"2330"});
+        return true;
+    });
+    bool called = false;
+    auto* request = new SZRNTCPMessageInfo;
+    request->functionId = 1025;
+    request->params.Add(u"pid", CString(u"PLNX"));
+    request->callback = [&](bool result, utility::CStream& answer) {
+        called = true;
+        EXPECT_TRUE(result);
+        ASSERT_EQ(answer.GetCount(), 1u);
+        EXPECT_EQ(answer.NameAt(0), CString(u"list"));
+        const auto* list = answer.Find<std::vector<CString>>(0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(*list, (std::vector<CString>{u"PLNX", u"2330"}));
+    };
+    Dispatch(request);
+    EXPECT_TRUE(called);
+}
+
+TEST_F(TelegramTest, AnUnknownIdIsLoggedAndItsCallbackNotCalled) {
+    channeltest::LogCapture log;
+    bool called = false;
+    auto* request = new SZRNTCPMessageInfo;
+    request->functionId = 1026;
+    request->callback = [&](bool, utility::CStream&) { called = true; };
+    Dispatch(request);
+    EXPECT_FALSE(called);
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, u'E');
+    EXPECT_EQ(lines[0].second, "電文Function未註冊 id = 1026");
+}
+
+TEST_F(TelegramTest, TheFirstRegistrationOfAnIdStays) {
+    RegisterTelegramFunction(1024, [](const utility::CStream&, utility::CStream&) { return true; });
+    RegisterTelegramFunction(1024, [](const utility::CStream&, utility::CStream&) { return false; });
+    bool result = false;
+    auto* request = new SZRNTCPMessageInfo;
+    request->functionId = 1024;
+    request->callback = [&](bool r, utility::CStream&) { result = r; };
+    Dispatch(request);
+    EXPECT_TRUE(result);
+}
+
+TEST_F(TelegramTest, ARequestWithoutACallbackStillRuns) {
+    int runs = 0;
+    RegisterTelegramFunction(1024, [&](const utility::CStream&, utility::CStream&) { return ++runs > 0; });
+    auto* request = new SZRNTCPMessageInfo;
+    request->functionId = 1024;
+    Dispatch(request);
+    EXPECT_EQ(runs, 1);
+}
+
+// Nothing escapes the timer callback: a function that throws fails its request.
+TEST_F(TelegramTest, AFunctionThatThrowsFails) {
+    channeltest::LogCapture log;
+    RegisterTelegramFunction(1024, [](const utility::CStream& params, utility::CStream&) -> bool {
+        return boost::any_cast<int>(params.ValueAt(0)) > 0;  // the stream holds no value
+    });
+    bool result = true;
+    auto* request = new SZRNTCPMessageInfo;
+    request->functionId = 1024;
+    request->callback = [&](bool r, utility::CStream&) { result = r; };
+    Dispatch(request);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+TEST(StreamTest, ValuesAreFoundByPositionAndType) {
+    utility::CStream stream;
+    const char16_t* pid = u"PLNX";
+    stream.Add(u"pid", pid);
+    stream.Add(u"count", 3);
+    EXPECT_EQ(stream.GetCount(), 2u);
+    ASSERT_NE(stream.Find<const char16_t*>(0), nullptr);
+    EXPECT_EQ(*stream.Find<const char16_t*>(0), pid);
+    EXPECT_EQ(stream.Find<CString>(0), nullptr);
+    EXPECT_EQ(*stream.Find<int>(1), 3);
+    EXPECT_EQ(stream.Find<int>(2), nullptr);
+    EXPECT_THROW(stream.ValueAt(2), std::out_of_range);
+}
+
+}  // namespace
