@@ -41,6 +41,7 @@ std::string UsageText() {
            "                      bad-body, silent, two-records, corrupt-record, late-by-one\n"
            "                      (default none)\n"
            "  --reply-flag N      the body flag of answers: 3 encrypted, 0 plain, other values as given\n"
+           "  --program-folder DIR  point the settings of the program folder DIR at this service\n"
            "  --help              this text\n";
 }
 
@@ -64,6 +65,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments, Op
                 return CommandLineResult::kError;
             }
             *port = number;
+        } else if (name == "--program-folder") {
+            options.programFolder = value;
         } else if (name == "--cert") {
             options.certificateFile = value;
         } else if (name == "--key") {

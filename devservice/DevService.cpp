@@ -219,6 +219,12 @@ bool Server::Start(std::string* error) {
             return false;
         }
     }
+    FixtureValues values;
+    if (impl.https) values.emplace_back("%BASE_URL%", impl.https->BaseUrl());
+    if (impl.zrnTlsPort >= 0) values.emplace_back("%ZRN_TLS_ADDRESS%", "localhost:" + std::to_string(impl.zrnTlsPort));
+    if (impl.tolmTlsPort >= 0) values.emplace_back("%TOLM_TLS_ADDRESS%", "localhost:" + std::to_string(impl.tolmTlsPort));
+    impl.state->SetFixtureValues(values);
+    if (impl.https) impl.https->SetFixtureValues(values);
     return true;
 }
 

@@ -59,6 +59,9 @@ struct Options {
     // The body flag of the answers: 3 encrypted (the default), 0 plain, any other value is sent as it
     // is with the plain body.
     uint8_t replyFlag = 3;
+    // The program only: a program folder whose endpoint and trust settings are pointed at the service
+    // once it runs (ProgramFolder.h); none when empty.
+    std::string programFolder;
     // Where the service's own log lines go; none when empty.
     std::function<void(const std::string&)> log;
 };

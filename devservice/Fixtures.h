@@ -6,8 +6,13 @@
 //   <folder>/tolm/<api>-<version>.json  the same for the login-server channel (its keep-alive,
 //                                       "2-1.json", and the direct calls)
 //   <folder>/https/<name>.json          the answer to an HTTPS API path (the table of paths is in
-//                                       HttpsEndpoints.cpp); "%BASE_URL%" stands for the HTTPS base
+//                                       HttpsEndpoints.cpp)
 //   <folder>/cdn/<path>                 files downloaded as <base>/cdn/<path>
+//
+// In the answers of the ZRN channels and of the API paths, "%BASE_URL%" stands for the HTTPS base,
+// "%ZRN_TLS_ADDRESS%" and "%TOLM_TLS_ADDRESS%" for "localhost:<port>" of the queued and the
+// login-server channel over TLS, so that the service information can point the program back at the
+// service.
 //
 // Files are read at each request, so a test may write or change them while the service runs. Names
 // are built from numbers only: nothing a client sends can reach a file outside the folder.
@@ -16,6 +21,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devservice/DevService.h"
 
@@ -34,6 +41,11 @@ public:
 private:
     std::string folder_;
 };
+
+// The texts that stand for the service's own addresses in the answers, with their values.
+using FixtureValues = std::vector<std::pair<std::string, std::string>>;
+// `text` with every name of `values` replaced by its value.
+std::string ExpandFixtureValues(std::string text, const FixtureValues& values);
 
 // The answer for a request that has no fixture: a failure code and a text naming the request.
 std::string MissingZrnAnswer(uint32_t api, uint16_t version);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "devservice/Fixtures.h"
 #include "devservice/HttpForms.h"
 #include "platform/Files.h"
 
@@ -113,6 +114,7 @@ struct HttpsServer::Impl {
     std::mutex routesMutex;
     std::map<std::string, HttpHandler, std::less<>> routes;
     std::vector<std::pair<std::string, std::string>> fileRoots;
+    FixtureValues fixtureValues;
 
     mutable std::mutex recordsMutex;
     std::vector<HttpRequestRecord> records;
@@ -345,8 +347,19 @@ void HttpsServer::AddFixturePath(const std::string& path, const std::string& fix
             return reply;
         }
         ReplaceAll(reply.body, "%BASE_URL%", BaseUrl());
+        FixtureValues values;
+        {
+            std::lock_guard<std::mutex> lock(impl_->routesMutex);
+            values = impl_->fixtureValues;
+        }
+        reply.body = ExpandFixtureValues(std::move(reply.body), values);
         return reply;
     });
+}
+
+void HttpsServer::SetFixtureValues(FixtureValues values) {
+    std::lock_guard<std::mutex> lock(impl_->routesMutex);
+    impl_->fixtureValues = std::move(values);
 }
 
 void HttpsServer::ServeFiles(const std::string& urlPrefix, const std::string& folder) {

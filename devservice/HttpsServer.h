@@ -70,6 +70,8 @@ public:
     // {"code":"99999","message":"devservice has no answer for <path>"}. Registering a path again
     // replaces its answer.
     void AddFixturePath(const std::string& path, const std::string& fixtureFile);
+    // Further texts replaced in the fixture answers (Fixtures.h), from now on.
+    void SetFixtureValues(std::vector<std::pair<std::string, std::string>> values);
     // Answers `path` with whatever the handler returns (called on a server thread).
     void AddPath(const std::string& path, HttpHandler handler);
     // Serves the files below `folder` as GET `urlPrefix` + "/" + relative path, with their

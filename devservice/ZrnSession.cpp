@@ -91,6 +91,16 @@ std::vector<ReceivedRequest> ZrnServiceState::Received() const {
     return std::vector<ReceivedRequest>(received_.begin(), received_.end());
 }
 
+void ZrnServiceState::SetFixtureValues(FixtureValues values) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fixtureValues_ = std::move(values);
+}
+
+std::string ZrnServiceState::Expand(std::string answer) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ExpandFixtureValues(std::move(answer), fixtureValues_);
+}
+
 asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::shared_ptr<ZrnServiceState> state,
                                     ZrnChannel channel) {
     if (!co_await transport->Open()) co_return;
@@ -145,8 +155,8 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
         }
         Misbehaviour misbehaviour = state->misbehaviour.load();
         if (misbehaviour == Misbehaviour::kSilent) continue;
-        std::string answer = state->fixtures.ZrnAnswer(channel, header.api, header.version)
-                                 .value_or(MissingZrnAnswer(header.api, header.version));
+        std::string answer = state->Expand(state->fixtures.ZrnAnswer(channel, header.api, header.version)
+                                               .value_or(MissingZrnAnswer(header.api, header.version)));
         std::string frame = AnswerFrame(header.requestId, state->replyFlag.load(), answer, sessionKey);
         if (misbehaviour == Misbehaviour::kLateByOne) {
             heldFrame = std::move(frame);

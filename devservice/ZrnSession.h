@@ -26,6 +26,9 @@ struct ZrnServiceState {
     }
     void Record(ReceivedRequest request);
     std::vector<ReceivedRequest> Received() const;
+    // The service's addresses, set once its listeners run, and an answer with them filled in.
+    void SetFixtureValues(FixtureValues values);
+    std::string Expand(std::string answer) const;
 
     FixtureFolder fixtures;
     Transport::LogFunction log;
@@ -35,6 +38,7 @@ struct ZrnServiceState {
 private:
     mutable std::mutex mutex_;
     std::deque<ReceivedRequest> received_;
+    FixtureValues fixtureValues_;
 };
 
 // Serves one connection of `channel`: requests are answered one after another, in the order they

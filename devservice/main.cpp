@@ -8,6 +8,7 @@
 #include "devservice/CommandLine.h"
 #include "devservice/DevService.h"
 #include "devservice/HttpsServer.h"
+#include "devservice/ProgramFolder.h"
 
 int main(int argc, char** argv) {
     // Block the stop signals before any thread starts, so that only sigwait below receives them.
@@ -36,6 +37,14 @@ int main(int argc, char** argv) {
     if (!server.Start(&error)) {
         std::cerr << "devservice: " << error << std::endl;
         return 1;
+    }
+    if (!options.programFolder.empty()) {
+        if (!devservice::PointProgramFolderAt(server, options.programFolder, (home / "certs" / "ca.crt").string(),
+                                              &error)) {
+            std::cerr << "devservice: " << error << std::endl;
+            return 1;
+        }
+        std::cout << "program-folder " << options.programFolder << "\n";
     }
     if (server.ZrnPort() >= 0) std::cout << "zrn " << options.bindAddress << ":" << server.ZrnPort() << "\n";
     if (server.ZrnTlsPort() >= 0) std::cout << "zrn-tls " << options.bindAddress << ":" << server.ZrnTlsPort() << "\n";

@@ -11,9 +11,11 @@
 #include "foundation/SecretCipher.h"
 #include "foundation/SingletonManager.h"
 #include "foundation/StringHelpers.h"
+#include "foundation/VersionControl.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "service/ServiceEndpoints.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ZrnSettings.h"
 
 namespace {
@@ -313,6 +315,23 @@ bool LoadServerOverrides() {
     if (!ZrnSettingsFileExists()) return false;
     if (ApplyOverrides(ReadOverrideValues(true), true)) MarkServerOverridden();
     return true;
+}
+
+void PublishCurrentServer() {
+    CSingletonManager* registry = CSingletonManager::Instance();
+    CString server;
+    if (registry->GetInstance<CVersionControl>()->IsEnabled(u"http")) {
+        server = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+            const auto& servers = records.info.api_servers;
+            const int index = records.info.api_server_index;
+            return index >= 0 && index < servers.GetSize() ? servers[index] : CString();
+        });
+    } else {
+        bool connected = false;
+        ZRNSocketManager::ServerEntry current;
+        if (GetZRNConnectState(connected, current)) server.Format(u"%s:%d", current.host, current.port);
+    }
+    registry->GetInstance<CConnectEnvironment>()->DetectEnvironment(server);
 }
 
 int GetMessageServerCursorForTesting() {

@@ -42,6 +42,11 @@ void ApplyStartupServerOverrides();
 // replacing their lists, and "NEWS". False, with nothing changed, when "ZRN.ini" does not exist.
 bool LoadServerOverrides();
 
+// Tells the connection environment which server is in use: with the switch "http", the entry of
+// `api_servers` at `api_server_index` (empty when the index is outside the list); otherwise the queued
+// channel's current server as "host:port" (empty without a channel).
+void PublishCurrentServer();
+
 // ---- host:port texts -----------------------------------------------------------------------------
 // Splits `text` at the first ":" found from position `from` on. Valid (true, host and port set) when
 // such a ":" has at least one character after it, the host before it is not empty and the port after

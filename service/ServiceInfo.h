@@ -14,8 +14,23 @@
 #include "platform/String.h"
 #include "service/ZRN.h"
 
+// Asks the HTTPS service for the service information and applies it. The base address is the saved
+// API server at the process's API server cursor (the next one after each failed attempt, round the
+// saved list once), or one of the two built-in endpoints when none is saved, or the "ZRN" value of
+// "ZRN.ini". On success the server lists are saved, the server in use is published and the start-up
+// overrides of "ZRN.ini" are applied. Returns 1 on success, 0 on failure; `code` receives the answer's
+// "code" (empty when there was none or no answer). Blocks for the requests (called by the update step).
+int LoadServiceInfo(CString& code);
+
 // Applies an HTTPS service-information answer (UTF-8 JSON) to the process's record.
 bool ParseServiceInfo(std::string_view answer, CString& code);
+
+// Asks the queued channel for the service information (api 101, version 5) and applies it. On a
+// failure `error` is the channel's status as a decimal number ("0" when the channel worked and the
+// answer was refused) and the result is false. On success the built-in news-site base joins
+// `news_urls`, the server lists are saved, the server in use is published and the overrides of
+// "ZRN.ini" are applied.
+bool TCPZRNGetInfo(CString& code, CString& error);
 
 // Applies a message-channel service-information answer (UTF-8 JSON) to the process's record.
 bool ParseZRNServiceInfo(std::string_view answer, CString& code);
@@ -36,5 +51,9 @@ bool ApplyServiceInfoAnswer(ServiceInfoForm form, std::string_view answer, ZRN::
 // by characters that are not two hexadecimal digits is kept as it is. The bytes are read as UTF-8 up to
 // the first zero byte.
 CString UrlDecodeUtf8(std::string_view text);
+
+// For tests: the process's API server cursor (the saved server the next attempt starts with).
+int GetApiServerCursorForTesting();
+void SetApiServerCursorForTesting(int cursor);
 
 }  // namespace service

@@ -22,11 +22,12 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     ASSERT_EQ(devservice::ParseCommandLine({"--fixtures", "/tmp/f", "--zrn-port", "7001", "--zrn-tls-port", "-1",
                                             "--https-port", "7002", "--tolm-port", "7003", "--tolm-tls-port", "-1",
                                             "--cert", "a.crt", "--key", "a.key", "--misbehave", "close-mid-header",
-                                            "--reply-flag", "0", "--bind", "127.0.0.2"},
+                                            "--reply-flag", "0", "--bind", "127.0.0.2", "--program-folder", "/tmp/p"},
                                            options, &error),
               CommandLineResult::kRun)
         << error;
     EXPECT_EQ(options.fixtureFolder, "/tmp/f");
+    EXPECT_EQ(options.programFolder, "/tmp/p");
     EXPECT_EQ(options.zrnPort, 7001);
     EXPECT_EQ(options.zrnTlsPort, -1);
     EXPECT_EQ(options.httpsPort, 7002);

@@ -281,7 +281,7 @@ TEST(ServiceInfoParseRetryTest, AFailedAttemptThenASuccessLeavesTheSuccessfulLis
     EXPECT_EQ(record.api_server_index, 2);
 }
 
-TEST(ServiceInfoParseTest, TheProcessRecordParsersApplyToTheServiceRecord) {
+TEST(ProcessRecordParserTest, AppliesToTheServiceRecord) {
     ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.info = ZRN::_ZRN(); });
     CString code;
     EXPECT_TRUE(ParseServiceInfo(R"({"code":"00000","app":{"ver":"40"},"quote":[],"tf":[],"cdn":[]})", code));
