@@ -1,10 +1,8 @@
 #include "foundation/CipherSettings.h"
 
-#include <mutex>
-#include <optional>
 #include <vector>
 
-#include "foundation/Log.h"
+#include "foundation/SettingsCache.h"
 #include "platform/Profile.h"
 
 namespace foundation {
@@ -14,9 +12,6 @@ namespace {
 constexpr char kDefaultTableKey[] = "qelvor1987061411";
 constexpr char kDefaultTableIv[] = "7315946282957164";
 constexpr char kDefaultSecretKey[] = "b7d29e04f1c83a5560e7d41b92fc08a3d5e61f7b0c49a28e3f75b6d10c8e9a47";
-
-std::mutex g_mutex;
-std::optional<CipherSettings> g_current;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -52,6 +47,8 @@ CipherSettings LoadCipherSettings(std::vector<CString>& problems) {
     return settings;
 }
 
+SettingsCache<CipherSettings> g_settings(LoadCipherSettings);
+
 }  // namespace
 
 bool ParseHexKey(const std::string& hex, std::array<uint8_t, 32>& key) {
@@ -75,26 +72,8 @@ CipherSettings DefaultCipherSettings() {
     return settings;
 }
 
-CipherSettings GetCipherSettings() {
-    std::vector<CString> problems;
-    CipherSettings settings;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_current) g_current = LoadCipherSettings(problems);
-        settings = *g_current;
-    }
-    // Reported outside the lock: the log may be created here, and its creation may read tables.
-    for (const CString& line : problems) QueueLogLine(line, u'E');
-    return settings;
-}
+CipherSettings GetCipherSettings() { return g_settings.Get(); }
 
-void SetCipherSettingsForTesting(const CipherSettings* settings) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (settings) {
-        g_current = *settings;
-    } else {
-        g_current.reset();
-    }
-}
+void SetCipherSettingsForTesting(const CipherSettings* settings) { g_settings.SetForTesting(settings); }
 
 }  // namespace foundation

@@ -1,9 +1,9 @@
 #include "service/ServiceEndpoints.h"
 
-#include <mutex>
 #include <optional>
+#include <vector>
 
-#include "foundation/Log.h"
+#include "foundation/SettingsCache.h"
 #include "platform/Profile.h"
 
 namespace service {
@@ -13,15 +13,13 @@ namespace {
 constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
 constexpr char16_t kSection[] = u"Service";
 
-std::mutex g_mutex;
-std::optional<ServiceEndpointSettings> g_current;
-
 bool IsHostCharacter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
            c == u'.' || c == u'_';
 }
 
-void ReadEndpoint(const char16_t* key, const char16_t* fallback, ServiceEndpoint& endpoint) {
+void ReadEndpoint(const char16_t* key, const char16_t* fallback, ServiceEndpoint& endpoint,
+                  std::vector<CString>& problems) {
     endpoint = ServiceEndpoint{fallback, kDefaultServicePort};
     std::optional<std::u16string> value = platform::ReadProfileValue(kSettingsFile, kSection, key);
     if (!value || value->empty()) return;
@@ -30,15 +28,15 @@ void ReadEndpoint(const char16_t* key, const char16_t* fallback, ServiceEndpoint
         endpoint = read;
         return;
     }
-    WriteLog(CString(u"[Service]") + key + u" is not a host or host:port; the default is used.", u'E');
+    problems.push_back(CString(u"[Service]") + key + u" is not a host or host:port; the default is used.");
 }
 
-ServiceEndpointSettings LoadServiceEndpointSettings() {
+ServiceEndpointSettings LoadServiceEndpointSettings(std::vector<CString>& problems) {
     ServiceEndpointSettings settings;
-    ReadEndpoint(u"InfoHost1", kDefaultInfoHost1, settings.infoEndpoints[0]);
-    ReadEndpoint(u"InfoHost2", kDefaultInfoHost2, settings.infoEndpoints[1]);
-    ReadEndpoint(u"MessageHost1", kDefaultMessageHost1, settings.messageServers[0]);
-    ReadEndpoint(u"MessageHost2", kDefaultMessageHost2, settings.messageServers[1]);
+    ReadEndpoint(u"InfoHost1", kDefaultInfoHost1, settings.infoEndpoints[0], problems);
+    ReadEndpoint(u"InfoHost2", kDefaultInfoHost2, settings.infoEndpoints[1], problems);
+    ReadEndpoint(u"MessageHost1", kDefaultMessageHost1, settings.messageServers[0], problems);
+    ReadEndpoint(u"MessageHost2", kDefaultMessageHost2, settings.messageServers[1], problems);
     settings.newsUrl = kDefaultNewsUrl;
     std::optional<std::u16string> news = platform::ReadProfileValue(kSettingsFile, kSection, u"NewsUrl");
     if (news && !news->empty()) {
@@ -46,27 +44,20 @@ ServiceEndpointSettings LoadServiceEndpointSettings() {
         if (url.Left(8) == u"https://" && url.GetLength() > 8 && url.FindOneOf(u" \t\r\n") < 0) {
             settings.newsUrl = url;
         } else {
-            WriteLog(u"[Service]NewsUrl is not an https:// address; the default is used.", u'E');
+            problems.push_back(u"[Service]NewsUrl is not an https:// address; the default is used.");
         }
     }
     return settings;
 }
 
+foundation::SettingsCache<ServiceEndpointSettings> g_settings(LoadServiceEndpointSettings);
+
 }  // namespace
 
-ServiceEndpointSettings GetServiceEndpointSettings() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_current) g_current = LoadServiceEndpointSettings();
-    return *g_current;
-}
+ServiceEndpointSettings GetServiceEndpointSettings() { return g_settings.Get(); }
 
 void SetServiceEndpointSettingsForTesting(const ServiceEndpointSettings* settings) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (settings) {
-        g_current = *settings;
-    } else {
-        g_current.reset();
-    }
+    g_settings.SetForTesting(settings);
 }
 
 CString HttpsBaseAddress(const ServiceEndpoint& endpoint) {

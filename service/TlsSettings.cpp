@@ -1,8 +1,9 @@
 #include "service/TlsSettings.h"
 
-#include <mutex>
 #include <optional>
+#include <vector>
 
+#include "foundation/SettingsCache.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 
@@ -10,12 +11,9 @@ namespace service {
 
 namespace {
 
-std::mutex g_mutex;
-std::optional<TlsTrustSettings> g_current;
-
 constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
 
-TlsTrustSettings LoadTlsTrustSettings() {
+TlsTrustSettings LoadTlsTrustSettings(std::vector<CString>&) {
     TlsTrustSettings settings;
     std::optional<std::u16string> caFile = platform::ReadProfileValue(kSettingsFile, u"TLS", u"CAFile");
     // A relative path is taken in the program folder, like every path of the settings.
@@ -23,21 +21,12 @@ TlsTrustSettings LoadTlsTrustSettings() {
     return settings;
 }
 
+foundation::SettingsCache<TlsTrustSettings> g_settings(LoadTlsTrustSettings);
+
 }  // namespace
 
-TlsTrustSettings GetTlsTrustSettings() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_current) g_current = LoadTlsTrustSettings();
-    return *g_current;
-}
+TlsTrustSettings GetTlsTrustSettings() { return g_settings.Get(); }
 
-void SetTlsTrustSettingsForTesting(const TlsTrustSettings* settings) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (settings) {
-        g_current = *settings;
-    } else {
-        g_current.reset();
-    }
-}
+void SetTlsTrustSettingsForTesting(const TlsTrustSettings* settings) { g_settings.SetForTesting(settings); }
 
 }  // namespace service
