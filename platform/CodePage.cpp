@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -135,7 +136,6 @@ bool EncodeUtf8(std::u16string_view s, std::string& out) {
 
 // iconv descriptors are not thread-safe: one pair per thread and page.
 struct IconvPair {
-    UINT page = 0;
     iconv_t toWide = reinterpret_cast<iconv_t>(-1);
     iconv_t fromWide = reinterpret_cast<iconv_t>(-1);
     ~IconvPair() {
@@ -144,46 +144,30 @@ struct IconvPair {
     }
 };
 
-const char* IconvName(UINT page) {
-    switch (page) {
-        case 950:
-            return "CP950";
-        case 936:
-            return "CP936";
-        case 932:
-            return "CP932";
-        case 1252:
-            return "CP1252";
-        case 20127:
-            return "ASCII";
-        case 28591:
-            return "ISO-8859-1";
-        default:
-            return nullptr;
-    }
-}
+// The pages iconv converts, each with its own converter pair per thread.
+struct IconvPage {
+    UINT page;
+    const char* name;
+};
+constexpr IconvPage kIconvPages[] = {{950, "CP950"},   {936, "CP936"},   {932, "CP932"},
+                                     {1252, "CP1252"}, {20127, "ASCII"}, {28591, "ISO-8859-1"}};
 
 IconvPair* PairFor(UINT page) {
-    thread_local std::unique_ptr<IconvPair> pairs[4];
-    for (auto& p : pairs) {
-        if (p && p->page == page) return p.get();
-    }
-    const char* name = IconvName(page);
-    if (!name) return nullptr;
-    for (auto& p : pairs) {
+    thread_local std::unique_ptr<IconvPair> pairs[std::size(kIconvPages)];
+    for (size_t i = 0; i < std::size(kIconvPages); ++i) {
+        if (kIconvPages[i].page != page) continue;
+        std::unique_ptr<IconvPair>& p = pairs[i];
         if (!p) {
             p = std::make_unique<IconvPair>();
-            p->page = page;
-            p->toWide = iconv_open("UTF-16LE", name);
-            p->fromWide = iconv_open(name, "UTF-16LE");
+            p->toWide = iconv_open("UTF-16LE", kIconvPages[i].name);
+            p->fromWide = iconv_open(kIconvPages[i].name, "UTF-16LE");
             if (p->toWide == reinterpret_cast<iconv_t>(-1) || p->fromWide == reinterpret_cast<iconv_t>(-1)) {
                 p.reset();
-                return nullptr;
             }
-            return p.get();
         }
+        return p.get();
     }
-    return pairs[0].get();
+    return nullptr;
 }
 
 bool IsDbcsPage(UINT page) { return page == 950 || page == 936 || page == 932; }

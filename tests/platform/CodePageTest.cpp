@@ -83,3 +83,22 @@ TEST(CodePageTest, Utf16LittleEndianBytes) {
     EXPECT_EQ(WideToUtf16LeBytes(u"A台"), std::string("A\0\xF0\x53", 4));
     EXPECT_EQ(Utf16LeBytesToWide(std::string("A\0\xF0\x53\x01", 5)), u"A台");  // odd last byte dropped
 }
+
+TEST(CodePageTest, EveryPageKeepsItsOwnConverterOnOneThread) {
+    // One thread converting through every page it knows, twice over: each page answers with its own
+    // table, however many others the thread used before.
+    struct Case {
+        UINT page;
+        const char* bytes;
+        const char16_t* wide;
+    } cases[] = {
+        {950, "\xA5\x78", u"台"},  {936, "\xCC\xA8", u"台"}, {932, "\x91\xE4", u"台"},
+        {20127, "a", u"a"},       {1252, "\xE9", u"é"},     {28591, "\xE9", u"é"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(MultiByteToWide(c.bytes, c.page), c.wide) << c.page;
+            EXPECT_EQ(WideToMultiByte(c.wide, c.page), c.bytes) << c.page;
+        }
+    }
+}
