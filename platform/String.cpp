@@ -61,16 +61,15 @@ long long wtoi64_16(const char16_t* s) {
         negative = *s == u'-';
         ++s;
     }
+    // The magnitude saturates at 2^63, so that the result saturates at the limits as _wtoi64 does.
+    constexpr unsigned long long kLimit = 1ULL << 63;
     unsigned long long v = 0;
     for (; *s >= u'0' && *s <= u'9'; ++s) {
-        if (v > (1ULL << 62)) {
-            v = 1ULL << 63;  // saturate, as _wtoi64 does
-            continue;
-        }
-        v = v * 10 + static_cast<unsigned>(*s - u'0');
+        unsigned digit = static_cast<unsigned>(*s - u'0');
+        v = v > (kLimit - digit) / 10 ? kLimit : v * 10 + digit;
     }
-    if (negative) return v >= (1ULL << 63) ? INT64_MIN : -static_cast<long long>(v);
-    return v >= (1ULL << 63) ? INT64_MAX : static_cast<long long>(v);
+    if (negative) return v >= kLimit ? INT64_MIN : -static_cast<long long>(v);
+    return v >= kLimit ? INT64_MAX : static_cast<long long>(v);
 }
 
 int wtoi16(const char16_t* s) {

@@ -159,6 +159,20 @@ TEST(CStringTest, WideNumberParsing) {
     EXPECT_EQ(wtoi16(u"x1"), 0);
     EXPECT_EQ(wtoi16(nullptr), 0);
     EXPECT_EQ(wtoi64_16(u"123456789012"), 123456789012LL);
+    // Numbers beyond the range saturate at its limits, however many digits follow.
+    struct Case {
+        const char16_t* text;
+        long long value;
+    } cases64[] = {
+        {u"9223372036854775807", INT64_MAX},   {u"9223372036854775808", INT64_MAX},
+        {u"-9223372036854775808", INT64_MIN},  {u"-9223372036854775809", INT64_MIN},
+        {u"18446744073709551616", INT64_MAX},  {u"46116860184273879030", INT64_MAX},
+        {u"-99999999999999999999999", INT64_MIN},
+    };
+    for (const auto& c : cases64) EXPECT_EQ(wtoi64_16(c.text), c.value) << CString(c.text).ToUtf8();
+    EXPECT_EQ(wtoi16(u"2147483648"), INT32_MAX);
+    EXPECT_EQ(wtoi16(u"-2147483649"), INT32_MIN);
+    EXPECT_EQ(wtoi16(u"18446744073709551616"), INT32_MAX);
     EXPECT_DOUBLE_EQ(wtof16(u"3.25"), 3.25);
     EXPECT_EQ(wcsicmp16(u"ABC", u"abc"), 0);
     EXPECT_EQ(wcslen16(u"中文"), 2u);
