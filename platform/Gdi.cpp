@@ -454,7 +454,7 @@ int GetObject(HGDIOBJ object, int size, void* out) {
 // ---- Bitmaps and icons ----------------------------------------------------------------------------
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
-    if (width < 0 || height < 0) return nullptr;
+    if (!platform::Surface::SizeAllowed(width, height)) return nullptr;
     return Register(new BitmapObject(width, height, false, false));
 }
 
@@ -465,7 +465,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
     if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) return nullptr;
     if (h.biHeight == INT32_MIN) return nullptr;
     int height = h.biHeight > 0 ? h.biHeight : -h.biHeight;
-    if (static_cast<int64_t>(h.biWidth) * height > (int64_t{1} << 28)) return nullptr;
+    if (!platform::Surface::SizeAllowed(h.biWidth, height)) return nullptr;
     auto* b = Register(new BitmapObject(h.biWidth, height, true, h.biHeight > 0));
     if (bits) *bits = b->pixels.Data();
     return b;

@@ -261,6 +261,10 @@ Bitmap::Bitmap(INT width, INT height, PixelFormat format) {
         data_->failure = InvalidParameter;
         return;
     }
+    if (!platform::Surface::SizeAllowed(width, height)) {
+        data_->failure = OutOfMemory;
+        return;
+    }
     data_->frames.emplace_back(width, height);
     data_->hasAlpha = format != PixelFormat24bppRGB && format != PixelFormat32bppRGB;
 }

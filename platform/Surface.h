@@ -12,6 +12,14 @@ namespace platform {
 
 class Surface {
 public:
+    // The most pixels a picture of the layer holds (1 GiB). Sizes come from skins, settings and
+    // picture files: a bitmap larger than this is refused, as GDI refuses one it cannot allocate.
+    static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+    static bool SizeAllowed(int64_t width, int64_t height) {
+        return width >= 0 && height >= 0 && width <= kMaxPixels && height <= kMaxPixels &&
+               width * height <= kMaxPixels;
+    }
+
     Surface() = default;
     Surface(int width, int height) { Resize(width, height); }
 

@@ -211,6 +211,12 @@ TEST(GdiPlusImageTest, DamagedDataIsAFailureNotAnEmptyPicture) {
 
     Image missing(u"/nonexistent/picture.png");
     EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
+
+    // A picture too large to hold is a failure too.
+    Bitmap huge(1 << 20, 1 << 20);
+    EXPECT_NE(huge.GetLastStatus(), Ok);
+    EXPECT_EQ(huge.Pixels(), nullptr);
+    EXPECT_EQ(Bitmap(64, 32).GetWidth(), 64u);
 }
 
 TEST(GdiPlusImageTest, ReadsFilesAndConvertsToGdiOnABackground) {

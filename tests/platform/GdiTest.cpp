@@ -255,6 +255,29 @@ TEST(GdiTest, BitmapsBelongToOneDcAtATime) {
     EXPECT_NE(bm.bmBits, nullptr);
 }
 
+TEST(GdiTest, BitmapsTooLargeToHoldAreRefused) {
+    // Sizes come from skins and pictures: one that cannot be held gives no bitmap, not an abort.
+    struct Case {
+        int width, height;
+        bool made;
+    } cases[] = {
+        {0, 0, true},       {640, 480, true},      {1 << 14, (1 << 14) + 1, false}, {1 << 20, 1 << 20, false},
+        {INT32_MAX, 1, false}, {1, INT32_MAX, false}, {-1, 4, false},
+    };
+    for (const auto& c : cases) {
+        HBITMAP compatible = CreateCompatibleBitmap(nullptr, c.width, c.height);
+        EXPECT_EQ(compatible != nullptr, c.made) << c.width << "x" << c.height;
+        DeleteObject(compatible);
+        if (c.width <= 0 || c.height <= 0) continue;
+        BITMAPINFO bi = drawing_test::Dib32Info(c.width, c.height);
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_EQ(dib != nullptr, c.made) << c.width << "x" << c.height;
+        EXPECT_EQ(bits != nullptr, c.made);
+        DeleteObject(dib);
+    }
+}
+
 TEST(GdiTest, BottomUpDibRowsAreNumberedFromTheBottom) {
     BitmapDc up(1, 3, true), down(1, 3, false);
     for (int y = 0; y < 3; ++y) {
