@@ -21,8 +21,10 @@ vnlCharPool::~vnlCharPool() {
 }
 
 vnlCharPool& vnlCharPool::Instance() {
-    static vnlCharPool pool;
-    return pool;
+    // Never destroyed: a timer callback may still encrypt a frame with a pooled buffer while the
+    // process exits, after the static objects are gone. The memory goes back with the process.
+    static vnlCharPool* pool = new vnlCharPool;
+    return *pool;
 }
 
 unsigned vnlCharPool::GetBlockSize(unsigned requested) {

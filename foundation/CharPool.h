@@ -17,7 +17,7 @@ public:
     vnlCharPool(const vnlCharPool&) = delete;
     vnlCharPool& operator=(const vnlCharPool&) = delete;
 
-    // The one pool of the process, created on first use and freed at exit.
+    // The one pool of the process, created on first use; it lives until the process ends.
     static vnlCharPool& Instance();
 
     // The class size for a request: the smallest class that holds it, or 0 when it is larger than

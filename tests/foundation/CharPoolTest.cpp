@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -74,4 +76,23 @@ TEST(CharPoolTest, ThreadsShareThePoolSafely) {
         });
     }
     for (auto& thread : threads) thread.join();
+}
+
+TEST(CharPoolDeathTest, AThreadStillUsingThePoolWhileTheProcessExitsFindsItIntact) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Timer callbacks are never joined: one may take and return a buffer while the process exits.
+    EXPECT_EXIT(
+        {
+            vnlCharPool& pool = vnlCharPool::Instance();
+            std::atomic<bool> running{false};
+            std::thread([&pool, &running] {
+                for (;;) {
+                    pool.Free(512, pool.Alloc(512));
+                    running = true;
+                }
+            }).detach();
+            while (!running) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
