@@ -114,6 +114,7 @@ void CLog_File::AddLog(const CString& text, char16_t level) {
 }
 
 bool CLog_File::Start(const CString& logFolder) {
+    if (m_writer.joinable()) return false;  // one writer per log
     m_strLogFolder = logFolder;
     m_nativeFolder = platform::ResolvePath(logFolder);
     try {
@@ -161,6 +162,12 @@ unsigned int CLog_File::RunWriter() {
             if (!file->Open(path)) {
                 dayFile.Close();
                 errorFile.Close();
+                // The writer ends here: the log stops taking lines, so none pile up unwritten.
+                {
+                    std::lock_guard<std::mutex> lock(m_queueLock);
+                    m_nStop = 1;
+                    m_queue.clear();
+                }
                 CString message;
                 message.Format(u"無法開檔案 %s", platform::ToWindowsPath(path));
                 ReportFatal(message, 899);

@@ -35,7 +35,8 @@ public:
     void AddLog(const CString& text, char16_t level);
 
     // Starts the writer on `logFolder` (the program's form of a path), which must exist. Returns false
-    // when the writer thread cannot be started; the failure is then queued as an 'E' line.
+    // when the writer thread cannot be started (the failure is then queued as an 'E' line) or when
+    // this log already has one.
     bool Start(const CString& logFolder);
 
     // Stops taking lines, writes everything queued before, closes the files and ends the writer.

@@ -120,6 +120,15 @@ TEST_F(LogTest, LinesAfterMidnightGoToTheNewDaysFiles) {
     EXPECT_EQ(newErrors.text, "2026/01/06 00:00:00 050 = E = after error\r\n");
 }
 
+TEST_F(LogTest, ALogHasOneWriter) {
+    CLog_File log;
+    ASSERT_TRUE(log.Start(folder_.Wide()));
+    EXPECT_FALSE(log.Start(folder_.Wide()));
+    log.AddLog(u"once", u'M');
+    log.Shutdown();
+    EXPECT_EQ(ReadLog(folder_, "20260105_msg.LOG").text, "2026/01/05 09:00:00 000 = M = once\r\n");
+}
+
 TEST_F(LogTest, WithWritingDisabledLinesAreTakenAndDropped) {
     {
         CLog_File log;
@@ -174,4 +183,9 @@ TEST_F(LogTest, AFileThatCannotBeOpenedIsReportedWithExitCode899) {
     EXPECT_EQ(exitCode, 899);
     EXPECT_EQ(message.Find(u"無法開檔案 "), 0);
     EXPECT_GT(message.Find(u"20260105_err.LOG"), 0);
+    // A handler that returns leaves the log stopped: later lines are not kept for a writer that ended.
+    EXPECT_NE(log.m_nStop.load(), 0);
+    log.AddLog(u"after the failure", u'E');
+    std::lock_guard<std::mutex> queueLock(log.m_queueLock);
+    EXPECT_TRUE(log.m_queue.empty());
 }
