@@ -24,6 +24,11 @@ function(qv_test name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${QV_STAGE_DLL_DIR}")
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QV_STAGE_DIR="${QV_STAGE_DIR}")
+  # Test files are mostly expanded assertion macros: under the sanitizers they compile more than twice
+  # as fast unoptimised, which is most of the build, while the code under test keeps its -O1.
+  if(QV_SANITIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
   if(ARG_GUI)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui)
   else()
