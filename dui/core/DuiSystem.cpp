@@ -1,6 +1,8 @@
 #include "dui/core/DuiSystem.h"
 
+#include "dui/core/DlgBase.h"
 #include "dui/core/DuiDpi.h"
+#include "dui/core/DuiHandler.h"
 #include "dui/core/SkinPackage.h"
 #include "platform/Paths.h"
 
@@ -13,8 +15,24 @@ DuiSystem::DuiSystem(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId
 DuiSystem::~DuiSystem() {
     ClearTables();
     m_package.reset();
+    if (m_trayIcon.cbSize != 0) {
+        if (m_trayIcon.hIcon) DestroyIcon(m_trayIcon.hIcon);
+        m_trayIcon.hIcon = nullptr;
+        if (const auto& notify = GetShellOps().notifyIcon) notify(DUI_NIM_DELETE, m_trayIcon);
+        m_trayIcon = DuiTrayIconData();
+    }
+    for (auto& entry : m_vecControlFactory) {
+        if (entry->cleanup) entry->cleanup();
+        entry.reset();
+    }
+    m_vecControlFactory.clear();
+    m_taskManager.Stop();
     LogEvent(DUI_LOG_DEBUG, u"------------------End-------------------");
     DuiLogManager::Close();
+    // What the application has not cleared (ClearDialogsAndHandlers) is left alone: its code may
+    // belong to a plug-in module that is already unloaded.
+    for (auto& dialog : m_vecDuiDialog) (void)dialog.release();
+    for (auto& handler : m_vecDuiHandler) (void)handler.release();
 }
 
 DuiSystem* DuiSystem::Instance() {
@@ -28,7 +46,10 @@ void DuiSystem::ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callb
                        UINT appMessageId, int dialogTemplateId, CString style) {
     m_strEdition = edition;
     StoreStartValues(hInst, callback, languageId, skin, appMessageId, dialogTemplateId, style);
+    m_pNotifyMsgWnd = nullptr;
     m_package.reset();
+    if (m_trayIcon.hIcon) DestroyIcon(m_trayIcon.hIcon);
+    m_trayIcon = DuiTrayIconData();
     InitDuiSystem();
 }
 
@@ -50,6 +71,9 @@ void DuiSystem::InitDuiSystem() {
     int dpiy = 96;
     GetDpi(dpix, dpiy);
     LogEvent(DUI_LOG_DEBUG, u"DPI: dpiAwareType=%d, dpix=%d, dpiy=%d", m_nDpiAwareType, dpix, dpiy);
+    // The second start of the worker (a re-initialisation) does nothing.
+    m_taskManager.Start(0);
+    InitControlFactory();
 }
 
 int DuiSystem::GetDialogTemplateId() { return ms_nDefaultTemplateId; }

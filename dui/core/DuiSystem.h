@@ -5,15 +5,33 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/DuiLog.h"
+#include "dui/core/DuiTask.h"
 #include "dui/core/DuiXml.h"
+#include "dui/core/InterprocessRecord.h"
 #include "dui/core/Singleton.h"
+#include "platform/Gdi.h"
+#include "platform/Geometry.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+#include "platform/WinUser.h"
 
 class CTimer;
+namespace Gdiplus {
+class Image;
+}
+class CBitmap;
+class CControlBase;
+class CDlgBase;
+class CDuiHandler;
+class CDuiObject;
+class CWnd;
 class DuiSkinPackage;
 
 // Implemented by the application: receives the library files named by the resource list (the
@@ -24,6 +42,45 @@ public:
 
 protected:
     ~IDuiLoadCallback() = default;
+};
+
+// Implemented by the application: makes every DirectUI dialog, as an object of its own dialog class
+// that is not yet created as a window.
+class IDuiDialogBuilder {
+public:
+    virtual CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) = 0;
+
+protected:
+    ~IDuiDialogBuilder() = default;
+};
+
+// The tray icon record of the first dialog's icon (the shell's notify-icon data).
+struct DuiTrayIconData {
+    DWORD cbSize = 0;  // non-zero: the icon was added
+    HWND hWnd = nullptr;
+    UINT uID = 0;
+    UINT uFlags = 0;
+    UINT uCallbackMessage = 0;
+    HICON hIcon = nullptr;
+    WCHAR szTip[128] = {};
+};
+constexpr UINT DUI_NIF_MESSAGE = 0x1;
+constexpr UINT DUI_NIF_ICON = 0x2;
+constexpr UINT DUI_NIF_TIP = 0x4;
+constexpr DWORD DUI_NIM_ADD = 0;
+constexpr DWORD DUI_NIM_DELETE = 2;
+
+// What the runtime asks of the desktop: start a program, open a web link, put up or take down the
+// tray icon, and pass a second instance's record to the first. Programs and links go to the platform
+// by default; the application connects the tray and its single-instance channel; tests replace them.
+// An unset operation fails.
+struct DuiShellOps {
+    // `parameters` is one text, split into arguments as Windows programs split their command line;
+    // the program is started with an argument vector whose first element is `path`.
+    std::function<BOOL(const CString& path, const CString& parameters, BOOL wait)> runProgram;
+    std::function<BOOL(const CString& url)> openLink;
+    std::function<BOOL(DWORD message, const DuiTrayIconData& data)> notifyIcon;
+    std::function<BOOL(const std::vector<BYTE>& record)> sendToFirstInstance;
 };
 
 // Style bits of a skin font.
@@ -64,6 +121,7 @@ public:
 
     int GetLanguageId() const { return m_nLanguageId; }
     static int GetDialogTemplateId();
+    static void SetDefaultTemplateIdForTesting(int id) { ms_nDefaultTemplateId = id; }
     // The program folder, ending in "\".
     static CString GetPlatPath();
 
@@ -101,6 +159,12 @@ public:
     };
     SkinFile FindSkinFile(CString name);
 
+    // Skin images, found as every skin file is and decoded by the drawing helpers' loaders; the
+    // caller owns what it gets.
+    BOOL LoadImageFile(CString name, BOOL icm, std::unique_ptr<Gdiplus::Image>& image);
+    BOOL LoadBitmapFile(CString name, CBitmap& bitmap, CSize& size);
+    BOOL LoadIconFile(CString name, HICON& icon);
+
     // Each child element of `node` in document order; "version_ctrl" groups are opened when their
     // version is enabled in the switch set and skipped otherwise.
     static void ForEachXmlChild(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn);
@@ -122,6 +186,110 @@ public:
     static CTimer* GetDuiTimerOwner();
     // Stands in for the first listed dialog.
     static void SetDuiTimerOwnerForTesting(CTimer* owner);
+    // ---- Control factory ----
+    // Appends the built-in control types (the ones whose controls exist).
+    void InitControlFactory();
+    // Takes the entry (the runtime frees it at shutdown); an entry already listed keeps its index.
+    int AddControlFactory(DuiControlFactory* pFactory);
+    // A new control for the tag, owned by the caller: the first entry whose creator accepts it.
+    static CControlBase* CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject);
+    int GetControlFactoryCount() const { return static_cast<int>(m_vecControlFactory.size()); }
+
+    // ---- Dialogs ----
+    static void SetDlgBuilder(IDuiDialogBuilder* pBuilder);
+    // A new dialog for an XML key, an ".xml" file or inline XML ("<?xml..."), with the parent
+    // object's dialog as parent window; a modeless one is created as a window at once. Null for an
+    // unknown key or an empty source.
+    static CDlgBase* CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName = CString(),
+                                     BOOL bModal = TRUE, UINT nIDTemplate = 0, BOOL bAdd = TRUE, int flag = 1);
+    // Opens a dialog: an "only_one" dialog of the same XML already open is shown again instead. A
+    // modal one runs, is removed and deleted, and its result returned; a modeless one is shown (offset
+    // up to 169: cascaded by position mode 7) and 0 returned.
+    static int ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName, BOOL bModal, int nOffset,
+                             std::function<void(CDlgBase*)> init);
+    // The runtime takes the dialog (a dialog already listed keeps its place); returns its index.
+    int AddDuiDialog(CDlgBase* pDuiDialog);
+    // Takes the dialog out of the list and deletes it (also an unlisted dialog that still exists).
+    void RemoveDuiDialog(CDlgBase* pDuiDialog);
+    CDlgBase* GetDuiDialog(int nIndex) const;
+    int GetDuiDialogCount() const { return static_cast<int>(m_vecDuiDialog.size()); }
+    CDlgBase* GetDuiDialogByName(const CString& strName) const;
+    // The first dialog whose XML file name contains the text.
+    CDlgBase* GetDuiDialogByKeyword(const CString& strKeyword) const;
+    // Every listed dialog repaints (message 1033) / loads its skin background again.
+    void RefreshAllDuiDialogs();
+    void ReloadAllDialogSkins();
+    // Replaces the hidden notification window.
+    void CreateNotifyMsgWindow(LPCTSTR lpszXml, CString strName);
+    CDlgBase* GetNotifyMsgWindow() const { return m_pNotifyMsgWnd; }
+    void AddOnlyOneDialog(CDlgBase* pDuiDialog);
+    void RemoveOnlyOneDialog(CDlgBase* pDuiDialog);
+    CDlgBase* GetOnlyOneDialog(const CString& strXmlKey) const;
+    // The registry of shown pop-out dialogs, by their func flags.
+    void RegisterShownDialog(CDlgBase* pDuiDialog);
+    void UnregisterShownDialog(CDlgBase* pDuiDialog);
+    int GetAmountLimitCount() const { return static_cast<int>(m_setAmountLimit.size()); }
+    const std::set<CDlgBase*>& GetAutoOffsetDialogs() const { return m_setAutoOffset; }
+    const std::set<CDlgBase*>& GetShownDialogs() const { return m_setShown; }
+    const std::vector<CDlgBase*>& GetCustomSaveDialogs() const { return m_vecCustomSave; }
+    // A dialog's window was created or destroyed / a dialog is being deleted.
+    void OnDialogWindowChanged(CDlgBase* pDuiDialog);
+    void OnDialogGone(CDlgBase* pDuiDialog);
+
+    // ---- Handlers and DUI messages ----
+    // The runtime takes the handler unless it is listed; returns its index.
+    int AddDuiHandler(CDuiHandler* pDuiHandler);
+    // Takes the handler out and deletes it; FALSE, deleting nothing, when it is not listed.
+    BOOL RemoveDuiHandler(CDuiHandler* pDuiHandler);
+    int GetDuiHandlerCount() const;
+    // Lists the handler and binds it to the object or to the object's control of that name; with
+    // bInit its OnInit runs. FALSE for a null object or handler, or a name that finds no control
+    // (the handler stays listed).
+    static BOOL RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler, CString strControlName = CString(),
+                                BOOL bInit = TRUE);
+    // Every listed handler's OnDuiMessage, in list order (handlers listed meanwhile included); 0.
+    LRESULT CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // A named DUI timer tick for every handler: OnTimer (id, name), then OnTimer (id).
+    void CallDuiHandlerTimer(UINT uTimerID, CString strTimerName);
+    // Deletes every handler, then every dialog.
+    void ClearDialogsAndHandlers();
+    // The object itself when its id matches, its controls, then every listed dialog's controls.
+    static CControlBase* GetControl(CDuiObject* pDuiObject, UINT uControlID);
+    // The object itself when its name matches, else its own controls.
+    static CControlBase* GetControl(CDuiObject* pDuiObject, const CString& strControlName);
+    CControlBase* FindControlInDialogs(UINT uControlID) const;
+
+    // ---- Tasks ----
+    // Queues an action task (any thread).
+    static void AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, CString strName, CString strAction,
+                                 CDuiObject* pSource);
+    // The worker hands a task to the UI thread: message 1027 to the first listed dialog. FALSE when
+    // there is none; the task then does not run.
+    static BOOL PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager);
+    DuiTaskManager& GetTaskManager() { return m_taskManager; }
+    // Starts a program (elevation is refused with a log line); with bWait, waits until it ends.
+    static BOOL RunProcess(CString strPath, CString strParameters, BOOL bElevated, BOOL bWait);
+    static BOOL OpenLink(CString strUrl);
+    static void SetShellOps(DuiShellOps ops);
+    static DuiShellOps DefaultShellOps();
+    static const DuiShellOps& GetShellOps();
+
+    // ---- Shell services ----
+    // The tray icon on the first listed dialog, with that dialog's tray menu.
+    BOOL SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString strTip, CString strTrayMenu);
+    const DuiTrayIconData& GetTrayIconData() const { return m_trayIcon; }
+    // A second instance passes its record (key, message, text) to the first instance.
+    static BOOL SendInterprocessMessage(int nMsg, WPARAM wParam, int nParam, CString strKey, CString strText);
+    // The first instance receives a record (any thread): it is kept for the first dialog, which the
+    // registered message "##DUICORE_APPLICATION##" (wParam = the application message id) tells.
+    BOOL DeliverInterprocessRecord(const std::vector<BYTE>& bytes);
+    // The last record received; FALSE when none.
+    BOOL GetInterprocessRecord(DuiInterprocessRecord& record) const;
+    static UINT GetApplicationMessage();
+    UINT GetAppMessageId() const { return m_uAppMessageId; }
+    // The saved skin choice through the first handler (control 905, "skin.wnd").
+    int GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage);
+    int SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage);
 
     // ---- Log and DPI ----
     template <class... A>
@@ -156,6 +324,7 @@ private:
     static inline CString ms_strMsfteditPath;
     static inline CString ms_strRiched20Path;
     static inline CTimer* ms_pTimerOwnerForTesting = nullptr;
+    static inline IDuiDialogBuilder* ms_pDlgBuilder = nullptr;
 
     CString m_strSkin;
     std::unique_ptr<DuiSkinPackage> m_package;
@@ -171,5 +340,31 @@ private:
     int m_nLanguageId = 0;
     CString m_strCurStyle;
     int m_nDpiAwareType = 0;
+    DuiTaskManager m_taskManager;
+    std::vector<std::unique_ptr<DuiControlFactory>> m_vecControlFactory;
+    std::vector<std::unique_ptr<CDlgBase>> m_vecDuiDialog;
+    // Removed handlers are left as null slots while a broadcast runs, and deleted when it ends.
+    std::vector<std::unique_ptr<CDuiHandler>> m_vecDuiHandler;
+    CDlgBase* m_pNotifyMsgWnd = nullptr;
+    DuiTrayIconData m_trayIcon;
+    std::set<CDlgBase*> m_setShown;
+    std::vector<CDlgBase*> m_vecOnlyOne;
+    std::set<CDlgBase*> m_setAutoOffset;
+    std::vector<CDlgBase*> m_vecCustomSave;
+    std::set<CDlgBase*> m_setAmountLimit;
     CString m_strEdition;
+
+    // Dialogs being deleted by ClearDialogsAndHandlers (one may remove another meanwhile).
+    std::vector<std::unique_ptr<CDlgBase>> m_vecDialogsBeingCleared;
+    // The window of the first listed dialog, where the worker posts UI-thread tasks: the worker reads
+    // it under this lock and never touches the dialog list.
+    mutable std::mutex m_taskWndLock;
+    HWND m_hTaskWnd = nullptr;
+    void UpdateTaskWindow();
+    int m_nBroadcastDepth = 0;
+    std::vector<std::unique_ptr<CDuiHandler>> m_vecRemovedHandlers;
+    void EndBroadcast();
+    // The last second-instance record received.
+    mutable std::mutex m_recordLock;
+    std::unique_ptr<DuiInterprocessRecord> m_pRecord;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinPackage.h"
 #include "dui/core/UiThreadCheck.h"
@@ -48,6 +49,27 @@ DuiSystem::SkinFile DuiSystem::FindSkinFile(CString name) {
 }
 
 int DuiSystem::CheckFileExist(CString name) { return FindSkinFile(name).where; }
+
+BOOL DuiSystem::LoadImageFile(CString name, BOOL icm, std::unique_ptr<Gdiplus::Image>& image) {
+    SkinFile file = FindSkinFile(name);
+    if (file.where == 1) return LoadImageFromFile(file.path, icm, image);
+    if (file.where == 2) return LoadImageFromMemory(file.data, file.size, icm, image);
+    return FALSE;
+}
+
+BOOL DuiSystem::LoadBitmapFile(CString name, CBitmap& bitmap, CSize& size) {
+    SkinFile file = FindSkinFile(name);
+    if (file.where == 1) return LoadBitmapFromFile(file.path, bitmap, size);
+    if (file.where == 2) return LoadBitmapFromMemory(file.data, file.size, bitmap, size);
+    return FALSE;
+}
+
+BOOL DuiSystem::LoadIconFile(CString name, HICON& icon) {
+    SkinFile file = FindSkinFile(name);
+    if (file.where == 1) return LoadIconFromFile(file.path, icon);
+    if (file.where == 2) return LoadIconFromMemory(file.data, file.size, icon);
+    return FALSE;
+}
 
 BOOL DuiSystem::LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD& size) {
     data.reset();

@@ -1,11 +1,16 @@
 // The runtime's DUI timers: they live on the timer owner of the first listed dialog.
+#include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/DuiTimer.h"
 #include "foundation/Log.h"
 
 // ---- DUI timers ------------------------------------------------------------------------------------
 
-CTimer* DuiSystem::GetDuiTimerOwner() { return ms_pTimerOwnerForTesting; }
+CTimer* DuiSystem::GetDuiTimerOwner() {
+    if (ms_pTimerOwnerForTesting) return ms_pTimerOwnerForTesting;
+    DuiSystem* system = GetInstancePointer();
+    return system ? system->GetDuiDialog(0) : nullptr;
+}
 
 void DuiSystem::SetDuiTimerOwnerForTesting(CTimer* owner) { ms_pTimerOwnerForTesting = owner; }
 

@@ -1,0 +1,769 @@
+#include "dui/core/ControlBase.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+
+namespace {
+
+// Ids of controls made with the short constructor: 1000 up to 20000, then again from 10000.
+std::atomic<UINT> g_nextControlId{CControlBase::kFirstControlId};
+
+UINT TakeControlId() {
+    UINT id = g_nextControlId.load();
+    UINT next;
+    do {
+        next = id + 1 > CControlBase::kLastControlId ? CControlBase::kControlIdWrap : id + 1;
+    } while (!g_nextControlId.compare_exchange_weak(id, next));
+    return id;
+}
+
+// A boolean attribute: a positive integer or exactly "true".
+BOOL ParseBool(const CString& value) {
+    return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE;
+}
+
+// A panel's scroll bars are drawn after every other child so that they stay on top.
+bool IsScrollBar(CControlBase* control) {
+    UINT id = control->GetID();
+    return (id == DUI_ID_SCROLL_VERTICAL && control->IsClass(u"scroll")) || id == DUI_ID_SCROLL_HORIZONTAL;
+}
+
+bool IsTabCandidate(CControlBase* control) {
+    return control->IsControlVisible() && !control->GetDisable() && control->IsTabStop();
+}
+
+struct CursorName {
+    const char16_t* name;
+    LPCTSTR cursor;
+};
+
+const char16_t* const kRawEventNames[] = {u"mousemove",  u"mouseldown", u"mouselup",     u"mouseldblclk",
+                                          u"mouserdown", u"mouserup",   u"mouserdblclk", u"keydown",
+                                          u"keyup",      u"focuschange"};
+
+}  // namespace
+
+// ---- Construction ------------------------------------------------------------------------------------
+
+CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent) : m_pParent(pParent), m_hWnd(hWnd) {
+    m_uID = TakeControlId();
+}
+
+CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible,
+                           BOOL bIsDisable, BOOL bRresponse)
+    : m_pParent(pParent),
+      m_hWnd(hWnd),
+      m_bIsVisible(bIsVisible),
+      m_bIsDisable(bIsDisable),
+      m_bRresponse(bRresponse) {
+    m_uID = uControlID;
+    m_rc = rc;
+}
+
+CControlBase::~CControlBase() {
+    if (CDlgBase* dlg = OwningDialog())
+        dlg->ForgetControl(this);
+    while (!m_vecControl.empty()) RemoveControl(m_vecControl.back().get());
+    m_vecArea.clear();
+    ReleaseMemDC(m_memDC, m_bitmap, m_pOldBitmap);
+    ReleaseMemDC(m_memDC2, m_bitmap2, m_pOldBitmap2);
+    m_spOwnedObject.reset();
+}
+
+void CControlBase::SetNextControlIdForTesting(UINT next) {
+    g_nextControlId = next;
+}
+
+BOOL CControlBase::IsClass(LPCTSTR tag) const {
+    return DuiTagEquals(tag, GetClassTag());
+}
+LPCTSTR CControlBase::GetClassName() const {
+    return GetClassTag();
+}
+LPCTSTR CControlBase::GetBaseClassName() const {
+    return nullptr;
+}
+
+// ---- Attributes --------------------------------------------------------------------------------------
+
+HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0)
+        return hr;
+
+    if (strName == u"show") {
+        m_bIsVisible = ParseBool(strValue);
+        return 0;
+    }
+    if (strName == u"disable") {
+        if (strValue.IsEmpty())
+            return E_FAIL;
+        SetDisable(wtoi16(strValue) > 0);
+        return bLoading;
+    }
+    if (strName == u"response") {
+        m_bRresponse = ParseBool(strValue);
+        return 0;
+    }
+    if (strName == u"tabstop") {
+        m_bTabStop = ParseBool(strValue);
+        return 0;
+    }
+    if (strName == u"drag") {
+        m_bDragEnable = ParseBool(strValue);
+        return 0;
+    }
+    if (strName == u"dropfile") {
+        m_bDropFileEnable = ParseBool(strValue);
+        return 0;
+    }
+    if (strName == u"pos")
+        return SetPos(strValue, bLoading);
+    if (strName == u"width" || strName == u"height") {
+        if (strValue.IsEmpty())
+            return E_FAIL;
+        int size = wtoi16(strValue);
+        ScaleByDpi(size);
+        CRect rc = m_rc;
+        if (strName == u"width") {
+            m_nWidth = size;
+            rc.right = rc.left + size;
+        } else {
+            m_nHeight = size;
+            rc.bottom = rc.top + size;
+        }
+        SetRect(rc);
+        return bLoading;
+    }
+    if (strName == u"menupos") {
+        if (strValue.IsEmpty())
+            return E_FAIL;
+        m_nMenuPosCount = ParsePosItems(strValue, m_posMenu, 4);
+        return bLoading;
+    }
+    if (strName == u"action") {
+        m_strAction = strValue;
+        ReplaceStringKeys(m_strAction);
+        return 1;
+    }
+    if (strName == u"taskmsg") {
+        m_uTaskMsg = static_cast<UINT>(wtoi16(strValue));
+        return 0;
+    }
+    if (strName == u"img-ecm") {
+        m_nImageEcm = wtoi16(strValue);
+        return 0;
+    }
+    if (strName == u"tip") {
+        m_strTooltip = strValue;
+        ReplaceStringKeys(m_strTooltip);
+        return 1;
+    }
+    if (strName == u"tip-width") {
+        m_nTipWidth = wtoi16(strValue);
+        return 0;
+    }
+    if (strName == u"shortcut") {
+        if (strValue.IsEmpty())
+            return E_FAIL;
+        ParseShortcutKey(strValue, m_nShortcutKey, m_nShortcutFlag);
+        return bLoading;
+    }
+    if (strName == u"cursor") {
+        if (strValue.IsEmpty())
+            return E_FAIL;
+        static const CursorName kCursors[] = {
+            {u"arrow", IDC_ARROW},   {u"wait", IDC_WAIT}, {u"cross", IDC_CROSS}, {u"sizewe", IDC_SIZEWE},
+            {u"sizens", IDC_SIZENS}, {u"hand", IDC_HAND}, {u"help", IDC_HELP}};
+        for (const CursorName& entry : kCursors) {
+            if (strValue == entry.name)
+                m_hCursor = ::LoadCursor(nullptr, entry.cursor);
+        }
+        return bLoading;
+    }
+    if (strName == u"duimsg") {
+        if (strValue.IsEmpty())
+            return E_FAIL;
+        int start = 0;
+        for (;;) {
+            int bar = strValue.Find(u'|', start);
+            EnableDuiMessage(bar < 0 ? strValue.Mid(start) : strValue.Mid(start, bar - start));
+            if (bar < 0)
+                break;
+            start = bar + 1;
+        }
+        return bLoading;
+    }
+    if (strName == u"img-change") {
+        m_nImgChange = wtoi16(strValue);
+        return 1;
+    }
+    if (strName == u"skin2" || strName == u"skin1") {
+        CString& skin = strName == u"skin2" ? m_strSkin2 : m_strSkin1;
+        skin = strValue;
+        ReplaceStringKeys(skin);
+        return 1;
+    }
+    return E_FAIL;
+}
+
+// ---- Position ----------------------------------------------------------------------------------------
+
+int CControlBase::ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtualRef, BOOL bUseVirtual,
+                             CRect& rcOut) const {
+    DuiPositionItem items[4];
+    int count = ParsePosItems(strPos, items, 4);
+    if (count == 2) {
+        int left = ComputePosItem(items[0], rcRef.left, rcRef.right);
+        int top = ComputePosItem(items[1], rcRef.top, rcRef.bottom);
+        rcOut =
+            CRect(left, top, m_nWidth != 0 ? left + m_nWidth : left, m_nHeight != 0 ? top + m_nHeight : top);
+    } else if (count == 4) {
+        if (bUseVirtual && !rcVirtualRef.IsRectEmpty())
+            rcRef = rcVirtualRef;
+        rcOut = CRect(ComputePosItem(items[0], rcRef.left, rcRef.right),
+                      ComputePosItem(items[1], rcRef.top, rcRef.bottom),
+                      ComputePosItem(items[2], rcRef.left, rcRef.right),
+                      ComputePosItem(items[3], rcRef.top, rcRef.bottom));
+    }
+    return count;
+}
+
+HRESULT CControlBase::SetPos(CString strPos, BOOL bLoading) {
+    if (strPos.IsEmpty())
+        return E_FAIL;
+    m_strPos = strPos;
+    CRect rcParent = m_pParent ? m_pParent->GetRect() : CRect();
+    CRect rcVirtual = m_pParent ? m_pParent->GetVirtualRect() : CRect();
+    CRect rc;
+    int count = ComputePos(strPos, rcParent, rcVirtual, TRUE, rc);
+    if (count == 2 || (count == 4 && rc.Width() > 0 && rc.Height() > 0))
+        SetRect(rc);
+    return bLoading;
+}
+
+BOOL CControlBase::SetPositionWithParent(CRect rcParent) {
+    if (m_strPos.IsEmpty())
+        return FALSE;
+    CRect rc;
+    int count = ComputePos(m_strPos, rcParent, CRect(), FALSE, rc);
+    if (count != 2 && count != 4)
+        return FALSE;
+    SetRect(rc);
+    return TRUE;
+}
+
+void CControlBase::SetRect(CRect rect) {
+    CRect rcAll;
+    rcAll.UnionRect(&m_rc, &rect);
+    SetControlRect(rect);
+    if (m_bIsVisible && m_pParent)
+        m_pParent->OnControlUpdate(rcAll, TRUE, this);
+}
+
+void CControlBase::SetControlRect(CRect rc) {
+    m_rc = rc;
+}
+
+void CControlBase::RefreshPosition() {
+    SetPos(m_strPos, FALSE);
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->RefreshPosition();
+    CallDuiHandler(DUI_MSG_SIZE_CHANGED, static_cast<WPARAM>(m_rc.Width()),
+                   static_cast<LPARAM>(m_rc.Height()));
+}
+
+// ---- Tree --------------------------------------------------------------------------------------------
+
+void CControlBase::SetHWND(HWND hWnd) {
+    m_hWnd = hWnd;
+    for (auto& child : m_vecControl) child->SetHWND(hWnd);
+}
+
+void CControlBase::AddControl(CControlBase* pControl) {
+    if (pControl)
+        m_vecControl.emplace_back(pControl);
+}
+
+void CControlBase::AddArea(CControlBase* pArea) {
+    if (pArea)
+        m_vecArea.emplace_back(pArea);
+}
+
+BOOL CControlBase::RemoveControl(CControlBase* pControl) {
+    auto it = std::find_if(m_vecControl.begin(), m_vecControl.end(),
+                           [pControl](const auto& child) { return child.get() == pControl; });
+    if (it == m_vecControl.end())
+        return FALSE;
+    if (CDlgBase* dlg = OwningDialog())
+        dlg->ForgetControl(pControl);
+    std::unique_ptr<CControlBase> removed = std::move(*it);
+    m_vecControl.erase(it);
+    if (m_pControl == pControl)
+        m_pControl = nullptr;
+    if (m_pDragOverControl == pControl)
+        m_pDragOverControl = nullptr;
+    removed.reset();
+    return TRUE;
+}
+
+CControlBase* CControlBase::GetControl(UINT uControlID) {
+    for (auto* list : {&m_vecControl, &m_vecArea}) {
+        for (auto& child : *list) {
+            if (child->GetID() == uControlID)
+                return child.get();
+            if (CControlBase* found = child->GetControl(uControlID))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+CControlBase* CControlBase::GetControl(const CString& strControlName) {
+    for (auto* list : {&m_vecControl, &m_vecArea}) {
+        for (auto& child : *list) {
+            if (child->GetName() == strControlName)
+                return child.get();
+            if (CControlBase* found = child->GetControl(strControlName))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+CControlBase* CControlBase::CreateControl(LPCTSTR lpszTag) {
+    HWND owner = m_hWnd;
+    if (!owner) {
+        for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
+            if (p->IsClass(u"dlg") || p->IsClass(u"popup")) {
+                if (CWnd* wnd = dynamic_cast<CWnd*>(p))
+                    owner = wnd->GetSafeHwnd();
+                break;
+            }
+        }
+        if (!owner)
+            return nullptr;
+    }
+    return DuiSystem::CreateControlByName(lpszTag, owner, this);
+}
+
+CDlgBase* CControlBase::GetParentDialog(BOOL bThroughPopup) const {
+    for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
+        if (p->IsClass(u"dlg"))
+            return dynamic_cast<CDlgBase*>(p);
+        if (p->IsClass(u"popup") && !bThroughPopup)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+CControlBase* CControlBase::TabSearch(CControlBase* pCurrent, bool forward) {
+    std::vector<CControlBase*> order;
+    order.reserve(m_vecControl.size());
+    for (auto& child : m_vecControl) order.push_back(child.get());
+    if (!forward)
+        std::reverse(order.begin(), order.end());
+
+    bool passed = false;
+    for (CControlBase* child : order) {
+        if (passed && IsTabCandidate(child))
+            return child;
+        if (child == pCurrent)
+            passed = true;
+    }
+
+    CControlBase* hot = m_pControl;
+    if (!m_pControl && !m_vecControl.empty())
+        m_pControl = m_vecControl.front().get();
+    for (CControlBase* child : order) {
+        if ((passed || !hot) && IsTabCandidate(child))
+            return child;
+        if (child == m_pControl) {
+            if (CControlBase* inside = child->TabSearch(pCurrent, forward))
+                return inside;
+        }
+    }
+    return nullptr;
+}
+
+CControlBase* CControlBase::GetNextTabControl(CControlBase* pCurrent) {
+    return TabSearch(pCurrent, true);
+}
+CControlBase* CControlBase::GetPrevTabControl(CControlBase* pCurrent) {
+    return TabSearch(pCurrent, false);
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------------
+
+void CControlBase::Draw(CDC& dc, CRect rcUpdate) {
+    CRect meet;
+    if (!m_bIsVisible || !meet.IntersectRect(&m_rc, &rcUpdate))
+        return;
+    DrawControl(dc, rcUpdate);
+    for (auto& area : m_vecArea) area->Draw(dc, rcUpdate);
+    DrawSubControls(dc, rcUpdate);
+}
+
+void CControlBase::DrawControl(CDC&, CRect) {}
+
+BOOL CControlBase::DrawSubControls(CDC& dc, CRect rcUpdate) {
+    std::vector<CControlBase*> scrollBars;
+    for (auto& child : m_vecControl) {
+        if (IsScrollBar(child.get())) {
+            scrollBars.push_back(child.get());
+        } else if (child->IsControlVisible()) {
+            child->Draw(dc, rcUpdate);
+        }
+    }
+    for (CControlBase* bar : scrollBars) {
+        if (bar->IsControlVisible())
+            bar->Draw(dc, rcUpdate);
+    }
+    return TRUE;
+}
+
+int CControlBase::CheckHoverPart(CPoint) {
+    return 0;
+}
+
+void CControlBase::SetUpdate(BOOL bUpdate, COLORREF clr) {
+    m_bUpdate = bUpdate;
+    for (auto& child : m_vecControl) child->SetUpdate(bUpdate, clr);
+}
+
+void CControlBase::UpdateMemDC(CDC& dc, int nWidth, int nHeight) {
+    m_bUpdate = TRUE;
+    if (nWidth == m_nDCWidth && nHeight == m_nDCHeight && m_memDC.GetSafeHdc())
+        return;
+    ReleaseMemDC(m_memDC, m_bitmap, m_pOldBitmap);
+    m_nDCWidth = nWidth;
+    m_nDCHeight = nHeight;
+    m_memDC.CreateCompatibleDC(&dc);
+    m_bitmap.CreateCompatibleBitmap(&dc, nWidth, nHeight);
+    m_pOldBitmap = m_memDC.SelectObject(&m_bitmap);
+}
+
+void CControlBase::ReleaseMemDC(CDC& dc, CBitmap& bitmap, HBITMAP& old) {
+    if (dc.GetSafeHdc()) {
+        dc.SelectObject(old);
+        dc.DeleteDC();
+    }
+    old = nullptr;
+    bitmap.DeleteObject();
+}
+
+void CControlBase::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
+    if (m_hWnd) {
+        ::InvalidateRect(m_hWnd, lpRect, bErase);
+        return;
+    }
+    for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
+        if (p->IsClass(u"dlg")) {
+            if (CWnd* wnd = dynamic_cast<CWnd*>(p))
+                wnd->InvalidateRect(lpRect, bErase);
+            return;
+        }
+        if (p->IsClass(u"popup"))
+            return;
+    }
+}
+
+void CControlBase::RepaintThroughParent(CRect rc) {
+    if (m_pParent)
+        m_pParent->OnControlUpdate(rc, TRUE, this);
+}
+
+void CControlBase::UpdateControl(BOOL bUpdate, BOOL bForce) {
+    if ((!m_bIsVisible && !bForce) || !m_pParent)
+        return;
+    m_pParent->OnControlUpdate(m_rc, bUpdate, this);
+}
+
+void CControlBase::ShowControl(BOOL bIsVisible) {
+    SetVisible(bIsVisible);
+    RepaintThroughParent(m_rc);
+}
+
+void CControlBase::SetControlDisable(BOOL bIsDisable) {
+    if (m_bIsDisable == bIsDisable)
+        return;
+    SetDisable(bIsDisable);
+    if (m_bIsVisible)
+        RepaintThroughParent(m_rc);
+}
+
+// ---- State -------------------------------------------------------------------------------------------
+
+void CControlBase::SetVisible(BOOL bIsVisible) {
+    m_bIsVisible = bIsVisible;
+}
+
+BOOL CControlBase::IsControlVisible() {
+    if (!m_bIsVisible)
+        return FALSE;
+    for (CDuiObject* p = m_pParent; p;) {
+        auto* control = dynamic_cast<CControlBase*>(p);
+        if (!control)
+            break;
+        if (!control->m_bIsVisible)
+            return FALSE;
+        p = control->m_pParent;
+    }
+    return TRUE;
+}
+
+void CControlBase::SetControlVisible(BOOL) {}
+void CControlBase::SetDisable(BOOL bIsDisable) {
+    m_bIsDisable = bIsDisable;
+}
+
+BOOL CControlBase::PtInRect(CPoint point) {
+    return m_bIsVisible && m_rc.PtInRect(point);
+}
+
+BOOL CControlBase::SetWindowFocus() {
+    CDlgBase* dlg = OwningDialog();
+    if (!dlg || !dlg->GetSafeHwnd())
+        return FALSE;
+    dlg->SetFocus();
+    return TRUE;
+}
+
+BOOL CControlBase::SetControlFocus(BOOL bFocus) {
+    if (m_bRawEvent[kFocusChange])
+        SendParentMessage(DUI_MSG_FOCUS_CHANGE, static_cast<WPARAM>(bFocus), 0);
+    if (!bFocus) {
+        for (auto& child : m_vecControl) child->SetControlFocus(FALSE);
+    }
+    return FALSE;
+}
+
+BOOL CControlBase::ClearChildFocus(BOOL bFocus) {
+    if (!bFocus) {
+        for (auto& child : m_vecControl) child->SetControlFocus(FALSE);
+    }
+    return FALSE;
+}
+
+BOOL CControlBase::IsFocusControl() const {
+    CDlgBase* dlg = OwningDialog();
+    return dlg && dlg->GetFocusControl() == this;
+}
+
+HWND CControlBase::GetPaintHWnd() const {
+    CDlgBase* dlg = OwningDialog();
+    return dlg ? dlg->GetSafeHwnd() : nullptr;
+}
+
+void CControlBase::ClientToScreen(CPoint& point) const {
+    if (CDlgBase* dlg = OwningDialog())
+        dlg->ClientToScreen(&point);
+}
+
+void CControlBase::TestMainThread() const {
+    if (CDlgBase* dlg = OwningDialog())
+        dlg->TestMainThread();
+}
+
+void CControlBase::SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc,
+                              BOOL bUseControlWidth, int nTipWidth) {
+    if (CDlgBase* dlg = OwningDialog())
+        dlg->SetTooltip(pControl, strTooltip, rc, bUseControlWidth, nTipWidth);
+}
+
+void CControlBase::ClearTooltip() {
+    if (CDlgBase* dlg = OwningDialog())
+        dlg->ClearTooltip();
+}
+
+UINT CControlBase::GetTooltipControlId() const {
+    CDlgBase* dlg = OwningDialog();
+    return dlg ? dlg->GetTooltipControlId() : 0;
+}
+
+void CControlBase::SetTooltipControlId(UINT uControlID) {
+    if (CDlgBase* dlg = OwningDialog())
+        dlg->SetTooltipControlId(uControlID);
+}
+
+void CControlBase::SetScrollOffset(int nOffsetX, int nOffsetY) {
+    m_nScrollOffsetX = nOffsetX;
+    m_nScrollOffsetY = nOffsetY;
+    for (auto& child : m_vecControl) child->SetScrollOffset(nOffsetX, nOffsetY);
+}
+
+void CControlBase::RemoveDuiHandlers() {
+    if (m_pDuiHandler) {
+        CDuiHandler* handler = std::exchange(m_pDuiHandler, nullptr);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer())
+            system->RemoveDuiHandler(handler);
+    }
+    for (auto& child : m_vecControl) child->RemoveDuiHandlers();
+}
+
+// ---- Events ------------------------------------------------------------------------------------------
+
+BOOL CControlBase::IsThisObject(UINT uID, const CString& strName) const {
+    if (uID == 0 || strName.IsEmpty())
+        return FALSE;
+    return uID == m_uID || strName == m_strName;
+}
+
+LRESULT CControlBase::SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return m_pParent ? m_pParent->OnChildMessage(m_uID, uMsg, wParam, lParam) : 0;
+}
+
+LRESULT CControlBase::CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (m_pDuiHandler)
+        return m_pDuiHandler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
+    for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
+        if (CDuiHandler* handler = p->GetDuiHandler())
+            return handler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
+    }
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
+        return system->CallDuiHandler(m_uID, m_strName, uMsg, wParam, lParam);
+    }
+    return 0;
+}
+
+BOOL CControlBase::EnableDuiMessage(const CString& strMessage) {
+    for (int i = 0; i < kRawEventCount; ++i) {
+        if (strMessage == kRawEventNames[i]) {
+            m_bRawEvent[i] = TRUE;
+            return TRUE;
+        }
+    }
+    if (strMessage == u"controldrag") {
+        m_bControlDrag = TRUE;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CControlBase::OnTimer() {
+    BOOL changed = OnControlTimer();
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        if (m_vecControl[i]->OnTimer())
+            changed = TRUE;
+    }
+    return changed;
+}
+
+BOOL CControlBase::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
+    if (m_nShortcutKey == 0 || nChar != m_nShortcutKey || nFlags != m_nShortcutFlag)
+        return FALSE;
+    SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
+    SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+    return TRUE;
+}
+
+BOOL CControlBase::OnControlSetCursor(UINT, CPoint point) {
+    if (!m_hCursor || !m_rc.PtInRect(point))
+        return FALSE;
+    ::SetCursor(m_hCursor);
+    return TRUE;
+}
+
+LRESULT CControlBase::OnMessage(UINT, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return CallDuiHandler(uMsg, wParam, lParam);
+}
+
+void CControlBase::HideNativeWindows() {
+    for (auto& child : m_vecControl) child->HideNativeWindows();
+}
+
+void CControlBase::ShowNativeWindows() {
+    for (auto& child : m_vecControl) child->ShowNativeWindows();
+}
+
+// Hooks whose base does nothing or consumes nothing; controls override what they need.
+BOOL CControlBase::OnMouseMove(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnLButtonDown(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnLButtonUp(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnLButtonDblClk(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnScroll(BOOL, UINT, CPoint, int) {
+    return FALSE;
+}
+BOOL CControlBase::OnPageScroll(BOOL, UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnKeyDown(UINT, UINT, UINT) {
+    return FALSE;
+}
+BOOL CControlBase::OnKeyUp(UINT, UINT, UINT) {
+    return FALSE;
+}
+BOOL CControlBase::OnRButtonDown(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnRButtonUp(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnRButtonDblClk(UINT, CPoint) {
+    return FALSE;
+}
+void CControlBase::OnMousePointChange(CPoint&) {}
+BOOL CControlBase::OnCheckMouseResponse(UINT, CPoint) {
+    return TRUE;
+}
+BOOL CControlBase::OnControlMouseMove(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlLButtonDown(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlLButtonUp(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlLButtonDblClk(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlScroll(BOOL, UINT, CPoint, int) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlPageScroll(BOOL, UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlKeyUp(UINT, UINT, UINT) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlRButtonDown(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlRButtonUp(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlRButtonDblClk(UINT, CPoint) {
+    return FALSE;
+}
+BOOL CControlBase::OnDropFile(CPoint, const CString&) {
+    return FALSE;
+}
+BOOL CControlBase::OnControlTimer() {
+    return FALSE;
+}
+BOOL CControlBase::OnDragMouseMove(UINT, CPoint) {
+    return FALSE;
+}
+void CControlBase::OnScrollPosChanged(int) {}
+BOOL CControlBase::IsDropTarget() {
+    return FALSE;
+}
+BOOL CControlBase::OnDropPage(const CString&, const CString&) {
+    return FALSE;
+}
+void CControlBase::SaveState(rapidjson::Value&, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>&) {}
+void CControlBase::LoadState(const rapidjson::Value&) {}

@@ -1,0 +1,299 @@
+// CControlBase: the base of every windowless control. It adds to CDuiObject the parent link, the
+// owner window, the "pos" rules, visibility and input flags, the child controls and areas, the hot
+// child (the child under the mouse), a memory DC for flicker-free drawing and the virtual operations
+// that every control overrides. Controls live in the client coordinates of their owner window (inside
+// a scrolling panel, in content coordinates).
+#pragma once
+
+#include <rapidjson/fwd.h>
+
+#include <memory>
+#include <vector>
+
+#include "dui/core/DuiObject.h"
+#include "dui/core/DuiPosition.h"
+#include "platform/DC.h"
+#include "platform/WinUser.h"
+
+class CDlgBase;
+
+// Event numbers a control reports (SendParentMessage) or gives its handler chain (CallDuiHandler).
+constexpr UINT DUI_MSG_BUTTON_DOWN = 1;
+constexpr UINT DUI_MSG_BUTTON_UP = 2;
+constexpr UINT DUI_MSG_KEY_DOWN = 13;
+constexpr UINT DUI_MSG_FOCUS_CHANGE = 19;
+constexpr UINT DUI_MSG_KEY_UP = 20;
+constexpr UINT DUI_MSG_SIZE_CHANGED = 21;
+
+// Fixed control ids: a panel's scroll bars.
+constexpr UINT DUI_ID_SCROLL_VERTICAL = 1;
+constexpr UINT DUI_ID_SCROLL_HORIZONTAL = 2;
+
+class CControlBase : public CDuiObject {
+public:
+    static LPCTSTR GetClassTag() { return u"control"; }
+    BOOL IsClass(LPCTSTR tag) const override;
+    LPCTSTR GetClassName() const override;
+    LPCTSTR GetBaseClassName() const override;
+
+    // Short form: the id comes from the control id counter (1000 to 20000, then again from 10000).
+    CControlBase(HWND hWnd, CDuiObject* pParent);
+    // Full form: the id given; the counter is left alone.
+    CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible = TRUE,
+                 BOOL bIsDisable = FALSE, BOOL bRresponse = TRUE);
+    ~CControlBase() override;
+
+    // ---- CDuiObject ----
+    HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
+    void SetRect(CRect rect) override;
+    CDuiObject* GetParentObject() const override { return m_pParent; }
+    CControlBase* GetControl(UINT uControlID) override;
+    CControlBase* GetControl(const CString& strControlName) override;
+
+    // ---- The control's own virtual operations, in their order ----
+    virtual CDuiObject* GetParent() const { return m_pParent; }
+    // Stores the owner window, then passes it to every child.
+    virtual void SetHWND(HWND hWnd);
+    // Nothing when hidden or outside `rcUpdate`; else DrawControl, the areas, then DrawSubControls.
+    virtual void Draw(CDC& dc, CRect rcUpdate);
+    virtual void DrawControl(CDC& dc, CRect rcUpdate);
+    // Every child visible through its ancestors, first to last; the scroll bars (ids 1 and 2) last.
+    virtual BOOL DrawSubControls(CDC& dc, CRect rcUpdate);
+    virtual int CheckHoverPart(CPoint point);
+    // bUpdate FALSE marks the memory DC (and every child's) out of date, so the next paint redraws.
+    virtual void SetUpdate(BOOL bUpdate, COLORREF clr = 0);
+    virtual void SetControlRect(CRect rc);
+    // Applies the stored "pos" against the current parent, then the children's, then tells the
+    // handler chain the new size (message 21).
+    virtual void RefreshPosition();
+    virtual void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+    virtual HRESULT SetPos(CString strPos, BOOL bLoading = FALSE);
+    virtual void SetVisible(BOOL bIsVisible);
+    // Own flag and every ancestor's, up to the nearest dialog or popup.
+    virtual BOOL IsControlVisible();
+    virtual void SetControlVisible(BOOL bIsVisible);
+    virtual void SetDisable(BOOL bIsDisable);
+    // Hit test: visible and the point inside the rect.
+    virtual BOOL PtInRect(CPoint point);
+    virtual BOOL SetWindowFocus();
+    virtual BOOL SetControlFocus(BOOL bFocus);
+    virtual BOOL ClearChildFocus(BOOL bFocus);
+    // Input dispatch from the dialog; each returns non-zero when the event was consumed. The base
+    // consumes nothing until the dialog's input routing arrives.
+    virtual BOOL OnMouseMove(UINT nFlags, CPoint point);
+    virtual BOOL OnLButtonDown(UINT nFlags, CPoint point);
+    virtual BOOL OnLButtonUp(UINT nFlags, CPoint point);
+    virtual BOOL OnLButtonDblClk(UINT nFlags, CPoint point);
+    virtual BOOL OnScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta);
+    virtual BOOL OnPageScroll(BOOL bVertical, UINT nFlags, CPoint point);
+    virtual BOOL OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual BOOL OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual BOOL OnRButtonDown(UINT nFlags, CPoint point);
+    virtual BOOL OnRButtonUp(UINT nFlags, CPoint point);
+    virtual BOOL OnRButtonDblClk(UINT nFlags, CPoint point);
+    // The dialog's animation tick: OnControlTimer, then every child's; TRUE when any changed.
+    virtual BOOL OnTimer();
+    virtual void OnMousePointChange(CPoint& point);
+    virtual BOOL OnCheckMouseResponse(UINT nFlags, CPoint point);
+    virtual BOOL OnControlMouseMove(UINT nFlags, CPoint point);
+    // Sets the "cursor" cursor when the point is inside; TRUE then.
+    virtual BOOL OnControlSetCursor(UINT nFlags, CPoint point);
+    virtual BOOL OnControlLButtonDown(UINT nFlags, CPoint point);
+    virtual BOOL OnControlLButtonUp(UINT nFlags, CPoint point);
+    virtual BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point);
+    virtual BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta);
+    virtual BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point);
+    // The shortcut: key and modifier match, the parent gets messages 1 and 2 as for a click; TRUE.
+    virtual BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual BOOL OnControlKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // Turns on one raw-event switch ("mousemove", ..., "controldrag"); FALSE for another name.
+    virtual BOOL EnableDuiMessage(const CString& strMessage);
+    virtual BOOL OnControlRButtonDown(UINT nFlags, CPoint point);
+    virtual BOOL OnControlRButtonUp(UINT nFlags, CPoint point);
+    virtual BOOL OnControlRButtonDblClk(UINT nFlags, CPoint point);
+    virtual BOOL OnDropFile(CPoint point, const CString& strFileName);
+    virtual BOOL OnControlTimer();
+    virtual BOOL OnDragMouseMove(UINT nFlags, CPoint point);
+    // A scroll bar child reports its new position.
+    virtual void OnScrollPosChanged(int nPos);
+    virtual BOOL IsDropTarget();
+    virtual BOOL OnDropPage(const CString& strXml, const CString& strKind);
+    virtual void HideNativeWindows();
+    virtual void ShowNativeWindows();
+    // An event of this control reaches the program; the base gives it to the handler chain.
+    virtual LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual void SaveState(rapidjson::Value& object,
+                           rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
+    virtual void LoadState(const rapidjson::Value& object);
+
+    // ---- Children and areas ----
+    // Takes a non-null control as the last child.
+    void AddControl(CControlBase* pControl);
+    // Deletes a child (clearing the dialog's focus, the hot child and the drag-over child when they
+    // are that control); FALSE when it is not a child.
+    BOOL RemoveControl(CControlBase* pControl);
+    // Takes a control of class "area": drawn before the children, never hit-tested.
+    void AddArea(CControlBase* pArea);
+    const std::vector<std::unique_ptr<CControlBase>>& GetControls() const { return m_vecControl; }
+    const std::vector<std::unique_ptr<CControlBase>>& GetAreas() const { return m_vecArea; }
+    CControlBase* GetHotChild() const { return m_pControl; }
+    void SetHotChild(CControlBase* pControl) { m_pControl = pControl; }
+    // A new child of that tag through the control factory, owned by the caller; null for an unknown
+    // tag or without an owning window.
+    CControlBase* CreateControl(LPCTSTR lpszTag);
+
+    // Tab order over the children: the next (previous) visible, enabled tab stop after `pCurrent`,
+    // searching into the hot child.
+    CControlBase* GetNextTabControl(CControlBase* pCurrent);
+    CControlBase* GetPrevTabControl(CControlBase* pCurrent);
+
+    // ---- The owning window ----
+    // The nearest dialog above; at a popup the walk ends with null, or goes on through the object
+    // that opened it.
+    CDlgBase* GetParentDialog(BOOL bThroughPopup = TRUE) const;
+    BOOL IsFocusControl() const;
+    HWND GetPaintHWnd() const;
+    void ClientToScreen(CPoint& point) const;
+    HWND GetHWND() const { return m_hWnd; }
+    HWND GetNativeHWnd() const { return m_hwndNative; }
+    // Asks the owning dialog to check that the caller runs on its UI thread.
+    void TestMainThread() const;
+    // The owning dialog's one tooltip: shown over `rc` with `strTooltip`; the maximum width is the
+    // control's width with bUseControlWidth, else `nTipWidth` when positive.
+    void SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth,
+                    int nTipWidth = 0);
+    void ClearTooltip();
+    UINT GetTooltipControlId() const;
+    void SetTooltipControlId(UINT uControlID);
+
+    // ---- Events and the handler chain ----
+    // FALSE unless both are given; then whether the id or the name is this control's.
+    BOOL IsThisObject(UINT uID, const CString& strName) const;
+    // The parent's OnChildMessage (own id, message, wParam, lParam).
+    LRESULT SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // (own id, own name, message, wParam, lParam) to this control's handler, else the nearest
+    // ancestor's (through popups to their opener, through dialogs to their parent object), else to
+    // every registered handler.
+    LRESULT CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void SetScrollOffset(int nOffsetX, int nOffsetY);
+    CPoint GetScrollOffset() const { return CPoint(m_nScrollOffsetX, m_nScrollOffsetY); }
+    // Removes (and so deletes) this control's handler and every descendant's from the runtime.
+    void RemoveDuiHandlers();
+
+    // ---- State and repainting ----
+    // The parent repaints the control's rect, unless it is hidden (and not forced) or has no parent.
+    void UpdateControl(BOOL bUpdate = FALSE, BOOL bForce = FALSE);
+    void ShowControl(BOOL bIsVisible);
+    void SetControlDisable(BOOL bIsDisable);
+    BOOL SetFocus(BOOL bFocus) { return SetControlFocus(bFocus); }
+    BOOL GetVisible() const { return m_bIsVisible; }
+    BOOL GetDisable() const { return m_bIsDisable; }
+    BOOL GetResponse() const { return m_bRresponse; }
+    BOOL IsTabStop() const { return m_bTabStop; }
+    // Readies the memory DC for a size: current again, and a new DC and bitmap only when the size
+    // differs from the last one.
+    void UpdateMemDC(CDC& dc, int nWidth, int nHeight);
+    BOOL IsMemDCCurrent() const { return m_bUpdate; }
+    // Applies the stored "pos" against `rcParent` instead of the parent's rect (four items set all
+    // edges, even to an empty rect); FALSE without a pos of two or four items.
+    BOOL SetPositionWithParent(CRect rcParent);
+    void SetPosStr(const CString& strPos) { m_strPos = strPos; }
+    const CString& GetPosStr() const { return m_strPos; }
+    void SetTooltipText(const CString& strTooltip) { m_strTooltip = strTooltip; }
+    const CString& GetTooltipText() const { return m_strTooltip; }
+    const CString& GetAction() const { return m_strAction; }
+    UINT GetShortcutKey() const { return m_nShortcutKey; }
+    UINT GetShortcutFlag() const { return m_nShortcutFlag; }
+    int GetWidth() const { return m_nWidth; }
+    int GetHeight() const { return m_nHeight; }
+    int GetMenuPosCount() const { return m_nMenuPosCount; }
+    const DuiPositionItem& GetMenuPosItem(int index) const { return m_posMenu[index]; }
+    BOOL GetTaskMsg() const { return m_uTaskMsg != 0; }
+    HCURSOR GetCursor() const { return m_hCursor; }
+    int GetImageEcm() const { return m_nImageEcm; }
+
+    // Control ids of the short constructor.
+    static constexpr UINT kFirstControlId = 1000;
+    static constexpr UINT kLastControlId = 20000;
+    static constexpr UINT kControlIdWrap = 10000;
+    static void SetNextControlIdForTesting(UINT next);
+
+protected:
+    // Raw-event switches ("duimsg").
+    enum RawEvent {
+        kMouseMove,
+        kMouseLDown,
+        kMouseLUp,
+        kMouseLDblClk,
+        kMouseRDown,
+        kMouseRUp,
+        kMouseRDblClk,
+        kKeyDown,
+        kKeyUp,
+        kFocusChange,
+        kRawEventCount
+    };
+
+    // The dialog through popups: for the forwarding operations.
+    CDlgBase* OwningDialog() const { return GetParentDialog(TRUE); }
+    // Whether a parent was given; the parent's OnControlUpdate(own rect, TRUE, this).
+    void RepaintThroughParent(CRect rc);
+
+    CDuiObject* m_pParent = nullptr;  // not owned
+    HWND m_hWnd = nullptr;
+    HWND m_hwndNative = nullptr;  // the native child window of controls that host one
+    CString m_strPos;
+    BOOL m_bIsVisible = TRUE;
+    BOOL m_bIsDisable = FALSE;
+    BOOL m_bRresponse = TRUE;
+    BOOL m_bTabStop = FALSE;
+    BOOL m_bDblClk = FALSE;
+    BOOL m_bMouseDown = FALSE;
+    BOOL m_bDragEnable = FALSE;
+    BOOL m_bDropFileEnable = FALSE;
+    UINT m_nShortcutKey = 0;
+    UINT m_nShortcutFlag = 0;
+    BOOL m_bUpdate = FALSE;
+    int m_nImageEcm = 0;
+    int m_nImgChange = 0;
+    CString m_strSkin2;
+    CString m_strSkin1;
+    std::vector<std::unique_ptr<CControlBase>> m_vecControl;
+    std::vector<std::unique_ptr<CControlBase>> m_vecArea;
+    CControlBase* m_pControl = nullptr;  // the hot child, not owned
+    int m_nDCWidth = 0;
+    int m_nDCHeight = 0;
+    CBitmap m_bitmap;
+    CDC m_memDC;
+    HBITMAP m_pOldBitmap = nullptr;
+    // A second memory DC for derived controls that need one.
+    int m_nDCWidth2 = 0;
+    int m_nDCHeight2 = 0;
+    CBitmap m_bitmap2;
+    CDC m_memDC2;
+    HBITMAP m_pOldBitmap2 = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nMenuPosCount = 0;
+    DuiPositionItem m_posMenu[4];
+    CString m_strTooltip;
+    int m_nTipWidth = 0;
+    CString m_strAction;
+    UINT m_uTaskMsg = 0;
+    HCURSOR m_hCursor = nullptr;
+    CPoint m_ptLastMouse;
+    BOOL m_bRawEvent[kRawEventCount] = {};
+    BOOL m_bMouseLeave = TRUE;
+    BOOL m_bControlDrag = FALSE;
+    CControlBase* m_pDragOverControl = nullptr;  // not owned
+    std::shared_ptr<void> m_spOwnedObject;       // attached by derived controls
+    int m_nScrollOffsetX = 0;
+    int m_nScrollOffsetY = 0;
+
+private:
+    // The edges of the stored pos against a reference rect; the item count (0 without a pos).
+    int ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtualRef, BOOL bUseVirtual,
+                   CRect& rcOut) const;
+    CControlBase* TabSearch(CControlBase* pCurrent, bool forward);
+    void ReleaseMemDC(CDC& dc, CBitmap& bitmap, HBITMAP& old);
+};

@@ -1,0 +1,113 @@
+// The built-in control types, in the order they are asked, and the factory operations of DuiSystem.
+#include "dui/core/ControlFactory.h"
+
+#include <algorithm>
+
+#include "dui/core/ControlBase.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/String.h"
+
+bool DuiFactoryTagMatches(LPCTSTR lpszTag, LPCTSTR lpszOwnTag) {
+    return lpszTag && lpszOwnTag && wcscmp16(lpszTag, lpszOwnTag) == 0;
+}
+
+namespace {
+
+// A tag whose control class is not part of the program yet: listed in its place, creating nothing.
+template <const char16_t* Tag>
+LPCTSTR TagOf() {
+    return Tag;
+}
+
+struct BuiltinType {
+    DuiTypeNameGetter getTypeName;
+    DuiControlCreator create;
+};
+
+#define DUI_PENDING_TYPE(name, text)          \
+    constexpr char16_t k##name##Tag[] = text; \
+    constexpr BuiltinType k##name = {&TagOf<k##name##Tag>, nullptr};
+
+DUI_PENDING_TYPE(Div, u"div")
+DUI_PENDING_TYPE(Layout, u"layout")
+DUI_PENDING_TYPE(NativeWnd, u"nativewnd")
+DUI_PENDING_TYPE(Button, u"button")
+DUI_PENDING_TYPE(ImgBtn, u"imgbtn")
+DUI_PENDING_TYPE(TagBtn, u"tagbtn")
+DUI_PENDING_TYPE(ChkBtn, u"chkbtn")
+DUI_PENDING_TYPE(RadioBtn, u"radiobtn")
+DUI_PENDING_TYPE(HideBtn, u"hidebtn")
+DUI_PENDING_TYPE(LinkBtn, u"linkbtn")
+DUI_PENDING_TYPE(TextBtn, u"textbtn")
+DUI_PENDING_TYPE(ListCtrl, u"listctrl")
+DUI_PENDING_TYPE(GridCtrl, u"gridctrl")
+DUI_PENDING_TYPE(TreeCtrl, u"treectrl")
+DUI_PENDING_TYPE(Area, u"area")
+DUI_PENDING_TYPE(ImgStr, u"imgstr")
+DUI_PENDING_TYPE(Rect, u"rect")
+DUI_PENDING_TYPE(AnimateImg, u"animateimg")
+DUI_PENDING_TYPE(ScrollV, u"scrollv")
+DUI_PENDING_TYPE(ScrollH, u"scrollh")
+DUI_PENDING_TYPE(SelectBox, u"selectbox")
+DUI_PENDING_TYPE(Img, u"img")
+DUI_PENDING_TYPE(Progress, u"progress")
+DUI_PENDING_TYPE(Slider, u"slider")
+DUI_PENDING_TYPE(TabCtrl, u"tabctrl")
+DUI_PENDING_TYPE(Text, u"text")
+DUI_PENDING_TYPE(MenuItem, u"menuitem")
+DUI_PENDING_TYPE(Edit, u"edit")
+DUI_PENDING_TYPE(RichEdit, u"richedit")
+DUI_PENDING_TYPE(ComboBox, u"combobox")
+DUI_PENDING_TYPE(ActiveX, u"activex")
+DUI_PENDING_TYPE(WebBrowser, u"webbrowser")
+DUI_PENDING_TYPE(Flash, u"flash")
+DUI_PENDING_TYPE(MediaPlayer, u"mediaplayer")
+DUI_PENDING_TYPE(Circle, u"circle")
+DUI_PENDING_TYPE(Line, u"line")
+DUI_PENDING_TYPE(Star, u"star")
+
+#undef DUI_PENDING_TYPE
+
+// In the order the factory asks them. A control class, once it exists, takes its place here as
+// {&CClass::GetClassTag, &DuiCreateControl<CClass>}.
+constexpr BuiltinType kBuiltinTypes[] = {
+    kDiv,     kLayout,      kNativeWnd, kButton,   kImgBtn,    kTagBtn,   kChkBtn,   kRadioBtn,
+    kHideBtn, kLinkBtn,     kTextBtn,   kListCtrl, kGridCtrl,  kTreeCtrl, kArea,     kImgStr,
+    kRect,    kAnimateImg,  kScrollV,   kScrollH,  kSelectBox, kImg,      kProgress, kSlider,
+    kTabCtrl, kText,        kMenuItem,  kEdit,     kRichEdit,  kComboBox, kActiveX,  kWebBrowser,
+    kFlash,   kMediaPlayer, kCircle,    kLine,     kStar,
+};
+static_assert(std::size(kBuiltinTypes) == 37);
+
+}  // namespace
+
+void DuiSystem::InitControlFactory() {
+    for (const BuiltinType& type : kBuiltinTypes) {
+        auto* entry = new DuiControlFactory{type.getTypeName, type.create, nullptr};
+        AddControlFactory(entry);
+    }
+}
+
+int DuiSystem::AddControlFactory(DuiControlFactory* pFactory) {
+    if (!pFactory)
+        return -1;
+    auto it = std::find_if(m_vecControlFactory.begin(), m_vecControlFactory.end(),
+                           [pFactory](const auto& entry) { return entry.get() == pFactory; });
+    if (it != m_vecControlFactory.end())
+        return static_cast<int>(it - m_vecControlFactory.begin());
+    m_vecControlFactory.emplace_back(pFactory);
+    return static_cast<int>(m_vecControlFactory.size()) - 1;
+}
+
+CControlBase* DuiSystem::CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject) {
+    DuiSystem* system = GetInstancePointer();
+    if (!system || !lpszName)
+        return nullptr;
+    for (const auto& entry : system->m_vecControlFactory) {
+        if (!entry->create)
+            continue;
+        if (CControlBase* control = entry->create(lpszName, hWnd, pParentObject))
+            return control;
+    }
+    return nullptr;
+}

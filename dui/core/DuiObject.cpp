@@ -1,0 +1,121 @@
+#include "dui/core/DuiObject.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "dui/core/DuiHandler.h"
+
+namespace {
+
+// Ids of every CDuiObject (dialogs, popups and controls alike); never wraps in practice.
+std::atomic<UINT> g_nextObjectId{CDuiObject::kFirstObjectId};
+
+}  // namespace
+
+bool DuiTagEquals(LPCTSTR a, LPCTSTR b) {
+    return a && b && wcscmp16(a, b) == 0;
+}
+
+CDuiObject::CDuiObject() : m_uID(g_nextObjectId.fetch_add(1)), m_alive(std::make_shared<char>()) {
+    RegisterAttributes();
+}
+
+CDuiObject::~CDuiObject() = default;
+
+void CDuiObject::SetNextObjectIdForTesting(UINT next) {
+    g_nextObjectId = next;
+}
+
+BOOL CDuiObject::IsClass(LPCTSTR) const {
+    return FALSE;
+}
+LPCTSTR CDuiObject::GetClassName() const {
+    return nullptr;
+}
+LPCTSTR CDuiObject::GetBaseClassName() const {
+    return nullptr;
+}
+
+LRESULT CDuiObject::OnChildMessage(UINT, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+LRESULT CDuiObject::OnControlUpdate(CRect, BOOL, CControlBase*) {
+    return 0;
+}
+
+HRESULT CDuiObject::SetAttribute(const CString& strName, const CString& strValue, BOOL) {
+    if (strName == u"id") {
+        m_uID = static_cast<UINT>(wtoi16(strValue));
+        return 1;
+    }
+    if (strName == u"name") {
+        m_strName = strValue;
+        return 1;
+    }
+    return E_FAIL;
+}
+
+BOOL CDuiObject::RegisterAttributes() {
+    for (const char16_t* name : {u"id", u"name"}) {
+        if (!IsRegisteredAttribute(name))
+            m_vecAttributeNames.emplace_back(name);
+    }
+    return TRUE;
+}
+
+BOOL CDuiObject::IsRegisteredAttribute(const CString& strName) const {
+    return std::find(m_vecAttributeNames.begin(), m_vecAttributeNames.end(), strName) !=
+           m_vecAttributeNames.end();
+}
+
+BOOL CDuiObject::Load(DuiXmlNode node, BOOL bLoading) {
+    CString pos;
+    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
+         attribute = attribute.NextAttribute()) {
+        CString name = attribute.Name();
+        if (name == u"pos") {
+            pos = attribute.Value();
+            continue;
+        }
+        SetAttribute(name, attribute.Value(), bLoading);
+    }
+    if (!pos.IsEmpty())
+        SetAttribute(u"pos", pos, bLoading);
+    OnInit();
+    return TRUE;
+}
+
+BOOL CDuiObject::OnInit() {
+    return TRUE;
+}
+
+void CDuiObject::SetRect(CRect rect) {
+    m_rc = rect;
+}
+CRect CDuiObject::GetRect() const {
+    return m_rc;
+}
+void CDuiObject::SetVirtualRect(CRect rect) {
+    m_rcVirtual = rect;
+}
+CRect CDuiObject::GetVirtualRect() const {
+    return m_rcVirtual;
+}
+
+CDuiObject* CDuiObject::GetParentObject() const {
+    return nullptr;
+}
+CControlBase* CDuiObject::GetControl(UINT) {
+    return nullptr;
+}
+CControlBase* CDuiObject::GetControl(const CString&) {
+    return nullptr;
+}
+
+BOOL CDuiObject::SetDuiHandler(CDuiHandler* pDuiHandler) {
+    if (!pDuiHandler)
+        return FALSE;
+    m_pDuiHandler = pDuiHandler;
+    pDuiHandler->SetDuiObject(this);
+    return TRUE;
+}

@@ -1,0 +1,107 @@
+// CDuiObject: the root of every object of the DirectUI framework: dialogs, popup windows and every
+// windowless control. It holds the id, the name, the rectangle, the bound handler and the attribute
+// chain through which an object is loaded from its XML element.
+//
+// Class tags. Each class answers to the XML tag of its own class and of its bases (IsClass), and
+// reports its own tag and its base's (GetClassName, GetBaseClassName). A class declares its tag with
+// DUI_DECLARE_CLASS; the factory uses the static GetClassTag of a class as the entry's type name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dui/core/DuiXml.h"
+#include "platform/Geometry.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CDuiHandler;
+class CControlBase;
+
+// Whether two class tags are the same text (a null tag matches nothing).
+bool DuiTagEquals(LPCTSTR a, LPCTSTR b);
+
+// Inside a class body: the class's tag and the three tag operations, with `Base` the class it derives
+// from.
+#define DUI_DECLARE_CLASS(tag, Base)                           \
+public:                                                        \
+    static LPCTSTR GetClassTag() {                             \
+        return tag;                                            \
+    }                                                          \
+    LPCTSTR GetClassName() const override {                    \
+        return tag;                                            \
+    }                                                          \
+    LPCTSTR GetBaseClassName() const override {                \
+        return Base::GetClassTag();                            \
+    }                                                          \
+    BOOL IsClass(LPCTSTR name) const override {                \
+        return DuiTagEquals(name, tag) || Base::IsClass(name); \
+    }
+
+class CDuiObject {
+public:
+    CDuiObject();
+    virtual ~CDuiObject();
+    CDuiObject(const CDuiObject&) = delete;
+    CDuiObject& operator=(const CDuiObject&) = delete;
+
+    static LPCTSTR GetClassTag() { return nullptr; }
+
+    virtual BOOL IsClass(LPCTSTR tag) const;
+    virtual LPCTSTR GetClassName() const;
+    virtual LPCTSTR GetBaseClassName() const;
+    // A child reports an event (id, message, wParam, lParam); containers pass it on.
+    virtual LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // A control asks its container to repaint `rect`.
+    virtual LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl);
+    // One attribute: a value of 0 or more when the name was handled, E_FAIL when not. Every class
+    // calls its base first and handles its own names only when the base returned E_FAIL.
+    virtual HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading);
+    virtual BOOL RegisterAttributes();
+    // Every attribute of the element in document order, "pos" held back to the end (so that "width"
+    // and "height" are known when it is applied), then OnInit.
+    virtual BOOL Load(DuiXmlNode node, BOOL bLoading = TRUE);
+    virtual BOOL OnInit();
+    virtual void SetRect(CRect rect);
+    virtual CRect GetRect() const;
+    virtual void SetVirtualRect(CRect rect);
+    virtual CRect GetVirtualRect() const;
+
+    // The object this one hangs from: a control's container, the object that opened a dialog or a
+    // popup window; null at the top. Walks up the object tree (handler chain, owning dialog) follow it.
+    virtual CDuiObject* GetParentObject() const;
+    // The control with that id or name among this object's controls (a control's descendants, a
+    // dialog's or popup's controls), depth first; null when none.
+    virtual CControlBase* GetControl(UINT uControlID);
+    virtual CControlBase* GetControl(const CString& strControlName);
+
+    UINT GetID() const { return m_uID; }
+    void SetID(UINT uID) { m_uID = uID; }
+    const CString& GetName() const { return m_strName; }
+    void SetName(const CString& strName) { m_strName = strName; }
+    CDuiHandler* GetDuiHandler() const { return m_pDuiHandler; }
+    // Binds the handler to this object and this object to the handler; FALSE for null. The handler
+    // stays the runtime's.
+    BOOL SetDuiHandler(CDuiHandler* pDuiHandler);
+    // Whether the attribute name was entered by RegisterAttributes.
+    BOOL IsRegisteredAttribute(const CString& strName) const;
+    // Expires when the object is deleted: what waits for the object (a queued task) checks it before
+    // touching the object.
+    std::weak_ptr<void> GetAliveToken() const { return m_alive; }
+
+    // Ids of new objects count up from here, process-wide.
+    static constexpr UINT kFirstObjectId = 1000;
+    static void SetNextObjectIdForTesting(UINT next);
+
+protected:
+    UINT m_uID;
+    CString m_strName;
+    CRect m_rc;
+    std::vector<CString> m_vecAttributeNames;
+    CDuiHandler* m_pDuiHandler = nullptr;  // not owned: the runtime owns handlers
+    CRect m_rcVirtual;
+
+private:
+    std::shared_ptr<void> m_alive;
+};

@@ -1,0 +1,296 @@
+// What the runtime does with the desktop: action tasks and the UI thread, program starts and links,
+// the tray icon, the second-instance record and the saved skin choice.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiSystem.h"
+#include "foundation/Log.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Time.h"
+
+namespace {
+
+// A program with an argument vector: the program first, then its parameters split as a Windows
+// program splits its command line. No shell sees the text.
+BOOL StartProgram(const CString& path, const CString& parameters, BOOL wait) {
+    std::vector<std::string> argv;
+    argv.push_back(platform::ResolvePath(path));
+    for (const std::u16string& argument : platform::SplitCommandLine(parameters.View())) {
+        argv.push_back(WideToUtf8(argument));
+    }
+    int error = 0;
+    std::unique_ptr<platform::Process> process = platform::Process::Spawn(argv, &error);
+    if (!process) {
+        CString line;
+        line.Format(u"DuiSystem::RunProcess %s failed (%d)", path, error);
+        WriteLog(line, u'W');
+        return FALSE;
+    }
+    if (wait)
+        process->WaitFor(INFINITE);
+    return TRUE;
+}
+
+DuiShellOps& ShellOpsStorage() {
+    static DuiShellOps* ops = new DuiShellOps(DuiSystem::DefaultShellOps());
+    return *ops;
+}
+
+// The skin-choice exchange with the application's handler.
+constexpr UINT kSkinChoiceControlId = 905;
+const char16_t kSkinChoiceName[] = u"skin.wnd";
+
+}  // namespace
+
+// ---- Second-instance record --------------------------------------------------------------------------
+
+void CopyRecordText(char16_t* field, size_t size, const CString& text) {
+    if (size == 0)
+        return;
+    size_t n = std::min(static_cast<size_t>(text.GetLength()), size - 1);
+    std::memcpy(field, text.GetString(), n * sizeof(char16_t));
+    std::memset(field + n, 0, (size - n) * sizeof(char16_t));
+}
+
+std::vector<BYTE> DuiInterprocessRecord::ToBytes() const {
+    std::vector<BYTE> bytes(sizeof(DuiInterprocessRecord));
+    std::memcpy(bytes.data(), this, sizeof(DuiInterprocessRecord));
+    return bytes;
+}
+
+bool DuiInterprocessRecord::FromBytes(const std::vector<BYTE>& bytes, DuiInterprocessRecord& record) {
+    if (bytes.size() != sizeof(DuiInterprocessRecord))
+        return false;
+    std::memcpy(&record, bytes.data(), sizeof(DuiInterprocessRecord));
+    record.key[std::size(record.key) - 1] = 0;
+    record.name[std::size(record.name) - 1] = 0;
+    record.text[std::size(record.text) - 1] = 0;
+    return true;
+}
+
+UINT DuiSystem::GetApplicationMessage() {
+    static const UINT message = ::RegisterWindowMessage(u"##DUICORE_APPLICATION##");
+    return message;
+}
+
+BOOL DuiSystem::SendInterprocessMessage(int nMsg, WPARAM wParam, int nParam, CString strKey,
+                                        CString strText) {
+    auto record = std::make_unique<DuiInterprocessRecord>();
+    std::memset(record.get(), 0, sizeof(DuiInterprocessRecord));
+    CopyRecordText(record->key, std::size(record->key), strKey);
+    record->uID = 100;
+    record->msg = nMsg;
+    record->wParam = static_cast<int32_t>(wParam);
+    record->param = nParam;
+    CopyRecordText(record->text, std::size(record->text), strText);
+    const auto& send = GetShellOps().sendToFirstInstance;
+    if (!send)
+        return FALSE;
+    return send(record->ToBytes());
+}
+
+BOOL DuiSystem::DeliverInterprocessRecord(const std::vector<BYTE>& bytes) {
+    auto record = std::make_unique<DuiInterprocessRecord>();
+    if (!DuiInterprocessRecord::FromBytes(bytes, *record))
+        return FALSE;
+    WPARAM wParam = static_cast<WPARAM>(static_cast<UINT>(record->wParam));
+    {
+        std::lock_guard<std::mutex> lock(m_recordLock);
+        m_pRecord = std::move(record);
+    }
+    HWND target;
+    {
+        std::lock_guard<std::mutex> lock(m_taskWndLock);
+        target = m_hTaskWnd;
+    }
+    return target && ::PostMessage(target, GetApplicationMessage(), wParam, 0);
+}
+
+BOOL DuiSystem::GetInterprocessRecord(DuiInterprocessRecord& record) const {
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    if (!m_pRecord)
+        return FALSE;
+    std::memcpy(&record, m_pRecord.get(), sizeof(DuiInterprocessRecord));
+    return TRUE;
+}
+
+// ---- Tasks -------------------------------------------------------------------------------------------
+
+void DuiSystem::AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, CString strName,
+                                 CString strAction, CDuiObject* pSource) {
+    DuiSystem* system = GetInstancePointer();
+    if (!system)
+        return;
+    system->m_taskManager.QueueTask(
+        new CDuiActionTask(uID, uMsg, wParam, lParam, strName, strAction, pSource));
+}
+
+BOOL DuiSystem::PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager) {
+    DuiSystem* system = GetInstancePointer();
+    if (!system || !pTask)
+        return FALSE;
+    HWND target;
+    {
+        std::lock_guard<std::mutex> lock(system->m_taskWndLock);
+        target = system->m_hTaskWnd;
+    }
+    if (!target)
+        return FALSE;
+    pTask->AddRef();
+    if (!::PostMessage(target, DUI_WM_RUN_TASK, reinterpret_cast<WPARAM>(pTask),
+                       reinterpret_cast<LPARAM>(pManager))) {
+        pTask->Release();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- Programs and links ------------------------------------------------------------------------------
+
+DuiShellOps DuiSystem::DefaultShellOps() {
+    DuiShellOps ops;
+    ops.runProgram = &StartProgram;
+    ops.openLink = [](const CString& url) -> BOOL {
+        return platform::ShellOpen(u"open", url) ? TRUE : FALSE;
+    };
+    return ops;
+}
+
+void DuiSystem::SetShellOps(DuiShellOps ops) {
+    ShellOpsStorage() = std::move(ops);
+}
+
+const DuiShellOps& DuiSystem::GetShellOps() {
+    return ShellOpsStorage();
+}
+
+BOOL DuiSystem::RunProcess(CString strPath, CString strParameters, BOOL bElevated, BOOL bWait) {
+    if (bElevated) {
+        CString line;
+        line.Format(
+            u"DuiSystem::RunProcess %s: starting a program elevated is not available, it is not started",
+            strPath);
+        WriteLog(line, u'W');
+        return FALSE;
+    }
+    const auto& run = GetShellOps().runProgram;
+    if (!run || strPath.IsEmpty())
+        return FALSE;
+    return run(strPath, strParameters, bWait);
+}
+
+BOOL DuiSystem::OpenLink(CString strUrl) {
+    const auto& open = GetShellOps().openLink;
+    return open && !strUrl.IsEmpty() ? open(strUrl) : FALSE;
+}
+
+// ---- Tray icon ---------------------------------------------------------------------------------------
+
+BOOL DuiSystem::SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString strTip, CString strTrayMenu) {
+    CDlgBase* first = GetDuiDialog(0);
+    if (!first)
+        return FALSE;
+    first->SetTrayMenu(pTrayHandler, strTrayMenu);
+
+    m_trayIcon.cbSize = 88;
+    m_trayIcon.hWnd = first->GetSafeHwnd();
+    m_trayIcon.uID = 1;
+    m_trayIcon.uFlags = DUI_NIF_MESSAGE | DUI_NIF_ICON | DUI_NIF_TIP;
+    m_trayIcon.uCallbackMessage = DUI_WM_TRAY;
+
+    CString source = GetSkin(u"IDB_TRAY_ICON");
+    if (!strIcon.IsEmpty())
+        source = strIcon;
+    if (source.IsEmpty())
+        return FALSE;
+    if (m_trayIcon.hIcon) {
+        DestroyIcon(m_trayIcon.hIcon);
+        m_trayIcon.hIcon = nullptr;
+    }
+    if (source.Find(u'.') < 0) {
+        LoadIconFromResource(static_cast<UINT>(wtoi16(source)), m_trayIcon.hIcon);
+    } else {
+        LoadIconFile(source, m_trayIcon.hIcon);
+    }
+
+    CString tip = GetString(u"APP_NAME");
+    if (!strTip.IsEmpty())
+        tip = strTip;
+    CopyRecordText(m_trayIcon.szTip, std::size(m_trayIcon.szTip), tip);
+
+    const auto& notify = GetShellOps().notifyIcon;
+    if (!notify)
+        return FALSE;
+    BOOL added = notify(DUI_NIM_ADD, m_trayIcon);
+    for (int attempt = 0; !added && attempt < 3; ++attempt) {
+        Sleep(100);
+        added = notify(DUI_NIM_ADD, m_trayIcon);
+    }
+    return added;
+}
+
+// ---- Skin choice -------------------------------------------------------------------------------------
+
+int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
+    CDuiHandler* handler = nullptr;
+    for (const auto& entry : m_vecDuiHandler) {
+        if ((handler = entry.get()))
+            break;
+    }
+    if (!handler || !pKind)
+        return 0;
+    if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 1, reinterpret_cast<WPARAM>(pKind), 0) ==
+        0) {
+        return 0;
+    }
+    void* out = nullptr;
+    switch (*pKind) {
+        case 0:
+            out = pPicture;
+            break;
+        case 1:
+            out = pColor;
+            break;
+        case 2:
+            out = pImage;
+            break;
+        default:
+            return 0;
+    }
+    if (!out)
+        return 0;
+    return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 2,
+                                                  static_cast<WPARAM>(*pKind),
+                                                  reinterpret_cast<LPARAM>(out)));
+}
+
+int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage) {
+    CDuiHandler* handler = nullptr;
+    for (const auto& entry : m_vecDuiHandler) {
+        if ((handler = entry.get()))
+            break;
+    }
+    if (!handler)
+        return 0;
+    LPARAM value;
+    switch (nKind) {
+        case 0:
+            value = nPicture;
+            break;
+        case 1:
+            value = static_cast<LPARAM>(clr);
+            break;
+        case 2:
+            value = reinterpret_cast<LPARAM>(&strImage);
+            break;
+        default:
+            return 1;
+    }
+    return static_cast<int>(
+        handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 3, static_cast<WPARAM>(nKind), value));
+}

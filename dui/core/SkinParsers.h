@@ -1,0 +1,37 @@
+// The texts of skin attributes that are not plain numbers: colours, [key] references into the skin's
+// string table and keyboard shortcuts.
+//
+// Colour syntax: empty (the caller's default), "id:" and a colour id, "key:" and a colour name (both
+// resolved against the colour table for the current theme), six hexadecimal digits RRGGBB (opaque),
+// eight AARRGGBB, three decimal numbers "R,G,B" (opaque) or four "A,R,G,B".
+#pragma once
+
+#include "foundation/ColorCenter.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+// The first `digits` characters of the text as a hexadecimal number (fewer when the text ends
+// first); a character that is not a hexadecimal digit makes the whole value 0.
+int HexToInt(const CString& text, int digits);
+
+// A colour attribute as a GDI+ colour (ARGB); an empty text gives `defaultColor`.
+CColor ParseColor(const CString& text, ARGB32 defaultColor);
+// The hexadecimal forms alone: AARRGGBB, or RRGGBB with alpha 255. Missing components read 0.
+ARGB32 ParseHexColor(const CString& text);
+// A colour attribute as a GDI colour (COLORREF): "id:", "key:" or RRGGBB (no alpha, no decimal form;
+// an eight-digit text is read by its first six digits).
+CColorRef ParseColorRef(const CString& text);
+
+// Replaces every [key] of the skin's string table, in place (DuiSystem::ParseDuiString); without a
+// runtime the text stays as it is.
+void ReplaceStringKeys(CString& text);
+
+// Modifier values of a shortcut (the virtual-key codes of the modifier keys).
+constexpr UINT DUI_SHORTCUT_SHIFT = 0x10;
+constexpr UINT DUI_SHORTCUT_CTRL = 0x11;
+constexpr UINT DUI_SHORTCUT_ALT = 0x12;
+
+// "[CTRL|ALT|SHIFT +] key", without regard to case or blanks around each part. The key is a name of
+// the key table ("RETURN", "ESC", "F5", ...) or one digit or letter (a longer unknown name takes its
+// first character). key 0 means no shortcut.
+void ParseShortcutKey(const CString& text, UINT& key, UINT& modifier);

@@ -1,0 +1,91 @@
+// The control factory: the built-in tags in their order, entries without a control class, entries the
+// application adds, exact tags, and controls that create their own children.
+#include <gtest/gtest.h>
+
+#include "dui/core/ControlFactory.h"
+#include "tests/dui/core/DuiRuntimeTestSupport.h"
+
+namespace {
+
+class CTestButton : public CTestControl {
+    DUI_DECLARE_CLASS(u"testbtn", CTestControl)
+
+public:
+    using CTestControl::CTestControl;
+};
+
+int g_cleanups = 0;
+
+class ControlFactoryTest : public DuiRuntimeTest {};
+
+TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirControlExists) {
+    ASSERT_EQ(system_->GetControlFactoryCount(), 37);
+    // No control class of the built-in list is part of the program yet: every tag creates nothing.
+    for (const char16_t* tag : {u"div", u"button", u"img", u"text", u"edit", u"flash", u"star"}) {
+        EXPECT_EQ(DuiSystem::CreateControlByName(tag, nullptr, nullptr), nullptr) << CString(tag).ToUtf8();
+    }
+}
+
+TEST_F(ControlFactoryTest, ApplicationEntriesCreateByExactTag) {
+    auto* entry = new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr};
+    int index = system_->AddControlFactory(entry);
+    EXPECT_EQ(index, 37);
+    EXPECT_EQ(system_->AddControlFactory(entry), index);  // listed once
+    EXPECT_EQ(system_->GetControlFactoryCount(), 38);
+
+    CControlBase parent(nullptr, nullptr, 1, CRect());
+    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"testbtn", nullptr, &parent));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsClass(u"testbtn"));
+    EXPECT_EQ(made->GetParent(), &parent);
+    EXPECT_EQ(DuiSystem::CreateControlByName(u"TestBtn", nullptr, &parent),
+              nullptr);  // tags are case-sensitive
+    EXPECT_EQ(DuiSystem::CreateControlByName(u"testbt", nullptr, &parent), nullptr);  // whole text
+    EXPECT_EQ(DuiSystem::CreateControlByName(u"unknown", nullptr, &parent), nullptr);
+}
+
+TEST_F(ControlFactoryTest, TheFirstEntryThatAcceptsATagWins) {
+    system_->AddControlFactory(
+        new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr});
+    // A later entry for the same tag is never asked.
+    auto laterCreator = [](LPCTSTR, HWND, CDuiObject*) -> CControlBase* {
+        ADD_FAILURE() << "the later entry was asked";
+        return nullptr;
+    };
+    system_->AddControlFactory(new DuiControlFactory{&CTestButton::GetClassTag, laterCreator, nullptr});
+    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"testbtn", nullptr, nullptr));
+    EXPECT_NE(made, nullptr);
+}
+
+TEST_F(ControlFactoryTest, ReInitListsTheBuiltInEntriesAgainBeforeTheApplications) {
+    system_->ReInit(CString(), nullptr, nullptr, 0, CString(), 1116, 102, CString());
+    EXPECT_EQ(system_->GetControlFactoryCount(), 74);
+}
+
+TEST_F(ControlFactoryTest, CleanupsRunOnceAtShutdown) {
+    g_cleanups = 0;
+    system_->AddControlFactory(new DuiControlFactory{&CTestButton::GetClassTag,
+                                                     &DuiCreateControl<CTestButton>, [] { ++g_cleanups; }});
+    system_->ClearDialogsAndHandlers();
+    DuiSystem::Release();
+    EXPECT_EQ(g_cleanups, 1);
+}
+
+TEST_F(ControlFactoryTest, AControlCreatesItsChildWithTheOwningDialogsWindow) {
+    system_->AddControlFactory(
+        new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr});
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->GetSafeHwnd(), nullptr);
+    auto* panel = new CTestControl(nullptr, dialog, 70, CRect());
+    dialog->AddBodyControl(panel);
+    std::unique_ptr<CControlBase> child(panel->CreateControl(u"testbtn"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetHWND(), dialog->GetSafeHwnd());
+    EXPECT_EQ(child->GetParent(), panel);
+
+    CControlBase orphan(nullptr, nullptr, 71, CRect());
+    EXPECT_EQ(orphan.CreateControl(u"testbtn"), nullptr);  // no window to draw in
+}
+
+}  // namespace

@@ -1,0 +1,517 @@
+// The runtime's dialogs and handlers: template ids and parent windows, XML sources, modal and
+// modeless dialogs, "only_one" dialogs, who owns and deletes what, the handler broadcast, DUI timers
+// through the first dialog, the shown-dialog registry, the tray record, the second-instance record
+// and the skin choice.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dui/core/InterprocessRecord.h"
+#include "tests/dui/core/DuiRuntimeTestSupport.h"
+
+namespace {
+
+class DuiSystemRuntimeTest : public DuiRuntimeTest {
+protected:
+    // A modeless dialog with a window, listed.
+    CTestDialog* OpenModeless(const char16_t* xml = u"dlg_about", CDuiObject* parent = nullptr,
+                              const CString& name = CString()) {
+        return static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(xml, parent, name, FALSE, 0, TRUE, 1));
+    }
+};
+
+// ---- Template ids and parent windows -------------------------------------------------------------------
+
+struct TemplateCase {
+    const char* parent;  // "none", "dialog", "control", "object"
+    UINT given;
+    UINT expectedTemplate;
+    bool parentIsDialog;
+};
+
+class TemplateIds : public DuiSystemRuntimeTest, public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(TemplateIds, ComeFromTheParentDialogOrTheDefault) {
+    const TemplateCase& c = GetParam();
+    // A parent dialog made with its own template id.
+    CDlgBase* parentDialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 77, TRUE, 1);
+    ASSERT_NE(parentDialog, nullptr);
+    auto* control = new CControlBase(nullptr, parentDialog, 500, CRect());
+    parentDialog->AddBodyControl(control);
+    CDuiObject plainObject;
+
+    CDuiObject* parent = nullptr;
+    if (std::string(c.parent) == "dialog")
+        parent = parentDialog;
+    if (std::string(c.parent) == "control")
+        parent = control;
+    if (std::string(c.parent) == "object")
+        parent = &plainObject;
+
+    builder_.built.clear();
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", parent, CString(), TRUE, c.given, TRUE, 1);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(builder_.built.size(), 1u);
+    EXPECT_EQ(builder_.built[0].templateId, c.expectedTemplate) << c.parent << " " << c.given;
+    EXPECT_EQ(builder_.built[0].parent, c.parentIsDialog ? static_cast<CWnd*>(parentDialog) : nullptr);
+    EXPECT_EQ(dialog->GetParentObject(), parent);
+    EXPECT_EQ(dialog->GetTemplateId(), c.expectedTemplate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, TemplateIds,
+    ::testing::Values(TemplateCase{"none", 0, 102, false}, TemplateCase{"none", 55, 55, false},
+                      TemplateCase{"dialog", 0, 77, true}, TemplateCase{"dialog", 55, 55, true},
+                      TemplateCase{"control", 0, 102, true}, TemplateCase{"object", 0, 102, false}));
+
+TEST_F(DuiSystemRuntimeTest, TheFirstNonZeroTemplateIdBecomesTheDefault) {
+    DuiSystem::Release();
+    DuiSystem::SetDefaultTemplateIdForTesting(0);
+    system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 0, CString());
+    EXPECT_EQ(DuiSystem::GetDialogTemplateId(), 0);
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, TRUE, 1);
+    EXPECT_EQ(builder_.built.back().templateId, 0u);
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 130, TRUE, 1);
+    EXPECT_EQ(DuiSystem::GetDialogTemplateId(), 130);
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 140, TRUE, 1);
+    EXPECT_EQ(DuiSystem::GetDialogTemplateId(), 130);  // kept
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, TRUE, 1);
+    EXPECT_EQ(builder_.built.back().templateId, 130u);
+}
+
+// ---- XML sources ---------------------------------------------------------------------------------------
+
+struct XmlCase {
+    const char16_t* source;
+    bool made;
+    const char16_t* file;
+};
+
+class XmlSources : public DuiSystemRuntimeTest, public ::testing::WithParamInterface<XmlCase> {};
+
+TEST_P(XmlSources, ResolveToTheDialogsXmlFile) {
+    const XmlCase& c = GetParam();
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(c.source, nullptr, CString(), TRUE, 0, TRUE, 1);
+    ASSERT_EQ(dialog != nullptr, c.made) << CString(c.source).ToUtf8();
+    if (!dialog)
+        return;
+    EXPECT_EQ(dialog->GetXmlFile(), CString(c.file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, XmlSources,
+    ::testing::Values(XmlCase{u"dlg_about", true, u"dlg_about.xml"},  // a key of the XML table
+                      XmlCase{u"dlg_unknown", false, u""},            // an unknown key
+                      XmlCase{u"", false, u""},                       // nothing
+                      XmlCase{u"my.xml", true, u"xml:my.xml"}, XmlCase{u"xml:my.xml", true, u"xml:my.xml"},
+                      XmlCase{u"<?xml version=\"1.0\"?><dlg/>", true, u""}));
+
+TEST_F(DuiSystemRuntimeTest, InlineXmlIsKeptAsTheDialogsContent) {
+    const char16_t* inlineXml = u"<?xml version=\"1.0\"?><dlg width=\"10\"/>";
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(inlineXml, nullptr, CString(), TRUE, 0, TRUE, 1);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetXmlContent(), CString(inlineXml));
+}
+
+// ---- Modal and modeless dialogs ------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, AModalDialogRunsIsDeletedAndGivesItsResult) {
+    builder_.onBuild = [](CTestDialog* dialog) {
+        dialog->onInit = [](CTestDialog* d) { d->PostMessage(DUI_WM_END_DIALOG, 6, 0); };
+    };
+    std::vector<CDlgBase*> initialised;
+    int result = DuiSystem::ShowDuiDialog(u"dlg_about", nullptr, u"about", TRUE, 999,
+                                          [&](CDlgBase* dialog) { initialised.push_back(dialog); });
+    EXPECT_EQ(result, 6);
+    EXPECT_EQ(initialised.size(), 1u);
+    EXPECT_EQ(builder_.destroyed, 1);
+    EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+}
+
+TEST_F(DuiSystemRuntimeTest, AModelessDialogIsShownAndCascadedUpToOffset169) {
+    EXPECT_EQ(DuiSystem::ShowDuiDialog(u"dlg_about", nullptr, u"first", FALSE, 169, nullptr), 0);
+    EXPECT_EQ(DuiSystem::ShowDuiDialog(u"dlg_about", nullptr, u"second", FALSE, 170, nullptr), 0);
+    ASSERT_EQ(system_->GetDuiDialogCount(), 2);
+    auto* first = static_cast<CTestDialog*>(system_->GetDuiDialog(0));
+    auto* second = static_cast<CTestDialog*>(system_->GetDuiDialog(1));
+    EXPECT_TRUE(first->IsModeless());
+    EXPECT_TRUE(first->IsWindowVisible());
+    EXPECT_EQ(first->GetPositionMode(), 7);
+    EXPECT_EQ(first->placements, std::vector<int>{169});
+    EXPECT_TRUE(second->placements.empty());
+    // The name was applied to the dialog when it was initialised.
+    EXPECT_EQ(system_->GetDuiDialogByName(u"second"), second);
+    EXPECT_EQ(system_->GetDuiDialogByName(u"Second"), nullptr);
+    EXPECT_EQ(system_->GetDuiDialogByKeyword(u"about"), first);
+}
+
+TEST_F(DuiSystemRuntimeTest, AnOpenOnlyOneDialogIsShownAgainInsteadOfOpeningAnother) {
+    builder_.onBuild = [](CTestDialog* dialog) {
+        dialog->SetAttribute(u"func", u"only_one|amount_limit", TRUE);
+    };
+    DuiSystem::ShowDuiDialog(u"dlg_single", nullptr, CString(), FALSE, 999, nullptr);
+    ASSERT_EQ(builder_.built.size(), 1u);
+    auto* open = static_cast<CTestDialog*>(system_->GetDuiDialog(0));
+    EXPECT_EQ(open->GetFuncFlags(), 10u);
+    EXPECT_EQ(DuiSystem::ShowDuiDialog(u"dlg_single", nullptr, CString(), TRUE, 999, nullptr), 0);
+    EXPECT_EQ(builder_.built.size(), 1u);
+    EXPECT_EQ(open->singleMessages, 1);
+    // Another XML, and inline XML, open new dialogs.
+    DuiSystem::ShowDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 999, nullptr);
+    DuiSystem::ShowDuiDialog(u"<?xml version=\"1.0\"?><dlg/>", nullptr, CString(), FALSE, 999, nullptr);
+    EXPECT_EQ(builder_.built.size(), 3u);
+    // Deleting the dialog forgets it.
+    system_->RemoveDuiDialog(open);
+    EXPECT_EQ(system_->GetOnlyOneDialog(u"dlg_single.xml"), nullptr);
+}
+
+TEST_F(DuiSystemRuntimeTest, NotificationWindowIsHiddenAndReplaced) {
+    system_->CreateNotifyMsgWindow(u"dlg_about", u"notify");
+    CDlgBase* first = system_->GetNotifyMsgWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->IsWindowVisible());
+    system_->CreateNotifyMsgWindow(u"dlg_about", u"notify");
+    EXPECT_NE(system_->GetNotifyMsgWindow(), nullptr);
+    EXPECT_EQ(builder_.destroyed, 1);
+    EXPECT_EQ(system_->GetDuiDialogCount(), 1);
+}
+
+TEST_F(DuiSystemRuntimeTest, RefreshAndReloadReachEveryListedDialog) {
+    CTestDialog* a = OpenModeless();
+    CTestDialog* b = OpenModeless();
+    system_->RefreshAllDuiDialogs();
+    system_->ReloadAllDialogSkins();
+    EXPECT_EQ(a->repaints, 1);
+    EXPECT_EQ(b->repaints, 1);
+    EXPECT_EQ(a->skinLoads, 1);
+    EXPECT_EQ(b->skinLoads, 1);
+}
+
+// ---- Ownership -----------------------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, ADialogListedTwiceIsListedAndDeletedOnce) {
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, TRUE, 1);
+    EXPECT_EQ(system_->AddDuiDialog(dialog), 0);
+    EXPECT_EQ(system_->GetDuiDialogCount(), 1);
+    system_->ClearDialogsAndHandlers();
+    EXPECT_EQ(builder_.destroyed, 1);
+}
+
+TEST_F(DuiSystemRuntimeTest, ADialogRemovedTwiceIsDeletedOnce) {
+    CDlgBase* dialog = OpenModeless();
+    system_->RemoveDuiDialog(dialog);
+    system_->RemoveDuiDialog(dialog);
+    EXPECT_EQ(builder_.destroyed, 1);
+    EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+}
+
+TEST_F(DuiSystemRuntimeTest, AnUnlistedDialogIsStillDeletedByRemove) {
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, FALSE, 1);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+    system_->RemoveDuiDialog(dialog);
+    EXPECT_EQ(builder_.destroyed, 1);
+}
+
+TEST_F(DuiSystemRuntimeTest, ADialogThatRemovesAnotherWhileAllAreClearedDeletesItOnce) {
+    CTestDialog* owner = OpenModeless();
+    CTestDialog* child = OpenModeless();
+    // The owner takes its child dialog with it when it goes.
+    owner->onDestroy = [this, child] { system_->RemoveDuiDialog(child); };
+    system_->ClearDialogsAndHandlers();
+    EXPECT_EQ(builder_.destroyed, 2);
+    EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+}
+
+TEST_F(DuiSystemRuntimeTest, ADialogDeletedByItsCreatorLeavesTheList) {
+    CTestDialog* dialog = OpenModeless();
+    system_->RegisterShownDialog(dialog);
+    delete dialog;
+    EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+    EXPECT_TRUE(system_->GetShownDialogs().empty());
+    EXPECT_EQ(builder_.destroyed, 1);
+}
+
+TEST_F(DuiSystemRuntimeTest, TheTaskTargetFollowsTheFirstDialog) {
+    CTestDialog* first = OpenModeless();
+    CTestDialog* second = OpenModeless();
+    system_->RemoveDuiDialog(first);
+    EXPECT_EQ(system_->GetDuiDialog(0), second);
+    // A posted record now reaches the new first dialog.
+    auto record = std::make_unique<DuiInterprocessRecord>();
+    std::memset(record.get(), 0, sizeof(DuiInterprocessRecord));
+    record->wParam = 1116;
+    EXPECT_TRUE(system_->DeliverInterprocessRecord(record->ToBytes()));
+    Pump();
+    EXPECT_EQ(second->applicationMessages, std::vector<WPARAM>{1116});
+}
+
+// ---- Handlers ------------------------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, HandlersAreListedOnceAndOnlyListedOnesAreDeleted) {
+    std::vector<std::string> log;
+    int destroyed = 0;
+    auto* handler = new RecordingHandler(&log);
+    handler->destroyed = &destroyed;
+    EXPECT_EQ(system_->AddDuiHandler(handler), 0);
+    EXPECT_EQ(system_->AddDuiHandler(handler), 0);
+    EXPECT_EQ(system_->GetDuiHandlerCount(), 1);
+    RecordingHandler stranger(&log);
+    EXPECT_FALSE(system_->RemoveDuiHandler(&stranger));
+    EXPECT_TRUE(system_->RemoveDuiHandler(handler));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(system_->RemoveDuiHandler(handler));  // not listed any more: nothing deleted again
+}
+
+TEST_F(DuiSystemRuntimeTest, BroadcastReachesHandlersAddedDuringIt) {
+    std::vector<std::string> log;
+    auto* first = new RecordingHandler(&log, "a");
+    first->onMessage = [&](UINT, CString, UINT msg, WPARAM, LPARAM) {
+        if (msg == 5)
+            system_->AddDuiHandler(new RecordingHandler(&log, "late"));
+    };
+    system_->AddDuiHandler(first);
+    EXPECT_EQ(system_->CallDuiHandler(3, u"x", 5, 1, 0), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"a 3 x 5 1", "late 3 x 5 1"}));
+}
+
+TEST_F(DuiSystemRuntimeTest, BroadcastSurvivesHandlersRemovedDuringIt) {
+    std::vector<std::string> log;
+    int destroyed = 0;
+    auto* a = new RecordingHandler(&log, "a");
+    auto* b = new RecordingHandler(&log, "b");
+    auto* c = new RecordingHandler(&log, "c");
+    for (RecordingHandler* h : {a, b, c}) h->destroyed = &destroyed;
+    // "a" removes itself and "b"; the broadcast goes on to "c" without touching either.
+    a->onMessage = [&](UINT, CString, UINT, WPARAM, LPARAM) {
+        EXPECT_TRUE(system_->RemoveDuiHandler(b));
+        EXPECT_TRUE(system_->RemoveDuiHandler(a));
+        EXPECT_EQ(destroyed, 0);  // nothing goes while the broadcast runs
+    };
+    system_->AddDuiHandler(a);
+    system_->AddDuiHandler(b);
+    system_->AddDuiHandler(c);
+    system_->CallDuiHandler(1, u"n", 2, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"a 1 n 2 0", "c 1 n 2 0"}));
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(system_->GetDuiHandlerCount(), 1);
+    system_->CallDuiHandler(1, u"n", 3, 0, 0);
+    EXPECT_EQ(log.back(), "c 1 n 3 0");
+}
+
+TEST_F(DuiSystemRuntimeTest, ClearingDuringABroadcastDeletesAfterIt) {
+    std::vector<std::string> log;
+    int destroyed = 0;
+    auto* a = new RecordingHandler(&log, "a");
+    auto* b = new RecordingHandler(&log, "b");
+    a->destroyed = b->destroyed = &destroyed;
+    a->onMessage = [&](UINT, CString, UINT, WPARAM, LPARAM) { system_->ClearDialogsAndHandlers(); };
+    system_->AddDuiHandler(a);
+    system_->AddDuiHandler(b);
+    system_->CallDuiHandler(1, u"n", 2, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"a 1 n 2 0"}));
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(DuiSystemRuntimeTest, RegisterHandlerBindsToTheObjectOrANamedControl) {
+    std::vector<std::string> log;
+    CDlgBase* dialog = OpenModeless();
+    auto* control = new CControlBase(nullptr, dialog, 80, CRect());
+    control->SetName(u"btn.ok");
+    dialog->AddBodyControl(control);
+
+    auto* own = new RecordingHandler(&log, "dlg");
+    EXPECT_TRUE(DuiSystem::RegisterHandler(dialog, own));
+    EXPECT_EQ(dialog->GetDuiHandler(), own);
+    EXPECT_EQ(own->GetDuiObject(), dialog);
+
+    auto* forButton = new RecordingHandler(&log, "btn");
+    EXPECT_TRUE(DuiSystem::RegisterHandler(dialog, forButton, u"btn.ok", FALSE));
+    EXPECT_EQ(control->GetDuiHandler(), forButton);
+
+    auto* missing = new RecordingHandler(&log, "none");
+    EXPECT_FALSE(DuiSystem::RegisterHandler(dialog, missing, u"btn.nothing"));
+    EXPECT_EQ(system_->GetDuiHandlerCount(), 3);  // stays listed, deleted with the others
+    EXPECT_FALSE(DuiSystem::RegisterHandler(nullptr, missing));
+    EXPECT_EQ(log, (std::vector<std::string>{"dlg init"}));
+}
+
+TEST_F(DuiSystemRuntimeTest, ControlLookups) {
+    CDlgBase* first = OpenModeless();
+    CDlgBase* second = OpenModeless();
+    auto* inFirst = new CControlBase(nullptr, first, 90, CRect());
+    auto* inSecond = new CControlBase(nullptr, second, 91, CRect());
+    inSecond->SetName(u"far");
+    first->AddBodyControl(inFirst);
+    second->AddBodyControl(inSecond);
+    EXPECT_EQ(DuiSystem::GetControl(first, 90u), inFirst);
+    EXPECT_EQ(DuiSystem::GetControl(first, 91u), inSecond);  // by id, every listed dialog is searched
+    EXPECT_EQ(DuiSystem::GetControl(first, CString(u"far")), nullptr);  // by name, only the object
+    EXPECT_EQ(DuiSystem::GetControl(second, CString(u"far")), inSecond);
+    EXPECT_EQ(DuiSystem::GetControl(inSecond, 91u), inSecond);
+    EXPECT_EQ(DuiSystem::GetControl(nullptr, 91u), nullptr);
+}
+
+// ---- DUI timers ----------------------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, TimersLiveOnTheFirstDialogAndTickEveryHandler) {
+    std::vector<std::string> log;
+    EXPECT_EQ(DuiSystem::AddDuiTimer(100, u"clock", 1), 0u);  // no dialog: refused
+    OpenModeless();
+    system_->AddDuiHandler(new RecordingHandler(&log, "a"));
+    system_->AddDuiHandler(new RecordingHandler(&log, "b"));
+    UINT id = DuiSystem::AddDuiTimer(100, u"clock", 1);
+    ASSERT_NE(id, 0u);
+    clock_.AdvanceMs(100);
+    Pump();
+    std::string tick = " timer " + std::to_string(id) + " clock";
+    EXPECT_EQ(log, (std::vector<std::string>{"a" + tick, "b" + tick}));
+    DuiSystem::RemoveDuiTimerByName(u"clock");
+    clock_.AdvanceMs(100);
+    Pump();
+    EXPECT_EQ(log.size(), 2u);
+}
+
+// ---- Shown dialogs -------------------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, ShownDialogsAreRegisteredByTheirFuncFlags) {
+    CDlgBase* functional = OpenModeless();
+    functional->SetAttribute(u"func", u"function_dlg", TRUE);
+    EXPECT_EQ(functional->GetFuncFlags(), 13u);
+    CDlgBase* main = OpenModeless(u"dlg_main.xml");
+    system_->RegisterShownDialog(functional);
+    system_->RegisterShownDialog(functional);
+    system_->RegisterShownDialog(main);
+    system_->RegisterShownDialog(nullptr);
+    EXPECT_EQ(system_->GetAmountLimitCount(), 1);
+    EXPECT_EQ(system_->GetAutoOffsetDialogs().size(), 1u);
+    EXPECT_EQ(system_->GetCustomSaveDialogs().size(), 1u);
+    EXPECT_EQ(system_->GetShownDialogs().size(), 1u);  // "dlg_main" is never a pop-out
+    system_->UnregisterShownDialog(functional);
+    EXPECT_EQ(system_->GetAmountLimitCount(), 0);
+    EXPECT_TRUE(system_->GetCustomSaveDialogs().empty());
+    EXPECT_TRUE(system_->GetShownDialogs().empty());
+    // A dialog that goes leaves no pointer behind.
+    system_->RegisterShownDialog(functional);
+    system_->RemoveDuiDialog(functional);
+    EXPECT_EQ(system_->GetAmountLimitCount(), 0);
+}
+
+// ---- Tray icon -----------------------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, TrayRecordOnTheFirstDialog) {
+    std::vector<DuiTrayIconData> added;
+    DuiShellOps ops;
+    ops.notifyIcon = [&](DWORD message, const DuiTrayIconData& data) -> BOOL {
+        if (message == DUI_NIM_ADD)
+            added.push_back(data);
+        return TRUE;
+    };
+    DuiSystem::SetShellOps(ops);
+    std::vector<std::string> log;
+    RecordingHandler trayHandler(&log);
+    EXPECT_FALSE(system_->SetTrayIcon(&trayHandler, u"x.ico", CString(), u"menu"));  // no dialog
+
+    CDlgBase* first = OpenModeless();
+    EXPECT_FALSE(system_->SetTrayIcon(&trayHandler, CString(), CString(), u"menu"));  // no icon source
+    EXPECT_TRUE(system_->SetTrayIcon(&trayHandler, u"tray.ico", CString(), u"menu_tray2"));
+    ASSERT_EQ(added.size(), 1u);
+    const DuiTrayIconData& record = added[0];
+    EXPECT_EQ(record.cbSize, 88u);
+    EXPECT_EQ(record.hWnd, first->GetSafeHwnd());
+    EXPECT_EQ(record.uID, 1u);
+    EXPECT_EQ(record.uFlags, DUI_NIF_MESSAGE | DUI_NIF_ICON | DUI_NIF_TIP);
+    EXPECT_EQ(record.uCallbackMessage, 1028u);
+    EXPECT_EQ(CString(record.szTip), CString(u"雲杉七星"));  // APP_NAME
+    EXPECT_EQ(first->GetTrayMenuHandler(), &trayHandler);
+    EXPECT_EQ(first->GetTrayMenuName(), CString(u"menu_tray2"));
+
+    CString longTip(u'字', 300);
+    EXPECT_TRUE(system_->SetTrayIcon(nullptr, u"tray.ico", longTip, CString()));
+    EXPECT_EQ(CString(added.back().szTip).GetLength(), 127);  // cut to the field
+}
+
+// ---- Second instance -----------------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, SecondInstanceRecordTravelsWhole) {
+    std::vector<BYTE> sent;
+    DuiShellOps ops;
+    ops.sendToFirstInstance = [&](const std::vector<BYTE>& record) -> BOOL {
+        sent = record;
+        return TRUE;
+    };
+    DuiSystem::SetShellOps(ops);
+    ASSERT_TRUE(DuiSystem::SendInterprocessMessage(0, 1116, 1, u"PLNX", u"--open 2330"));
+    ASSERT_EQ(sent.size(), 20884u);
+    DuiInterprocessRecord record{};
+    ASSERT_TRUE(DuiInterprocessRecord::FromBytes(sent, record));
+    EXPECT_EQ(CString(record.key), CString(u"PLNX"));
+    EXPECT_EQ(record.uID, 100);
+    EXPECT_EQ(CString(record.name), CString());
+    EXPECT_EQ(record.msg, 0);
+    EXPECT_EQ(record.wParam, 1116);
+    EXPECT_EQ(record.param, 1);
+    EXPECT_EQ(CString(record.text), CString(u"--open 2330"));
+    EXPECT_EQ(record.reserved, 0);
+
+    // The first instance keeps the record and tells its first dialog.
+    CTestDialog* first = OpenModeless();
+    EXPECT_TRUE(system_->DeliverInterprocessRecord(sent));
+    Pump();
+    EXPECT_EQ(first->applicationMessages, std::vector<WPARAM>{1116});
+    DuiInterprocessRecord received{};
+    ASSERT_TRUE(system_->GetInterprocessRecord(received));
+    EXPECT_EQ(CString(received.text), CString(u"--open 2330"));
+
+    // Texts longer than their fields are cut; a record of another size is refused.
+    CString longText(u'x', 20000);
+    ASSERT_TRUE(DuiSystem::SendInterprocessMessage(0, 1116, 1, CString(u'k', 500), longText));
+    ASSERT_TRUE(DuiInterprocessRecord::FromBytes(sent, record));
+    EXPECT_EQ(CString(record.key).GetLength(), 127);
+    EXPECT_EQ(CString(record.text).GetLength(), 10239);
+    sent.pop_back();
+    EXPECT_FALSE(system_->DeliverInterprocessRecord(sent));
+
+    DuiSystem::SetShellOps(DuiShellOps());
+    EXPECT_FALSE(DuiSystem::SendInterprocessMessage(0, 1116, 1, u"PLNX", CString()));  // no channel
+}
+
+TEST_F(DuiSystemRuntimeTest, AReceivedRecordAlwaysEndsItsTexts) {
+    std::vector<BYTE> bytes(sizeof(DuiInterprocessRecord), 'A');  // no terminator anywhere
+    OpenModeless();
+    ASSERT_TRUE(system_->DeliverInterprocessRecord(bytes));
+    DuiInterprocessRecord record{};
+    ASSERT_TRUE(system_->GetInterprocessRecord(record));
+    EXPECT_EQ(CString(record.key).GetLength(), 127);
+    EXPECT_EQ(CString(record.name).GetLength(), 63);
+    EXPECT_EQ(CString(record.text).GetLength(), 10239);
+}
+
+// ---- Skin choice ---------------------------------------------------------------------------------------
+
+TEST_F(DuiSystemRuntimeTest, SkinChoiceGoesThroughTheFirstHandler) {
+    int kind = -1, picture = 0;
+    COLORREF colour = 0;
+    CString image;
+    EXPECT_EQ(system_->GetSkinChoice(&kind, &picture, &colour, &image), 0);  // no handler
+    std::vector<std::string> log;
+    auto* handler = new RecordingHandler(&log);
+    handler->onMessage = [](UINT, CString, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == 1)
+            *reinterpret_cast<int*>(wParam) = 1;
+        if (msg == 2 && wParam == 1)
+            *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
+    };
+    handler->result = 1;
+    system_->AddDuiHandler(handler);
+    EXPECT_EQ(system_->GetSkinChoice(&kind, &picture, &colour, &image), 1);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(colour, RGB(1, 2, 3));
+    EXPECT_EQ(system_->SaveSkinChoice(1, 0, RGB(4, 5, 6), CString()), 1);
+    EXPECT_EQ(system_->SaveSkinChoice(9, 0, 0, CString()), 1);  // unknown kind: no message
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"h 905 skin.wnd 1 " + std::to_string(reinterpret_cast<WPARAM>(&kind)),
+                                        "h 905 skin.wnd 2 1", "h 905 skin.wnd 3 1"}));
+}
+
+}  // namespace
