@@ -67,8 +67,7 @@ CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRec
 }
 
 CControlBase::~CControlBase() {
-    if (CDlgBase* dlg = OwningDialog())
-        dlg->ForgetControl(this);
+    if (CDlgBase* dlg = OwningDialog()) dlg->ForgetControl(this);
     while (!m_vecControl.empty()) RemoveControl(m_vecControl.back().get());
     m_vecArea.clear();
     ReleaseMemDC(m_memDC, m_bitmap, m_pOldBitmap);
@@ -94,16 +93,14 @@ LPCTSTR CControlBase::GetBaseClassName() const {
 
 HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
-    if (hr >= 0)
-        return hr;
+    if (hr >= 0) return hr;
 
     if (strName == u"show") {
         m_bIsVisible = ParseBool(strValue);
         return 0;
     }
     if (strName == u"disable") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         SetDisable(wtoi16(strValue) > 0);
         return bLoading;
     }
@@ -123,11 +120,9 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
         m_bDropFileEnable = ParseBool(strValue);
         return 0;
     }
-    if (strName == u"pos")
-        return SetPos(strValue, bLoading);
+    if (strName == u"pos") return SetPos(strValue, bLoading);
     if (strName == u"width" || strName == u"height") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         int size = wtoi16(strValue);
         ScaleByDpi(size);
         CRect rc = m_rc;
@@ -142,8 +137,7 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
         return bLoading;
     }
     if (strName == u"menupos") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         m_nMenuPosCount = ParsePosItems(strValue, m_posMenu, 4);
         return bLoading;
     }
@@ -170,32 +164,27 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
         return 0;
     }
     if (strName == u"shortcut") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         ParseShortcutKey(strValue, m_nShortcutKey, m_nShortcutFlag);
         return bLoading;
     }
     if (strName == u"cursor") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         static const CursorName kCursors[] = {
             {u"arrow", IDC_ARROW},   {u"wait", IDC_WAIT}, {u"cross", IDC_CROSS}, {u"sizewe", IDC_SIZEWE},
             {u"sizens", IDC_SIZENS}, {u"hand", IDC_HAND}, {u"help", IDC_HELP}};
         for (const CursorName& entry : kCursors) {
-            if (strValue == entry.name)
-                m_hCursor = ::LoadCursor(nullptr, entry.cursor);
+            if (strValue == entry.name) m_hCursor = ::LoadCursor(nullptr, entry.cursor);
         }
         return bLoading;
     }
     if (strName == u"duimsg") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         int start = 0;
         for (;;) {
             int bar = strValue.Find(u'|', start);
             EnableDuiMessage(bar < 0 ? strValue.Mid(start) : strValue.Mid(start, bar - start));
-            if (bar < 0)
-                break;
+            if (bar < 0) break;
             start = bar + 1;
         }
         return bLoading;
@@ -225,8 +214,7 @@ int CControlBase::ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtual
         rcOut =
             CRect(left, top, m_nWidth != 0 ? left + m_nWidth : left, m_nHeight != 0 ? top + m_nHeight : top);
     } else if (count == 4) {
-        if (bUseVirtual && !rcVirtualRef.IsRectEmpty())
-            rcRef = rcVirtualRef;
+        if (bUseVirtual && !rcVirtualRef.IsRectEmpty()) rcRef = rcVirtualRef;
         rcOut = CRect(ComputePosItem(items[0], rcRef.left, rcRef.right),
                       ComputePosItem(items[1], rcRef.top, rcRef.bottom),
                       ComputePosItem(items[2], rcRef.left, rcRef.right),
@@ -236,25 +224,21 @@ int CControlBase::ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtual
 }
 
 HRESULT CControlBase::SetPos(CString strPos, BOOL bLoading) {
-    if (strPos.IsEmpty())
-        return E_FAIL;
+    if (strPos.IsEmpty()) return E_FAIL;
     m_strPos = strPos;
     CRect rcParent = m_pParent ? m_pParent->GetRect() : CRect();
     CRect rcVirtual = m_pParent ? m_pParent->GetVirtualRect() : CRect();
     CRect rc;
     int count = ComputePos(strPos, rcParent, rcVirtual, TRUE, rc);
-    if (count == 2 || (count == 4 && rc.Width() > 0 && rc.Height() > 0))
-        SetRect(rc);
+    if (count == 2 || (count == 4 && rc.Width() > 0 && rc.Height() > 0)) SetRect(rc);
     return bLoading;
 }
 
 BOOL CControlBase::SetPositionWithParent(CRect rcParent) {
-    if (m_strPos.IsEmpty())
-        return FALSE;
+    if (m_strPos.IsEmpty()) return FALSE;
     CRect rc;
     int count = ComputePos(m_strPos, rcParent, CRect(), FALSE, rc);
-    if (count != 2 && count != 4)
-        return FALSE;
+    if (count != 2 && count != 4) return FALSE;
     SetRect(rc);
     return TRUE;
 }
@@ -263,8 +247,7 @@ void CControlBase::SetRect(CRect rect) {
     CRect rcAll;
     rcAll.UnionRect(&m_rc, &rect);
     SetControlRect(rect);
-    if (m_bIsVisible && m_pParent)
-        m_pParent->OnControlUpdate(rcAll, TRUE, this);
+    if (m_bIsVisible && m_pParent) m_pParent->OnControlUpdate(rcAll, TRUE, this);
 }
 
 void CControlBase::SetControlRect(CRect rc) {
@@ -286,28 +269,22 @@ void CControlBase::SetHWND(HWND hWnd) {
 }
 
 void CControlBase::AddControl(CControlBase* pControl) {
-    if (pControl)
-        m_vecControl.emplace_back(pControl);
+    if (pControl) m_vecControl.emplace_back(pControl);
 }
 
 void CControlBase::AddArea(CControlBase* pArea) {
-    if (pArea)
-        m_vecArea.emplace_back(pArea);
+    if (pArea) m_vecArea.emplace_back(pArea);
 }
 
 BOOL CControlBase::RemoveControl(CControlBase* pControl) {
     auto it = std::find_if(m_vecControl.begin(), m_vecControl.end(),
                            [pControl](const auto& child) { return child.get() == pControl; });
-    if (it == m_vecControl.end())
-        return FALSE;
-    if (CDlgBase* dlg = OwningDialog())
-        dlg->ForgetControl(pControl);
+    if (it == m_vecControl.end()) return FALSE;
+    if (CDlgBase* dlg = OwningDialog()) dlg->ForgetControl(pControl);
     std::unique_ptr<CControlBase> removed = std::move(*it);
     m_vecControl.erase(it);
-    if (m_pControl == pControl)
-        m_pControl = nullptr;
-    if (m_pDragOverControl == pControl)
-        m_pDragOverControl = nullptr;
+    if (m_pControl == pControl) m_pControl = nullptr;
+    if (m_pDragOverControl == pControl) m_pDragOverControl = nullptr;
     removed.reset();
     return TRUE;
 }
@@ -315,10 +292,8 @@ BOOL CControlBase::RemoveControl(CControlBase* pControl) {
 CControlBase* CControlBase::GetControl(UINT uControlID) {
     for (auto* list : {&m_vecControl, &m_vecArea}) {
         for (auto& child : *list) {
-            if (child->GetID() == uControlID)
-                return child.get();
-            if (CControlBase* found = child->GetControl(uControlID))
-                return found;
+            if (child->GetID() == uControlID) return child.get();
+            if (CControlBase* found = child->GetControl(uControlID)) return found;
         }
     }
     return nullptr;
@@ -327,10 +302,8 @@ CControlBase* CControlBase::GetControl(UINT uControlID) {
 CControlBase* CControlBase::GetControl(const CString& strControlName) {
     for (auto* list : {&m_vecControl, &m_vecArea}) {
         for (auto& child : *list) {
-            if (child->GetName() == strControlName)
-                return child.get();
-            if (CControlBase* found = child->GetControl(strControlName))
-                return found;
+            if (child->GetName() == strControlName) return child.get();
+            if (CControlBase* found = child->GetControl(strControlName)) return found;
         }
     }
     return nullptr;
@@ -341,23 +314,19 @@ CControlBase* CControlBase::CreateControl(LPCTSTR lpszTag) {
     if (!owner) {
         for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
             if (p->IsClass(u"dlg") || p->IsClass(u"popup")) {
-                if (CWnd* wnd = dynamic_cast<CWnd*>(p))
-                    owner = wnd->GetSafeHwnd();
+                if (CWnd* wnd = dynamic_cast<CWnd*>(p)) owner = wnd->GetSafeHwnd();
                 break;
             }
         }
-        if (!owner)
-            return nullptr;
+        if (!owner) return nullptr;
     }
     return DuiSystem::CreateControlByName(lpszTag, owner, this);
 }
 
 CDlgBase* CControlBase::GetParentDialog(BOOL bThroughPopup) const {
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
-        if (p->IsClass(u"dlg"))
-            return dynamic_cast<CDlgBase*>(p);
-        if (p->IsClass(u"popup") && !bThroughPopup)
-            return nullptr;
+        if (p->IsClass(u"dlg")) return dynamic_cast<CDlgBase*>(p);
+        if (p->IsClass(u"popup") && !bThroughPopup) return nullptr;
     }
     return nullptr;
 }
@@ -366,26 +335,20 @@ CControlBase* CControlBase::TabSearch(CControlBase* pCurrent, bool forward) {
     std::vector<CControlBase*> order;
     order.reserve(m_vecControl.size());
     for (auto& child : m_vecControl) order.push_back(child.get());
-    if (!forward)
-        std::reverse(order.begin(), order.end());
+    if (!forward) std::reverse(order.begin(), order.end());
 
     bool passed = false;
     for (CControlBase* child : order) {
-        if (passed && IsTabCandidate(child))
-            return child;
-        if (child == pCurrent)
-            passed = true;
+        if (passed && IsTabCandidate(child)) return child;
+        if (child == pCurrent) passed = true;
     }
 
     CControlBase* hot = m_pControl;
-    if (!m_pControl && !m_vecControl.empty())
-        m_pControl = m_vecControl.front().get();
+    if (!m_pControl && !m_vecControl.empty()) m_pControl = m_vecControl.front().get();
     for (CControlBase* child : order) {
-        if ((passed || !hot) && IsTabCandidate(child))
-            return child;
+        if ((passed || !hot) && IsTabCandidate(child)) return child;
         if (child == m_pControl) {
-            if (CControlBase* inside = child->TabSearch(pCurrent, forward))
-                return inside;
+            if (CControlBase* inside = child->TabSearch(pCurrent, forward)) return inside;
         }
     }
     return nullptr;
@@ -402,8 +365,7 @@ CControlBase* CControlBase::GetPrevTabControl(CControlBase* pCurrent) {
 
 void CControlBase::Draw(CDC& dc, CRect rcUpdate) {
     CRect meet;
-    if (!m_bIsVisible || !meet.IntersectRect(&m_rc, &rcUpdate))
-        return;
+    if (!m_bIsVisible || !meet.IntersectRect(&m_rc, &rcUpdate)) return;
     DrawControl(dc, rcUpdate);
     for (auto& area : m_vecArea) area->Draw(dc, rcUpdate);
     DrawSubControls(dc, rcUpdate);
@@ -421,8 +383,7 @@ BOOL CControlBase::DrawSubControls(CDC& dc, CRect rcUpdate) {
         }
     }
     for (CControlBase* bar : scrollBars) {
-        if (bar->IsControlVisible())
-            bar->Draw(dc, rcUpdate);
+        if (bar->IsControlVisible()) bar->Draw(dc, rcUpdate);
     }
     return TRUE;
 }
@@ -438,8 +399,7 @@ void CControlBase::SetUpdate(BOOL bUpdate, COLORREF clr) {
 
 void CControlBase::UpdateMemDC(CDC& dc, int nWidth, int nHeight) {
     m_bUpdate = TRUE;
-    if (nWidth == m_nDCWidth && nHeight == m_nDCHeight && m_memDC.GetSafeHdc())
-        return;
+    if (nWidth == m_nDCWidth && nHeight == m_nDCHeight && m_memDC.GetSafeHdc()) return;
     ReleaseMemDC(m_memDC, m_bitmap, m_pOldBitmap);
     m_nDCWidth = nWidth;
     m_nDCHeight = nHeight;
@@ -464,23 +424,19 @@ void CControlBase::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
     }
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
         if (p->IsClass(u"dlg")) {
-            if (CWnd* wnd = dynamic_cast<CWnd*>(p))
-                wnd->InvalidateRect(lpRect, bErase);
+            if (CWnd* wnd = dynamic_cast<CWnd*>(p)) wnd->InvalidateRect(lpRect, bErase);
             return;
         }
-        if (p->IsClass(u"popup"))
-            return;
+        if (p->IsClass(u"popup")) return;
     }
 }
 
 void CControlBase::RepaintThroughParent(CRect rc) {
-    if (m_pParent)
-        m_pParent->OnControlUpdate(rc, TRUE, this);
+    if (m_pParent) m_pParent->OnControlUpdate(rc, TRUE, this);
 }
 
 void CControlBase::UpdateControl(BOOL bUpdate, BOOL bForce) {
-    if ((!m_bIsVisible && !bForce) || !m_pParent)
-        return;
+    if ((!m_bIsVisible && !bForce) || !m_pParent) return;
     m_pParent->OnControlUpdate(m_rc, bUpdate, this);
 }
 
@@ -490,11 +446,9 @@ void CControlBase::ShowControl(BOOL bIsVisible) {
 }
 
 void CControlBase::SetControlDisable(BOOL bIsDisable) {
-    if (m_bIsDisable == bIsDisable)
-        return;
+    if (m_bIsDisable == bIsDisable) return;
     SetDisable(bIsDisable);
-    if (m_bIsVisible)
-        RepaintThroughParent(m_rc);
+    if (m_bIsVisible) RepaintThroughParent(m_rc);
 }
 
 // ---- State -------------------------------------------------------------------------------------------
@@ -504,14 +458,11 @@ void CControlBase::SetVisible(BOOL bIsVisible) {
 }
 
 BOOL CControlBase::IsControlVisible() {
-    if (!m_bIsVisible)
-        return FALSE;
+    if (!m_bIsVisible) return FALSE;
     for (CDuiObject* p = m_pParent; p;) {
         auto* control = dynamic_cast<CControlBase*>(p);
-        if (!control)
-            break;
-        if (!control->m_bIsVisible)
-            return FALSE;
+        if (!control) break;
+        if (!control->m_bIsVisible) return FALSE;
         p = control->m_pParent;
     }
     return TRUE;
@@ -528,15 +479,13 @@ BOOL CControlBase::PtInRect(CPoint point) {
 
 BOOL CControlBase::SetWindowFocus() {
     CDlgBase* dlg = OwningDialog();
-    if (!dlg || !dlg->GetSafeHwnd())
-        return FALSE;
+    if (!dlg || !dlg->GetSafeHwnd()) return FALSE;
     dlg->SetFocus();
     return TRUE;
 }
 
 BOOL CControlBase::SetControlFocus(BOOL bFocus) {
-    if (m_bRawEvent[kFocusChange])
-        SendParentMessage(DUI_MSG_FOCUS_CHANGE, static_cast<WPARAM>(bFocus), 0);
+    if (m_bRawEvent[kFocusChange]) SendParentMessage(DUI_MSG_FOCUS_CHANGE, static_cast<WPARAM>(bFocus), 0);
     if (!bFocus) {
         for (auto& child : m_vecControl) child->SetControlFocus(FALSE);
     }
@@ -561,13 +510,11 @@ HWND CControlBase::GetPaintHWnd() const {
 }
 
 void CControlBase::ClientToScreen(CPoint& point) const {
-    if (CDlgBase* dlg = OwningDialog())
-        dlg->ClientToScreen(&point);
+    if (CDlgBase* dlg = OwningDialog()) dlg->ClientToScreen(&point);
 }
 
 void CControlBase::TestMainThread() const {
-    if (CDlgBase* dlg = OwningDialog())
-        dlg->TestMainThread();
+    if (CDlgBase* dlg = OwningDialog()) dlg->TestMainThread();
 }
 
 void CControlBase::SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc,
@@ -577,8 +524,7 @@ void CControlBase::SetTooltip(CControlBase* pControl, const CString& strTooltip,
 }
 
 void CControlBase::ClearTooltip() {
-    if (CDlgBase* dlg = OwningDialog())
-        dlg->ClearTooltip();
+    if (CDlgBase* dlg = OwningDialog()) dlg->ClearTooltip();
 }
 
 UINT CControlBase::GetTooltipControlId() const {
@@ -587,8 +533,7 @@ UINT CControlBase::GetTooltipControlId() const {
 }
 
 void CControlBase::SetTooltipControlId(UINT uControlID) {
-    if (CDlgBase* dlg = OwningDialog())
-        dlg->SetTooltipControlId(uControlID);
+    if (CDlgBase* dlg = OwningDialog()) dlg->SetTooltipControlId(uControlID);
 }
 
 void CControlBase::SetScrollOffset(int nOffsetX, int nOffsetY) {
@@ -600,8 +545,7 @@ void CControlBase::SetScrollOffset(int nOffsetX, int nOffsetY) {
 void CControlBase::RemoveDuiHandlers() {
     if (m_pDuiHandler) {
         CDuiHandler* handler = std::exchange(m_pDuiHandler, nullptr);
-        if (DuiSystem* system = DuiSystem::GetInstancePointer())
-            system->RemoveDuiHandler(handler);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiHandler(handler);
     }
     for (auto& child : m_vecControl) child->RemoveDuiHandlers();
 }
@@ -609,8 +553,7 @@ void CControlBase::RemoveDuiHandlers() {
 // ---- Events ------------------------------------------------------------------------------------------
 
 BOOL CControlBase::IsThisObject(UINT uID, const CString& strName) const {
-    if (uID == 0 || strName.IsEmpty())
-        return FALSE;
+    if (uID == 0 || strName.IsEmpty()) return FALSE;
     return uID == m_uID || strName == m_strName;
 }
 
@@ -619,8 +562,7 @@ LRESULT CControlBase::SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT CControlBase::CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (m_pDuiHandler)
-        return m_pDuiHandler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
+    if (m_pDuiHandler) return m_pDuiHandler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
         if (CDuiHandler* handler = p->GetDuiHandler())
             return handler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
@@ -648,23 +590,20 @@ BOOL CControlBase::EnableDuiMessage(const CString& strMessage) {
 BOOL CControlBase::OnTimer() {
     BOOL changed = OnControlTimer();
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        if (m_vecControl[i]->OnTimer())
-            changed = TRUE;
+        if (m_vecControl[i]->OnTimer()) changed = TRUE;
     }
     return changed;
 }
 
 BOOL CControlBase::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
-    if (m_nShortcutKey == 0 || nChar != m_nShortcutKey || nFlags != m_nShortcutFlag)
-        return FALSE;
+    if (m_nShortcutKey == 0 || nChar != m_nShortcutKey || nFlags != m_nShortcutFlag) return FALSE;
     SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
     SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
     return TRUE;
 }
 
 BOOL CControlBase::OnControlSetCursor(UINT, CPoint point) {
-    if (!m_hCursor || !m_rc.PtInRect(point))
-        return FALSE;
+    if (!m_hCursor || !m_rc.PtInRect(point)) return FALSE;
     ::SetCursor(m_hCursor);
     return TRUE;
 }

@@ -28,7 +28,6 @@ struct DuiControlFactory {
 bool DuiFactoryTagMatches(LPCTSTR lpszTag, LPCTSTR lpszOwnTag);
 template <class T>
 CControlBase* DuiCreateControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
-    if (!DuiFactoryTagMatches(lpszTag, T::GetClassTag()))
-        return nullptr;
+    if (!DuiFactoryTagMatches(lpszTag, T::GetClassTag())) return nullptr;
     return new (std::nothrow) T(hWnd, pParent);
 }

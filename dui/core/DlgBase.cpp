@@ -31,11 +31,9 @@ UINT ParseFuncFlags(const CString& value) {
         int bar = value.Find(u'|', start);
         CString word = bar < 0 ? value.Mid(start) : value.Mid(start, bar - start);
         for (const FuncWord& entry : kFuncWords) {
-            if (word == entry.word)
-                flags |= entry.bits;
+            if (word == entry.word) flags |= entry.bits;
         }
-        if (bar < 0)
-            return flags;
+        if (bar < 0) return flags;
         start = bar + 1;
     }
 }
@@ -43,10 +41,8 @@ UINT ParseFuncFlags(const CString& value) {
 template <class List>
 CControlBase* FindDeep(List& controls, UINT id) {
     for (auto& control : controls) {
-        if (control->GetID() == id)
-            return control.get();
-        if (CControlBase* found = control->GetControl(id))
-            return found;
+        if (control->GetID() == id) return control.get();
+        if (CControlBase* found = control->GetControl(id)) return found;
     }
     return nullptr;
 }
@@ -54,10 +50,8 @@ CControlBase* FindDeep(List& controls, UINT id) {
 template <class List>
 CControlBase* FindDeep(List& controls, const CString& name) {
     for (auto& control : controls) {
-        if (control->GetName() == name)
-            return control.get();
-        if (CControlBase* found = control->GetControl(name))
-            return found;
+        if (control->GetName() == name) return control.get();
+        if (CControlBase* found = control->GetControl(name)) return found;
     }
     return nullptr;
 }
@@ -65,8 +59,7 @@ CControlBase* FindDeep(List& controls, const CString& name) {
 template <class List, class Match>
 CControlBase* FindTop(List& controls, Match match) {
     for (auto& control : controls) {
-        if (match(control.get()))
-            return control.get();
+        if (match(control.get())) return control.get();
     }
     return nullptr;
 }
@@ -89,16 +82,14 @@ CDlgBase::~CDlgBase() {
     }
     RemoveAllDuiTimer();
     // The window goes first, while the object is still whole for its last messages.
-    if (GetSafeHwnd())
-        DestroyWindow();
+    if (GetSafeHwnd()) DestroyWindow();
     m_vecControl.clear();
     m_vecBaseControl.clear();
     m_vecArea.clear();
     m_vecBaseArea.clear();
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
         system->UnregisterShownDialog(this);
-        if (HasFuncFlag(DUI_FUNC_ONLY_ONE))
-            system->RemoveOnlyOneDialog(this);
+        if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) system->RemoveOnlyOneDialog(this);
         system->OnDialogGone(this);
     }
 }
@@ -114,8 +105,7 @@ BOOL CDlgBase::IsClass(LPCTSTR tag) const {
 
 HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
-    if (hr >= 0)
-        return hr;
+    if (hr >= 0) return hr;
     if (strName == u"func") {
         m_uFuncFlags = ParseFuncFlags(strValue);
         return bLoading;
@@ -124,40 +114,34 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
 }
 
 CControlBase* CDlgBase::GetControl(UINT uControlID) {
-    if (CControlBase* found = FindDeep(m_vecControl, uControlID))
-        return found;
+    if (CControlBase* found = FindDeep(m_vecControl, uControlID)) return found;
     return FindDeep(m_vecArea, uControlID);
 }
 
 CControlBase* CDlgBase::GetControl(const CString& strControlName) {
-    if (CControlBase* found = FindDeep(m_vecControl, strControlName))
-        return found;
+    if (CControlBase* found = FindDeep(m_vecControl, strControlName)) return found;
     return FindDeep(m_vecArea, strControlName);
 }
 
 CControlBase* CDlgBase::GetBaseControl(UINT uControlID) {
     auto match = [uControlID](CControlBase* c) { return c->GetID() == uControlID; };
-    if (CControlBase* found = FindTop(m_vecBaseControl, match))
-        return found;
+    if (CControlBase* found = FindTop(m_vecBaseControl, match)) return found;
     return FindTop(m_vecBaseArea, match);
 }
 
 CControlBase* CDlgBase::GetBaseControl(const CString& strControlName) {
     auto match = [&strControlName](CControlBase* c) { return c->GetName() == strControlName; };
-    if (CControlBase* found = FindTop(m_vecBaseControl, match))
-        return found;
+    if (CControlBase* found = FindTop(m_vecBaseControl, match)) return found;
     return FindTop(m_vecBaseArea, match);
 }
 
 void CDlgBase::AddBodyControl(CControlBase* pControl) {
-    if (!pControl)
-        return;
+    if (!pControl) return;
     (pControl->IsClass(u"area") ? m_vecArea : m_vecControl).emplace_back(pControl);
 }
 
 void CDlgBase::AddBaseControl(CControlBase* pControl) {
-    if (!pControl)
-        return;
+    if (!pControl) return;
     (pControl->IsClass(u"area") ? m_vecBaseArea : m_vecBaseControl).emplace_back(pControl);
 }
 
@@ -169,8 +153,7 @@ void CDlgBase::SetControlValue(const CString& strControlName, const CString& str
 void CDlgBase::SetWindowPosition() {}
 
 void CDlgBase::ShowSingleMessage() {
-    if (!GetSafeHwnd())
-        return;
+    if (!GetSafeHwnd()) return;
     ShowWindow(SW_SHOWNORMAL);
     SetFocus();
 }
@@ -178,21 +161,16 @@ void CDlgBase::ShowSingleMessage() {
 void CDlgBase::LoadSkinBackground() {}
 
 void CDlgBase::SetFocusControl(CControlBase* pControl) {
-    if (pControl == m_pFocusControl)
-        return;
+    if (pControl == m_pFocusControl) return;
     CControlBase* old = m_pFocusControl;
     m_pFocusControl = pControl;
-    if (old)
-        old->SetControlFocus(FALSE);
-    if (pControl)
-        pControl->SetControlFocus(TRUE);
+    if (old) old->SetControlFocus(FALSE);
+    if (pControl) pControl->SetControlFocus(TRUE);
 }
 
 void CDlgBase::ForgetControl(CControlBase* pControl) {
-    if (m_pFocusControl == pControl)
-        m_pFocusControl = nullptr;
-    if (m_pControl == pControl)
-        m_pControl = nullptr;
+    if (m_pFocusControl == pControl) m_pFocusControl = nullptr;
+    if (m_pControl == pControl) m_pControl = nullptr;
 }
 
 void CDlgBase::SetTrayMenu(CDuiHandler* pHandler, const CString& strMenuName) {
@@ -216,17 +194,13 @@ void CDlgBase::TestMainThread() const {
 BOOL CDlgBase::OnInitDialog() {
     CDialog::OnInitDialog();
     for (const ControlValue& item : m_vecControlValue) {
-        if (item.control.IsEmpty())
-            SetAttribute(item.attribute, item.value, TRUE);
+        if (item.control.IsEmpty()) SetAttribute(item.attribute, item.value, TRUE);
     }
-    if (DuiSystem* system = DuiSystem::GetInstancePointer())
-        system->OnDialogWindowChanged(this);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->OnDialogWindowChanged(this);
     m_bInit = TRUE;
-    if (m_pDuiHandler)
-        m_pDuiHandler->OnInit();
+    if (m_pDuiHandler) m_pDuiHandler->OnInit();
     if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) {
-        if (DuiSystem* system = DuiSystem::GetInstancePointer())
-            system->AddOnlyOneDialog(this);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->AddOnlyOneDialog(this);
     }
     return m_nActivatable ? TRUE : FALSE;
 }
@@ -249,8 +223,7 @@ LRESULT CDlgBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnDuiTaskMessage(wParam, lParam);
         case WM_NCDESTROY: {
             LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-            if (DuiSystem* system = DuiSystem::GetInstancePointer())
-                system->OnDialogWindowChanged(this);
+            if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->OnDialogWindowChanged(this);
             return result;
         }
         default:

@@ -41,11 +41,9 @@ void DrawLinearTransition(bool columns, CDC& destDC, CDC* pSrcDC, const CRect& r
 // The program resource's bytes, or null.
 const BYTE* FindResourceBytes(UINT nID, LPCTSTR lpszType, DWORD& size) {
     size = 0;
-    if (nID > 0xFFFF || !lpszType)
-        return nullptr;
+    if (nID > 0xFFFF || !lpszType) return nullptr;
     HRSRC resource = ::FindResource(nullptr, MAKEINTRESOURCE(static_cast<WORD>(nID)), lpszType);
-    if (!resource)
-        return nullptr;
+    if (!resource) return nullptr;
     HGLOBAL loaded = ::LoadResource(nullptr, resource);
     size = ::SizeofResource(nullptr, resource);
     return static_cast<const BYTE*>(::LockResource(loaded));
@@ -53,11 +51,9 @@ const BYTE* FindResourceBytes(UINT nID, LPCTSTR lpszType, DWORD& size) {
 
 // Attaches a GDI+ bitmap to `bitmap` as an HBITMAP over opaque black.
 BOOL TakeBitmap(std::unique_ptr<Gdiplus::Bitmap> decoded, CBitmap& bitmap, CSize& size) {
-    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok)
-        return FALSE;
+    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) return FALSE;
     HBITMAP handle = nullptr;
-    if (decoded->GetHBITMAP(Gdiplus::Color(0xFF000000), &handle) != Gdiplus::Ok || !handle)
-        return FALSE;
+    if (decoded->GetHBITMAP(Gdiplus::Color(0xFF000000), &handle) != Gdiplus::Ok || !handle) return FALSE;
     bitmap.DeleteObject();
     bitmap.Attach(handle);
     BITMAP info{};
@@ -67,18 +63,15 @@ BOOL TakeBitmap(std::unique_ptr<Gdiplus::Bitmap> decoded, CBitmap& bitmap, CSize
 }
 
 BOOL TakeIcon(std::unique_ptr<Gdiplus::Bitmap> decoded, HICON& hIcon) {
-    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok)
-        return FALSE;
+    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) return FALSE;
     HICON icon = nullptr;
-    if (decoded->GetHICON(&icon) != Gdiplus::Ok || !icon)
-        return FALSE;
+    if (decoded->GetHICON(&icon) != Gdiplus::Ok || !icon) return FALSE;
     hIcon = icon;
     return TRUE;
 }
 
 BOOL TakeImage(std::unique_ptr<Gdiplus::Image> decoded, std::unique_ptr<Gdiplus::Image>& pImage) {
-    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok)
-        return FALSE;
+    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) return FALSE;
     pImage = std::move(decoded);
     return TRUE;
 }
@@ -147,16 +140,14 @@ BYTE LinearTransitionAlpha(int nBeginPercent, int nEndPercent, int lines, int i)
     int hi = std::max(nBeginPercent, nEndPercent);
     int E = Trunc(255.0 - lo * 255.0 / 100.0);
     int F = Trunc((100.0 - hi) * 255.0 / 100.0);
-    if (lines <= 0)
-        return 0;
+    if (lines <= 0) return 0;
     double step = static_cast<double>(E - F) / lines;
     double alpha = nEndPercent > nBeginPercent ? E - i * step : F + i * step;
     return static_cast<BYTE>(Trunc(alpha) & 0xFF);
 }
 
 BYTE CircleTransitionAlpha(int nSize, int i, int j) {
-    if (nSize <= 0)
-        return 0;
+    if (nSize <= 0) return 0;
     double distance = std::sqrt(static_cast<double>(i) * i + static_cast<double>(j) * j);
     double alpha = 255.0 - std::min(static_cast<double>(nSize), distance) * (255.0 / nSize);
     return static_cast<BYTE>(Trunc(alpha) & 0xFF);
@@ -174,8 +165,7 @@ void DrawVerticalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const
 
 void DrawCircleTransition(CDC& destDC, CDC* pSrcDC, const CRect& rc, int nSize) {
     // The size comes from a skin picture's margins: nothing to draw without one.
-    if (nSize <= 0)
-        return;
+    if (nSize <= 0) return;
     int x0 = rc.right - rc.left - nSize;
     int y0 = rc.bottom - rc.top - nSize;
     for (int i = 0; i < nSize; ++i) {
@@ -202,8 +192,7 @@ HBITMAP CreateDIB32(const CRect& rc) {
 
 BOOL GetAverageColor(CDC* pDC, CBitmap& bitmap, const CSize& sizeImage, COLORREF& clrImage) {
     // The size is the skin picture's: an empty one has no average to divide by.
-    if (sizeImage.cx <= 0 || sizeImage.cy <= 0)
-        return FALSE;
+    if (sizeImage.cx <= 0 || sizeImage.cy <= 0) return FALSE;
     CDC memDC;
     memDC.CreateCompatibleDC(pDC);
     BITMAPINFO info{};
@@ -298,8 +287,7 @@ BOOL LoadBitmapFromResource(UINT nID, CBitmap& bitmap, CSize& size, LPCTSTR lpsz
 }
 
 BOOL LoadBitmapFromMemory(const BYTE* pData, DWORD dwLength, CBitmap& bitmap, CSize& size) {
-    if (!pData || dwLength == 0)
-        return FALSE;
+    if (!pData || dwLength == 0) return FALSE;
     return TakeBitmap(std::unique_ptr<Gdiplus::Bitmap>(Gdiplus::Bitmap::FromMemory(pData, dwLength)), bitmap,
                       size);
 }
@@ -311,14 +299,12 @@ BOOL LoadIconFromFile(const CString& strPath, HICON& hIcon) {
 BOOL LoadIconFromResource(UINT nID, HICON& hIcon) {
     DWORD length = 0;
     const BYTE* data = FindResourceBytes(nID, u"ICO", length);
-    if (!data)
-        data = FindResourceBytes(nID, MAKEINTRESOURCE(14), length);  // an icon group
+    if (!data) data = FindResourceBytes(nID, MAKEINTRESOURCE(14), length);  // an icon group
     return data ? LoadIconFromMemory(data, length, hIcon) : FALSE;
 }
 
 BOOL LoadIconFromMemory(const BYTE* pData, DWORD dwLength, HICON& hIcon) {
-    if (!pData || dwLength == 0)
-        return FALSE;
+    if (!pData || dwLength == 0) return FALSE;
     return TakeIcon(std::unique_ptr<Gdiplus::Bitmap>(Gdiplus::Bitmap::FromMemory(pData, dwLength)), hIcon);
 }
 
@@ -334,8 +320,7 @@ BOOL LoadImageFromResource(UINT nID, LPCTSTR lpszType, BOOL bIcm, std::unique_pt
 
 BOOL LoadImageFromMemory(const BYTE* pData, DWORD dwLength, BOOL bIcm,
                          std::unique_ptr<Gdiplus::Image>& pImage) {
-    if (!pData || dwLength == 0)
-        return FALSE;
+    if (!pData || dwLength == 0) return FALSE;
     return TakeImage(std::unique_ptr<Gdiplus::Image>(Gdiplus::Image::FromMemory(pData, dwLength, bIcm)),
                      pImage);
 }
@@ -353,10 +338,8 @@ void DrawRoundRect(Gdiplus::Graphics& graphics, const Gdiplus::RectF& rect, floa
     path.CloseFigure();
     graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    if (pBrush)
-        graphics.FillPath(pBrush, &path);
-    if (pPen)
-        graphics.DrawPath(pPen, &path);
+    if (pBrush) graphics.FillPath(pBrush, &path);
+    if (pPen) graphics.DrawPath(pPen, &path);
 }
 
 void DrawStringCentered(Gdiplus::Graphics& graphics, const CString& strText, const Gdiplus::PointF& center,

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "dui/core/ControlBase.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
 
@@ -36,6 +37,15 @@ void CDuiHandler::OnTimer(UINT uTimerID) {
     std::function<void()> callable = std::move(it->second);
     m_mapOneShotTimers.erase(it);
     if (callable) callable();
+}
+
+CControlBase* CDuiHandler::GetControl(const CString& strName) const {
+    return m_pDuiObject ? DuiSystem::GetControl(m_pDuiObject, strName) : nullptr;
+}
+
+CDlgBase* CDuiHandler::GetControlDialog(UINT uControlID) const {
+    CControlBase* control = m_pDuiObject ? DuiSystem::GetControl(m_pDuiObject, uControlID) : nullptr;
+    return control ? control->GetParentDialog(TRUE) : nullptr;
 }
 
 UINT CDuiHandler::AddOneShotTimer(UINT interval, CString strTimerName, std::function<void()> callable) {

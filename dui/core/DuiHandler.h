@@ -14,6 +14,8 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+class CControlBase;
+class CDlgBase;
 class CDuiObject;
 
 class CDuiHandler {
@@ -62,6 +64,12 @@ public:
     // The dialog, popup or control the handler is bound to.
     void SetDuiObject(CDuiObject* pDuiObject) { m_pDuiObject = pDuiObject; }
     CDuiObject* GetDuiObject() const { return m_pDuiObject; }
+    // The control of that name under the bound object (the object itself when it is a control of
+    // that name); null without an object or a match.
+    CControlBase* GetControl(const CString& strName) const;
+    // The dialog that owns the control with that id (through popups); the control is searched as
+    // DuiSystem::GetControl searches by id, so other dialogs are searched too. Null without one.
+    CDlgBase* GetControlDialog(UINT uControlID) const;
     const CString& GetName() const { return m_strName; }
     const CString& GetSecondText() const { return m_strSecondText; }
 

@@ -57,8 +57,7 @@ HRESULT CDuiObject::SetAttribute(const CString& strName, const CString& strValue
 
 BOOL CDuiObject::RegisterAttributes() {
     for (const char16_t* name : {u"id", u"name"}) {
-        if (!IsRegisteredAttribute(name))
-            m_vecAttributeNames.emplace_back(name);
+        if (!IsRegisteredAttribute(name)) m_vecAttributeNames.emplace_back(name);
     }
     return TRUE;
 }
@@ -79,8 +78,7 @@ BOOL CDuiObject::Load(DuiXmlNode node, BOOL bLoading) {
         }
         SetAttribute(name, attribute.Value(), bLoading);
     }
-    if (!pos.IsEmpty())
-        SetAttribute(u"pos", pos, bLoading);
+    if (!pos.IsEmpty()) SetAttribute(u"pos", pos, bLoading);
     OnInit();
     return TRUE;
 }
@@ -113,8 +111,7 @@ CControlBase* CDuiObject::GetControl(const CString&) {
 }
 
 BOOL CDuiObject::SetDuiHandler(CDuiHandler* pDuiHandler) {
-    if (!pDuiHandler)
-        return FALSE;
+    if (!pDuiHandler) return FALSE;
     m_pDuiHandler = pDuiHandler;
     pDuiHandler->SetDuiObject(this);
     return TRUE;

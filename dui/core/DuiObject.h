@@ -24,20 +24,14 @@ bool DuiTagEquals(LPCTSTR a, LPCTSTR b);
 
 // Inside a class body: the class's tag and the three tag operations, with `Base` the class it derives
 // from.
-#define DUI_DECLARE_CLASS(tag, Base)                           \
-public:                                                        \
-    static LPCTSTR GetClassTag() {                             \
-        return tag;                                            \
-    }                                                          \
-    LPCTSTR GetClassName() const override {                    \
-        return tag;                                            \
-    }                                                          \
-    LPCTSTR GetBaseClassName() const override {                \
-        return Base::GetClassTag();                            \
-    }                                                          \
-    BOOL IsClass(LPCTSTR name) const override {                \
-        return DuiTagEquals(name, tag) || Base::IsClass(name); \
-    }
+// clang-format off
+#define DUI_DECLARE_CLASS(tag, Base)                                                                   \
+public:                                                                                                \
+    static LPCTSTR GetClassTag() { return tag; }                                                       \
+    LPCTSTR GetClassName() const override { return tag; }                                              \
+    LPCTSTR GetBaseClassName() const override { return Base::GetClassTag(); }                          \
+    BOOL IsClass(LPCTSTR name) const override { return DuiTagEquals(name, tag) || Base::IsClass(name); }
+// clang-format on
 
 class CDuiObject {
 public:

@@ -11,12 +11,9 @@ namespace {
 // Truncation towards zero that saturates: a skin value too large for an int (or not a number) must not
 // turn into undefined behaviour.
 int TruncateSaturated(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(v);
 }
 
@@ -24,8 +21,7 @@ int TruncateSaturated(double v) {
 
 LPCTSTR ParsePosItem(LPCTSTR text, DuiPositionItem& item) {
     item = DuiPositionItem();
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     LPCTSTR p = text;
     while (*p == u' ') ++p;
     if (*p == u'|') {
@@ -55,8 +51,7 @@ int ComputePosItem(const DuiPositionItem& item, int start, int end) {
     switch (item.kind) {
         case DUI_POS_CENTER: {
             long long v = TruncateSaturated(item.value);
-            if (item.fromFar)
-                v = -v;
+            if (item.fromFar) v = -v;
             return TruncateSaturated(
                 static_cast<double>(start + v + (static_cast<long long>(end) - start) / 2));
         }

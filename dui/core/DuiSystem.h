@@ -26,6 +26,9 @@ class CTimer;
 namespace Gdiplus {
 class Image;
 }
+namespace platform {
+class SingleInstance;
+}
 class CBitmap;
 class CControlBase;
 class CDlgBase;
@@ -278,8 +281,14 @@ public:
     // The tray icon on the first listed dialog, with that dialog's tray menu.
     BOOL SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString strTip, CString strTrayMenu);
     const DuiTrayIconData& GetTrayIconData() const { return m_trayIcon; }
-    // A second instance passes its record (key, message, text) to the first instance.
+    // A second instance passes its record (key, message, text) to the first instance: through
+    // DuiShellOps::sendToFirstInstance when set, else through the instance channel.
     static BOOL SendInterprocessMessage(int nMsg, WPARAM wParam, int nParam, CString strKey, CString strText);
+    // The program's single-instance channel (the application owns it and stops it before the runtime
+    // is released). ListenForSecondInstances makes the first instance hand every record it receives to
+    // DeliverInterprocessRecord.
+    static void SetInstanceChannel(platform::SingleInstance* pChannel);
+    static BOOL ListenForSecondInstances();
     // The first instance receives a record (any thread): it is kept for the first dialog, which the
     // registered message "##DUICORE_APPLICATION##" (wParam = the application message id) tells.
     BOOL DeliverInterprocessRecord(const std::vector<BYTE>& bytes);
@@ -325,6 +334,7 @@ private:
     static inline CString ms_strRiched20Path;
     static inline CTimer* ms_pTimerOwnerForTesting = nullptr;
     static inline IDuiDialogBuilder* ms_pDlgBuilder = nullptr;
+    static inline platform::SingleInstance* ms_pInstanceChannel = nullptr;
 
     CString m_strSkin;
     std::unique_ptr<DuiSkinPackage> m_package;

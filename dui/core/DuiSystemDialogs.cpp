@@ -13,10 +13,8 @@ namespace {
 // Where a dialog's XML comes from: a key of the XML table (no ".xml"), or an ".xml" file, which
 // without ":" is looked for as "xml:" and the name.
 CString ResolveDialogXml(const DuiSystem& system, const CString& xml) {
-    if (xml.Find(u".xml") < 0)
-        return system.GetXmlFile(xml);
-    if (xml.Find(u':') < 0)
-        return u"xml:" + xml;
+    if (xml.Find(u".xml") < 0) return system.GetXmlFile(xml);
+    if (xml.Find(u':') < 0) return u"xml:" + xml;
     return xml;
 }
 
@@ -43,35 +41,28 @@ CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
         content = xml;
     } else {
         file = ResolveDialogXml(*system, xml);
-        if (file.IsEmpty())
-            return nullptr;
+        if (file.IsEmpty()) return nullptr;
     }
 
     CWnd* pParentWnd = nullptr;
     if (pParentObject && pParentObject->IsClass(u"dlg")) {
         auto* parentDialog = dynamic_cast<CDlgBase*>(pParentObject);
         pParentWnd = parentDialog;
-        if (nIDTemplate == 0 && parentDialog)
-            nIDTemplate = parentDialog->GetTemplateId();
+        if (nIDTemplate == 0 && parentDialog) nIDTemplate = parentDialog->GetTemplateId();
     } else if (auto* control = dynamic_cast<CControlBase*>(pParentObject)) {
         pParentWnd = control->GetParentDialog(TRUE);
     }
-    if (nIDTemplate == 0)
-        nIDTemplate = static_cast<UINT>(ms_nDefaultTemplateId);
-    if (ms_nDefaultTemplateId == 0)
-        ms_nDefaultTemplateId = static_cast<int>(nIDTemplate);
+    if (nIDTemplate == 0) nIDTemplate = static_cast<UINT>(ms_nDefaultTemplateId);
+    if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = static_cast<int>(nIDTemplate);
 
     CDlgBase* dialog = ms_pDlgBuilder ? ms_pDlgBuilder->BuildDialog(nIDTemplate, pParentWnd, flag)
                                       : new CDlgBase(nIDTemplate, pParentWnd, flag);
-    if (!dialog)
-        return nullptr;
+    if (!dialog) return nullptr;
     dialog->SetParentObject(pParentObject);
     dialog->SetXmlFile(file);
     dialog->SetXmlContent(content);
-    if (!strName.IsEmpty())
-        dialog->SetControlValue(CString(), u"name", strName);
-    if (bAdd)
-        system->AddDuiDialog(dialog);
+    if (!strName.IsEmpty()) dialog->SetControlValue(CString(), u"name", strName);
+    if (bAdd) system->AddDuiDialog(dialog);
     if (!bModal) {
         dialog->Create(nIDTemplate, pParentWnd);
         dialog->SetModeless(TRUE);
@@ -94,10 +85,8 @@ int DuiSystem::ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString
         }
     }
     CDlgBase* dialog = CreateDuiDialog(lpszXml, pParentObject, strName, bModal, 0, TRUE, 1);
-    if (!dialog)
-        return 0;
-    if (init)
-        init(dialog);
+    if (!dialog) return 0;
+    if (init) init(dialog);
     if (bModal) {
         int result = static_cast<int>(dialog->DoModal());
         system->RemoveDuiDialog(dialog);
@@ -115,22 +104,18 @@ int DuiSystem::ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString
 
 int DuiSystem::AddDuiDialog(CDlgBase* pDuiDialog) {
     CheckDuiUiThread("DuiSystem::AddDuiDialog");
-    if (!pDuiDialog)
-        return -1;
+    if (!pDuiDialog) return -1;
     for (size_t i = 0; i < m_vecDuiDialog.size(); ++i) {
-        if (m_vecDuiDialog[i].get() == pDuiDialog)
-            return static_cast<int>(i);
+        if (m_vecDuiDialog[i].get() == pDuiDialog) return static_cast<int>(i);
     }
     m_vecDuiDialog.emplace_back(pDuiDialog);
-    if (m_vecDuiDialog.size() == 1)
-        UpdateTaskWindow();
+    if (m_vecDuiDialog.size() == 1) UpdateTaskWindow();
     return static_cast<int>(m_vecDuiDialog.size()) - 1;
 }
 
 void DuiSystem::RemoveDuiDialog(CDlgBase* pDuiDialog) {
     CheckDuiUiThread("DuiSystem::RemoveDuiDialog");
-    if (!pDuiDialog)
-        return;
+    if (!pDuiDialog) return;
     std::unique_ptr<CDlgBase> owned;
     auto listed = std::find_if(m_vecDuiDialog.begin(), m_vecDuiDialog.end(),
                                [pDuiDialog](const auto& entry) { return entry.get() == pDuiDialog; });
@@ -140,76 +125,65 @@ void DuiSystem::RemoveDuiDialog(CDlgBase* pDuiDialog) {
         bool wasFirst = listed == m_vecDuiDialog.begin();
         owned = std::move(*listed);
         m_vecDuiDialog.erase(listed);
-        if (wasFirst)
-            UpdateTaskWindow();
+        if (wasFirst) UpdateTaskWindow();
     } else if (clearing != m_vecDialogsBeingCleared.end()) {
         owned = std::move(*clearing);
     } else if (CDlgBase::IsLiveDialog(pDuiDialog)) {
         // Not handed to the list, but still the runtime's to delete.
         owned.reset(pDuiDialog);
     }
-    if (m_pNotifyMsgWnd == pDuiDialog)
-        m_pNotifyMsgWnd = nullptr;
+    if (m_pNotifyMsgWnd == pDuiDialog) m_pNotifyMsgWnd = nullptr;
     owned.reset();
 }
 
 void DuiSystem::OnDialogGone(CDlgBase* pDuiDialog) {
     auto forget = [pDuiDialog](std::vector<std::unique_ptr<CDlgBase>>& list) {
         for (auto& entry : list) {
-            if (entry.get() == pDuiDialog)
-                (void)entry.release();
+            if (entry.get() == pDuiDialog) (void)entry.release();
         }
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     };
     bool wasFirst = !m_vecDuiDialog.empty() && m_vecDuiDialog.front().get() == pDuiDialog;
     forget(m_vecDuiDialog);
     for (auto& entry : m_vecDialogsBeingCleared) {
-        if (entry.get() == pDuiDialog)
-            (void)entry.release();
+        if (entry.get() == pDuiDialog) (void)entry.release();
     }
-    if (m_pNotifyMsgWnd == pDuiDialog)
-        m_pNotifyMsgWnd = nullptr;
+    if (m_pNotifyMsgWnd == pDuiDialog) m_pNotifyMsgWnd = nullptr;
     m_setShown.erase(pDuiDialog);
     m_setAutoOffset.erase(pDuiDialog);
     m_setAmountLimit.erase(pDuiDialog);
     m_vecCustomSave.erase(std::remove(m_vecCustomSave.begin(), m_vecCustomSave.end(), pDuiDialog),
                           m_vecCustomSave.end());
     m_vecOnlyOne.erase(std::remove(m_vecOnlyOne.begin(), m_vecOnlyOne.end(), pDuiDialog), m_vecOnlyOne.end());
-    if (wasFirst)
-        UpdateTaskWindow();
+    if (wasFirst) UpdateTaskWindow();
 }
 
 void DuiSystem::OnDialogWindowChanged(CDlgBase* pDuiDialog) {
-    if (!m_vecDuiDialog.empty() && m_vecDuiDialog.front().get() == pDuiDialog)
-        UpdateTaskWindow();
+    if (!m_vecDuiDialog.empty() && m_vecDuiDialog.front().get() == pDuiDialog) UpdateTaskWindow();
 }
 
 void DuiSystem::UpdateTaskWindow() {
     HWND hwnd = nullptr;
-    if (!m_vecDuiDialog.empty() && m_vecDuiDialog.front())
-        hwnd = m_vecDuiDialog.front()->GetSafeHwnd();
+    if (!m_vecDuiDialog.empty() && m_vecDuiDialog.front()) hwnd = m_vecDuiDialog.front()->GetSafeHwnd();
     std::lock_guard<std::mutex> lock(m_taskWndLock);
     m_hTaskWnd = hwnd;
 }
 
 CDlgBase* DuiSystem::GetDuiDialog(int nIndex) const {
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_vecDuiDialog.size()))
-        return nullptr;
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_vecDuiDialog.size())) return nullptr;
     return m_vecDuiDialog[static_cast<size_t>(nIndex)].get();
 }
 
 CDlgBase* DuiSystem::GetDuiDialogByName(const CString& strName) const {
     for (const auto& dialog : m_vecDuiDialog) {
-        if (dialog->GetName() == strName)
-            return dialog.get();
+        if (dialog->GetName() == strName) return dialog.get();
     }
     return nullptr;
 }
 
 CDlgBase* DuiSystem::GetDuiDialogByKeyword(const CString& strKeyword) const {
     for (const auto& dialog : m_vecDuiDialog) {
-        if (dialog->GetXmlFile().Find(strKeyword) >= 0)
-            return dialog.get();
+        if (dialog->GetXmlFile().Find(strKeyword) >= 0) return dialog.get();
     }
     return nullptr;
 }
@@ -218,8 +192,7 @@ void DuiSystem::RefreshAllDuiDialogs() {
     std::vector<HWND> windows;
     for (const auto& dialog : m_vecDuiDialog) windows.push_back(dialog->GetSafeHwnd());
     for (HWND hwnd : windows) {
-        if (hwnd)
-            ::SendMessage(hwnd, DUI_WM_REPAINT, 0, 0);
+        if (hwnd) ::SendMessage(hwnd, DUI_WM_REPAINT, 0, 0);
     }
 }
 
@@ -228,11 +201,9 @@ void DuiSystem::ReloadAllDialogSkins() {
 }
 
 void DuiSystem::CreateNotifyMsgWindow(LPCTSTR lpszXml, CString strName) {
-    if (m_pNotifyMsgWnd)
-        RemoveDuiDialog(m_pNotifyMsgWnd);
+    if (m_pNotifyMsgWnd) RemoveDuiDialog(m_pNotifyMsgWnd);
     CDlgBase* dialog = CreateDuiDialog(lpszXml, nullptr, strName, FALSE, 0, TRUE, 1);
-    if (dialog)
-        dialog->ShowWindow(SW_HIDE);
+    if (dialog) dialog->ShowWindow(SW_HIDE);
     m_pNotifyMsgWnd = dialog;
 }
 
@@ -246,38 +217,30 @@ void DuiSystem::RemoveOnlyOneDialog(CDlgBase* pDuiDialog) {
 
 CDlgBase* DuiSystem::GetOnlyOneDialog(const CString& strXmlKey) const {
     for (CDlgBase* dialog : m_vecOnlyOne) {
-        if (dialog && dialog->GetXmlFile() == strXmlKey)
-            return dialog;
+        if (dialog && dialog->GetXmlFile() == strXmlKey) return dialog;
     }
     return nullptr;
 }
 
 void DuiSystem::RegisterShownDialog(CDlgBase* pDuiDialog) {
-    if (!pDuiDialog)
-        return;
-    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AUTO_OFFSET))
-        m_setAutoOffset.insert(pDuiDialog);
+    if (!pDuiDialog) return;
+    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AUTO_OFFSET)) m_setAutoOffset.insert(pDuiDialog);
     if (pDuiDialog->HasFuncFlag(DUI_FUNC_CUSTOM_SAVE) &&
         std::find(m_vecCustomSave.begin(), m_vecCustomSave.end(), pDuiDialog) == m_vecCustomSave.end()) {
         m_vecCustomSave.push_back(pDuiDialog);
     }
-    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AMOUNT_LIMIT))
-        m_setAmountLimit.insert(pDuiDialog);
-    if (pDuiDialog->GetXmlFile().Find(u"dlg_main") < 0)
-        m_setShown.insert(pDuiDialog);
+    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AMOUNT_LIMIT)) m_setAmountLimit.insert(pDuiDialog);
+    if (pDuiDialog->GetXmlFile().Find(u"dlg_main") < 0) m_setShown.insert(pDuiDialog);
 }
 
 void DuiSystem::UnregisterShownDialog(CDlgBase* pDuiDialog) {
-    if (!pDuiDialog)
-        return;
-    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AUTO_OFFSET))
-        m_setAutoOffset.erase(pDuiDialog);
+    if (!pDuiDialog) return;
+    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AUTO_OFFSET)) m_setAutoOffset.erase(pDuiDialog);
     if (pDuiDialog->HasFuncFlag(DUI_FUNC_CUSTOM_SAVE)) {
         m_vecCustomSave.erase(std::remove(m_vecCustomSave.begin(), m_vecCustomSave.end(), pDuiDialog),
                               m_vecCustomSave.end());
     }
-    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AMOUNT_LIMIT))
-        m_setAmountLimit.erase(pDuiDialog);
+    if (pDuiDialog->HasFuncFlag(DUI_FUNC_AMOUNT_LIMIT)) m_setAmountLimit.erase(pDuiDialog);
     m_setShown.erase(pDuiDialog);
 }
 
@@ -285,11 +248,9 @@ void DuiSystem::UnregisterShownDialog(CDlgBase* pDuiDialog) {
 
 int DuiSystem::AddDuiHandler(CDuiHandler* pDuiHandler) {
     CheckDuiUiThread("DuiSystem::AddDuiHandler");
-    if (!pDuiHandler)
-        return -1;
+    if (!pDuiHandler) return -1;
     for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
-        if (m_vecDuiHandler[i].get() == pDuiHandler)
-            return static_cast<int>(i);
+        if (m_vecDuiHandler[i].get() == pDuiHandler) return static_cast<int>(i);
     }
     m_vecDuiHandler.emplace_back(pDuiHandler);
     return static_cast<int>(m_vecDuiHandler.size()) - 1;
@@ -297,12 +258,10 @@ int DuiSystem::AddDuiHandler(CDuiHandler* pDuiHandler) {
 
 BOOL DuiSystem::RemoveDuiHandler(CDuiHandler* pDuiHandler) {
     CheckDuiUiThread("DuiSystem::RemoveDuiHandler");
-    if (!pDuiHandler)
-        return FALSE;
+    if (!pDuiHandler) return FALSE;
     auto it = std::find_if(m_vecDuiHandler.begin(), m_vecDuiHandler.end(),
                            [pDuiHandler](const auto& entry) { return entry.get() == pDuiHandler; });
-    if (it == m_vecDuiHandler.end())
-        return FALSE;
+    if (it == m_vecDuiHandler.end()) return FALSE;
     std::unique_ptr<CDuiHandler> owned = std::move(*it);
     if (m_nBroadcastDepth > 0) {
         // A broadcast walks the list now: the slot stays (empty) and the handler goes when it ends.
@@ -321,25 +280,21 @@ int DuiSystem::GetDuiHandlerCount() const {
 
 BOOL DuiSystem::RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler, CString strControlName,
                                 BOOL bInit) {
-    if (!pDuiObject || !pDuiHandler)
-        return FALSE;
+    if (!pDuiObject || !pDuiHandler) return FALSE;
     Instance()->AddDuiHandler(pDuiHandler);
     if (strControlName.IsEmpty()) {
         pDuiObject->SetDuiHandler(pDuiHandler);
     } else {
         CControlBase* control = GetControl(pDuiObject, strControlName);
-        if (!control)
-            return FALSE;
+        if (!control) return FALSE;
         control->SetDuiHandler(pDuiHandler);
     }
-    if (bInit)
-        pDuiHandler->OnInit();
+    if (bInit) pDuiHandler->OnInit();
     return TRUE;
 }
 
 void DuiSystem::EndBroadcast() {
-    if (--m_nBroadcastDepth > 0)
-        return;
+    if (--m_nBroadcastDepth > 0) return;
     m_vecDuiHandler.erase(std::remove(m_vecDuiHandler.begin(), m_vecDuiHandler.end(), nullptr),
                           m_vecDuiHandler.end());
     std::vector<std::unique_ptr<CDuiHandler>> removed = std::move(m_vecRemovedHandlers);
@@ -362,10 +317,8 @@ void DuiSystem::CallDuiHandlerTimer(UINT uTimerID, CString strTimerName) {
     CheckDuiUiThread("DuiSystem::CallDuiHandlerTimer");
     ++m_nBroadcastDepth;
     for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
-        if (CDuiHandler* handler = m_vecDuiHandler[i].get())
-            handler->OnTimer(uTimerID, strTimerName);
-        if (CDuiHandler* handler = m_vecDuiHandler[i].get())
-            handler->OnTimer(uTimerID);
+        if (CDuiHandler* handler = m_vecDuiHandler[i].get()) handler->OnTimer(uTimerID, strTimerName);
+        if (CDuiHandler* handler = m_vecDuiHandler[i].get()) handler->OnTimer(uTimerID);
     }
     EndBroadcast();
 }
@@ -374,8 +327,7 @@ void DuiSystem::ClearDialogsAndHandlers() {
     CheckDuiUiThread("DuiSystem::ClearDialogsAndHandlers");
     if (m_nBroadcastDepth > 0) {
         for (auto& handler : m_vecDuiHandler) {
-            if (handler)
-                m_vecRemovedHandlers.push_back(std::move(handler));
+            if (handler) m_vecRemovedHandlers.push_back(std::move(handler));
         }
     } else {
         std::vector<std::unique_ptr<CDuiHandler>> handlers = std::move(m_vecDuiHandler);
@@ -398,32 +350,26 @@ void DuiSystem::ClearDialogsAndHandlers() {
 // ---- Control lookup ----------------------------------------------------------------------------------
 
 CControlBase* DuiSystem::GetControl(CDuiObject* pDuiObject, UINT uControlID) {
-    if (!pDuiObject)
-        return nullptr;
+    if (!pDuiObject) return nullptr;
     if (pDuiObject->GetID() == uControlID) {
-        if (auto* control = dynamic_cast<CControlBase*>(pDuiObject))
-            return control;
+        if (auto* control = dynamic_cast<CControlBase*>(pDuiObject)) return control;
     }
-    if (CControlBase* control = pDuiObject->GetControl(uControlID))
-        return control;
+    if (CControlBase* control = pDuiObject->GetControl(uControlID)) return control;
     DuiSystem* system = GetInstancePointer();
     return system ? system->FindControlInDialogs(uControlID) : nullptr;
 }
 
 CControlBase* DuiSystem::GetControl(CDuiObject* pDuiObject, const CString& strControlName) {
-    if (!pDuiObject)
-        return nullptr;
+    if (!pDuiObject) return nullptr;
     if (pDuiObject->GetName() == strControlName) {
-        if (auto* control = dynamic_cast<CControlBase*>(pDuiObject))
-            return control;
+        if (auto* control = dynamic_cast<CControlBase*>(pDuiObject)) return control;
     }
     return pDuiObject->GetControl(strControlName);
 }
 
 CControlBase* DuiSystem::FindControlInDialogs(UINT uControlID) const {
     for (const auto& dialog : m_vecDuiDialog) {
-        if (CControlBase* control = dialog->GetControl(uControlID))
-            return control;
+        if (CControlBase* control = dialog->GetControl(uControlID)) return control;
     }
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/SingleInstance.h"
 #include "platform/Time.h"
 
 namespace {
@@ -31,8 +32,7 @@ BOOL StartProgram(const CString& path, const CString& parameters, BOOL wait) {
         WriteLog(line, u'W');
         return FALSE;
     }
-    if (wait)
-        process->WaitFor(INFINITE);
+    if (wait) process->WaitFor(INFINITE);
     return TRUE;
 }
 
@@ -50,8 +50,7 @@ const char16_t kSkinChoiceName[] = u"skin.wnd";
 // ---- Second-instance record --------------------------------------------------------------------------
 
 void CopyRecordText(char16_t* field, size_t size, const CString& text) {
-    if (size == 0)
-        return;
+    if (size == 0) return;
     size_t n = std::min(static_cast<size_t>(text.GetLength()), size - 1);
     std::memcpy(field, text.GetString(), n * sizeof(char16_t));
     std::memset(field + n, 0, (size - n) * sizeof(char16_t));
@@ -64,8 +63,7 @@ std::vector<BYTE> DuiInterprocessRecord::ToBytes() const {
 }
 
 bool DuiInterprocessRecord::FromBytes(const std::vector<BYTE>& bytes, DuiInterprocessRecord& record) {
-    if (bytes.size() != sizeof(DuiInterprocessRecord))
-        return false;
+    if (bytes.size() != sizeof(DuiInterprocessRecord)) return false;
     std::memcpy(&record, bytes.data(), sizeof(DuiInterprocessRecord));
     record.key[std::size(record.key) - 1] = 0;
     record.name[std::size(record.name) - 1] = 0;
@@ -88,16 +86,26 @@ BOOL DuiSystem::SendInterprocessMessage(int nMsg, WPARAM wParam, int nParam, CSt
     record->wParam = static_cast<int32_t>(wParam);
     record->param = nParam;
     CopyRecordText(record->text, std::size(record->text), strText);
-    const auto& send = GetShellOps().sendToFirstInstance;
-    if (!send)
-        return FALSE;
-    return send(record->ToBytes());
+    if (const auto& send = GetShellOps().sendToFirstInstance) return send(record->ToBytes());
+    if (!ms_pInstanceChannel) return FALSE;
+    return ms_pInstanceChannel->SendToFirst(record->ToBytes()) ? TRUE : FALSE;
+}
+
+void DuiSystem::SetInstanceChannel(platform::SingleInstance* pChannel) {
+    ms_pInstanceChannel = pChannel;
+}
+
+BOOL DuiSystem::ListenForSecondInstances() {
+    if (!ms_pInstanceChannel) return FALSE;
+    bool listening = ms_pInstanceChannel->Listen([](std::vector<uint8_t> record) {
+        if (DuiSystem* system = GetInstancePointer()) system->DeliverInterprocessRecord(record);
+    });
+    return listening ? TRUE : FALSE;
 }
 
 BOOL DuiSystem::DeliverInterprocessRecord(const std::vector<BYTE>& bytes) {
     auto record = std::make_unique<DuiInterprocessRecord>();
-    if (!DuiInterprocessRecord::FromBytes(bytes, *record))
-        return FALSE;
+    if (!DuiInterprocessRecord::FromBytes(bytes, *record)) return FALSE;
     WPARAM wParam = static_cast<WPARAM>(static_cast<UINT>(record->wParam));
     {
         std::lock_guard<std::mutex> lock(m_recordLock);
@@ -113,8 +121,7 @@ BOOL DuiSystem::DeliverInterprocessRecord(const std::vector<BYTE>& bytes) {
 
 BOOL DuiSystem::GetInterprocessRecord(DuiInterprocessRecord& record) const {
     std::lock_guard<std::mutex> lock(m_recordLock);
-    if (!m_pRecord)
-        return FALSE;
+    if (!m_pRecord) return FALSE;
     std::memcpy(&record, m_pRecord.get(), sizeof(DuiInterprocessRecord));
     return TRUE;
 }
@@ -124,23 +131,20 @@ BOOL DuiSystem::GetInterprocessRecord(DuiInterprocessRecord& record) const {
 void DuiSystem::AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, CString strName,
                                  CString strAction, CDuiObject* pSource) {
     DuiSystem* system = GetInstancePointer();
-    if (!system)
-        return;
+    if (!system) return;
     system->m_taskManager.QueueTask(
         new CDuiActionTask(uID, uMsg, wParam, lParam, strName, strAction, pSource));
 }
 
 BOOL DuiSystem::PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager) {
     DuiSystem* system = GetInstancePointer();
-    if (!system || !pTask)
-        return FALSE;
+    if (!system || !pTask) return FALSE;
     HWND target;
     {
         std::lock_guard<std::mutex> lock(system->m_taskWndLock);
         target = system->m_hTaskWnd;
     }
-    if (!target)
-        return FALSE;
+    if (!target) return FALSE;
     pTask->AddRef();
     if (!::PostMessage(target, DUI_WM_RUN_TASK, reinterpret_cast<WPARAM>(pTask),
                        reinterpret_cast<LPARAM>(pManager))) {
@@ -179,8 +183,7 @@ BOOL DuiSystem::RunProcess(CString strPath, CString strParameters, BOOL bElevate
         return FALSE;
     }
     const auto& run = GetShellOps().runProgram;
-    if (!run || strPath.IsEmpty())
-        return FALSE;
+    if (!run || strPath.IsEmpty()) return FALSE;
     return run(strPath, strParameters, bWait);
 }
 
@@ -193,8 +196,7 @@ BOOL DuiSystem::OpenLink(CString strUrl) {
 
 BOOL DuiSystem::SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString strTip, CString strTrayMenu) {
     CDlgBase* first = GetDuiDialog(0);
-    if (!first)
-        return FALSE;
+    if (!first) return FALSE;
     first->SetTrayMenu(pTrayHandler, strTrayMenu);
 
     m_trayIcon.cbSize = 88;
@@ -204,10 +206,8 @@ BOOL DuiSystem::SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString 
     m_trayIcon.uCallbackMessage = DUI_WM_TRAY;
 
     CString source = GetSkin(u"IDB_TRAY_ICON");
-    if (!strIcon.IsEmpty())
-        source = strIcon;
-    if (source.IsEmpty())
-        return FALSE;
+    if (!strIcon.IsEmpty()) source = strIcon;
+    if (source.IsEmpty()) return FALSE;
     if (m_trayIcon.hIcon) {
         DestroyIcon(m_trayIcon.hIcon);
         m_trayIcon.hIcon = nullptr;
@@ -219,13 +219,11 @@ BOOL DuiSystem::SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString 
     }
 
     CString tip = GetString(u"APP_NAME");
-    if (!strTip.IsEmpty())
-        tip = strTip;
+    if (!strTip.IsEmpty()) tip = strTip;
     CopyRecordText(m_trayIcon.szTip, std::size(m_trayIcon.szTip), tip);
 
     const auto& notify = GetShellOps().notifyIcon;
-    if (!notify)
-        return FALSE;
+    if (!notify) return FALSE;
     BOOL added = notify(DUI_NIM_ADD, m_trayIcon);
     for (int attempt = 0; !added && attempt < 3; ++attempt) {
         Sleep(100);
@@ -239,11 +237,9 @@ BOOL DuiSystem::SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString 
 int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
     CDuiHandler* handler = nullptr;
     for (const auto& entry : m_vecDuiHandler) {
-        if ((handler = entry.get()))
-            break;
+        if ((handler = entry.get())) break;
     }
-    if (!handler || !pKind)
-        return 0;
+    if (!handler || !pKind) return 0;
     if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 1, reinterpret_cast<WPARAM>(pKind), 0) ==
         0) {
         return 0;
@@ -262,8 +258,7 @@ int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CStrin
         default:
             return 0;
     }
-    if (!out)
-        return 0;
+    if (!out) return 0;
     return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 2,
                                                   static_cast<WPARAM>(*pKind),
                                                   reinterpret_cast<LPARAM>(out)));
@@ -272,11 +267,9 @@ int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CStrin
 int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage) {
     CDuiHandler* handler = nullptr;
     for (const auto& entry : m_vecDuiHandler) {
-        if ((handler = entry.get()))
-            break;
+        if ((handler = entry.get())) break;
     }
-    if (!handler)
-        return 0;
+    if (!handler) return 0;
     LPARAM value;
     switch (nKind) {
         case 0:

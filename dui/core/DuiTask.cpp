@@ -34,8 +34,7 @@ void IBaseTask::OnTaskStatus(DuiTaskManager*, int) {}
 
 int IBaseTask::Release() {
     int left = --m_nRef;
-    if (left == 0)
-        delete this;
+    if (left == 0) delete this;
     return left;
 }
 
@@ -71,8 +70,7 @@ bool DuiTaskManager::IsLive(const DuiTaskManager* pManager) {
 }
 
 int DuiTaskManager::AddTask(DuiCore::IBaseTask* pTask) {
-    if (!pTask)
-        return 0;
+    if (!pTask) return 0;
     pTask->AddRef();
     pTask->m_nTaskNumber = m_nNextTaskNumber++;
     // Behind the last task whose priority number is not larger: ascending order, equal priorities in
@@ -90,8 +88,7 @@ int DuiTaskManager::QueueTask(DuiCore::IBaseTask* pTask) {
         number = AddTask(pTask);
     }
     // The worker, when there is one, wakes; before it starts the signal waits for it.
-    if (number != 0)
-        Signal();
+    if (number != 0) Signal();
     return number;
 }
 
@@ -104,8 +101,7 @@ void DuiTaskManager::Signal() {
 }
 
 BOOL DuiTaskManager::Start(int) {
-    if (m_worker.joinable())
-        return FALSE;
+    if (m_worker.joinable()) return FALSE;
     try {
         m_worker = std::thread([this] { WorkerLoop(); });
     } catch (const std::system_error&) {
@@ -116,8 +112,7 @@ BOOL DuiTaskManager::Start(int) {
         std::lock_guard<std::mutex> lock(m_lock);
         pending = !m_queue.empty();
     }
-    if (pending)
-        Signal();
+    if (pending) Signal();
     return TRUE;
 }
 
@@ -128,19 +123,16 @@ void DuiTaskManager::WorkerLoop() {
             m_event.wait(lock, [this] { return m_bSignalled; });
             m_bSignalled = false;
         }
-        if (m_nQuit)
-            return;
+        if (m_nQuit) return;
         while (!m_nQuit) {
             DuiCore::IBaseTask* task;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
-                if (m_queue.empty())
-                    break;
+                if (m_queue.empty()) break;
                 task = m_queue.front();
                 m_queue.pop_front();
             }
-            if (!task)
-                break;
+            if (!task) break;
             if (task->IsUIThreadTask()) {
                 DuiSystem::PostTaskToUIThread(task, this);
             } else {
@@ -153,8 +145,7 @@ void DuiTaskManager::WorkerLoop() {
 }
 
 BOOL DuiTaskManager::Stop() {
-    if (!m_worker.joinable())
-        return FALSE;
+    if (!m_worker.joinable()) return FALSE;
     m_nQuit = 1;
     Signal();
     // The worker may be inside a task that sends to the UI thread: the UI thread keeps running sent
@@ -188,16 +179,14 @@ void DuiTaskManager::CancelQueued() {
         cancelled.swap(m_queue);
     }
     for (DuiCore::IBaseTask* task : cancelled) {
-        if (!task)
-            continue;
+        if (!task) continue;
         task->OnTaskStatus(this, DUI_TASK_CANCELLED);
         task->Release();
     }
 }
 
 LRESULT DuiTaskManager::RunPostedTask(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager) {
-    if (!pTask)
-        return 0;
+    if (!pTask) return 0;
     LRESULT result = 0;
     if (pManager && IsLive(pManager)) {
         BOOL ok = pTask->ProcessTask(pManager);
@@ -219,8 +208,7 @@ CDuiActionTask::CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam
       m_wParam(wParam),
       m_lParam(lParam),
       m_strAction(strAction) {
-    if (pSource)
-        m_sourceAlive = pSource->GetAliveToken();
+    if (pSource) m_sourceAlive = pSource->GetAliveToken();
     m_nReserved = 1;
     m_nPriority = DUI_ACTION_TASK_PRIORITY;
     m_bUIThread = 1;
@@ -232,8 +220,7 @@ BOOL CDuiActionTask::ProcessTask(DuiTaskManager*) {
 }
 
 CDuiObject* CDuiActionTask::LiveSource() const {
-    if (!m_pSource || m_sourceAlive.expired())
-        return nullptr;
+    if (!m_pSource || m_sourceAlive.expired()) return nullptr;
     return m_pSource;
 }
 
@@ -250,8 +237,7 @@ void CDuiActionTask::ExecuteAction() {
         if (click && !xml.IsEmpty())
             DuiSystem::ShowDuiDialog(xml, LiveSource(), CString(), TRUE, 999, nullptr);
     } else if (m_strAction.Left(4) == u"win:") {
-        if (!click)
-            return;
+        if (!click) return;
         CString xml = rest(4);
         CDuiObject* parent = LiveSource();
         if (m_strAction.Find(u" -nop") >= 0) {
@@ -261,11 +247,9 @@ void CDuiActionTask::ExecuteAction() {
         DuiSystem::ShowDuiDialog(xml, parent, CString(), FALSE, 999, nullptr);
     } else if (m_strAction.Left(5) == u"link:") {
         CString url = rest(5);
-        if (click && !url.IsEmpty())
-            DuiSystem::OpenLink(url);
+        if (click && !url.IsEmpty()) DuiSystem::OpenLink(url);
     } else if (m_strAction.Left(4) == u"run:") {
-        if (!click)
-            return;
+        if (!click) return;
         DuiRunRequest request;
         if (ParseRunAction(rest(4), request)) {
             DuiSystem::RunProcess(request.path, request.parameters, request.elevated, request.wait);
@@ -273,15 +257,13 @@ void CDuiActionTask::ExecuteAction() {
     } else if (m_strAction.Left(13) == u"close-window:") {
         CString name = rest(13);
         DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (!click || name.IsEmpty() || !system)
-            return;
+        if (!click || name.IsEmpty() || !system) return;
         if (CDlgBase* dlg = system->GetDuiDialogByName(name))
             dlg->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
     } else if (m_strAction.Left(12) == u"show-window:") {
         CString name = rest(12);
         DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (!click || name.IsEmpty() || !system)
-            return;
+        if (!click || name.IsEmpty() || !system) return;
         if (CDlgBase* dlg = system->GetDuiDialogByName(name)) {
             dlg->SetForegroundWindow();
             dlg->ShowWindow(SW_SHOWNORMAL);
@@ -296,19 +278,15 @@ void CDuiActionTask::DeliverEvent() {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     if (CDuiObject* source = LiveSource()) {
         CControlBase* target = nullptr;
-        if (source->GetID() == m_uID)
-            target = dynamic_cast<CControlBase*>(source);
-        if (!target)
-            target = source->GetControl(m_uID);
-        if (!target && system)
-            target = system->FindControlInDialogs(m_uID);
+        if (source->GetID() == m_uID) target = dynamic_cast<CControlBase*>(source);
+        if (!target) target = source->GetControl(m_uID);
+        if (!target && system) target = system->FindControlInDialogs(m_uID);
         if (target) {
             target->CallDuiHandler(m_uMsg, m_wParam, m_lParam);
             return;
         }
     }
-    if (system)
-        system->CallDuiHandler(m_uID, m_strName, m_uMsg, m_wParam, m_lParam);
+    if (system) system->CallDuiHandler(m_uID, m_strName, m_uMsg, m_wParam, m_lParam);
 }
 
 // ---- "run:" ------------------------------------------------------------------------------------------
@@ -316,8 +294,7 @@ void CDuiActionTask::DeliverEvent() {
 BOOL ParseRunAction(const CString& strText, DuiRunRequest& request) {
     request = DuiRunRequest();
     CString text = strText;
-    if (text.IsEmpty())
-        return FALSE;
+    if (text.IsEmpty()) return FALSE;
     if (StartsWithNoCase(text, u"admin@")) {
         text = text.Mid(6);
         request.elevated = TRUE;
@@ -334,8 +311,7 @@ BOOL ParseRunAction(const CString& strText, DuiRunRequest& request) {
         DuiSystem* system = DuiSystem::GetInstancePointer();
         text = system ? system->GetString(lower) : CString();
     }
-    if (StartsWithNoCase(text, u"{platpath}"))
-        text = DuiSystem::GetPlatPath() + text.Mid(10);
+    if (StartsWithNoCase(text, u"{platpath}")) text = DuiSystem::GetPlatPath() + text.Mid(10);
     int bar = text.Find(u'|');
     if (bar >= 0) {
         request.parameters = text.Mid(bar + 1);

@@ -11,19 +11,15 @@ namespace {
 // the common case, is its own ANSI form.
 CString AnsiForm(const CString& text) {
     for (char16_t ch : text.View()) {
-        if (ch >= 0x80)
-            return CString::FromAnsi(text.ToAnsi());
+        if (ch >= 0x80) return CString::FromAnsi(text.ToAnsi());
     }
     return text;
 }
 
 int HexDigit(char16_t ch) {
-    if (ch >= u'0' && ch <= u'9')
-        return ch - u'0';
-    if (ch >= u'a' && ch <= u'f')
-        return ch - u'a' + 10;
-    if (ch >= u'A' && ch <= u'F')
-        return ch - u'A' + 10;
+    if (ch >= u'0' && ch <= u'9') return ch - u'0';
+    if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
     return -1;
 }
 
@@ -49,8 +45,7 @@ ARGB32 ParseDecimalColor(const CString& text) {
         }
     }
     ARGB32 p1 = DecimalByte(parts[0]), p2 = DecimalByte(parts[1]), p3 = DecimalByte(parts[2]);
-    if (!parts[3].IsEmpty())
-        return p1 << 24 | p2 << 16 | p3 << 8 | DecimalByte(parts[3]);
+    if (!parts[3].IsEmpty()) return p1 << 24 | p2 << 16 | p3 << 8 | DecimalByte(parts[3]);
     return 0xFFu << 24 | p1 << 16 | p2 << 8 | p3;
 }
 
@@ -73,8 +68,7 @@ int HexToInt(const CString& text, int digits) {
     int value = 0;
     for (int i = 0; i < digits && i < text.GetLength(); ++i) {
         int digit = HexDigit(text[i]);
-        if (digit < 0)
-            return 0;
+        if (digit < 0) return 0;
         value = value << 4 | digit;
     }
     return value;
@@ -95,30 +89,23 @@ ARGB32 ParseHexColor(const CString& text) {
 
 CColor ParseColor(const CString& input, ARGB32 defaultColor) {
     CString text = AnsiForm(input);
-    if (text.IsEmpty())
-        return CColor(defaultColor);
-    if (text.Find(u"id:") >= 0)
-        return CColor(ColorId(wtoi16(text.Mid(3))));
-    if (text.Find(u"key:") >= 0)
-        return CColor(text.Mid(4));
-    if (text.Find(u',') < 0)
-        return CColor(ParseHexColor(text));
+    if (text.IsEmpty()) return CColor(defaultColor);
+    if (text.Find(u"id:") >= 0) return CColor(ColorId(wtoi16(text.Mid(3))));
+    if (text.Find(u"key:") >= 0) return CColor(text.Mid(4));
+    if (text.Find(u',') < 0) return CColor(ParseHexColor(text));
     return CColor(ParseDecimalColor(text));
 }
 
 CColorRef ParseColorRef(const CString& input) {
     CString text = AnsiForm(input);
-    if (text.Find(u"id:") >= 0)
-        return CColorRef(ColorId(wtoi16(text.Mid(3))));
-    if (text.Find(u"key:") >= 0)
-        return CColorRef(text.Mid(4));
+    if (text.Find(u"id:") >= 0) return CColorRef(ColorId(wtoi16(text.Mid(3))));
+    if (text.Find(u"key:") >= 0) return CColorRef(text.Mid(4));
     int red = HexToInt(text, 2), green = HexToInt(text.Mid(2), 2), blue = HexToInt(text.Mid(4), 2);
     return CColorRef(RGB(red, green, blue));
 }
 
 void ReplaceStringKeys(CString& text) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer())
-        system->ParseDuiString(text);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
 }
 
 void ParseShortcutKey(const CString& input, UINT& key, UINT& modifier) {
@@ -136,8 +123,7 @@ void ParseShortcutKey(const CString& input, UINT& key, UINT& modifier) {
         keyText = text.Mid(plus + 1);
         keyText.Trim();
     }
-    if (keyText.IsEmpty())
-        return;
+    if (keyText.IsEmpty()) return;
     if (modifierText == u"CTRL") {
         modifier = DUI_SHORTCUT_CTRL;
     } else if (modifierText == u"ALT") {
@@ -152,6 +138,5 @@ void ParseShortcutKey(const CString& input, UINT& key, UINT& modifier) {
         }
     }
     char16_t first = keyText[0];
-    if ((first >= u'0' && first <= u'9') || (first >= u'A' && first <= u'Z'))
-        key = first;
+    if ((first >= u'0' && first <= u'9') || (first >= u'A' && first <= u'Z')) key = first;
 }

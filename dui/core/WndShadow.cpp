@@ -41,25 +41,21 @@ Span RegionRow(const std::vector<RECT>& region, int width, int y, int emptyLeft)
     int left = width;
     int right = -1;
     for (const RECT& rc : region) {
-        if (y < rc.top || y >= rc.bottom)
-            continue;
+        if (y < rc.top || y >= rc.bottom) continue;
         int l = std::max<int>(rc.left, 0);
         int r = std::min<int>(rc.right, width);
-        if (l >= r)
-            continue;
+        if (l >= r) continue;
         left = std::min(left, l);
         right = std::max(right, r - 1);
     }
-    if (right < left)
-        return Span{emptyLeft, 0};
+    if (right < left) return Span{emptyLeft, 0};
     return Span{left, right + 1};
 }
 
 }  // namespace
 
 BOOL CWndShadow::RegisterShadowClass(HINSTANCE hInstance) {
-    if (ShadowClassRegistered())
-        return FALSE;
+    if (ShadowClassRegistered()) return FALSE;
     g_hInstance = hInstance;
     WNDCLASSEXW wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -71,12 +67,10 @@ BOOL CWndShadow::RegisterShadowClass(HINSTANCE hInstance) {
 }
 
 void CWndShadow::Create(HWND hParentWnd) {
-    if (!hParentWnd || !ShadowClassRegistered())
-        return;
+    if (!hParentWnd || !ShadowClassRegistered()) return;
     m_hWnd = ::CreateWindowEx(WS_EX_LAYERED | WS_EX_TRANSPARENT, kShadowClass, u"", WS_POPUPWINDOW,
                               CW_USEDEFAULT, 0, 0, 0, hParentWnd, nullptr, g_hInstance, nullptr);
-    if (!m_hWnd)
-        return;
+    if (!m_hWnd) return;
     Shadows()[hParentWnd] = this;
     if (!::IsWindowVisible(hParentWnd)) {
         m_Status = SS_ENABLED;
@@ -92,21 +86,17 @@ void CWndShadow::Create(HWND hParentWnd) {
 }
 
 BOOL CWndShadow::SetSize(int nSize) {
-    if (nSize > 20 || nSize < -20)
-        return FALSE;
+    if (nSize > 20 || nSize < -20) return FALSE;
     m_nSize = static_cast<int8_t>(nSize);
-    if (m_Status & SS_VISIBLE)
-        Update(::GetParent(m_hWnd));
+    if (m_Status & SS_VISIBLE) Update(::GetParent(m_hWnd));
     return TRUE;
 }
 
 BOOL CWndShadow::SetPosition(int nX, int nY) {
-    if (nX > 20 || nX < -20 || nY > 20 || nY < -20)
-        return FALSE;
+    if (nX > 20 || nX < -20 || nY > 20 || nY < -20) return FALSE;
     m_nxOffset = static_cast<int8_t>(nX);
     m_nyOffset = static_cast<int8_t>(nY);
-    if (m_Status & SS_VISIBLE)
-        Update(::GetParent(m_hWnd));
+    if (m_Status & SS_VISIBLE) Update(::GetParent(m_hWnd));
     return TRUE;
 }
 
@@ -137,15 +127,13 @@ void CWndShadow::Show(HWND) {
 
 LRESULT CWndShadow::ParentProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto found = Shadows().find(hwnd);
-    if (found == Shadows().end())
-        return ::DefWindowProc(hwnd, uMsg, wParam, lParam);
+    if (found == Shadows().end()) return ::DefWindowProc(hwnd, uMsg, wParam, lParam);
     CWndShadow* self = found->second;
     WNDPROC previous = self->m_OriParentProc;
 
     switch (uMsg) {
         case WM_DESTROY:
-            if (self->m_hWnd)
-                ::DestroyWindow(self->m_hWnd);
+            if (self->m_hWnd) ::DestroyWindow(self->m_hWnd);
             self->m_hWnd = nullptr;
             break;
         case WM_MOVE:
@@ -176,8 +164,7 @@ LRESULT CWndShadow::ParentProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPara
                     } else {
                         self->Update(hwnd);
                     }
-                    if (!(self->m_Status & SS_VISIBLE))
-                        self->Show(hwnd);
+                    if (!(self->m_Status & SS_VISIBLE)) self->Show(hwnd);
                 }
                 self->m_WndSize = lParam;
             }
@@ -211,8 +198,7 @@ LRESULT CWndShadow::ParentProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPara
             Shadows().erase(found);
             break;
         case WM_EXITSIZEMOVE:
-            if (self->m_Status & SS_VISIBLE)
-                self->Update(hwnd);
+            if (self->m_Status & SS_VISIBLE) self->Update(hwnd);
             break;
         default:
             break;
@@ -222,8 +208,7 @@ LRESULT CWndShadow::ParentProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPara
 }
 
 void CWndShadow::Update(HWND hParent) {
-    if (!m_hWnd || !hParent)
-        return;
+    if (!m_hWnd || !hParent) return;
     RECT rcWnd{};
     ::GetWindowRect(hParent, &rcWnd);
     int width = rcWnd.right - rcWnd.left;
@@ -241,14 +226,12 @@ void CWndShadow::Update(HWND hParent) {
         y = rcWnd.top + m_nyOffset - m_nSize;
     }
     // A window smaller than a negative shadow size leaves no picture.
-    if (shadowWidth <= 0 || shadowHeight <= 0)
-        return;
+    if (shadowWidth <= 0 || shadowHeight <= 0) return;
 
     CBitmap bitmap;
     bitmap.Attach(CreateDIB32(CRect(0, 0, shadowWidth, shadowHeight)));
     platform::Surface* pixels = platform::BitmapSurface(bitmap.Handle());
-    if (!pixels)
-        return;
+    if (!pixels) return;
     if (m_pImage) {
         CDC memDC;
         memDC.CreateCompatibleDC(nullptr);
@@ -280,8 +263,7 @@ void CWndShadow::MakeShadow(platform::Surface& picture, int width, int height,
     const int bw = width + 2 * S;
     const int bh = height + 2 * S;
     picture.Resize(std::max(bw, 0), std::max(bh, 0));
-    if (bw <= 0 || bh <= 0 || width <= 0 || height <= 0)
-        return;
+    if (bw <= 0 || bh <= 0 || width <= 0 || height <= 0) return;
 
     // Spans of the window's rows in picture columns; rows without a pixel are empty spans that read
     // as (picture width, 0), so that a neighbour's edge is stamped whole.
@@ -289,8 +271,7 @@ void CWndShadow::MakeShadow(platform::Surface& picture, int width, int height,
     std::vector<Span> spans(static_cast<size_t>(bh), empty);
     for (int y = 0; y < height; ++y) {
         int row = S + y;
-        if (row < 0 || row >= bh)
-            continue;
+        if (row < 0 || row >= bh) continue;
         Span s = RegionRow(region, width, y, -1);
         spans[static_cast<size_t>(row)] = s.left < 0 ? empty : Span{s.left + S, s.right + S};
     }
@@ -328,16 +309,13 @@ void CWndShadow::MakeShadow(platform::Surface& picture, int width, int height,
     auto stamp = [&](int cx, int cy) {
         for (int ky = -K; ky <= K; ++ky) {
             int py = cy + ky;
-            if (py < 0 || py >= bh)
-                continue;
+            if (py < 0 || py >= bh) continue;
             uint32_t* row = picture.Row(py);
             for (int kx = -K; kx <= K; ++kx) {
                 int px = cx + kx;
-                if (px < 0 || px >= bw)
-                    continue;
+                if (px < 0 || px >= bw) continue;
                 uint32_t value = kernel[static_cast<size_t>((ky + K) * side + (kx + K))];
-                if (value > row[px])
-                    row[px] = value;
+                if (value > row[px]) row[px] = value;
             }
         }
     };

@@ -30,8 +30,7 @@ TEST_F(ControlBaseTest, ShortConstructorIdsWrapFrom20000To10000) {
     std::vector<UINT> ids;
     for (int i = 0; i < 19002; ++i) {
         CControlBase control(nullptr, nullptr);
-        if (i < 2 || i >= 19000)
-            ids.push_back(control.GetID());
+        if (i < 2 || i >= 19000) ids.push_back(control.GetID());
     }
     // The 19001st control gets 20000, the next 10000.
     EXPECT_EQ(ids, (std::vector<UINT>{1000, 1001, 20000, 10000}));

@@ -36,8 +36,7 @@ public:
 
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override {
         HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
-        if (hr >= 0)
-            return hr;
+        if (hr >= 0) return hr;
         if (strName == u"color") {
             m_color = static_cast<COLORREF>(wtoi16(strValue));
             return bLoading;
@@ -83,14 +82,12 @@ public:
     explicit RecordingHandler(std::vector<std::string>* log, std::string label = "h")
         : m_log(log), m_label(std::move(label)) {}
     ~RecordingHandler() override {
-        if (destroyed)
-            ++*destroyed;
+        if (destroyed) ++*destroyed;
     }
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         m_log->push_back(m_label + " " + std::to_string(uID) + " " + strName.ToUtf8() + " " +
                          std::to_string(uMsg) + " " + std::to_string(wParam));
-        if (onMessage)
-            onMessage(uID, strName, uMsg, wParam, lParam);
+        if (onMessage) onMessage(uID, strName, uMsg, wParam, lParam);
         return result;
     }
     void OnInit() override { m_log->push_back(m_label + " init"); }
@@ -114,16 +111,13 @@ public:
     CTestDialog(UINT nIDTemplate, CWnd* pParent, int flag)
         : CDlgBase(nIDTemplate, pParent, flag), flag(flag) {}
     ~CTestDialog() override {
-        if (onDestroy)
-            onDestroy();
-        if (destroyed)
-            ++*destroyed;
+        if (onDestroy) onDestroy();
+        if (destroyed) ++*destroyed;
     }
 
     BOOL OnInitDialog() override {
         BOOL result = CDlgBase::OnInitDialog();
-        if (onInit)
-            onInit(this);
+        if (onInit) onInit(this);
         return result;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -132,10 +126,8 @@ public:
             EndDialog(static_cast<int>(wParam));
             return 0;
         }
-        if (message == DuiSystem::GetApplicationMessage())
-            applicationMessages.push_back(wParam);
-        if (message == DUI_WM_REPAINT)
-            ++repaints;
+        if (message == DuiSystem::GetApplicationMessage()) applicationMessages.push_back(wParam);
+        if (message == DUI_WM_REPAINT) ++repaints;
         return CDlgBase::WindowProc(message, wParam, lParam);
     }
     void SetWindowPosition() override { placements.push_back(GetCascadeOffset()); }
@@ -160,8 +152,7 @@ public:
         auto* dialog = new CTestDialog(nIDTemplate, pParentWnd, flag);
         dialog->destroyed = &destroyed;
         built.push_back({nIDTemplate, pParentWnd});
-        if (onBuild)
-            onBuild(dialog);
+        if (onBuild) onBuild(dialog);
         return dialog;
     }
     struct Built {
@@ -187,8 +178,7 @@ protected:
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
     void TearDown() override {
-        if (DuiSystem* system = DuiSystem::GetInstancePointer())
-            system->ClearDialogsAndHandlers();
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
         DuiSystem::Release();
         DuiSystem::SetDlgBuilder(nullptr);
         DuiSystem::SetShellOps(DuiSystem::DefaultShellOps());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dui/core/InterprocessRecord.h"
+#include "platform/SingleInstance.h"
 #include "tests/dui/core/DuiRuntimeTestSupport.h"
 
 namespace {
@@ -41,12 +42,9 @@ TEST_P(TemplateIds, ComeFromTheParentDialogOrTheDefault) {
     CDuiObject plainObject;
 
     CDuiObject* parent = nullptr;
-    if (std::string(c.parent) == "dialog")
-        parent = parentDialog;
-    if (std::string(c.parent) == "control")
-        parent = control;
-    if (std::string(c.parent) == "object")
-        parent = &plainObject;
+    if (std::string(c.parent) == "dialog") parent = parentDialog;
+    if (std::string(c.parent) == "control") parent = control;
+    if (std::string(c.parent) == "object") parent = &plainObject;
 
     builder_.built.clear();
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", parent, CString(), TRUE, c.given, TRUE, 1);
@@ -93,8 +91,7 @@ TEST_P(XmlSources, ResolveToTheDialogsXmlFile) {
     const XmlCase& c = GetParam();
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(c.source, nullptr, CString(), TRUE, 0, TRUE, 1);
     ASSERT_EQ(dialog != nullptr, c.made) << CString(c.source).ToUtf8();
-    if (!dialog)
-        return;
+    if (!dialog) return;
     EXPECT_EQ(dialog->GetXmlFile(), CString(c.file));
 }
 
@@ -267,8 +264,7 @@ TEST_F(DuiSystemRuntimeTest, BroadcastReachesHandlersAddedDuringIt) {
     std::vector<std::string> log;
     auto* first = new RecordingHandler(&log, "a");
     first->onMessage = [&](UINT, CString, UINT msg, WPARAM, LPARAM) {
-        if (msg == 5)
-            system_->AddDuiHandler(new RecordingHandler(&log, "late"));
+        if (msg == 5) system_->AddDuiHandler(new RecordingHandler(&log, "late"));
     };
     system_->AddDuiHandler(first);
     EXPECT_EQ(system_->CallDuiHandler(3, u"x", 5, 1, 0), 0);
@@ -352,6 +348,23 @@ TEST_F(DuiSystemRuntimeTest, ControlLookups) {
     EXPECT_EQ(DuiSystem::GetControl(nullptr, 91u), nullptr);
 }
 
+TEST_F(DuiSystemRuntimeTest, AHandlerFindsControlsAndTheirDialogsFromItsObject) {
+    CDlgBase* first = OpenModeless();
+    CDlgBase* second = OpenModeless();
+    auto* a = new CControlBase(nullptr, first, 95, CRect());
+    a->SetName(u"a");
+    first->AddBodyControl(a);
+    second->AddBodyControl(new CControlBase(nullptr, second, 96, CRect()));
+    std::vector<std::string> log;
+    RecordingHandler handler(&log);
+    EXPECT_EQ(handler.GetControl(u"a"), nullptr);  // not bound yet
+    first->SetDuiHandler(&handler);
+    EXPECT_EQ(handler.GetControl(u"a"), a);
+    EXPECT_EQ(handler.GetControlDialog(95), first);
+    EXPECT_EQ(handler.GetControlDialog(96), second);  // found in another dialog
+    EXPECT_EQ(handler.GetControlDialog(97), nullptr);
+}
+
 // ---- DUI timers ----------------------------------------------------------------------------------------
 
 TEST_F(DuiSystemRuntimeTest, TimersLiveOnTheFirstDialogAndTickEveryHandler) {
@@ -403,8 +416,7 @@ TEST_F(DuiSystemRuntimeTest, TrayRecordOnTheFirstDialog) {
     std::vector<DuiTrayIconData> added;
     DuiShellOps ops;
     ops.notifyIcon = [&](DWORD message, const DuiTrayIconData& data) -> BOOL {
-        if (message == DUI_NIM_ADD)
-            added.push_back(data);
+        if (message == DUI_NIM_ADD) added.push_back(data);
         return TRUE;
     };
     DuiSystem::SetShellOps(ops);
@@ -476,6 +488,28 @@ TEST_F(DuiSystemRuntimeTest, SecondInstanceRecordTravelsWhole) {
     EXPECT_FALSE(DuiSystem::SendInterprocessMessage(0, 1116, 1, u"PLNX", CString()));  // no channel
 }
 
+TEST_F(DuiSystemRuntimeTest, TheRecordTravelsThroughThePlatformsSingleInstanceChannel) {
+    platform::SingleInstance::Options options{"PLNX", root_.string() + "/run", ""};
+    platform::SingleInstance first;
+    ASSERT_EQ(first.Acquire(options), platform::SingleInstance::Role::First);
+    CTestDialog* dialog = OpenModeless();
+    DuiSystem::SetInstanceChannel(&first);
+    ASSERT_TRUE(DuiSystem::ListenForSecondInstances());
+
+    platform::SingleInstance second;
+    ASSERT_EQ(second.Acquire(options), platform::SingleInstance::Role::Second);
+    DuiSystem::SetInstanceChannel(&second);
+    EXPECT_TRUE(DuiSystem::SendInterprocessMessage(0, 1116, 1, u"PLNX", u"/autologin 台北"));
+    DuiSystem::SetInstanceChannel(nullptr);
+    DuiInterprocessRecord received{};
+    ASSERT_TRUE(testsync::Eventually([&] { return system_->GetInterprocessRecord(received) != FALSE; }));
+    EXPECT_EQ(CString(received.key), CString(u"PLNX"));
+    EXPECT_EQ(CString(received.text), CString(u"/autologin 台北"));
+    first.Release();
+    Pump();
+    EXPECT_EQ(dialog->applicationMessages, std::vector<WPARAM>{1116});
+}
+
 TEST_F(DuiSystemRuntimeTest, AReceivedRecordAlwaysEndsItsTexts) {
     std::vector<BYTE> bytes(sizeof(DuiInterprocessRecord), 'A');  // no terminator anywhere
     OpenModeless();
@@ -497,10 +531,8 @@ TEST_F(DuiSystemRuntimeTest, SkinChoiceGoesThroughTheFirstHandler) {
     std::vector<std::string> log;
     auto* handler = new RecordingHandler(&log);
     handler->onMessage = [](UINT, CString, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == 1)
-            *reinterpret_cast<int*>(wParam) = 1;
-        if (msg == 2 && wParam == 1)
-            *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
+        if (msg == 1) *reinterpret_cast<int*>(wParam) = 1;
+        if (msg == 2 && wParam == 1) *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
     };
     handler->result = 1;
     system_->AddDuiHandler(handler);

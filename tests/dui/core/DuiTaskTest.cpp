@@ -28,8 +28,7 @@ public:
     }
     BOOL ProcessTask(DuiTaskManager*) override {
         m_log->Add("run " + m_label);
-        if (onRun)
-            onRun();
+        if (onRun) onRun();
         return result;
     }
     void OnTaskStatus(DuiTaskManager*, int status) override {
@@ -228,8 +227,7 @@ protected:
         builder_.onBuild = [](CTestDialog* dialog) {
             // Modal dialogs end at once with 1.
             dialog->onInit = [](CTestDialog* d) {
-                if (d->m_nFlags & WF_CONTINUEMODAL)
-                    d->PostMessage(DUI_WM_END_DIALOG, 1, 0);
+                if (d->m_nFlags & WF_CONTINUEMODAL) d->PostMessage(DUI_WM_END_DIALOG, 1, 0);
             };
         };
         source_ = static_cast<CTestDialog*>(
@@ -322,11 +320,9 @@ TEST_P(RunActions, AreTakenApartInOrder) {
     const RunCase& c = GetParam();
     DuiRunRequest request;
     ASSERT_EQ(ParseRunAction(c.text, request) != FALSE, c.ok) << CString(c.text).ToUtf8();
-    if (!c.ok)
-        return;
+    if (!c.ok) return;
     std::string path = c.path;
-    if (!path.empty() && path[0] == '@')
-        path = DuiSystem::GetPlatPath().ToUtf8() + path.substr(1);
+    if (!path.empty() && path[0] == '@') path = DuiSystem::GetPlatPath().ToUtf8() + path.substr(1);
     EXPECT_EQ(request.path.ToUtf8(), path);
     EXPECT_EQ(request.parameters, CString(c.parameters));
     EXPECT_EQ(request.elevated != FALSE, c.elevated);
