@@ -245,6 +245,8 @@ public:
     // Takes the handler out and deletes it; FALSE, deleting nothing, when it is not listed.
     BOOL RemoveDuiHandler(CDuiHandler* pDuiHandler);
     int GetDuiHandlerCount() const;
+    // The first listed handler (the application's main handler), or null.
+    CDuiHandler* FirstDuiHandler() const;
     // Lists the handler and binds it to the object or to the object's control of that name; with
     // bInit its OnInit runs. FALSE for a null object or handler, or a name that finds no control
     // (the handler stays listed).

@@ -234,11 +234,15 @@ BOOL DuiSystem::SetTrayIcon(CDuiHandler* pTrayHandler, CString strIcon, CString 
 
 // ---- Skin choice -------------------------------------------------------------------------------------
 
-int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
-    CDuiHandler* handler = nullptr;
+CDuiHandler* DuiSystem::FirstDuiHandler() const {
     for (const auto& entry : m_vecDuiHandler) {
-        if ((handler = entry.get())) break;
+        if (entry) return entry.get();
     }
+    return nullptr;
+}
+
+int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
+    CDuiHandler* handler = FirstDuiHandler();
     if (!handler || !pKind) return 0;
     if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 1, reinterpret_cast<WPARAM>(pKind), 0) ==
         0) {
@@ -265,10 +269,7 @@ int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CStrin
 }
 
 int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage) {
-    CDuiHandler* handler = nullptr;
-    for (const auto& entry : m_vecDuiHandler) {
-        if ((handler = entry.get())) break;
-    }
+    CDuiHandler* handler = FirstDuiHandler();
     if (!handler) return 0;
     LPARAM value;
     switch (nKind) {

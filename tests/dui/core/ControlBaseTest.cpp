@@ -14,6 +14,19 @@ public:
     TestParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 400, 300)) {}
 };
 
+// A memory DC over a bitmap of its own.
+struct MemoryCanvas {
+    MemoryCanvas(int width, int height) {
+        bitmap.Attach(CreateCompatibleBitmap(nullptr, width, height));
+        dc.CreateCompatibleDC(nullptr);
+        old = dc.SelectObject(&bitmap);
+    }
+    ~MemoryCanvas() { dc.SelectObject(old); }
+    CBitmap bitmap;
+    CDC dc;
+    HBITMAP old = nullptr;
+};
+
 class ControlBaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -315,26 +328,18 @@ TEST_F(ControlBaseTest, DrawsAreasThenChildrenWithScrollBarsLast) {
     root.AddControl(hidden);
     root.AddControl(new Ordered(&root, 6, &order, false));
 
-    CBitmap bitmap;
-    bitmap.Attach(CreateCompatibleBitmap(nullptr, 20, 20));
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    HBITMAP old = dc.SelectObject(&bitmap);
-    root.Draw(dc, CRect(0, 0, 20, 20));
+    MemoryCanvas canvas(20, 20);
+    root.Draw(canvas.dc, CRect(0, 0, 20, 20));
     EXPECT_EQ(order, (std::vector<UINT>{100, 4, 3, 6, 1, 2}));
     order.clear();
-    root.Draw(dc, CRect(50, 50, 60, 60));  // outside: nothing
+    root.Draw(canvas.dc, CRect(50, 50, 60, 60));  // outside: nothing
     EXPECT_TRUE(order.empty());
-    dc.SelectObject(old);
 }
 
 TEST_F(ControlBaseTest, MemoryDcIsRebuiltOnlyWhenTheSizeChanges) {
     CTestControl control(nullptr, nullptr, 1, CRect(0, 0, 8, 8));
-    CBitmap bitmap;
-    bitmap.Attach(CreateCompatibleBitmap(nullptr, 16, 16));
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    HBITMAP old = dc.SelectObject(&bitmap);
+    MemoryCanvas canvas(16, 16);
+    CDC& dc = canvas.dc;
     control.Draw(dc, CRect(0, 0, 16, 16));
     control.Draw(dc, CRect(0, 0, 16, 16));
     EXPECT_EQ(control.paints, 2);
@@ -345,7 +350,6 @@ TEST_F(ControlBaseTest, MemoryDcIsRebuiltOnlyWhenTheSizeChanges) {
     control.Draw(dc, CRect(0, 0, 16, 16));
     EXPECT_EQ(control.renders, 2);
     EXPECT_EQ(dc.GetPixel(4, 4), RGB(0, 0, 255));
-    dc.SelectObject(old);
 }
 
 TEST_F(ControlBaseTest, TabOrderSkipsHiddenDisabledAndNonStops) {

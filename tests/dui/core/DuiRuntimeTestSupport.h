@@ -210,9 +210,9 @@ protected:
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     }
-    // Waits until the task worker has handled everything queued so far (a last task on the worker
-    // signals it), then runs what it posted to the UI thread.
-    bool DrainWorker() {
+    // Waits until the task worker has handled everything queued so far: a last task on the worker
+    // signals it.
+    bool WaitForWorker() {
         class Marker : public DuiCore::IBaseTask {
         public:
             explicit Marker(testsync::Signal* done) : m_done(done) { SetPriority(0x7FFFFFFF); }
@@ -226,7 +226,11 @@ protected:
         };
         testsync::Signal done;
         system_->GetTaskManager().QueueTask(new Marker(&done));
-        bool drained = done.WaitCount(1);
+        return done.WaitCount(1);
+    }
+    // The same, then runs what the worker posted to the UI thread.
+    bool DrainWorker() {
+        bool drained = WaitForWorker();
         Pump();
         return drained;
     }

@@ -156,32 +156,25 @@ TEST_F(DuiTaskRuntimeTest, WithoutADialogTheTaskIsDroppedUnrun) {
     EXPECT_TRUE(log.empty());
 }
 
+// A task that counts its deletion and must never run.
+class NeverRun : public DuiCore::IBaseTask {
+public:
+    NeverRun(int* deleted, BOOL uiThread) : m_deleted(deleted) { SetUIThreadTask(uiThread); }
+    ~NeverRun() override { ++*m_deleted; }
+    BOOL ProcessTask(DuiTaskManager*) override {
+        ADD_FAILURE() << "the task ran";
+        return TRUE;
+    }
+
+private:
+    int* m_deleted;
+};
+
 TEST_F(DuiTaskRuntimeTest, ATaskPostedToADialogThatDiesIsReleased) {
-    class Counted : public DuiCore::IBaseTask {
-    public:
-        explicit Counted(int* deleted) : m_deleted(deleted) { SetUIThreadTask(TRUE); }
-        ~Counted() override { ++*m_deleted; }
-        BOOL ProcessTask(DuiTaskManager*) override {
-            ADD_FAILURE() << "ran after its dialog died";
-            return TRUE;
-        }
-        int* m_deleted;
-    };
     int deleted = 0;
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1);
-    testsync::Signal posted;
-    class Marker : public DuiCore::IBaseTask {
-    public:
-        explicit Marker(testsync::Signal* s) : m_s(s) { SetPriority(0x7FFFFFFF); }
-        BOOL ProcessTask(DuiTaskManager*) override {
-            m_s->Notify();
-            return TRUE;
-        }
-        testsync::Signal* m_s;
-    };
-    system_->GetTaskManager().QueueTask(new Counted(&deleted));
-    system_->GetTaskManager().QueueTask(new Marker(&posted));
-    ASSERT_TRUE(posted.WaitCount(1));
+    system_->GetTaskManager().QueueTask(new NeverRun(&deleted, TRUE));
+    ASSERT_TRUE(WaitForWorker());
     EXPECT_EQ(deleted, 0);             // the posted message holds it
     system_->RemoveDuiDialog(dialog);  // the window dies with the message still queued
     Pump();
@@ -190,17 +183,7 @@ TEST_F(DuiTaskRuntimeTest, ATaskPostedToADialogThatDiesIsReleased) {
 
 TEST_F(DuiTaskRuntimeTest, TheRunTaskMessageWithoutALiveManagerOnlyReleases) {
     int deleted = 0;
-    class Counted : public DuiCore::IBaseTask {
-    public:
-        explicit Counted(int* deleted) : m_deleted(deleted) {}
-        ~Counted() override { ++*m_deleted; }
-        BOOL ProcessTask(DuiTaskManager*) override {
-            ADD_FAILURE() << "ran without a manager";
-            return TRUE;
-        }
-        int* m_deleted;
-    };
-    auto* task = new Counted(&deleted);
+    auto* task = new NeverRun(&deleted, TRUE);
     task->AddRef();
     DuiTaskManager* gone = reinterpret_cast<DuiTaskManager*>(static_cast<uintptr_t>(0x1000));
     EXPECT_EQ(DuiTaskManager::RunPostedTask(task, gone), 0);

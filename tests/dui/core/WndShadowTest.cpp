@@ -26,6 +26,13 @@ protected:
         platform::SetWindowShape(hwnd, &whole, FALSE);
         return hwnd;
     }
+    // A 200 by 100 dialog at (100, 100) with a computed shadow of size 4.
+    HWND MakeShadowedDialog(CWndShadow& shadow) {
+        HWND dialog = MakeDialog(100, 100, 200, 100);
+        shadow.SetSize(4);
+        shadow.Create(dialog);
+        return dialog;
+    }
     static CRect WindowRect(HWND hwnd) {
         RECT rc{};
         ::GetWindowRect(hwnd, &rc);
@@ -62,10 +69,8 @@ TEST_F(WndShadowTest, APictureShadowSurroundsTheDialogByItsBorders) {
 }
 
 TEST_F(WndShadowTest, AComputedShadowIsPlacedBySizeAndOffset) {
-    HWND dialog = MakeDialog(100, 100, 200, 100);
     CWndShadow shadow;
-    shadow.SetSize(4);
-    shadow.Create(dialog);
+    HWND dialog = MakeShadowedDialog(shadow);
     // (left + x offset - size, top + y offset - size), 2 size larger each way.
     EXPECT_EQ(WindowRect(shadow.GetShadowWindow()), CRect(101, 101, 309, 209));
     shadow.SetPosition(0, -3);
@@ -74,10 +79,8 @@ TEST_F(WndShadowTest, AComputedShadowIsPlacedBySizeAndOffset) {
 }
 
 TEST_F(WndShadowTest, AMaximisedDialogHasNoShadowAndARestoredOneHasItAgain) {
-    HWND dialog = MakeDialog(100, 100, 200, 100);
     CWndShadow shadow;
-    shadow.SetSize(4);
-    shadow.Create(dialog);
+    HWND dialog = MakeShadowedDialog(shadow);
     HWND window = shadow.GetShadowWindow();
     EXPECT_TRUE(::IsWindowVisible(window));
     ::ShowWindow(dialog, SW_MAXIMIZE);
@@ -89,10 +92,8 @@ TEST_F(WndShadowTest, AMaximisedDialogHasNoShadowAndARestoredOneHasItAgain) {
 }
 
 TEST_F(WndShadowTest, AHiddenDialogsShadowComesBackWhenItIsShown) {
-    HWND dialog = MakeDialog(100, 100, 200, 100);
     CWndShadow shadow;
-    shadow.SetSize(4);
-    shadow.Create(dialog);
+    HWND dialog = MakeShadowedDialog(shadow);
     HWND window = shadow.GetShadowWindow();
     ::ShowWindow(dialog, SW_HIDE);
     EXPECT_FALSE(::IsWindowVisible(window));
