@@ -14,6 +14,7 @@
 #include "foundation/VersionControl.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "service/ServiceApi.h"
 #include "service/ServiceEndpoints.h"
 #include "service/ZRNSocketManager.h"
 #include "service/ZrnSettings.h"
@@ -321,11 +322,7 @@ void PublishCurrentServer() {
     CSingletonManager* registry = CSingletonManager::Instance();
     CString server;
     if (registry->GetInstance<CVersionControl>()->IsEnabled(u"http")) {
-        server = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-            const auto& servers = records.info.api_servers;
-            const int index = records.info.api_server_index;
-            return index >= 0 && index < servers.GetSize() ? servers[index] : CString();
-        });
+        service::GetApiBaseInUse(server);
     } else {
         bool connected = false;
         ZRNSocketManager::ServerEntry current;

@@ -1,6 +1,8 @@
 #include "service/ServiceApi.h"
 
 #include "platform/Time.h"
+#include "service/ZRN.h"
+#include "service/ZRNSocketManager.h"
 
 namespace service {
 
@@ -8,6 +10,32 @@ CString ChannelStatusText(int status) {
     CString text;
     text.Format(u"%d", status);
     return text;
+}
+
+bool SendQueuedRequest(uint32_t api, uint16_t version, const CString& body, std::string& reply, int& status) {
+    SZRNMessage message;
+    message.api = api;
+    message.version = version;
+    message.body = body;
+    SZRNReply answer;
+    answer.status = 1;  // no answer, also when the process has no queued channel
+    const bool answered = SendRequestAndWait(message, answer) && answer.status == 0;
+    status = answer.status;
+    reply = answered ? answer.body.ToUtf8() : std::string();
+    return answered;
+}
+
+bool GetApiBaseInUse(CString& base) {
+    return ZRN::ReadServiceRecords([&](const ZRN::ConstServiceRecords& records) {
+        const auto& servers = records.info.api_servers;
+        const int index = records.info.api_server_index;
+        if (index < 0 || index >= servers.GetSize()) {
+            base.Empty();
+            return false;
+        }
+        base = servers[index];
+        return true;
+    });
 }
 
 }  // namespace service

@@ -26,22 +26,6 @@ std::atomic<unsigned> g_tempCounter{0};
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// A file name from a server names a file inside the target folder: no absolute path, no drive, no
-// "." or ".." component, nothing empty between separators, no null character.
-bool IsContainedFileName(std::u16string_view name) {
-    if (name.empty() || IsSeparator(name.front())) return false;
-    if (name.find(u':') != std::u16string_view::npos || name.find(u'\0') != std::u16string_view::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) ++end;
-        std::u16string_view component = name.substr(start, end - start);
-        if (component.empty() || component == u"." || component == u"..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -117,7 +101,7 @@ int CUpdateHttp::Write2FILE(const CString& folder, const CString& fileName, cons
         error = u"CUpdateHttp::Write2FILE => fdat->File_Data==NULL";
         return kFailed;
     }
-    if (!IsContainedFileName(fileName.View())) {
+    if (!service::IsContainedFileName(fileName.View())) {
         error.Format(u"CUpdateHttp::Write2FILE => 檔名不合法(%s)", fileName);
         return kFailed;
     }
@@ -205,6 +189,20 @@ bool SaveJsonFile(const rapidjson::Document& document, const CString& path) {
 }
 
 namespace service {
+
+bool IsContainedFileName(std::u16string_view name) {
+    if (name.empty() || IsSeparator(name.front())) return false;
+    if (name.find(u':') != std::u16string_view::npos || name.find(u'\0') != std::u16string_view::npos) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        std::u16string_view component = name.substr(start, end - start);
+        if (component.empty() || component == u"." || component == u"..") return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 void SetBeforeUpdateMoveForTesting(bool (*hook)()) { g_beforeMoveHook.store(hook); }
 

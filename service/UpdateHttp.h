@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/String.h"
 
@@ -38,6 +39,11 @@ bool IsUpdateTimeAllowed();
 bool SaveJsonFile(const rapidjson::Document& document, const CString& path);
 
 namespace service {
+
+// Whether a file name from a server names a file inside the folder it is given for: not empty, no
+// absolute path, no drive or ":", no empty, "." or ".." component, no null character. It may name a
+// subfolder ("\" or "/").
+bool IsContainedFileName(std::u16string_view name);
 
 // Test seam: called after the previous file has become the ".old" backup, just before the new file
 // moves into place; returning false makes that move fail. Null removes it.
