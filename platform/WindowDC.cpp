@@ -160,7 +160,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* dstPoint, const SIZE* size
         if (!dstPoint) return TRUE;
         return ::SetWindowPos(hwnd, nullptr, dstPoint->x, dstPoint->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (!IsLiveDc(hsrc) || size->cx <= 0 || size->cy <= 0) return FALSE;
+    if (!IsLiveDc(hsrc) || size->cx <= 0 || size->cy <= 0 || !Surface::SizeAllowed(size->cx, size->cy)) return FALSE;
     DeviceContext* src = hsrc;
     const Surface& from = src->Target();
     POINT o = src->LogicalOrigin();

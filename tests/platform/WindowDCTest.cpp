@@ -183,6 +183,11 @@ TEST_F(WindowDCTest, UpdateLayeredWindowShowsTheSourcePixelsWithTheirAlpha) {
     GetWindowRect(shadow, &r);
     EXPECT_EQ(r, (RECT{100, 200, 120, 210}));
     EXPECT_EQ(Hex(platform::headless::ScreenPixel(105, 205)), Hex(0x80400000u));
+    // A size too large to hold (a skin's number) is refused and changes nothing.
+    SIZE huge{1 << 20, 1 << 20};
+    EXPECT_FALSE(UpdateLayeredWindow(shadow, nullptr, &where, &huge, dc, &from, 0, &blend, ULW_ALPHA));
+    GetWindowRect(shadow, &r);
+    EXPECT_EQ(r, (RECT{100, 200, 120, 210}));
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
