@@ -198,7 +198,9 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (!dc) return FALSE;
     // Without a pen GDI's rectangle is one pixel smaller on the right and at the bottom.
     if (!PenVisible(dc->state.pen)) {
-        if (BrushVisible(dc->state.brush))
+        if (left > right) std::swap(left, right);
+        if (top > bottom) std::swap(top, bottom);
+        if (BrushVisible(dc->state.brush) && right - left > 1 && bottom - top > 1)
             FillSolidLogical(dc, left, top, right - left - 1, bottom - top - 1, dc->state.brush->color);
         return TRUE;
     }

@@ -335,6 +335,34 @@ TEST(GdiTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     DeleteObject(brush);
 }
 
+TEST(GdiTest, RectangleWithoutAPenFillsOnePixelLessAndNothingOutside) {
+    // Corners in either order; an empty or one-pixel rectangle fills nothing.
+    struct Case {
+        RECT given;
+        RECT filled;  // empty: nothing
+    } cases[] = {
+        {{1, 1, 5, 4}, {1, 1, 4, 3}}, {{5, 4, 1, 1}, {1, 1, 4, 3}}, {{3, 1, 3, 5}, {}},
+        {{3, 1, 4, 5}, {}},           {{2, 2, 2, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        BitmapDc b(6, 6);
+        HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+        HBRUSH oldBrush = SelectObject(b.dc, brush);
+        HGDIOBJ oldPen = SelectObject(b.dc, GetStockObject(NULL_PEN));
+        Rectangle(b.dc, c.given.left, c.given.top, c.given.right, c.given.bottom);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                bool inside = PtInRect(&c.filled, POINT{x, y});
+                EXPECT_EQ(Hex(b.At(x, y)), Hex(inside ? kBlue : 0u))
+                    << c.given.left << "," << c.given.top << "," << c.given.right << "," << c.given.bottom << " at "
+                    << x << "," << y;
+            }
+        SelectObject(b.dc, oldPen);
+        SelectObject(b.dc, oldBrush);
+        DeleteObject(brush);
+    }
+}
+
 TEST(GdiTest, DrawEdgeSunkenUsesShadowThenHighlight) {
     BitmapDc b(6, 6);
     RECT r{0, 0, 6, 6};
