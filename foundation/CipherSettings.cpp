@@ -13,13 +13,6 @@ constexpr char kDefaultTableKey[] = "qelvor1987061411";
 constexpr char kDefaultTableIv[] = "7315946282957164";
 constexpr char kDefaultSecretKey[] = "b7d29e04f1c83a5560e7d41b92fc08a3d5e61f7b0c49a28e3f75b6d10c8e9a47";
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
 constexpr char16_t kSection[] = u"Cipher";
 
@@ -55,8 +48,8 @@ bool ParseHexKey(const std::string& hex, std::array<uint8_t, 32>& key) {
     if (hex.size() != 64) return false;
     std::array<uint8_t, 32> parsed{};
     for (size_t i = 0; i < 32; ++i) {
-        int hi = HexValue(hex[i * 2]);
-        int lo = HexValue(hex[i * 2 + 1]);
+        int hi = HexDigitValue(hex[i * 2]);
+        int lo = HexDigitValue(hex[i * 2 + 1]);
         if (hi < 0 || lo < 0) return false;
         parsed[i] = static_cast<uint8_t>(hi << 4 | lo);
     }

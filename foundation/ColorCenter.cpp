@@ -5,19 +5,12 @@
 
 namespace {
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 // The hexadecimal number at the start of the text, reading at most `maxDigits` digits and stopping at
 // the first other character; saturates at 32 bits.
 uint32_t LeadingHex(std::u16string_view text, size_t maxDigits) {
     uint64_t value = 0;
     for (size_t i = 0; i < text.size() && i < maxDigits; ++i) {
-        int digit = HexDigit(text[i]);
+        int digit = HexDigitValue(text[i]);
         if (digit < 0) break;
         value = value * 16 + static_cast<uint64_t>(digit);
         if (value > 0xFFFFFFFFull) return 0xFFFFFFFFu;

@@ -389,13 +389,9 @@ UINT GetPrivateProfileInt(LPCTSTR appName, LPCTSTR keyName, INT defaultValue, LP
     uint32_t result = 0;
     if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
         for (i += 2; i < s.size(); ++i) {
-            char16_t c = s[i];
-            uint32_t digit;
-            if (c >= u'0' && c <= u'9') digit = c - u'0';
-            else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-            else break;
-            result = result * 16 + digit;
+            int digit = HexDigitValue(s[i]);
+            if (digit < 0) break;
+            result = result * 16 + static_cast<uint32_t>(digit);
         }
     } else {
         for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) result = result * 10 + (s[i] - u'0');

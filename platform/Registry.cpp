@@ -125,18 +125,11 @@ std::u16string BytesToText(const BYTE* data, DWORD size) {
 
 bool StartsWith(std::u16string_view s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 std::optional<uint64_t> ParseHexNumber(std::u16string_view s) {
     if (s.empty() || s.size() > 16) return std::nullopt;
     uint64_t v = 0;
     for (char16_t c : s) {
-        int d = HexDigit(c);
+        int d = HexDigitValue(c);
         if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<uint64_t>(d);
     }
@@ -166,8 +159,8 @@ Value DecodeValue(std::u16string_view text) {
             std::u16string_view digits = text.substr(close + 2);
             bool ok = true;
             for (size_t i = 0; i < digits.size() && ok; i += 3) {
-                int hi = HexDigit(digits[i]);
-                int lo = i + 1 < digits.size() ? HexDigit(digits[i + 1]) : -1;
+                int hi = HexDigitValue(digits[i]);
+                int lo = i + 1 < digits.size() ? HexDigitValue(digits[i + 1]) : -1;
                 ok = hi >= 0 && lo >= 0 && (i + 2 >= digits.size() || digits[i + 2] == u',');
                 hex.bytes.push_back(static_cast<char>(hi * 16 + lo));
             }

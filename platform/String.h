@@ -156,6 +156,14 @@ size_t wcslen16(const char16_t* s);
 int wcscmp16(const char16_t* a, const char16_t* b);
 int wcsicmp16(const char16_t* a, const char16_t* b);
 int wcsnicmp16(const char16_t* a, const char16_t* b, size_t n);
+// The value of a hexadecimal digit ("0" to "9", "a" to "f" in either case), -1 for any other
+// character; for narrow and wide text alike.
+constexpr int HexDigitValue(char32_t c) {
+    if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
+    if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a' + 10);
+    if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
+    return -1;
+}
 // _wtoi / _wtol / _wtof / _wtoi64 with the C library's rules (leading blanks, sign, stop at the
 // first character that does not fit; 0 when there is no number).
 int wtoi16(const char16_t* s);
