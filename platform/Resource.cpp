@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CaseFold.h"
+
 namespace platform {
 namespace {
 
@@ -17,17 +19,6 @@ struct ResourceTable {
 ResourceTable& Table() {
     static ResourceTable* table = new ResourceTable();
     return *table;
-}
-
-bool SameText(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // A name or type given as a number: MAKEINTRESOURCE, or the text "#123".
@@ -50,7 +41,7 @@ bool AsNumber(LPCWSTR p, WORD* out) {
 bool NameMatches(const ResourceEntry& e, LPCWSTR name) {
     WORD id;
     if (AsNumber(name, &id)) return !e.name && e.id == id;
-    return e.name && SameText(e.name, name);
+    return e.name && EqualsNoCase(e.name, name);
 }
 
 bool TypeMatches(const ResourceEntry& e, LPCWSTR type) {
@@ -58,9 +49,9 @@ bool TypeMatches(const ResourceEntry& e, LPCWSTR type) {
         // Numeric types are written "#n" in the table.
         std::u16string text = u"#";
         for (char c : std::to_string(reinterpret_cast<uintptr_t>(type))) text += static_cast<char16_t>(c);
-        return SameText(e.type, text);
+        return EqualsNoCase(e.type, text);
     }
-    return SameText(e.type, type);
+    return EqualsNoCase(e.type, type);
 }
 
 }  // namespace
