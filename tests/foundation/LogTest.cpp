@@ -22,11 +22,7 @@ LogText ReadLog(const TempFolder& folder, const std::string& name) {
     LogText result;
     result.bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                  static_cast<unsigned char>(bytes[1]) == 0xFE;
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    }
+    std::u16string units = Utf16LeBytesToWide(bytes);
     for (char16_t c : units) result.bomCount += c == 0xFEFF;
     if (result.bom) units.erase(0, 1);
     result.text = WideToUtf8(units);
