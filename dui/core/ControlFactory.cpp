@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "dui/controls/Shapes.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/String.h"
@@ -28,6 +29,9 @@ struct BuiltinType {
     constexpr char16_t k##name##Tag[] = text; \
     constexpr BuiltinType k##name = {&TagOf<k##name##Tag>, nullptr};
 
+// A control class of the program: its own tag, made on (owner window, parent).
+#define DUI_BUILTIN_TYPE(name, Class) constexpr BuiltinType k##name = {&Class::GetClassTag, &DuiCreateControl<Class>};
+
 DUI_PENDING_TYPE(Div, u"div")
 DUI_PENDING_TYPE(Layout, u"layout")
 DUI_PENDING_TYPE(NativeWnd, u"nativewnd")
@@ -42,9 +46,9 @@ DUI_PENDING_TYPE(TextBtn, u"textbtn")
 DUI_PENDING_TYPE(ListCtrl, u"listctrl")
 DUI_PENDING_TYPE(GridCtrl, u"gridctrl")
 DUI_PENDING_TYPE(TreeCtrl, u"treectrl")
-DUI_PENDING_TYPE(Area, u"area")
+DUI_BUILTIN_TYPE(Area, CArea)
 DUI_PENDING_TYPE(ImgStr, u"imgstr")
-DUI_PENDING_TYPE(Rect, u"rect")
+DUI_BUILTIN_TYPE(Rect, CRectangle)
 DUI_PENDING_TYPE(AnimateImg, u"animateimg")
 DUI_PENDING_TYPE(ScrollV, u"scrollv")
 DUI_PENDING_TYPE(ScrollH, u"scrollh")
@@ -62,11 +66,12 @@ DUI_PENDING_TYPE(ActiveX, u"activex")
 DUI_PENDING_TYPE(WebBrowser, u"webbrowser")
 DUI_PENDING_TYPE(Flash, u"flash")
 DUI_PENDING_TYPE(MediaPlayer, u"mediaplayer")
-DUI_PENDING_TYPE(Circle, u"circle")
-DUI_PENDING_TYPE(Line, u"line")
-DUI_PENDING_TYPE(Star, u"star")
+DUI_BUILTIN_TYPE(Circle, CDuiCircle)
+DUI_BUILTIN_TYPE(Line, CDuiLine)
+DUI_BUILTIN_TYPE(Star, CDuiStar)
 
 #undef DUI_PENDING_TYPE
+#undef DUI_BUILTIN_TYPE
 
 // In the order the factory asks them. A control class, once it exists, takes its place here as
 // {&CClass::GetClassTag, &DuiCreateControl<CClass>}.

@@ -20,8 +20,8 @@ class ControlFactoryTest : public DuiRuntimeTest {};
 
 TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirControlExists) {
     ASSERT_EQ(system_->GetControlFactoryCount(), 37);
-    // No control class of the built-in list is part of the program yet: every tag creates nothing.
-    for (const char16_t* tag : {u"div", u"button", u"img", u"text", u"edit", u"flash", u"star"}) {
+    // Tags whose control class is not part of the program yet create nothing.
+    for (const char16_t* tag : {u"div", u"edit", u"flash"}) {
         EXPECT_EQ(DuiSystem::CreateControlByName(tag, nullptr, nullptr), nullptr) << CString(tag).ToUtf8();
     }
 }

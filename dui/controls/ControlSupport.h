@@ -1,0 +1,34 @@
+// What the framework's controls share when they read their attributes and paint: the boolean rule
+// of skins, the three forms of an image value, the copy of what lies under a control, the GDI+ font
+// and string format of control text, and walking a text by character.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/DC.h"
+#include "platform/GdiPlus.h"
+#include "platform/Geometry.h"
+#include "platform/String.h"
+
+// A boolean attribute: an integer greater than 0 or exactly "true".
+BOOL DuiAttributeBool(const CString& strValue);
+
+// An image value: "skin:" and a key of the skin's image table, a text without "." (a program resource
+// id, tried as "PNG", then "BMP"), or a file (through the runtime, with colour management when `ecm`
+// is set). Null for an empty value, a key the table does not hold or an image that does not load.
+std::unique_ptr<Gdiplus::Image> LoadDuiImageValue(const CString& strValue, int ecm);
+
+// The pixels of `source` under `rc` copied to (0, 0) of the control's memory DC.
+void CopyControlBackground(CDC& memDC, CDC& source, const CRect& rc);
+
+// The control font: the face, its size in pixels and its style bits.
+Gdiplus::Font MakeControlFont(const CString& strFace, int nSize, int nStyle);
+
+// Control text is drawn without wrapping and with its trailing blanks measured; the alignments of a
+// control (0 / 0x4000 / 0x8000 across, 0 / 0x1000 / 0x2000 down) map to near, centre and far.
+Gdiplus::StringAlignment DuiHorizontalAlignment(UINT uAlignment);
+Gdiplus::StringAlignment DuiVerticalAlignment(UINT uVAlignment);
+
+// The characters of a text, each as its UTF-16 units: a surrogate pair stays one character.
+std::vector<CString> SplitCharacters(const CString& strText);

@@ -1,0 +1,394 @@
+#include "dui/controls/Shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dui/controls/ControlSupport.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiPosition.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+
+namespace {
+
+// "horizontal" 0, "vertical" 1; -1 for anything else.
+int ParseTransparentType(const CString& value) {
+    if (value == u"horizontal") return 0;
+    if (value == u"vertical") return 1;
+    return -1;
+}
+
+// The index of the value in the list of names; -1 when it is none of them.
+template <size_t N>
+int IndexOf(const CString& value, const char16_t* const (&names)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (value == names[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A text read as a hexadecimal number, up to the first character that is no hexadecimal digit.
+unsigned int ReadHexNumber(const CString& text) {
+    unsigned int value = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        char16_t c = text[i];
+        unsigned int digit;
+        if (c >= u'0' && c <= u'9') {
+            digit = static_cast<unsigned int>(c - u'0');
+        } else if (c >= u'a' && c <= u'f') {
+            digit = static_cast<unsigned int>(c - u'a' + 10);
+        } else if (c >= u'A' && c <= u'F') {
+            digit = static_cast<unsigned int>(c - u'A' + 10);
+        } else {
+            break;
+        }
+        value = (value << 4) | digit;
+    }
+    return value;
+}
+
+// The transparency gradient: the weight of the source goes from (100 - begin) % to (100 - end) %
+// across (0) or down (1).
+void BlendGradient(int direction, CDC& dest, CDC* source, const CRect& rcDest, const CRect& rcSource, int begin,
+                   int end) {
+    if (direction == 0) {
+        DrawHorizontalTransition(dest, source, rcDest, rcSource, begin, end);
+    } else {
+        DrawVerticalTransition(dest, source, rcDest, rcSource, begin, end);
+    }
+}
+
+}  // namespace
+
+// ---- Area ----------------------------------------------------------------------------------------------
+
+CArea::CArea(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
+CArea::~CArea() = default;
+
+HRESULT CArea::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"color") {
+        m_clr = ParseColorRef(strValue);
+        return bLoading;
+    }
+    if (strName == u"transparent-type") {
+        int type = ParseTransparentType(strValue);
+        if (type < 0) return E_FAIL;
+        m_nTransparentType = type;
+        return bLoading;
+    }
+    if (strName == u"begin-transparent") {
+        m_nBeginTransparent = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"end-transparent") {
+        m_nEndTransparent = wtoi16(strValue);
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+void CArea::DrawControl(CDC& dc, CRect) {
+    const int width = m_rc.Width();
+    const int height = m_rc.Height();
+    if (width <= 0 || height <= 0) return;
+    if (!m_bUpdate) {
+        UpdateMemDC(dc, width, height);
+        CopyControlBackground(m_memDC, dc, m_rc);
+        CDC wash;
+        CBitmap washBitmap;
+        wash.CreateCompatibleDC(&dc);
+        washBitmap.CreateCompatibleBitmap(&dc, width, height);
+        HBITMAP old = wash.SelectObject(&washBitmap);
+        wash.FillSolidRect(0, 0, width, height, m_clr.GetColor());
+        const CRect whole(0, 0, width, height);
+        BlendGradient(m_nTransparentType, m_memDC, &wash, whole, whole, m_nBeginTransparent, m_nEndTransparent);
+        wash.SelectObject(old);
+    }
+    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+}
+
+// ---- Rectangle -----------------------------------------------------------------------------------------
+
+CRectangle::CRectangle(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
+
+CRectangle::CRectangle(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, ARGB32 clr, BOOL bIsVisible)
+    : CControlBase(hWnd, pParent, uControlID, rc, bIsVisible, FALSE, FALSE), m_clr(clr) {}
+
+CRectangle::~CRectangle() = default;
+
+HRESULT CRectangle::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"color") {
+        m_clr = ParseColor(strValue, 0);
+        return bLoading;
+    }
+    if (strName == u"crframe") {
+        m_clrFrame = ParseColor(strValue, 0);
+        m_bFrameColor = 1;
+        return bLoading;
+    }
+    if (strName == u"round") {
+        m_bRound = DuiAttributeBool(strValue) ? 1 : 0;
+        return bLoading;
+    }
+    if (strName == u"round-radius") {
+        m_nRoundRadius = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"defclr") {
+        m_strDefaultColorKey = strValue;
+        ReplaceStringKeys(m_strDefaultColorKey);
+        return bLoading;
+    }
+    if (strName == u"dashstyle") {
+        static const char16_t* const kStyles[] = {u"solid", u"dash", u"dot", u"dashdot", u"dotdot", u"custom"};
+        int style = IndexOf(strValue, kStyles);
+        if (style < 0) return E_FAIL;
+        m_nDashStyle = style;
+        return bLoading;
+    }
+    if (strName == u"frame-width") {
+        m_nFrameWidth = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"transparent-type") {
+        int type = ParseTransparentType(strValue);
+        if (type < 0) return E_FAIL;
+        m_nTransparentType = type;
+        return bLoading;
+    }
+    if (strName == u"begin-transparent") {
+        m_nBeginTransparent = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"end-transparent") {
+        m_nEndTransparent = wtoi16(strValue);
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+void CRectangle::ApplyDefaultColor() {
+    if (m_strDefaultColorKey.IsEmpty()) return;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (system) {
+        unsigned int rgb = ReadHexNumber(system->GetString(m_strDefaultColorKey));
+        m_clr = CColor(static_cast<ARGB32>(0xFF000000u | (rgb & 0xFFFFFFu)));
+    }
+    m_strDefaultColorKey.Empty();
+}
+
+void CRectangle::DrawControl(CDC& dc, CRect) {
+    const int width = m_rc.Width();
+    const int height = m_rc.Height();
+    if (width <= 0 || height <= 0) return;
+    if (!m_bUpdate) {
+        ApplyDefaultColor();
+        UpdateMemDC(dc, width, height);
+        Gdiplus::Pen pen(Gdiplus::Color(m_clrFrame.GetColor()), static_cast<Gdiplus::REAL>(m_nFrameWidth));
+        pen.SetDashStyle(static_cast<Gdiplus::DashStyle>(m_nDashStyle));
+        Gdiplus::SolidBrush brush(Gdiplus::Color(m_clr.GetColor()));
+        if (m_bRound) {
+            DrawVerticalTransition(m_memDC, &dc, CRect(0, 0, width, height), m_rc, 0, 0);
+            Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+            const int inset = m_bFrameColor ? 1 : 0;
+            Gdiplus::RectF rect(0, 0, static_cast<Gdiplus::REAL>(width - inset),
+                                static_cast<Gdiplus::REAL>(height - inset));
+            DrawRoundRect(graphics, rect, static_cast<float>(m_nRoundRadius), &brush, m_bFrameColor ? &pen : nullptr);
+        } else {
+            const int f = m_nFrameWidth;
+            {
+                Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+                graphics.Clear(Gdiplus::Color(m_clr.GetColor()));
+                graphics.DrawRectangle(&pen, f, f, width - 2 * f, height - 2 * f);
+            }
+            // The percents are the fill's opacity: the background's weight is 255 - 2.55 x percent.
+            BlendGradient(m_nTransparentType, m_memDC, &dc, CRect(f, f, width, height), m_rc, m_nBeginTransparent,
+                          m_nEndTransparent);
+        }
+    }
+    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+}
+
+// ---- Circle --------------------------------------------------------------------------------------------
+
+CDuiCircle::CDuiCircle(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
+CDuiCircle::~CDuiCircle() = default;
+
+HRESULT CDuiCircle::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"color") {
+        m_clr = ParseColor(strValue, 0).GetColor();
+        return bLoading;
+    }
+    if (strName == u"crframe") {
+        m_clrFrame = ParseHexColor(strValue);
+        m_bFrame = 1;
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+void CDuiCircle::DrawControl(CDC& dc, CRect) {
+    const int width = m_rc.Width();
+    const int height = m_rc.Height();
+    if (width <= 0 || height <= 0) return;
+    if (!m_bUpdate) {
+        UpdateMemDC(dc, width, height);
+        // Drawn over what lies beneath, like the other figures, so the corners show the background.
+        CopyControlBackground(m_memDC, dc, m_rc);
+        Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        Gdiplus::SolidBrush brush{Gdiplus::Color(m_clr)};
+        graphics.FillEllipse(&brush, 0, 0, width - 1, height - 1);
+        if (m_bFrame) {
+            Gdiplus::Pen pen(Gdiplus::Color(m_clrFrame), 1.0f);
+            graphics.DrawEllipse(&pen, 0, 0, width - 1, height - 1);
+        }
+    }
+    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+}
+
+// ---- Line ----------------------------------------------------------------------------------------------
+
+CDuiLine::CDuiLine(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
+CDuiLine::~CDuiLine() = default;
+
+HRESULT CDuiLine::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"color") {
+        m_clr = ParseColor(strValue, 0).GetColor();
+        return bLoading;
+    }
+    if (strName == u"style") {
+        static const char16_t* const kStyles[] = {u"solid", u"dash", u"dot", u"dash-dot", u"dash-dot-dot"};
+        int style = IndexOf(strValue, kStyles);
+        if (style < 0) return E_FAIL;
+        m_nDashStyle = style;
+        return bLoading;
+    }
+    if (strName == u"direction") {
+        if (strValue == u"vertical") {
+            m_nDirection = 0;
+        } else if (strValue == u"horizontal") {
+            m_nDirection = 1;
+        } else {
+            return E_FAIL;
+        }
+        return bLoading;
+    }
+    if (strName == u"line-width") {
+        m_nLineWidth = wtoi16(strValue);
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+HRESULT CDuiLine::SetPos(CString strPos, BOOL bLoading) {
+    if (strPos.IsEmpty()) return E_FAIL;
+    m_strPos = strPos;
+    DuiPositionItem items[4];
+    const int count = ParsePosItems(strPos, items, 4);
+    CRect parent = m_pParent ? m_pParent->GetRect() : CRect();
+    if (count == 2) {
+        CRect rc;
+        rc.left = ComputePosItem(items[0], parent.left, parent.right);
+        rc.top = ComputePosItem(items[1], parent.top, parent.bottom);
+        rc.right = m_nWidth != 0 ? rc.left + m_nWidth : rc.left;
+        rc.bottom = m_nHeight != 0 ? rc.top + m_nHeight : rc.top;
+        SetRect(rc);
+    } else if (count == 4) {
+        CRect reference = parent;
+        if (m_pParent && !m_pParent->GetVirtualRect().IsRectEmpty()) reference = m_pParent->GetVirtualRect();
+        CRect rc(ComputePosItem(items[0], reference.left, reference.right),
+                 ComputePosItem(items[1], reference.top, reference.bottom),
+                 ComputePosItem(items[2], reference.left, reference.right),
+                 ComputePosItem(items[3], reference.top, reference.bottom));
+        if (rc.Width() > 0 || rc.Height() > 0) SetRect(rc);
+    }
+    return bLoading;
+}
+
+void CDuiLine::Draw(CDC& dc, CRect rcUpdate) {
+    if (!m_bIsVisible) return;
+    DrawControl(dc, rcUpdate);
+    for (auto& area : m_vecArea) area->Draw(dc, rcUpdate);
+    DrawSubControls(dc, rcUpdate);
+}
+
+void CDuiLine::DrawControl(CDC& dc, CRect) {
+    const int width = m_rc.Width();
+    const int height = m_rc.Height();
+    if ((width == 0 && height == 0) || width < 0 || height < 0) return;
+    // A line without thickness still shows its pen across the direction it does not run in.
+    const int pen = std::max(1, m_nLineWidth);
+    const int extentX = m_nDirection == 0 ? std::max(width, pen) : std::max(width, 1);
+    const int extentY = m_nDirection == 1 ? std::max(height, pen) : std::max(height, 1);
+    const CRect rcExtent(m_rc.left, m_rc.top, m_rc.left + extentX, m_rc.top + extentY);
+    if (!m_bUpdate) {
+        UpdateMemDC(dc, extentX, extentY);
+        CopyControlBackground(m_memDC, dc, rcExtent);
+        Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+        Gdiplus::Pen linePen(Gdiplus::Color(m_clr), static_cast<Gdiplus::REAL>(m_nLineWidth));
+        linePen.SetDashStyle(static_cast<Gdiplus::DashStyle>(m_nDashStyle));
+        if (m_nDirection == 0) {
+            graphics.DrawLine(&linePen, 0, 0, 0, height);
+        } else {
+            graphics.DrawLine(&linePen, 0, 0, width, 0);
+        }
+    }
+    dc.BitBlt(rcExtent.left, rcExtent.top, extentX, extentY, &m_memDC, 0, 0, SRCCOPY);
+}
+
+// ---- Star ----------------------------------------------------------------------------------------------
+
+CDuiStar::CDuiStar(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
+CDuiStar::~CDuiStar() = default;
+
+HRESULT CDuiStar::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"color") {
+        m_clr = ParseColor(strValue, 0);
+        return bLoading;
+    }
+    if (strName == u"radius") {
+        m_nRadius = wtoi16(strValue);
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+void CDuiStar::DrawControl(CDC& dc, CRect) {
+    const int width = m_rc.Width();
+    const int height = m_rc.Height();
+    if (width <= 0 || height <= 0) return;
+    if (!m_bUpdate) {
+        UpdateMemDC(dc, width, height);
+        CopyControlBackground(m_memDC, dc, m_rc);
+        Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        // Ten corners around the centre, the first straight up: outer points on half the smaller
+        // side, inner corners on a quarter of it.
+        Gdiplus::PointF points[10];
+        const double outer = std::min(width, height) / 2.0;
+        for (int i = 0; i < 10; ++i) {
+            double angle = i * 2.0 * std::numbers::pi / 10.0 - std::numbers::pi / 2.0;
+            double distance = (i % 2 == 0) ? outer : outer / 2.0;
+            points[i] = Gdiplus::PointF(static_cast<Gdiplus::REAL>(std::cos(angle) * distance + width / 2.0),
+                                        static_cast<Gdiplus::REAL>(std::sin(angle) * distance + height / 2.0));
+        }
+        Gdiplus::Color color(m_clr.GetColor());
+        Gdiplus::SolidBrush brush(color);
+        Gdiplus::Pen pen(color, 2.0f);
+        graphics.FillPolygon(&brush, points, 10, Gdiplus::FillModeAlternate);
+        graphics.DrawPolygon(&pen, points, 10);
+    }
+    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+}

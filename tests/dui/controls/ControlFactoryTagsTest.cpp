@@ -1,0 +1,28 @@
+// The built-in tags of the framework's controls: each creates its own class through the factory.
+#include <memory>
+
+#include "dui/controls/Shapes.h"
+#include "tests/dui/controls/ControlTestSupport.h"
+
+namespace {
+
+class ControlFactoryTagsTest : public ControlTest {};
+
+template <class T>
+bool Creates(const char16_t* tag) {
+    CControlBase parent(nullptr, nullptr, 1, CRect());
+    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(tag, nullptr, &parent));
+    return dynamic_cast<T*>(control.get()) != nullptr && control->GetParent() == &parent &&
+           CString(control->GetClassName()) == CString(tag);
+}
+
+TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
+    EXPECT_TRUE(Creates<CArea>(u"area"));
+    EXPECT_TRUE(Creates<CRectangle>(u"rect"));
+    EXPECT_TRUE(Creates<CDuiCircle>(u"circle"));
+    EXPECT_TRUE(Creates<CDuiLine>(u"line"));
+    EXPECT_TRUE(Creates<CDuiStar>(u"star"));
+    EXPECT_EQ(DuiSystem::CreateControlByName(u"Star", nullptr, nullptr), nullptr);
+}
+
+}  // namespace

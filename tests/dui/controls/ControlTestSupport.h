@@ -1,0 +1,146 @@
+// Helpers of the control tests: the runtime on a small skin (images written as BMP files into the
+// program folder), a parent that records what its children report and repaints them as a container
+// does, and a canvas to draw controls on and read pixels from.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dui/core/ControlBase.h"
+#include "platform/DC.h"
+#include "tests/dui/core/DuiRuntimeTestSupport.h"
+
+// What a parent heard from its children, as (id, message, wParam).
+struct ChildEvent {
+    UINT id;
+    UINT msg;
+    WPARAM wParam;
+    bool operator==(const ChildEvent& other) const {
+        return id == other.id && msg == other.msg && wParam == other.wParam;
+    }
+};
+inline void PrintTo(const ChildEvent& e, std::ostream* os) { *os << "{" << e.id << ", " << e.msg << ", " << e.wParam << "}"; }
+
+// A container of 400 by 300 that records its children's events and, like a panel or a dialog, marks a
+// child's picture out of date when the child asks for a repaint with bUpdate.
+class CRecordingParent : public CControlBase {
+public:
+    CRecordingParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 400, 300)) {}
+    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM) override {
+        events.push_back({uID, uMsg, wParam});
+        return 0;
+    }
+    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
+        ++updates;
+        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
+        return 0;
+    }
+    void OnScrollPosChanged(int nPos) override { positions.push_back(nPos); }
+    std::vector<ChildEvent> events;
+    std::vector<int> positions;
+    int updates = 0;
+};
+
+// A 32-bit picture filled with one colour, to draw controls on.
+class Canvas {
+public:
+    Canvas(int width, int height, COLORREF background) : m_width(width), m_height(height) {
+        m_dc.CreateCompatibleDC(nullptr);
+        m_bitmap.CreateCompatibleBitmap(&m_dc, width, height);
+        m_old = m_dc.SelectObject(&m_bitmap);
+        m_dc.FillSolidRect(0, 0, width, height, background);
+    }
+    ~Canvas() { m_dc.SelectObject(m_old); }
+    CDC& dc() { return m_dc; }
+    COLORREF Pixel(int x, int y) const { return m_dc.GetPixel(x, y); }
+    // Draws the control (its whole tree) as the dialog's paint does.
+    void Draw(CControlBase& control) { control.Draw(m_dc, CRect(0, 0, m_width, m_height)); }
+
+private:
+    int m_width;
+    int m_height;
+    CDC m_dc;
+    CBitmap m_bitmap;
+    HBITMAP m_old = nullptr;
+};
+
+inline int Red(COLORREF c) { return GetRValue(c); }
+inline int Green(COLORREF c) { return GetGValue(c); }
+inline int Blue(COLORREF c) { return GetBValue(c); }
+// Each component within `tolerance` of the expected one.
+inline bool Near(COLORREF actual, COLORREF expected, int tolerance = 2) {
+    return std::abs(Red(actual) - Red(expected)) <= tolerance && std::abs(Green(actual) - Green(expected)) <= tolerance &&
+           std::abs(Blue(actual) - Blue(expected)) <= tolerance;
+}
+
+class ControlTest : public DuiRuntimeTest {
+protected:
+    // The test skin lists one dialog, "dlg_controls", whose XML a test writes (WriteDialog).
+    std::string SkinList() const override {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
+               "<res type=\"xml\" name=\"dlg_controls\" file=\"dlg_controls.xml\"/>\n"
+               "<res type=\"str\" name=\"orange\" value=\"FF8000\"/>\n"
+               "<res type=\"str\" name=\"mark\" value=\"同意\"/>\n"
+               "</root>\n";
+    }
+    // The dialog XML of "dlg_controls": a body of controls in a dialog of that size.
+    void WriteDialog(int width, int height, const std::string& body) {
+        WriteText("dlg_controls.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"" +
+                                          std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                                          "\"><base></base><body>" + body + "</body></dlg>");
+    }
+    // The "dlg_controls" dialog, modeless, made through the runtime and initialised.
+    CDlgBase* OpenDialog() {
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_controls", nullptr, CString(), FALSE, 0, TRUE, 1);
+        Pump();
+        return dialog;
+    }
+
+    // An opaque 24-bit BMP file in the program folder; `color` gives each pixel (top row first).
+    void WriteBmp(const std::string& relative, int width, int height, const std::function<COLORREF(int, int)>& color) {
+        const int stride = (width * 3 + 3) & ~3;
+        const uint32_t imageSize = static_cast<uint32_t>(stride * height);
+        std::string bytes;
+        auto put = [&bytes](uint32_t value, int size) {
+            for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        };
+        bytes += "BM";
+        put(54 + imageSize, 4);
+        put(0, 4);
+        put(54, 4);
+        put(40, 4);
+        put(static_cast<uint32_t>(width), 4);
+        put(static_cast<uint32_t>(height), 4);
+        put(1, 2);
+        put(24, 2);
+        put(0, 4);
+        put(imageSize, 4);
+        put(2835, 4);
+        put(2835, 4);
+        put(0, 4);
+        put(0, 4);
+        for (int row = height - 1; row >= 0; --row) {
+            std::string line;
+            for (int x = 0; x < width; ++x) {
+                COLORREF c = color(x, row);
+                line.push_back(static_cast<char>(GetBValue(c)));
+                line.push_back(static_cast<char>(GetGValue(c)));
+                line.push_back(static_cast<char>(GetRValue(c)));
+            }
+            line.resize(static_cast<size_t>(stride), '\0');
+            bytes += line;
+        }
+        WriteBytes(relative, bytes);
+    }
+    // An image of `frames` equal frames side by side, each one plain colour.
+    void WriteStrip(const std::string& relative, int frameWidth, int height, const std::vector<COLORREF>& frames) {
+        WriteBmp(relative, frameWidth * static_cast<int>(frames.size()), height,
+                 [&](int x, int) { return frames[static_cast<size_t>(x / frameWidth)]; });
+    }
+    // The absolute path of a program-folder file, as skins may give it.
+    CString PathOf(const std::string& relative) const { return CString::FromUtf8(Native(relative)); }
+};
