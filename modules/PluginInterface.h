@@ -1,0 +1,177 @@
+// The interface between the shell and its two plug-in modules: every function the shell resolves from
+// the quote module (prefix "QVDlg_") and from the trading module (prefix "Ordrix_", and
+// "Dlg_SendCloudDown"), and the records that cross between them. The shell includes this header for
+// the function types it resolves with GetProcAddress; each module includes it for the declarations of
+// the functions it exports.
+//
+// Every export is a free function with C linkage, so its symbol is its plain name. Values that carry
+// a window message's parameters are WPARAM and LPARAM (pointer-sized), never narrower integers. All
+// exports are called on the UI thread. Records passed in are owned by the shell and stay valid while
+// the module is loaded; a module reads them in place and never frees them.
+//
+// The modules share the shell's process-wide objects (the service registry, the DirectUI runtime, the
+// logs): they are shared libraries with default symbol visibility linked against the same layers, and
+// keep their own helpers in anonymous namespaces so that no helper of one module can stand in for a
+// symbol of the other or of the executable.
+#pragma once
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+#include "platform/WinUser.h"
+
+class CControlBase;
+class CDuiEdit;
+class CDuiHandler;
+class CDuiPanel;
+class CSingletonManager;
+class CWnd;
+class DuiSystem;
+class IDuiDialogBuilder;
+
+namespace ZRN {
+struct _ZRN;
+struct AlertCondition;
+}  // namespace ZRN
+
+namespace checkconnect {
+struct _checkConnect;
+}  // namespace checkconnect
+
+#define QV_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace qvsystem {
+
+// The product versions the quote module is told once at start-up: the program's, the quote
+// module's and the trading module's (empty when no trading module is loaded). Passed by value.
+struct _systemInfo {
+    CString programVersion;
+    CString quoteModuleVersion;
+    CString tradeModuleVersion;
+};
+
+}  // namespace qvsystem
+
+// One trading account as the trading module reports it. The shell relies on the first text being the
+// account's market type ("S" securities, "F" futures) and copies the five texts after it, in this
+// order, into its own account records; elements are destroyed through the virtual destructor. The
+// shell owns the vector it passes; the module fills it.
+class CUserDetailInfo {
+public:
+    virtual ~CUserDetailInfo() = default;
+
+    std::string marketType;  // "S" securities, "F" futures
+    std::string branch;      // broker branch code
+    std::string account;     // account number within the branch
+    std::string name;        // account holder's name
+    std::string subAccount;  // sub-account, empty when none
+    std::string trader;      // trader (sales) code
+};
+
+// ---- Quote module --------------------------------------------------------------------------------
+
+// The service information and the connection-check results, read in place; the result is not used.
+QV_PLUGIN_EXPORT int QVDlg_SetZRNInfo(ZRN::_ZRN& info, checkconnect::_checkConnect& check);
+QV_PLUGIN_EXPORT void QVDlg_SetAlertCondition(ZRN::AlertCondition& condition);
+// The DirectUI runtime and its default dialog template id.
+QV_PLUGIN_EXPORT void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId);
+// The application's main window at its first build.
+QV_PLUGIN_EXPORT void QVDlg_Init(CWnd* mainWnd);
+// The main window closes for good.
+QV_PLUGIN_EXPORT void QVDlg_Finish(CWnd* mainWnd);
+// A view of the given type and parameter, created as a child of `parent`; null when it is not a view
+// of this module.
+QV_PLUGIN_EXPORT CWnd* QVDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param);
+// A new handler of that name for the control (null control: a handler without a control), which the
+// shell registers with the runtime (the runtime owns it from then on); null when the name is not a
+// handler of this module.
+QV_PLUGIN_EXPORT CDuiHandler* QVDlg_GetPanelHandler(CControlBase* control, LPCWSTR handlerName);
+// A message of the main window that the shell did not take; non-zero when the module handled it.
+QV_PLUGIN_EXPORT int QVDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+// A tick of one of the main window's timers, by the module's id for it (1148 every second, 1198 for
+// the latest news).
+QV_PLUGIN_EXPORT void QVDlg_OnTimer(UINT id);
+QV_PLUGIN_EXPORT void QVDlg_SetDlgBuilder(IDuiDialogBuilder* builder);
+// Saves or restores the module's layout inside the panel; the result is not used.
+QV_PLUGIN_EXPORT bool QVDlg_SaveLayoutSetting(CDuiPanel* panel);
+QV_PLUGIN_EXPORT bool QVDlg_LoadLayoutSetting(CDuiPanel* panel);
+// The fuzzy product search of an edit: the edit from the message's wParam, its lParam, mode 1 or 3.
+QV_PLUGIN_EXPORT void QVDlg_ControlFUZZYVIew(CDuiEdit* edit, LPARAM lParam, int mode);
+// The module's product profiles, handed unchanged to Ordrix_SetAllStockProfile; may be null.
+QV_PLUGIN_EXPORT void* QVDlg_GetAllStockProfile();
+// The market-type code of a symbol (two digits, such as "01"); empty when unknown.
+QV_PLUGIN_EXPORT CString QVDlg_GetStockMarketType(CString symbol);
+// A message of any shell dialog that nothing before took; non-zero when the module handled it.
+QV_PLUGIN_EXPORT int QVDlg_CreateDialog(UINT message, WPARAM wParam, LPARAM lParam);
+QV_PLUGIN_EXPORT void QVDlg_SetSystemInfo(qvsystem::_systemInfo info);
+// The main window after a rebuild.
+QV_PLUGIN_EXPORT void QVDlg_SetAppMainWnd(CWnd* mainWnd);
+// A line for the module's log: level 'M' (message) or 'E' (error).
+QV_PLUGIN_EXPORT void QVDlg_WriteLog(CString text, WCHAR level, bool flag);
+QV_PLUGIN_EXPORT BOOL QVDlg_PreTranslateMessage(MSG* msg);
+// The module's window object of that handle; null when the window is not the module's.
+QV_PLUGIN_EXPORT CWnd* QVDlg_FromHandlePermanent(HWND hWnd);
+// The shell's service registry, shared by the shell and both modules.
+QV_PLUGIN_EXPORT void QVDlg_SetSingletonManagerInstance(CSingletonManager* registry);
+
+// ---- Trading module ------------------------------------------------------------------------------
+
+// The service information, read in place; the result is not used.
+QV_PLUGIN_EXPORT int Ordrix_SetZRNInfo(ZRN::_ZRN& info);
+QV_PLUGIN_EXPORT void Ordrix_SetDuiSystem(DuiSystem* system, UINT templateId);
+// The login window, which is then the application's main window.
+QV_PLUGIN_EXPORT void Ordrix_Init(CWnd* loginWnd);
+// The main window, at every build.
+QV_PLUGIN_EXPORT void Ordrix_SetDlgWnd(CWnd* mainWnd);
+QV_PLUGIN_EXPORT void Ordrix_Finish(CWnd* mainWnd);
+QV_PLUGIN_EXPORT void Ordrix_SetDlgBuilder(IDuiDialogBuilder* builder);
+QV_PLUGIN_EXPORT CWnd* Ordrix_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param);
+QV_PLUGIN_EXPORT CDuiHandler* Ordrix_GetPanelHandler(CControlBase* control, LPCWSTR handlerName);
+QV_PLUGIN_EXPORT int Ordrix_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+QV_PLUGIN_EXPORT void Ordrix_SetAllStockProfile(void* profile);
+QV_PLUGIN_EXPORT void Ordrix_OnLoginDone();
+QV_PLUGIN_EXPORT CString Ordrix_GetDecrypt(LPCWSTR text);
+QV_PLUGIN_EXPORT CString Ordrix_GetEncrypt(LPCWSTR text);
+// Fills the vector with the logged-in accounts.
+QV_PLUGIN_EXPORT void Ordrix_GetAccount(std::vector<CUserDetailInfo>& accounts);
+// Three texts of an inventory record and the window that receives the answer.
+QV_PLUGIN_EXPORT void Ordrix_SendInventoryStock(std::string text2, std::string text3, std::string text5,
+                                                HWND replyWnd);
+// The accounts, a text and the window that receives the answer.
+QV_PLUGIN_EXPORT void Dlg_SendCloudDown(std::vector<CUserDetailInfo>& accounts, CString text, HWND replyWnd);
+QV_PLUGIN_EXPORT void Ordrix_SetSingletonManagerInstance(CSingletonManager* registry);
+
+// ---- What the shell resolves ---------------------------------------------------------------------
+
+// The exports in the order the shell looks them up. Every one is required: a module that lacks one
+// is refused whole, even the ones the shell never calls.
+inline constexpr const char* kQuoteModuleExports[] = {
+    "QVDlg_SetZRNInfo",         "QVDlg_SetAlertCondition",  "QVDlg_SetDuiSystem",
+    "QVDlg_Init",               "QVDlg_Finish",             "QVDlg_GetView",
+    "QVDlg_GetPanelHandler",    "QVDlg_DefWindowProc",      "QVDlg_OnTimer",
+    "QVDlg_SetDlgBuilder",      "QVDlg_SaveLayoutSetting",  "QVDlg_LoadLayoutSetting",
+    "QVDlg_ControlFUZZYVIew",   "QVDlg_GetAllStockProfile", "QVDlg_GetStockMarketType",
+    "QVDlg_CreateDialog",       "QVDlg_SetSystemInfo",      "QVDlg_SetAppMainWnd",
+    "QVDlg_WriteLog",           "QVDlg_PreTranslateMessage", "QVDlg_FromHandlePermanent",
+    "QVDlg_SetSingletonManagerInstance",
+};
+inline constexpr const char* kTradeModuleExports[] = {
+    "Ordrix_SetZRNInfo",     "Ordrix_SetDuiSystem",       "Ordrix_Init",
+    "Ordrix_SetDlgWnd",      "Ordrix_Finish",             "Ordrix_SetDlgBuilder",
+    "Ordrix_GetView",        "Ordrix_GetPanelHandler",    "Ordrix_DefWindowProc",
+    "Ordrix_SetAllStockProfile", "Ordrix_OnLoginDone",    "Ordrix_GetDecrypt",
+    "Ordrix_GetEncrypt",     "Ordrix_GetAccount",         "Ordrix_SendInventoryStock",
+    "Dlg_SendCloudDown",     "Ordrix_SetSingletonManagerInstance",
+};
+static_assert(std::size(kQuoteModuleExports) == 22);
+static_assert(std::size(kTradeModuleExports) == 17);
+
+// The names under which the main skin's resource list gives the module files ("api" entries).
+inline constexpr char16_t kQuoteModuleApiName[] = u"qvquote";
+inline constexpr char16_t kTradeModuleApiName[] = u"ordrix";
+
+// The pointer type of an export for GetProcAddress is decltype(&QVDlg_Init) and so on: decltype does
+// not use the function, so the shell never links against a module.

@@ -1,0 +1,71 @@
+// The quote module's exports. This module keeps what the shell hands it and answers every request
+// it has nothing for with "not mine" (a null view or handler, 0 for an unhandled message), so the
+// shell's own defaults apply.
+#include "modules/quote/QuoteModule.h"
+
+#include <utility>
+
+#include "foundation/Log.h"
+
+namespace qvquote {
+
+QuoteModuleState& ModuleState() {
+    static QuoteModuleState state;
+    return state;
+}
+
+}  // namespace qvquote
+
+using qvquote::ModuleState;
+
+int QVDlg_SetZRNInfo(ZRN::_ZRN& info, checkconnect::_checkConnect& check) {
+    ModuleState().serviceInfo = &info;
+    ModuleState().connectionCheck = &check;
+    return 0;
+}
+
+void QVDlg_SetAlertCondition(ZRN::AlertCondition& condition) { ModuleState().alertCondition = &condition; }
+
+void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId) {
+    ModuleState().duiSystem = system;
+    ModuleState().dialogTemplateId = templateId;
+}
+
+void QVDlg_Init(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
+
+void QVDlg_Finish(CWnd*) { ModuleState().mainWnd = nullptr; }
+
+CWnd* QVDlg_GetView(CWnd*, LPCWSTR, LPCWSTR) { return nullptr; }
+
+CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
+
+int QVDlg_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+
+void QVDlg_OnTimer(UINT) {}
+
+void QVDlg_SetDlgBuilder(IDuiDialogBuilder* builder) { ModuleState().dialogBuilder = builder; }
+
+bool QVDlg_SaveLayoutSetting(CDuiPanel*) { return false; }
+
+bool QVDlg_LoadLayoutSetting(CDuiPanel*) { return false; }
+
+void QVDlg_ControlFUZZYVIew(CDuiEdit*, LPARAM, int) {}
+
+void* QVDlg_GetAllStockProfile() { return nullptr; }
+
+CString QVDlg_GetStockMarketType(CString) { return CString(); }
+
+int QVDlg_CreateDialog(UINT, WPARAM, LPARAM) { return 0; }
+
+void QVDlg_SetSystemInfo(qvsystem::_systemInfo info) { ModuleState().systemInfo = std::move(info); }
+
+void QVDlg_SetAppMainWnd(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
+
+// The module's log is the program's application log.
+void QVDlg_WriteLog(CString text, WCHAR level, bool) { WriteLog(text, level); }
+
+BOOL QVDlg_PreTranslateMessage(MSG*) { return FALSE; }
+
+CWnd* QVDlg_FromHandlePermanent(HWND) { return nullptr; }
+
+void QVDlg_SetSingletonManagerInstance(CSingletonManager* registry) { ModuleState().registry = registry; }

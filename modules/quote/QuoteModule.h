@@ -1,0 +1,24 @@
+// The quote module's own state: what the shell has handed it so far. Everything here is touched on
+// the UI thread only, as every export is called there.
+#pragma once
+
+#include "modules/PluginInterface.h"
+
+namespace qvquote {
+
+struct QuoteModuleState {
+    DuiSystem* duiSystem = nullptr;
+    UINT dialogTemplateId = 0;
+    IDuiDialogBuilder* dialogBuilder = nullptr;
+    CSingletonManager* registry = nullptr;
+    CWnd* mainWnd = nullptr;
+    ZRN::_ZRN* serviceInfo = nullptr;
+    checkconnect::_checkConnect* connectionCheck = nullptr;
+    ZRN::AlertCondition* alertCondition = nullptr;
+    qvsystem::_systemInfo systemInfo;
+};
+
+// The module's one state, alive while the module is loaded.
+QuoteModuleState& ModuleState();
+
+}  // namespace qvquote

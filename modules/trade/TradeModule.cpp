@@ -1,0 +1,58 @@
+// The trading module's exports. This module keeps what the shell hands it and answers every request
+// it has nothing for with "not mine" (a null view or handler, 0 for an unhandled message, no
+// accounts), so the shell's own defaults apply.
+#include "modules/trade/TradeModule.h"
+
+namespace ordrix {
+
+TradeModuleState& ModuleState() {
+    static TradeModuleState state;
+    return state;
+}
+
+}  // namespace ordrix
+
+using ordrix::ModuleState;
+
+int Ordrix_SetZRNInfo(ZRN::_ZRN& info) {
+    ModuleState().serviceInfo = &info;
+    return 0;
+}
+
+void Ordrix_SetDuiSystem(DuiSystem* system, UINT templateId) {
+    ModuleState().duiSystem = system;
+    ModuleState().dialogTemplateId = templateId;
+}
+
+void Ordrix_Init(CWnd* loginWnd) { ModuleState().loginWnd = loginWnd; }
+
+void Ordrix_SetDlgWnd(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
+
+void Ordrix_Finish(CWnd*) {
+    ModuleState().mainWnd = nullptr;
+    ModuleState().loginWnd = nullptr;
+}
+
+void Ordrix_SetDlgBuilder(IDuiDialogBuilder* builder) { ModuleState().dialogBuilder = builder; }
+
+CWnd* Ordrix_GetView(CWnd*, LPCWSTR, LPCWSTR) { return nullptr; }
+
+CDuiHandler* Ordrix_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
+
+int Ordrix_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+
+void Ordrix_SetAllStockProfile(void* profile) { ModuleState().stockProfile = profile; }
+
+void Ordrix_OnLoginDone() {}
+
+CString Ordrix_GetDecrypt(LPCWSTR) { return CString(); }
+
+CString Ordrix_GetEncrypt(LPCWSTR) { return CString(); }
+
+void Ordrix_GetAccount(std::vector<CUserDetailInfo>&) {}
+
+void Ordrix_SendInventoryStock(std::string, std::string, std::string, HWND) {}
+
+void Dlg_SendCloudDown(std::vector<CUserDetailInfo>&, CString, HWND) {}
+
+void Ordrix_SetSingletonManagerInstance(CSingletonManager* registry) { ModuleState().registry = registry; }

@@ -1,0 +1,293 @@
+// Draws the pictures of the default skins as PNG files, so that no binary picture is kept in the
+// repository. Usage: qv_skin_images <output folder> <picture>...
+// Each picture is named by its file name without ".png"; the build asks for the ones the skins list.
+// Pictures are made of shapes only (no text), so they look the same on every machine.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Rgb {
+    double r, g, b;
+};
+
+constexpr Rgb Hex(unsigned value) {
+    return {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0};
+}
+
+void SetColour(cairo_t* cr, Rgb c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius) {
+    const double r = std::fmin(radius, std::fmin(w, h) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// ---- Message-box icons (40 x 40) -------------------------------------------------------------------
+
+constexpr int kIcon = 40;
+
+void Disc(cairo_t* cr, Rgb colour) {
+    cairo_arc(cr, kIcon / 2.0, kIcon / 2.0, kIcon / 2.0 - 1, 0, 2 * M_PI);
+    SetColour(cr, colour);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+}
+
+void IconInfo(cairo_t* cr) {
+    Disc(cr, Hex(0x2D7FF9));
+    cairo_arc(cr, 20, 11.5, 2.8, 0, 2 * M_PI);
+    cairo_fill(cr);
+    RoundedRect(cr, 17.5, 17, 5, 15, 2);
+    cairo_fill(cr);
+}
+
+void IconQuestion(cairo_t* cr) {
+    Disc(cr, Hex(0x3A8EE6));
+    cairo_set_line_width(cr, 4.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_arc(cr, 20, 15, 6, M_PI, 2.3 * M_PI);  // the hook of the mark
+    cairo_line_to(cr, 20, 24);
+    cairo_stroke(cr);
+    cairo_arc(cr, 20, 30.5, 2.8, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void IconWarn(cairo_t* cr) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 5);
+    cairo_move_to(cr, 20, 4);
+    cairo_line_to(cr, 37, 35);
+    cairo_line_to(cr, 3, 35);
+    cairo_close_path(cr);
+    SetColour(cr, Hex(0xF5A623));
+    cairo_fill_preserve(cr);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    RoundedRect(cr, 17.75, 12, 4.5, 13, 2);
+    cairo_fill(cr);
+    cairo_arc(cr, 20, 30, 2.6, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void IconError(cairo_t* cr) {
+    Disc(cr, Hex(0xE5484D));
+    cairo_set_line_width(cr, 4.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 13, 13);
+    cairo_line_to(cr, 27, 27);
+    cairo_move_to(cr, 27, 13);
+    cairo_line_to(cr, 13, 27);
+    cairo_stroke(cr);
+}
+
+void IconCheck(cairo_t* cr) {
+    Disc(cr, Hex(0x30A46C));
+    cairo_set_line_width(cr, 4.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 11, 21);
+    cairo_line_to(cr, 17.5, 27.5);
+    cairo_line_to(cr, 29.5, 14);
+    cairo_stroke(cr);
+}
+
+// ---- Buttons: four looks side by side (normal, hover, pressed, disabled) ---------------------------
+
+constexpr int kButton = 24;  // one look; drawn stretched with 4-pixel corners
+
+void ButtonStrip(cairo_t* cr, const Rgb (&fill)[4], const Rgb (&border)[4]) {
+    for (int look = 0; look < 4; ++look) {
+        RoundedRect(cr, look * kButton + 0.5, 0.5, kButton - 1, kButton - 1, 3);
+        SetColour(cr, fill[look]);
+        cairo_fill_preserve(cr);
+        SetColour(cr, border[look]);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+}
+
+void ButtonPrimary(cairo_t* cr) {
+    ButtonStrip(cr, {Hex(0x2D6CDF), Hex(0x4A84EA), Hex(0x1F55B8), Hex(0xC5CCD6)},
+                {Hex(0x2459BC), Hex(0x3A72D6), Hex(0x17449A), Hex(0xB3BBC7)});
+}
+
+void ButtonSecondary(cairo_t* cr) {
+    ButtonStrip(cr, {Hex(0xFFFFFF), Hex(0xEEF3FB), Hex(0xDCE4F0), Hex(0xF0F2F5)},
+                {Hex(0xB8C0CC), Hex(0x8FA6C8), Hex(0x7D8FAD), Hex(0xD5DAE1)});
+}
+
+// The caption's close button: 32 x 28 per look; a cross on the caption colour, red while hovered.
+constexpr int kCloseW = 32;
+constexpr int kCloseH = 28;
+
+void ButtonClose(cairo_t* cr) {
+    const Rgb back[4] = {Hex(0x1F3A5F), Hex(0xE5484D), Hex(0xC23B40), Hex(0x1F3A5F)};
+    const double crossAlpha[4] = {0.9, 1.0, 1.0, 0.4};
+    for (int look = 0; look < 4; ++look) {
+        const double x = look * kCloseW;
+        cairo_rectangle(cr, x, 0, kCloseW, kCloseH);
+        SetColour(cr, back[look], look == 0 || look == 3 ? 0.0 : 1.0);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, crossAlpha[look]);
+        cairo_set_line_width(cr, 1.6);
+        cairo_move_to(cr, x + 11, 9);
+        cairo_line_to(cr, x + 21, 19);
+        cairo_move_to(cr, x + 21, 9);
+        cairo_line_to(cr, x + 11, 19);
+        cairo_stroke(cr);
+    }
+}
+
+// ---- Scroll bars -------------------------------------------------------------------------------------
+
+// Four looks: the channel, then the thumb normal, hot and dragged.
+constexpr unsigned kScrollLooks[4] = {0xE6E9EE, 0xB8C0CC, 0x9AA4B2, 0x7D8897};
+constexpr int kScrollCell = 10;
+
+// Vertical: 4 columns (looks) of 3 cells (top cap, middle, bottom cap).
+void ScrollVertical(cairo_t* cr) {
+    for (int look = 0; look < 4; ++look) {
+        RoundedRect(cr, look * kScrollCell + 2, 1, kScrollCell - 4, 3 * kScrollCell - 2, 3);
+        SetColour(cr, Hex(kScrollLooks[look]));
+        cairo_fill(cr);
+    }
+}
+
+// Horizontal: 4 rows (looks) of 3 cells (left cap, middle, right cap).
+void ScrollHorizontal(cairo_t* cr) {
+    for (int look = 0; look < 4; ++look) {
+        RoundedRect(cr, 1, look * kScrollCell + 2, 3 * kScrollCell - 2, kScrollCell - 4, 3);
+        SetColour(cr, Hex(kScrollLooks[look]));
+        cairo_fill(cr);
+    }
+}
+
+// Arrow buttons: four looks of 10 x 14 (up, down) or 14 x 10 (left, right), a small triangle each.
+constexpr unsigned kArrowLooks[4] = {0x8A94A3, 0x5F6B7A, 0x3F4957, 0xC8CDD4};
+
+void Arrow(cairo_t* cr, bool vertical, bool forward) {
+    const double w = vertical ? 10 : 14;
+    const double h = vertical ? 14 : 10;
+    for (int look = 0; look < 4; ++look) {
+        const double cx = look * w + w / 2;
+        const double cy = h / 2;
+        const double s = forward ? 1 : -1;  // towards the end of the bar, or back
+        if (vertical) {
+            cairo_move_to(cr, cx - 3.5, cy - 2 * s);
+            cairo_line_to(cr, cx + 3.5, cy - 2 * s);
+            cairo_line_to(cr, cx, cy + 2.5 * s);
+        } else {
+            cairo_move_to(cr, cx - 2 * s, cy - 3.5);
+            cairo_line_to(cr, cx - 2 * s, cy + 3.5);
+            cairo_line_to(cr, cx + 2.5 * s, cy);
+        }
+        cairo_close_path(cr);
+        SetColour(cr, Hex(kArrowLooks[look]));
+        cairo_fill(cr);
+    }
+}
+
+// ---- Backgrounds and the program's mark ------------------------------------------------------------
+
+// The fallback skin picture of dialogs that give no background of their own.
+void SkinPicture(cairo_t* cr, int w, int h) {
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, 0.97, 0.98, 0.99);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, 0.91, 0.93, 0.96);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+}
+
+// A spruce of three tiers on a rounded square: the program's icon and logo.
+void Mark(cairo_t* cr, int size) {
+    const double s = size / 48.0;
+    RoundedRect(cr, 0, 0, size, size, 9 * s);
+    SetColour(cr, Hex(0x1F3A5F));
+    cairo_fill(cr);
+    const double tiers[3][3] = {{8, 20, 11}, {15, 30, 14}, {22, 40, 17}};  // top, base, half width
+    SetColour(cr, Hex(0x5FD38D));
+    for (const auto& tier : tiers) {
+        cairo_move_to(cr, 24 * s, tier[0] * s);
+        cairo_line_to(cr, (24 + tier[2]) * s, tier[1] * s);
+        cairo_line_to(cr, (24 - tier[2]) * s, tier[1] * s);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    cairo_rectangle(cr, 22 * s, 40 * s, 4 * s, 4 * s);
+    SetColour(cr, Hex(0xC8A46E));
+    cairo_fill(cr);
+}
+
+struct Picture {
+    int width;
+    int height;
+    std::function<void(cairo_t*)> draw;
+};
+
+const std::map<std::string, Picture>& Pictures() {
+    static const std::map<std::string, Picture> pictures = {
+        {"icon_info", {kIcon, kIcon, IconInfo}},
+        {"icon_question", {kIcon, kIcon, IconQuestion}},
+        {"icon_warn", {kIcon, kIcon, IconWarn}},
+        {"icon_error", {kIcon, kIcon, IconError}},
+        {"icon_check", {kIcon, kIcon, IconCheck}},
+        {"btn_primary", {4 * kButton, kButton, ButtonPrimary}},
+        {"btn_secondary", {4 * kButton, kButton, ButtonSecondary}},
+        {"btn_close", {4 * kCloseW, kCloseH, ButtonClose}},
+        {"scroll_v", {4 * kScrollCell, 3 * kScrollCell, ScrollVertical}},
+        {"scroll_h", {3 * kScrollCell, 4 * kScrollCell, ScrollHorizontal}},
+        {"arrow_up", {40, 14, [](cairo_t* cr) { Arrow(cr, true, false); }}},
+        {"arrow_down", {40, 14, [](cairo_t* cr) { Arrow(cr, true, true); }}},
+        {"arrow_left", {56, 10, [](cairo_t* cr) { Arrow(cr, false, false); }}},
+        {"arrow_right", {56, 10, [](cairo_t* cr) { Arrow(cr, false, true); }}},
+        {"skin_pic_0", {320, 240, [](cairo_t* cr) { SkinPicture(cr, 320, 240); }}},
+        {"app_icon", {32, 32, [](cairo_t* cr) { Mark(cr, 32); }}},
+        {"logo", {48, 48, [](cairo_t* cr) { Mark(cr, 48); }}},
+    };
+    return pictures;
+}
+
+bool Write(const std::string& folder, const std::string& name, const Picture& picture) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+    cairo_t* cr = cairo_create(surface);
+    picture.draw(cr);
+    cairo_destroy(cr);
+    const std::string path = folder + "/" + name + ".png";
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "qv_skin_images: cannot write %s: %s\n", path.c_str(), cairo_status_to_string(status));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: qv_skin_images <output folder> <picture>...\n");
+        return 2;
+    }
+    for (int i = 2; i < argc; ++i) {
+        auto found = Pictures().find(argv[i]);
+        if (found == Pictures().end()) {
+            std::fprintf(stderr, "qv_skin_images: no picture named %s\n", argv[i]);
+            return 2;
+        }
+        if (!Write(argv[1], found->first, found->second)) return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+// The two plug-in modules as the shell sees them: found by their file names in the program's library
+// folder, every export of the interface resolvable, and the answers that tell the shell a request is
+// not the module's.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "modules/PluginInterface.h"
+#include "platform/Module.h"
+#include "platform/Paths.h"
+
+namespace {
+
+struct ModuleCase {
+    const char16_t* file;
+    std::span<const char* const> exports;
+    std::span<const char* const> foreignExports;  // the other module's, which this one must not have
+};
+
+const ModuleCase kModules[] = {
+    {u"QVQuote.dll", kQuoteModuleExports, kTradeModuleExports},
+    {u"Ordrix.dll", kTradeModuleExports, kQuoteModuleExports},
+};
+
+class PluginModulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SetDllDirectory(platform::ToWindowsPath(QV_STAGE_DIR "/SYS/DLL") + u"\\")); }
+    void TearDown() override {
+        for (HMODULE module : loaded_) FreeLibrary(module);
+        SetDllDirectory(nullptr);
+    }
+    HMODULE Load(const char16_t* file) {
+        HMODULE module = LoadLibrary(file);
+        if (module) loaded_.push_back(module);
+        return module;
+    }
+    template <class Function>
+    Function Resolve(HMODULE module, const char* name) {
+        return platform::GetProcAddressAs<Function>(module, name);
+    }
+    std::vector<HMODULE> loaded_;
+};
+
+TEST_F(PluginModulesTest, BothModulesLoadTogetherAndResolveEveryExport) {
+    for (const ModuleCase& c : kModules) {
+        HMODULE module = Load(c.file);
+        ASSERT_NE(module, nullptr) << CString(c.file).ToUtf8() << ": " << platform::LastModuleError();
+        for (const char* name : c.exports) {
+            EXPECT_NE(GetProcAddress(module, name), nullptr) << name << ": " << platform::LastModuleError();
+        }
+        for (const char* name : c.foreignExports) EXPECT_EQ(GetProcAddress(module, name), nullptr) << name;
+    }
+}
+
+// What the shell takes as "not the module's": no view, no handler, an unhandled message, no
+// accounts, no market type.
+TEST_F(PluginModulesTest, ModulesDeclineWhatTheyDoNotProvide) {
+    HMODULE quote = Load(u"QVQuote.dll");
+    HMODULE trade = Load(u"Ordrix.dll");
+    ASSERT_NE(quote, nullptr) << platform::LastModuleError();
+    ASSERT_NE(trade, nullptr) << platform::LastModuleError();
+
+    using GetView = decltype(&QVDlg_GetView);
+    using GetPanelHandler = decltype(&QVDlg_GetPanelHandler);
+    using WindowProc = decltype(&QVDlg_DefWindowProc);
+    for (auto [module, prefix] : {std::pair{quote, std::string("QVDlg_")}, std::pair{trade, std::string("Ordrix_")}}) {
+        SCOPED_TRACE(prefix);
+        auto getView = Resolve<GetView>(module, (prefix + "GetView").c_str());
+        auto getHandler = Resolve<GetPanelHandler>(module, (prefix + "GetPanelHandler").c_str());
+        auto defWindowProc = Resolve<WindowProc>(module, (prefix + "DefWindowProc").c_str());
+        ASSERT_TRUE(getView && getHandler && defWindowProc);
+        EXPECT_EQ(getView(nullptr, u"quote", u"2330"), nullptr);
+        EXPECT_EQ(getHandler(nullptr, u"DuiHandlerUnknown"), nullptr);
+        // A pointer-sized parameter arrives whole.
+        EXPECT_EQ(defWindowProc(0x0400 + 900, static_cast<WPARAM>(-1), static_cast<LPARAM>(0x7FFF'FFFF'FFFFLL)), 0);
+    }
+    auto createDialog = Resolve<decltype(&QVDlg_CreateDialog)>(quote, "QVDlg_CreateDialog");
+    ASSERT_NE(createDialog, nullptr);
+    EXPECT_EQ(createDialog(0x0400 + 900, 0, 0), 0);
+
+    auto marketType = Resolve<decltype(&QVDlg_GetStockMarketType)>(quote, "QVDlg_GetStockMarketType");
+    ASSERT_NE(marketType, nullptr);
+    EXPECT_TRUE(marketType(u"2330").IsEmpty());
+
+    auto getAccount = Resolve<decltype(&Ordrix_GetAccount)>(trade, "Ordrix_GetAccount");
+    ASSERT_NE(getAccount, nullptr);
+    std::vector<CUserDetailInfo> accounts;
+    getAccount(accounts);
+    EXPECT_TRUE(accounts.empty());
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The packed default skins as the program opens them: the staged ".ui" packages read by the DirectUI
+// runtime, their resource lists, the dialogs the shell opens with the controls it looks up, and every
+// picture and text key the dialogs use.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dui/core/DuiSystem.h"
+#include "dui/core/DuiXml.h"
+#include "modules/PluginInterface.h"
+#include "platform/GdiPlus.h"
+#include "tests/dui/core/SkinTestSupport.h"
+
+namespace {
+
+std::filesystem::path Staged(const std::string& relative) { return std::filesystem::path(QV_STAGE_DIR) / relative; }
+
+// Each skin dialog the shell opens and the controls it looks up in it.
+struct DialogCase {
+    const char16_t* key;
+    std::vector<CString> controls;
+};
+
+struct PackageCase {
+    const char* file;  // under SYS/SET
+    std::vector<DialogCase> dialogs;
+};
+
+std::vector<CString> MessageBoxControls() {
+    std::vector<CString> names = {u"msgbox.title", u"msgbox.text", u"msgbox.icon"};
+    for (int n = 0; n <= 9; ++n) names.push_back(CString(u"msgbox.type.") + CString(std::to_string(n).c_str()));
+    return names;
+}
+
+std::vector<CString> NoteLines(std::vector<CString> names) {
+    for (int n = 1; n <= 7; ++n) names.push_back(CString(u"PatchNote.Line") + CString(std::to_string(n).c_str()));
+    return names;
+}
+
+const std::vector<PackageCase>& Packages() {
+    static const std::vector<PackageCase> packages = {
+        {"Patch.ui",
+         {{u"dlg_msgbox", MessageBoxControls()},
+          {u"dlg_patch", NoteLines({u"Patch.btn.close"})},
+          {u"dlg_msgbox_update_exe", {u"msgbox.title", u"msgbox.text", u"button.yes"}}}},
+        {"QV.ui",
+         {{u"dlg_msgbox", MessageBoxControls()},
+          {u"dlg_license", {u"license.note", u"license.ok", u"license.exit"}},
+          {u"dlg_login", {u"Login.btn.Login", u"Login.text.count", u"Login.text.connErr"}},
+          {u"dlg_billborad", NoteLines({})}}},
+    };
+    return packages;
+}
+
+class SkinPackagesTest : public SkinTest {
+protected:
+    // Copies the staged package into the test's program folder and opens it as the program does.
+    DuiSystem* Open(const std::string& file) {
+        const std::filesystem::path source = Staged("SYS/SET/" + file);
+        EXPECT_TRUE(std::filesystem::exists(source)) << source;
+        MakeFolder("SYS/SET");
+        std::filesystem::copy_file(source, Native("SYS/SET/" + file));
+        return new DuiSystem(nullptr, &callback_, 0, CString(u".\\SYS\\SET\\") + CString(file.c_str()), 1116, 102,
+                             CString());
+    }
+    RecordingLoadCallback callback_;
+};
+
+// Every element below `node`, depth first.
+void ForEachElement(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn) {
+    for (DuiXmlNode child = node.FirstChild(); child.IsValid(); child = child.NextSiblingAny()) {
+        fn(child);
+        ForEachElement(child, fn);
+    }
+}
+
+TEST_F(SkinPackagesTest, DialogsHoldTheControlsTheShellLooksUp) {
+    for (const PackageCase& package : Packages()) {
+        SCOPED_TRACE(package.file);
+        DuiSystem* system = Open(package.file);
+        EXPECT_EQ(system->GetString(u"APP_NAME"), u"雲杉七星");
+        for (const DialogCase& dialog : package.dialogs) {
+            SCOPED_TRACE(CString(dialog.key).ToUtf8());
+            ASSERT_FALSE(system->GetXmlFile(dialog.key).IsEmpty());
+            DuiXmlDocument doc;
+            ASSERT_TRUE(system->LoadXmlFile(doc, dialog.key));
+            DuiXmlNode root = doc.Child(u"dlg");
+            ASSERT_TRUE(root.IsValid());
+            EXPECT_TRUE(root.Child(u"body").IsValid());
+            std::set<CString> names;
+            ForEachElement(root, [&](DuiXmlNode node) { names.insert(node.Attribute(u"name").Value()); });
+            for (const CString& control : dialog.controls) EXPECT_TRUE(names.count(control)) << control.ToUtf8();
+        }
+        DuiSystem::Release();
+    }
+}
+
+// Each of the ten box types shows a group with at least one standard button, which ends the box.
+TEST_F(SkinPackagesTest, EveryMessageBoxGroupCanBeAnswered) {
+    DuiSystem* system = Open("Patch.ui");
+    DuiXmlDocument doc;
+    ASSERT_TRUE(system->LoadXmlFile(doc, u"dlg_msgbox"));
+    const std::set<CString> standardButtons = {u"button.ok", u"button.cancel", u"button.yes", u"button.no"};
+    int groups = 0;
+    ForEachElement(doc.Child(u"dlg"), [&](DuiXmlNode node) {
+        if (node.Attribute(u"name").Value().Left(12) != u"msgbox.type.") return;
+        ++groups;
+        int buttons = 0;
+        ForEachElement(node, [&](DuiXmlNode button) {
+            if (standardButtons.count(button.Attribute(u"name").Value())) ++buttons;
+        });
+        EXPECT_GE(buttons, 1) << node.Attribute(u"name").Value().ToUtf8();
+    });
+    EXPECT_EQ(groups, 10);
+}
+
+// Every picture and text key that a dialog names is in the package's tables, and every picture of the
+// image table is in the package and decodes.
+TEST_F(SkinPackagesTest, EveryKeyTheDialogsUseResolves) {
+    for (const PackageCase& package : Packages()) {
+        SCOPED_TRACE(package.file);
+        DuiSystem* system = Open(package.file);
+        for (const DialogCase& dialog : package.dialogs) {
+            DuiXmlDocument doc;
+            ASSERT_TRUE(system->LoadXmlFile(doc, dialog.key));
+            std::vector<DuiXmlAttribute> attributes;
+            for (DuiXmlAttribute a = doc.Child(u"dlg").FirstAttribute(); a.IsValid(); a = a.NextAttribute()) {
+                attributes.push_back(a);
+            }
+            ForEachElement(doc.Child(u"dlg"), [&](DuiXmlNode node) {
+                for (DuiXmlAttribute a = node.FirstAttribute(); a.IsValid(); a = a.NextAttribute()) attributes.push_back(a);
+            });
+            for (const DuiXmlAttribute& attribute : attributes) {
+                const CString name = attribute.Name();
+                const CString value = attribute.Value();
+                const std::string where = CString(dialog.key).ToUtf8() + " " + name.ToUtf8() + "=" + value.ToUtf8();
+                if (name == u"skin" || value.Left(5) == u"skin:") {
+                    EXPECT_FALSE(system->GetSkin(value).IsEmpty()) << where;
+                }
+                CString replaced = value;
+                system->ParseDuiString(replaced);
+                EXPECT_EQ(replaced.Find(u'['), -1) << where << " -> " << replaced.ToUtf8();
+            }
+        }
+        for (const char16_t* key : {u"IDB_ICON_INFO", u"IDB_ICON_QUESTION", u"IDB_ICON_WARN", u"IDB_ICON_ERROR",
+                                    u"IDB_ICON_CHECK", u"IDB_SCROLL_V_NORMAL", u"IDB_SCROLL_ARROW_UP",
+                                    u"IDB_SCROLL_ARROW_DOWN", u"SKIN_PIC_0", u"IDB_TRAY_ICON"}) {
+            const CString file = system->GetSkin(key);
+            ASSERT_FALSE(file.IsEmpty()) << CString(key).ToUtf8();
+            EXPECT_EQ(system->CheckFileExist(file), 2) << file.ToUtf8();
+            std::unique_ptr<BYTE[]> bytes;
+            DWORD size = 0;
+            ASSERT_TRUE(system->LoadFileData(file, bytes, size)) << file.ToUtf8();
+            std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromMemory(bytes.get(), size));
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->GetLastStatus(), Gdiplus::Ok) << file.ToUtf8();
+            EXPECT_GT(image->GetWidth(), 0u);
+        }
+        DuiSystem::Release();
+    }
+}
+
+// The main skin names both plug-in modules by the files the build stages in SYS/DLL.
+TEST_F(SkinPackagesTest, MainSkinNamesTheStagedModules) {
+    Open("QV.ui");
+    std::set<CString> reported;
+    for (const auto& [name, file] : callback_.calls) {
+        reported.insert(name);
+        EXPECT_TRUE(std::filesystem::exists(Staged("SYS/DLL/" + file.ToUtf8()))) << file.ToUtf8();
+    }
+    EXPECT_EQ(reported, (std::set<CString>{kQuoteModuleApiName, kTradeModuleApiName}));
+
+    DuiSystem::Release();
+    callback_.calls.clear();
+    Open("Patch.ui");
+    EXPECT_TRUE(callback_.calls.empty());
+}
+
+}  // namespace
