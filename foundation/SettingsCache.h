@@ -17,7 +17,10 @@ class SettingsCache {
 public:
     using Loader = T (*)(std::vector<CString>& problems);
 
-    constexpr explicit SettingsCache(Loader load) : load_(load) {}
+    constexpr explicit SettingsCache(Loader load) : load_(load), current_() {}
+    // The values are never destroyed: timer callbacks and workers, which are never joined, may still
+    // read settings while the process exits.
+    ~SettingsCache() {}
     SettingsCache(const SettingsCache&) = delete;
     SettingsCache& operator=(const SettingsCache&) = delete;
 
@@ -47,7 +50,9 @@ public:
 private:
     Loader load_;
     std::mutex mutex_;
-    std::optional<T> current_;
+    union {
+        std::optional<T> current_;
+    };
 };
 
 }  // namespace foundation

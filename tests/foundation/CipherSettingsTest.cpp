@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "foundation/CipherSettings.h"
 #include "foundation/Log.h"
 #include "foundation/SecretCipher.h"
@@ -69,4 +74,31 @@ TEST_F(CipherSettingsTest, AValueOfTheWrongFormIsReportedAndKeepsItsDefault) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("= E = [Cipher]TableKey 格式不符"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("[Cipher]SecretKey"), std::string::npos) << lines[1];
+}
+
+using CipherSettingsDeathTest = CipherSettingsTest;
+
+TEST_F(CipherSettingsDeathTest, ThreadsReadingTheSettingsWhileTheProcessExitsStillSeeThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Timer callbacks are never joined: one may read the settings after the process began to exit.
+    // The values read once stay; were they destroyed, the next read would load them again, and with
+    // the settings file gone it would find the built-in key instead.
+    EXPECT_EXIT(
+        {
+            folder_.Write("SYS/SET/SystemSetting.ini", "[Cipher]\r\nTableKey=0123456789abcdef\r\n");
+            if (foundation::GetCipherSettings().tableKey != "0123456789abcdef") std::_Exit(2);
+            std::filesystem::remove_all(folder_.Path());
+            std::atomic<int> reads{0};
+            for (int t = 0; t < 4; ++t) {
+                std::thread([&reads] {
+                    for (;;) {
+                        if (foundation::GetCipherSettings().tableKey != "0123456789abcdef") std::_Exit(3);
+                        ++reads;
+                    }
+                }).detach();
+            }
+            while (reads < 1000) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
