@@ -24,12 +24,6 @@ Registry& GetRegistry() {
     return *registry;
 }
 
-template <typename T>
-T* Register(T* object) {
-    RegisterObject(object);
-    return object;
-}
-
 // Called with the registry lock held.
 void Destroy(GdiObject* object) {
     GetRegistry().objects.erase(object);
@@ -66,7 +60,7 @@ void ReleaseState(DcState& s) {
 template <typename T>
 T* MakeStock(T* object) {
     object->MarkStock();
-    return Register(object);
+    return Adopt(object);
 }
 
 LOGFONTW GuiFont() {
@@ -230,8 +224,6 @@ using namespace platform::gdi;
 
 namespace {
 
-DeviceContext* Dc(HDC dc) { return IsLiveDc(dc) ? dc : nullptr; }
-
 template <typename T>
 T* SwapSelected(DeviceContext* dc, T*& slot, T* object) {
     auto& reg = GetRegistry();
@@ -251,13 +243,13 @@ HDC CreateCompatibleDC(HDC) { return new DeviceContext(); }
 
 BOOL DeleteDC(HDC dc) {
     // Window DCs go back with ReleaseDC or EndPaint.
-    if (!Dc(dc) || !dc->IsMemory()) return FALSE;
+    if (!LiveDc(dc) || !dc->IsMemory()) return FALSE;
     delete dc;
     return TRUE;
 }
 
 int SaveDC(HDC hdc) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return 0;
     {
         std::lock_guard lock(GetRegistry().mutex);
@@ -268,7 +260,7 @@ int SaveDC(HDC hdc) {
 }
 
 BOOL RestoreDC(HDC hdc, int which) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     int count = static_cast<int>(dc->saved.size());
     int index = which < 0 ? count + which : which - 1;  // the state to return to
@@ -308,36 +300,36 @@ HDC platform::CreateSurfaceDC(Surface& surface, POINT origin, std::vector<RECT> 
 }
 
 void platform::ReleaseSurfaceDC(HDC dc) {
-    if (Dc(dc) && !dc->IsMemory()) delete dc;
+    if (LiveDc(dc) && !dc->IsMemory()) delete dc;
 }
 
 platform::Surface* platform::DcSurface(HDC hdc) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     return dc ? &dc->Target() : nullptr;
 }
 
 // ---- Selection and deletion -----------------------------------------------------------------------
 
 HBITMAP SelectObject(HDC hdc, HBITMAP bitmap) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !IsLiveObject(bitmap)) return nullptr;
     return dc->SelectBitmap(bitmap);
 }
 
 HFONT SelectObject(HDC hdc, HFONT font) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !IsLiveObject(font)) return nullptr;
     return SwapSelected(dc, dc->state.font, font);
 }
 
 HPEN SelectObject(HDC hdc, HPEN pen) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !IsLiveObject(pen)) return nullptr;
     return SwapSelected(dc, dc->state.pen, pen);
 }
 
 HBRUSH SelectObject(HDC hdc, HBRUSH brush) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !IsLiveObject(brush)) return nullptr;
     return SwapSelected(dc, dc->state.brush, brush);
 }
@@ -359,7 +351,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
         case OBJ_BITMAP: return dc->state.bitmap;
@@ -455,7 +447,7 @@ int GetObject(HGDIOBJ object, int size, void* out) {
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     if (!platform::Surface::SizeAllowed(width, height)) return nullptr;
-    return Register(new BitmapObject(width, height, false, false));
+    return Adopt(new BitmapObject(width, height, false, false));
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, void*, DWORD) {
@@ -466,7 +458,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
     if (h.biHeight == INT32_MIN) return nullptr;
     int height = h.biHeight > 0 ? h.biHeight : -h.biHeight;
     if (!platform::Surface::SizeAllowed(h.biWidth, height)) return nullptr;
-    auto* b = Register(new BitmapObject(h.biWidth, height, true, h.biHeight > 0));
+    auto* b = Adopt(new BitmapObject(h.biWidth, height, true, h.biHeight > 0));
     if (bits) *bits = b->pixels.Data();
     return b;
 }
@@ -525,44 +517,44 @@ uint32_t* platform::DibRow(HBITMAP bitmap, int row) {
 // ---- State ----------------------------------------------------------------------------------------
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return CLR_INVALID;
     return std::exchange(dc->state.textColor, color & 0xFFFFFF);
 }
 COLORREF GetTextColor(HDC hdc) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     return dc ? dc->state.textColor : CLR_INVALID;
 }
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return CLR_INVALID;
     return std::exchange(dc->state.bkColor, color & 0xFFFFFF);
 }
 COLORREF GetBkColor(HDC hdc) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     return dc ? dc->state.bkColor : CLR_INVALID;
 }
 int SetBkMode(HDC hdc, int mode) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     return std::exchange(dc->state.bkMode, mode);
 }
 int GetBkMode(HDC hdc) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     return dc ? dc->state.bkMode : 0;
 }
 int SetStretchBltMode(HDC hdc, int mode) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
     return std::exchange(dc->state.stretchMode, mode);
 }
 int GetStretchBltMode(HDC hdc) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     return dc ? dc->state.stretchMode : 0;
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     if (previous) *previous = dc->state.viewportOrg;
     dc->state.viewportOrg = POINT{x, y};
@@ -570,13 +562,13 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
     return TRUE;
 }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     POINT o = dc->state.viewportOrg;
     return SetViewportOrgEx(hdc, o.x + dx, o.y + dy, previous);
 }
 BOOL GetViewportOrgEx(HDC hdc, POINT* origin) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !origin) return FALSE;
     *origin = dc->state.viewportOrg;
     return TRUE;
@@ -603,7 +595,7 @@ int CurrentClipKind(DeviceContext* dc) { return RegionKind(dc->EffectiveClip());
 }  // namespace
 
 int SelectClipRgn(HDC hdc, HRGN region) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return RGN_ERROR;
     if (region && !IsLiveObject(region)) return RGN_ERROR;
     if (region)
@@ -615,7 +607,7 @@ int SelectClipRgn(HDC hdc, HRGN region) {
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return RGN_ERROR;
     POINT v = dc->state.viewportOrg;
     RECT r{left + v.x, top + v.y, right + v.x, bottom + v.y};
@@ -630,7 +622,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return RGN_ERROR;
     POINT v = dc->state.viewportOrg;
     RECT r{left + v.x, top + v.y, right + v.x, bottom + v.y};
@@ -641,7 +633,7 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int GetClipBox(HDC hdc, RECT* box) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !box) return RGN_ERROR;
     const auto& clip = dc->EffectiveClip();
     *box = BoundingBox(clip);
@@ -656,7 +648,7 @@ HFONT CreateFontIndirect(const LOGFONTW* lf) {
     if (!lf) return nullptr;
     LOGFONTW copy = *lf;
     copy.lfFaceName[LF_FACESIZE - 1] = 0;
-    return Register(new FontObject(copy));
+    return Adopt(new FontObject(copy));
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,

@@ -11,8 +11,6 @@ using namespace platform::gdi;
 
 namespace {
 
-DeviceContext* Dc(HDC dc) { return IsLiveDc(dc) ? dc : nullptr; }
-
 enum class BlitKind { Copy, Blend, BlendPerPixel, ColorKey };
 
 struct Blit {
@@ -162,19 +160,19 @@ bool InsideClip(DeviceContext* dc, int sx, int sy) {
 }  // namespace
 
 BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, DWORD rop) {
-    DeviceContext* dst = Dc(hdst);
+    DeviceContext* dst = LiveDc(hdst);
     if (!dst) return FALSE;
     if (rop != SRCCOPY) return PatternFill(dst, x, y, cx, cy, rop) ? TRUE : FALSE;
-    DeviceContext* src = Dc(hsrc);
+    DeviceContext* src = LiveDc(hsrc);
     if (!src) return FALSE;
     return DoBlit(dst, x, y, cx, cy, src, x1, y1, cx, cy, Blit{});
 }
 
 BOOL StretchBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, int cx1, int cy1, DWORD rop) {
-    DeviceContext* dst = Dc(hdst);
+    DeviceContext* dst = LiveDc(hdst);
     if (!dst) return FALSE;
     if (rop != SRCCOPY) return PatternFill(dst, x, y, cx, cy, rop) ? TRUE : FALSE;
-    DeviceContext* src = Dc(hsrc);
+    DeviceContext* src = LiveDc(hsrc);
     if (!src) return FALSE;
     Blit how;
     how.smooth = dst->state.stretchMode == HALFTONE;
@@ -183,8 +181,8 @@ BOOL StretchBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1
 
 BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, int cx1, int cy1,
                 BLENDFUNCTION blend) {
-    DeviceContext* dst = Dc(hdst);
-    DeviceContext* src = Dc(hsrc);
+    DeviceContext* dst = LiveDc(hdst);
+    DeviceContext* src = LiveDc(hsrc);
     if (!dst || !src || blend.BlendOp != AC_SRC_OVER) return FALSE;
     if (cx < 0 || cy < 0 || cx1 < 0 || cy1 < 0) return FALSE;  // AlphaBlend does not mirror
     Blit how;
@@ -197,8 +195,8 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1
 
 BOOL TransparentBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, int cx1, int cy1,
                     UINT transparent) {
-    DeviceContext* dst = Dc(hdst);
-    DeviceContext* src = Dc(hsrc);
+    DeviceContext* dst = LiveDc(hdst);
+    DeviceContext* src = LiveDc(hsrc);
     if (!dst || !src || cx < 0 || cy < 0 || cx1 < 0 || cy1 < 0) return FALSE;
     Blit how;
     how.kind = BlitKind::ColorKey;
@@ -207,13 +205,13 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, in
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     return PatternFill(dc, x, y, cx, cy, rop) ? TRUE : FALSE;
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return CLR_INVALID;
     POINT o = dc->LogicalOrigin();
     int sx = x + o.x, sy = y + o.y;
@@ -222,7 +220,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return CLR_INVALID;
     POINT o = dc->LogicalOrigin();
     int sx = x + o.x, sy = y + o.y;

@@ -12,8 +12,6 @@ using namespace platform::gdi;
 
 namespace {
 
-DeviceContext* Dc(HDC dc) { return IsLiveDc(dc) ? dc : nullptr; }
-
 bool PenVisible(HPEN pen) { return pen && pen->style != PS_NULL; }
 int PenWidth(HPEN pen) { return std::max(1, pen->width); }
 bool BrushVisible(HBRUSH brush) { return brush && brush->style == BS_SOLID; }
@@ -157,7 +155,7 @@ HBRUSH GetSysColorBrush(int index) {
 }
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !rect || !IsLiveObject(brush)) return 0;
     if (BrushVisible(brush) && rect->right > rect->left && rect->bottom > rect->top)
         FillSolidLogical(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, brush->color);
@@ -165,7 +163,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !rect || !IsLiveObject(brush)) return 0;
     const RECT& r = *rect;
     if (!BrushVisible(brush) || r.right <= r.left || r.bottom <= r.top) return 1;
@@ -178,7 +176,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 }
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     if (previous) *previous = dc->state.position;
     dc->state.position = POINT{x, y};
@@ -186,7 +184,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     DrawLine(dc, dc->state.position, POINT{x, y});
     dc->state.position = POINT{x, y};
@@ -194,7 +192,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     // Without a pen GDI's rectangle is one pixel smaller on the right and at the bottom.
     if (!PenVisible(dc->state.pen)) {
@@ -209,14 +207,14 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     DrawShape(dc, left, top, right, bottom, EllipsePath);
     return TRUE;
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc) return FALSE;
     DrawShape(dc, left, top, right, bottom, [width, height](cairo_t* cr, double l, double t, double r, double b) {
         RoundRectPath(cr, l, t, r, b, width, height);
@@ -225,7 +223,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 }
 
 BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !rect) return FALSE;
     RECT r = *rect;
     // Each border is a one-pixel ring: the outer ring at the rectangle's edge, the inner one inside it.

@@ -11,8 +11,6 @@ using namespace platform::gdi;
 
 namespace {
 
-DeviceContext* Dc(HDC dc) { return IsLiveDc(dc) ? dc : nullptr; }
-
 std::u16string_view TextOf(LPCWSTR text, int length) {
     if (!text) return {};
     return length < 0 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(length));
@@ -26,7 +24,7 @@ const LOGFONTW& SelectedFont(DeviceContext* dc) {
 }  // namespace
 
 int DrawText(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !text || !rect) return 0;
     const LOGFONTW& lf = SelectedFont(dc);
     text::FontSpec font = text::FromLogFont(lf);
@@ -90,7 +88,7 @@ int DrawText(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
 }
 
 BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !size || (!text && length != 0)) return FALSE;
     const LOGFONTW& lf = SelectedFont(dc);
     text::FontSpec font = text::FromLogFont(lf);
@@ -104,7 +102,7 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
 }
 
 BOOL GetTextMetrics(HDC hdc, TEXTMETRICW* tm) {
-    DeviceContext* dc = Dc(hdc);
+    DeviceContext* dc = LiveDc(hdc);
     if (!dc || !tm) return FALSE;
     const LOGFONTW& lf = SelectedFont(dc);
     text::FontSpec font = text::FromLogFont(lf);

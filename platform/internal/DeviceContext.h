@@ -85,6 +85,8 @@ T* Adopt(T* object) {
 // Whether a handle names a live object of this layer (handles of deleted objects do not).
 bool IsLiveObject(const GdiObject* object);
 bool IsLiveDc(const DeviceContext* dc);
+// The DC behind a handle, or null for a handle that is not a live DC.
+inline DeviceContext* LiveDc(HDC dc) { return IsLiveDc(dc) ? dc : nullptr; }
 
 // Region arithmetic on rectangle lists (y-x banded results).
 std::vector<RECT> CombineRects(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode);
