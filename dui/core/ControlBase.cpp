@@ -608,10 +608,6 @@ BOOL CControlBase::OnControlSetCursor(UINT, CPoint point) {
     return TRUE;
 }
 
-LRESULT CControlBase::OnMessage(UINT, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return CallDuiHandler(uMsg, wParam, lParam);
-}
-
 void CControlBase::HideNativeWindows() {
     for (auto& child : m_vecControl) child->HideNativeWindows();
 }
@@ -621,39 +617,6 @@ void CControlBase::ShowNativeWindows() {
 }
 
 // Hooks whose base does nothing or consumes nothing; controls override what they need.
-BOOL CControlBase::OnMouseMove(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnLButtonDown(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnLButtonUp(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnLButtonDblClk(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnScroll(BOOL, UINT, CPoint, int) {
-    return FALSE;
-}
-BOOL CControlBase::OnPageScroll(BOOL, UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnKeyDown(UINT, UINT, UINT) {
-    return FALSE;
-}
-BOOL CControlBase::OnKeyUp(UINT, UINT, UINT) {
-    return FALSE;
-}
-BOOL CControlBase::OnRButtonDown(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnRButtonUp(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnRButtonDblClk(UINT, CPoint) {
-    return FALSE;
-}
 void CControlBase::OnMousePointChange(CPoint&) {}
 BOOL CControlBase::OnCheckMouseResponse(UINT, CPoint) {
     return TRUE;
@@ -688,13 +651,7 @@ BOOL CControlBase::OnControlRButtonUp(UINT, CPoint) {
 BOOL CControlBase::OnControlRButtonDblClk(UINT, CPoint) {
     return FALSE;
 }
-BOOL CControlBase::OnDropFile(CPoint, const CString&) {
-    return FALSE;
-}
 BOOL CControlBase::OnControlTimer() {
-    return FALSE;
-}
-BOOL CControlBase::OnDragMouseMove(UINT, CPoint) {
     return FALSE;
 }
 void CControlBase::OnScrollPosChanged(int) {}

@@ -176,6 +176,9 @@ public:
     // every registered handler.
     LRESULT CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void SetScrollOffset(int nOffsetX, int nOffsetY);
+    // A dragged tab page dropped at the point: the first child there takes it when it is a drop
+    // target, else the search goes on inside it; FALSE when no child is at the point.
+    BOOL DropPageAtPoint(CPoint point, const CString& strXml, const CString& strKind);
     CPoint GetScrollOffset() const { return CPoint(m_nScrollOffsetX, m_nScrollOffsetY); }
     // Removes (and so deletes) this control's handler and every descendant's from the runtime.
     void RemoveDuiHandlers();
@@ -202,6 +205,11 @@ public:
     void SetTooltipText(const CString& strTooltip) { m_strTooltip = strTooltip; }
     const CString& GetTooltipText() const { return m_strTooltip; }
     const CString& GetAction() const { return m_strAction; }
+    // A title-bar button switched between "skin1" (maximise) and "skin2" (restore) by its dialog.
+    int GetImgChange() const { return m_nImgChange; }
+    void SetImgChange(int nImgChange) { m_nImgChange = nImgChange; }
+    const CString& GetSkin1() const { return m_strSkin1; }
+    const CString& GetSkin2() const { return m_strSkin2; }
     UINT GetShortcutKey() const { return m_nShortcutKey; }
     UINT GetShortcutFlag() const { return m_nShortcutFlag; }
     int GetWidth() const { return m_nWidth; }

@@ -1,11 +1,21 @@
+// CDlgBase: construction, the dialog XML and its attributes, OnInitDialog, sizing and placement, the
+// control lookups, the skin message box and the saved state.
 #include "dui/core/DlgBase.h"
+
+#include <rapidjson/document.h>
 
 #include <mutex>
 #include <set>
 
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
+#include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
-#include "dui/core/DuiTask.h"
+#include "dui/core/LaterClasses.h"
+#include "dui/core/SkinParsers.h"
+#include "platform/CodePage.h"
+#include "platform/WindowDC.h"
 #include "platform/Windowing.h"
 
 namespace {
@@ -64,15 +74,48 @@ CControlBase* FindTop(List& controls, Match match) {
     return nullptr;
 }
 
+CString ResolveSkinValue(const CString& value) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    CString text = value;
+    if (system) system->ParseDuiString(text);
+    return text;
+}
+
+// The program folder without its final separator.
+CString ProgramFolder() {
+    CString folder = DuiSystem::GetPlatPath();
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == u'\\') folder = folder.Left(folder.GetLength() - 1);
+    return folder;
+}
+
 }  // namespace
+
+// ---- Construction ------------------------------------------------------------------------------------
 
 CDlgBase::CDlgBase(UINT nIDTemplate, CWnd* pParent, int activatable)
     : CDialog(nIDTemplate, pParent),
       m_nIDTemplate(nIDTemplate),
       m_uThreadID(platform::CurrentThreadIdForWindows()),
       m_nActivatable(activatable) {
-    std::lock_guard<std::mutex> lock(g_liveDialogsLock);
-    g_liveDialogs.insert(this);
+    {
+        std::lock_guard<std::mutex> lock(g_liveDialogsLock);
+        g_liveDialogs.insert(this);
+    }
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
+        CString icon = system->GetSkin(u"IDB_TRAY_ICON");
+        if (!icon.IsEmpty()) {
+            if (icon.Find(u'.') < 0) {
+                LoadIconFromResource(static_cast<UINT>(wtoi16(icon)), m_hIcon);
+            } else {
+                system->LoadIconFile(icon, m_hIcon);
+            }
+        }
+    }
+    CString userFolder;
+    userFolder.Format(u"%s\\USER", ProgramFolder());
+    m_strUserSetFile.Format(u"%s\\SET\\USER_SET.Ini", userFolder);
+    m_MonitorInfo.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromWindow(nullptr, MONITOR_DEFAULTTONEAREST), &m_MonitorInfo);
 }
 
 CDlgBase::~CDlgBase() {
@@ -83,10 +126,28 @@ CDlgBase::~CDlgBase() {
     RemoveAllDuiTimer();
     // The window goes first, while the object is still whole for its last messages.
     if (GetSafeHwnd()) DestroyWindow();
+    if (m_hIcon) {
+        ::DestroyIcon(m_hIcon);
+        m_hIcon = nullptr;
+    }
+    if (m_MemBKDC.GetSafeHdc()) {
+        m_MemBKDC.SelectObject(m_pOldMemBK);
+        m_MemBKDC.DeleteDC();
+    }
+    m_MemBK.DeleteObject();
+    m_BKImage.DeleteObject();
+    m_font.DeleteObject();
+    m_pControl = nullptr;
+    m_pFocusControl = nullptr;
+    m_pCapturedControl = nullptr;
+    m_pDragSource = nullptr;
     m_vecControl.clear();
     m_vecBaseControl.clear();
     m_vecArea.clear();
     m_vecBaseArea.clear();
+    m_pImageShadow.reset();
+    // The handler stays the runtime's; it must not reach the dialog any more.
+    if (m_pDuiHandler && m_pDuiHandler->GetDuiObject() == this) m_pDuiHandler->SetDuiObject(nullptr);
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
         system->UnregisterShownDialog(this);
         if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) system->RemoveOnlyOneDialog(this);
@@ -99,19 +160,113 @@ bool CDlgBase::IsLiveDialog(const CDlgBase* pDialog) {
     return g_liveDialogs.count(pDialog) != 0;
 }
 
-BOOL CDlgBase::IsClass(LPCTSTR tag) const {
-    return DuiTagEquals(tag, u"dlg");
+BOOL CDlgBase::IsClass(LPCTSTR tag) const { return DuiTagEquals(tag, u"dlg"); }
+
+// ---- Attributes --------------------------------------------------------------------------------------
+
+void CDlgBase::ApplyResizeStyle() {
+    if (!GetSafeHwnd()) return;
+    DWORD style = GetStyle();
+    style = (style & 0xFF3FFFFFu) | 0x060F0008u;
+    if (m_nResizable == 0) style &= ~WS_THICKFRAME;
+    ::SetWindowLong(m_hWnd, GWL_STYLE, static_cast<LONG>(style));
 }
 
 HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"func") {
+
+    auto integer = [&strValue] { return wtoi16(strValue); };
+    if (strName == u"appwin") {
+        m_nAppWin = integer();
+    } else if (strName == u"title") {
+        m_strTitle = ResolveSkinValue(strValue);
+    } else if (strName == u"width") {
+        m_nWidth = integer();
+    } else if (strName == u"height") {
+        m_nHeight = integer();
+    } else if (strName == u"Max_width") {
+        m_nMaxWidth = integer();
+    } else if (strName == u"Max_height") {
+        m_nMaxHeight = integer();
+    } else if (strName == u"resize") {
+        if (strValue.IsEmpty()) return E_FAIL;
+        m_nResizable = integer();
+        ApplyResizeStyle();
+    } else if (strName == u"frame") {
+        m_strFramePicture = ResolveSkinValue(strValue);
+    } else if (strName == u"framesize") {
+        m_nFrameSize = integer();
+    } else if (strName == u"width-lt") {
+        m_nFrameWLT = integer();
+    } else if (strName == u"height-lt") {
+        m_nFrameHLT = integer();
+    } else if (strName == u"width-rb") {
+        m_nFrameWRB = integer();
+    } else if (strName == u"height-rb") {
+        m_nFrameHRB = integer();
+    } else if (strName == u"bkimg") {
+        m_strBkImg = ResolveSkinValue(strValue);
+    } else if (strName == u"crbk") {
+        m_crlBack = ParseColorRef(strValue);
+    } else if (strName == u"crtransparent") {
+        m_crlBackTransParent = ParseColorRef(strValue);
+    } else if (strName == u"img-ecm") {
+        m_nImageEcm = integer();
+    } else if (strName == u"translucent") {
+        m_nBackTranslucent = integer();
+    } else if (strName == u"img-shadow") {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        CString image = strValue;
+        if (image.Left(5) == u"skin:") {
+            image = system ? system->GetSkin(image) : CString();
+            if (image.IsEmpty()) return E_FAIL;
+        }
+        m_pImageShadow.reset();
+        m_nImageShadowWidth = m_nImageShadowHeight = 0;
+        std::unique_ptr<Gdiplus::Image> loaded;
+        BOOL ok = FALSE;
+        if (image.IsEmpty()) {
+            ok = FALSE;
+        } else if (image.Find(u'.') < 0) {
+            UINT id = static_cast<UINT>(wtoi16(image));
+            ok = LoadImageFromResource(id, u"PNG", m_nImageEcm, loaded) || LoadImageFromResource(id, u"BMP", m_nImageEcm, loaded);
+        } else if (system) {
+            ok = system->LoadImageFile(image, m_nImageEcm, loaded);
+        }
+        if (!ok || !loaded || loaded->GetLastStatus() != Gdiplus::Ok) return E_FAIL;
+        m_pImageShadow = std::move(loaded);
+        m_nImageShadowWidth = static_cast<int>(m_pImageShadow->GetWidth());
+        m_nImageShadowHeight = static_cast<int>(m_pImageShadow->GetHeight());
+    } else if (strName == u"shadow-wlt") {
+        m_nShadowWLT = integer();
+    } else if (strName == u"shadow-hlt") {
+        m_nShadowHLT = integer();
+    } else if (strName == u"shadow-wrb") {
+        m_nShadowWRB = integer();
+    } else if (strName == u"shadow-hrb") {
+        m_nShadowHRB = integer();
+    } else if (strName == u"shadow-size") {
+        m_nShadowSize = integer();
+    } else if (strName == u"topmost") {
+        m_nTopmost = integer();
+    } else if (strName == u"wnd-drag") {
+        m_nWndDrag = integer();
+    } else if (strName == u"gravity") {
+        m_nPositionMode = integer();
+    } else if (strName == u"autoclose") {
+        m_nAutoClose = integer();
+    } else if (strName == u"func") {
         m_uFuncFlags = ParseFuncFlags(strValue);
-        return bLoading;
+    } else if (strName == u"single-message") {
+        m_strSingleMessage = ResolveSkinValue(strValue);
+    } else {
+        return E_FAIL;
     }
-    return E_FAIL;
+    return bLoading;
 }
+
+// ---- Lookups -----------------------------------------------------------------------------------------
 
 CControlBase* CDlgBase::GetControl(UINT uControlID) {
     if (CControlBase* found = FindDeep(m_vecControl, uControlID)) return found;
@@ -145,20 +300,9 @@ void CDlgBase::AddBaseControl(CControlBase* pControl) {
     (pControl->IsClass(u"area") ? m_vecBaseArea : m_vecBaseControl).emplace_back(pControl);
 }
 
-void CDlgBase::SetControlValue(const CString& strControlName, const CString& strAttribute,
-                               const CString& strValue) {
+void CDlgBase::SetControlValue(const CString& strControlName, const CString& strAttribute, const CString& strValue) {
     m_vecControlValue.push_back(ControlValue{strControlName, strAttribute, strValue});
 }
-
-void CDlgBase::SetWindowPosition() {}
-
-void CDlgBase::ShowSingleMessage() {
-    if (!GetSafeHwnd()) return;
-    ShowWindow(SW_SHOWNORMAL);
-    SetFocus();
-}
-
-void CDlgBase::LoadSkinBackground() {}
 
 void CDlgBase::SetFocusControl(CControlBase* pControl) {
     if (pControl == m_pFocusControl) return;
@@ -169,65 +313,431 @@ void CDlgBase::SetFocusControl(CControlBase* pControl) {
 }
 
 void CDlgBase::ForgetControl(CControlBase* pControl) {
+    if (!pControl) return;
     if (m_pFocusControl == pControl) m_pFocusControl = nullptr;
     if (m_pControl == pControl) m_pControl = nullptr;
+    if (m_pCapturedControl == pControl) m_pCapturedControl = nullptr;
+    if (m_pDragSource == pControl) m_pDragSource = nullptr;
+    if (m_pLiteMaxButton == pControl) m_pLiteMaxButton = nullptr;
 }
 
-void CDlgBase::SetTrayMenu(CDuiHandler* pHandler, const CString& strMenuName) {
-    m_pTrayHandler = pHandler;
-    m_strTrayMenuName = strMenuName;
+// ---- The dialog's own operations -----------------------------------------------------------------------
+
+void CDlgBase::BindPanelHandler(CControlBase*, const CString&) {}
+
+CControlBase* CDlgBase::SetControlRect(CControlBase* pControl, CRect rc) {
+    if (!pControl) return nullptr;
+    pControl->SetRect(rc);
+    RefreshHover();
+    return pControl;
 }
 
-void CDlgBase::SetTooltip(CControlBase* pControl, const CString&, CRect, BOOL, int) {
-    m_uTooltipCtrlID = pControl ? pControl->GetID() : 0;
+CControlBase* CDlgBase::SetControlRect(UINT uControlID, CRect rc) {
+    return SetControlRect(FindDeep(m_vecControl, uControlID), rc);
 }
 
-void CDlgBase::ClearTooltip() {
-    m_uTooltipCtrlID = 0;
+CControlBase* CDlgBase::SetControlVisible(CControlBase* pControl, BOOL bVisible) {
+    if (!pControl) return nullptr;
+    pControl->ShowControl(bVisible);
+    RefreshHover();
+    return pControl;
 }
 
-void CDlgBase::TestMainThread() const {
-    if (platform::CurrentThreadIdForWindows() != m_uThreadID)
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"TestMainThread failed");
+CControlBase* CDlgBase::SetControlVisible(UINT uControlID, BOOL bVisible) {
+    return SetControlVisible(FindDeep(m_vecControl, uControlID), bVisible);
+}
+
+CControlBase* CDlgBase::SetControlDisable(CControlBase* pControl, BOOL bDisable) {
+    if (!pControl) return nullptr;
+    pControl->SetControlDisable(bDisable);
+    RefreshHover();
+    return pControl;
+}
+
+CControlBase* CDlgBase::SetControlDisable(UINT uControlID, BOOL bDisable) {
+    return SetControlDisable(FindDeep(m_vecControl, uControlID), bDisable);
+}
+
+void CDlgBase::OnLayout(CRect) {}
+
+LRESULT CDlgBase::OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        if (m_vecControl[i]->GetID() == uID) {
+            m_vecControl[i]->OnMessage(uID, uMsg, wParam, lParam);
+            break;
+        }
+    }
+    return 0;
+}
+
+// ---- Loading -----------------------------------------------------------------------------------------
+
+void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
+    DuiSystem::ForEachXmlChild(node, [this, bBase](DuiXmlNode child) {
+        CControlBase* control = DuiSystem::CreateControlByName(child.Name(), m_hWnd, this);
+        if (!control) return;
+        control->Load(child, TRUE);
+        if (bBase) {
+            AddBaseControl(control);
+        } else {
+            AddBodyControl(control);
+        }
+    });
+}
+
+void CDlgBase::InitUI(CRect rcClient, DuiXmlNode nodeBody) {
+    if (!m_strFramePicture.IsEmpty()) {
+        CControlBase* frame = DuiLater::CreateFramePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT,
+                                                            m_nFrameHLT, m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
+        if (frame) {
+            frame->SetPos(u"0,0,-0,-0");
+            m_vecBaseArea.emplace_back(frame);
+        }
+    }
+    LoadXmlLayer(nodeBody, false);
+}
+
+void CDlgBase::ApplyQueuedDialogValues() {
+    for (const ControlValue& item : m_vecControlValue) {
+        if (!item.control.IsEmpty()) continue;
+        if (item.attribute == u"width" || item.attribute == u"height") {
+            (item.attribute == u"width" ? m_nWidth : m_nHeight) = wtoi16(item.value);
+            m_rc = CRect(0, 0, m_nWidth, m_nHeight);
+        } else {
+            SetAttribute(item.attribute, item.value, TRUE);
+        }
+    }
+}
+
+void CDlgBase::ApplyQueuedControlValues() {
+    for (const ControlValue& item : m_vecControlValue) {
+        if (item.control.IsEmpty()) continue;
+        CControlBase* control = GetControl(item.control);
+        if (!control) control = GetBaseControl(item.control);
+        if (!control) continue;
+        if (item.attribute == u"show") {
+            control->ShowControl(wtoi16(item.value));
+        } else if (item.attribute == u"title" && dynamic_cast<CControlBaseFont*>(control)) {
+            dynamic_cast<CControlBaseFont*>(control)->SetTitleAndRedraw(item.value);
+        } else if (item.attribute == u"value" && control->IsClass(u"combobox")) {
+            DuiLater::SetComboValue(control, item.value);
+        } else {
+            control->SetAttribute(item.attribute, item.value, TRUE);
+        }
+    }
+}
+
+void CDlgBase::SizeWindowHidden() {
+    UINT flags = SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW;
+    if (!m_nTopmost) flags |= SWP_NOZORDER;
+    SetWindowPos(m_nTopmost ? HWND_TOPMOST : nullptr, 0, 0, m_nWidth, m_nHeight, flags);
+}
+
+void CDlgBase::CreateShadow() {
+    if (!m_pImageShadow && m_nShadowSize <= 0) return;
+    CWndShadow::RegisterShadowClass(nullptr);
+    m_Shadow.Create(m_hWnd);
+    if (m_pImageShadow) {
+        m_Shadow.SetImage(m_pImageShadow.get(), m_nShadowWLT, m_nShadowHLT, m_nShadowWRB, m_nShadowHRB);
+    } else {
+        m_Shadow.SetSize(m_nShadowSize);
+    }
+    m_Shadow.SetPosition(0, 0);
 }
 
 BOOL CDlgBase::OnInitDialog() {
+    // 1. The platform's initialisation; the window icon as big and small icon.
     CDialog::OnInitDialog();
-    for (const ControlValue& item : m_vecControlValue) {
-        if (item.control.IsEmpty()) SetAttribute(item.attribute, item.value, TRUE);
-    }
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->OnDialogWindowChanged(this);
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    // 2. The dialog XML, else the inline text; the root "dlg" loads the dialog's attributes.
+    DuiXmlDocument doc;
+    BOOL loaded = FALSE;
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
+        if (!m_strXmlFile.IsEmpty()) loaded = system->LoadXmlFile(doc, m_strXmlFile);
+    }
+    if (!loaded && !m_strXmlContent.IsEmpty()) loaded = doc.LoadString(m_strXmlContent) ? TRUE : FALSE;
+    DuiXmlNode root = loaded ? doc.Child(u"dlg") : DuiXmlNode();
+    if (root.IsValid()) {
+        CDuiObject::Load(root, TRUE);
+        m_rc = CRect(0, 0, m_nWidth, m_nHeight);
+    }
+
+    // 3. Values queued for the dialog itself.
+    ApplyQueuedDialogValues();
+    // 4. The window text.
+    SetWindowText(m_strTitle);
+
+    // 5. The dialog font: the default GUI font with the skin's face, 10 points, weight 600.
+    {
+        LOGFONT lf{};
+        ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof(LOGFONT), &lf);
+        CString face = DuiSystem::GetFontFace(CString()).Left(LF_FACESIZE - 1);
+        std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), u'\0');
+        std::copy(face.GetString(), face.GetString() + face.GetLength(), lf.lfFaceName);
+        HDC dc = ::GetDC(m_hWnd);
+        lf.lfHeight = -(10 * ::GetDeviceCaps(dc, LOGPIXELSY) / 72);
+        ::ReleaseDC(m_hWnd, dc);
+        lf.lfWeight = 600;
+        m_font.DeleteObject();
+        m_font.CreateFontIndirect(&lf);
+    }
+
+    // 6. The DPI-scaled size, without moving, activating or showing the window.
+    ScaleByDpi(m_nWidth);
+    ScaleByDpi(m_nHeight);
+    SizeWindowHidden();
+
+    // 7. The base layer, then the frame picture and the body layer.
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (root.IsValid()) {
+        LoadXmlLayer(root.Child(u"base"), true);
+        DuiXmlNode body = root.Child(u"body");
+        if (body.IsValid()) InitUI(rcClient, body);
+    }
+
+    // 8. Values queued for controls.
+    ApplyQueuedControlValues();
+
+    // 9. No taskbar button unless "appwin".
+    if (m_nAppWin == 0) ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
+
+    // 10. The skin background and the placement.
+    LoadSkinBackground();
+    SetWindowPosition();
+
+    // 11. Never larger than the primary work area.
+    CRect work = PrimaryWorkArea();
+    if (m_nWidth > work.Width() || m_nHeight > work.Height()) {
+        if (m_nWidth > work.Width()) m_nWidth = work.Width();
+        if (m_nHeight > work.Height()) m_nHeight = work.Height();
+        SizeWindowHidden();
+        SetWindowPosition();
+    }
+
+    // 12. Shown, activated only when the dialog may be.
+    ShowWindow(m_nActivatable ? SW_SHOW : SW_SHOWNOACTIVATE);
+    // 13. The shadow.
+    CreateShadow();
+    // 14. The animation tick.
+    m_uTimerAnimation = CTimer::AddDuiTimer(30, CString(), 0);
+    // 15. The tooltip.
+    m_wndToolTip.Create(this);
+
+    // 16. Initialised; the handler's turn.
     m_bInit = TRUE;
     if (m_pDuiHandler) m_pDuiHandler->OnInit();
     if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->AddOnlyOneDialog(this);
     }
+    // 17.
     return m_nActivatable ? TRUE : FALSE;
 }
 
-void CDlgBase::OnTimer(UINT) {}
+// ---- Placement ---------------------------------------------------------------------------------------
 
-void CDlgBase::OnTimer(UINT uTimerID, CString strTimerName) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer())
-        system->CallDuiHandlerTimer(uTimerID, strTimerName);
+CRect CDlgBase::PrimaryWorkArea() {
+    MONITORINFO info{};
+    info.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return CRect(info.rcWork);
 }
 
-LRESULT CDlgBase::OnDuiTaskMessage(WPARAM wParam, LPARAM lParam) {
-    return DuiTaskManager::RunPostedTask(reinterpret_cast<DuiCore::IBaseTask*>(wParam),
-                                         reinterpret_cast<DuiTaskManager*>(lParam));
+void CDlgBase::RefreshMonitorInfo() {
+    m_MonitorInfo.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &m_MonitorInfo);
 }
 
-LRESULT CDlgBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case DUI_WM_RUN_TASK:
-            return OnDuiTaskMessage(wParam, lParam);
-        case WM_NCDESTROY: {
-            LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-            if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->OnDialogWindowChanged(this);
-            return result;
-        }
-        default:
-            break;
+BOOL CDlgBase::IsFullHeight() {
+    if (!GetSafeHwnd()) return FALSE;
+    MONITORINFO info{};
+    info.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
+    CRect rc;
+    GetWindowRect(&rc);
+    return rc.Height() >= info.rcWork.bottom - info.rcWork.top;
+}
+
+void CDlgBase::SetWindowPosition() {
+    if (!GetSafeHwnd()) return;
+    if (m_nPositionMode == 0) {
+        CenterWindow();
+        return;
     }
-    return CDialog::WindowProc(message, wParam, lParam);
+    CRect W;
+    GetWindowRect(&W);
+    const int w = W.Width(), h = W.Height();
+    const CRect A = PrimaryWorkArea();
+    CRect O = A;
+    if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER)) ::GetWindowRect(owner, &O);
+    CRect P = m_pParentObject ? m_pParentObject->GetRect() : CRect();
+    auto clampX = [&A, w](int x) { return std::max(static_cast<int>(A.left), std::min(x, static_cast<int>(A.right) - w)); };
+    const bool ownerAtOrigin = O.top == 0 && O.left == 0;
+
+    int x = W.left, y = W.top;
+    switch (m_nPositionMode) {
+        case 1:
+            x = clampX(O.left + O.Width() / 2 - w / 2);
+            y = std::max(static_cast<int>(O.bottom) - h, static_cast<int>(A.top));
+            break;
+        case 2:
+            x = clampX(O.left + O.Width() / 2 - w / 2);
+            y = std::max(static_cast<int>(O.top) - h, static_cast<int>(A.top));
+            break;
+        case 3:
+            x = W.left + P.left;
+            y = ownerAtOrigin ? (P.top + P.bottom) / 2 - h / 2 : O.top + P.bottom - h / 2;
+            if (y + h / 2 > A.bottom) y = O.bottom - h;
+            break;
+        case 4: {
+            if (auto* control = dynamic_cast<CControlBase*>(m_pParentObject)) {
+                CPoint offset = control->GetScrollOffset();
+                if (offset.x > 0) P.left -= offset.x;
+                if (offset.y > 0) P.top -= offset.y;
+            }
+            x = W.left + P.left;
+            y = O.top + P.top - h;
+            break;
+        }
+        case 5:
+            x = W.left + P.right - w;
+            y = O.top + P.top - h;
+            break;
+        case 6:
+            x = W.left + P.left;
+            y = P.bottom;
+            break;
+        case 7: {
+            CRect R = m_pParentObject ? P : CRect(O.left, W.top, O.right, W.bottom);
+            x = R.left + W.left + m_nCascadeOffset;
+            y = ownerAtOrigin ? (R.top + R.bottom) / 2 - h / 2 : R.top + R.Height() / 2 + O.top - h / 2;
+            if (y + h / 2 > A.bottom) y = O.bottom - h;
+            y += m_nCascadeOffset;
+            break;
+        }
+        default: return;
+    }
+    SetWindowPos(HWND(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void CDlgBase::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
+    CRect work(info.rcWork);
+    CRect monitor(info.rcMonitor);
+    lpMMI->ptMaxSize = POINT{work.Width(), work.Height()};
+    lpMMI->ptMaxPosition = POINT{work.left - monitor.left, work.top - monitor.top};
+    if (m_nWidth > work.Width()) m_nWidth = work.Width();
+    if (m_nHeight > work.Height()) m_nHeight = work.Height();
+    lpMMI->ptMinTrackSize = POINT{m_nWidth, m_nHeight};
+    if (m_nMaxWidth != 0) lpMMI->ptMaxTrackSize.x = m_nMaxWidth;
+}
+
+// ---- Showing -----------------------------------------------------------------------------------------
+
+void CDlgBase::OnShowWindow(BOOL bShow, UINT) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!system) return;
+    if (!bShow) {
+        system->UnregisterShownDialog(this);
+        return;
+    }
+    if (HasFuncFlag(DUI_FUNC_AMOUNT_LIMIT) && system->GetAmountLimitCount() > 7) {
+        DuiMessageBox(nullptr, u"外開視窗數量已到達上限，請減少外開視窗數量。", u"訊息通知", MB_ICONWARNING, 450);
+        PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+        return;
+    }
+    if (HasFuncFlag(DUI_FUNC_AUTO_OFFSET)) {
+        m_nCascadeOffset = static_cast<int>(system->GetAutoOffsetDialogs().size() % 6) * 25;
+        int mode = m_nPositionMode;
+        m_nPositionMode = 7;
+        SetWindowPosition();
+        m_nPositionMode = mode;
+    }
+    system->RegisterShownDialog(this);
+}
+
+void CDlgBase::ShowSingleMessage() {
+    if (!m_strSingleMessage.IsEmpty()) {
+        DuiMessageBox(m_pParentObject, m_strSingleMessage, u"訊息通知", MB_ICONWARNING, 450);
+    }
+    if (!GetSafeHwnd()) return;
+    ShowWindow(SW_SHOWNORMAL);
+    SetFocus();
+}
+
+// ---- Message boxes -----------------------------------------------------------------------------------
+
+int CDlgBase::DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption, UINT uType, int nWidth,
+                            int nHeight) {
+    return RunDuiMessageBox(BuildDuiMessageBox(pParent, lpszText, lpszCaption, uType, nWidth, nHeight, u"", u""));
+}
+
+int CDlgBase::RunMessageBox(const DuiMessageBoxRequest& request) {
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", request.parent, CString(), TRUE, 0, TRUE, 1);
+    if (!dialog) return 0;
+    for (const DuiDialogValue& value : request.values) dialog->SetControlValue(value.control, value.attribute, value.value);
+    CString number;
+    if (request.width != 0) {
+        number.Format(u"%d", request.width);
+        dialog->SetControlValue(CString(), u"width", number);
+    }
+    if (request.height != 0) {
+        number.Format(u"%d", request.height);
+        dialog->SetControlValue(CString(), u"height", number);
+    }
+    int result = static_cast<int>(dialog->DoModal());
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiDialog(dialog);
+    return result;
+}
+
+// ---- Popups ------------------------------------------------------------------------------------------
+
+void CDlgBase::OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow) {
+    CloseDlgPopup();
+    ClientToScreen(&rc);
+    if (DuiLater::OpenPopupWindow(this, pPopup, rc, uMessageID, bShow)) m_pWndPopup = pPopup;
+}
+
+void CDlgBase::CloseDlgPopup() {
+    if (m_pFocusControl && m_pFocusControl != m_pControl) {
+        m_pFocusControl->SetControlFocus(FALSE);
+        m_pFocusControl = nullptr;
+    }
+    if (m_pWndPopup) DuiLater::ClosePopupWindow(m_pWndPopup);
+    m_pWndPopup = nullptr;
+}
+
+// ---- Saved state -------------------------------------------------------------------------------------
+
+void CDlgBase::SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
+    value.SetObject();
+    std::string xml = WideToAnsi(m_strXmlFile.View());
+    value.AddMember("xml", rapidjson::Value(xml.c_str(), static_cast<rapidjson::SizeType>(xml.size()), allocator),
+                    allocator);
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SaveState(value, allocator);
+    if (m_pDuiHandler) {
+        rapidjson::Value handler;
+        m_pDuiHandler->SaveState(handler, allocator);
+        if (handler.IsObject()) value.AddMember("handler", handler, allocator);
+    }
+}
+
+void CDlgBase::LoadState(const rapidjson::Value& value) {
+    if (!value.IsObject()) return;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->LoadState(value);
+    if (m_pDuiHandler) {
+        auto it = value.FindMember("handler");
+        if (it != value.MemberEnd() && it->value.IsObject()) m_pDuiHandler->LoadState(it->value);
+    }
+}
+
+// ---- Threads -----------------------------------------------------------------------------------------
+
+void CDlgBase::TestMainThread() const {
+    if (platform::CurrentThreadIdForWindows() != m_uThreadID) DuiSystem::LogEvent(DUI_LOG_ERROR, u"TestMainThread failed");
 }

@@ -1,24 +1,34 @@
 // CDlgBase: the window of every DirectUI dialog: a platform dialog whose whole client area the
 // framework draws from a dialog XML, the root object of its windowless controls and the owner of DUI
-// timers. It holds two layers of controls (the base layer: frame, title bar, system buttons; the body
-// layer: the content) and is created by DuiSystem::CreateDuiDialog through the application's dialog
-// builder.
+// timers. It holds two layers of controls (the base layer: frame picture, title bar, system buttons;
+// the body layer: the content), a drop shadow and one tooltip, and is created by
+// DuiSystem::CreateDuiDialog through the application's dialog builder.
 //
-// This class holds what the runtime relies on: the object tree (parent object, the control layers and
-// their lookups, the focus control), the dialog's XML source and queued values, the func flags, the
-// modeless and placement state, the DUI timers of the runtime (on the first listed dialog) and the
-// run-task message (1027) through which the task worker hands tasks to the UI thread.
+// The class is spread over four files by concept: creation, loading, placement and saved state
+// (DlgBase.cpp), the message map and input routing (DlgBaseInput.cpp), painting and the skin
+// background (DlgBasePaint.cpp), and the frame, activation and private messages (DlgBaseFrame.cpp).
 #pragma once
+
+#include <rapidjson/fwd.h>
 
 #include <memory>
 #include <vector>
 
 #include "dui/core/ControlBase.h"
+#include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiTimer.h"
+#include "dui/core/WndShadow.h"
+#include "foundation/ColorCenter.h"
+#include "platform/DC.h"
 #include "platform/Dialog.h"
+#include "platform/DropFiles.h"
+#include "platform/GdiPlus.h"
+#include "platform/ToolTipCtrl.h"
 
 class CDuiHandler;
+class CDlgPopup;
+struct DuiMessageBoxRequest;
 
 // Func flags of a dialog (the "func" attribute, words joined by "|").
 constexpr UINT DUI_FUNC_AUTO_OFFSET = 1;
@@ -33,6 +43,34 @@ constexpr UINT DUI_WM_RUN_TASK = WM_USER + 3;    // 1027 run a task on the UI th
 constexpr UINT DUI_WM_TRAY = WM_USER + 4;        // 1028 tray icon notification
 constexpr UINT DUI_WM_END_DIALOG = WM_USER + 5;  // 1029 end the dialog with a result code
 constexpr UINT DUI_WM_REPAINT = WM_USER + 9;     // 1033 repaint
+constexpr UINT DUI_WM_MENU_CLOSED = WM_USER + 20;  // 1044 a popup menu closed
+
+// Fixed control ids of a dialog.
+constexpr UINT DUI_ID_BUTTON_MIN = 900;
+constexpr UINT DUI_ID_BUTTON_MAX = 901;
+constexpr UINT DUI_ID_BUTTON_CLOSE = 902;
+constexpr UINT DUI_ID_FRAME = 903;
+constexpr UINT DUI_ID_BUTTON_SKIN = 904;
+constexpr UINT DUI_ID_CAPTION = 906;
+
+// DUI messages the dialog broadcasts to every handler.
+constexpr UINT DUI_MSG_DLG_LBUTTON_DOWN = 22;  // a left press; also a deactivation with the pointer outside
+constexpr UINT DUI_MSG_DLG_LEAVE_WINDOW = 24;  // deactivated with the pointer outside the window
+constexpr UINT DUI_MSG_DLG_RBUTTON_UP = 25;    // a right release
+
+// Skin message record (lParam of message 1025 with wParam 1001, from the skin chooser).
+struct DuiSkinMessage {
+    int kind = 0;      // 1 colour, 0 built-in picture
+    UINT color = 0;    // 0x00RRGGBB, red in the high byte
+    int picture = 0;   // "SKIN_PIC_%d"
+};
+constexpr WPARAM DUI_SKIN_CHOOSE = 1001;
+constexpr WPARAM DUI_SKIN_OPEN_FILE = 1002;
+
+// Kinds of a saved skin choice.
+constexpr int DUI_SKIN_KIND_RESOURCE = 0;
+constexpr int DUI_SKIN_KIND_COLOR = 1;
+constexpr int DUI_SKIN_KIND_FILE = 2;
 
 class CDlgBase : public CDialog, public CTimer, public CDuiObject {
 public:
@@ -40,20 +78,65 @@ public:
     CDlgBase(UINT nIDTemplate, CWnd* pParent = nullptr, int activatable = 1);
     ~CDlgBase() override;
 
+    // ---- CDuiObject ----
     BOOL IsClass(LPCTSTR tag) const override;
+    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
-    // The object that opened the dialog (a control, popup or dialog; may be null).
-    CDuiObject* GetParentObject() const override { return m_pParentObject; }
-    void SetParentObject(CDuiObject* pParentObject) { m_pParentObject = pParentObject; }
     // The first body control, then the first body area, whose id (name) matches, searching each
     // control's descendants before the next control.
     CControlBase* GetControl(UINT uControlID) override;
     CControlBase* GetControl(const CString& strControlName) override;
-    // The same over the top level of the base layer.
-    CControlBase* GetBaseControl(UINT uControlID);
-    CControlBase* GetBaseControl(const CString& strControlName);
 
+    // ---- CTimer ----
+    // The animation tick goes to the base and body controls.
+    void OnTimer(UINT uTimerID) override;
+    // A named tick goes to every handler.
+    void OnTimer(UINT uTimerID, CString strTimerName) override;
+
+    // ---- The dialog's own virtual operations, in their order ----
+    // The object that opened the dialog (a control, popup or dialog; may be null).
+    CDuiObject* GetParentObject() const override { return m_pParentObject; }
+    // Offers the dragged page at the drop point; opens its window when nobody takes it.
+    virtual void EndControlDrag();
+    // Binds the handler of that name to a panel; the application's dialog class does it.
+    virtual void BindPanelHandler(CControlBase* pPanel, const CString& strHandlerName);
+    // Each sets, shows or disables the control (null: nothing), then the hover follows the layout.
+    // The by-id forms search the body controls and their descendants. All return the control.
+    virtual CControlBase* SetControlRect(CControlBase* pControl, CRect rc);
+    virtual CControlBase* SetControlRect(UINT uControlID, CRect rc);
+    virtual CControlBase* SetControlVisible(CControlBase* pControl, BOOL bVisible);
+    virtual CControlBase* SetControlVisible(UINT uControlID, BOOL bVisible);
+    virtual CControlBase* SetControlDisable(CControlBase* pControl, BOOL bDisable);
+    virtual CControlBase* SetControlDisable(UINT uControlID, BOOL bDisable);
+    // Draws the body areas, base areas, body controls and base controls, in that order.
+    virtual void DrawControl(CDC& dc, CRect rcUpdate);
+    // Every control draws afresh; the window repaints.
+    virtual void ClearControlsUpdate();
+    // Creates the frame picture (when "frame" is set) and the body controls.
+    virtual void InitUI(CRect rcClient, DuiXmlNode nodeBody);
+    // Called by the size handler with the client rectangle.
+    virtual void OnLayout(CRect rcClient);
+    // Hands the message to the first top-level body control with that id (OnMessage); 0.
+    virtual LRESULT OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // {"xml": file, the body controls' members, "handler": the handler's state}.
+    virtual void SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
+    virtual void LoadState(const rapidjson::Value& value);
+    // The close action (also WM_CLOSE).
+    virtual void DoCloseWindow();
+    virtual void OnMinimize();
+    // Maximise or restore; 1 when maximised.
+    virtual int OnMaximize();
+    // Lite layout at full height; 1 when it became full height.
+    virtual int OnMaximizeLite();
+    // Opens the skin chooser.
+    virtual void OnSkin();
+    // The maximise button shows "restore" while maximised and "maximise" otherwise.
+    virtual void OnMaxRestore();
+
+    // ---- Creation and loading ----
     UINT GetTemplateId() const { return m_nIDTemplate; }
+    void SetParentObject(CDuiObject* pParentObject) { m_pParentObject = pParentObject; }
     // The dialog XML: a key of the XML table, an "xml:" key or a ".xml" file; inline XML text is used
     // when the file cannot be loaded.
     void SetXmlFile(const CString& strXmlFile) { m_strXmlFile = strXmlFile; }
@@ -64,61 +147,176 @@ public:
     // means the dialog itself.
     void SetControlValue(const CString& strControlName, const CString& strAttribute, const CString& strValue);
     BOOL IsInit() const { return m_bInit; }
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void PreSubclassWindow() override;
+
+    // The same over the top level of the base layer.
+    CControlBase* GetBaseControl(UINT uControlID);
+    CControlBase* GetBaseControl(const CString& strControlName);
+    // Adds a control to the body or base layer (areas by their class); the dialog owns it.
+    void AddBodyControl(CControlBase* pControl);
+    void AddBaseControl(CControlBase* pControl);
+    const std::vector<std::unique_ptr<CControlBase>>& GetBodyControls() const { return m_vecControl; }
+    const std::vector<std::unique_ptr<CControlBase>>& GetBaseControls() const { return m_vecBaseControl; }
 
     // A modeless dialog removes and deletes itself when it ends.
     void SetModeless(BOOL bModeless) { m_bModeless = bModeless; }
     BOOL IsModeless() const { return m_bModeless; }
     UINT GetFuncFlags() const { return m_uFuncFlags; }
     BOOL HasFuncFlag(UINT bits) const { return (m_uFuncFlags & bits) != 0; }
-    // Position mode ("gravity") and the cascade offset of mode 7; SetWindowPosition places the window
-    // by them.
+    CSize GetMaxSize() const { return CSize(m_nMaxWidth, m_nMaxHeight); }
+    // Whether the window is at least as tall as the work area of its monitor.
+    BOOL IsFullHeight();
+    // Position mode ("gravity", 0 to 7) and the cascade offset of mode 7; SetWindowPosition places
+    // the window by them.
     void SetPositionMode(int nMode) { m_nPositionMode = nMode; }
     int GetPositionMode() const { return m_nPositionMode; }
     void SetCascadeOffset(int nOffset) { m_nCascadeOffset = nOffset; }
     int GetCascadeOffset() const { return m_nCascadeOffset; }
     virtual void SetWindowPosition();
-    // Asked to open again while open ("only_one"): restores the window and gives it the focus.
+    // Asked to open again while open ("only_one"): shows the single-message text, restores the
+    // window and gives it the focus.
     virtual void ShowSingleMessage();
-    // Loads the skin background again (the skin changed).
-    virtual void LoadSkinBackground();
+    // The shell's dialog class maps WM_SHOWWINDOW here: the amount limit, the cascade and the registry
+    // of shown pop-out dialogs.
+    void OnShowWindow(BOOL bShow, UINT nStatus);
 
+    // ---- Focus, popups and message boxes ----
     CControlBase* GetFocusControl() const { return m_pFocusControl; }
     // Setting another control tells the old one it lost the focus and the new one it has it.
     void SetFocusControl(CControlBase* pControl);
+    CControlBase* GetHoverControl() const { return m_pControl; }
+    CControlBase* GetCapturedControl() const { return m_pCapturedControl; }
+    // A control that drags something of its own gets every move and the next release.
+    void SetCapturedControl(CControlBase* pControl) { m_pCapturedControl = pControl; }
     // A control is going away: the dialog keeps no pointer to it.
     void ForgetControl(CControlBase* pControl);
+    void OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
+    void CloseDlgPopup();
+    // The skin message box "dlg_msgbox", modal; its result (0 when it cannot be shown).
+    static int DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption = u"", UINT uType = 0,
+                             int nWidth = 0, int nHeight = 0);
+    // Runs a message-box request (the runner of the handler base's message boxes).
+    static int RunMessageBox(const DuiMessageBoxRequest& request);
 
-    // The tray menu of the dialog that carries the tray icon: its handler and name.
+    // ---- Tray menu ----
     void SetTrayMenu(CDuiHandler* pHandler, const CString& strMenuName);
     CDuiHandler* GetTrayMenuHandler() const { return m_pTrayHandler; }
     const CString& GetTrayMenuName() const { return m_strTrayMenuName; }
 
-    void SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth,
-                    int nTipWidth);
+    // ---- Tooltip ----
+    void SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth, int nTipWidth);
     void ClearTooltip();
     UINT GetTooltipControlId() const { return m_uTooltipCtrlID; }
     void SetTooltipControlId(UINT uControlID) { m_uTooltipCtrlID = uControlID; }
+    HWND GetTooltipWindow() const { return m_wndToolTip.GetSafeHwnd(); }
+
+    // ---- Control drag (tab pages) ----
+    // The control that starts a drag has stored the press point with SetDragStartPoint.
+    void StartControlDrag(CControlBase* pSource, const CString& strWindowXml, const CString& strPageXml,
+                          const CString& strPageKind);
+    void SetDragStartPoint(CPoint point) { m_ptDragStart = point; }
+    // The first body control under the point decides whether the dropped page is taken.
+    BOOL DropControl(CPoint point, const CString& strPageXml, const CString& strPageKind);
+    BOOL IsControlDragActive() const { return m_bDragging; }
+    BOOL IsControlDragPending() const { return m_bDragPending; }
+    CControlBase* GetDragSource() const { return m_pDragSource; }
+    // The next (previous) body tab stop after the focus control.
+    CControlBase* GetNextTabControl();
+    CControlBase* GetPrevTabControl();
+
+    // ---- Skin background ----
+    // Loads the skin background again (the skin changed).
+    virtual void LoadSkinBackground();
+    void LoadSkinPicture(const CString& strFile);
+    // Takes the bitmap as the skin picture (fading its far edges into the average colour).
+    void SetSkinBitmap(CBitmap& bitmap);
+    COLORREF GetBackgroundColor() const { return m_clrBK; }
+    BOOL IsSkinPicture() const { return m_bDrawImage; }
+    CSize GetSkinSize() const { return m_sizeBKImage; }
+    CPoint GetSkinStretchMargins() const { return CPoint(m_nOverRegioX, m_nOverRegioY); }
+    // The skin picture as drawn behind the controls (null while there is none).
+    CDC* GetSkinDC() { return m_MemBKDC.GetSafeHdc() ? &m_MemBKDC : nullptr; }
+
+    // ---- Lite layout ----
+    void SetLiteCollapsed(bool bCollapsed) { m_bLiteCollapsed = bCollapsed; }
+    bool IsLiteCollapsed() const { return m_bLiteCollapsed; }
+    void SetLiteMaxButton(CControlBase* pButton) { m_pLiteMaxButton = pButton; }
+    void CollapseToLiteStrip();
 
     // Logs "TestMainThread failed" when called on another thread than the one that built the dialog.
     void TestMainThread() const;
-
-    // Adds a control to the body or base layer (areas by their class).
-    void AddBodyControl(CControlBase* pControl);
-    void AddBaseControl(CControlBase* pControl);
-    const std::vector<std::unique_ptr<CControlBase>>& GetBodyControls() const { return m_vecControl; }
-
     // Whether the object is a dialog that has not been deleted.
     static bool IsLiveDialog(const CDlgBase* pDialog);
-
-    BOOL OnInitDialog() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // DUI timers: a named tick goes to every handler.
-    void OnTimer(UINT uTimerID) override;
-    void OnTimer(UINT uTimerID, CString strTimerName) override;
+    UINT GetAnimationTimerId() const { return m_uTimerAnimation; }
+    int GetActivatable() const { return m_nActivatable; }
+    BOOL IsActive() const { return m_bActive; }
+    const CString& GetTitle() const { return m_strTitle; }
 
 protected:
+    // ---- Message handlers (the message map) ----
+    LRESULT OnNcHitTest(CPoint point);
+    LRESULT OnMouseActivate(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnCaptureChanged(HWND hwnd);
+    void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnRButtonDblClk(UINT nFlags, CPoint point);
+    void OnRButtonUp(UINT nFlags, CPoint point);
+    virtual void OnMouseMove(UINT nFlags, CPoint point);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    LRESULT OnMouseLeave();
+    // TRUE when a control took the key.
+    BOOL OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    BOOL OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnSize(UINT nType, int cx, int cy);
+    LRESULT OnEndDialogMessage(WPARAM wParam, LPARAM lParam);
+    void OnDestroy();
+    BOOL OnNcActivate(BOOL bActive);
+    void OnPaint();
+    void OnNcPaint();
+    void OnDisplayChange();
+    LRESULT OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+    void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    void OnWindowPosChanging(WINDOWPOS* lpwndpos);
+    void OnDropFiles(HDROP hDropInfo);
+    LRESULT OnSkinMessage(WPARAM wParam, LPARAM lParam);
     // Message 1027: runs the task handed over by the task worker.
     LRESULT OnDuiTaskMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTrayMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRepaintMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnInterprocessMessage(WPARAM wParam, LPARAM lParam);
+
+    // ---- Helpers ----
+    // The style rule of "resize": the caption bits off, the resize frame and system bits on.
+    void ApplyResizeStyle();
+    // Runs OnMouseMove with flags 0 at the cursor, so the hover control follows a changed layout.
+    void RefreshHover();
+    // The work area of the primary monitor.
+    static CRect PrimaryWorkArea();
+    // The work area of the monitor recorded in the monitor info.
+    CRect RecordedWorkArea() const { return CRect(m_MonitorInfo.rcWork); }
+    void RefreshMonitorInfo();
+    void ApplyQueuedDialogValues();
+    void ApplyQueuedControlValues();
+    void LoadXmlLayer(DuiXmlNode node, bool bBase);
+    // Sizes the window to the DPI-scaled width and height without moving it, hidden.
+    void SizeWindowHidden();
+    void CreateShadow();
+    void ShowTrayMenu();
+    // Window transparency by "translucent" and "crtransparent".
+    void ApplyTransparency();
+    // The dialog's modifier code: 0x12 Alt, else 0x10 Shift, else 0; ORed with 0x11 for Ctrl.
+    static UINT GetModifierCode();
+    void ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile);
+    void SetBackgroundColorSkin(COLORREF clr);
+    template <class Fn>
+    void ForEachControlInDrawOrder(Fn fn);
 
     UINT m_nIDTemplate;
     BOOL m_bInit = FALSE;
@@ -126,6 +324,52 @@ protected:
     CString m_strXmlContent;
     CDuiObject* m_pParentObject = nullptr;  // not owned
     DWORD m_uThreadID;
+    UINT m_uTimerAnimation = 0;
+    int m_nResizable = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nMaxWidth = 0;
+    int m_nMaxHeight = 0;
+    HRGN m_hWndRgn = nullptr;  // the region last given to the window (the window core owns it)
+    int m_nTopmost = 0;
+    CString m_strTitle;
+    CFont m_font;
+    HICON m_hIcon = nullptr;
+    int m_nAppWin = 0;
+    CDlgPopup* m_pWndPopup = nullptr;  // not owned
+    COLORREF m_clrBK = RGB(0x20, 0x20, 0x20);
+    CBitmap m_BKImage;
+    CSize m_sizeBKImage{100, 100};
+    CString m_strFramePicture;
+    CDC m_MemBKDC;
+    HBITMAP m_pOldMemBK = nullptr;
+    CBitmap m_MemBK;
+    BOOL m_bDrawImage = FALSE;
+    int m_nFrameSize = 3;
+    int m_nFrameWLT = 0;
+    int m_nFrameHLT = 0;
+    int m_nFrameWRB = 0;
+    int m_nFrameHRB = 0;
+    CString m_strBkImg;
+    CString m_strCrBk;
+    CColorRef m_crlBack{static_cast<COLORREF>(0)};
+    CColorRef m_crlBackTransParent{RGB(255, 255, 255)};
+    int m_nBackTranslucent = 255;
+    int m_nBorderHeight = 3;
+    int m_nBorderWidth = 3;
+    int m_nOverRegioX = 100;
+    int m_nOverRegioY = 100;
+    BOOL m_bActive = FALSE;
+    BOOL m_bTracking = FALSE;
+    BOOL m_bIsLButtonDown = FALSE;
+    BOOL m_bIsLButtonDblClk = FALSE;
+    BOOL m_bIsRButtonDown = FALSE;
+    BOOL m_bIsRButtonDblClk = FALSE;
+    int m_nWndDrag = 1;
+    int m_nAutoClose = 0;
+    int m_nImageEcm = 0;
+    CToolTipCtrl m_wndToolTip;
+    UINT m_uTooltipCtrlID = 0;
     CDuiHandler* m_pTrayHandler = nullptr;  // not owned
     CString m_strTrayMenuName;
     std::vector<std::unique_ptr<CControlBase>> m_vecControl;
@@ -138,12 +382,41 @@ protected:
         CString value;
     };
     std::vector<ControlValue> m_vecControlValue;
+    CWndShadow m_Shadow;
+    int m_nShadowWLT = 0;
+    int m_nShadowHLT = 0;
+    int m_nShadowWRB = 0;
+    int m_nShadowHRB = 0;
+    int m_nShadowSize = 0;
+    BOOL m_bDragging = FALSE;
+    bool m_bVisibleRectPending = false;
+    BOOL m_bDragPending = FALSE;
+    CPoint m_ptDragStart;
+    CPoint m_ptDragCurrent{-1, -1};
+    CControlBase* m_pDragSource = nullptr;  // not owned
+    CString m_strDragWindowXml;
+    CString m_strDragPageXml;
+    CString m_strDragPageKind;
     BOOL m_bModeless = FALSE;
     int m_nPositionMode = 0;
     int m_nCascadeOffset = 0;
+    HCURSOR m_hSavedCursor = nullptr;
+    CString m_strUserSetFile;
+    MONITORINFO m_MonitorInfo{};
     int m_nActivatable;
+    CString m_strSingleMessage;
     UINT m_uFuncFlags = 0;
-    UINT m_uTooltipCtrlID = 0;
     std::vector<std::unique_ptr<CControlBase>> m_vecBaseControl;
     std::vector<std::unique_ptr<CControlBase>> m_vecBaseArea;
+    int m_nNcPaintCount = 0;
+    bool m_bLiteCollapsed = false;
+    CControlBase* m_pLiteMaxButton = nullptr;  // set by the application, not owned
+    BOOL m_bWndDragByMouse = FALSE;
+    CPoint m_ptWndDragStart{-1, -1};
+    CPoint m_ptWndDragOrigin{-1, -1};
+    CControlBase* m_pCapturedControl = nullptr;  // not owned
+    bool m_bMinimizedByButton = false;
+    std::unique_ptr<Gdiplus::Image> m_pImageShadow;
+    int m_nImageShadowWidth = 0;
+    int m_nImageShadowHeight = 0;
 };

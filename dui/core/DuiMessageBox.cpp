@@ -1,10 +1,12 @@
 #include "dui/core/DuiMessageBox.h"
 
+#include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
 
 namespace {
+// The skin dialog runs message boxes unless a test installed its own runner.
 DuiMessageBoxRunner& Runner() {
-    static DuiMessageBoxRunner* runner = new DuiMessageBoxRunner();
+    static DuiMessageBoxRunner* runner = new DuiMessageBoxRunner(&CDlgBase::RunMessageBox);
     return *runner;
 }
 }  // namespace
@@ -40,13 +42,9 @@ DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTST
 }
 
 int RunDuiMessageBox(const DuiMessageBoxRequest& request) {
-    DuiMessageBoxRunner& runner = Runner();
-    if (!runner) {
-        CString text = request.values.empty() ? CString() : request.values.front().value;
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"DuiMessageBox: no skin dialog to show \"%s\"", text);
-        return 0;
-    }
-    return runner(request);
+    return Runner()(request);
 }
 
-void SetDuiMessageBoxRunner(DuiMessageBoxRunner runner) { Runner() = std::move(runner); }
+void SetDuiMessageBoxRunner(DuiMessageBoxRunner runner) {
+    Runner() = runner ? std::move(runner) : DuiMessageBoxRunner(&CDlgBase::RunMessageBox);
+}

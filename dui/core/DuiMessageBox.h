@@ -32,8 +32,8 @@ DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTST
                                         int height, LPCTSTR pos, LPCTSTR valign);
 
 // Shows the message box modally and returns its result; 0 when the dialog cannot be made. The skin
-// dialog installs the runner that creates "dlg_msgbox" and runs it; until one is installed the call
-// shows nothing, says so in the runtime's log and returns 0.
+// dialog runs it (CDlgBase::RunMessageBox creates "dlg_msgbox" and runs it modally); a test may
+// install a runner of its own, and a null runner puts the skin dialog back.
 int RunDuiMessageBox(const DuiMessageBoxRequest& request);
 using DuiMessageBoxRunner = std::function<int(const DuiMessageBoxRequest&)>;
 void SetDuiMessageBoxRunner(DuiMessageBoxRunner runner);

@@ -1,0 +1,318 @@
+// CDlgBase: painting and the skin background. A dialog paints itself entirely: the background colour,
+// the skin picture, then every control, into one memory DC per WM_PAINT restricted to the update
+// rectangle, copied to the screen. The skin (a colour, a built-in picture or a picture file) comes
+// from the dialog's own attributes or from the choice the application saved; dropping an image file
+// on a dialog changes it for every dialog.
+#include <algorithm>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/LaterClasses.h"
+#include "platform/Files.h"
+#include "platform/WindowDC.h"
+
+namespace {
+
+// A picture file by its name: the last three characters are "bmp", "jpg" or "png", in any case.
+bool IsSkinPictureName(const CString& path) {
+    if (path.GetLength() < 3) return false;
+    CString ext = path.Right(3);
+    ext.MakeLower();
+    return ext == u"bmp" || ext == u"jpg" || ext == u"png";
+}
+
+}  // namespace
+
+template <class Fn>
+void CDlgBase::ForEachControlInDrawOrder(Fn fn) {
+    for (auto* list : {&m_vecArea, &m_vecBaseArea, &m_vecControl, &m_vecBaseControl}) {
+        for (size_t i = 0; i < list->size(); ++i) fn((*list)[i].get());
+    }
+}
+
+// ---- Painting ----------------------------------------------------------------------------------------
+
+void CDlgBase::OnPaint() {
+    CPaintDC dc(this);
+    if (IsIconic()) return;
+    CRect rcUpdate(dc.m_ps.rcPaint);
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (rcUpdate.IsRectEmpty() || rcClient.IsRectEmpty()) return;
+
+    CDC memDC;
+    memDC.CreateCompatibleDC(&dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, rcClient.Width(), rcClient.Height());
+    HBITMAP oldBitmap = memDC.SelectObject(&bitmap);
+
+    memDC.FillSolidRect(&rcUpdate, m_clrBK);
+    if (m_bDrawImage && m_MemBKDC.GetSafeHdc()) {
+        // The picture is copied at the same coordinates from (1, 1); it never reads beyond the skin
+        // picture itself, whose last column and row are (cx - 1, cy - 1).
+        CRect rcSkin(1, 1, m_sizeBKImage.cx + 1, m_sizeBKImage.cy + 1);
+        CRect rcPicture(0, 0, m_sizeBKImage.cx, m_sizeBKImage.cy);
+        CRect rcCopy;
+        if (rcCopy.IntersectRect(&rcSkin, &rcPicture) && rcCopy.IntersectRect(&rcCopy, &rcUpdate)) {
+            memDC.BitBlt(rcCopy.left, rcCopy.top, rcCopy.Width(), rcCopy.Height(), &m_MemBKDC, rcCopy.left, rcCopy.top,
+                         SRCCOPY);
+        }
+    }
+    DrawControl(memDC, rcUpdate);
+    dc.BitBlt(rcUpdate.left, rcUpdate.top, rcUpdate.Width(), rcUpdate.Height(), &memDC, rcUpdate.left, rcUpdate.top,
+              SRCCOPY);
+    memDC.SelectObject(oldBitmap);
+}
+
+void CDlgBase::OnNcPaint() {
+    // Only the first WM_NCPAINT paints (black behind a client area inset for resizing).
+    if (m_nNcPaintCount > 0) return;
+    ++m_nNcPaintCount;
+    CRect rcWindow;
+    GetWindowRect(&rcWindow);
+    rcWindow.OffsetRect(-rcWindow.left, -rcWindow.top);
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (rcWindow == rcClient) return;
+    CWindowDC dc(this);
+    CBrush brush(RGB(0, 0, 0));
+    HBRUSH oldBrush = dc.SelectObject(&brush);
+    dc.PatBlt(0, 0, rcWindow.Width(), rcWindow.Height(), PATCOPY);
+    dc.SelectObject(oldBrush);
+}
+
+void CDlgBase::DrawControl(CDC& dc, CRect rcUpdate) {
+    ForEachControlInDrawOrder([&](CControlBase* control) { control->Draw(dc, rcUpdate); });
+}
+
+void CDlgBase::ClearControlsUpdate() {
+    ForEachControlInDrawOrder([this](CControlBase* control) { control->SetUpdate(FALSE, m_clrBK); });
+    if (GetSafeHwnd()) InvalidateRect(nullptr);
+}
+
+LRESULT CDlgBase::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
+    if (!pControl) return 0;
+    if (bUpdate) pControl->SetUpdate(FALSE, m_clrBK);
+    CRect area = rect;
+    if (m_bInit) {
+        // Controls drawn above the changed one, where they meet it, are drawn again too.
+        bool after = false;
+        ForEachControlInDrawOrder([&](CControlBase* control) {
+            if (after && control->GetVisible()) {
+                CRect rcControl = control->GetRect();
+                CRect meet;
+                if (meet.IntersectRect(&rcControl, &rect)) {
+                    control->SetUpdate(FALSE, m_clrBK);
+                    area.UnionRect(&area, &rcControl);
+                }
+            }
+            if (control == pControl) after = true;
+        });
+    }
+    if (GetSafeHwnd()) InvalidateRect(&area, TRUE);
+    return 0;
+}
+
+LRESULT CDlgBase::OnRepaintMessage(WPARAM, LPARAM) {
+    ClearControlsUpdate();
+    InvalidateRect(nullptr);
+    UpdateWindow();
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        ::InvalidateRect(child, nullptr, TRUE);
+        ::UpdateWindow(child);
+    }
+    return 0;
+}
+
+// ---- Skin background ---------------------------------------------------------------------------------
+
+void CDlgBase::LoadSkinBackground() {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    int kind = -1;
+    UINT resource = 0;
+    COLORREF color = 0;
+    CString file;
+    if (!m_strBkImg.IsEmpty()) {
+        CString value = m_strBkImg;
+        if (value.Left(5) == u"skin:") value = system ? system->GetSkin(value) : CString();
+        if (value.Find(u'.') < 0) {
+            kind = DUI_SKIN_KIND_RESOURCE;
+            resource = static_cast<UINT>(wtoi16(value));
+        } else {
+            kind = DUI_SKIN_KIND_FILE;
+            file = value;
+        }
+    } else if (m_crlBack.GetColor() != 0) {
+        kind = DUI_SKIN_KIND_COLOR;
+        color = m_crlBack.GetColor();
+    } else if (system) {
+        int savedKind = -1;
+        int picture = 0;
+        COLORREF savedColor = 0;
+        CString savedFile;
+        if (system->GetSkinChoice(&savedKind, &picture, &savedColor, &savedFile)) {
+            kind = savedKind;
+            resource = static_cast<UINT>(picture);
+            color = savedColor;
+            file = savedFile;
+        }
+    }
+    ApplySkinChoice(kind, resource, color, file);
+}
+
+void CDlgBase::ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (nKind == DUI_SKIN_KIND_COLOR) {
+        SetBackgroundColorSkin(clr);
+    } else if (nKind == DUI_SKIN_KIND_FILE) {
+        LoadSkinPicture(strFile);
+    } else if (nKind == DUI_SKIN_KIND_RESOURCE && uResource != 0) {
+        CBitmap bitmap;
+        CSize size;
+        if (LoadBitmapFromResource(uResource, bitmap, size, u"PNG")) {
+            m_BKImage.DeleteObject();
+            m_BKImage.Attach(bitmap.Detach());
+            m_sizeBKImage = size;
+            SetSkinBitmap(m_BKImage);
+        }
+    } else if (system) {
+        // Resource 0 and no choice at all: the fallback picture.
+        LoadSkinPicture(system->GetSkin(u"SKIN_PIC_0"));
+    }
+}
+
+void CDlgBase::SetBackgroundColorSkin(COLORREF clr) {
+    m_clrBK = clr;
+    m_bDrawImage = FALSE;
+    ClearControlsUpdate();
+}
+
+void CDlgBase::LoadSkinPicture(const CString& strFile) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!system || strFile.IsEmpty()) return;
+    CBitmap bitmap;
+    CSize size;
+    if (!system->LoadBitmapFile(strFile, bitmap, size)) return;
+    m_BKImage.DeleteObject();
+    m_BKImage.Attach(bitmap.Detach());
+    m_sizeBKImage = size;
+    SetSkinBitmap(m_BKImage);
+}
+
+void CDlgBase::SetSkinBitmap(CBitmap& bitmap) {
+    const int cx = m_sizeBKImage.cx;
+    const int cy = m_sizeBKImage.cy;
+    // The picture fades into the average colour over its last columns (rows) when the dialog is
+    // wider (taller) than the picture; a margin is never negative, however small the picture.
+    m_nOverRegioX = m_nWidth - 2 > cx ? std::max(0, std::min(cx - 2, 100)) : 0;
+    m_nOverRegioY = m_nHeight - 2 > cy ? std::max(0, std::min(cy - 2, 100)) : 0;
+    if (!bitmap.GetSafeHandle() || cx <= 0 || cy <= 0) return;
+
+    m_bDrawImage = TRUE;
+    CClientDC windowDC(this);
+    if (m_MemBKDC.GetSafeHdc()) {
+        m_MemBKDC.SelectObject(m_pOldMemBK);
+        m_MemBKDC.DeleteDC();
+    }
+    m_MemBK.DeleteObject();
+    m_MemBKDC.CreateCompatibleDC(&windowDC);
+    GetAverageColor(&windowDC, bitmap, CSize(cx, cy), m_clrBK);
+    m_MemBK.CreateCompatibleBitmap(&windowDC, cx, cy);
+    m_pOldMemBK = m_MemBKDC.SelectObject(&m_MemBK);
+
+    CDC sourceDC;
+    sourceDC.CreateCompatibleDC(&windowDC);
+    HBITMAP oldSource = sourceDC.SelectObject(&bitmap);
+    m_MemBKDC.FillSolidRect(0, 0, cx, cy, m_clrBK);
+
+    const int mx = m_nOverRegioX;
+    const int my = m_nOverRegioY;
+    if (mx == 0 && my == 0) {
+        m_MemBKDC.BitBlt(0, 0, cx, cy, &sourceDC, 0, 0, SRCCOPY);
+    } else if (mx == 0) {
+        m_MemBKDC.BitBlt(0, 0, cx, cy - my, &sourceDC, 0, 0, SRCCOPY);
+        CRect band(0, cy - my, cx, cy);
+        DrawVerticalTransition(m_MemBKDC, &sourceDC, band, band, 0, 100);
+    } else if (my == 0) {
+        m_MemBKDC.BitBlt(0, 0, cx - mx, cy, &sourceDC, 0, 0, SRCCOPY);
+        CRect band(cx - mx, 0, cx, cy);
+        DrawHorizontalTransition(m_MemBKDC, &sourceDC, band, band, 0, 100);
+    } else {
+        const int e = std::min(mx, my);
+        m_MemBKDC.BitBlt(0, 0, cx - e, cy - e, &sourceDC, 0, 0, SRCCOPY);
+        DrawCircleTransition(m_MemBKDC, &sourceDC, CRect(0, 0, cx, cy), e);
+        CRect right(cx - e, 0, cx, cy - e);
+        DrawHorizontalTransition(m_MemBKDC, &sourceDC, right, right, 0, 100);
+        CRect bottom(0, cy - e, cx - e, cy);
+        DrawVerticalTransition(m_MemBKDC, &sourceDC, bottom, bottom, 0, 100);
+    }
+    sourceDC.SelectObject(oldSource);
+    ClearControlsUpdate();
+}
+
+LRESULT CDlgBase::OnSkinMessage(WPARAM wParam, LPARAM lParam) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!system) return 0;
+    if (wParam == DUI_SKIN_CHOOSE && lParam) {
+        const auto* record = reinterpret_cast<const DuiSkinMessage*>(lParam);
+        if (record->kind == 1) {
+            COLORREF color = RGB((record->color >> 16) & 0xFF, (record->color >> 8) & 0xFF, record->color & 0xFF);
+            SetBackgroundColorSkin(color);
+            system->SaveSkinChoice(DUI_SKIN_KIND_COLOR, 0, color, CString());
+            system->ReloadAllDialogSkins();
+        } else if (record->kind == 0) {
+            CString key;
+            key.Format(u"SKIN_PIC_%d", record->picture);
+            CString file = system->GetSkin(key);
+            LoadSkinPicture(file);
+            system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, file);
+            system->ReloadAllDialogSkins();
+        }
+    } else if (wParam == DUI_SKIN_OPEN_FILE) {
+        CString path;
+        if (DuiLater::ChooseSkinPictureFile(m_hWnd, path) && IsSkinPictureName(path)) {
+            LoadSkinPicture(path);
+            system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, path);
+            system->ReloadAllDialogSkins();
+        }
+    }
+    return 0;
+}
+
+void CDlgBase::OnDropFiles(HDROP hDropInfo) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    CPoint point;
+    BOOL havePoint = DragQueryPoint(hDropInfo, &point);
+    CString mode = system ? system->GetConfig(u"enableDragFile") : CString();
+    UINT count = DragQueryFile(hDropInfo, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFile(hDropInfo, i, nullptr, 0);
+        std::u16string buffer(length + 1, u'\0');
+        DragQueryFile(hDropInfo, i, buffer.data(), length + 1);
+        CString path(buffer.c_str());
+        DWORD attributes = GetFileAttributes(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        // Re-read for every file: a control's handler may have changed the layout.
+        if (mode != u"2" && havePoint && m_pControl && m_pControl->OnDropFile(point, path)) continue;
+        if (mode != u"1" && IsSkinPictureName(path)) {
+            LoadSkinPicture(path);
+            if (system) {
+                system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, path);
+                system->ReloadAllDialogSkins();
+            }
+            break;
+        }
+    }
+    DragFinish(hDropInfo);
+}
+
+void CDlgBase::ApplyTransparency() {
+    if (m_nBackTranslucent != 255) {
+        ModifyStyleEx(0, WS_EX_LAYERED);
+        ::SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(m_nBackTranslucent), LWA_ALPHA);
+    } else if (m_crlBackTransParent.GetColor() != RGB(255, 255, 255)) {
+        ModifyStyleEx(0, WS_EX_LAYERED);
+        ::SetLayeredWindowAttributes(m_hWnd, m_crlBackTransParent.GetColor(), 255, LWA_COLORKEY);
+    }
+}
