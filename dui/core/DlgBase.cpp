@@ -146,8 +146,6 @@ CDlgBase::~CDlgBase() {
     m_vecArea.clear();
     m_vecBaseArea.clear();
     m_pImageShadow.reset();
-    // The handler stays the runtime's; it must not reach the dialog any more.
-    if (m_pDuiHandler && m_pDuiHandler->GetDuiObject() == this) m_pDuiHandler->SetDuiObject(nullptr);
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
         system->UnregisterShownDialog(this);
         if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) system->RemoveOnlyOneDialog(this);

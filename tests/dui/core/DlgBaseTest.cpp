@@ -1,0 +1,588 @@
+// The skin dialog: its initialisation with queued values, placement, size limits, the amount limit,
+// ending codes, the resize hit test, saved state, the skin background, and the private messages.
+#include <rapidjson/document.h>
+
+#include "tests/dui/core/DialogTestSupport.h"
+
+namespace {
+
+std::string Dlg(const std::string& attributes, const std::string& base = "", const std::string& body = "") {
+    return "<dlg " + attributes + "><base>" + base + "</base><body>" + body + "</body></dlg>";
+}
+
+// A 24-bit bottom-up BMP of `width` by `height` whose pixel (x, y) is colour(x, y) (0xRRGGBB).
+std::string Bmp(int width, int height, const std::function<uint32_t(int, int)>& colour) {
+    int stride = (width * 3 + 3) & ~3;
+    int imageSize = stride * height;
+    std::string bytes(54 + imageSize, '\0');
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 54 + imageSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    bytes[26] = 1;
+    bytes[28] = 24;
+    put32(34, imageSize);
+    for (int y = 0; y < height; ++y) {
+        char* row = bytes.data() + 54 + (height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = colour(x, y);
+            row[x * 3] = static_cast<char>(c & 0xFF);
+            row[x * 3 + 1] = static_cast<char>((c >> 8) & 0xFF);
+            row[x * 3 + 2] = static_cast<char>((c >> 16) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+class SkinChoiceHandler : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        if (uID != 905 || strName != u"skin.wnd") return 0;
+        if (uMsg == 1) {
+            if (kind < 0) return 0;
+            *reinterpret_cast<int*>(wParam) = kind;
+            return 1;
+        }
+        if (uMsg == 2) {
+            if (kind == DUI_SKIN_KIND_COLOR) *reinterpret_cast<COLORREF*>(lParam) = color;
+            if (kind == DUI_SKIN_KIND_FILE) *reinterpret_cast<CString*>(lParam) = file;
+            return 1;
+        }
+        if (uMsg == 3) {
+            saved.push_back(static_cast<int>(wParam));
+            if (wParam == DUI_SKIN_KIND_FILE) file = *reinterpret_cast<CString*>(lParam);
+            if (wParam == DUI_SKIN_KIND_COLOR) color = static_cast<COLORREF>(lParam);
+            kind = static_cast<int>(wParam);
+        }
+        return 0;
+    }
+    int kind = -1;
+    COLORREF color = 0;
+    CString file;
+    std::vector<int> saved;
+};
+
+}  // namespace
+
+// ---- Initialisation ----------------------------------------------------------------------------------
+
+TEST_F(DialogTest, InitialisationRunsItsStepsInOrderWithTheQueuedValues) {
+    AddDialog("dlg_probe", Dlg("name=\"probe.dlg\" title=\"[title_key]\" width=\"300\" height=\"200\"",
+                               "<probe name=\"base.a\" pos=\"0,0,100,20\"/>",
+                               "<probe name=\"body.a\" pos=\"10,30,110,60\" tip=\"hint\"/>"));
+    ReloadSkin();
+    auto* handler = new RecordingHandler(&ProbeLog(), "handler");
+    probes_.onBuild = [&](CProbeDialog* dialog) {
+        dialog->SetControlValue(u"", u"width", u"320");
+        dialog->SetControlValue(u"body.a", u"title", u"第一");
+        dialog->SetControlValue(u"nobody", u"show", u"0");
+        dialog->SetControlValue(u"base.a", u"show", u"0");
+        dialog->SetControlValue(u"body.a", u"action", u"dlg:x");
+        dialog->SetControlValue(u"", u"title", u"佇列標題");
+        DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    };
+    CProbeDialog* dialog = Open("dlg_probe");
+    ASSERT_NE(dialog, nullptr);
+
+    const std::vector<std::string> expected = {"dlg attr name=probe.dlg",
+                                               "dlg attr title=[title_key]",
+                                               "dlg attr width=300",
+                                               "dlg attr height=200",
+                                               "dlg attr title=佇列標題",
+                                               "dlg initui",
+                                               "body.a attr tip=hint",
+                                               "body.a title 第一",
+                                               "body.a attr action=dlg:x",
+                                               "dlg skin",
+                                               "dlg place",
+                                               "dlg shown",
+                                               "handler init",
+                                               "dlg initialised"};
+    // The skin background asks the handler for the saved skin (wParam is the address of the answer).
+    std::vector<std::string> log = ProbeLog();
+    auto asked = std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("handler 905 skin.wnd 1 ", 0) == 0; });
+    ASSERT_NE(asked, log.end());
+    EXPECT_EQ(*(asked - 1), "dlg skin");
+    log.erase(asked);
+    EXPECT_EQ(log, expected);
+
+    CString text;
+    dialog->GetWindowText(text);
+    EXPECT_EQ(text, u"佇列標題");
+    CRect rc;
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 320);
+    EXPECT_EQ(rc.Height(), 200);
+    EXPECT_FALSE(Probe(dialog, u"base.a")->GetVisible());
+    EXPECT_EQ(Probe(dialog, u"body.a")->GetAction(), u"dlg:x");
+    EXPECT_TRUE(dialog->IsInit());
+    EXPECT_NE(dialog->GetAnimationTimerId(), 0u);
+    EXPECT_TRUE(::IsWindow(dialog->GetTooltipWindow()));
+    EXPECT_TRUE(::IsWindowVisible(dialog->GetSafeHwnd()));
+    // No taskbar button without "appwin".
+    EXPECT_TRUE(dialog->GetExStyle() & WS_EX_TOOLWINDOW);
+}
+
+TEST_F(DialogTest, FuncWordsAndRefusedAttributes) {
+    AddDialog("dlg_func", Dlg("func=\"only_one|amount_limit\" resize=\"\" width=\"10\" height=\"10\""));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_func");
+    EXPECT_EQ(dialog->GetFuncFlags(), 10u);
+    EXPECT_EQ(dialog->SetAttribute(u"func", u"function_dlg", TRUE), TRUE);
+    EXPECT_EQ(dialog->GetFuncFlags(), 13u);
+    // An empty "resize" is refused and leaves the style as it was.
+    DWORD style = dialog->GetStyle();
+    EXPECT_EQ(dialog->SetAttribute(u"resize", u"", TRUE), E_FAIL);
+    EXPECT_EQ(dialog->GetStyle(), style);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_EQ(dialog->SetAttribute(u"resize", u"1", TRUE), TRUE);
+    EXPECT_TRUE(dialog->GetStyle() & WS_THICKFRAME);
+    EXPECT_EQ(dialog->SetAttribute(u"img-shadow", u"skin:NO_SUCH_IMAGE", TRUE), E_FAIL);
+    EXPECT_EQ(dialog->SetAttribute(u"no-such-attribute", u"1", TRUE), E_FAIL);
+}
+
+TEST_F(DialogTest, ADialogWithoutActivationIsShownWithoutTakingIt) {
+    AddDialog("dlg_active", Dlg("width=\"100\" height=\"100\""));
+    AddDialog("dlg_quiet", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    CProbeDialog* active = Open("dlg_active");
+    ASSERT_EQ(::GetActiveWindow(), active->GetSafeHwnd());
+    CDlgBase* quiet = DuiSystem::CreateDuiDialog(u"dlg_quiet", nullptr, CString(), FALSE, 0, TRUE, 0);
+    Pump();
+    EXPECT_TRUE(::IsWindowVisible(quiet->GetSafeHwnd()));
+    EXPECT_EQ(::GetActiveWindow(), active->GetSafeHwnd());
+    EXPECT_EQ(quiet->OnInitDialog(), FALSE);
+}
+
+TEST_F(DialogTest, AWindowLargerThanTheWorkAreaIsShrunkBeforeItIsShown) {
+    platform::headless::SetMonitors({{RECT{0, 0, 800, 600}, RECT{0, 0, 800, 560}}});
+    AddDialog("dlg_big", Dlg("width=\"1000\" height=\"700\""));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_big");
+    CRect rc;
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 800);
+    EXPECT_EQ(rc.Height(), 560);
+    MINMAXINFO info{};
+    dialog->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMaxSize.x, 800);
+    EXPECT_EQ(info.ptMaxSize.y, 560);
+    EXPECT_EQ(info.ptMinTrackSize.x, 800);
+    EXPECT_EQ(info.ptMinTrackSize.y, 560);
+}
+
+TEST_F(DialogTest, MaxWidthLimitsTracking) {
+    AddDialog("dlg_track", Dlg("width=\"200\" height=\"100\" Max_width=\"500\" Max_height=\"400\""));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_track");
+    MINMAXINFO info{};
+    info.ptMaxTrackSize = POINT{9999, 9999};
+    dialog->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMaxTrackSize.x, 500);
+    EXPECT_EQ(info.ptMinTrackSize.x, 200);
+    EXPECT_EQ(dialog->GetMaxSize(), CSize(500, 400));
+}
+
+// ---- Placement ---------------------------------------------------------------------------------------
+
+TEST_F(DialogTest, PositionModesPlaceByOwnerParentAndWorkArea) {
+    platform::headless::SetMonitors({{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}});
+    AddDialog("dlg_owner", Dlg("width=\"800\" height=\"600\"", "", "<probe name=\"anchor\" pos=\"50,60,150,90\"/>"));
+    AddDialog("dlg_placed", Dlg("width=\"200\" height=\"100\""));
+    ReloadSkin();
+    CProbeDialog* owner = Open("dlg_owner");
+    owner->SetWindowPos(HWND(nullptr), 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    CProbeControl* anchor = Probe(owner, u"anchor");
+    ASSERT_NE(anchor, nullptr);
+
+    struct Case {
+        int mode;
+        bool withParent;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {0, true, {700, 550}},  // centred over the owner
+        {1, true, {700, 800}},  // under the owner's bottom edge, centred on it
+        {2, true, {700, 200}},  // above the owner's top edge
+        {3, true, {450, 340}},  // beside the parent control, centred on its bottom edge
+        {4, true, {450, 260}},  // above the parent control
+        {5, true, {350, 260}},  // above it, right-aligned
+        {6, true, {450, 90}},   // at the parent control's bottom
+        {7, true, {450, 325}},  // cascaded on the parent control
+        {1, false, {700, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        probes_.onBuild = [&](CProbeDialog* dialog) { dialog->SetPositionMode(c.mode); };
+        CProbeDialog* placed = Open("dlg_placed", c.withParent ? static_cast<CDuiObject*>(anchor) : owner);
+        ASSERT_NE(placed, nullptr);
+        CRect rc;
+        placed->GetWindowRect(&rc);
+        EXPECT_EQ(rc.left, c.expected.x);
+        EXPECT_EQ(rc.top, c.expected.y);
+        system_->RemoveDuiDialog(placed);
+    }
+
+    // Without an owner the work area stands in: centred horizontally, on the work area's bottom.
+    probes_.onBuild = [](CProbeDialog* dialog) { dialog->SetPositionMode(1); };
+    CProbeDialog* alone = Open("dlg_placed");
+    CRect rc;
+    alone->GetWindowRect(&rc);
+    EXPECT_EQ(rc.TopLeft(), CPoint(860, 940));
+}
+
+// ---- Showing -----------------------------------------------------------------------------------------
+
+TEST_F(DialogTest, TheNinthAmountLimitedDialogIsRefused) {
+    AddDialog("dlg_limited", Dlg("width=\"100\" height=\"100\" func=\"amount_limit\""));
+    ReloadSkin();
+    for (int i = 0; i < 8; ++i) ASSERT_NE(Open("dlg_limited"), nullptr);
+    EXPECT_EQ(system_->GetAmountLimitCount(), 8);
+    EXPECT_TRUE(boxes_.empty());
+
+    int destroyedBefore = probes_.destroyed;
+    ASSERT_NE(Open("dlg_limited"), nullptr);
+    EXPECT_EQ(boxes_, std::vector<std::string>{"外開視窗數量已到達上限，請減少外開視窗數量。"});
+    // It ended as cancelled and, being modeless, deleted itself.
+    EXPECT_EQ(probes_.destroyed, destroyedBefore + 1);
+    EXPECT_EQ(system_->GetAmountLimitCount(), 8);
+}
+
+TEST_F(DialogTest, AutoOffsetDialogsCascadeBy25) {
+    AddDialog("dlg_cascade", Dlg("width=\"100\" height=\"100\" func=\"auto_offset\""));
+    ReloadSkin();
+    std::vector<int> offsets;
+    for (int i = 0; i < 7; ++i) offsets.push_back(Open("dlg_cascade")->GetCascadeOffset());
+    EXPECT_EQ(offsets, (std::vector<int>{0, 25, 50, 75, 100, 125, 0}));
+}
+
+// ---- Ending ------------------------------------------------------------------------------------------
+
+TEST_F(DialogTest, EndCodesBecomeTheModalResult) {
+    AddDialog("dlg_end", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    for (int code : {IDOK, IDCANCEL, IDYES, IDNO, 5}) {
+        SCOPED_TRACE(code);
+        probes_.onBuild = [code](CProbeDialog* dialog) { dialog->endOnInit = code; };
+        EXPECT_EQ(DuiSystem::ShowDuiDialog(u"dlg_end", nullptr, CString(), TRUE, 999, nullptr), code);
+    }
+}
+
+TEST_F(DialogTest, ARefusedOkKeepsTheDialogAndItsTimers) {
+    AddDialog("dlg_refuse", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    class Refusing : public CDuiHandler {
+    public:
+        BOOL CanCloseOK() override { return ++asked > 1; }
+        int asked = 0;
+    };
+
+    // Modeless: refused, it stays listed and alive; accepted, it deletes itself.
+    auto* handler = new Refusing;
+    CProbeDialog* dialog = Open("dlg_refuse");
+    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    UINT timer = dialog->GetAnimationTimerId();
+    ASSERT_NE(timer, 0u);
+    dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+    Pump();
+    EXPECT_EQ(handler->asked, 1);
+    ASSERT_TRUE(CDlgBase::IsLiveDialog(dialog));
+    EXPECT_EQ(system_->GetDuiDialog(0), dialog);
+    EXPECT_TRUE(::IsWindowVisible(dialog->GetSafeHwnd()));
+    ASSERT_EQ(dialog->m_vecTimer.size(), 1u);
+    EXPECT_EQ(dialog->m_vecTimer[0].uTimerID, timer);
+
+    dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+    Pump();
+    EXPECT_FALSE(CDlgBase::IsLiveDialog(dialog));
+    EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+
+    // Modal: the refused OK leaves the loop running; the cancel that follows ends it.
+    class RefusingOnce : public CDuiHandler {
+    public:
+        BOOL CanCloseOK() override {
+            ++asked;
+            if (CDlgBase* dialog = dynamic_cast<CDlgBase*>(GetDuiObject())) dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+            return FALSE;
+        }
+        int asked = 0;
+    };
+    auto* modalHandler = new RefusingOnce;
+    probes_.onBuild = [&](CProbeDialog* built) {
+        DuiSystem::RegisterHandler(built, modalHandler, CString(), FALSE);
+        built->endOnInit = IDOK;
+    };
+    EXPECT_EQ(DuiSystem::ShowDuiDialog(u"dlg_refuse", nullptr, CString(), TRUE, 999, nullptr), IDCANCEL);
+    EXPECT_EQ(modalHandler->asked, 1);
+}
+
+TEST_F(DialogTest, TheCloseButtonAndWmCloseCancel) {
+    AddDialog("dlg_close", Dlg("width=\"100\" height=\"100\"", "<probe name=\"button.close\" pos=\"80,0,100,20\"/>"));
+    AddDialog("dlg_hide", Dlg("width=\"100\" height=\"100\"",
+                              "<probe name=\"button.close\" action=\"hide-window\" pos=\"80,0,100,20\"/>"));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_close");
+    Probe(dialog, u"button.close")->SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
+    Pump();
+    EXPECT_TRUE(dialog->endCodes.empty());
+    int destroyed = probes_.destroyed;
+    dialog->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(probes_.destroyed, destroyed + 1);
+
+    CProbeDialog* hiding = Open("dlg_hide");
+    Probe(hiding, u"button.close")->SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+    Pump();
+    EXPECT_FALSE(::IsWindowVisible(hiding->GetSafeHwnd()));
+    EXPECT_TRUE(hiding->endCodes.empty());
+}
+
+TEST_F(DialogTest, AnAutocloseDialogCancelsWhenAnotherWindowIsActivated) {
+    AddDialog("dlg_auto", Dlg("width=\"100\" height=\"100\" autoclose=\"1\""));
+    AddDialog("dlg_other", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    CProbeDialog* other = Open("dlg_other");
+    CProbeDialog* autoclose = Open("dlg_auto");
+    ASSERT_EQ(::GetActiveWindow(), autoclose->GetSafeHwnd());
+    ProbeLog().clear();
+    other->SetActiveWindow();
+    Pump();
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"dlg end 2", "dlg hidden"}));
+    EXPECT_FALSE(CDlgBase::IsLiveDialog(autoclose));
+}
+
+// ---- Frame -------------------------------------------------------------------------------------------
+
+TEST_F(DialogTest, ResizeBordersHitTest) {
+    AddDialog("dlg_resize", Dlg("width=\"300\" height=\"200\" resize=\"1\""));
+    AddDialog("dlg_fixed", Dlg("width=\"300\" height=\"200\""));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_resize");
+    dialog->SetWindowPos(HWND(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    auto hit = [&](CDlgBase* target, int x, int y) {
+        CRect rc;
+        target->GetWindowRect(&rc);
+        return static_cast<int>(target->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + x, rc.top + y)));
+    };
+    struct Case {
+        int x, y, code;
+    };
+    // Window coordinates; the client area starts 1 pixel in, so client x = window x - 1.
+    const Case cases[] = {{1, 1, HTTOPLEFT},    {2, 198, HTBOTTOMLEFT}, {299, 1, HTTOPRIGHT}, {299, 199, HTBOTTOMRIGHT},
+                          {2, 100, HTLEFT},     {299, 100, HTRIGHT},    {150, 1, HTTOP},      {150, 199, HTBOTTOM},
+                          {150, 100, HTCLIENT}, {298, 1, HTRIGHT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(hit(dialog, c.x, c.y), c.code);
+    }
+    CRect client;
+    dialog->GetClientRect(&client);
+    EXPECT_EQ(client.Width(), 298);
+
+    dialog->ShowWindow(SW_MAXIMIZE);
+    Pump();
+    EXPECT_EQ(hit(dialog, 2, 198), HTCLIENT);
+    EXPECT_EQ(hit(Open("dlg_fixed"), 1, 1), HTCLIENT);
+}
+
+// ---- Saved state -------------------------------------------------------------------------------------
+
+TEST_F(DialogTest, StateRoundTrip) {
+    AddDialog("dlg_state", Dlg("width=\"200\" height=\"100\"", "",
+                               "<probe name=\"first\" pos=\"0,0,10,10\" value=\"7\"/>"
+                               "<probe name=\"second\" pos=\"0,20,10,30\" value=\"9\"/>"));
+    ReloadSkin();
+    class StateHandler : public CDuiHandler {
+    public:
+        void SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override {
+            value.SetObject();
+            value.AddMember("page", page, allocator);
+        }
+        void LoadState(const rapidjson::Value& value) override { page = value["page"].GetInt(); }
+        int page = 0;
+    };
+    auto* savedHandler = new StateHandler;
+    savedHandler->page = 3;
+    CProbeDialog* saved = Open("dlg_state");
+    DuiSystem::RegisterHandler(saved, savedHandler, CString(), FALSE);
+
+    rapidjson::Document doc;
+    saved->SaveState(doc, doc.GetAllocator());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_STREQ(doc["xml"].GetString(), saved->GetXmlFile().ToUtf8().c_str());
+    EXPECT_EQ(doc["first"]["value"].GetInt(), 7);
+    EXPECT_EQ(doc["handler"]["page"].GetInt(), 3);
+
+    auto* loadedHandler = new StateHandler;
+    CProbeDialog* loaded = Open("dlg_state");
+    DuiSystem::RegisterHandler(loaded, loadedHandler, CString(), FALSE);
+    Probe(loaded, u"first")->m_value = 0;
+    Probe(loaded, u"second")->m_value = 0;
+    loaded->LoadState(doc);
+    EXPECT_EQ(Probe(loaded, u"first")->m_value, 7);
+    EXPECT_EQ(Probe(loaded, u"second")->m_value, 9);
+    EXPECT_EQ(loadedHandler->page, 3);
+
+    // Anything but an object is ignored.
+    rapidjson::Document array;
+    array.SetArray();
+    loaded->LoadState(array);
+    EXPECT_EQ(Probe(loaded, u"first")->m_value, 7);
+}
+
+// ---- Skin background and painting --------------------------------------------------------------------
+
+TEST_F(DialogTest, TheSkinPictureFadesItsFarEdgesIntoItsAverageColour) {
+    WriteBytes("skin300x200.bmp", Bmp(300, 200, [](int, int) { return 0x406080u; }));
+    AddDialog("dlg_wide", Dlg("width=\"600\" height=\"200\" bkimg=\"skin300x200.bmp\""));
+    AddDialog("dlg_big", Dlg("width=\"600\" height=\"400\" bkimg=\"skin300x200.bmp\""));
+    ReloadSkin();
+    CProbeDialog* wide = Open("dlg_wide");
+    EXPECT_TRUE(wide->IsSkinPicture());
+    EXPECT_EQ(wide->GetSkinSize(), CSize(300, 200));
+    EXPECT_EQ(wide->GetSkinStretchMargins(), CPoint(100, 0));
+    EXPECT_EQ(wide->GetBackgroundColor(), RGB(0x40, 0x60, 0x80));
+    EXPECT_EQ(Open("dlg_big")->GetSkinStretchMargins(), CPoint(100, 100));
+}
+
+TEST_F(DialogTest, PaintingCopiesTheSkinAndNeverReadsPastIt) {
+    // Left half red, right half green; the last column and row are blue, so a read past the picture
+    // would show as blue beyond it.
+    WriteBytes("skin.bmp", Bmp(40, 30, [](int x, int y) -> uint32_t {
+                   if (x == 39 || y == 29) return 0x0000FF;
+                   return x < 20 ? 0xFF0000 : 0x00FF00;
+               }));
+    AddDialog("dlg_paint", Dlg("width=\"41\" height=\"31\" bkimg=\"skin.bmp\"", "",
+                               "<probe name=\"box\" pos=\"30,2,36,8\" color=\"255\"/>"));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_paint");
+    dialog->UpdateWindow();
+    auto pixel = [&](int x, int y) {
+        POINT p = Screen(dialog, x, y);
+        return platform::headless::ScreenPixel(p.x, p.y) & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(5, 5), 0xFF0000u);
+    EXPECT_EQ(pixel(25, 20), 0x00FF00u);
+    EXPECT_EQ(pixel(39, 5), 0x0000FFu);
+    // Column 40 and row 30 lie past the picture: the background colour, never the picture's edge.
+    uint32_t background = dialog->GetBackgroundColor();
+    uint32_t backgroundRgb = ((background & 0xFF) << 16) | (background & 0xFF00) | ((background >> 16) & 0xFF);
+    EXPECT_EQ(pixel(40, 5), backgroundRgb);
+    EXPECT_EQ(pixel(5, 30), backgroundRgb);
+    // The control draws over the skin.
+    EXPECT_EQ(pixel(32, 4), 0xFF0000u);  // COLORREF 255 is red
+}
+
+TEST_F(DialogTest, ASavedChoiceAppliesWhenCrbkIsBlackAndSkinMessagesSaveAndReload) {
+    AddDialog("dlg_choice", Dlg("width=\"100\" height=\"100\" crbk=\"000000\""));
+    ReloadSkin();
+    auto* handler = new SkinChoiceHandler;
+    handler->kind = DUI_SKIN_KIND_COLOR;
+    handler->color = RGB(1, 2, 3);
+    system_->AddDuiHandler(handler);
+    CProbeDialog* dialog = Open("dlg_choice");
+    EXPECT_FALSE(dialog->IsSkinPicture());
+    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(1, 2, 3));
+
+    DuiSkinMessage record;
+    record.kind = 1;
+    record.color = 0x102030;  // red 0x10, green 0x20, blue 0x30
+    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_CHOOSE, reinterpret_cast<LPARAM>(&record));
+    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_COLOR});
+    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x10, 0x20, 0x30));
+}
+
+TEST_F(DialogTest, DroppedImageFilesBecomeTheSkinByTheConfiguration) {
+    WriteBytes("drop.PNG", Bmp(20, 20, [](int, int) { return 0x112233u; }));  // a BMP under a PNG name decodes too
+    MakeFolder("folder.png");
+    AddDialog("dlg_drop", Dlg("width=\"100\" height=\"100\"", "", "<probe name=\"target\" pos=\"0,0,50,50\"/>"));
+    extraResources_ = "<res type=\"cfg\" name=\"enableDragFile\" value=\"2\"/>\n";
+    ReloadSkin();
+    auto* handler = new SkinChoiceHandler;
+    system_->AddDuiHandler(handler);
+    CProbeDialog* dialog = Open("dlg_drop");
+    EXPECT_TRUE(dialog->GetExStyle() & WS_EX_ACCEPTFILES);
+    ProbeLog().clear();
+    // A folder is skipped; the picture becomes the skin of every dialog without reaching the control.
+    platform::DropFilesOnWindow(dialog->GetSafeHwnd(), POINT{10, 10},
+                                {std::u16string(CString::FromUtf8(Native("folder.png")).View()),
+                                 std::u16string(CString::FromUtf8(Native("drop.PNG")).View())});
+    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+    EXPECT_TRUE(dialog->IsSkinPicture());
+    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x11, 0x22, 0x33));
+    // Every dialog reloaded its skin; the control was not offered the file.
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"dlg skin"});
+}
+
+// ---- Private messages --------------------------------------------------------------------------------
+
+TEST_F(DialogTest, TheSecondInstanceRecordReachesTheHandlersThroughTheFirstDialog) {
+    AddDialog("dlg_first", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    std::vector<std::string> log;
+    auto* handler = new RecordingHandler(&log);
+    CString text;
+    handler->onMessage = [&](UINT uID, CString, UINT, WPARAM, LPARAM lParam) {
+        if (uID == 100) text = reinterpret_cast<const DuiInterprocessRecord*>(lParam)->text;
+    };
+    system_->AddDuiHandler(handler);
+    Open("dlg_first");
+    Open("dlg_first");
+    log.clear();
+
+    DuiInterprocessRecord record{};
+    CopyRecordText(record.key, std::size(record.key), u"PLNX");
+    record.uID = 100;
+    record.wParam = 1116;
+    CopyRecordText(record.text, std::size(record.text), u"quote:2330");
+    ASSERT_TRUE(system_->DeliverInterprocessRecord(record.ToBytes()));
+    Pump();
+    EXPECT_EQ(log, std::vector<std::string>{"h 100  0 1116"});
+    EXPECT_EQ(text, u"quote:2330");
+
+    // Another key, a short record or another application id reach nobody.
+    CopyRecordText(record.key, std::size(record.key), u"OTHER");
+    ASSERT_TRUE(system_->DeliverInterprocessRecord(record.ToBytes()));
+    std::vector<BYTE> shortRecord = record.ToBytes();
+    shortRecord.pop_back();
+    EXPECT_FALSE(system_->DeliverInterprocessRecord(shortRecord));
+    system_->GetDuiDialog(0)->SendMessage(DuiSystem::GetApplicationMessage(), 1117, 0);
+    Pump();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(DialogTest, TasksTimersAndTheTrayRunThroughTheFirstDialog) {
+    AddDialog("dlg_first", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    std::vector<std::string> log;
+    auto* handler = new RecordingHandler(&log);
+    system_->AddDuiHandler(handler);
+    CProbeDialog* first = Open("dlg_first");
+    EXPECT_EQ(DuiSystem::GetDuiTimerOwner(), static_cast<CTimer*>(first));
+    log.clear();
+
+    // A task without an action reaches every handler on the UI thread.
+    DuiSystem::AddDuiActionTask(42, 2, 0, 0, u"task.name", CString(), nullptr);
+    ASSERT_TRUE(DrainWorker());
+    // The runtime's named timers tick on the first dialog.
+    UINT timer = DuiSystem::AddDuiTimer(100, u"poll", 1);
+    ASSERT_NE(timer, 0u);
+    clock_.AdvanceMs(100);
+    Pump();
+    // The tray icon: a left press is the task "tray.icon" 800 with message 2.
+    first->SendMessage(DUI_WM_TRAY, 1, WM_LBUTTONDOWN);
+    ASSERT_TRUE(DrainWorker());
+    EXPECT_EQ(log, (std::vector<std::string>{"h 42 task.name 2 0", "h timer " + std::to_string(timer) + " poll",
+                                             "h 800 tray.icon 2 0"}));
+
+    // A double click without "trayDbClickMsg" brings a hidden dialog back.
+    first->ShowWindow(SW_HIDE);
+    first->SendMessage(DUI_WM_TRAY, 1, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(::IsWindowVisible(first->GetSafeHwnd()));
+}
