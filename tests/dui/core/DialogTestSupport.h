@@ -12,6 +12,7 @@
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiMessageBox.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/WinApp.h"
 #include "tests/dui/core/DuiRuntimeTestSupport.h"
 
 // One ordered record of everything the probes and the probe dialog saw.
@@ -243,6 +244,17 @@ protected:
         list += extraResources_;
         list += "</root>\n";
         return list;
+    }
+
+    // Runs every message that is due now as the program's loops do: pre-translated (tooltips, the
+    // dialog's broadcasts), translated, dispatched.
+    void Pump() {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
     }
 
     // Writes a dialog XML and lists it under `key` (before SetUp has read the list: call from the
