@@ -1,0 +1,248 @@
+// A skin dialog on the X display of the test run, with the gtk backend: it opens with its skin
+// background and a Traditional-Chinese title (read back from the X server and kept as a screenshot
+// under build/<config>/artifacts/), a click on its button reaches the button's handler, and message
+// 1029 with 1 ends its modal loop with 1.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiLog.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/Fonts.h"
+#include "platform/Windowing.h"
+#include "tests/platform/ProgramFolderFixture.h"
+
+// Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kSkin = 0x3366AA;    // the skin picture's colour
+constexpr uint32_t kButton = 0x20C040;  // the button's colour
+
+// A title that draws its text in white, as the skin's title controls do.
+class CGuiTitle : public CControlBaseFont {
+    DUI_DECLARE_CLASS(u"guititle", CControlBaseFont)
+
+public:
+    using CControlBaseFont::CControlBaseFont;
+    void DrawControl(CDC& dc, CRect) override {
+        LOGFONT lf{};
+        lf.lfHeight = -m_nFontWidth;
+        std::copy(m_strFont.GetString(), m_strFont.GetString() + std::min(m_strFont.GetLength(), LF_FACESIZE - 1),
+                  lf.lfFaceName);
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        HFONT old = dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 255));
+        CRect rc = m_rc;
+        dc.DrawText(m_strTitle, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        dc.SelectObject(old);
+    }
+};
+
+// The smallest button: a solid rectangle that reports 1 on press and 2 on a release over itself.
+class CGuiButton : public CControlBaseFont {
+    DUI_DECLARE_CLASS(u"guibutton", CControlBaseFont)
+
+public:
+    using CControlBaseFont::CControlBaseFont;
+    void DrawControl(CDC& dc, CRect) override {
+        dc.FillSolidRect(&m_rc, RGB((kButton >> 16) & 0xFF, (kButton >> 8) & 0xFF, kButton & 0xFF));
+    }
+    BOOL OnControlLButtonDown(UINT, CPoint) override {
+        SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
+        return TRUE;
+    }
+    BOOL OnControlLButtonUp(UINT, CPoint point) override {
+        if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+        return TRUE;
+    }
+};
+
+class ClickHandler : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM, LPARAM) override {
+        if (strName == u"gui.button" && uMsg == DUI_MSG_BUTTON_UP) {
+            ++clicks;
+            if (auto* dialog = dynamic_cast<CDlgBase*>(GetDuiObject())) dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+        }
+        return 0;
+    }
+    int clicks = 0;
+};
+
+std::string Bmp(int width, int height, uint32_t colour) {
+    int stride = (width * 3 + 3) & ~3;
+    std::string bytes(54 + stride * height, '\0');
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            char* p = bytes.data() + 54 + y * stride + x * 3;
+            p[0] = static_cast<char>(colour & 0xFF);
+            p[1] = static_cast<char>((colour >> 8) & 0xFF);
+            p[2] = static_cast<char>((colour >> 16) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+class DlgBaseGuiTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) GTEST_SKIP() << "no X display";
+        ProgramFolderTest::SetUp();
+        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
+        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+        InitDpi(96, 96);
+        WriteBytes("skin.bmp", Bmp(360, 200, kSkin));
+        WriteBytes("dlg_gui.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<dlg name=\"gui\" title=\"報價視窗測試\" width=\"360\" height=\"200\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
+                   "<base><guititle name=\"title\" title=\"報價視窗測試\" fontwidth=\"20\" pos=\"10,5,350,40\"/></base>"
+                   "<body><guibutton name=\"gui.button\" pos=\"130,120,230,170\"/></body></dlg>");
+        WriteBytes("xml/resource.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
+                   "<res type=\"xml\" name=\"dlg_gui\" file=\"dlg_gui.xml\"/></root>\n");
+        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_->AddControlFactory(new DuiControlFactory{&CGuiTitle::GetClassTag, &DuiCreateControl<CGuiTitle>, nullptr});
+        system_->AddControlFactory(
+            new DuiControlFactory{&CGuiButton::GetClassTag, &DuiCreateControl<CGuiButton>, nullptr});
+    }
+    void TearDown() override {
+        if (!display_) return;
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
+        DuiSystem::Release();
+        DuiLogManager::Close();
+        platform::ShutdownWindowing();
+        ProgramFolderTest::TearDown();
+        XCloseDisplay(display_);
+    }
+
+    // The screen's pixels over a rectangle, as 0xRRGGBB.
+    std::vector<uint32_t> Grab(const CRect& rc) {
+        std::vector<uint32_t> pixels;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), rc.left, rc.top, rc.Width(), rc.Height(),
+                                  AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        for (int y = 0; y < rc.Height(); ++y) {
+            for (int x = 0; x < rc.Width(); ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // Keeps the picture as a PNG among the build's test artifacts.
+    static void SaveArtifact(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name) {
+        std::filesystem::path folder = std::filesystem::path(QV_STAGE_DIR).parent_path() / "artifacts";
+        std::filesystem::create_directories(folder);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x];
+        }
+        cairo_surface_mark_dirty(surface);
+        cairo_surface_write_to_png(surface, (folder / name).c_str());
+        cairo_surface_destroy(surface);
+    }
+
+    Display* display_ = nullptr;
+    DuiSystem* system_ = nullptr;
+};
+
+// The test's steps run from a thread timer inside the dialog's own modal loop.
+struct GuiScript {
+    DlgBaseGuiTest* test = nullptr;
+    Display* display = nullptr;
+    std::function<void()> step;
+};
+GuiScript* g_script = nullptr;
+
+void ScriptTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_script && g_script->step) g_script->step();
+}
+
+TEST_F(DlgBaseGuiTest, TheDialogShowsItsSkinAndTitleAndAClickEndsItWithOk) {
+    auto* handler = new ClickHandler;
+    auto deadline = std::chrono::steady_clock::now() + 15s;
+    int state = 0;
+    bool skinSeen = false;
+    int titlePixels = 0;
+    std::vector<uint32_t> shot;
+    CRect rcWindow;
+
+    GuiScript script;
+    script.display = display_;
+    script.step = [&] {
+        CDlgBase* dialog = system_->GetDuiDialog(0);
+        if (!dialog || !dialog->GetSafeHwnd()) return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
+            return;
+        }
+        dialog->GetWindowRect(&rcWindow);
+        if (state == 0) {
+            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+            std::vector<uint32_t> probe = Grab(CRect(rcWindow.left + 50, rcWindow.top + 80, rcWindow.left + 51, rcWindow.top + 81));
+            if (probe.empty() || probe[0] != kSkin) return;
+            skinSeen = true;
+            shot = Grab(rcWindow);
+            // The title: white strokes of the text over the skin, inside the title control.
+            for (int y = 5; y < 40; ++y) {
+                for (int x = 10; x < 350; ++x) {
+                    uint32_t p = shot[y * rcWindow.Width() + x];
+                    if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) ++titlePixels;
+                }
+            }
+            state = 1;
+            XTestFakeMotionEvent(display_, -1, rcWindow.left + 180, rcWindow.top + 145, CurrentTime);
+            XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+            XFlush(display_);
+        }
+    };
+    g_script = &script;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &ScriptTick);
+
+    int result = DuiSystem::ShowDuiDialog(u"dlg_gui", nullptr, CString(), TRUE, 999, nullptr);
+    ::KillTimer(nullptr, timer);
+    g_script = nullptr;
+
+    ASSERT_TRUE(skinSeen) << "the skin never showed on the screen";
+    SaveArtifact(shot, rcWindow.Width(), rcWindow.Height(), "DlgBaseGuiTest.png");
+    EXPECT_GT(titlePixels, 40) << "the title's text did not show";
+    // The button shows where the skin put it.
+    uint32_t button = shot[145 * rcWindow.Width() + 180];
+    EXPECT_EQ(button, kButton);
+    EXPECT_EQ(handler->clicks, 1);
+    EXPECT_EQ(result, IDOK);
+}
+
+}  // namespace
