@@ -1,0 +1,120 @@
+// A skin dialog of 200 controls (a title text each, drawn through its memory DC as drawn controls
+// do) on the headless display: opening, painting and closing it, and repainting it after one control
+// changed its title (only the changed control draws again; the others copy their memory DCs).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/Fonts.h"
+#include "platform/Paths.h"
+#include "platform/Windowing.h"
+
+namespace {
+
+class CBenchLabel : public CControlBaseFont {
+    DUI_DECLARE_CLASS(u"benchlabel", CControlBaseFont)
+
+public:
+    using CControlBaseFont::CControlBaseFont;
+    void DrawControl(CDC& dc, CRect) override {
+        int width = m_rc.Width(), height = m_rc.Height();
+        if (!IsMemDCCurrent()) {
+            UpdateMemDC(dc, width, height);
+            m_memDC.FillSolidRect(0, 0, width, height, RGB(40, 60, 90));
+            m_memDC.SetBkMode(TRANSPARENT);
+            m_memDC.SetTextColor(RGB(230, 230, 230));
+            CRect rc(0, 0, width, height);
+            m_memDC.DrawText(m_strTitle, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+        dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+    }
+};
+
+// A program folder with a skin of one dialog: 20 columns by 10 rows of labels.
+class DialogBenchWorld {
+public:
+    DialogBenchWorld() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        platform::SetProgramFolderForTesting(CString::FromUtf8(root_.string()));
+        platform::InitWindowing(platform::WindowBackendKind::Headless);
+        platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
+        InitDpi(96, 96);
+        std::string body;
+        for (int i = 0; i < 200; ++i) {
+            int x = (i % 20) * 60, y = 40 + (i / 20) * 60;
+            body += "<benchlabel name=\"label." + std::to_string(i) + "\" title=\"報價 " + std::to_string(i) +
+                    "\" pos=\"" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 56) + "," +
+                    std::to_string(y + 56) + "\"/>";
+        }
+        Write("dlg_bench.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\" "
+                               "crbk=\"203040\"><body>" + body + "</body></dlg>");
+        Write("xml/resource.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
+                                  "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/></root>\n");
+        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_->AddControlFactory(
+            new DuiControlFactory{&CBenchLabel::GetClassTag, &DuiCreateControl<CBenchLabel>, nullptr});
+    }
+    ~DialogBenchWorld() {
+        system_->ClearDialogsAndHandlers();
+        DuiSystem::Release();
+        platform::ShutdownWindowing();
+        platform::SetProgramFolderForTesting(CString());
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    CDlgBase* Open() {
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, TRUE, 1);
+        dialog->UpdateWindow();
+        return dialog;
+    }
+    DuiSystem* system_ = nullptr;
+
+private:
+    void Write(const std::string& relative, const std::string& text) {
+        std::filesystem::path path = root_ / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::filesystem::path root_;
+};
+
+void BM_OpenPaintAndCloseADialogOf200Controls(benchmark::State& state) {
+    DialogBenchWorld world;
+    for (auto _ : state) {
+        CDlgBase* dialog = world.Open();
+        world.system_->RemoveDuiDialog(dialog);
+    }
+}
+BENCHMARK(BM_OpenPaintAndCloseADialogOf200Controls)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintAfterOneControlChanged(benchmark::State& state) {
+    DialogBenchWorld world;
+    CDlgBase* dialog = world.Open();
+    auto* label = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"label.105")));
+    int n = 0;
+    for (auto _ : state) {
+        label->SetTitleAndRedraw(n++ % 2 ? CString(u"成交 105") : CString(u"報價 105"));
+        dialog->UpdateWindow();
+    }
+}
+BENCHMARK(BM_RepaintAfterOneControlChanged)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintTheWholeDialog(benchmark::State& state) {
+    DialogBenchWorld world;
+    CDlgBase* dialog = world.Open();
+    for (auto _ : state) {
+        dialog->InvalidateRect(nullptr);
+        dialog->UpdateWindow();
+    }
+}
+BENCHMARK(BM_RepaintTheWholeDialog)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
