@@ -676,6 +676,8 @@ int CDlgBase::DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszC
 }
 
 int CDlgBase::RunMessageBox(const DuiMessageBoxRequest& request) {
+    // Without a runtime there is no skin to show a box with (and none is made for it).
+    if (!DuiSystem::GetInstancePointer()) return 0;
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", request.parent, CString(), TRUE, 0, TRUE, 1);
     if (!dialog) return 0;
     for (const DuiDialogValue& value : request.values) dialog->SetControlValue(value.control, value.attribute, value.value);

@@ -134,8 +134,9 @@ TEST_F(DuiSystemRuntimeTest, AModelessDialogIsShownAndCascadedUpToOffset169) {
     EXPECT_TRUE(first->IsModeless());
     EXPECT_TRUE(first->IsWindowVisible());
     EXPECT_EQ(first->GetPositionMode(), 7);
-    EXPECT_EQ(first->placements, std::vector<int>{169});
-    EXPECT_TRUE(second->placements.empty());
+    // Each dialog places itself when it is initialised; only the first is cascaded afterwards.
+    EXPECT_EQ(first->placements, (std::vector<int>{0, 169}));
+    EXPECT_EQ(second->placements, std::vector<int>{0});
     // The name was applied to the dialog when it was initialised.
     EXPECT_EQ(system_->GetDuiDialogByName(u"second"), second);
     EXPECT_EQ(system_->GetDuiDialogByName(u"Second"), nullptr);
@@ -180,8 +181,9 @@ TEST_F(DuiSystemRuntimeTest, RefreshAndReloadReachEveryListedDialog) {
     system_->ReloadAllDialogSkins();
     EXPECT_EQ(a->repaints, 1);
     EXPECT_EQ(b->repaints, 1);
-    EXPECT_EQ(a->skinLoads, 1);
-    EXPECT_EQ(b->skinLoads, 1);
+    // Once when each was initialised, once more for the reload.
+    EXPECT_EQ(a->skinLoads, 2);
+    EXPECT_EQ(b->skinLoads, 2);
 }
 
 // ---- Ownership -----------------------------------------------------------------------------------------

@@ -143,8 +143,13 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
     DuiSystem::AddDuiActionTask(70, 2, 0, 0, u"ctl", CString(), other);
     system_->RemoveDuiDialog(other);
     ASSERT_TRUE(DrainWorker());
-    // The gone source is skipped: the event is broadcast.
-    EXPECT_EQ(log, (std::vector<std::string>{"ctl 70 ctl 2 0", "all 70 ctl 2 0"}));
+    // The gone source is skipped: the event is broadcast. (The dialogs' own broadcasts, as the
+    // activation moved between them, are left out.)
+    std::vector<std::string> events;
+    for (const std::string& line : log) {
+        if (line.find(" 70 ") != std::string::npos) events.push_back(line);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"ctl 70 ctl 2 0", "all 70 ctl 2 0"}));
     (void)dialog;
 }
 
