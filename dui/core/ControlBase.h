@@ -7,6 +7,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -299,6 +300,10 @@ protected:
     int m_nScrollOffsetY = 0;
 
 private:
+    // The left and right double click, and the wheel and the page wheel, share their routing.
+    BOOL RouteDoubleClick(UINT nFlags, CPoint point, bool bRight);
+    BOOL RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
+                    const std::function<BOOL()>& own);
     // The edges of the stored pos against a reference rect; the item count (0 without a pos).
     int ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtualRef, BOOL bUseVirtual,
                    CRect& rcOut) const;

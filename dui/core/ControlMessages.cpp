@@ -2,6 +2,7 @@
 // child, turns it into numbered control events, and how an event reaches the program: through the
 // control's "action", the standard dialog buttons, the task queue, or the handler chain.
 #include <cstdlib>
+#include <functional>
 
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
@@ -140,7 +141,16 @@ BOOL CControlBase::OnLButtonUp(UINT nFlags, CPoint point) {
     return OnControlLButtonUp(nFlags, point);
 }
 
-BOOL CControlBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
+BOOL CControlBase::OnLButtonDblClk(UINT nFlags, CPoint point) { return RouteDoubleClick(nFlags, point, false); }
+
+BOOL CControlBase::OnRButtonDblClk(UINT nFlags, CPoint point) { return RouteDoubleClick(nFlags, point, true); }
+
+BOOL CControlBase::RouteDoubleClick(UINT nFlags, CPoint point, bool bRight) {
+    using Dispatch = BOOL (CControlBase::*)(UINT, CPoint);
+    const Dispatch dblClk = bRight ? &CControlBase::OnRButtonDblClk : &CControlBase::OnLButtonDblClk;
+    const Dispatch press = bRight ? &CControlBase::OnRButtonDown : &CControlBase::OnLButtonDown;
+    const Dispatch controlPress = bRight ? &CControlBase::OnControlRButtonDown : &CControlBase::OnControlLButtonDown;
+    const Dispatch controlDblClk = bRight ? &CControlBase::OnControlRButtonDblClk : &CControlBase::OnControlLButtonDblClk;
     if (!m_bIsVisible || !m_bRresponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
@@ -148,14 +158,14 @@ BOOL CControlBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
     if (CControlBase* hot = m_pControl) {
         CPoint childPoint = IsScrollBarChild(hot) ? original : point;
         // Without its own double clicks, a double click is a second press for the child.
-        if (!hot->OnLButtonDblClk(nFlags, childPoint) && !hot->m_bDblClk) return hot->OnLButtonDown(nFlags, childPoint);
+        if (!(hot->*dblClk)(nFlags, childPoint) && !hot->m_bDblClk) return (hot->*press)(nFlags, childPoint);
         return FALSE;
     }
-    if (!m_bDblClk) return OnControlLButtonDown(nFlags, point);
-    if (m_bRawEvent[kMouseLDblClk] && m_rc.PtInRect(point)) {
-        SendParentMessage(kMsgLButtonDblClk, nFlags, reinterpret_cast<LPARAM>(&point));
+    if (!m_bDblClk) return (this->*controlPress)(nFlags, point);
+    if (m_bRawEvent[bRight ? kMouseRDblClk : kMouseLDblClk] && m_rc.PtInRect(point)) {
+        SendParentMessage(bRight ? kMsgRButtonDblClk : kMsgLButtonDblClk, nFlags, reinterpret_cast<LPARAM>(&point));
     }
-    return OnControlLButtonDblClk(nFlags, point);
+    return (this->*controlDblClk)(nFlags, point);
 }
 
 BOOL CControlBase::OnRButtonDown(UINT nFlags, CPoint point) {
@@ -189,47 +199,27 @@ BOOL CControlBase::OnRButtonUp(UINT nFlags, CPoint point) {
     return OnControlRButtonUp(nFlags, point);
 }
 
-BOOL CControlBase::OnRButtonDblClk(UINT nFlags, CPoint point) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
-    const CPoint original = point;
-    OnMousePointChange(point);
-    m_bMouseDown = FALSE;
-    if (CControlBase* hot = m_pControl) {
-        CPoint childPoint = IsScrollBarChild(hot) ? original : point;
-        if (!hot->OnRButtonDblClk(nFlags, childPoint) && !hot->m_bDblClk) return hot->OnRButtonDown(nFlags, childPoint);
-        return FALSE;
-    }
-    if (!m_bDblClk) return OnControlRButtonDown(nFlags, point);
-    if (m_bRawEvent[kMouseRDblClk] && m_rc.PtInRect(point)) {
-        SendParentMessage(kMsgRButtonDblClk, nFlags, reinterpret_cast<LPARAM>(&point));
-    }
-    return OnControlRButtonDblClk(nFlags, point);
-}
-
 BOOL CControlBase::OnScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
-    if (m_pControl && m_pControl->PtInRect(point) && m_pControl->OnCheckMouseResponse(nFlags, point)) {
-        return m_pControl->OnScroll(bVertical, nFlags, point, nDelta) ? TRUE : FALSE;
-    }
-    if (!m_rc.PtInRect(point)) return FALSE;
-    if (OnControlScroll(bVertical, nFlags, point, nDelta)) return TRUE;
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        CControlBase* child = m_vecControl[i].get();
-        if (child->PtInRect(point) && child->OnScroll(bVertical, nFlags, point, nDelta)) return TRUE;
-    }
-    return FALSE;
+    return RouteWheel(nFlags, point, [&](CControlBase* control) { return control->OnScroll(bVertical, nFlags, point, nDelta); },
+                      [&] { return OnControlScroll(bVertical, nFlags, point, nDelta); });
 }
 
 BOOL CControlBase::OnPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
+    return RouteWheel(nFlags, point, [&](CControlBase* control) { return control->OnPageScroll(bVertical, nFlags, point); },
+                      [&] { return OnControlPageScroll(bVertical, nFlags, point); });
+}
+
+BOOL CControlBase::RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
+                              const std::function<BOOL()>& own) {
     if (!m_bIsVisible || !m_bRresponse) return FALSE;
     if (m_pControl && m_pControl->PtInRect(point) && m_pControl->OnCheckMouseResponse(nFlags, point)) {
-        return m_pControl->OnPageScroll(bVertical, nFlags, point) ? TRUE : FALSE;
+        return child(m_pControl) ? TRUE : FALSE;
     }
     if (!m_rc.PtInRect(point)) return FALSE;
-    if (OnControlPageScroll(bVertical, nFlags, point)) return TRUE;
+    if (own()) return TRUE;
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        CControlBase* child = m_vecControl[i].get();
-        if (child->PtInRect(point) && child->OnPageScroll(bVertical, nFlags, point)) return TRUE;
+        CControlBase* control = m_vecControl[i].get();
+        if (control->PtInRect(point) && child(control)) return TRUE;
     }
     return FALSE;
 }

@@ -11,6 +11,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -295,6 +296,9 @@ protected:
     // ---- Helpers ----
     // The style rule of "resize": the caption bits off, the resize frame and system bits on.
     void ApplyResizeStyle();
+    // A button release or double click for the hover control: given to it while it is visible and
+    // responds; it stays the hover control only while the point is inside it.
+    void PassToHover(CPoint point, const std::function<void(CControlBase*)>& call);
     // Runs OnMouseMove with flags 0 at the cursor, so the hover control follows a changed layout.
     void RefreshHover();
     // The work area of the primary monitor.

@@ -248,17 +248,21 @@ void CDlgBase::OnLButtonDown(UINT nFlags, CPoint point) {
     Default();
 }
 
+void CDlgBase::PassToHover(CPoint point, const std::function<void(CControlBase*)>& call) {
+    if (!m_pControl) return;
+    if (m_pControl->IsControlVisible() && m_pControl->GetResponse()) {
+        call(m_pControl);
+        // Re-read: the control's handler may have removed it.
+        if (m_pControl && !m_pControl->GetRect().PtInRect(point)) m_pControl = nullptr;
+    } else {
+        m_pControl = nullptr;
+    }
+}
+
 void CDlgBase::OnLButtonUp(UINT nFlags, CPoint point) {
     if (::GetCapture() == m_hWnd) ReleaseCapture();
     m_bIsLButtonDown = FALSE;
-    if (m_pControl) {
-        if (m_pControl->IsControlVisible() && m_pControl->GetResponse()) {
-            m_pControl->OnLButtonUp(nFlags, point);
-            if (m_pControl && !m_pControl->GetRect().PtInRect(point)) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
+    PassToHover(point, [&](CControlBase* hover) { hover->OnLButtonUp(nFlags, point); });
     if (CControlBase* captured = m_pCapturedControl) {
         m_pCapturedControl = nullptr;
         captured->OnLButtonUp(nFlags, point);
@@ -269,14 +273,7 @@ void CDlgBase::OnLButtonUp(UINT nFlags, CPoint point) {
 
 void CDlgBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
     m_bIsLButtonDblClk = TRUE;
-    if (m_pControl) {
-        if (m_pControl->IsControlVisible() && m_pControl->GetResponse()) {
-            m_pControl->OnLButtonDblClk(nFlags, point);
-            if (m_pControl && !m_pControl->GetRect().PtInRect(point)) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
+    PassToHover(point, [&](CControlBase* hover) { hover->OnLButtonDblClk(nFlags, point); });
     CControlBase* caption = GetBaseControl(CString(u"win.caption"));
     if (!caption) caption = GetBaseControl(DUI_ID_CAPTION);
     if (caption && caption->GetRect().PtInRect(point)) PostMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(point.x, point.y));
@@ -301,28 +298,14 @@ void CDlgBase::OnRButtonDown(UINT nFlags, CPoint point) {
 
 void CDlgBase::OnRButtonUp(UINT nFlags, CPoint point) {
     m_bIsRButtonDown = FALSE;
-    if (m_pControl) {
-        if (m_pControl->IsControlVisible() && m_pControl->GetResponse()) {
-            m_pControl->OnRButtonUp(nFlags, point);
-            if (m_pControl && !m_pControl->GetRect().PtInRect(point)) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
+    PassToHover(point, [&](CControlBase* hover) { hover->OnRButtonUp(nFlags, point); });
     m_bIsRButtonDblClk = FALSE;
     Default();
 }
 
 void CDlgBase::OnRButtonDblClk(UINT nFlags, CPoint point) {
     m_bIsRButtonDblClk = TRUE;
-    if (m_pControl) {
-        if (m_pControl->IsControlVisible() && m_pControl->GetResponse()) {
-            m_pControl->OnRButtonDblClk(nFlags, point);
-            if (m_pControl && !m_pControl->GetRect().PtInRect(point)) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
+    PassToHover(point, [&](CControlBase* hover) { hover->OnRButtonDblClk(nFlags, point); });
     Default();
 }
 
