@@ -299,21 +299,6 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
 
     const CString& action = m_strAction;
     const bool click = uMsg == DUI_MSG_BUTTON_UP;
-    if (action.Left(4) == u"dlg:") {
-        CString xml = action.Mid(4);
-        if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, dialog, CString(), TRUE, 999, nullptr);
-        return 0;
-    }
-    if (action.Left(4) == u"win:") {
-        CString xml = action.Mid(4);
-        CDuiObject* parent = dialog;
-        if (action.Find(u" -nop") >= 0) {
-            xml = xml.Left(xml.GetLength() - 5);
-            parent = nullptr;
-        }
-        if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, parent, CString(), FALSE, 999, nullptr);
-        return 0;
-    }
     if (action.Left(5) == u"menu:") {
         DuiLater::MenuRequest request;
         request.xml = action.Mid(5);
@@ -333,26 +318,8 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
         DuiLater::ShowPopupMenu(request);
         return 0;
     }
-    if (action.Left(5) == u"link:") {
-        CString url = action.Mid(5);
-        if ((click || uMsg == kMsgLButtonUp) && !url.IsEmpty()) DuiSystem::OpenLink(url);
-        return 0;
-    }
-    if (action.Left(4) == u"run:") {
-        DuiRunRequest request;
-        if (click && ParseRunAction(action.Mid(4), request)) {
-            DuiSystem::RunProcess(request.path, request.parameters, request.elevated, request.wait);
-        }
-        return 0;
-    }
-    if (action.Left(13) == u"close-window:") {
-        CString name = action.Mid(13);
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (click && !name.IsEmpty() && system) {
-            if (CDlgBase* target = system->GetDuiDialogByName(name)) target->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
-        }
-        return 0;
-    }
+    // A link also opens on the release of the left button.
+    if (RunCommonDuiAction(action, uMsg, dialog, kMsgLButtonUp)) return 0;
 
     struct StandardButton {
         UINT id;

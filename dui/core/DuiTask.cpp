@@ -229,41 +229,11 @@ void CDuiActionTask::ExecuteAction() {
         DeliverEvent();
         return;
     }
-    auto rest = [this](int prefixLength) { return m_strAction.Mid(prefixLength); };
-    bool click = m_uMsg == 2;
-
-    if (m_strAction.Left(4) == u"dlg:") {
-        CString xml = rest(4);
-        if (click && !xml.IsEmpty())
-            DuiSystem::ShowDuiDialog(xml, LiveSource(), CString(), TRUE, 999, nullptr);
-    } else if (m_strAction.Left(4) == u"win:") {
-        if (!click) return;
-        CString xml = rest(4);
-        CDuiObject* parent = LiveSource();
-        if (m_strAction.Find(u" -nop") >= 0) {
-            xml = xml.Left(xml.GetLength() - 5);
-            parent = nullptr;
-        }
-        DuiSystem::ShowDuiDialog(xml, parent, CString(), FALSE, 999, nullptr);
-    } else if (m_strAction.Left(5) == u"link:") {
-        CString url = rest(5);
-        if (click && !url.IsEmpty()) DuiSystem::OpenLink(url);
-    } else if (m_strAction.Left(4) == u"run:") {
-        if (!click) return;
-        DuiRunRequest request;
-        if (ParseRunAction(rest(4), request)) {
-            DuiSystem::RunProcess(request.path, request.parameters, request.elevated, request.wait);
-        }
-    } else if (m_strAction.Left(13) == u"close-window:") {
-        CString name = rest(13);
+    if (RunCommonDuiAction(m_strAction, m_uMsg, LiveSource())) return;
+    if (m_strAction.Left(12) == u"show-window:") {
+        CString name = m_strAction.Mid(12);
         DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (!click || name.IsEmpty() || !system) return;
-        if (CDlgBase* dlg = system->GetDuiDialogByName(name))
-            dlg->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
-    } else if (m_strAction.Left(12) == u"show-window:") {
-        CString name = rest(12);
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (!click || name.IsEmpty() || !system) return;
+        if (m_uMsg != 2 || name.IsEmpty() || !system) return;
         if (CDlgBase* dlg = system->GetDuiDialogByName(name)) {
             dlg->SetForegroundWindow();
             dlg->ShowWindow(SW_SHOWNORMAL);
@@ -272,6 +242,38 @@ void CDuiActionTask::ExecuteAction() {
             dlg->BringWindowToTop();
         }
     }
+}
+
+BOOL RunCommonDuiAction(const CString& strAction, UINT uMsg, CDuiObject* pParent, UINT uLinkMessage) {
+    const bool click = uMsg == 2;
+    if (strAction.Left(4) == u"dlg:") {
+        CString xml = strAction.Mid(4);
+        if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, pParent, CString(), TRUE, 999, nullptr);
+    } else if (strAction.Left(4) == u"win:") {
+        CString xml = strAction.Mid(4);
+        CDuiObject* parent = pParent;
+        if (strAction.Find(u" -nop") >= 0) {
+            xml = xml.Left(xml.GetLength() - 5);
+            parent = nullptr;
+        }
+        if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, parent, CString(), FALSE, 999, nullptr);
+    } else if (strAction.Left(5) == u"link:") {
+        CString url = strAction.Mid(5);
+        if ((click || (uLinkMessage != 0 && uMsg == uLinkMessage)) && !url.IsEmpty()) DuiSystem::OpenLink(url);
+    } else if (strAction.Left(4) == u"run:") {
+        DuiRunRequest request;
+        if (click && ParseRunAction(strAction.Mid(4), request)) {
+            DuiSystem::RunProcess(request.path, request.parameters, request.elevated, request.wait);
+        }
+    } else if (strAction.Left(13) == u"close-window:") {
+        CString name = strAction.Mid(13);
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        if (!click || name.IsEmpty() || !system) return TRUE;
+        if (CDlgBase* dlg = system->GetDuiDialogByName(name)) dlg->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    } else {
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CDuiActionTask::DeliverEvent() {

@@ -155,3 +155,9 @@ struct DuiRunRequest {
 };
 // FALSE when there is nothing to start (an empty text, or a string-table key without text).
 BOOL ParseRunAction(const CString& strText, DuiRunRequest& request);
+
+// The actions a control's event and an action task share: "dlg:" (a modal dialog), "win:" (modeless;
+// " -nop" at the end: without parent), "link:", "run:" and "close-window:", each acting on a click
+// (message 2); "link:" also on `uLinkMessage` when it is not 0. Dialogs get `pParent` as their parent
+// object. TRUE when the text began with one of these prefixes, whether or not the message acted.
+BOOL RunCommonDuiAction(const CString& strAction, UINT uMsg, CDuiObject* pParent, UINT uLinkMessage = 0);
