@@ -1,0 +1,130 @@
+#include "service/Announcements.h"
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+#include "foundation/StringHelpers.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Time.h"
+#include "service/ClientIdentity.h"
+#include "service/MemberCalls.h"
+#include "service/ServiceApi.h"
+#include "service/ServiceJson.h"
+
+namespace {
+
+constexpr uint32_t kAnnouncementApi = 228;
+constexpr uint16_t kAnnouncementVersion = 1;
+constexpr char16_t kAnnouncementTemplate[] =
+    u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\",\"device\":\"%s\",\"hid\":\"%s\","
+    u"\"t\":\"%s\"}";
+
+constexpr char16_t kSection[] = u"Announcement";
+constexpr char16_t kReadIdListKey[] = u"ReadIDList";
+constexpr char16_t kLoginDateKey[] = u"LoginDate";
+constexpr int kValueLimit = 2048;
+
+CString AnnouncementFile() { return platform::GetProgramFolder() + u"\\USER\\UPDATE\\User_Instructions.ini"; }
+
+CString Today() { return CString::FromUtf8(platform::FormatLocalTime("%Y-%m-%d")); }
+
+// The digits of a date-time text as a number: "-", " " and ":" are taken out and the leading digits
+// read.
+long long NoticeTime(const CString& sdt) {
+    CString digits = sdt;
+    digits.Remove(u'-');
+    digits.Remove(u' ');
+    digits.Remove(u':');
+    return wtoi64_16(digits);
+}
+
+}  // namespace
+
+namespace service {
+
+void SortNoticesNewestFirst(std::vector<ZRN::_notice>& notices) {
+    // Each entry is moved in front of every earlier one that is older; equal times never change places.
+    for (size_t i = 0; i < notices.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (NoticeTime(notices[i].sdt) > NoticeTime(notices[j].sdt)) std::swap(notices[i], notices[j]);
+        }
+    }
+}
+
+}  // namespace service
+
+void GetAnnouncementValue(CString& value, CString key) {
+    char16_t buffer[kValueLimit + 1] = {};
+    GetPrivateProfileString(kSection, key, u"", buffer, kValueLimit, AnnouncementFile());
+    value = buffer;
+}
+
+void AppendAnnouncementList(CString value, CString key) {
+    CString list;
+    GetAnnouncementValue(list, key);
+    list += u",";
+    list += value;
+    WritePrivateProfileString(kSection, key, list, AnnouncementFile());
+}
+
+BOOL TCPZRNGetAnnouncement(CString& error) {
+    ClientIdentity& identity = GetClientIdentity();
+    RequestIdentity forms = IdentityForRequest(IdentityRequest::QueuedMemberRequest);
+    CString body = service::FormatJsonTemplate(kAnnouncementTemplate, service::kProductCode, GetApplicationKey(),
+                                               identity.AppVersion(), identity.Platform(), service::kDeviceText,
+                                               forms.hid, GetLocalTimestamp());
+    std::string reply;
+    int status = 1;
+    if (!service::SendQueuedRequest(kAnnouncementApi, kAnnouncementVersion, body, reply, status)) {
+        error = service::ChannelStatusText(status);
+        return FALSE;
+    }
+    return ParseAnnouncementReply(reply);
+}
+
+BOOL ParseAnnouncementReply(std::string_view reply) {
+    CString today = Today();
+    CString loginDate;
+    GetAnnouncementValue(loginDate, kLoginDateKey);
+
+    rapidjson::Document answer;
+    if (!ParseJsonObject(reply, answer)) return FALSE;
+    CString code;
+    if (ReadJsonString(answer, service::kKeyCode, code) && code != service::kCodeSuccess) return FALSE;
+    auto list = answer.FindMember("list");
+    if (list == answer.MemberEnd() || !list->value.IsArray() || list->value.Empty()) return FALSE;
+
+    CString readIds;
+    GetAnnouncementValue(readIds, kReadIdListKey);
+    std::vector<ZRN::_notice> listed;
+    BOOL result = TRUE;
+    for (const rapidjson::Value& element : list->value.GetArray()) {
+        if (!element.IsObject()) {
+            result = FALSE;
+            break;
+        }
+        ZRN::_notice notice;
+        ReadJsonString(element, "id", notice.id);
+        ReadJsonString(element, "t", notice.t);
+        ReadJsonString(element, "p", notice.p);
+        ReadJsonString(element, "k", notice.k);
+        ReadJsonString(element, "c", notice.c);
+        if (!readIds.IsEmpty() && readIds.Find(notice.id) >= 0 && (notice.c == u"2" || notice.p == u"3")) continue;
+        if (notice.p == u"3") {
+            AppendAnnouncementList(notice.id, kReadIdListKey);
+        } else if (notice.p == u"1") {
+            if (loginDate == today) continue;
+            WritePrivateProfileString(kSection, kLoginDateKey, today, AnnouncementFile());
+        }
+        ReadJsonString(element, "sdt", notice.sdt);
+        listed.push_back(std::move(notice));
+    }
+    ZRN::WriteServiceRecords([&listed, result](const ZRN::ServiceRecords& records) {
+        auto& notices = records.info.notice_list;
+        notices.insert(notices.end(), listed.begin(), listed.end());
+        if (result) service::SortNoticesNewestFirst(notices);
+    });
+    return result;
+}

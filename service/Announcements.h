@@ -1,0 +1,40 @@
+// The announcements shown at login, fetched on the queued message channel (api 228) and kept in
+// `notice_list` of ZRN::_ZRN, newest first. The client remembers in the user file
+// "USER\UPDATE\User_Instructions.ini", section "Announcement", which announcements were read
+// ("ReadIDList": each id after a ",") and on which day the once-a-day ones were last listed
+// ("LoginDate", "%Y-%m-%d").
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+#include "service/ZRN.h"
+
+// Asks for the announcements. A transport failure gives FALSE with the channel's status as a decimal
+// number in `error`; otherwise the result of ParseAnnouncementReply (its failures leave `error`).
+BOOL TCPZRNGetAnnouncement(CString& error);
+
+// Reads the announcements of an answer into `notice_list` (which is never emptied) and sorts the list
+// newest first. An announcement is passed over when it was read already ("ReadIDList" holds its id)
+// and it is one that is not listed again once read ("c" "2") or one that counts as read when listed
+// ("p" "3"), or when it is a once-a-day one ("p" "1") and the day's one was listed already. Listing a
+// "p" "3" announcement adds its id to "ReadIDList"; listing a once-a-day one records today. FALSE for an
+// answer that is not JSON, a refused code, no announcement, or an element that is not an object (the
+// announcements before it stay listed).
+BOOL ParseAnnouncementReply(std::string_view reply);
+
+// The value of `key` in section "Announcement" of the announcement file (at most 2048 characters;
+// empty when missing).
+void GetAnnouncementValue(CString& value, CString key);
+// Appends "," and `value` to `key` of the same section.
+void AppendAnnouncementList(CString value, CString key);
+
+namespace service {
+
+// Orders announcements newest first by their "sdt" (its digits, "-", " " and ":" taken out, read as a
+// number); announcements of equal time keep their order.
+void SortNoticesNewestFirst(std::vector<ZRN::_notice>& notices);
+
+}  // namespace service

@@ -1,0 +1,102 @@
+#include "service/MemberToken.h"
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+#include "service/ClientIdentity.h"
+#include "service/MemberCalls.h"
+#include "service/ServiceApi.h"
+#include "service/ServiceJson.h"
+#include "service/ZRN.h"
+#include "service/ZRNTcpClient.h"
+
+namespace {
+
+constexpr uint32_t kMemberTokenApi = 229;
+constexpr uint16_t kMemberTokenVersion = 1;
+constexpr uint32_t kKeyTokenApi = 214;
+constexpr uint16_t kKeyTokenVersion = 3;
+
+constexpr char16_t kMemberTokenTemplate[] =
+    u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\",\"device\":\"%s\",\"hid\":\"%s\","
+    u"\"mbid\":\"%s\",\"t\":\"%s\"}";
+constexpr char16_t kKeyTokenTemplate[] =
+    u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\",\"device\":\"%s\",\"hid\":\"%s\","
+    u"\"t\":\"%s\"}";
+
+}  // namespace
+
+BOOL TCPZRNGetMemberToken(CString mbid, CString& error) {
+    ClientIdentity& identity = GetClientIdentity();
+    RequestIdentity forms = IdentityForRequest(IdentityRequest::QueuedMemberRequest);
+    CString body = service::FormatJsonTemplate(kMemberTokenTemplate, service::kProductCode, GetApplicationKey(),
+                                               identity.AppVersion(), identity.Platform(), service::kDeviceText,
+                                               forms.hid, mbid, GetLocalTimestamp());
+    std::string reply;
+    int status = ZRNTCP_CONNECT_FAILED;
+    if (!service::SendQueuedRequest(kMemberTokenApi, kMemberTokenVersion, body, reply, status)) {
+        error = GetZRNTCPErrorText(status);
+        return FALSE;
+    }
+    return ParseMemberTokenReply(reply);
+}
+
+BOOL ParseMemberTokenReply(std::string_view reply) {
+    rapidjson::Document answer;
+    if (!ParseJsonObject(reply, answer)) return FALSE;
+    CString t, d, k, sdt, url;
+    ReadJsonString(answer, "t", t);
+    ReadJsonString(answer, "d", d);
+    ReadJsonString(answer, "k", k);
+    ReadJsonString(answer, "sdt", sdt);
+    ReadJsonString(answer, "url", url);
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        records.info.t = t;
+        records.info.d = d;
+        records.info.k = k;
+        records.info.sdt = sdt;
+        records.info.url = url;
+    });
+    CString code;
+    return ReadJsonString(answer, service::kKeyCode, code) && code == service::kCodeSuccess ? TRUE : FALSE;
+}
+
+BOOL TCPZRNGetKeyToken(CString& code, CString& error) {
+    ClientIdentity& identity = GetClientIdentity();
+    RequestIdentity forms = IdentityForRequest(IdentityRequest::QueuedMemberRequest);
+    CString body = service::FormatJsonTemplate(kKeyTokenTemplate, service::kProductCode, GetApplicationKey(),
+                                               identity.AppVersion(), identity.Platform(), service::kDeviceText,
+                                               forms.hid, GetLocalTimestamp());
+    std::string reply;
+    int status = ZRNTCP_CONNECT_FAILED;
+    if (!service::SendQueuedRequest(kKeyTokenApi, kKeyTokenVersion, body, reply, status)) {
+        error = service::ChannelStatusText(status);
+        return FALSE;
+    }
+    if (ParseKeyTokenReply(reply, code) && code == service::kCodeSuccess) return TRUE;
+    error = service::ChannelStatusText(status);
+    return FALSE;
+}
+
+BOOL ParseKeyTokenReply(std::string_view reply, CString& code) {
+    rapidjson::Document answer;
+    if (!ParseJsonObject(reply, answer)) return FALSE;
+    CString value;
+    if (ReadJsonString(answer, service::kKeyCode, value)) code = value;
+    auto pub = answer.FindMember("pub");
+    if (pub == answer.MemberEnd() || !pub->value.IsObject()) return TRUE;
+    const rapidjson::Value& token = pub->value;
+    // A member that is there is read (a value of another type empties the text); a missing one changes
+    // nothing.
+    bool hasT = token.HasMember("t");
+    bool hasD = token.HasMember("d");
+    CString t, d;
+    ReadJsonString(token, "t", t);
+    ReadJsonString(token, "d", d);
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        if (hasT) records.info.t = t;
+        if (hasD) records.info.d = d;
+    });
+    return TRUE;
+}
