@@ -30,9 +30,13 @@
 namespace {
 
 std::mutex g_hookMutex;
-std::function<void(int)>& WaitHook() {
-    static auto* hook = new std::function<void(int)>;
-    return *hook;
+service::ConnectionProbeHooks& Hooks() {
+    static auto* hooks = new service::ConnectionProbeHooks;
+    return *hooks;
+}
+service::ConnectionProbeHooks CurrentHooks() {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return Hooks();
 }
 
 bool HttpEnabled() {
@@ -169,6 +173,76 @@ std::optional<int> ProbeEcho(const service::ProbeScope& scope, const ZRN::_ip_po
     return socket.Connect(server.host, server.port) && socket.Echoes() ? 1 : 0;
 }
 
+bool ProbeQuoteServer(const service::ProbeScope& scope) {
+    std::optional<ZRN::_quote_server> server = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        const auto& servers = records.info.quote_servers;
+        int index = records.info.quote_server_index;
+        return index >= 0 && index < servers.GetSize() ? std::optional(servers[index]) : std::nullopt;
+    });
+    if (!server) return false;
+    ProbeSocket socket(scope);
+    if (!socket.Create()) return false;
+    int connected = socket.Connect(server->host, server->port) ? 1 : 0;
+    socket.Close();
+    CString text = service::TwoDotMaskText(HostPortText(server->host, server->port));
+    return scope.Write([&] {
+        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
+        record.quote = text;
+        checkconnect::SetCheckFlag(record.quote_ok, connected);
+    });
+}
+
+bool ProbeAiServers(const service::ProbeScope& scope) {
+    std::vector<ZRN::_ip_port> servers = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        const auto& list = records.info.ai_servers;
+        return std::vector<ZRN::_ip_port>(list.begin(), list.end());
+    });
+    int result = 0;
+    for (const ZRN::_ip_port& server : servers) {
+        if (scope.StopRequested()) return false;
+        std::optional<int> echoed = ProbeEcho(scope, server);
+        if (!echoed) return false;
+        if (*echoed) result = 1;
+    }
+    return scope.Write([result] {
+        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
+        record.ai.Empty();
+        checkconnect::SetCheckFlag(record.ai_ok, result);
+    });
+}
+
+bool DescribeTradeServer(const service::ProbeScope& scope) {
+    std::optional<ZRN::_ip_port> first = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        const auto& servers = records.info.trade_servers;
+        int index = records.info.trade_server_index;
+        if (index < 0 || index >= servers.GetSize() || servers[index].servers.IsEmpty()) {
+            return std::optional<ZRN::_ip_port>();
+        }
+        return std::optional(servers[index].servers[0]);
+    });
+    CString text = first ? service::TwoDotMaskText(HostPortText(first->host, first->port)) : CString();
+    return scope.Write([&] {
+        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
+        record.trade = text;
+        checkconnect::SetCheckFlag(record.trade_ok, 0);
+    });
+}
+
+bool ProbeHwzServer(const service::ProbeScope& scope) {
+    std::optional<ZRN::_ip_port> last = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        const auto& servers = records.info.hwz_servers;
+        return servers.empty() ? std::optional<ZRN::_ip_port>() : std::optional(servers.back());
+    });
+    if (!last) return false;
+    std::optional<int> echoed = ProbeEcho(scope, *last);
+    if (!echoed) return false;
+    return scope.Write([&] {
+        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
+        record.hwz.Empty();
+        checkconnect::SetCheckFlag(record.hwz_ok, *echoed);
+    });
+}
+
 }  // namespace
 
 namespace service {
@@ -194,9 +268,9 @@ CString UrlMaskText(const CString& base) {
 
 CString LogMaskText(const CString& host, int port) { return FormatString(u"(%s:%d)", MaskAddressForLog(host), port); }
 
-void SetConnectionProbeWaitHookForTesting(std::function<void(int worker)> hook) {
+void SetConnectionProbeHooksForTesting(ConnectionProbeHooks hooks) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
-    WaitHook() = std::move(hook);
+    Hooks() = std::move(hooks);
 }
 
 }  // namespace service
@@ -219,15 +293,17 @@ DWORD ConnectionProbeThread(const service::ProbeScope& scope) {
         checkconnect::SetCheckFlag(record.hwz_ok, 0);
     });
 
-    using Probe = DWORD (*)(const service::ProbeScope&);
-    constexpr Probe kWorkers[] = {ProbeAiServersThread, ProbeQuoteServerThread, DescribeTradeServerThread,
-                                  ProbeHwzServerThread};
+    using Probe = bool (*)(const service::ProbeScope&);
+    constexpr Probe kWorkers[] = {ProbeAiServers, ProbeQuoteServer, DescribeTradeServer, ProbeHwzServer};
     constexpr const char* kNames[] = {"ProbeAi", "ProbeQuote", "ProbeTrade", "ProbeHwz"};
     platform::WorkerThread workers[std::size(kWorkers)];
     for (size_t i = 0; i < std::size(kWorkers); ++i) {
-        workers[i].Start([probe = kWorkers[i], parent = scope](const platform::WorkerContext& context) {
-            probe(parent.Nested(context));
-        }, kNames[i]);
+        workers[i].Start(
+            [probe = kWorkers[i], parent = scope, worker = static_cast<int>(i)](const platform::WorkerContext& context) {
+                bool wrote = probe(parent.Nested(context));
+                if (auto done = CurrentHooks().workerDone) done(worker, wrote);
+            },
+            kNames[i]);
     }
 
     DescribeServiceServer(scope);
@@ -250,12 +326,7 @@ DWORD ConnectionProbeThread(const service::ProbeScope& scope) {
     if (facts.hasOrba) scope.Write([&] { record.orba = facts.firstOrba; });
 
     for (size_t i = 0; i < std::size(workers); ++i) {
-        std::function<void(int)> hook;
-        {
-            std::lock_guard<std::mutex> lock(g_hookMutex);
-            hook = WaitHook();
-        }
-        if (hook) hook(static_cast<int>(i));
+        if (auto before = CurrentHooks().beforeWait) before(static_cast<int>(i));
         workers[i].StopWithin(service::kProbeWorkerWaitMs);
     }
     return 0;
@@ -276,75 +347,21 @@ DWORD DescribeServiceServer(const service::ProbeScope& scope) {
 }
 
 DWORD ProbeQuoteServerThread(const service::ProbeScope& scope) {
-    std::optional<ZRN::_quote_server> server = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        const auto& servers = records.info.quote_servers;
-        int index = records.info.quote_server_index;
-        return index >= 0 && index < servers.GetSize() ? std::optional(servers[index]) : std::nullopt;
-    });
-    if (!server) return 0;
-    ProbeSocket socket(scope);
-    if (!socket.Create()) return 0;
-    int connected = socket.Connect(server->host, server->port) ? 1 : 0;
-    socket.Close();
-    CString text = service::TwoDotMaskText(HostPortText(server->host, server->port));
-    scope.Write([&] {
-        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
-        record.quote = text;
-        checkconnect::SetCheckFlag(record.quote_ok, connected);
-    });
+    ProbeQuoteServer(scope);
     return 0;
 }
 
 DWORD ProbeAiServersThread(const service::ProbeScope& scope) {
-    std::vector<ZRN::_ip_port> servers = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        const auto& list = records.info.ai_servers;
-        return std::vector<ZRN::_ip_port>(list.begin(), list.end());
-    });
-    int result = 0;
-    for (const ZRN::_ip_port& server : servers) {
-        if (scope.StopRequested()) return 0;
-        std::optional<int> echoed = ProbeEcho(scope, server);
-        if (!echoed) return 0;
-        if (*echoed) result = 1;
-    }
-    scope.Write([result] {
-        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
-        record.ai.Empty();
-        checkconnect::SetCheckFlag(record.ai_ok, result);
-    });
+    ProbeAiServers(scope);
     return 0;
 }
 
 DWORD DescribeTradeServerThread(const service::ProbeScope& scope) {
-    std::optional<ZRN::_ip_port> first = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        const auto& servers = records.info.trade_servers;
-        int index = records.info.trade_server_index;
-        if (index < 0 || index >= servers.GetSize() || servers[index].servers.IsEmpty()) {
-            return std::optional<ZRN::_ip_port>();
-        }
-        return std::optional(servers[index].servers[0]);
-    });
-    CString text = first ? service::TwoDotMaskText(HostPortText(first->host, first->port)) : CString();
-    scope.Write([&] {
-        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
-        record.trade = text;
-        checkconnect::SetCheckFlag(record.trade_ok, 0);
-    });
+    DescribeTradeServer(scope);
     return 0;
 }
 
 DWORD ProbeHwzServerThread(const service::ProbeScope& scope) {
-    std::optional<ZRN::_ip_port> last = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        const auto& servers = records.info.hwz_servers;
-        return servers.empty() ? std::optional<ZRN::_ip_port>() : std::optional(servers.back());
-    });
-    if (!last) return 0;
-    std::optional<int> echoed = ProbeEcho(scope, *last);
-    if (!echoed) return 0;
-    scope.Write([&] {
-        checkconnect::_checkConnect& record = checkconnect::GetCheckConnect();
-        record.hwz.Empty();
-        checkconnect::SetCheckFlag(record.hwz_ok, *echoed);
-    });
+    ProbeHwzServer(scope);
     return 0;
 }

@@ -92,9 +92,14 @@ CString UrlMaskText(const CString& base);
 // "(host:port)" with the host masked as the log masks addresses.
 CString LogMaskText(const CString& host, int port);
 
-// For tests: a function called by ConnectionProbeThread with the worker's number (0 "ai", 1 quote,
-// 2 trade, 3 "hwz") just before it starts waiting for that worker; null removes it.
-void SetConnectionProbeWaitHookForTesting(std::function<void(int worker)> hook);
+// For tests: functions called with a worker's number (0 "ai", 1 quote, 2 trade, 3 "hwz"):
+// `beforeWait` by ConnectionProbeThread just before it starts waiting for that worker, `workerDone` by
+// the worker as it ends, with whether it wrote its result into the record.
+struct ConnectionProbeHooks {
+    std::function<void(int worker)> beforeWait;
+    std::function<void(int worker, bool wrote)> workerDone;
+};
+void SetConnectionProbeHooksForTesting(ConnectionProbeHooks hooks);
 
 }  // namespace service
 
