@@ -16,6 +16,8 @@ const ApiPath kApiPaths[] = {
     {"/v1/getTree", "getTree.json"},
     {"/v1/getAlert", "getAlert.json"},
     {"/v2/getJumpPoint", "getJumpPoint.json"},
+    {"/v2/login", "login.json"},
+    {"/v1/useTimeLog", "useTimeLog.json"},
 };
 
 }  // namespace
