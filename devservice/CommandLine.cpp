@@ -35,6 +35,8 @@ std::string UsageText() {
            "  --tolm-port N       the login-server channel's plain port; 0 free, -1 off (default 0)\n"
            "  --tolm-tls-port N   the login-server channel's port over TLS; 0 free, -1 off (default 0)\n"
            "  --https-port N      the HTTPS port (API, downloads, crash reports); 0 free, -1 off (default 0)\n"
+           "  --probe-port N      the probe port of the connection check; 0 free, -1 off (default 0)\n"
+           "  --probe MODE        how the probe port answers: echo, split-echo, silent, close (default echo)\n"
            "  --cert FILE         the server certificate, PEM (default: certs/server.crt beside the program)\n"
            "  --key FILE          its private key, PEM (default: certs/server.key beside the program)\n"
            "  --misbehave MODE    none, split-bytes, close-mid-header, wrong-magic, oversized-length,\n"
@@ -67,6 +69,21 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments, Op
             *port = number;
         } else if (name == "--program-folder") {
             options.programFolder = value;
+        } else if (name == "--probe-port") {
+            if (!ParseInt(value, -1, 65535, &number)) {
+                *error = "not a port: " + value;
+                return CommandLineResult::kError;
+            }
+            ProbeBehaviour behaviour = options.probes.empty() ? ProbeBehaviour::kEcho : options.probes[0].behaviour;
+            options.probes.clear();
+            if (number >= 0) options.probes.push_back({number, behaviour});
+        } else if (name == "--probe") {
+            ProbeBehaviour behaviour;
+            if (!ParseProbeBehaviour(value, &behaviour)) {
+                *error = "unknown probe behaviour: " + value;
+                return CommandLineResult::kError;
+            }
+            for (ProbeListenerOptions& probe : options.probes) probe.behaviour = behaviour;
         } else if (name == "--cert") {
             options.certificateFile = value;
         } else if (name == "--key") {

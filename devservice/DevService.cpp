@@ -14,6 +14,7 @@
 
 #include "devservice/HttpsEndpoints.h"
 #include "devservice/HttpsServer.h"
+#include "devservice/ProbeListener.h"
 #include "devservice/Transport.h"
 #include "devservice/ZrnSession.h"
 
@@ -116,6 +117,7 @@ struct Server::Impl {
     int zrnTlsPort = -1;
     int tolmPort = -1;
     int tolmTlsPort = -1;
+    std::vector<int> probePorts;
     std::unique_ptr<HttpsServer> https;
 
     // Binds a listener on the loopback address; the port it got, or -1 with the reason.
@@ -190,6 +192,21 @@ bool Server::Start(std::string* error) {
             return false;
         }
     }
+    std::vector<tcp::acceptor> probes;
+    for (const ProbeListenerOptions& probe : impl.options.probes) {
+        std::optional<tcp::acceptor> acceptor = impl.Listen(probe.port, error);
+        if (!acceptor) {
+            for (ZrnListener& opened : listeners) opened.acceptor.reset();
+            probes.clear();
+            impl.io.reset();
+            return false;
+        }
+        probes.push_back(std::move(*acceptor));
+    }
+    for (size_t i = 0; i < probes.size(); ++i) {
+        impl.probePorts.push_back(probes[i].local_endpoint().port());
+        asio::co_spawn(*impl.io, AcceptProbes(std::move(probes[i]), impl.options.probes[i].behaviour), asio::detached);
+    }
     for (ZrnListener& listener : listeners) {
         if (!listener.acceptor) continue;
         *listener.bound = listener.acceptor->local_endpoint().port();
@@ -240,6 +257,7 @@ void Server::Stop() {
     impl.zrnTlsPort = -1;
     impl.tolmPort = -1;
     impl.tolmTlsPort = -1;
+    impl.probePorts.clear();
 }
 
 int Server::ZrnPort() const { return impl_->zrnPort; }
@@ -249,6 +267,10 @@ int Server::ZrnTlsPort() const { return impl_->zrnTlsPort; }
 int Server::TolmPort() const { return impl_->tolmPort; }
 
 int Server::TolmTlsPort() const { return impl_->tolmTlsPort; }
+
+int Server::ProbePort(size_t index) const {
+    return index < impl_->probePorts.size() ? impl_->probePorts[index] : -1;
+}
 
 int Server::HttpsPort() const { return impl_->https ? impl_->https->Port() : -1; }
 

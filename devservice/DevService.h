@@ -38,6 +38,24 @@ enum class ZrnChannel { kQueued, kLogin };
 const char* MisbehaviourName(Misbehaviour misbehaviour);
 bool ParseMisbehaviour(std::string_view name, Misbehaviour* misbehaviour);
 
+// How a probe port answers the login's connection check (ProbeListener.h).
+enum class ProbeBehaviour {
+    kEcho,       // sends back what it receives, as it arrives
+    kSplitEcho,  // sends back what it receives in two writes with a pause between them
+    kSilent,     // reads and never answers
+    kClose,      // accepts the connection and closes it at once
+};
+
+// The names used on the command line ("echo", "split-echo", "silent", "close").
+const char* ProbeBehaviourName(ProbeBehaviour behaviour);
+bool ParseProbeBehaviour(std::string_view name, ProbeBehaviour* behaviour);
+
+// One probe port: 0 takes a free port.
+struct ProbeListenerOptions {
+    int port = 0;
+    ProbeBehaviour behaviour = ProbeBehaviour::kEcho;
+};
+
 struct Options {
     // The fixture folder; see Fixtures.h for its layout.
     std::string fixtureFolder;
@@ -52,6 +70,8 @@ struct Options {
     // The HTTPS listener's port (API paths, file downloads, crash reports; HttpsEndpoints.h): 0 takes a
     // free port, -1 switches it off.
     int httpsPort = 0;
+    // The probe ports of the connection check, one listener each; by default one echo on a free port.
+    std::vector<ProbeListenerOptions> probes{ProbeListenerOptions{}};
     // The server certificate (PEM, chain allowed) and its private key, for the TLS listeners.
     std::string certificateFile;
     std::string privateKeyFile;
@@ -99,6 +119,8 @@ public:
     int ZrnTlsPort() const;
     int TolmPort() const;
     int TolmTlsPort() const;
+    // The port of the probe listener at `index` of Options::probes (-1 when there is none).
+    int ProbePort(size_t index) const;
     int HttpsPort() const;
     // The HTTPS side while the service runs with it (null otherwise): its base address, the paths it
     // answers, the requests it received.

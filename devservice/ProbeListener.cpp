@@ -32,30 +32,36 @@ constexpr NamedBehaviour kBehaviours[] = {
 // The pause between the two halves of a split echo: long enough that they arrive in two reads.
 constexpr std::chrono::milliseconds kSplitPause{50};
 
+asio::awaitable<size_t> ReadSome(tcp::socket& socket, char* buffer, size_t capacity) {
+    boost::system::error_code ec;
+    size_t n = co_await socket.async_read_some(asio::buffer(buffer, capacity), asio::redirect_error(asio::use_awaitable, ec));
+    co_return ec ? 0 : n;
+}
+
 asio::awaitable<bool> WriteAll(tcp::socket& socket, std::string_view bytes) {
     boost::system::error_code ec;
-    co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()),
-                               asio::redirect_error(asio::use_awaitable, ec));
+    co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()), asio::redirect_error(asio::use_awaitable, ec));
     co_return !ec;
 }
 
-asio::awaitable<void> ServeProbe(tcp::socket socket, ProbeBehaviour behaviour) {
+asio::awaitable<void> Pause(tcp::socket& socket) {
     boost::system::error_code ec;
-    if (behaviour == ProbeBehaviour::kClose) {
-        socket.close(ec);
-        co_return;
-    }
-    char buffer[1024];
     asio::steady_timer pause(socket.get_executor());
+    pause.expires_after(kSplitPause);
+    co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
+// Serves one connection of an echo or silent listener.
+asio::awaitable<void> ServeProbe(tcp::socket socket, ProbeBehaviour behaviour) {
+    char buffer[1024];
     for (;;) {
-        size_t n = co_await socket.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
-        if (ec || n == 0) co_return;
+        size_t n = co_await ReadSome(socket, buffer, sizeof buffer);
+        if (n == 0) co_return;
         std::string_view received(buffer, n);
         if (behaviour == ProbeBehaviour::kSilent) continue;
         if (behaviour == ProbeBehaviour::kSplitEcho && n > 1) {
             if (!co_await WriteAll(socket, received.substr(0, n / 2))) co_return;
-            pause.expires_after(kSplitPause);
-            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            co_await Pause(socket);
             received.remove_prefix(n / 2);
         }
         if (!co_await WriteAll(socket, received)) co_return;
@@ -87,6 +93,10 @@ asio::awaitable<void> AcceptProbes(tcp::acceptor acceptor, ProbeBehaviour behavi
         tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+            continue;
+        }
+        if (behaviour == ProbeBehaviour::kClose) {
+            socket.close(ec);
             continue;
         }
         socket.set_option(tcp::no_delay(true), ec);

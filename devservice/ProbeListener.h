@@ -6,20 +6,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include <string_view>
+#include "devservice/DevService.h"
 
 namespace devservice {
-
-enum class ProbeBehaviour {
-    kEcho,       // sends back what it receives, as it arrives
-    kSplitEcho,  // sends back what it receives in two writes with a pause between them
-    kSilent,     // reads and never answers
-    kClose,      // accepts the connection and closes it at once
-};
-
-// The names used on the command line ("echo", "split-echo", "silent", "close").
-const char* ProbeBehaviourName(ProbeBehaviour behaviour);
-bool ParseProbeBehaviour(std::string_view name, ProbeBehaviour* behaviour);
 
 // Accepts connections until the service stops and serves each with `behaviour`.
 boost::asio::awaitable<void> AcceptProbes(boost::asio::ip::tcp::acceptor acceptor, ProbeBehaviour behaviour);

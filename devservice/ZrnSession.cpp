@@ -4,8 +4,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "service/AccountLogin.h"
 #include "service/ZRNCipher.h"
 #include "service/ZRNFrame.h"
 
@@ -23,6 +26,22 @@ std::string StringMember(const rapidjson::Document& document, const char* name) 
     auto member = document.FindMember(name);
     if (member == document.MemberEnd() || !member->value.IsString()) return {};
     return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+// The key-token logins of the login channel (the trading-platform key login and the device key login)
+// prove the key token they got: "ak" must be the proof of their "kid" and "ktime".
+constexpr uint32_t kKeyTokenLoginApis[] = {138, 141};
+constexpr char kProofRefused[] = "{\"code\":\"90086\",\"message\":\"devservice: the key-token proof does not match\"}";
+
+bool KeyTokenProofHolds(ZrnChannel channel, uint32_t api, const std::string& body) {
+    if (channel != ZrnChannel::kLogin || std::find(std::begin(kKeyTokenLoginApis), std::end(kKeyTokenLoginApis), api) ==
+                                             std::end(kKeyTokenLoginApis)) {
+        return true;
+    }
+    rapidjson::Document document;
+    document.Parse(body.data(), body.size());
+    if (document.HasParseError() || !document.IsObject()) return false;
+    return StringMember(document, "ak") == MakeKeyTokenProof(StringMember(document, "kid"), StringMember(document, "ktime"));
 }
 
 // The session key that the client derived from the same key request, or empty when it has none.
@@ -155,8 +174,10 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
         }
         Misbehaviour misbehaviour = state->misbehaviour.load();
         if (misbehaviour == Misbehaviour::kSilent) continue;
-        std::string answer = state->Expand(state->fixtures.ZrnAnswer(channel, header.api, header.version)
-                                               .value_or(MissingZrnAnswer(header.api, header.version)));
+        std::string answer = KeyTokenProofHolds(channel, header.api, plain)
+                                 ? state->Expand(state->fixtures.ZrnAnswer(channel, header.api, header.version)
+                                                     .value_or(MissingZrnAnswer(header.api, header.version)))
+                                 : std::string(kProofRefused);
         std::string frame = AnswerFrame(header.requestId, state->replyFlag.load(), answer, sessionKey);
         if (misbehaviour == Misbehaviour::kLateByOne) {
             heldFrame = std::move(frame);

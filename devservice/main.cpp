@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     if (server.ZrnTlsPort() >= 0) std::cout << "zrn-tls " << options.bindAddress << ":" << server.ZrnTlsPort() << "\n";
     if (server.TolmPort() >= 0) std::cout << "tolm " << options.bindAddress << ":" << server.TolmPort() << "\n";
     if (server.TolmTlsPort() >= 0) std::cout << "tolm-tls " << options.bindAddress << ":" << server.TolmTlsPort() << "\n";
+    for (size_t i = 0; server.ProbePort(i) >= 0; ++i) {
+        std::cout << "probe " << options.bindAddress << ":" << server.ProbePort(i) << " "
+                  << devservice::ProbeBehaviourName(options.probes[i].behaviour) << "\n";
+    }
     if (server.HttpsPort() >= 0) std::cout << "https " << server.Https()->BaseUrl() << "\n";
     std::cout << "fixtures " << options.fixtureFolder << "\n";
     std::cout << "misbehaviour " << devservice::MisbehaviourName(options.misbehaviour) << std::endl;

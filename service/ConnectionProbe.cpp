@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,6 +38,13 @@ service::ConnectionProbeHooks& Hooks() {
 service::ConnectionProbeHooks CurrentHooks() {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     return Hooks();
+}
+
+std::atomic<int> g_socketTimeoutMs{0};
+
+int ProbeSocketTimeoutMs() {
+    int forTesting = g_socketTimeoutMs.load();
+    return forTesting > 0 ? forTesting : service::kProbeSocketTimeoutMs;
 }
 
 bool HttpEnabled() {
@@ -148,7 +156,7 @@ private:
 
     // Waits until the socket is ready for `events`; false on a stop request, an error or the time bound.
     bool WaitFor(short events) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(service::kProbeSocketTimeoutMs);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ProbeSocketTimeoutMs());
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
@@ -267,6 +275,8 @@ CString UrlMaskText(const CString& base) {
 }
 
 CString LogMaskText(const CString& host, int port) { return FormatString(u"(%s:%d)", MaskAddressForLog(host), port); }
+
+void SetProbeSocketTimeoutForTesting(int milliseconds) { g_socketTimeoutMs = milliseconds; }
 
 void SetConnectionProbeHooksForTesting(ConnectionProbeHooks hooks) {
     std::lock_guard<std::mutex> lock(g_hookMutex);

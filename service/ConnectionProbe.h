@@ -100,6 +100,9 @@ struct ConnectionProbeHooks {
     std::function<void(int worker, bool wrote)> workerDone;
 };
 void SetConnectionProbeHooksForTesting(ConnectionProbeHooks hooks);
+// For tests: replaces kProbeSocketTimeoutMs (0 restores it), so that a test can tell a probe ended by
+// a stop from one that gave up.
+void SetProbeSocketTimeoutForTesting(int milliseconds);
 
 }  // namespace service
 

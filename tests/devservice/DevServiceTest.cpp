@@ -6,6 +6,7 @@
 
 #include "devservice/CommandLine.h"
 #include "devservice/Fixtures.h"
+#include "service/AccountLogin.h"
 #include "service/BaseSocket.h"
 #include "tests/service/ZrnTestSupport.h"
 
@@ -45,11 +46,40 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     EXPECT_EQ(devservice::ParseCommandLine({"--zrn-port", "1", "--help"}, untouched, &error), CommandLineResult::kHelp);
 }
 
+TEST(DevServiceCommandLineTest, ProbeOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<devservice::ProbeListenerOptions> probes;
+    } cases[] = {
+        {{}, {{0, devservice::ProbeBehaviour::kEcho}}},
+        {{"--probe-port", "7004"}, {{7004, devservice::ProbeBehaviour::kEcho}}},
+        {{"--probe", "split-echo", "--probe-port", "7005"}, {{7005, devservice::ProbeBehaviour::kSplitEcho}}},
+        {{"--probe-port", "7006", "--probe", "silent"}, {{7006, devservice::ProbeBehaviour::kSilent}}},
+        {{"--probe-port", "-1", "--probe", "close"}, {}},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        std::string error;
+        ASSERT_EQ(devservice::ParseCommandLine(c.arguments, options, &error), CommandLineResult::kRun) << error;
+        ASSERT_EQ(options.probes.size(), c.probes.size());
+        for (size_t i = 0; i < c.probes.size(); ++i) {
+            EXPECT_EQ(options.probes[i].port, c.probes[i].port);
+            EXPECT_EQ(options.probes[i].behaviour, c.probes[i].behaviour);
+        }
+    }
+    for (auto behaviour : {devservice::ProbeBehaviour::kEcho, devservice::ProbeBehaviour::kSplitEcho,
+                           devservice::ProbeBehaviour::kSilent, devservice::ProbeBehaviour::kClose}) {
+        devservice::ProbeBehaviour parsed;
+        ASSERT_TRUE(devservice::ParseProbeBehaviour(devservice::ProbeBehaviourName(behaviour), &parsed));
+        EXPECT_EQ(parsed, behaviour);
+    }
+}
+
 TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
         {"--zrn-port"},          {"--zrn-port", "65536"}, {"--zrn-port", "-2"},        {"--zrn-port", "12x"},
         {"--reply-flag", "256"}, {"--misbehave", "rude"}, {"--unknown", "1"},          {"stray"},
-        {"--https-port", "x"},   {"--tolm-port", "70000"},
+        {"--https-port", "x"},   {"--tolm-port", "70000"}, {"--probe-port", "x"},       {"--probe", "loud"},
     };
     for (const auto& arguments : bad) {
         Options options;
@@ -140,6 +170,33 @@ TEST(DevServiceFixturesTest, AnswersAreNamedByApiAndVersion) {
         ASSERT_TRUE(fixtures.ZrnAnswer(channel, 2, 1).has_value());
         EXPECT_NE(fixtures.ZrnAnswer(channel, 2, 1)->find("\"00000\""), std::string::npos);
         EXPECT_FALSE(fixtures.ZrnAnswer(channel, 4000000000u, 1).has_value());
+    }
+}
+
+// The key-token logins of the login channel are answered only with the proof of their key token.
+TEST(DevServiceServerTest, KeyTokenLoginsNeedTheirProof) {
+    zrntest::ServiceUnderTest service;
+    service.SetAnswer(devservice::ZrnChannel::kLogin, 141, 1, "{\"code\":\"00000\"}");
+    service.SetAnswer(devservice::ZrnChannel::kLogin, 104, 6, "{\"code\":\"00000\"}");
+    zrntest::ClientPtr client = zrntest::ConnectWithKey(false, service.TolmPort(false));
+    ASSERT_TRUE(client);
+    const std::string proof = MakeKeyTokenProof("K", "T");
+    struct Case {
+        uint32_t api;
+        uint16_t version;
+        std::string body;
+        std::string answer;
+    } cases[] = {
+        {141, 1, "{\"kid\":\"K\",\"ktime\":\"T\",\"ak\":\"" + proof + "\"}", "{\"code\":\"00000\"}"},
+        {141, 1, "{\"kid\":\"K\",\"ktime\":\"T2\",\"ak\":\"" + proof + "\"}", "90086"},
+        {141, 1, "{\"kid\":\"K\",\"ktime\":\"T\"}", "90086"},
+        {104, 6, "{\"uid\":\"A\"}", "{\"code\":\"00000\"}"},
+    };
+    uint32_t id = 2000;
+    for (const Case& c : cases) {
+        std::string reply;
+        ASSERT_EQ(zrntest::RoundTrip(*client, ++id, c.api, c.version, c.body, &reply), ZRNTCP_SUCCESS);
+        EXPECT_NE(reply.find(c.answer), std::string::npos) << c.body << " gave " << reply;
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(TradePlatformLoginTest, HttpsAnswers) {
     EXPECT_EQ(requests[0].body,
               std::string(R"({"type":"SEC","pid":"PLNX","app_key":"com.vornel.plnx","app_ver":"39","platform":"WINDOWS",)") +
                   R"("device":"PC","hid":"0123456789AB","uid":"U\"1","acc":"A\\1","device_mode":"Chrome",)" +
-                  R"("app_ver_name":"1.2.3.20260101","conn_type":"NET","platform_os":"Debian GNU/Linux 12 (bookworm)",)" +
+                  R"j("app_ver_name":"1.2.3.20260101","conn_type":"NET","platform_os":"Debian GNU/Linux 12 (bookworm)",)j" +
                   R"("gsn":"00000000000000","rsn":"00000000000000"})");
 }
 
@@ -225,7 +225,7 @@ TEST_F(TradePlatformLoginTest, DirectAnswers) {
     EXPECT_EQ(requests[0].body,
               std::string(R"({"pid":"PLNX","app_key":"com.vornel.plnx","app_ver":"39","app_ver_name":"1.2.3.20260101",)") +
                   R"("platform":"WINDOWS","device":"PC","hid":"0123456789AB","type":"SEC","uid":"A123456789",)" +
-                  R"("acc":"A123456789","platform_os":"Debian GNU/Linux 12 (bookworm)","conn_type":"WIFI",)" +
+                  R"j("acc":"A123456789","platform_os":"Debian GNU/Linux 12 (bookworm)","conn_type":"WIFI",)j" +
                   R"("device_mode":"TRADER-PC","name":"","first_name":"","last_name":"","sex":"","email":"","age":"",)" +
                   R"("pic":"","gsn":"00000000000000","rsn":"00000000000000","ip":"192.0.2.7"})");
 }

@@ -13,6 +13,7 @@
 #include "foundation/StringHelpers.h"
 #include "foundation/VersionControl.h"
 #include "service/CheckConnect.h"
+#include "service/ZRN.h"
 #include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
 #include "tests/service/LoopbackListener.h"
@@ -78,6 +79,16 @@ struct Servers {
     std::vector<CString> orba;
 };
 
+// Moves the fake clock in small steps until `check` has returned (its waits on the process clock end
+// only when the clock moves), so the clock stops right after the wait that ended the check.
+bool AdvanceUntilReturned(platform::FakeClock& clock, std::future<bool>& check) {
+    for (int i = 0; i < 20000; ++i) {
+        if (check.wait_for(1ms) == std::future_status::ready) return true;
+        clock.Advance(10ms);
+    }
+    return false;
+}
+
 class ConnectionProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,6 +109,7 @@ protected:
     }
     void TearDown() override {
         service::SetConnectionProbeHooksForTesting({});
+        service::SetProbeSocketTimeoutForTesting(0);
         server_.reset();
     }
 
@@ -194,25 +206,23 @@ TEST_F(ConnectionProbeTest, TradeServiceAndLoginTexts) {
 // The check's own wait for a worker runs out: the worker is stopped at once (its pending receive ends
 // and it closes the connection) and writes nothing into the record afterwards.
 TEST_F(ConnectionProbeTest, AWorkerThatOutlivesItsWaitWritesNothing) {
+    // Only a stop can end a probe that waits for an answer.
+    service::SetProbeSocketTimeoutForTesting(600000);
     zrntest::LoopbackListener hwz;
     PresetRecord();
     SetServers({{echo_}, echo_, {hwz.port()}, {}});
 
     std::promise<void> waitingForHwz;
     testsync::Signal done;
-    std::atomic<int> subscribersBeforeWait{0};
     std::atomic<bool> hwzWrote{true};
-    service::SetConnectionProbeHooksForTesting(
-        {[&](int worker) {
-             if (worker != 3) return;
-             subscribersBeforeWait = platform::ClockWakeupSubscribersForTesting();
-             waitingForHwz.set_value();
-         },
-         [&](int worker, bool wrote) {
-             if (worker != 3) return;
-             hwzWrote = wrote;
-             done.Notify();
-         }});
+    service::SetConnectionProbeHooksForTesting({[&](int worker) {
+                                                    if (worker == 3) waitingForHwz.set_value();
+                                                },
+                                                [&](int worker, bool wrote) {
+                                                    if (worker != 3) return;
+                                                    hwzWrote = wrote;
+                                                    done.Notify();
+                                                }});
 
     std::future<bool> check = std::async(std::launch::async, [] { return RunConnectionProbe(); });
     int connection = hwz.Accept();
@@ -220,12 +230,10 @@ TEST_F(ConnectionProbeTest, AWorkerThatOutlivesItsWaitWritesNothing) {
     timeval bound{static_cast<time_t>(testsync::kBound.count()), 0};
     ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     EXPECT_EQ(zrntest::ReadBytes(connection, service::kProbeTextLength), std::string(service::kProbeText));
+    // The other workers have been waited for; only the wait for the silent one is left, and it runs
+    // out long before the login window's.
     ASSERT_EQ(waitingForHwz.get_future().wait_for(testsync::kBound), std::future_status::ready);
-    ASSERT_TRUE(testsync::Eventually(
-        [&] { return platform::ClockWakeupSubscribersForTesting() > subscribersBeforeWait.load(); }));
-    clock_.Advance(std::chrono::milliseconds(service::kProbeWorkerWaitMs));
-
-    ASSERT_EQ(check.wait_for(testsync::kBound), std::future_status::ready);
+    ASSERT_TRUE(AdvanceUntilReturned(clock_.clock(), check));
     EXPECT_TRUE(check.get());
     // The stopped worker closed its connection; an echo that comes now reaches no one.
     char byte;
@@ -244,18 +252,17 @@ TEST_F(ConnectionProbeTest, AWorkerThatOutlivesItsWaitWritesNothing) {
 // The login window stops waiting for the whole check: every worker still running is stopped and
 // nothing more is written, though the check's own waits have not run out.
 TEST_F(ConnectionProbeTest, TheLoginWindowStopsWaitingForTheCheck) {
+    // Only a stop can end a probe that waits for an answer.
+    service::SetProbeSocketTimeoutForTesting(600000);
     PresetRecord();
     SetServers({{silent_}, 0, {}, {}});
     constexpr DWORD kWindowWaitMs = 500;  // shorter than the check's wait for its first worker
 
     std::promise<void> waitingForAi;
     testsync::Signal done;
-    std::atomic<int> subscribersBeforeWait{0};
     std::atomic<bool> aiWrote{true};
     service::SetConnectionProbeHooksForTesting({[&](int worker) {
-                                                    if (worker != 0) return;
-                                                    subscribersBeforeWait = platform::ClockWakeupSubscribersForTesting();
-                                                    waitingForAi.set_value();
+                                                    if (worker == 0) waitingForAi.set_value();
                                                 },
                                                 [&](int worker, bool wrote) {
                                                     if (worker == 0) aiWrote = wrote;
@@ -264,10 +271,7 @@ TEST_F(ConnectionProbeTest, TheLoginWindowStopsWaitingForTheCheck) {
 
     std::future<bool> check = std::async(std::launch::async, [] { return RunConnectionProbe(kWindowWaitMs); });
     ASSERT_EQ(waitingForAi.get_future().wait_for(testsync::kBound), std::future_status::ready);
-    ASSERT_TRUE(testsync::Eventually(
-        [&] { return platform::ClockWakeupSubscribersForTesting() > subscribersBeforeWait.load(); }));
-    clock_.Advance(std::chrono::milliseconds(kWindowWaitMs));
-    ASSERT_EQ(check.wait_for(testsync::kBound), std::future_status::ready);
+    ASSERT_TRUE(AdvanceUntilReturned(clock_.clock(), check));
     EXPECT_FALSE(check.get());
 
     // All four workers end without the clock moving further.

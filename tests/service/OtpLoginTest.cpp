@@ -134,7 +134,7 @@ TEST_F(OtpLoginTest, RequestOtpAnswers) {
     EXPECT_EQ(requests[0].requestId, 1005u);
     EXPECT_EQ(requests[0].body, std::string(R"({"pid":"PLNX","app_key":"com.vornel.plnx","app_ver":"39",)") +
                                     R"("platform":"WINDOWS","device":"PC","hid":")" + membertest::kDeviceId +
-                                    R"(","mobile":"0912345678","platform_os":"Debian GNU/Linux 12 (bookworm)"})");
+                                    R"j(","mobile":"0912345678","platform_os":"Debian GNU/Linux 12 (bookworm)"})j");
 }
 
 TEST_F(OtpLoginTest, WithoutClientEachRequestShowsItsConnectionText) {
@@ -175,7 +175,9 @@ TEST_F(OtpLoginTest, OtpLoginAnswersAndTheLogCarriesNoPassword) {
         EXPECT_EQ(ZRNHelper::TCPOtpLogin(u"U1", u"987654", error), c.result) << c.answer;
         EXPECT_EQ(error, c.error) << c.answer;
         EXPECT_EQ(StoredMemberLogin().mem, c.mem) << c.answer;
-        if (c.result) EXPECT_EQ(StoredMemberLogin().authority.at(8), CString(u"C"));
+        if (c.result) {
+            EXPECT_EQ(StoredMemberLogin().authority.at(8), CString(u"C"));
+        }
     }
     DebugLogEnabled = false;
     auto requests = Requests(ZrnChannel::kLogin, kOtpLoginApi);

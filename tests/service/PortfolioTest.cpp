@@ -104,7 +104,9 @@ TEST(MainForceReplyTest, ParserTable) {
         std::vector<CString> codes;
         EXPECT_EQ(ParseMainForceCommonUse(c.reply, codes), c.result) << c.reply;
         EXPECT_EQ(codes, c.codes) << c.reply;
-        if (c.logLine) EXPECT_TRUE(log.Contains(c.logLine)) << c.reply;
+        if (c.logLine) {
+            EXPECT_TRUE(log.Contains(c.logLine)) << c.reply;
+        }
     }
 }
 

@@ -106,7 +106,7 @@ TEST_F(UseTimeTest, HttpsUploadsAndTheStoredBody) {
               std::string(R"({"mem":"M0001","vornel_token":"member-token-secret","pid":"PLNX","app_key":"com.vornel.plnx",)") +
                   R"("app_ver":"39","platform":"WINDOWS","device":"PC","hid":"0123456789AB","mac":"0123456789AB",)" +
                   R"("device_mode":"TRADER-PC","app_ver_name":"1.2.3","ua":"","conn_type":"WIFI",)" +
-                  R"("platform_os":"Debian GNU/Linux 12 (bookworm)","ip":"192.0.2.7","sdt":"2026-01-05 09:00:00",)" +
+                  R"j("platform_os":"Debian GNU/Linux 12 (bookworm)","ip":"192.0.2.7","sdt":"2026-01-05 09:00:00",)j" +
                   R"("edt":"2026-01-05 10:00:00"})");
 
     // The stored body goes out again unchanged, with its old times and address, and a success clears it.
