@@ -141,7 +141,7 @@ bool TCPGetMainForceCommonUse(const utility::CStream&, utility::CStream& answer)
     return true;
 }
 
-void RegisterMainForceTelegramFunctions() {
+void RegisterTelegramFunctions() {
     RegisterTelegramFunction(service::kTelegramSetMainForceCommonUse, TCPSetMainForceCommonUse);
     RegisterTelegramFunction(service::kTelegramGetMainForceCommonUse, TCPGetMainForceCommonUse);
 }

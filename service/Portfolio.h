@@ -35,8 +35,9 @@ bool TCPGetMainForceCommonUse(const utility::CStream& params, utility::CStream& 
 // skipped) and the result is true, also without "list".
 bool ParseMainForceCommonUse(std::string_view reply, std::vector<CString>& codes);
 
-// Registers the telegram functions of the main-force list under 1024 and 1025.
-void RegisterMainForceTelegramFunctions();
+// Registers the telegram functions of the start-up: the main-force list operations under 1024 and
+// 1025.
+void RegisterTelegramFunctions();
 
 namespace service {
 

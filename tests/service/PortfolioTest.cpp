@@ -116,7 +116,7 @@ TEST_F(PortfolioTest, MainForceTelegrams) {
     channeltest::LogCapture log;
     ConnectQueuedChannel();
     ClearTelegramFunctionsForTesting();
-    RegisterMainForceTelegramFunctions();
+    RegisterTelegramFunctions();
     service_.SetAnswer(kSetMainForceApi, 1, R"({"code":"00000"})");
     service_.SetAnswer(kGetMainForceApi, 1, R"({"code":"00000","list":["A",1,"B"]})");
 
