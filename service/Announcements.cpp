@@ -8,10 +8,10 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Time.h"
-#include "service/ClientIdentity.h"
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
 #include "service/ServiceJson.h"
+#include "service/ZRNTcpClient.h"
 
 namespace {
 
@@ -70,13 +70,9 @@ void AppendAnnouncementList(CString value, CString key) {
 }
 
 BOOL TCPZRNGetAnnouncement(CString& error) {
-    ClientIdentity& identity = GetClientIdentity();
-    RequestIdentity forms = IdentityForRequest(IdentityRequest::QueuedMemberRequest);
-    CString body = service::FormatJsonTemplate(kAnnouncementTemplate, service::kProductCode, GetApplicationKey(),
-                                               identity.AppVersion(), identity.Platform(), service::kDeviceText,
-                                               forms.hid, GetLocalTimestamp());
+    CString body = service::FormatQueuedMemberBody(kAnnouncementTemplate, GetLocalTimestamp());
     std::string reply;
-    int status = 1;
+    int status = ZRNTCP_CONNECT_FAILED;
     if (!service::SendQueuedRequest(kAnnouncementApi, kAnnouncementVersion, body, reply, status)) {
         error = service::ChannelStatusText(status);
         return FALSE;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "service/ClientIdentity.h"
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
 #include "service/ServiceJson.h"
@@ -28,11 +27,7 @@ constexpr char16_t kKeyTokenTemplate[] =
 }  // namespace
 
 BOOL TCPZRNGetMemberToken(CString mbid, CString& error) {
-    ClientIdentity& identity = GetClientIdentity();
-    RequestIdentity forms = IdentityForRequest(IdentityRequest::QueuedMemberRequest);
-    CString body = service::FormatJsonTemplate(kMemberTokenTemplate, service::kProductCode, GetApplicationKey(),
-                                               identity.AppVersion(), identity.Platform(), service::kDeviceText,
-                                               forms.hid, mbid, GetLocalTimestamp());
+    CString body = service::FormatQueuedMemberBody(kMemberTokenTemplate, mbid, GetLocalTimestamp());
     std::string reply;
     int status = ZRNTCP_CONNECT_FAILED;
     if (!service::SendQueuedRequest(kMemberTokenApi, kMemberTokenVersion, body, reply, status)) {
@@ -63,11 +58,7 @@ BOOL ParseMemberTokenReply(std::string_view reply) {
 }
 
 BOOL TCPZRNGetKeyToken(CString& code, CString& error) {
-    ClientIdentity& identity = GetClientIdentity();
-    RequestIdentity forms = IdentityForRequest(IdentityRequest::QueuedMemberRequest);
-    CString body = service::FormatJsonTemplate(kKeyTokenTemplate, service::kProductCode, GetApplicationKey(),
-                                               identity.AppVersion(), identity.Platform(), service::kDeviceText,
-                                               forms.hid, GetLocalTimestamp());
+    CString body = service::FormatQueuedMemberBody(kKeyTokenTemplate, GetLocalTimestamp());
     std::string reply;
     int status = ZRNTCP_CONNECT_FAILED;
     if (!service::SendQueuedRequest(kKeyTokenApi, kKeyTokenVersion, body, reply, status)) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
-
 #include "foundation/Log.h"
 #include "tests/service/MemberTestSupport.h"
 
@@ -40,18 +38,6 @@ std::vector<AnswerCase> SharedAnswers() {
         {"not JSON", "<html>busy</html>", FALSE, kLoginFailedText, u""},
         {"empty", "", FALSE, kLoginFailedText, u""},
     };
-}
-
-rapidjson::Document Body(const std::string& json) {
-    rapidjson::Document document;
-    document.Parse(json.c_str());
-    EXPECT_TRUE(document.IsObject()) << json;
-    return document;
-}
-
-std::string Member(const rapidjson::Document& body, const char* key) {
-    auto member = body.FindMember(key);
-    return member != body.MemberEnd() && member->value.IsString() ? member->value.GetString() : "<missing>";
 }
 
 TEST(LoginReplyTest, ParserTable) {
@@ -183,17 +169,17 @@ TEST_F(TradePlatformLoginTest, KeyTokenAnswerRepeatsTheLoginWithTheKeyOnTheLogin
     EXPECT_EQ(StoredMemberLogin().mem, CString(u""));
     auto keyLogins = Requests(ZrnChannel::kLogin, kTradePlatformKeyLoginApi);
     ASSERT_EQ(keyLogins.size(), 2u);
-    rapidjson::Document body = Body(keyLogins[0].body);
+    const std::string& body = keyLogins[0].body;
     EXPECT_EQ(keyLogins[0].requestId, 1016u);
-    EXPECT_EQ(Member(body, "kid"), "K");
-    EXPECT_EQ(Member(body, "ktime"), "T");
-    EXPECT_EQ(Member(body, "ak"), MakeKeyTokenProof("K", "T"));
-    EXPECT_EQ(Member(body, "uid"), "A123456789");
-    EXPECT_EQ(Member(body, "acc"), "A123456789");
-    EXPECT_EQ(Member(body, "app_ver_name"), membertest::kProductVersion);
-    EXPECT_EQ(Member(body, "platform_os"), membertest::kOsName);
-    EXPECT_EQ(Member(body, "hid"), membertest::kMacText);
-    EXPECT_EQ(Member(body, "ip"), "192.0.2.7");
+    EXPECT_EQ(membertest::JsonMember(body, "kid"), "K");
+    EXPECT_EQ(membertest::JsonMember(body, "ktime"), "T");
+    EXPECT_EQ(membertest::JsonMember(body, "ak"), MakeKeyTokenProof("K", "T"));
+    EXPECT_EQ(membertest::JsonMember(body, "uid"), "A123456789");
+    EXPECT_EQ(membertest::JsonMember(body, "acc"), "A123456789");
+    EXPECT_EQ(membertest::JsonMember(body, "app_ver_name"), membertest::kProductVersion);
+    EXPECT_EQ(membertest::JsonMember(body, "platform_os"), membertest::kOsName);
+    EXPECT_EQ(membertest::JsonMember(body, "hid"), membertest::kMacText);
+    EXPECT_EQ(membertest::JsonMember(body, "ip"), "192.0.2.7");
 }
 
 // A key login answered "90085" again is repeated, but not for ever.
@@ -256,12 +242,12 @@ TEST_F(MemberLoginTest, Answers) {
     auto requests = Requests(ZrnChannel::kLogin, kMemberLoginApi);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].requestId, 1004u);
-    rapidjson::Document body = Body(requests[0].body);
-    EXPECT_EQ(Member(body, "type"), "MOB");
-    EXPECT_EQ(Member(body, "hid"), membertest::kDeviceId);
-    EXPECT_EQ(Member(body, "acc"), "member");
-    EXPECT_EQ(Member(body, "upw"), DigestPassword(u"secret").ToUtf8());
-    EXPECT_EQ(Member(body, "grade"), "1");
+    const std::string& body = requests[0].body;
+    EXPECT_EQ(membertest::JsonMember(body, "type"), "MOB");
+    EXPECT_EQ(membertest::JsonMember(body, "hid"), membertest::kDeviceId);
+    EXPECT_EQ(membertest::JsonMember(body, "acc"), "member");
+    EXPECT_EQ(membertest::JsonMember(body, "upw"), DigestPassword(u"secret").ToUtf8());
+    EXPECT_EQ(membertest::JsonMember(body, "grade"), "1");
 }
 
 TEST_F(MemberLoginTest, WithoutClientTheConnectionTextIsShown) {

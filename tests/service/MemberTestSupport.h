@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -161,6 +163,23 @@ protected:
     zrntest::ServiceUnderTest service_;
     std::shared_ptr<ZRNSocketManager> manager_;
 };
+
+// The string member `key` of a JSON body ("<missing>" when it is not there or not a string).
+inline std::string JsonMember(const std::string& json, const char* key) {
+    rapidjson::Document body;
+    body.Parse(json.c_str());
+    if (!body.IsObject()) return "<not an object>";
+    auto member = body.FindMember(key);
+    return member != body.MemberEnd() && member->value.IsString() ? member->value.GetString() : "<missing>";
+}
+
+// Sets the member's ids as a login would.
+inline void SetMemberIds(const CString& mem, const CString& memberToken) {
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        records.info.mem = mem;
+        records.info.member_token = memberToken;
+    });
+}
 
 // Empties the member login data and the authorities of the service record.
 inline void ClearMemberLogin() {

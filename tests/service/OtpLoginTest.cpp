@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
-
 #include "foundation/Log.h"
 #include "service/AccountLogin.h"
 #include "tests/service/MemberTestSupport.h"
@@ -22,14 +20,6 @@ constexpr uint32_t kTryLoginApi = 141;
 
 const std::map<int, CString> kFixedAuthorities = {{7, u"C"},  {8, u"C"},  {9, u"C"}, {10, u"C"},
                                                   {11, u"C"}, {12, u"C"}, {13, u"C"}};
-
-std::string Member(const std::string& json, const char* key) {
-    rapidjson::Document body;
-    body.Parse(json.c_str());
-    if (!body.IsObject()) return "<not an object>";
-    auto member = body.FindMember(key);
-    return member != body.MemberEnd() && member->value.IsString() ? member->value.GetString() : "<missing>";
-}
 
 TEST(OtpReplyTest, OtpRequestParserTable) {
     struct Case {
@@ -183,9 +173,9 @@ TEST_F(OtpLoginTest, OtpLoginAnswersAndTheLogCarriesNoPassword) {
     auto requests = Requests(ZrnChannel::kLogin, kOtpLoginApi);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].requestId, 1006u);
-    EXPECT_EQ(Member(requests[0].body, "otp"), "987654");
-    EXPECT_EQ(Member(requests[0].body, "mac"), membertest::kMacText);
-    EXPECT_EQ(Member(requests[0].body, "hid"), membertest::kDeviceId);
+    EXPECT_EQ(membertest::JsonMember(requests[0].body, "otp"), "987654");
+    EXPECT_EQ(membertest::JsonMember(requests[0].body, "mac"), membertest::kMacText);
+    EXPECT_EQ(membertest::JsonMember(requests[0].body, "hid"), membertest::kDeviceId);
     EXPECT_EQ(log.Matching("[Login]ZRNHelper::TCPOtpLogin LOGIN:{").size(), 3u);
     for (const auto& [level, text] : log.Lines()) EXPECT_EQ(text.find("987654"), std::string::npos) << text;
 }
@@ -219,14 +209,14 @@ TEST_F(OtpLoginTest, DeviceLoginWithTheKeyTokenOfARefusal) {
     auto confirm = Requests(ZrnChannel::kLogin, kConfirmLoginApi);
     ASSERT_EQ(confirm.size(), 1u);
     EXPECT_EQ(confirm[0].requestId, 1008u);
-    EXPECT_EQ(Member(confirm[0].body, "type"), "HW");
-    EXPECT_EQ(Member(confirm[0].body, "uid"), membertest::kDeviceId);
+    EXPECT_EQ(membertest::JsonMember(confirm[0].body, "type"), "HW");
+    EXPECT_EQ(membertest::JsonMember(confirm[0].body, "uid"), membertest::kDeviceId);
     auto tries = Requests(ZrnChannel::kLogin, kTryLoginApi);
     ASSERT_EQ(tries.size(), 1u);
     EXPECT_EQ(tries[0].requestId, 1009u);
-    EXPECT_EQ(Member(tries[0].body, "kid"), "K");
-    EXPECT_EQ(Member(tries[0].body, "ktime"), "T");
-    EXPECT_EQ(Member(tries[0].body, "ak"), MakeKeyTokenProof("K", "T"));
+    EXPECT_EQ(membertest::JsonMember(tries[0].body, "kid"), "K");
+    EXPECT_EQ(membertest::JsonMember(tries[0].body, "ktime"), "T");
+    EXPECT_EQ(membertest::JsonMember(tries[0].body, "ak"), MakeKeyTokenProof("K", "T"));
 
     // The log shows the key login without its key token and proof.
     auto lines = log.Matching("[Login]ZRNHelper::TCPTryLogin LOGIN:{");

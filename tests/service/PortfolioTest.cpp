@@ -20,10 +20,7 @@ class PortfolioTest : public MemberServiceTest {
 protected:
     void SetUp() override {
         MemberServiceTest::SetUp();
-        ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) {
-            r.info.mem = u"M0001";
-            r.info.member_token = u"member-token-secret";
-        });
+        membertest::SetMemberIds(u"M0001", u"member-token-secret");
     }
 };
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
-
 #include "foundation/SecretCipher.h"
 #include "platform/Time.h"
 #include "tests/service/MemberTestSupport.h"
@@ -15,22 +13,11 @@ using membertest::ZrnChannel;
 
 constexpr uint32_t kUseTimeApi = 127;
 
-std::string Member(const std::string& json, const char* key) {
-    rapidjson::Document body;
-    body.Parse(json.c_str());
-    if (!body.IsObject()) return "<not an object>";
-    auto member = body.FindMember(key);
-    return member != body.MemberEnd() && member->value.IsString() ? member->value.GetString() : "<missing>";
-}
-
 class UseTimeTest : public MemberServiceTest {
 protected:
     void SetUp() override {
         MemberServiceTest::SetUp();
-        ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) {
-            r.info.mem = u"M0001";
-            r.info.member_token = u"member-token-secret";
-        });
+        membertest::SetMemberIds(u"M0001", u"member-token-secret");
     }
     // The local time of the fake clock in the store's form.
     static CString Now() { return CString::FromUtf8(platform::FormatLocalTime("%Y-%m-%d %H:%M:%S")); }
@@ -130,7 +117,7 @@ TEST_F(UseTimeTest, HttpsWithoutBaseAddressOrClient) {
     UseApiBase();
     CMyCurl::DeleteSharedClient();
     EXPECT_EQ(HttpUseTimeLog(u"a", u"b", CString()), 0);
-    EXPECT_EQ(Member(GetUseTimeValue(kUseTimePostJsonKey).ToUtf8(), "sdt"), "a");
+    EXPECT_EQ(membertest::JsonMember(GetUseTimeValue(kUseTimePostJsonKey).ToUtf8(), "sdt"), "a");
 }
 
 TEST_F(UseTimeTest, DirectUploads) {
@@ -154,10 +141,10 @@ TEST_F(UseTimeTest, DirectUploads) {
     auto requests = Requests(ZrnChannel::kLogin, kUseTimeApi);
     EXPECT_EQ(requests[0].requestId, 1012u);
     EXPECT_EQ(requests[0].version, 2);
-    EXPECT_EQ(Member(requests[0].body, "hid"), membertest::kDeviceId);
-    EXPECT_EQ(Member(requests[0].body, "platform"), "WINDOWS");
-    EXPECT_EQ(Member(requests[0].body, "vornel_token"), "member-token-secret");
-    EXPECT_EQ(Member(requests[0].body, "app_ver_name"), membertest::kProductVersion);
+    EXPECT_EQ(membertest::JsonMember(requests[0].body, "hid"), membertest::kDeviceId);
+    EXPECT_EQ(membertest::JsonMember(requests[0].body, "platform"), "WINDOWS");
+    EXPECT_EQ(membertest::JsonMember(requests[0].body, "vornel_token"), "member-token-secret");
+    EXPECT_EQ(membertest::JsonMember(requests[0].body, "app_ver_name"), membertest::kProductVersion);
 
     // Without a client nothing is sent and the store is left alone.
     ResetTolmForTesting();
