@@ -339,6 +339,7 @@ DWORD ConnectionProbeThread(const service::ProbeScope& scope) {
         if (auto before = CurrentHooks().beforeWait) before(static_cast<int>(i));
         workers[i].StopWithin(service::kProbeWorkerWaitMs);
     }
+    if (auto ended = CurrentHooks().checkEnded) ended();
     return 0;
 }
 

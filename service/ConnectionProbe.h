@@ -94,10 +94,13 @@ CString LogMaskText(const CString& host, int port);
 
 // For tests: functions called with a worker's number (0 "ai", 1 quote, 2 trade, 3 "hwz"):
 // `beforeWait` by ConnectionProbeThread just before it starts waiting for that worker, `workerDone` by
-// the worker as it ends, with whether it wrote its result into the record.
+// the worker as it ends, with whether it wrote its result into the record; and `checkEnded` as the last
+// step of ConnectionProbeThread, after which it waits for nothing more (so a test may then restore
+// the process clock).
 struct ConnectionProbeHooks {
     std::function<void(int worker)> beforeWait;
     std::function<void(int worker, bool wrote)> workerDone;
+    std::function<void()> checkEnded;
 };
 void SetConnectionProbeHooksForTesting(ConnectionProbeHooks hooks);
 // For tests: replaces kProbeSocketTimeoutMs (0 restores it), so that a test can tell a probe ended by

@@ -222,7 +222,8 @@ TEST_F(ConnectionProbeTest, AWorkerThatOutlivesItsWaitWritesNothing) {
                                                     if (worker != 3) return;
                                                     hwzWrote = wrote;
                                                     done.Notify();
-                                                }});
+                                                },
+                                                {}});
 
     std::future<bool> check = std::async(std::launch::async, [] { return RunConnectionProbe(); });
     int connection = hwz.Accept();
@@ -260,6 +261,7 @@ TEST_F(ConnectionProbeTest, TheLoginWindowStopsWaitingForTheCheck) {
 
     std::promise<void> waitingForAi;
     testsync::Signal done;
+    testsync::Signal ended;
     std::atomic<bool> aiWrote{true};
     service::SetConnectionProbeHooksForTesting({[&](int worker) {
                                                     if (worker == 0) waitingForAi.set_value();
@@ -267,15 +269,17 @@ TEST_F(ConnectionProbeTest, TheLoginWindowStopsWaitingForTheCheck) {
                                                 [&](int worker, bool wrote) {
                                                     if (worker == 0) aiWrote = wrote;
                                                     done.Notify();
-                                                }});
+                                                },
+                                                [&] { ended.Notify(); }});
 
     std::future<bool> check = std::async(std::launch::async, [] { return RunConnectionProbe(kWindowWaitMs); });
     ASSERT_EQ(waitingForAi.get_future().wait_for(testsync::kBound), std::future_status::ready);
     ASSERT_TRUE(AdvanceUntilReturned(clock_.clock(), check));
     EXPECT_FALSE(check.get());
 
-    // All four workers end without the clock moving further.
+    // All four workers, and then the abandoned check, end without the clock moving further.
     ASSERT_TRUE(done.WaitCount(4));
+    ASSERT_TRUE(ended.WaitCount(1));
     EXPECT_FALSE(aiWrote.load());
     CheckState state = ReadRecord();
     EXPECT_EQ(state.ai, CString(u"before"));
