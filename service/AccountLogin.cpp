@@ -13,7 +13,6 @@
 #include "foundation/Md5.h"
 #include "foundation/StringHelpers.h"
 #include "service/ClientIdentity.h"
-#include "service/MemberCalls.h"
 #include "service/MyCurl.h"
 #include "service/ServiceApi.h"
 #include "service/ServiceJson.h"
@@ -164,8 +163,8 @@ std::string MakeKeyTokenProof(std::string_view kid, std::string_view ktime) {
 BOOL ParseLoginReply(const char* reply, CString& error) { return ParseLoginReplyAt(reply, error, 0); }
 
 BOOL HttpTPLogin(CString uid, CString acc, CString& error) {
-    CString base = service::CurrentApiBase();
-    if (base.IsEmpty()) {
+    CString base;
+    if (!service::GetApiBaseInUse(base)) {
         // No API base address: nothing to send the login to.
         error = kLoginFailedText;
         return FALSE;

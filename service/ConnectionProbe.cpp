@@ -23,7 +23,7 @@
 #include "foundation/StringHelpers.h"
 #include "foundation/VersionControl.h"
 #include "service/CheckConnect.h"
-#include "service/MemberCalls.h"
+#include "service/ServiceApi.h"
 #include "service/TolmClient.h"
 #include "service/ZRN.h"
 #include "service/ZRNSocketManager.h"
@@ -346,8 +346,8 @@ DWORD ConnectionProbeThread(const service::ProbeScope& scope) {
 DWORD DescribeServiceServer(const service::ProbeScope& scope) {
     std::optional<CString> text;
     if (HttpEnabled()) {
-        CString base = service::CurrentApiBase();
-        if (!base.IsEmpty()) text = service::UrlMaskText(base);
+        CString base;
+        if (service::GetApiBaseInUse(base)) text = service::UrlMaskText(base);
     } else {
         bool connected = false;
         ZRNSocketManager::ServerEntry server;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/SecretCipher.h"
-#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "service/ClientIdentity.h"
 #include "service/MemberCalls.h"
@@ -14,6 +13,7 @@
 #include "service/ServiceApi.h"
 #include "service/ServiceJson.h"
 #include "service/TolmClient.h"
+#include "service/UpdateNotes.h"
 #include "service/ZRN.h"
 #include "service/ZRNTcpClient.h"
 
@@ -35,8 +35,6 @@ constexpr char16_t kDirectRecordTemplate[] =
     u"\"platform\":\"%s\",\"device\":\"PC\",\"hid\":\"%s\",\"mac\":\"%s\",\"device_mode\":\"%s\","
     u"\"app_ver_name\":\"%s\",\"ua\":\"\",\"conn_type\":\"WIFI\",\"platform_os\":\"%s\",\"ip\":\"%s\","
     u"\"sdt\":\"%s\",\"edt\":\"%s\"}";
-
-CString UseTimeFile() { return platform::GetProgramFolder() + u"\\USER\\UPDATE\\UpdateNote.ini"; }
 
 bool IsStoredBodyKey(const CString& key) { return key.CompareNoCase(kUseTimePostJsonKey) == 0; }
 
@@ -66,7 +64,7 @@ int StoreUploadResult(bool accepted, const CString& body) {
 CString GetUseTimeValue(CString key) {
     bool storedBody = IsStoredBodyKey(key);
     std::vector<char16_t> buffer((storedBody ? kStoredBodyLimit : kValueLimit) + 1, u'\0');
-    GetPrivateProfileString(kSection, key, u"", buffer.data(), static_cast<DWORD>(buffer.size() - 1), UseTimeFile());
+    GetPrivateProfileString(kSection, key, u"", buffer.data(), static_cast<DWORD>(buffer.size() - 1), UpdateNotePath());
     CString value = buffer.data();
     if (!storedBody || value.IsEmpty()) return value;
     // A body stored in the clear by an earlier version is taken as it is (the next store encrypts it).
@@ -78,7 +76,7 @@ CString GetUseTimeValue(CString key) {
 
 void SetUseTimeValue(CString value, CString key) {
     if (IsStoredBodyKey(key) && !value.IsEmpty()) value = EncryptString(AsciiJson(value));
-    WritePrivateProfileString(kSection, key, value, UseTimeFile());
+    WritePrivateProfileString(kSection, key, value, UpdateNotePath());
 }
 
 bool ParseUseTimeReply(std::string_view reply) {
@@ -91,8 +89,8 @@ bool ParseUseTimeReply(std::string_view reply) {
 int HttpUseTimeLog(CString sdt, CString edt, CString stored) {
     // The look-up of the local address comes first, whatever happens next.
     RequestIdentity forms = IdentityForRequest(IdentityRequest::HttpUseTimeLog);
-    CString base = service::CurrentApiBase();
-    if (base.IsEmpty()) return 0;
+    CString base;
+    if (!service::GetApiBaseInUse(base)) return 0;
 
     CString body = stored;
     if (body.IsEmpty()) {

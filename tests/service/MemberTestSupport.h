@@ -19,7 +19,6 @@
 #include "devservice/DevService.h"
 #include "devservice/HttpsServer.h"
 #include "platform/Clock.h"
-#include "platform/Identity.h"
 #include "service/ClientIdentity.h"
 #include "service/MyCurl.h"
 #include "service/TlsSettings.h"
@@ -29,6 +28,7 @@
 #include "tests/platform/ProgramFolderFixture.h"
 #include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
+#include "tests/service/FakeMachine.h"
 #include "tests/service/ZrnTestSupport.h"
 
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
@@ -36,20 +36,6 @@ inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8
 namespace membertest {
 
 using devservice::ZrnChannel;
-
-// A machine with fixed identity texts.
-class FakeMachine final : public platform::MachineIdentity {
-public:
-    std::vector<uint8_t> MacAddress() const override { return {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}; }
-    CString BoardUuid() const override { return u"4C4C4544-0033-3510-8052-B4C04F4A4D32"; }
-    CString MachineId() const override { return u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"; }
-    CString HostName() const override { return u"trader-pc"; }
-    CString LocalIpv4() const override { return u"192.0.2.7"; }
-    CString OsName() const override { return u"Debian GNU/Linux"; }
-    CString OsVersion() const override { return u"12 (bookworm)"; }
-    CString ProcessorName() const override { return u"Test CPU"; }
-    uint64_t TotalMemoryBytes() const override { return 1u << 30; }
-};
 
 // The texts the fake machine gives the requests.
 inline constexpr char kMacText[] = "0123456789AB";
@@ -62,6 +48,10 @@ class MemberServiceTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
+        machine_.mac = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
+        machine_.uuid = u"4C4C4544-0033-3510-8052-B4C04F4A4D32";
+        machine_.host = u"trader-pc";
+        machine_.ip = u"192.0.2.7";
         platform::SetMachineIdentityForTesting(&machine_);
         GetClientIdentity().SetOsName(CString::FromUtf8(kOsName));
         InitClientIdentity();
