@@ -32,18 +32,9 @@ int IndexOf(const CString& value, const char16_t* const (&names)[N]) {
 unsigned int ReadHexNumber(const CString& text) {
     unsigned int value = 0;
     for (int i = 0; i < text.GetLength(); ++i) {
-        char16_t c = text[i];
-        unsigned int digit;
-        if (c >= u'0' && c <= u'9') {
-            digit = static_cast<unsigned int>(c - u'0');
-        } else if (c >= u'a' && c <= u'f') {
-            digit = static_cast<unsigned int>(c - u'a' + 10);
-        } else if (c >= u'A' && c <= u'F') {
-            digit = static_cast<unsigned int>(c - u'A' + 10);
-        } else {
-            break;
-        }
-        value = (value << 4) | digit;
+        int digit = HexDigitValue(text[i]);
+        if (digit < 0) break;
+        value = (value << 4) | static_cast<unsigned int>(digit);
     }
     return value;
 }
