@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "dui/core/ControlBase.h"
 #include "platform/DC.h"
 #include "platform/GdiPlus.h"
 #include "platform/Geometry.h"
@@ -21,6 +22,24 @@ std::unique_ptr<Gdiplus::Image> LoadDuiImageValue(const CString& strValue, int e
 
 // The pixels of `source` under `rc` copied to (0, 0) of the control's memory DC.
 void CopyControlBackground(CDC& memDC, CDC& source, const CRect& rc);
+
+// The drawing of most controls: when the control's memory picture is out of date it is made the
+// control's size, gets a copy of what lies under the control and `paint(width, height)` paints the
+// control over it; in every case the picture is copied to the control's rectangle. Nothing for an
+// empty control.
+template <class Paint>
+void DrawOverBackground(CControlBase& control, CDC& dc, CDC& memDC, Paint&& paint) {
+    const CRect rc = control.GetRect();
+    const int width = rc.Width();
+    const int height = rc.Height();
+    if (width <= 0 || height <= 0) return;
+    if (!control.IsMemDCCurrent()) {
+        control.UpdateMemDC(dc, width, height);
+        CopyControlBackground(memDC, dc, rc);
+        paint(width, height);
+    }
+    dc.BitBlt(rc.left, rc.top, width, height, &memDC, 0, 0, SRCCOPY);
+}
 
 // The control font: the face, its size in pixels and its style bits.
 Gdiplus::Font MakeControlFont(const CString& strFace, int nSize, int nStyle);

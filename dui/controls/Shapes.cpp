@@ -19,6 +19,28 @@ int ParseTransparentType(const CString& value) {
     return -1;
 }
 
+// The attributes of a transparency gradient ("transparent-type", "begin-transparent",
+// "end-transparent"); E_FAIL for any other name and for a direction other than "horizontal" or
+// "vertical".
+HRESULT SetGradientAttribute(const CString& name, const CString& value, BOOL bLoading, int& type, int& begin,
+                             int& end) {
+    if (name == u"transparent-type") {
+        int parsed = ParseTransparentType(value);
+        if (parsed < 0) return E_FAIL;
+        type = parsed;
+        return bLoading;
+    }
+    if (name == u"begin-transparent") {
+        begin = wtoi16(value);
+        return bLoading;
+    }
+    if (name == u"end-transparent") {
+        end = wtoi16(value);
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
 // The index of the value in the list of names; -1 when it is none of them.
 template <size_t N>
 int IndexOf(const CString& value, const char16_t* const (&names)[N]) {
@@ -64,30 +86,11 @@ HRESULT CArea::SetAttribute(const CString& strName, const CString& strValue, BOO
         m_clr = ParseColorRef(strValue);
         return bLoading;
     }
-    if (strName == u"transparent-type") {
-        int type = ParseTransparentType(strValue);
-        if (type < 0) return E_FAIL;
-        m_nTransparentType = type;
-        return bLoading;
-    }
-    if (strName == u"begin-transparent") {
-        m_nBeginTransparent = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"end-transparent") {
-        m_nEndTransparent = wtoi16(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent, m_nEndTransparent);
 }
 
 void CArea::DrawControl(CDC& dc, CRect) {
-    const int width = m_rc.Width();
-    const int height = m_rc.Height();
-    if (width <= 0 || height <= 0) return;
-    if (!m_bUpdate) {
-        UpdateMemDC(dc, width, height);
-        CopyControlBackground(m_memDC, dc, m_rc);
+    DrawOverBackground(*this, dc, m_memDC, [&](int width, int height) {
         CDC wash;
         CBitmap washBitmap;
         wash.CreateCompatibleDC(&dc);
@@ -97,8 +100,7 @@ void CArea::DrawControl(CDC& dc, CRect) {
         const CRect whole(0, 0, width, height);
         BlendGradient(m_nTransparentType, m_memDC, &wash, whole, whole, m_nBeginTransparent, m_nEndTransparent);
         wash.SelectObject(old);
-    }
-    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+    });
 }
 
 // ---- Rectangle -----------------------------------------------------------------------------------------
@@ -146,21 +148,7 @@ HRESULT CRectangle::SetAttribute(const CString& strName, const CString& strValue
         m_nFrameWidth = wtoi16(strValue);
         return bLoading;
     }
-    if (strName == u"transparent-type") {
-        int type = ParseTransparentType(strValue);
-        if (type < 0) return E_FAIL;
-        m_nTransparentType = type;
-        return bLoading;
-    }
-    if (strName == u"begin-transparent") {
-        m_nBeginTransparent = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"end-transparent") {
-        m_nEndTransparent = wtoi16(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent, m_nEndTransparent);
 }
 
 void CRectangle::ApplyDefaultColor() {
@@ -225,14 +213,9 @@ HRESULT CDuiCircle::SetAttribute(const CString& strName, const CString& strValue
     return E_FAIL;
 }
 
+// Drawn over what lies beneath, like the other figures, so the corners show the background.
 void CDuiCircle::DrawControl(CDC& dc, CRect) {
-    const int width = m_rc.Width();
-    const int height = m_rc.Height();
-    if (width <= 0 || height <= 0) return;
-    if (!m_bUpdate) {
-        UpdateMemDC(dc, width, height);
-        // Drawn over what lies beneath, like the other figures, so the corners show the background.
-        CopyControlBackground(m_memDC, dc, m_rc);
+    DrawOverBackground(*this, dc, m_memDC, [&](int width, int height) {
         Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         Gdiplus::SolidBrush brush{Gdiplus::Color(m_clr)};
@@ -241,8 +224,7 @@ void CDuiCircle::DrawControl(CDC& dc, CRect) {
             Gdiplus::Pen pen(Gdiplus::Color(m_clrFrame), 1.0f);
             graphics.DrawEllipse(&pen, 0, 0, width - 1, height - 1);
         }
-    }
-    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+    });
 }
 
 // ---- Line ----------------------------------------------------------------------------------------------
@@ -357,12 +339,7 @@ HRESULT CDuiStar::SetAttribute(const CString& strName, const CString& strValue, 
 }
 
 void CDuiStar::DrawControl(CDC& dc, CRect) {
-    const int width = m_rc.Width();
-    const int height = m_rc.Height();
-    if (width <= 0 || height <= 0) return;
-    if (!m_bUpdate) {
-        UpdateMemDC(dc, width, height);
-        CopyControlBackground(m_memDC, dc, m_rc);
+    DrawOverBackground(*this, dc, m_memDC, [&](int width, int height) {
         Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         // Ten corners around the centre, the first straight up: outer points on half the smaller
@@ -380,6 +357,5 @@ void CDuiStar::DrawControl(CDC& dc, CRect) {
         Gdiplus::Pen pen(color, 2.0f);
         graphics.FillPolygon(&brush, points, 10, Gdiplus::FillModeAlternate);
         graphics.DrawPolygon(&pen, points, 10);
-    }
-    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
+    });
 }
