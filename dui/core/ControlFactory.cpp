@@ -3,6 +3,11 @@
 
 #include <algorithm>
 
+#include "dui/controls/DuiButton.h"
+#include "dui/controls/DuiImageString.h"
+#include "dui/controls/DuiPicture.h"
+#include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiText.h"
 #include "dui/controls/Shapes.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/DuiSystem.h"
@@ -35,8 +40,8 @@ struct BuiltinType {
 DUI_PENDING_TYPE(Div, u"div")
 DUI_PENDING_TYPE(Layout, u"layout")
 DUI_PENDING_TYPE(NativeWnd, u"nativewnd")
-DUI_PENDING_TYPE(Button, u"button")
-DUI_PENDING_TYPE(ImgBtn, u"imgbtn")
+DUI_BUILTIN_TYPE(Button, CDuiButton)
+DUI_BUILTIN_TYPE(ImgBtn, CImageButton)
 DUI_PENDING_TYPE(TagBtn, u"tagbtn")
 DUI_PENDING_TYPE(ChkBtn, u"chkbtn")
 DUI_PENDING_TYPE(RadioBtn, u"radiobtn")
@@ -47,17 +52,17 @@ DUI_PENDING_TYPE(ListCtrl, u"listctrl")
 DUI_PENDING_TYPE(GridCtrl, u"gridctrl")
 DUI_PENDING_TYPE(TreeCtrl, u"treectrl")
 DUI_BUILTIN_TYPE(Area, CArea)
-DUI_PENDING_TYPE(ImgStr, u"imgstr")
+DUI_BUILTIN_TYPE(ImgStr, CDuiImageString)
 DUI_BUILTIN_TYPE(Rect, CRectangle)
 DUI_PENDING_TYPE(AnimateImg, u"animateimg")
-DUI_PENDING_TYPE(ScrollV, u"scrollv")
-DUI_PENDING_TYPE(ScrollH, u"scrollh")
+DUI_BUILTIN_TYPE(ScrollV, CDuiScrollVertical)
+DUI_BUILTIN_TYPE(ScrollH, CDuiScrollHorizontal)
 DUI_PENDING_TYPE(SelectBox, u"selectbox")
-DUI_PENDING_TYPE(Img, u"img")
+DUI_BUILTIN_TYPE(Img, CDuiPicture)
 DUI_PENDING_TYPE(Progress, u"progress")
 DUI_PENDING_TYPE(Slider, u"slider")
 DUI_PENDING_TYPE(TabCtrl, u"tabctrl")
-DUI_PENDING_TYPE(Text, u"text")
+DUI_BUILTIN_TYPE(Text, CDuiText)
 DUI_PENDING_TYPE(MenuItem, u"menuitem")
 DUI_PENDING_TYPE(Edit, u"edit")
 DUI_PENDING_TYPE(RichEdit, u"richedit")

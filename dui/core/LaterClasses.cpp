@@ -1,5 +1,7 @@
 #include "dui/core/LaterClasses.h"
 
+#include "dui/controls/DuiPicture.h"
+#include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
 
 namespace {
@@ -12,9 +14,16 @@ void ReportMissing(const char16_t* call, const char16_t* what) {
 
 namespace DuiLater {
 
-CControlBase* CreateFramePicture(HWND, CDuiObject*, CRect, const CString&, int, int, int, int, int) {
-    ReportMissing(u"CDlgBase::InitUI", u"the picture control (the dialog's frame picture)");
-    return nullptr;
+CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame, int wlt, int hlt,
+                                 int wrb, int hrb, int frameSize) {
+    auto* picture = new CDuiPicture(hWnd, pParent, DUI_ID_FRAME, rc, TRUE);
+    picture->SetImageAttribute(frame, TRUE);
+    if (wlt != 0) {
+        picture->SetMidFrame(wlt, hlt, wrb, hrb);
+    } else {
+        picture->SetShowMode(CDuiPicture::kFrame, frameSize);
+    }
+    return picture;
 }
 
 BOOL SetComboValue(CControlBase*, const CString&) {

@@ -1,8 +1,8 @@
-// Calls from the core into classes that are built later: the picture control (the dialog's frame
-// picture), the combo box (a queued "value"), popup windows, menus (the "menu:" action and the tray
-// menu), the skin chooser and the platform's file-open dialog. While a class is missing its call does
-// nothing, says so in the runtime's log (level 4) and reports failure, so that the dialog carries on
-// as the specification says it does when the call fails.
+// Calls from the core into classes that are built outside it: the picture control (the dialog's
+// frame picture, one of the framework's controls), the combo box (a queued "value"), popup windows,
+// menus (the "menu:" action and the tray menu), the skin chooser and the platform's file-open dialog.
+// While a class is missing its call does nothing, says so in the runtime's log (level 4) and reports
+// failure, so that the dialog carries on as it does when the call fails.
 #pragma once
 
 #include "platform/Geometry.h"
@@ -18,7 +18,7 @@ class CDuiObject;
 namespace DuiLater {
 
 // The frame picture of a dialog: a picture control (id 903) over `rc` with the image `frame`, drawn
-// as a frame of `frameSize` or, when `wlt` is not 0, with the four corner sizes. Null while missing.
+// as a frame of `frameSize` or, when `wlt` is not 0, with the four corner sizes.
 CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame, int wlt, int hlt,
                                  int wrb, int hrb, int frameSize);
 // CDuiComboBox::SetComboValue on a control of class "combobox".

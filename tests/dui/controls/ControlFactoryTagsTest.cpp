@@ -1,6 +1,11 @@
 // The built-in tags of the framework's controls: each creates its own class through the factory.
 #include <memory>
 
+#include "dui/controls/DuiButton.h"
+#include "dui/controls/DuiImageString.h"
+#include "dui/controls/DuiPicture.h"
+#include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiText.h"
 #include "dui/controls/Shapes.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
@@ -17,6 +22,13 @@ bool Creates(const char16_t* tag) {
 }
 
 TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
+    EXPECT_TRUE(Creates<CDuiButton>(u"button"));
+    EXPECT_TRUE(Creates<CImageButton>(u"imgbtn"));
+    EXPECT_TRUE(Creates<CDuiScrollVertical>(u"scrollv"));
+    EXPECT_TRUE(Creates<CDuiScrollHorizontal>(u"scrollh"));
+    EXPECT_TRUE(Creates<CDuiText>(u"text"));
+    EXPECT_TRUE(Creates<CDuiPicture>(u"img"));
+    EXPECT_TRUE(Creates<CDuiImageString>(u"imgstr"));
     EXPECT_TRUE(Creates<CArea>(u"area"));
     EXPECT_TRUE(Creates<CRectangle>(u"rect"));
     EXPECT_TRUE(Creates<CDuiCircle>(u"circle"));

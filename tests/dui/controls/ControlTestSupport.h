@@ -12,6 +12,7 @@
 
 #include "dui/core/ControlBase.h"
 #include "platform/DC.h"
+#include "tests/dui/TestBmp.h"
 #include "tests/dui/core/DuiRuntimeTestSupport.h"
 
 // What a parent heard from its children, as (id, message, wParam).
@@ -102,39 +103,10 @@ protected:
 
     // An opaque 24-bit BMP file in the program folder; `color` gives each pixel (top row first).
     void WriteBmp(const std::string& relative, int width, int height, const std::function<COLORREF(int, int)>& color) {
-        const int stride = (width * 3 + 3) & ~3;
-        const uint32_t imageSize = static_cast<uint32_t>(stride * height);
-        std::string bytes;
-        auto put = [&bytes](uint32_t value, int size) {
-            for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        };
-        bytes += "BM";
-        put(54 + imageSize, 4);
-        put(0, 4);
-        put(54, 4);
-        put(40, 4);
-        put(static_cast<uint32_t>(width), 4);
-        put(static_cast<uint32_t>(height), 4);
-        put(1, 2);
-        put(24, 2);
-        put(0, 4);
-        put(imageSize, 4);
-        put(2835, 4);
-        put(2835, 4);
-        put(0, 4);
-        put(0, 4);
-        for (int row = height - 1; row >= 0; --row) {
-            std::string line;
-            for (int x = 0; x < width; ++x) {
-                COLORREF c = color(x, row);
-                line.push_back(static_cast<char>(GetBValue(c)));
-                line.push_back(static_cast<char>(GetGValue(c)));
-                line.push_back(static_cast<char>(GetRValue(c)));
-            }
-            line.resize(static_cast<size_t>(stride), '\0');
-            bytes += line;
-        }
-        WriteBytes(relative, bytes);
+        WriteBytes(relative, Bmp(width, height, [&](int x, int y) {
+                       COLORREF c = color(x, y);
+                       return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+                   }));
     }
     // An image of `frames` equal frames side by side, each one plain colour.
     void WriteStrip(const std::string& relative, int frameWidth, int height, const std::vector<COLORREF>& frames) {

@@ -2,7 +2,6 @@
 // background and a Traditional-Chinese title (read back from the X server and kept as a screenshot
 // under build/<config>/artifacts/), a click on its button reaches the button's handler, and message
 // 1029 with 1 ends its modal loop with 1.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,11 +17,11 @@
 #include "dui/core/DuiSystem.h"
 #include "platform/Fonts.h"
 #include "platform/Windowing.h"
+#include "tests/dui/TestBmp.h"
 #include "tests/platform/ProgramFolderFixture.h"
 
-// Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Xlib's macros (None, Bool, Status) would clash with the headers above, so these come last.
+#include "tests/dui/GuiTestSupport.h"
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -85,32 +84,6 @@ public:
     int clicks = 0;
 };
 
-std::string Bmp(int width, int height, uint32_t colour) {
-    int stride = (width * 3 + 3) & ~3;
-    std::string bytes(54 + stride * height, '\0');
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, static_cast<uint32_t>(bytes.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    bytes[26] = 1;
-    bytes[28] = 24;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            char* p = bytes.data() + 54 + y * stride + x * 3;
-            p[0] = static_cast<char>(colour & 0xFF);
-            p[1] = static_cast<char>((colour >> 8) & 0xFF);
-            p[2] = static_cast<char>((colour >> 16) & 0xFF);
-        }
-    }
-    return bytes;
-}
-
 class DlgBaseGuiTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
@@ -120,7 +93,7 @@ protected:
         ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
         ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
         InitDpi(96, 96);
-        WriteBytes("skin.bmp", Bmp(360, 200, kSkin));
+        WriteBytes("skin.bmp", Bmp(360, 200, [](int, int) { return kSkin; }));
         WriteBytes("dlg_gui.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                    "<dlg name=\"gui\" title=\"報價視窗測試\" width=\"360\" height=\"200\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
@@ -144,34 +117,7 @@ protected:
         XCloseDisplay(display_);
     }
 
-    // The screen's pixels over a rectangle, as 0xRRGGBB.
-    std::vector<uint32_t> Grab(const CRect& rc) {
-        std::vector<uint32_t> pixels;
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), rc.left, rc.top, rc.Width(), rc.Height(),
-                                  AllPlanes, ZPixmap);
-        if (!image) return pixels;
-        for (int y = 0; y < rc.Height(); ++y) {
-            for (int x = 0; x < rc.Width(); ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-        }
-        XDestroyImage(image);
-        return pixels;
-    }
-
-    // Keeps the picture as a PNG among the build's test artifacts.
-    static void SaveArtifact(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name) {
-        std::filesystem::path folder = std::filesystem::path(QV_STAGE_DIR).parent_path() / "artifacts";
-        std::filesystem::create_directories(folder);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x];
-        }
-        cairo_surface_mark_dirty(surface);
-        cairo_surface_write_to_png(surface, (folder / name).c_str());
-        cairo_surface_destroy(surface);
-    }
+    std::vector<uint32_t> Grab(const CRect& rc) { return guitest::Grab(display_, rc); }
 
     Display* display_ = nullptr;
     DuiSystem* system_ = nullptr;
@@ -236,7 +182,7 @@ TEST_F(DlgBaseGuiTest, TheDialogShowsItsSkinAndTitleAndAClickEndsItWithOk) {
     g_script = nullptr;
 
     ASSERT_TRUE(skinSeen) << "the skin never showed on the screen";
-    SaveArtifact(shot, rcWindow.Width(), rcWindow.Height(), "DlgBaseGuiTest.png");
+    guitest::SaveArtifact(shot, rcWindow.Width(), rcWindow.Height(), "DlgBaseGuiTest.png");
     EXPECT_GT(titlePixels, 40) << "the title's text did not show";
     // The button shows where the skin put it.
     uint32_t button = shot[145 * rcWindow.Width() + 180];

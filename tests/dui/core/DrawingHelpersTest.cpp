@@ -2,44 +2,16 @@
 // loaders (a failed decode is a failure) and the shapes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "dui/core/DrawingHelpers.h"
+#include "tests/dui/TestBmp.h"
 #include "tests/platform/DrawingTestSupport.h"
 #include "tests/platform/ProgramFolderFixture.h"
 
 namespace {
 
 using drawing_test::Near;
-
-// A 24-bit BMP file of w by h whose pixel (x, y) is colour(x, y) (0xRRGGBB).
-template <class Colour>
-std::string MakeBmp(int w, int h, Colour colour) {
-    int stride = (w * 3 + 3) & ~3;
-    std::string bytes(54 + static_cast<size_t>(stride) * h, '\0');
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&bytes[at], &v, 2); };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, static_cast<uint32_t>(bytes.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    put16(26, 1);
-    put16(28, 24);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint32_t c = colour(x, h - 1 - y);
-            size_t at = 54 + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
-            bytes[at] = static_cast<char>(c & 0xFF);
-            bytes[at + 1] = static_cast<char>((c >> 8) & 0xFF);
-            bytes[at + 2] = static_cast<char>((c >> 16) & 0xFF);
-        }
-    }
-    return bytes;
-}
 
 const BYTE* Bytes(const std::string& s) {
     return reinterpret_cast<const BYTE*>(s.data());
@@ -247,7 +219,7 @@ TEST(DrawingHelpers, TextSizes) {
 // ---- Loaders -------------------------------------------------------------------------------------------
 
 TEST(DrawingHelpers, LoadersDecodeBitmapsIconsAndImages) {
-    std::string bmp = MakeBmp(3, 2, [](int x, int) { return x == 0 ? 0xFF0000u : 0x00FF00u; });
+    std::string bmp = Bmp(3, 2, [](int x, int) { return x == 0 ? 0xFF0000u : 0x00FF00u; });
     CBitmap bitmap;
     CSize size;
     ASSERT_TRUE(LoadBitmapFromMemory(Bytes(bmp), Length(bmp), bitmap, size));
@@ -270,7 +242,7 @@ TEST(DrawingHelpers, AFailedDecodeIsAFailure) {
     EXPECT_FALSE(LoadImageFromMemory(Bytes(junk), Length(junk), FALSE, image));
     EXPECT_EQ(image, nullptr);
 
-    std::string bmp = MakeBmp(2, 2, [](int, int) { return 0x0000FFu; });
+    std::string bmp = Bmp(2, 2, [](int, int) { return 0x0000FFu; });
     CBitmap bitmap;
     CSize size;
     ASSERT_TRUE(LoadBitmapFromMemory(Bytes(bmp), Length(bmp), bitmap, size));
@@ -291,7 +263,7 @@ TEST(DrawingHelpers, AFailedDecodeIsAFailure) {
 class LoaderFileTest : public ProgramFolderTest {};
 
 TEST_F(LoaderFileTest, FilesAreFoundThroughTheProgramsPaths) {
-    WriteBytes("skin/pic.bmp", MakeBmp(4, 4, [](int, int) { return 0x102030u; }));
+    WriteBytes("skin/pic.bmp", Bmp(4, 4, [](int, int) { return 0x102030u; }));
     WriteBytes("skin/bad.png", "\x89PNG but broken");
     std::unique_ptr<Gdiplus::Image> image;
     EXPECT_TRUE(LoadImageFromFile(u"SKIN\\PIC.BMP", FALSE, image));  // resolved without case

@@ -1,0 +1,110 @@
+#include "dui/controls/DuiPicture.h"
+
+#include "dui/controls/ControlSupport.h"
+#include "dui/core/DrawingHelpers.h"
+
+CDuiPicture::CDuiPicture(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) { SetImageCount(1); }
+
+CDuiPicture::CDuiPicture(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible)
+    : CControlBaseFont(hWnd, pParent, uControlID, rc, CString(), bIsVisible) {
+    SetImageCount(1);
+}
+
+CDuiPicture::~CDuiPicture() = default;
+
+HRESULT CDuiPicture::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+
+    if (strName == u"mode") {
+        static const char16_t* const kModes[] = {u"normal", u"tile", u"extrude", u"frame", u"mid", u"ratioextrude"};
+        for (int mode = 0; mode < static_cast<int>(std::size(kModes)); ++mode) {
+            if (strValue == kModes[mode]) {
+                m_nShowMode = mode;
+                return bLoading;
+            }
+        }
+        return E_FAIL;
+    }
+    int* number = nullptr;
+    if (strName == u"framesize") number = &m_nFrameSize;
+    if (strName == u"width-lt") number = &m_nWLT;
+    if (strName == u"height-lt") number = &m_nHLT;
+    if (strName == u"width-rb") number = &m_nWRB;
+    if (strName == u"height-rb") number = &m_nHRB;
+    if (!number) return E_FAIL;
+    *number = wtoi16(strValue);
+    return bLoading;
+}
+
+BOOL CDuiPicture::SetShowMode(int nMode, int nFrameSize) {
+    if (nMode == m_nShowMode && (nMode != kFrame || nFrameSize == m_nFrameSize)) return FALSE;
+    m_nShowMode = nMode;
+    m_nFrameSize = nFrameSize;
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiPicture::SetMidFrame(int nWLT, int nHLT, int nWRB, int nHRB) {
+    m_nWLT = nWLT;
+    m_nHLT = nHLT;
+    m_nWRB = nWRB;
+    m_nHRB = nHRB;
+    m_nShowMode = kMid;
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+void CDuiPicture::DrawPicture(Gdiplus::Graphics& graphics, int W, int H) {
+    Gdiplus::Image* image = m_pImage.get();
+    const int w = m_sizeImage.cx;
+    const int h = m_sizeImage.cy;
+    if (!image || w <= 0 || h <= 0) return;
+    switch (m_nShowMode) {
+        case kNormal: {
+            int x = m_uAlignment == DUI_ALIGN_LEFT ? 0 : m_uAlignment == DUI_ALIGN_RIGHT ? W - w : (W - w) / 2;
+            int y = m_uVAlignment == DUI_VALIGN_TOP ? 0 : m_uVAlignment == DUI_VALIGN_BOTTOM ? H - h : (H - h) / 2;
+            graphics.DrawImage(image, Gdiplus::Rect(x, y, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+            break;
+        }
+        case kTile:
+            for (int i = 0; i <= W / w; ++i) {
+                for (int j = 0; j <= H / h; ++j) {
+                    const int x = i * w;
+                    const int y = j * h;
+                    const int cw = std::min(w, W - x);
+                    const int ch = std::min(h, H - y);
+                    if (cw <= 0 || ch <= 0) continue;
+                    graphics.DrawImage(image, Gdiplus::Rect(x, y, cw, ch), 0, 0, cw, ch, Gdiplus::UnitPixel);
+                }
+            }
+            break;
+        case kExtrude:
+            graphics.DrawImage(image, Gdiplus::Rect(0, 0, W, H), 0, 0, w, h, Gdiplus::UnitPixel);
+            break;
+        case kFrame:
+            DrawImageFrame(graphics, image, CRect(0, 0, W, H), 0, 0, w, h, m_nFrameSize);
+            break;
+        case kMid:
+            DrawImageFrameSides(graphics, image, CRect(0, 0, W, H), 0, 0, w, h, m_nWLT, m_nHLT, m_nWRB, m_nHRB);
+            break;
+        case kRatioExtrude: {
+            const double scale = h < w ? static_cast<double>(W) / w : static_cast<double>(H) / h;
+            const int sw = static_cast<int>(w * scale);
+            const int sh = static_cast<int>(h * scale);
+            const int x = sw < W ? (W - sw) / 2 : 0;
+            const int y = sh < H ? (H - sh) / 2 : 0;
+            graphics.DrawImage(image, Gdiplus::Rect(x, y, sw, sh), 0, 0, w, h, Gdiplus::UnitPixel);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CDuiPicture::DrawControl(CDC& dc, CRect) {
+    DrawOverBackground(*this, dc, m_memDC, [&](int width, int height) {
+        Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+        DrawPicture(graphics, width, height);
+    });
+}

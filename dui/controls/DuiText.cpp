@@ -1,0 +1,368 @@
+#include "dui/controls/DuiText.h"
+
+#include <boost/regex.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "dui/controls/ControlSupport.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+
+namespace {
+
+constexpr UINT kScrollBarId = 1;
+constexpr int kScrollMeasureMargin = 8;
+constexpr int kNormalScrollWidth = 10;
+constexpr float kAutoChangeLineHeight = 10000.0f;
+
+// The regular expression works on whole characters: UTF-16 in, one wchar_t (UTF-32) per character.
+std::wstring ToCharacters(const CString& text) {
+    std::wstring out;
+    out.reserve(static_cast<size_t>(text.GetLength()));
+    for (const CString& character : SplitCharacters(text)) {
+        if (character.GetLength() == 2) {
+            out.push_back(static_cast<wchar_t>(0x10000 + ((character[0] - 0xD800) << 10) + (character[1] - 0xDC00)));
+        } else {
+            out.push_back(static_cast<wchar_t>(character[0]));
+        }
+    }
+    return out;
+}
+
+CString FromCharacters(const std::wstring& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        auto code = static_cast<uint32_t>(c);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return CString(out.c_str(), static_cast<int>(out.size()));
+}
+
+}  // namespace
+
+std::vector<DuiTextSegment> ParseColorMarkup(const CString& strText) {
+    // Perl syntax with Boost's defaults: "$" also matches before a line break inside the text and
+    // "." matches line breaks, so a run ends at the next tag or at the end of its line.
+    static const boost::wregex kTag(L"<#([a-zA-Z0-9]+)>(.*?(?=<#|$))");
+    std::vector<DuiTextSegment> segments;
+    const std::wstring text = ToCharacters(strText);
+    try {
+        for (boost::wsregex_iterator it(text.begin(), text.end(), kTag), end; it != end; ++it) {
+            segments.push_back({FromCharacters((*it)[1].str()), FromCharacters((*it)[2].str())});
+        }
+    } catch (const std::exception&) {
+        // A text too complex to match is shown as it is.
+        segments.clear();
+    }
+    return segments;
+}
+
+CDuiText::CDuiText(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
+    SetImageCount(1);
+    m_pControScrollV = new CDuiScrollVertical(hWnd, this, kScrollBarId, CRect(), TRUE);
+    AddControl(m_pControScrollV);
+}
+
+CDuiText::~CDuiText() = default;
+
+// ---- Title and markup ----------------------------------------------------------------------------------
+
+void CDuiText::SetTitle(CString strTitle) {
+    m_vecSegments = ParseColorMarkup(strTitle);
+    if (m_vecSegments.empty()) {
+        m_strTitle = strTitle;
+        return;
+    }
+    CString joined;
+    for (const DuiTextSegment& segment : m_vecSegments) joined += segment.strText;
+    m_strTitle = joined;
+}
+
+// ---- Attributes ----------------------------------------------------------------------------------------
+
+HRESULT CDuiText::SetScrollImage(const CString& strValue) {
+    if (strValue.IsEmpty()) return E_FAIL;
+    CString image = strValue;
+    if (image.Left(5) == u"skin:") {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        image = system ? system->GetSkin(image) : CString();
+        if (image.IsEmpty()) return E_FAIL;
+    }
+    BOOL loaded = FALSE;
+    if (image.Find(u'.') >= 0) {
+        loaded = m_pControScrollV->SetImage(image);
+    } else {
+        UINT id = static_cast<UINT>(wtoi16(image));
+        loaded = m_pControScrollV->SetImageFromResource(id, u"PNG") || m_pControScrollV->SetImageFromResource(id, u"BMP");
+    }
+    if (!loaded) return E_FAIL;
+    m_bScrollImage = TRUE;
+    SetControlRect(m_rc);
+    return 1;
+}
+
+HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+
+    if (strName == u"img-scroll") return SetScrollImage(strValue) >= 0 ? bLoading : E_FAIL;
+    if (strName == u"scroll-width") {
+        m_nScrollWidth = wtoi16(strValue);
+        SetControlRect(m_rc);
+        return bLoading;
+    }
+    if (strName == u"single-line") {
+        m_nSingleLine = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"auto-changeline") {
+        m_nAutoChangeLine = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"crtext") {
+        m_clrText = ParseColor(strValue, 0);
+        return bLoading;
+    }
+    if (strName == u"crhover") {
+        m_clrTextHover = ParseColor(strValue, 0);
+        m_bHoverColor = TRUE;
+        return bLoading;
+    }
+    if (strName == u"crshadow") {
+        m_clrShadow = ParseColor(strValue, 0);
+        m_bShadow = TRUE;
+        return bLoading;
+    }
+    if (strName == u"crback") {
+        m_clrBack = ParseColor(strValue, 0);
+        m_bBackColor = 1;
+        return bLoading;
+    }
+    if (strName == u"crmark") {
+        m_clrMark = ParseColor(strValue, 0);
+        return bLoading;
+    }
+    if (strName == u"mask") {
+        m_strMark = strValue;
+        ReplaceStringKeys(m_strMark);
+        return bLoading;
+    }
+    if (strName == u"bk-transparent") {
+        m_nBkTransparent = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"normal_scroll_skin") {
+        if (wtoi16(strValue) != 0) {
+            SetScrollImage(u"skin:IDB_SCROLL_V_NORMAL");
+            m_pControScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
+            m_pControScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
+            m_nScrollWidth = kNormalScrollWidth;
+            SetControlRect(m_rc);
+        }
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+void CDuiText::SetControlRect(CRect rc) {
+    m_rc = rc;
+    if (m_bScrollImage) m_pControScrollV->SetRect(CRect(rc.right - m_nScrollWidth, rc.top, rc.right, rc.bottom));
+}
+
+// ---- Measures ------------------------------------------------------------------------------------------
+
+Gdiplus::Size CDuiText::MeasureTitle() {
+    Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(DuiHorizontalAlignment(m_uAlignment));
+    format.SetLineAlignment(DuiVerticalAlignment(m_uVAlignment));
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    const int width = m_rc.Width() - (m_bScrollImage ? kScrollMeasureMargin : 0);
+    Gdiplus::Size size;
+    return GetTextSizeInWidth(size, font, &format, width, m_strTitle);
+}
+
+int CDuiText::GetTextWidth() { return MeasureTitle().Width; }
+
+int CDuiText::GetContentHeight() {
+    const int height = MeasureTitle().Height;
+    m_pControScrollV->ShowControl(height > m_rc.Height());
+    m_pControScrollV->SetMaxRange(height);
+    m_nContentHeight = std::max(height, m_rc.Height());
+    return m_nContentHeight;
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------------
+
+void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
+    const int height = m_rc.Height();
+    if (m_bBackColor) {
+        Gdiplus::Graphics fill(m_memDC.GetSafeHdc());
+        Gdiplus::SolidBrush brush(Gdiplus::Color(m_clrBack.GetColor()));
+        fill.FillRectangle(&brush, 0, 0, nWidth, nDrawHeight);
+    } else {
+        m_memDC.BitBlt(0, 0, nWidth, nDrawHeight, &dc, m_rc.left, m_rc.top, SRCCOPY);
+        DrawVerticalTransition(m_memDC, &dc, CRect(0, nOffset, nWidth, nOffset + height), m_rc, m_nBkTransparent,
+                               m_nBkTransparent);
+    }
+
+    Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+    Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    Gdiplus::SolidBrush textBrush(Gdiplus::Color(m_clrText.GetColor()));
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(DuiHorizontalAlignment(m_uAlignment));
+    format.SetLineAlignment(DuiVerticalAlignment(m_uVAlignment));
+    INT flags = Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsMeasureTrailingSpaces;
+    if (m_nSingleLine) flags |= Gdiplus::StringFormatFlagsNoWrap;
+    format.SetFormatFlags(flags);
+    if (m_nEllipsis == 1) format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+
+    int x0 = 0;
+    if (m_pImage) {
+        const int fw = m_sizeImage.cx;
+        const int fh = m_sizeImage.cy;
+        graphics.DrawImage(m_pImage.get(), Gdiplus::Rect(0, (nDrawHeight - fh) / 2, fw, fh), 0, 0, fw, fh,
+                           Gdiplus::UnitPixel);
+        x0 = fw + 5;
+    }
+    Gdiplus::SolidBrush shadowBrush(Gdiplus::Color(m_clrShadow.GetColor()));
+    auto at = [](int x, int y) { return Gdiplus::PointF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y)); };
+
+    const int mask = m_strMark.IsEmpty() ? -1 : m_strTitle.Find(m_strMark);
+    if (mask >= 0) {
+        const CString left = m_strTitle.Left(mask);
+        const CString right = m_strTitle.Mid(mask + m_strMark.GetLength());
+        Gdiplus::Size leftSize, markSize;
+        GetTextSize(leftSize, font, &format, left);
+        GetTextSize(markSize, font, &format, m_strMark);
+        const int markX = x0 + leftSize.Width + 2;
+        const int rightX = x0 + leftSize.Width + markSize.Width + 4;
+        if (m_bShadow) {
+            graphics.DrawString(left, left.GetLength(), &font, at(x0 + 1, 1), &format, &shadowBrush);
+            graphics.DrawString(m_strMark, m_strMark.GetLength(), &font, at(markX + 1, 1), &format, &shadowBrush);
+            graphics.DrawString(right, right.GetLength(), &font, at(rightX + 1, 1), &format, &shadowBrush);
+        }
+        Gdiplus::SolidBrush markBrush(Gdiplus::Color(m_clrMark.GetColor()));
+        graphics.DrawString(left, left.GetLength(), &font, at(x0, 0), &format, &textBrush);
+        graphics.DrawString(m_strMark, m_strMark.GetLength(), &font, at(markX, 0), &format, &markBrush);
+        graphics.DrawString(right, right.GetLength(), &font, at(rightX, 0), &format, &textBrush);
+        return;
+    }
+
+    const int available = nWidth - x0 - (m_bScrollImage ? m_nScrollWidth : 0);
+    const auto drawHeight = static_cast<Gdiplus::REAL>(nDrawHeight);
+    if (m_bShadow) {
+        Gdiplus::RectF shadow(static_cast<Gdiplus::REAL>(x0 + 1), 1, static_cast<Gdiplus::REAL>(available), drawHeight);
+        graphics.DrawString(m_strTitle, m_strTitle.GetLength(), &font, shadow, &format, &shadowBrush);
+    }
+    Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(x0), 0, static_cast<Gdiplus::REAL>(available),
+                          m_nAutoChangeLine == 1 ? kAutoChangeLineHeight : drawHeight);
+    if (m_enMouseState == kHover && m_bHoverColor) {
+        Gdiplus::SolidBrush hover(Gdiplus::Color(m_clrTextHover.GetColor()));
+        graphics.DrawString(m_strTitle, m_strTitle.GetLength(), &font, layout, &format, &hover);
+    } else if (m_vecSegments.empty()) {
+        graphics.DrawString(m_strTitle, m_strTitle.GetLength(), &font, layout, &format, &textBrush);
+    } else {
+        // Each run in its own colour, character by character from where the whole title starts.
+        Gdiplus::RectF whole;
+        graphics.MeasureString(m_strTitle, m_strTitle.GetLength(), &font,
+                               Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(nWidth), drawHeight), &format, &whole);
+        Gdiplus::REAL x = whole.X;
+        Gdiplus::REAL y = whole.Y;
+        for (const DuiTextSegment& segment : m_vecSegments) {
+            Gdiplus::SolidBrush brush(Gdiplus::Color(ParseColor(segment.strColor, 0).GetColor()));
+            for (const CString& character : SplitCharacters(segment.strText)) {
+                Gdiplus::RectF box;
+                graphics.MeasureString(character, character.GetLength(), &font, Gdiplus::PointF(x, y), &box);
+                if (x + box.Width > static_cast<Gdiplus::REAL>(nWidth)) {
+                    x = whole.X;
+                    y += box.Height;
+                }
+                graphics.DrawString(character, character.GetLength(), &font, Gdiplus::PointF(x, y), &brush);
+                x += box.Width - 5;
+            }
+        }
+    }
+}
+
+void CDuiText::DrawControl(CDC& dc, CRect) {
+    if (!m_bIsVisible) return;
+    const int width = m_rc.Width();
+    const int height = m_rc.Height();
+    if (width <= 0 || height <= 0) return;
+    const int content = GetContentHeight();
+    int drawHeight = height;
+    int offset = 0;
+    if (m_bScrollImage && content > height) {
+        drawHeight = content;
+        const CDuiScroll& bar = *m_pControScrollV;
+        if (bar.m_nMaxRange > 0) {
+            int64_t band = static_cast<int64_t>(content - height) * bar.m_nCurrentPos / bar.m_nMaxRange;
+            offset = static_cast<int>(std::clamp<int64_t>(band, 0, content - height));
+        }
+    }
+    if (!m_bUpdate) {
+        UpdateMemDC(dc, width, content);
+        DrawText(dc, width, drawHeight, offset);
+    }
+    dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, offset, SRCCOPY);
+}
+
+// ---- Input ---------------------------------------------------------------------------------------------
+
+LRESULT CDuiText::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    OnMessage(uID, uMsg, wParam, lParam);
+    return 0;
+}
+
+LRESULT CDuiText::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uID == kScrollBarId && uMsg == DUI_MSG_SCROLL_POSITION) UpdateControl(TRUE, FALSE);
+    return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
+}
+
+BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int) {
+    if (m_pWheelTarget) {
+        m_pWheelTarget->OnControlPageScroll(bVertical, nFlags, point);
+        return TRUE;
+    }
+    if (!m_pControScrollV->IsControlVisible()) return FALSE;
+    if (m_pControScrollV->ScrollRows(nFlags == 1 ? 1 : -1)) UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+// The hover colour is part of the picture: a change of look repaints it when there is one.
+BOOL CDuiText::OnControlMouseMove(UINT, CPoint point) {
+    if (m_bIsDisable || m_enMouseState == kPressed) return FALSE;
+    const int state = m_rc.PtInRect(point) ? kHover : kOutside;
+    if (state == m_enMouseState) return FALSE;
+    m_enMouseState = state;
+    UpdateControl(m_bHoverColor, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiText::OnControlLButtonDown(UINT, CPoint point) {
+    if (m_bIsDisable || !m_rc.PtInRect(point) || m_enMouseState == kPressed) return FALSE;
+    m_enMouseState = kPressed;
+    UpdateControl(m_bHoverColor, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiText::OnControlLButtonUp(UINT, CPoint point) {
+    if (m_bIsDisable) return FALSE;
+    const int state = m_rc.PtInRect(point) ? kHover : kOutside;
+    if (state == m_enMouseState) return FALSE;
+    m_enMouseState = state;
+    UpdateControl(m_bHoverColor, FALSE);
+    return TRUE;
+}

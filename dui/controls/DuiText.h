@@ -1,0 +1,93 @@
+// CDuiText ("text"): the framework's static text. Beyond a plain title it offers a colour markup
+// ("<#FF0000>red<#00FF00>green" shows two words in two colours), a "mask" substring drawn in a mark
+// colour, a one-pixel drop shadow, a hover colour, a background fill or a partly transparent copy of
+// what lies beneath, an image at the left, single-line or wrapping layout, and a vertical scroll bar of
+// its own for text taller than the control (the consent text scrolls in one).
+//
+// It draws its whole text into a memory picture as tall as the laid-out text and shows the band its
+// scroll bar selects.
+#pragma once
+
+#include <vector>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlBaseFont.h"
+#include "foundation/ColorCenter.h"
+
+// One run of the colour markup: the colour text of its tag and the text up to the next tag or the end
+// of its line.
+struct DuiTextSegment {
+    CString strColor;
+    CString strText;
+};
+
+// Splits a title written in the colour markup: every "<#" followed by letters and digits and ">"
+// starts a run that ends before the next "<#" or at the end of its line. Text before the first tag, and
+// text on a later line that does not begin with a tag, belongs to no run. No runs when the text has
+// no tag.
+std::vector<DuiTextSegment> ParseColorMarkup(const CString& strText);
+
+class CDuiText : public CControlBaseFont {
+    DUI_DECLARE_CLASS(u"text", CControlBaseFont)
+
+public:
+    enum MouseState { kOutside = 0, kHover = 1, kPressed = 2 };
+
+    CDuiText(HWND hWnd, CDuiObject* pParent);
+    ~CDuiText() override;
+
+    // A child's message (the scroll bar's) goes to the text's own OnMessage.
+    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
+    void DrawControl(CDC& dc, CRect rcUpdate) override;
+    // Places the scroll bar at the right edge when scrolling is enabled.
+    void SetControlRect(CRect rc) override;
+    BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
+    BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
+    BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
+    // The wheel scrolls the text by one row of the bar while the bar is visible.
+    BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
+    // Message 5 from the scroll bar repaints the text; every message then goes on as the base's.
+    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    // Parses the markup and stores the displayed title; no repaint.
+    void SetTitle(CString strTitle) override;
+
+    // The width of the title laid out in the control's width (less 8 with scrolling).
+    int GetTextWidth();
+    // The height of the laid-out title; shows the scroll bar exactly when it exceeds the control and
+    // gives the bar that height as its range. At least the control's height.
+    int GetContentHeight();
+
+    const std::vector<DuiTextSegment>& GetSegments() const { return m_vecSegments; }
+    int GetMouseState() const { return m_enMouseState; }
+    BOOL IsScrollEnabled() const { return m_bScrollImage; }
+    // The wheel goes to this control instead (no attribute sets it).
+    void SetWheelTarget(CControlBase* pControl) { m_pWheelTarget = pControl; }
+
+    CControlBase* m_pWheelTarget = nullptr;  // not owned
+    CDuiScrollVertical* m_pControScrollV = nullptr;  // child with id 1, owned by the child list
+
+protected:
+    HRESULT SetScrollImage(const CString& strValue);
+    void DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset);
+    // The layout of the title measured for its size (GetTextWidth, GetContentHeight).
+    Gdiplus::Size MeasureTitle();
+
+    BOOL m_bScrollImage = FALSE;
+    int m_nScrollWidth = 8;
+    int m_nSingleLine = 0;
+    int m_nAutoChangeLine = 0;
+    BOOL m_bHoverColor = FALSE;
+    BOOL m_bShadow = FALSE;
+    BYTE m_bBackColor = 0;
+    CColor m_clrBack{static_cast<ARGB32>(0xFF008000)};
+    CColor m_clrText{static_cast<ARGB32>(0xFE000000)};
+    CColor m_clrTextHover{static_cast<ARGB32>(0xFF805050)};
+    CColor m_clrShadow{static_cast<ARGB32>(0xFF505050)};
+    CColor m_clrMark{static_cast<ARGB32>(0xFFED801B)};
+    CString m_strMark;
+    int m_enMouseState = kOutside;
+    int m_nContentHeight = 0;
+    int m_nBkTransparent = 0;
+    std::vector<DuiTextSegment> m_vecSegments;
+};

@@ -1,0 +1,51 @@
+// Helpers of the DirectUI tests that run on the X display of the test run: the screen's pixels read
+// back from the X server, and screenshots kept as PNG files among the build's test artifacts
+// (build/<config>/artifacts/). Skin pictures come from tests/dui/TestBmp.h.
+//
+// Include it after every other header: Xlib's macros (None, Bool, Status) clash with the layer's.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace guitest {
+
+// The screen's pixels over a rectangle, as 0xRRGGBB, row by row; empty when the server has none.
+inline std::vector<uint32_t> Grab(Display* display, const CRect& rc) {
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), rc.left, rc.top, static_cast<unsigned>(rc.Width()),
+                              static_cast<unsigned>(rc.Height()), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < rc.Height(); ++y) {
+        for (int x = 0; x < rc.Width(); ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Keeps the picture as build/<config>/artifacts/<name>.
+inline void SaveArtifact(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name) {
+    std::filesystem::path folder = std::filesystem::path(QV_STAGE_DIR).parent_path() / "artifacts";
+    std::filesystem::create_directories(folder);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) row[x] = pixels[static_cast<size_t>(y * width + x)];
+    }
+    cairo_surface_mark_dirty(surface);
+    cairo_surface_write_to_png(surface, (folder / name).c_str());
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace guitest

@@ -1,0 +1,271 @@
+// The push button: the messages it reports for presses, releases and the space key, its states, the
+// fade between the normal and the hover picture, and the cells it paints.
+#include "dui/controls/DuiButton.h"
+
+#include "tests/dui/controls/ControlTestSupport.h"
+
+namespace {
+
+constexpr COLORREF kBackground = RGB(10, 20, 30);
+const std::vector<COLORREF> kStateColors = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
+
+class DuiButtonTest : public ControlTest {
+protected:
+    // A button at (10, 10, 50, 30) under the recording parent.
+    CDuiButton* MakeButton(bool image = false) {
+        auto* button = new CDuiButton(nullptr, &parent_);
+        parent_.AddControl(button);
+        if (image) {
+            WriteStrip("image/button.bmp", 20, 10, kStateColors);
+            EXPECT_GE(button->SetAttribute(u"image", PathOf("image/button.bmp"), TRUE), 0);
+        }
+        button->SetRect(CRect(10, 10, 50, 30));
+        parent_.events.clear();
+        return button;
+    }
+    std::vector<UINT> Messages() {
+        std::vector<UINT> messages;
+        for (const ChildEvent& e : parent_.events) messages.push_back(e.msg);
+        parent_.events.clear();
+        return messages;
+    }
+
+    CRecordingParent parent_;
+};
+
+TEST_F(DuiButtonTest, DefaultsOfTheTwoTags) {
+    CDuiButton button(nullptr, nullptr);
+    CImageButton image(nullptr, nullptr);
+    EXPECT_TRUE(button.IsTabStop());
+    EXPECT_EQ(button.GetHAlign(), DUI_ALIGN_CENTER);
+    EXPECT_EQ(button.GetVAlign(), DUI_VALIGN_MIDDLE);
+    EXPECT_TRUE(image.IsClass(u"button"));
+    EXPECT_TRUE(image.IsClass(u"imgbtn"));
+    EXPECT_FALSE(button.IsClass(u"imgbtn"));
+    EXPECT_EQ(CString(image.GetBaseClassName()), CString(u"button"));
+}
+
+struct PressCase {
+    const char* name;
+    CPoint down;
+    CPoint up;
+    std::vector<UINT> messages;
+    int state;
+};
+
+TEST_F(DuiButtonTest, PressAndReleaseTable) {
+    const PressCase cases[] = {
+        {"inside then inside", {20, 20}, {25, 15}, {1, 2}, CDuiButton::kHover},
+        {"inside then outside", {20, 20}, {100, 100}, {1}, CDuiButton::kNormal},
+        {"outside then inside", {5, 5}, {20, 20}, {}, CDuiButton::kHover},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDuiButton* button = MakeButton();
+        button->OnControlLButtonDown(MK_LBUTTON, c.down);
+        button->OnControlLButtonUp(0, c.up);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(button->GetButtonState(), c.state);
+        parent_.RemoveControl(button);
+    }
+}
+
+TEST_F(DuiButtonTest, APressFocusesTheButtonAndADisabledButtonIgnoresTheMouse) {
+    CDuiButton* button = MakeButton();
+    EXPECT_TRUE(button->OnControlLButtonDown(MK_LBUTTON, CPoint(20, 20)));
+    EXPECT_TRUE(button->IsFocused());
+    button->OnControlLButtonUp(0, CPoint(20, 20));
+    Messages();
+
+    button->SetDisable(TRUE);
+    EXPECT_EQ(button->GetButtonState(), CDuiButton::kDisabled);
+    EXPECT_FALSE(button->OnControlMouseMove(0, CPoint(20, 20)));
+    EXPECT_FALSE(button->OnControlLButtonDown(MK_LBUTTON, CPoint(20, 20)));
+    EXPECT_FALSE(button->OnControlLButtonUp(0, CPoint(20, 20)));
+    EXPECT_EQ(Messages(), std::vector<UINT>{});
+    EXPECT_EQ(button->GetShownCell(), CDuiButton::kDisabled);
+    button->SetDisable(FALSE);
+    EXPECT_EQ(button->GetButtonState(), CDuiButton::kNormal);
+}
+
+TEST_F(DuiButtonTest, SpaceOnTheFocusedButtonClicksOnlyWithoutModifiers) {
+    struct Case {
+        bool focused;
+        UINT key;
+        UINT modifier;
+        std::vector<UINT> messages;
+        BOOL consumed;
+    };
+    const Case cases[] = {
+        {true, VK_SPACE, 0, {1, 2}, TRUE},
+        {true, VK_SPACE, 0x10, {}, FALSE},
+        {true, VK_SPACE, 0x11, {}, FALSE},
+        {true, VK_RETURN, 0, {}, FALSE},
+        {false, VK_SPACE, 0, {}, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.modifier << " " << c.focused);
+        CDuiButton* button = MakeButton();
+        if (c.focused) button->SetControlFocus(TRUE);
+        EXPECT_EQ(button->OnControlKeyDown(c.key, 1, c.modifier), c.consumed);
+        EXPECT_EQ(Messages(), c.messages);
+        parent_.RemoveControl(button);
+    }
+}
+
+TEST_F(DuiButtonTest, SpaceWithAModifierReachesTheShortcut) {
+    CDuiButton* button = MakeButton();
+    button->SetAttribute(u"shortcut", u"SHIFT+SPACE", TRUE);
+    button->SetControlFocus(TRUE);
+    EXPECT_TRUE(button->OnControlKeyDown(VK_SPACE, 1, 0x10));
+    EXPECT_EQ(Messages(), (std::vector<UINT>{1, 2}));
+}
+
+// The cell shown after each step: a move in, ticks, a move out, ticks.
+std::vector<int> FadeSequence(CDuiButton& button, int ticksIn, int ticksOut) {
+    std::vector<int> cells;
+    button.OnControlMouseMove(0, CPoint(20, 20));
+    cells.push_back(button.GetShownCell());
+    for (int i = 0; i < ticksIn; ++i) {
+        button.OnControlTimer();
+        cells.push_back(button.GetShownCell());
+    }
+    button.OnControlMouseMove(0, CPoint(200, 200));
+    cells.push_back(button.GetShownCell());
+    for (int i = 0; i < ticksOut; ++i) {
+        button.OnControlTimer();
+        cells.push_back(button.GetShownCell());
+    }
+    return cells;
+}
+
+TEST_F(DuiButtonTest, FadeSequences) {
+    struct Case {
+        const char* maxindex;
+        const char* animate;
+        std::vector<int> cells;
+    };
+    // Cell 3 + k is the picture k of the way from normal to hover; cells 0 and 1 are the states.
+    const Case cases[] = {
+        // Entering shows pictures 5 ... 9 and then the hover state (picture 10), leaving 10 ... 0.
+        {"10", "1", {8, 9, 10, 11, 12, 1, 1, 1, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 0, 0}},
+        // No fade pictures: straight to the ends.
+        {"0", "1", {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // Fade off: the states only.
+        {"10", "0", {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "maxindex " << c.maxindex << " animate " << c.animate);
+        CDuiButton* button = MakeButton();
+        button->SetAttribute(u"maxindex", CString::FromUtf8(c.maxindex), TRUE);
+        button->SetAttribute(u"animate", CString::FromUtf8(c.animate), TRUE);
+        EXPECT_EQ(FadeSequence(*button, 7, 11), c.cells);
+        EXPECT_FALSE(button->IsFadeRunning());
+        parent_.RemoveControl(button);
+    }
+}
+
+TEST_F(DuiButtonTest, ImageButtonFadesByDefaultAndAPressStopsTheFade) {
+    auto* button = new CImageButton(nullptr, &parent_);
+    parent_.AddControl(button);
+    button->SetRect(CRect(10, 10, 50, 30));
+    button->OnControlMouseMove(0, CPoint(20, 20));
+    EXPECT_TRUE(button->IsFadeRunning());
+    EXPECT_EQ(button->GetFadeStep(), 5);
+    button->OnControlLButtonDown(MK_LBUTTON, CPoint(20, 20));
+    EXPECT_FALSE(button->IsFadeRunning());
+    EXPECT_EQ(button->GetFadeStep(), 10);
+    EXPECT_EQ(button->GetShownCell(), CDuiButton::kDown);
+    // Released outside: the fade runs back to normal from the hover end.
+    button->OnControlLButtonUp(0, CPoint(200, 200));
+    EXPECT_TRUE(button->IsFadeRunning());
+    EXPECT_EQ(button->GetShownCell(), 13);
+}
+
+TEST_F(DuiButtonTest, OutOfRangeFadeCountsFromTheSkinAreKept) {
+    CDuiButton* button = MakeButton(true);
+    button->SetAttribute(u"animate", u"1", TRUE);
+    button->SetAttribute(u"maxindex", u"-3", TRUE);
+    Canvas canvas(100, 60, kBackground);
+    canvas.Draw(*button);
+    EXPECT_EQ(FadeSequence(*button, 2, 2), (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    button->SetAttribute(u"maxindex", u"100000", TRUE);
+    button->SetUpdate(FALSE);
+    canvas.Draw(*button);  // 255 fade pictures at most
+    EXPECT_TRUE(Near(canvas.Pixel(30, 20), kStateColors[0]));
+}
+
+TEST_F(DuiButtonTest, PaintsTheFrameOfItsState) {
+    CDuiButton* button = MakeButton(true);
+    Canvas canvas(100, 60, kBackground);
+    struct Step {
+        std::function<void()> act;
+        COLORREF centre;
+    };
+    const Step steps[] = {
+        {[] {}, kStateColors[0]},
+        {[&] { button->OnControlMouseMove(0, CPoint(20, 20)); }, kStateColors[1]},
+        {[&] { button->OnControlLButtonDown(MK_LBUTTON, CPoint(20, 20)); }, kStateColors[2]},
+        {[&] { button->SetDisable(TRUE); }, kStateColors[3]},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        canvas.Draw(*button);
+        EXPECT_TRUE(Near(canvas.Pixel(30, 20), step.centre)) << std::hex << canvas.Pixel(30, 20);
+        EXPECT_EQ(canvas.Pixel(5, 5), kBackground);  // outside the button
+    }
+}
+
+TEST_F(DuiButtonTest, FadePicturesBlendNormalIntoHover) {
+    CDuiButton* button = MakeButton(true);
+    button->SetAttribute(u"animate", u"1", TRUE);
+    button->SetAttribute(u"maxindex", u"2", TRUE);
+    Canvas canvas(100, 60, kBackground);
+    button->OnControlMouseMove(0, CPoint(20, 20));  // picture 1 of 2: half way
+    canvas.Draw(*button);
+    COLORREF half = canvas.Pixel(30, 20);
+    // Normal at half opacity over the background, then hover at half opacity over that.
+    EXPECT_NEAR(Red(half), 66, 8);
+    EXPECT_NEAR(Green(half), 132, 8);
+}
+
+TEST_F(DuiButtonTest, FocusFrameOnlyWithShowFocus) {
+    for (const char16_t* showfocus : {u"1", u"false"}) {
+        CDuiButton* button = MakeButton(true);
+        button->SetAttribute(u"showfocus", showfocus, TRUE);
+        button->SetControlFocus(TRUE);
+        Canvas canvas(100, 60, kBackground);
+        canvas.Draw(*button);
+        // The dotted frame runs 3 pixels inside the button: (13, 13) to (46, 26).
+        int grey = 0;
+        for (int x = 13; x <= 46; ++x) grey += Near(canvas.Pixel(x, 13), RGB(128, 128, 128), 40) ? 1 : 0;
+        if (CString(showfocus) == u"1") {
+            EXPECT_GT(grey, 5);
+        } else {
+            EXPECT_EQ(grey, 0);
+        }
+        parent_.RemoveControl(button);
+    }
+}
+
+TEST_F(DuiButtonTest, TheDisabledCellHasAGreyTitle) {
+    CDuiButton* button = MakeButton();
+    button->SetAttribute(u"crtext", u"FF0000", TRUE);
+    button->SetTitle(u"確定");
+    button->SetRect(CRect(0, 0, 80, 30));
+    Canvas canvas(100, 60, RGB(255, 255, 255));
+    auto count = [&canvas](COLORREF colour) {
+        int n = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 80; ++x) n += Near(canvas.Pixel(x, y), colour, 30) ? 1 : 0;
+        return n;
+    };
+    canvas.Draw(*button);
+    EXPECT_GT(count(RGB(255, 0, 0)), 10);
+    button->SetDisable(TRUE);
+    canvas.Draw(*button);
+    EXPECT_EQ(count(RGB(255, 0, 0)), 0);
+    EXPECT_GT(count(RGB(128, 128, 128)), 10);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The coloured text: its markup, its measures and scroll bar, the wheel, and what it draws (runs in
+// their colours, the mask, the shadow, the hover colour).
+#include "dui/controls/DuiText.h"
+
+#include "tests/dui/controls/ControlTestSupport.h"
+
+namespace {
+
+struct MarkupCase {
+    const char* name;
+    const char16_t* text;
+    std::vector<std::pair<CString, CString>> segments;
+    const char16_t* title;
+};
+
+class MarkupTable : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupTable, SplitsTheTitle) {
+    const MarkupCase& c = GetParam();
+    std::vector<std::pair<CString, CString>> segments;
+    for (const DuiTextSegment& segment : ParseColorMarkup(c.text)) segments.emplace_back(segment.strColor, segment.strText);
+    EXPECT_EQ(segments, c.segments);
+    CDuiText text(nullptr, nullptr);
+    text.SetTitle(c.text);
+    EXPECT_EQ(text.GetTitle(), CString(c.title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, MarkupTable,
+    ::testing::Values(
+        MarkupCase{"two runs", u"<#FF0000>紅色<#00FF00>綠色", {{u"FF0000", u"紅色"}, {u"00FF00", u"綠色"}}, u"紅色綠色"},
+        MarkupCase{"text before the first tag", u"注意：<#FF0000>交易", {{u"FF0000", u"交易"}}, u"交易"},
+        MarkupCase{"an invalid tag is text", u"<#FF-000>錯誤<#0000FF>藍", {{u"0000FF", u"藍"}}, u"藍"},
+        MarkupCase{"a run ends with its line", u"<#FF0000>第一行\n第二行<#0000FF>藍", {{u"FF0000", u"第一行"}, {u"0000FF", u"藍"}},
+                   u"第一行藍"},
+        MarkupCase{"a tag at the start of a later line", u"<#FF0000>甲\r\n<#00FF00>乙", {{u"FF0000", u"甲"}, {u"00FF00", u"乙"}},
+                   u"甲乙"},
+        MarkupCase{"an empty run", u"<#FF0000><#00FF00>綠", {{u"FF0000", u""}, {u"00FF00", u"綠"}}, u"綠"},
+        MarkupCase{"no tag leaves the text", u"臺灣證券交易所 <#>", {}, u"臺灣證券交易所 <#>"},
+        // Characters outside the ANSI code page survive: the split works on the text itself.
+        MarkupCase{"characters beyond Big5", u"<#FF0000>𡃁仔€😀<#00FF00>堃", {{u"FF0000", u"𡃁仔€😀"}, {u"00FF00", u"堃"}},
+                   u"𡃁仔€😀堃"},
+        MarkupCase{"a colour name of letters and digits", u"<#red1>字", {{u"red1", u"字"}}, u"字"}),
+    [](const ::testing::TestParamInfo<MarkupCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+class DuiTextTest : public ControlTest {
+protected:
+    CDuiText* MakeText(CRect rc) {
+        auto* text = new CDuiText(nullptr, &parent_);
+        parent_.AddControl(text);
+        text->SetRect(rc);
+        return text;
+    }
+    // How many pixels of the canvas inside `rc` are near the colour.
+    static int Count(Canvas& canvas, CRect rc, COLORREF colour, int tolerance = 60) {
+        int n = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) n += Near(canvas.Pixel(x, y), colour, tolerance) ? 1 : 0;
+        return n;
+    }
+    void WriteScrollImage() {
+        WriteBmp("image/scroll.bmp", 40, 30, [](int x, int) { return x < 10 ? RGB(220, 220, 220) : RGB(90, 90, 90); });
+    }
+
+    CRecordingParent parent_;
+};
+
+TEST_F(DuiTextTest, RunsAreDrawnInTheirColours) {
+    CDuiText* text = MakeText(CRect(0, 0, 200, 40));
+    text->SetAttribute(u"fontwidth", u"20", TRUE);
+    text->SetTitle(u"<#FF0000>紅紅<#0000FF>藍藍");
+    Canvas canvas(200, 40, kWhite);
+    canvas.Draw(*text);
+    EXPECT_GT(Count(canvas, CRect(0, 0, 100, 40), RGB(255, 0, 0)), 20);
+    EXPECT_GT(Count(canvas, CRect(0, 0, 200, 40), RGB(0, 0, 255)), 20);
+    // The blue run follows the red one: nothing blue before the first red pixel column.
+    int firstBlue = 200, lastRed = 0;
+    for (int x = 0; x < 200; ++x) {
+        for (int y = 0; y < 40; ++y) {
+            if (Near(canvas.Pixel(x, y), RGB(0, 0, 255), 60)) firstBlue = std::min(firstBlue, x);
+            if (Near(canvas.Pixel(x, y), RGB(255, 0, 0), 60)) lastRed = std::max(lastRed, x);
+        }
+    }
+    EXPECT_LT(lastRed, firstBlue);
+}
+
+TEST_F(DuiTextTest, ShadowOfThePlainTitleLiesOnePixelRightAndDown) {
+    CDuiText* text = MakeText(CRect(0, 0, 200, 40));
+    text->SetAttribute(u"fontwidth", u"20", TRUE);
+    text->SetAttribute(u"crtext", u"000000", TRUE);
+    text->SetAttribute(u"crshadow", u"FF0000", TRUE);
+    text->SetAttribute(u"mask", u"不存在", TRUE);  // absent: the plain path
+    text->SetTitle(u"一一一");
+    Canvas canvas(200, 40, kWhite);
+    canvas.Draw(*text);
+    // The shadow is the same text one pixel right and down: the leftmost marked column is the text's
+    // (dark), the rightmost the shadow's (red).
+    auto marked = [&](int x, int y) { return canvas.Pixel(x, y) != kWhite; };
+    auto reddish = [&](int x, int y) { return Red(canvas.Pixel(x, y)) > Green(canvas.Pixel(x, y)); };
+    int minX = 200, maxX = -1;
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 40; ++y)
+            if (marked(x, y)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    ASSERT_LT(minX, maxX);
+    for (int y = 0; y < 40; ++y) {
+        if (marked(minX, y)) {
+            EXPECT_FALSE(reddish(minX, y)) << y;
+        }
+        if (marked(maxX, y)) {
+            EXPECT_TRUE(reddish(maxX, y)) << y;
+        }
+    }
+}
+
+TEST_F(DuiTextTest, TheMaskIsDrawnInTheMarkColour) {
+    CDuiText* text = MakeText(CRect(0, 0, 300, 40));
+    text->SetAttribute(u"fontwidth", u"20", TRUE);
+    text->SetAttribute(u"crtext", u"000000", TRUE);
+    text->SetAttribute(u"crmark", u"0000FF", TRUE);
+    EXPECT_EQ(text->SetAttribute(u"mask", u"[mark]", TRUE), TRUE);  // string keys replaced
+    text->SetTitle(u"我已閱讀並同意條款");
+    Canvas canvas(300, 40, kWhite);
+    canvas.Draw(*text);
+    EXPECT_GT(Count(canvas, CRect(0, 0, 300, 40), RGB(0, 0, 255)), 20);
+    EXPECT_GT(Count(canvas, CRect(0, 0, 300, 40), RGB(0, 0, 0), 40), 20);
+}
+
+TEST_F(DuiTextTest, TheHoverColourShowsWhileThePointerIsOver) {
+    CDuiText* text = MakeText(CRect(0, 0, 200, 40));
+    text->SetAttribute(u"fontwidth", u"20", TRUE);
+    text->SetAttribute(u"crhover", u"00C000", TRUE);
+    text->SetTitle(u"連結");
+    Canvas canvas(200, 40, kWhite);
+    canvas.Draw(*text);
+    EXPECT_EQ(Count(canvas, CRect(0, 0, 200, 40), RGB(0, 192, 0)), 0);
+    EXPECT_TRUE(text->OnControlMouseMove(0, CPoint(10, 10)));
+    canvas.Draw(*text);
+    EXPECT_GT(Count(canvas, CRect(0, 0, 200, 40), RGB(0, 192, 0)), 10);
+    EXPECT_TRUE(text->OnControlLButtonDown(MK_LBUTTON, CPoint(10, 10)));
+    EXPECT_EQ(text->GetMouseState(), CDuiText::kPressed);
+    EXPECT_FALSE(text->OnControlMouseMove(MK_LBUTTON, CPoint(300, 10)));  // pressed: kept
+    EXPECT_TRUE(text->OnControlLButtonUp(0, CPoint(300, 10)));
+    EXPECT_EQ(text->GetMouseState(), CDuiText::kOutside);
+    canvas.Draw(*text);
+    EXPECT_EQ(Count(canvas, CRect(0, 0, 200, 40), RGB(0, 192, 0)), 0);
+}
+
+TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
+    CDuiText* text = MakeText(CRect(0, 0, 100, 40));
+    text->SetTitle(u"短");
+    EXPECT_EQ(text->GetContentHeight(), 40);
+    EXPECT_FALSE(text->m_pControScrollV->GetVisible());
+    EXPECT_GT(text->GetTextWidth(), 10);
+    EXPECT_FALSE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));  // fits: the wheel does nothing
+
+    text->SetTitle(u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。這是一段很長的文字，用來測試換行與捲動。");
+    int height = text->GetContentHeight();
+    EXPECT_GT(height, 40);
+    EXPECT_TRUE(text->m_pControScrollV->GetVisible());
+    EXPECT_EQ(text->m_pControScrollV->m_nMaxRange, height);
+    // Without "img-scroll" the bar is still given the range, but the text is drawn from the top.
+    EXPECT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+    EXPECT_EQ(text->m_pControScrollV->m_nCurrentPos, 40);
+}
+
+TEST_F(DuiTextTest, ScrollingShowsTheBandTheBarSelects) {
+    WriteScrollImage();
+    CDuiText* text = MakeText(CRect(0, 0, 120, 40));
+    EXPECT_EQ(text->SetAttribute(u"img-scroll", PathOf("image/scroll.bmp"), TRUE), TRUE);
+    EXPECT_TRUE(text->IsScrollEnabled());
+    EXPECT_EQ(text->m_pControScrollV->GetRect(), CRect(112, 0, 120, 40));
+    text->SetAttribute(u"crtext", u"000000", TRUE);
+    text->SetTitle(u"第一行\n第二行\n第三行\n第四行\n第五行\n第六行");
+    Canvas canvas(120, 40, kWhite);
+    canvas.Draw(*text);
+    const std::string top = [&] {
+        std::string s;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x) s.push_back(canvas.Pixel(x, y) == kWhite ? '.' : '#');
+        return s;
+    }();
+    // The wheel moves one row (40) and the text repaints from further down.
+    ASSERT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+    canvas.dc().FillSolidRect(0, 0, 120, 40, kWhite);
+    canvas.Draw(*text);
+    std::string scrolled;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) scrolled.push_back(canvas.Pixel(x, y) == kWhite ? '.' : '#');
+    EXPECT_NE(top, scrolled);
+    EXPECT_EQ(text->SetAttribute(u"img-scroll", u"missing.png", TRUE), E_FAIL);
+    EXPECT_EQ(text->SetAttribute(u"img-scroll", u"", TRUE), E_FAIL);
+}
+
+TEST_F(DuiTextTest, MessageFiveFromTheBarRepaintsAndGoesOn) {
+    CDuiText* text = MakeText(CRect(0, 0, 100, 40));
+    Canvas canvas(100, 40, kWhite);
+    canvas.Draw(*text);
+    ASSERT_TRUE(text->IsMemDCCurrent());
+    text->OnChildMessage(1, 5, 10, 0);
+    EXPECT_FALSE(text->IsMemDCCurrent());
+}
+
+TEST_F(DuiTextTest, AttributeResults) {
+    CDuiText* text = MakeText(CRect(0, 0, 100, 40));
+    EXPECT_EQ(text->SetAttribute(u"single-line", u"1", TRUE), TRUE);
+    EXPECT_EQ(text->SetAttribute(u"crback", u"", TRUE), TRUE);  // an empty colour is transparent
+    EXPECT_EQ(text->SetAttribute(u"normal_scroll_skin", u"0", TRUE), TRUE);
+    EXPECT_FALSE(text->IsScrollEnabled());
+    EXPECT_EQ(text->SetAttribute(u"colour", u"1", TRUE), E_FAIL);
+}
+
+}  // namespace
