@@ -7,7 +7,6 @@
 #include "dui/controls/DuiButton.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
-#include "dui/core/DuiSystem.h"
 
 namespace {
 
@@ -79,15 +78,9 @@ HRESULT CDuiScroll::SetAttribute(const CString& strName, const CString& strValue
     return E_FAIL;
 }
 
+// The arrow's own image attribute: a "skin:" key, a resource id or a file.
 BOOL CDuiScroll::LoadArrowImage(CDuiButton* pButton, const CString& strImage) {
-    if (strImage.IsEmpty() || !pButton) return FALSE;
-    CString image = strImage;
-    if (image.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        image = system ? system->GetSkin(image) : CString();
-        if (image.IsEmpty()) return FALSE;
-    }
-    if (!pButton->LoadImageByName(image)) return FALSE;
+    if (!pButton || pButton->SetImageAttribute(strImage, TRUE) < 0) return FALSE;
     m_nArrowLen = kArrowImageSize;
     return TRUE;
 }

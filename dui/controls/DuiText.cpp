@@ -8,7 +8,6 @@
 
 #include "dui/controls/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
-#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 
 namespace {
@@ -90,22 +89,10 @@ void CDuiText::SetTitle(CString strTitle) {
 
 // ---- Attributes ----------------------------------------------------------------------------------------
 
+// The bar's image through the bar's own image attribute: a "skin:" key, a resource id or a file,
+// cut into the bar's cells.
 HRESULT CDuiText::SetScrollImage(const CString& strValue) {
-    if (strValue.IsEmpty()) return E_FAIL;
-    CString image = strValue;
-    if (image.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        image = system ? system->GetSkin(image) : CString();
-        if (image.IsEmpty()) return E_FAIL;
-    }
-    BOOL loaded = FALSE;
-    if (image.Find(u'.') >= 0) {
-        loaded = m_pControScrollV->SetImage(image);
-    } else {
-        UINT id = static_cast<UINT>(wtoi16(image));
-        loaded = m_pControScrollV->SetImageFromResource(id, u"PNG") || m_pControScrollV->SetImageFromResource(id, u"BMP");
-    }
-    if (!loaded) return E_FAIL;
+    if (m_pControScrollV->SetImageAttribute(strValue, TRUE) < 0) return E_FAIL;
     m_bScrollImage = TRUE;
     SetControlRect(m_rc);
     return 1;

@@ -6,13 +6,20 @@
 #pragma once
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiLog.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/Fonts.h"
 #include "platform/Geometry.h"
+#include "platform/Windowing.h"
+#include "tests/platform/ProgramFolderFixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,5 +54,36 @@ inline void SaveArtifact(const std::vector<uint32_t>& pixels, int width, int hei
     cairo_surface_write_to_png(surface, (folder / name).c_str());
     cairo_surface_destroy(surface);
 }
+
+// A program folder and the gtk backend on the test run's display, with the program's fonts at 96
+// dots per inch; skipped when there is no display. The test makes its runtime (`system_`) on its own
+// skin after this set-up; the tear-down clears the runtime's dialogs and handlers and releases it.
+class GtkDialogTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) GTEST_SKIP() << "no X display";
+        ProgramFolderTest::SetUp();
+        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
+        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+        InitDpi(96, 96);
+    }
+    void TearDown() override {
+        if (!display_) return;
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
+        DuiSystem::Release();
+        DuiLogManager::Close();
+        platform::ShutdownWindowing();
+        ProgramFolderTest::TearDown();
+        XCloseDisplay(display_);
+    }
+    // Whether the set-up ran through (a display, the backend, the fonts).
+    bool Ready() const { return display_ && !IsSkipped() && !HasFatalFailure(); }
+
+    std::vector<uint32_t> Grab(const CRect& rc) { return guitest::Grab(display_, rc); }
+
+    Display* display_ = nullptr;
+    DuiSystem* system_ = nullptr;
+};
 
 }  // namespace guitest

@@ -31,15 +31,11 @@ constexpr uint32_t kPicture = 0x3366AA;
 constexpr uint32_t kButtonNormal = 0x2060C0;
 constexpr uint32_t kThumb = 0x808890;
 
-class ControlsGuiTest : public ProgramFolderTest {
+class ControlsGuiTest : public guitest::GtkDialogTest {
 protected:
     void SetUp() override {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_) GTEST_SKIP() << "no X display";
-        ProgramFolderTest::SetUp();
-        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
-        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
-        InitDpi(96, 96);
+        GtkDialogTest::SetUp();
+        if (!Ready()) return;
         WriteBytes("image/skin.bmp", Bmp(360, 200, [](int, int) { return kSkin; }));
         WriteBytes("image/picture.bmp", Bmp(40, 30, [](int x, int y) { return (x + y) % 10 < 5 ? kPicture : 0xFFFFFF; }));
         // Four states: normal, hover, pressed, disabled, with a darker two-pixel border.
@@ -69,20 +65,6 @@ protected:
                    "<res type=\"xml\" name=\"dlg_controls\" file=\"xml/dlg_controls.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
-    void TearDown() override {
-        if (!display_) return;
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
-        DuiSystem::Release();
-        DuiLogManager::Close();
-        platform::ShutdownWindowing();
-        ProgramFolderTest::TearDown();
-        XCloseDisplay(display_);
-    }
-
-    std::vector<uint32_t> Grab(const CRect& rc) { return guitest::Grab(display_, rc); }
-
-    Display* display_ = nullptr;
-    DuiSystem* system_ = nullptr;
 };
 
 std::function<void()>* g_step = nullptr;

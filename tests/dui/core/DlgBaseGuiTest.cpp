@@ -84,15 +84,11 @@ public:
     int clicks = 0;
 };
 
-class DlgBaseGuiTest : public ProgramFolderTest {
+class DlgBaseGuiTest : public guitest::GtkDialogTest {
 protected:
     void SetUp() override {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_) GTEST_SKIP() << "no X display";
-        ProgramFolderTest::SetUp();
-        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
-        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
-        InitDpi(96, 96);
+        GtkDialogTest::SetUp();
+        if (!Ready()) return;
         WriteBytes("skin.bmp", Bmp(360, 200, [](int, int) { return kSkin; }));
         WriteBytes("dlg_gui.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -107,20 +103,6 @@ protected:
         system_->AddControlFactory(
             new DuiControlFactory{&CGuiButton::GetClassTag, &DuiCreateControl<CGuiButton>, nullptr});
     }
-    void TearDown() override {
-        if (!display_) return;
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
-        DuiSystem::Release();
-        DuiLogManager::Close();
-        platform::ShutdownWindowing();
-        ProgramFolderTest::TearDown();
-        XCloseDisplay(display_);
-    }
-
-    std::vector<uint32_t> Grab(const CRect& rc) { return guitest::Grab(display_, rc); }
-
-    Display* display_ = nullptr;
-    DuiSystem* system_ = nullptr;
 };
 
 // The test's steps run from a thread timer inside the dialog's own modal loop.
