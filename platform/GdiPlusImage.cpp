@@ -2,11 +2,13 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <initializer_list>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -121,6 +123,50 @@ const char* FormatOf(const uint8_t* data, size_t size) {
     return nullptr;
 }
 
+// The picture size that the header of a PNG, GIF, BMP or JPEG file declares, so that a size too large
+// to hold is refused before the decoder allocates it (a GIF of a hundred bytes may declare a screen
+// of 65535 by 65535 pixels). False when the header does not tell.
+bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* width, int64_t* height) {
+    auto be16 = [d](size_t i) { return int64_t{d[i]} << 8 | d[i + 1]; };
+    auto le16 = [d](size_t i) { return int64_t{d[i + 1]} << 8 | d[i]; };
+    auto le32 = [&](size_t i) { return static_cast<int64_t>(static_cast<int32_t>(le16(i + 2) << 16 | le16(i))); };
+    if (type == "png" && n >= 24) {
+        *width = be16(16) << 16 | be16(18);
+        *height = be16(20) << 16 | be16(22);
+        return true;
+    }
+    if (type == "gif" && n >= 10) {
+        *width = le16(6);
+        *height = le16(8);
+        return true;
+    }
+    if (type == "bmp" && n >= 26) {
+        bool core = le32(14) == 12;  // the old header with 16-bit sizes
+        *width = core ? le16(18) : le32(18);
+        *height = core ? le16(20) : std::abs(le32(22));
+        return true;
+    }
+    if (type == "jpeg") {
+        // The first frame header (SOF0 to SOF15, not DHT, JPG or DAC) after the markers before it.
+        for (size_t i = 2; i + 9 <= n;) {
+            if (d[i] != 0xFF) return false;
+            uint8_t marker = d[i + 1];
+            if (marker == 0xFF) {
+                ++i;
+            } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                *height = be16(i + 5);
+                *width = be16(i + 7);
+                return true;
+            } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+                i += 2;
+            } else {
+                i += 2 + static_cast<size_t>(be16(i + 2));
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
@@ -130,6 +176,11 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
         return InvalidParameter;
     }
     const char* type = FormatOf(data, size);
+    int64_t width = 0, height = 0;
+    if (type && DeclaredSize(type, data, size, &width, &height) && !platform::Surface::SizeAllowed(width, height)) {
+        out.failure = OutOfMemory;
+        return OutOfMemory;
+    }
     GError* error = nullptr;
     GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, &error) : nullptr;
     if (!loader) {
@@ -144,13 +195,18 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
     if (!ok) {
         status = StatusOfError(error);
     } else if (GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader)) {
-        ReadAnimation(animation, CountGifFrames(data, size), out);
-        GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+        // Every frame of an animation is kept as a whole picture: together they stay within the limit.
+        UINT frames = CountGifFrames(data, size);
+        if (!platform::Surface::SizeAllowed(gdk_pixbuf_animation_get_width(animation),
+                                            int64_t{gdk_pixbuf_animation_get_height(animation)} * std::max(frames, 1u))) {
+            status = OutOfMemory;
+        } else {
+            ReadAnimation(animation, frames, out);
+        }
         if (!out.frames.empty()) {
             GdkPixbuf* first = gdk_pixbuf_animation_get_static_image(animation);
             out.hasAlpha = first && gdk_pixbuf_get_has_alpha(first);
         }
-        (void)format;
     }
     if (error) g_error_free(error);
     g_object_unref(loader);

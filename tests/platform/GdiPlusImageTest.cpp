@@ -219,6 +219,37 @@ TEST(GdiPlusImageTest, DamagedDataIsAFailureNotAnEmptyPicture) {
     EXPECT_EQ(Bitmap(64, 32).GetWidth(), 64u);
 }
 
+TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
+    // A few bytes may declare a picture of gigabytes: a GIF screen of 65535 by 65535 pixels, or many
+    // frames each kept whole. Each is refused as too large, and none is decoded into memory.
+    const uint32_t palette[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF};
+    std::vector<GifFrame> dots;
+    for (int i = 0; i < 100; ++i) dots.push_back({i, 0, 1, 1, {1}});
+    Bytes png = Encode(1, 1, {0xFF336699}, "png");
+    for (int i = 16; i < 24; ++i) png[static_cast<size_t>(i)] = i % 4 == 1 ? 0x10 : 0;  // IHDR: 2^20 by 2^20
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0xFF, 0xFF, 0xFF, 0xFF, 1, 1, 0x11, 0};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"gif screen", EncodeGif(65535, 65535, palette, {{0, 0, 1, 1, {1}}})},
+        {"gif frames", EncodeGif(2048, 2048, palette, dots)},
+        {"png", png},
+        {"jpeg", jpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Decode(c.bytes);
+        EXPECT_EQ(image->GetLastStatus(), OutOfMemory);
+        EXPECT_EQ(image->Pixels(), nullptr);
+    }
+    // The same GIF with fewer frames is an ordinary animation.
+    dots.resize(3);
+    auto small = Decode(EncodeGif(64, 64, palette, dots));
+    ASSERT_EQ(small->GetLastStatus(), Ok);
+    EXPECT_EQ(small->GetFrameCount(&FrameDimensionTime), 3u);
+}
+
 TEST(GdiPlusImageTest, ReadsFilesAndConvertsToGdiOnABackground) {
     Bytes png = Encode(2, 1, {0xFF00FF00, 0x00000000}, "png");
     std::string path = testing::TempDir() + "gdiplus-image-test.png";
