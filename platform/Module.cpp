@@ -87,4 +87,15 @@ namespace platform {
 
 std::string LastModuleError() { return t_lastModuleError; }
 
+CString GetModuleProductVersionText(HMODULE module) {
+    // A module's own handle searches the module first; the program's handle searches the executable's
+    // exported symbols first.
+    void* handle = module ? reinterpret_cast<void*>(module) : dlopen(nullptr, RTLD_NOW);
+    if (!handle) return CString();
+    dlerror();
+    const auto* text = static_cast<const char16_t*>(dlsym(handle, "QvProductVersion"));
+    if (!module) dlclose(handle);
+    return text ? CString(text) : CString();
+}
+
 }  // namespace platform

@@ -28,7 +28,18 @@ inline BOOL SetDllDirectory(LPCWSTR folder) { return SetDllDirectoryW(folder); }
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
+// A module's version information: the product version text that the build gives a library or the
+// program, the way a Windows binary carries a version resource. Each binary that has one states it
+// once in one of its source files: QV_DEFINE_PRODUCT_VERSION(u"1.0.0.39"); the program also exports
+// the symbol from its executable (linker option --export-dynamic-symbol=QvProductVersion).
+#define QV_DEFINE_PRODUCT_VERSION(text) \
+    extern "C" __attribute__((visibility("default"), used)) const char16_t QvProductVersion[] = text
+
 namespace platform {
+
+// The product version of a loaded module (a handle from LoadLibrary), or of the program for a null
+// handle; empty when the binary states none.
+CString GetModuleProductVersionText(HMODULE module);
 
 // The loader's message for the last failed LoadLibrary or GetProcAddress of this thread.
 std::string LastModuleError();

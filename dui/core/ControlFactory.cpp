@@ -8,6 +8,7 @@
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiText.h"
+#include "dui/controls/NativeWnd.h"
 #include "dui/controls/Shapes.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/DuiSystem.h"
@@ -39,7 +40,7 @@ struct BuiltinType {
 
 DUI_PENDING_TYPE(Div, u"div")
 DUI_PENDING_TYPE(Layout, u"layout")
-DUI_PENDING_TYPE(NativeWnd, u"nativewnd")
+DUI_BUILTIN_TYPE(NativeWnd, CDuiNativeWnd)
 DUI_BUILTIN_TYPE(Button, CDuiButton)
 DUI_BUILTIN_TYPE(ImgBtn, CImageButton)
 DUI_PENDING_TYPE(TagBtn, u"tagbtn")

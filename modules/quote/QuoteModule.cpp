@@ -1,11 +1,15 @@
-// The quote module's exports. This module keeps what the shell hands it and answers every request
-// it has nothing for with "not mine" (a null view or handler, 0 for an unhandled message), so the
+// The quote module's exports. This module keeps what the shell hands it, supplies its views, and
+// answers every other request with "not mine" (a null handler, 0 for an unhandled message), so the
 // shell's own defaults apply.
 #include "modules/quote/QuoteModule.h"
 
 #include <utility>
 
 #include "foundation/Log.h"
+#include "modules/quote/QuoteView.h"
+#include "platform/Module.h"
+
+QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
 
 namespace qvquote {
 
@@ -35,7 +39,9 @@ void QVDlg_Init(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
 
 void QVDlg_Finish(CWnd*) { ModuleState().mainWnd = nullptr; }
 
-CWnd* QVDlg_GetView(CWnd*, LPCWSTR, LPCWSTR) { return nullptr; }
+CWnd* QVDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
+    return qvquote::CreateQuoteView(parent, type ? CString(type) : CString(), param ? CString(param) : CString());
+}
 
 CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
 

@@ -1,7 +1,12 @@
-// The trading module's exports. This module keeps what the shell hands it and answers every request
-// it has nothing for with "not mine" (a null view or handler, 0 for an unhandled message, no
-// accounts), so the shell's own defaults apply.
+// The trading module's exports. This module keeps what the shell hands it, supplies the login window's
+// panel handler, and answers every other request with "not mine" (a null view or handler, 0 for an
+// unhandled message, no accounts), so the shell's own defaults apply.
 #include "modules/trade/TradeModule.h"
+
+#include "modules/trade/TradeLoginHandler.h"
+#include "platform/Module.h"
+
+QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
 
 namespace ordrix {
 
@@ -37,7 +42,9 @@ void Ordrix_SetDlgBuilder(IDuiDialogBuilder* builder) { ModuleState().dialogBuil
 
 CWnd* Ordrix_GetView(CWnd*, LPCWSTR, LPCWSTR) { return nullptr; }
 
-CDuiHandler* Ordrix_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
+CDuiHandler* Ordrix_GetPanelHandler(CControlBase* control, LPCWSTR handlerName) {
+    return ordrix::CreatePanelHandler(control, handlerName ? CString(handlerName) : CString());
+}
 
 int Ordrix_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 

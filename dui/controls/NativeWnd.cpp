@@ -1,0 +1,77 @@
+#include "dui/controls/NativeWnd.h"
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/SkinParsers.h"
+
+CDuiNativeWnd::CDuiNativeWnd(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
+
+CDuiNativeWnd::~CDuiNativeWnd() {
+    ReleaseNativeWnd();
+}
+
+HRESULT CDuiNativeWnd::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"title") {
+        m_strTitle = strValue;
+        ReplaceStringKeys(m_strTitle);
+        return bLoading;
+    }
+    if (strName == u"delaycreate") {
+        if (strValue.IsEmpty()) return E_FAIL;
+        m_bDelayCreate = strValue == u"true";
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+void CDuiNativeWnd::DrawControl(CDC&, CRect) {}
+
+void CDuiNativeWnd::SetControlRect(CRect rc) {
+    // Without a window the control is inert: not even the rectangle is kept.
+    if (!m_hwndNative) return;
+    if (rc == m_rc) return;
+    m_rc = rc;
+    if (::IsWindow(m_hwndNative)) ::MoveWindow(m_hwndNative, rc.left, rc.top, rc.Width(), rc.Height(), TRUE);
+}
+
+void CDuiNativeWnd::SetControlVisible(BOOL bIsVisible) {
+    if (m_hwndNative && ::IsWindow(m_hwndNative)) ::ShowWindow(m_hwndNative, bIsVisible ? SW_SHOW : SW_HIDE);
+}
+
+BOOL CDuiNativeWnd::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
+    if ((nChar == VK_RETURN || nChar == VK_ESCAPE) && m_hwndNative && ::IsWindow(m_hwndNative)) {
+        return ::SendMessage(m_hwndNative, WM_CHAR, nChar, nFlags) != 0 ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+BOOL CDuiNativeWnd::AttachNativeWnd(CWnd* pWnd) {
+    if (!pWnd || !pWnd->GetSafeHwnd()) return FALSE;
+    ReleaseNativeWnd();
+    m_hwndNative = pWnd->GetSafeHwnd();
+    if (!::IsWindow(m_hwndNative)) return FALSE;
+    SetControlVisible(FALSE);
+    SetPos(m_strPos, FALSE);
+    m_pNativeWnd = pWnd;
+    return TRUE;
+}
+
+CWnd* CDuiNativeWnd::GetParentDlgWnd() const {
+    CDlgBase* dialog = GetParentDialog(TRUE);
+    return dialog && dialog->GetSafeHwnd() ? dialog : nullptr;
+}
+
+void CDuiNativeWnd::ReleaseNativeWnd() {
+    if (m_bUserDelete) {
+        if (m_hwndNative && ::IsWindow(m_hwndNative)) ::PostMessage(m_hwndNative, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (m_hwndNative && ::IsWindow(m_hwndNative)) ::DestroyWindow(m_hwndNative);
+    m_hwndNative = nullptr;
+    if (m_pNativeWnd) {
+        CWnd* wnd = m_pNativeWnd;
+        m_pNativeWnd = nullptr;
+        delete wnd;
+    }
+}

@@ -1,0 +1,49 @@
+#include "shell/AppControls.h"
+
+#include "dui/core/ControlFactory.h"
+#include "dui/core/DuiSystem.h"
+#include "shell/MyView.h"
+
+namespace {
+
+template <size_t N>
+LPCTSTR AppTag() {
+    return kAppControlTags[N];
+}
+
+// A type whose class is built: its tag and the built-in creator pattern (exact tag, new object).
+template <size_t N, class T>
+DuiControlFactory Built() {
+    static_assert(N < std::size(kAppControlTags));
+    return DuiControlFactory{&AppTag<N>, &DuiCreateControl<T>, nullptr};
+}
+
+// A type whose class comes later: listed, without a creator.
+template <size_t N>
+DuiControlFactory Pending() {
+    return DuiControlFactory{&AppTag<N>, nullptr, nullptr};
+}
+
+}  // namespace
+
+void RegisterAppControlTypes(DuiSystem& system) {
+    const DuiControlFactory entries[] = {
+        Pending<0>(),                // mfcdatetime: CMFCDateTime
+        Built<1, CDuiMyView>(),      // myview
+        Pending<2>(),                // funcbtn: CFunctionButton
+        Pending<3>(),                // functabctrl: CFunctionTabCtrl
+        Pending<4>(),                // datetimectrl: CDuiDateTimeCtrl
+        Pending<5>(),                // htmlviewctrl: CDuiHtmlViewCtrl
+        Pending<6>(),                // fhl_edit: CFocusHighLightEdit
+        Pending<7>(),                // slider_pane: CSliderPane
+        Pending<8>(),                // stack_panel: CDuiStackPanel
+        Pending<9>(),                // search_box: CDuiSearchBox
+        Pending<10>(),               // wkeview: CDuiWkeView (its finalizer ends the web engine)
+        Pending<11>(),               // tradestrategy_buysell_history
+        Pending<12>(),               // main_force_5_days_title
+        Pending<13>(),               // main_force_5_days_panel
+        Pending<14>(),               // main_force_invest_prefer_win_rate
+        Pending<15>(),               // announcement: CDuiLoginAnnouncement
+    };
+    for (const DuiControlFactory& entry : entries) system.AddControlFactory(new DuiControlFactory(entry));
+}

@@ -1,0 +1,55 @@
+// CloseDlg: the small native dialog every run of the program ends in. While it shows "程式關閉" and a
+// growing row of dots, the shutdown work runs on the multimedia-timer thread (the service connections
+// are stopped, the shell's background timers killed); then the dialog releases, on the UI thread and
+// in this order, what the UI thread owns: the crash reporter's thread, the timer queue, every DirectUI
+// dialog and handler, both plug-in modules and the shared HTTPS client; and ends.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/Dialog.h"
+
+class CQVApp;
+
+// Timer ids of the dialog and the message the shutdown work posts when it has finished.
+constexpr UINT_PTR kCloseStartTimer = 1289;  // 2000 ms after initialisation, once
+constexpr UINT_PTR kCloseAnimationTimer = 1157;  // every 500 ms
+constexpr UINT WM_QV_SHUTDOWN_DONE = WM_USER + 294;  // 1318
+
+// The shell's multimedia timers that the shutdown work kills (0: not started). The parts of the shell
+// that start them keep their ids here.
+struct ShellTimerIds {
+    std::atomic<UINT> tolmKeepAlive{0};
+    std::atomic<UINT> usageTime{0};
+    std::atomic<UINT> usageTimeRetry{0};
+    std::atomic<UINT> tolmReconnect{0};
+};
+ShellTimerIds& GetShellTimerIds();
+
+class CloseDlg : public CDialog {
+public:
+    // Null when the memory for the in-memory template cannot be had.
+    static std::unique_ptr<CloseDlg> Make(CQVApp& app);
+    ~CloseDlg() override;
+
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int GetAnimationCount() const { return m_nAnimation; }
+
+    // The shutdown work (a one-shot multimedia-timer callback; `user` is the dialog).
+    static void RunShutdownWork(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+
+private:
+    CloseDlg(CQVApp& app, std::unique_ptr<BYTE[]> templateBuffer);
+    void OnTimer(UINT_PTR id);
+    void OnPaint();
+    void ReleaseEverything();
+
+    CQVApp& m_app;
+    std::unique_ptr<BYTE[]> m_template;  // 2048 bytes
+    int m_nAnimation = 0;
+    HWND m_hWndForWorker = nullptr;
+};

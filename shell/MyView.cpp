@@ -1,0 +1,52 @@
+#include "shell/MyView.h"
+
+#include "dui/core/SkinParsers.h"
+#include "shell/QVApp.h"
+
+CDuiMyView::CDuiMyView(HWND hWnd, CDuiObject* pParent) : CDuiNativeWnd(hWnd, pParent) {}
+
+CDuiMyView::~CDuiMyView() {
+    if (CQVApp* app = GetQVApp()) app->RemoveHostedView(this);
+}
+
+HRESULT CDuiMyView::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiNativeWnd::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    CString* target = nullptr;
+    if (strName == u"type") {
+        target = &m_strType;
+    } else if (strName == u"param") {
+        target = &m_strParam;
+    } else if (strName == u"user_delete") {
+        target = &m_strUserDelete;
+    }
+    if (!target) return E_FAIL;
+    *target = strValue;
+    ReplaceStringKeys(*target);
+    return 1;
+}
+
+BOOL CDuiMyView::OnInit() {
+    if (m_strUserDelete == u"1") SetUserDelete(true);
+    CWnd* parent = GetParentDlgWnd();
+    CWnd* view = nullptr;
+    CQVApp* app = GetQVApp();
+    if (app) {
+        if (app->Quote().GetView) view = app->Quote().GetView(parent, m_strType, m_strParam);
+        if (!view && app->IsTradeModuleLoaded() && app->Trade().GetView) {
+            view = app->Trade().GetView(parent, m_strType, m_strParam);
+        }
+    }
+    AttachNativeWnd(view);
+    if (app) app->AddHostedView(this, GetNativeWnd());
+    SetControlVisible(TRUE);
+    return TRUE;
+}
+
+void CDuiMyView::HideNativeWindows() {
+    SetControlVisible(FALSE);
+}
+
+void CDuiMyView::ShowNativeWindows() {
+    SetControlVisible(TRUE);
+}

@@ -1,0 +1,376 @@
+#include "shell/QVApp.h"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "dui/core/DlgBase.h"
+#include "foundation/DBQuery.h"
+#include "foundation/Log.h"
+#include "foundation/SingletonManager.h"
+#include "foundation/VersionControl.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Profile.h"
+#include "platform/TimerQueue.h"
+#include "service/ClientIdentity.h"
+//PENDING #include "service/Portfolio.h"
+#include "service/UpdateNotes.h"
+#include "service/ZRN.h"
+#include "shell/AppControls.h"
+#include "shell/CloseDlg.h"
+#include "shell/DisplayScale.h"
+#include "shell/MyView.h"
+#include "shell/QVDlg.h"
+#include "shell/SystemInfo.h"
+
+namespace {
+
+constexpr char16_t kFirstSkin[] = u".\\SYS\\SET\\Patch.ui";
+constexpr char16_t kMainSkin[] = u".\\SYS\\SET\\QV.ui";
+constexpr char16_t kNoticeTitle[] = u"訊息通知";
+
+// How start-up treats the framework's OLE registration switches of the command line.
+enum class OleSwitch { None, Embedding, Register, Unregister };
+
+OleSwitch FindOleSwitch(const std::vector<CString>& arguments) {
+    for (const CString& argument : arguments) {
+        if (argument.GetLength() < 2 || (argument[0] != u'/' && argument[0] != u'-')) continue;
+        CString name = argument.Mid(1);
+        if (name.CompareNoCase(u"Embedding") == 0 || name.CompareNoCase(u"Automation") == 0) {
+            return OleSwitch::Embedding;
+        }
+        if (name.CompareNoCase(u"Unregserver") == 0 || name.CompareNoCase(u"Unregister") == 0) {
+            return OleSwitch::Unregister;
+        }
+        if (name.CompareNoCase(u"Regserver") == 0 || name.CompareNoCase(u"Register") == 0) {
+            return OleSwitch::Register;
+        }
+    }
+    return OleSwitch::None;
+}
+
+// The architecture of the system the program runs on: "x64" on a 64-bit system.
+CString SystemArchitecture() {
+    utsname name{};
+    if (uname(&name) == 0) {
+        std::string machine = name.machine;
+        if (machine.find("64") != std::string::npos) return u"x64";
+    }
+    return u"x86";
+}
+
+// The folder of the single-instance lock: [Instance] "LockFolder" of "SYS\SET\SystemSetting.ini" (a
+// path of the program, so relative to its folder), empty when not set.
+std::string InstanceLockFolderSetting() {
+    WCHAR buffer[1024] = {};
+    GetPrivateProfileString(u"Instance", u"LockFolder", u"", buffer, 1024,
+                            DuiSystem::GetPlatPath() + u"SYS\\SET\\SystemSetting.ini");
+    CString folder(buffer);
+    return folder.IsEmpty() ? std::string() : platform::ResolvePath(folder);
+}
+
+}  // namespace
+
+CQVApp* GetQVApp() {
+    return dynamic_cast<CQVApp*>(AfxGetApp());
+}
+
+CQVApp::CQVApp(std::vector<CString> arguments) : m_arguments(std::move(arguments)) {}
+
+CQVApp::~CQVApp() = default;
+
+BOOL CQVApp::InitInstance() {
+    const CString folder = platform::GetProgramFolder();
+    // 1 to 4: sockets, common controls and the framework need no set-up here; the crash reporter's
+    // filter comes with the crash reporter.
+    SetDllDirectory(folder + u"\\SYS\\DLL\\");
+
+    // 5: the OLE registration switches end start-up at once; nothing is registered.
+    OleSwitch ole = FindOleSwitch(m_arguments);
+    if (ole == OleSwitch::Register || ole == OleSwitch::Unregister) return FALSE;
+
+    // 6 to 8: shared services, the log, login logging.
+    CSingletonManager::Instance()->Init();
+    Log_init(folder, folder + u"\\Log");
+    DebugLogEnabled = GetFileAttributes(folder + u"\\USER\\SET\\DEBUG.INI") != INVALID_FILE_ATTRIBUTES;
+
+    auto stages = [&]() {
+        // 9: the first skin and the single-instance lock.
+        if (!OpenFirstSkinAndLock()) return;
+        // 10, 11: the user's folders and the display scaling.
+        CreateDirectory(folder + u"\\USER");
+        CreateDirectory(folder + u"\\USER\\SET");
+        ApplyDisplayScaling();
+        // 12: the telegram functions.
+        //PENDING RegisterTelegramFunctions();
+        // 13: the operating system's text.
+        CString osName, servicePack;
+        GetOsVersionName(osName, servicePack);
+        GetClientIdentity().SetOsName(osName);
+        ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) { records.info.os_name = osName; });
+        m_strOsText.Format(u"%s %s %s", osName, SystemArchitecture(), servicePack);
+        // 14: the update dialog.
+        if (RunUpdateDialog() != IDOK) return;
+        // 15, 16: the switches again, the main skin and the application's controls.
+        ReloadSwitches();
+        if (!LoadMainSkinAndRegisterControls()) return;
+        // 17 to 19: the modules and the machine key.
+        if (!LoadQuoteModule()) return;
+        GetMachineGuid();
+        CString edition = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.pid; });
+        if (edition != kMakerEditionCode) {
+            if (!LoadTradeModule()) return;
+            m_trade.SetDuiSystem(DuiSystem::Instance(), DuiSystem::GetDialogTemplateId());
+            m_trade.SetDlgBuilder(this);
+        }
+        // 20, 21: old executables, consent.
+        DeleteOldExecutable();
+        WCHAR consent[2048] = {};
+        GetPrivateProfileString(u"VerInfo", u"licenseCheck", u"", consent, 2048, folder + u"\\USER\\UPDATE\\UpdateNote.ini");
+        if (CString(consent).IsEmpty() && RunConsentDialog() != IDOK) return;
+        // 22, 23: system information, the crash reporter's thread, the timer queue.
+        PublishSystemInfo();
+        if (!m_pDumpCheckThread) StartDumpCheckThread();
+        m_hTimerQueue = CreateTimerQueue();
+        // 24: login, then the main window.
+        if (!RunLoginDialog()) {
+            StopWorkerThread(m_pDumpCheckThread, 0);
+            return;
+        }
+        StartStartupUsageTime();
+        RunMainWindow();
+    };
+    stages();
+
+    // 25 to 28: closing, the runtime, the restart.
+    if (!RunClosingDialog()) std::exit(0);
+    // The channel stops before the runtime it delivers to goes; the lock goes with it, so a restarted
+    // process is the first instance although this one still ends.
+    DuiSystem::SetInstanceChannel(nullptr);
+    m_instance.Release();
+    DuiSystem::Release();
+    if (m_bRestart) {
+        platform::RestartProgram();
+        m_bRestart = FALSE;
+    }
+    return FALSE;
+}
+
+BOOL CQVApp::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->hwnd == nullptr && msg->message == WM_QV_RELOAD_DIALOG_MODE) ReloadDialogMode();
+    return CWinApp::PreTranslateMessage(msg);
+}
+
+int CQVApp::ExitInstance() {
+    return CWinApp::ExitInstance();
+}
+
+CDlgBase* CQVApp::BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) {
+    return new (std::nothrow) CQVDlg(nIDTemplate, pParentWnd, flag);
+}
+
+void CQVApp::OnLoadValue(CString name, CString file) {
+    if (name == kQuoteModuleApiName) {
+        m_quote.path = file;
+    } else if (name == kTradeModuleApiName) {
+        m_trade.path = file;
+    } else if (name == u"ntdll") {
+        m_strNtdllPath = file;
+    }
+}
+
+BOOL CQVApp::OpenFirstSkinAndLock() {
+    new DuiSystem(nullptr, this, 0, kFirstSkin, kAppMessageId, kDefaultDialogTemplate, CString());
+
+    platform::SingleInstance::Options options;
+    options.key = CString(kFirmCode).ToUtf8();
+    options.folder = InstanceLockFolderSetting();
+    options.fallbackFolder = platform::ResolvePath(platform::GetProgramFolder() + u"\\USER");
+    platform::SingleInstance::Role role = m_instance.Acquire(options);
+    DuiSystem::SetInstanceChannel(&m_instance);
+    if (role == platform::SingleInstance::Role::Second) {
+        CString argument = m_arguments.empty() ? CString() : m_arguments.front();
+        DuiSystem::LogEvent(1, u"Command line:%s", argument);
+        DuiSystem::SendInterprocessMessage(0, DuiSystem::Instance()->GetAppMessageId(), 1, kFirmCode, argument);
+        DuiSystem::SetInstanceChannel(nullptr);
+        DuiSystem::Release();
+        return FALSE;
+    }
+    if (role == platform::SingleInstance::Role::First) DuiSystem::ListenForSecondInstances();
+    return TRUE;
+}
+
+BOOL CQVApp::LoadMainSkinAndRegisterControls() {
+    CString edition = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.pid; });
+    DuiSystem* system = DuiSystem::Instance();
+    system->ReInit(edition, nullptr, this, 0, kMainSkin, kAppMessageId, kDefaultDialogTemplate, CString());
+    DuiSystem::SetDlgBuilder(this);
+    RegisterAppControlTypes(*system);
+    return TRUE;
+}
+
+BOOL CQVApp::LoadQuoteModule() {
+    return LoadQuoteModuleFrom(m_quote, this);
+}
+
+BOOL CQVApp::LoadTradeModule() {
+    return LoadTradeModuleFrom(m_trade);
+}
+
+void CQVApp::ApplyDisplayScaling() {
+    const CString file = platform::GetProgramFolder() + u"\\USER\\SET\\USER_SET.Ini";
+    WCHAR value[2048] = {};
+    GetPrivateProfileString(u"SYS", u"DPI_AWARE", u"", value, 2047, file);
+    int modeWidth = 0, processWidth = 0;
+    GetDisplayWidths(modeWidth, processWidth);
+    DisplayScaling decision = DecideDisplayScaling(CString(value), modeWidth, processWidth);
+    if (decision.declareAware) SetProcessDPIAware();
+    if (decision.store) WritePrivateProfileString(u"SYS", u"DPI_AWARE", decision.storedValue, file);
+    if (decision.notify) {
+        CString text;
+        text.Format(kDisplayScaleNotice, decision.scale);
+        ShowDuiMessageBox(text, kNoticeTitle, 0, 350, u"25,40,-25,-40", u"middle");
+    }
+}
+
+void CQVApp::ReloadSwitches() {
+    CSingletonManager* registry = CSingletonManager::Instance();
+    std::shared_ptr<dbquery::CDBQueryManager> tables = registry->GetInstance<dbquery::CDBQueryManager>();
+    if (std::shared_ptr<dbquery::CSwitchQuery> switches = tables->FindRegisteredQuery<dbquery::CSwitchQuery>()) {
+        switches->clear();
+        dbquery::LoadQueryFile(*switches);
+    }
+    CollectEnabledSwitches(tables->GetQuery<dbquery::CSwitchQuery>(), *registry->GetInstance<CVersionControl>());
+}
+
+void CQVApp::DeleteOldExecutable() {
+    const CString folder = platform::GetProgramFolder();
+    WIN32_FIND_DATA found;
+    HANDLE find = FindFirstFile(folder + u"\\*.exe.old", &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    FindClose(find);
+    DeleteFile(folder + u"\\" + CString(found.cFileName));
+}
+
+void CQVApp::PublishSystemInfo() {
+    const CString programVersion = GetModuleProductVersion(nullptr);
+    const CString quoteVersion = GetModuleProductVersion(m_quote.module);
+    const CString tradeVersion = m_trade.IsLoaded() ? GetModuleProductVersion(m_trade.module) : CString();
+    if (m_quote.SetSystemInfo) m_quote.SetSystemInfo(qvsystem::_systemInfo{programVersion, quoteVersion, tradeVersion});
+
+    ClientIdentity& identity = GetClientIdentity();
+    identity.SetProductVersion(programVersion);
+    CString listVersion =
+        ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.files.ver; });
+    if (listVersion.IsEmpty()) listVersion = GetVerTimestamp();
+    identity.SetAppVersionName(programVersion + u"." + listVersion);
+
+    CString processor, memory, screen;
+    GetCpuName(processor);
+    GetMemorySizeText(memory);
+    screen.Format(u"%d * %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    m_systemInfo.osText = m_strOsText.ToUtf8();
+    m_systemInfo.processorName = processor.ToUtf8();
+    m_systemInfo.memorySize = memory.ToUtf8();
+    m_systemInfo.screenSize = screen.ToUtf8();
+    m_systemInfo.programVersion = WideToAnsi(programVersion.View());
+    m_systemInfo.quoteModuleVersion = WideToAnsi(quoteVersion.View());
+    m_systemInfo.tradeModuleVersion = WideToAnsi(tradeVersion.View());
+}
+
+BOOL CQVApp::RunClosingDialog() {
+    std::unique_ptr<CloseDlg> dialog = CloseDlg::Make(*this);
+    if (!dialog) return FALSE;
+    m_pMainWnd = dialog.get();
+    dialog->DoModal();
+    m_pMainWnd = nullptr;
+    return TRUE;
+}
+
+// ---- Stages built by later parts of the shell ---------------------------------------------------------
+
+INT_PTR CQVApp::RunUpdateDialog() {
+    // The update dialog fills the client identity before its first step; that much the rest of the
+    // program needs.
+    InitClientIdentity();
+    WriteLog(u"[Startup]The update dialog is not part of this program yet; no files are updated.", 'W');
+    return IDOK;
+}
+
+INT_PTR CQVApp::RunConsentDialog() {
+    WriteLog(u"[Startup]The consent dialog is not part of this program yet; nothing is recorded.", 'W');
+    return IDOK;
+}
+
+BOOL CQVApp::RunLoginDialog() {
+    if (m_trade.IsLoaded()) {
+        ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) { m_trade.SetZRNInfo(records.info); });
+    }
+    WriteLog(u"[Startup]The login window is not part of this program yet; the login window of the skin is shown "
+             u"and the program closes when it ends.",
+             'W');
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_login", nullptr, CString(), TRUE, kDefaultDialogTemplate, TRUE, 1);
+    if (!dialog) return FALSE;
+    m_pMainWnd = dialog;
+    m_pLoginWnd = dialog;
+    dialog->DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}
+
+void CQVApp::RunMainWindow() {
+    WriteLog(u"[Startup]The main window is not part of this program yet.", 'W');
+}
+
+void CQVApp::StartDumpCheckThread() {
+    WriteLog(u"[Startup]The crash reporter is not part of this program yet; no crash report is uploaded.", 'W');
+}
+
+void CQVApp::StartStartupUsageTime() {
+    WriteLog(u"[Startup]Usage-time reporting is not part of this program yet.", 'W');
+}
+
+void CQVApp::ReloadDialogMode() {
+    WriteLog(u"[Startup]The main window is not part of this program yet; thread message 1290 builds nothing.", 'W');
+}
+
+// ---- What the rest of the shell reads -----------------------------------------------------------------
+
+void CQVApp::FreePluginModules() {
+    FreeQuoteModule(m_quote);
+    FreeTradeModule(m_trade);
+}
+
+void CQVApp::AbortLoginStage() {
+    if (m_pLoginStageDlg && ::IsWindow(m_pLoginStageDlg->GetSafeHwnd())) {
+        m_pLoginStageDlg->PostMessage(DUI_WM_END_DIALOG, 7, 0);
+    }
+}
+
+void CQVApp::CloseBillboardDialog() {
+    if (m_pBillboardDlg && ::IsWindow(m_pBillboardDlg->GetSafeHwnd())) m_pBillboardDlg->PostMessage(DUI_WM_END_DIALOG, 7, 0);
+}
+
+void CQVApp::AddHostedView(CDuiMyView* host, CWnd* view) {
+    m_viewHosts.push_back(host);
+    m_views.push_back(view);
+}
+
+void CQVApp::RemoveHostedView(CDuiMyView* host) {
+    auto it = std::find(m_viewHosts.begin(), m_viewHosts.end(), host);
+    if (it == m_viewHosts.end()) return;
+    size_t index = static_cast<size_t>(it - m_viewHosts.begin());
+    m_viewHosts.erase(it);
+    if (index < m_views.size()) m_views.erase(m_views.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CQVApp::ReleaseTimerQueue() {
+    if (m_hTimerQueue && m_hClockTimer) DeleteTimerQueueTimer(m_hTimerQueue, m_hClockTimer, nullptr);
+    m_hClockTimer = nullptr;
+    if (m_hTimerQueue) DeleteTimerQueue(m_hTimerQueue);
+    m_hTimerQueue = nullptr;
+}

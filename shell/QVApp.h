@@ -1,0 +1,148 @@
+// CQVApp: the application object. Its InitInstance is the program: every stage of its life runs there
+// on the UI thread, from the shared services to the closing dialog and the optional restart, and it
+// returns FALSE, so no message pump of the framework ever runs; every loop is a dialog's modal loop.
+// It is also the DirectUI runtime's dialog builder (every DirectUI dialog is a CQVDlg) and its load
+// callback (the main skin names the plug-in module files), and it keeps the two plug-in modules.
+//
+// The stages that later parts of the shell build (the update dialog, the consent dialog, the login
+// stage and the main window, the crash reporter's upload thread, usage time) are virtual operations:
+// until they are built they do the least that keeps the program going and say so in the log.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dui/core/DuiSystem.h"
+#include "platform/SingleInstance.h"
+#include "platform/Thread.h"
+#include "platform/WinApp.h"
+#include "shell/PluginModules.h"
+
+class CDlgBase;
+class CDuiMyView;
+class CQVDlg;
+
+// The firm code: the key of the single-instance lock and of a second instance's record.
+inline constexpr char16_t kFirmCode[] = u"PLNX";
+// The maker's own edition code, which runs without a trading module.
+inline constexpr char16_t kMakerEditionCode[] = u"VNL";
+// The application message id of the runtime and the default dialog template.
+constexpr UINT kAppMessageId = 1116;
+constexpr UINT kDefaultDialogTemplate = 102;
+// Thread message 1290: build a main window outside the main loop.
+constexpr UINT WM_QV_RELOAD_DIALOG_MODE = WM_USER + 266;
+
+// The system record handed to the crash reporter's upload thread: seven narrow texts, in order.
+struct SystemInfoRecord {
+    std::string osText;         // UTF-8
+    std::string processorName;  // UTF-8
+    std::string memorySize;     // UTF-8
+    std::string screenSize;     // "%d * %d", UTF-8
+    std::string programVersion;      // ANSI code page
+    std::string quoteModuleVersion;  // ANSI code page
+    std::string tradeModuleVersion;  // ANSI code page
+};
+
+class CQVApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback {
+public:
+    // `arguments`: the command line after the program's name.
+    explicit CQVApp(std::vector<CString> arguments = {});
+    ~CQVApp() override;
+
+    // ---- CWinApp ----
+    BOOL InitInstance() override;
+    // Thread message 1290 first builds a main window outside the loop; then the framework's own.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The process's exit code.
+    int ExitInstance() override;
+
+    // ---- IDuiDialogBuilder: every DirectUI dialog is a CQVDlg ----
+    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override;
+    // ---- IDuiLoadCallback: the module files of the main skin ----
+    void OnLoadValue(CString name, CString file) override;
+
+    // ---- Start-up stages ----
+    // The first skin and the single-instance lock; FALSE for a second instance (its command line has
+    // gone to the first) and when the runtime cannot be made.
+    BOOL OpenFirstSkinAndLock();
+    // The main skin, the dialog builder and the application's sixteen control types; always TRUE.
+    BOOL LoadMainSkinAndRegisterControls();
+    BOOL LoadQuoteModule();
+    BOOL LoadTradeModule();
+    // The display-scaling step (USER\SET\USER_SET.Ini [SYS] "DPI_AWARE").
+    void ApplyDisplayScaling();
+    // Reloads the switch table (the update may have replaced it) into the switch set.
+    void ReloadSwitches();
+    // Deletes the first "*.exe.old" of the program folder.
+    void DeleteOldExecutable();
+    // Hands the three product versions to the quote module and the client identity, and fills the
+    // crash reporter's system record.
+    void PublishSystemInfo();
+    // The closing dialog; FALSE when it could not be made (the process then ends with 0).
+    BOOL RunClosingDialog();
+
+    // Stages built by later parts of the shell.
+    virtual INT_PTR RunUpdateDialog();
+    virtual INT_PTR RunConsentDialog();
+    virtual BOOL RunLoginDialog();
+    virtual void RunMainWindow();
+    virtual void StartDumpCheckThread();
+    virtual void StartStartupUsageTime();
+    virtual void ReloadDialogMode();
+
+    // ---- What the rest of the shell reads ----
+    const QuoteModuleApi& Quote() const { return m_quote; }
+    const TradeModuleApi& Trade() const { return m_trade; }
+    bool IsTradeModuleLoaded() const { return m_trade.IsLoaded(); }
+    // Frees the quote module, then the trading module (the closing dialog, after every dialog and
+    // handler is gone).
+    void FreePluginModules();
+    // Posts 1029 with 7 to the login-stage dialog, or the start-up notes dialog, when one is open.
+    void AbortLoginStage();
+    void CloseBillboardDialog();
+
+    // The views that "myview" controls host, index-aligned with their controls.
+    std::vector<CDuiMyView*>& ViewHosts() { return m_viewHosts; }
+    std::vector<CWnd*>& Views() { return m_views; }
+    void AddHostedView(CDuiMyView* host, CWnd* view);
+    void RemoveHostedView(CDuiMyView* host);
+
+    void SetRestart(BOOL restart) { m_bRestart = restart; }
+    BOOL GetRestart() const { return m_bRestart; }
+    HANDLE GetTimerQueue() const { return m_hTimerQueue; }
+    HANDLE& ClockTimer() { return m_hClockTimer; }
+    std::unique_ptr<platform::WorkerThread>& DumpCheckThread() { return m_pDumpCheckThread; }
+    const SystemInfoRecord& GetSystemInfoRecord() const { return m_systemInfo; }
+    const std::vector<CString>& Arguments() const { return m_arguments; }
+    // Releases the timer queue and its clock timer (the closing dialog).
+    void ReleaseTimerQueue();
+    // The library the crash reporter words system error codes with (the skins' "ntdll" entry).
+    const CString& GetNtdllPath() const { return m_strNtdllPath; }
+
+    // The login-stage dialog and the open start-up notes dialog (not owned; the runtime owns them).
+    CQVDlg* m_pLoginStageDlg = nullptr;
+    CDlgBase* m_pBillboardDlg = nullptr;
+    CDlgBase* m_pLoginWnd = nullptr;
+    CDlgBase* m_pMainDlg = nullptr;
+    bool m_bProductReloadRequested = false;
+
+protected:
+    std::vector<CString> m_arguments;
+    QuoteModuleApi m_quote;
+    TradeModuleApi m_trade;
+    platform::SingleInstance m_instance;
+    BOOL m_bRestart = FALSE;
+    HANDLE m_hTimerQueue = nullptr;
+    HANDLE m_hClockTimer = nullptr;
+    std::unique_ptr<platform::WorkerThread> m_pDumpCheckThread;
+    std::unique_ptr<platform::WorkerThread> m_pProbeThread;
+    CString m_strOsText;
+    CString m_strNtdllPath;
+    SystemInfoRecord m_systemInfo;
+    std::vector<CDuiMyView*> m_viewHosts;
+    std::vector<CWnd*> m_views;
+};
+
+// The application object of the process (null when none exists).
+CQVApp* GetQVApp();

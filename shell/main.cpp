@@ -1,0 +1,57 @@
+// The program "雲杉七星.exe": sets up the process the way the Windows program found it (its folder as
+// the working directory, its fonts, its logs and registry sources, the desktop), then hands over to
+// the application object, whose InitInstance is the whole program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/Log.h"
+#include "platform/Fonts.h"
+#include "platform/Identity.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Windowing.h"
+#include "shell/QVApp.h"
+
+QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
+
+int main(int argc, char** argv) {
+    // Relative paths of the program (".\SYS\SET\Patch.ui", "./SYS/UPDATE/") mean its folder.
+    const std::string folder = platform::ResolvePath(platform::GetProgramFolder());
+    if (chdir(folder.empty() ? "/" : folder.c_str()) != 0) {
+        std::fprintf(stderr, "cannot change to the program folder %s\n", folder.c_str());
+        return 1;
+    }
+    platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
+    // What the layer refuses goes to the application log (queued until the log runs).
+    platform::SetSystemLogHook([](char level, const CString& text) {
+        foundation::QueueLogLine(text, static_cast<char16_t>(level));
+    });
+    platform::ConnectIdentityToRegistry();
+    foundation::SetFatalErrorHandler([](const CString& message, int exitCode) {
+        if (platform::IsUiThread()) {
+            AfxMessageBox(message, MB_OK);
+        } else {
+            std::fprintf(stderr, "%s\n", message.ToUtf8().c_str());
+        }
+        std::_Exit(exitCode);
+    });
+    if (!platform::InitWindowing(platform::WindowBackendKind::Gtk)) {
+        std::fprintf(stderr, "雲杉七星: no X display could be opened\n");
+        return 1;
+    }
+
+    std::vector<CString> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(CString::FromUtf8(argv[i]));
+    int exitCode = 0;
+    {
+        CQVApp app(std::move(arguments));
+        app.InitInstance();
+        exitCode = app.ExitInstance();
+    }
+    platform::ShutdownWindowing();
+    return exitCode;
+}
