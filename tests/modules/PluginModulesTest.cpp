@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "dui/core/DuiHandler.h"
 #include "modules/PluginInterface.h"
+#include "platform/HeadlessDisplay.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "platform/Windowing.h"
+#include "platform/Wnd.h"
 
 namespace {
 
@@ -89,6 +93,60 @@ TEST_F(PluginModulesTest, ModulesDeclineWhatTheyDoNotProvide) {
     std::vector<CUserDetailInfo> accounts;
     getAccount(accounts);
     EXPECT_TRUE(accounts.empty());
+}
+
+// The quote module's views: a "QuoteBoard" is a child window of the parent it is asked for, owned by the
+// caller; other types, and a parent without a window, give none.
+TEST_F(PluginModulesTest, QuoteModuleMakesItsBoardViewAsAChildOfTheParent) {
+    ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+    HMODULE quote = Load(u"QVQuote.dll");
+    ASSERT_NE(quote, nullptr) << platform::LastModuleError();
+    auto getView = Resolve<decltype(&QVDlg_GetView)>(quote, "QVDlg_GetView");
+    ASSERT_NE(getView, nullptr);
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+
+    CWnd* view = getView(&parent, u"QuoteBoard", u"2330");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(::IsWindow(view->GetSafeHwnd()));
+    EXPECT_EQ(::GetParent(view->GetSafeHwnd()), parent.GetSafeHwnd());
+    EXPECT_EQ(::GetWindowLong(view->GetSafeHwnd(), GWL_STYLE) & WS_CHILD, WS_CHILD);
+    view->DestroyWindow();
+    delete view;
+
+    EXPECT_EQ(getView(&parent, u"quoteboard", u""), nullptr);
+    CWnd unmade;
+    EXPECT_EQ(getView(&unmade, u"QuoteBoard", u""), nullptr);
+    parent.DestroyWindow();
+    platform::ShutdownWindowing();
+}
+
+// The trading module supplies the login window's panel handler by its skin name, and only that name.
+TEST_F(PluginModulesTest, TradeModuleSuppliesTheLoginPanelHandler) {
+    HMODULE quote = Load(u"QVQuote.dll");
+    HMODULE trade = Load(u"Ordrix.dll");
+    ASSERT_TRUE(quote && trade) << platform::LastModuleError();
+    auto tradeHandler = Resolve<decltype(&Ordrix_GetPanelHandler)>(trade, "Ordrix_GetPanelHandler");
+    auto quoteHandler = Resolve<decltype(&QVDlg_GetPanelHandler)>(quote, "QVDlg_GetPanelHandler");
+    ASSERT_TRUE(tradeHandler && quoteHandler);
+
+    std::unique_ptr<CDuiHandler> handler(tradeHandler(nullptr, u"DuiHandlerTradeLogin"));
+    ASSERT_NE(handler, nullptr);
+    handler->OnInit();
+    EXPECT_EQ(handler->OnDuiMessage(1, u"Login.btn.Login", 2, 0, 0), 0);
+    EXPECT_EQ(tradeHandler(nullptr, u"duihandlertradelogin"), nullptr);
+    EXPECT_EQ(quoteHandler(nullptr, u"DuiHandlerTradeLogin"), nullptr);
+}
+
+// Each module states the product version of the build, as a version resource would.
+TEST_F(PluginModulesTest, ModulesStateTheProductVersion) {
+    for (const ModuleCase& c : kModules) {
+        HMODULE module = Load(c.file);
+        ASSERT_NE(module, nullptr) << platform::LastModuleError();
+        EXPECT_EQ(platform::GetModuleProductVersionText(module), CString(u"" QV_PRODUCT_VERSION)) << CString(c.file).ToUtf8();
+    }
+    // The test program states none.
+    EXPECT_TRUE(platform::GetModuleProductVersionText(nullptr).IsEmpty());
 }
 
 }  // namespace

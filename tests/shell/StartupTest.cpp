@@ -1,0 +1,142 @@
+// The start-up sequence with recording modules: the stages in their order, the modules loaded from the
+// files the main skin names and told what they need in the interface's order, a module that lacks an
+// export refused with the program's message, the maker's edition without a trading module, and every
+// ending through the closing dialog, which frees the modules after every dialog and handler.
+#include <gtest/gtest.h>
+
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+class StartupTest : public ShellProgramTest {};
+
+const Records kModulesLoaded = {
+    "QVDlg_SetDuiSystem",
+    "QVDlg_SetDlgBuilder",
+    "QVDlg_SetSingletonManagerInstance",
+    "Ordrix_SetSingletonManagerInstance",
+    "Ordrix_SetDuiSystem",
+    "Ordrix_SetDlgBuilder",
+};
+
+Records Concat(std::initializer_list<Records> parts) {
+    Records all;
+    for (const Records& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_F(StartupTest, StagesRunInOrderAndEveryModuleIsFreedByTheClosingDialog) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    RecordingApp app;
+    EXPECT_FALSE(RunInitInstance(app));
+    EXPECT_EQ(app.ExitInstance(), 0);
+
+    EXPECT_EQ(ShellTestRecords(), Concat({{"update dialog"},
+                                          kModulesLoaded,
+                                          {"consent dialog", "QVDlg_SetSystemInfo |9.1|9.2", "dump-check thread",
+                                           "login dialog", "quote unloaded", "trade unloaded"}}));
+    EXPECT_TRUE(messageBoxes_.empty());
+    EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_FALSE(app.Quote().IsLoaded());
+    EXPECT_FALSE(app.IsTradeModuleLoaded());
+    EXPECT_TRUE(Exists("USER/SET"));
+    EXPECT_TRUE(Exists("Log"));
+}
+
+// A recorded consent skips the consent dialog.
+TEST_F(StartupTest, RecordedConsentSkipsTheConsentDialog) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    WriteBytes("USER/UPDATE/UpdateNote.ini", "[VerInfo]\r\nlicenseCheck=20240101\r\n");
+    RecordingApp app;
+    RunInitInstance(app);
+    Records records = ShellTestRecords();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "consent dialog"), 0);
+    EXPECT_EQ(std::count(records.begin(), records.end(), "login dialog"), 1);
+}
+
+struct RefusedModuleCase {
+    const char* name;
+    const char* quoteFile;  // null: no quote module installed
+    const char* tradeFile;
+    const char* message;
+    Records records;
+};
+
+class RefusedModuleTest : public StartupTest, public ::testing::WithParamInterface<RefusedModuleCase> {};
+
+// A module that cannot be loaded or lacks one export (even one the shell never calls) is refused with
+// the program's message naming the module file, and the program closes without going on.
+TEST_P(RefusedModuleTest, RefusedWithTheMessageAndClosed) {
+    const RefusedModuleCase& c = GetParam();
+    if (c.quoteFile) InstallModule(c.quoteFile, "QVQuote.dll");
+    if (c.tradeFile) InstallModule(c.tradeFile, "Ordrix.dll");
+    RecordingApp app;
+    EXPECT_FALSE(RunInitInstance(app));
+    ASSERT_EQ(messageBoxes_.size(), 1u);
+    const std::string& box = messageBoxes_.front();
+    EXPECT_EQ(box.substr(box.find(": ") + 2), c.message);
+    EXPECT_EQ(ShellTestRecords(), c.records);
+    EXPECT_FALSE(app.Quote().IsLoaded());
+    EXPECT_FALSE(app.IsTradeModuleLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, RefusedModuleTest,
+    ::testing::Values(
+        RefusedModuleCase{"QuoteMissing", nullptr, "RecTrade.so", "ERROR: unable to load QVQuote.dll (126)",
+                          {"update dialog"}},
+        RefusedModuleCase{"QuoteWithoutPreTranslate", "RecQuoteWithoutPreTranslate.so", "RecTrade.so",
+                          "ERROR: unable to find QVQuote.dll function (127)", {"update dialog", "quote unloaded"}},
+        RefusedModuleCase{"TradeWithoutDecrypt", "RecQuote.so", "RecTradeWithoutDecrypt.so",
+                          "ERROR: unable to find Ordrix.dll function (127)",
+                          {"update dialog", "QVDlg_SetDuiSystem", "QVDlg_SetDlgBuilder",
+                           "QVDlg_SetSingletonManagerInstance", "trade unloaded", "quote unloaded"}},
+        RefusedModuleCase{"TradeMissing", "RecQuote.so", nullptr, "ERROR: unable to load Ordrix.dll (126)",
+                          {"update dialog", "QVDlg_SetDuiSystem", "QVDlg_SetDlgBuilder",
+                           "QVDlg_SetSingletonManagerInstance", "quote unloaded"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The maker's own edition runs without a trading module: it is not even loaded.
+TEST_F(StartupTest, MakersEditionLoadsNoTradingModule) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    RecordingApp app;
+    app.edition = u"VNL";
+    EXPECT_FALSE(RunInitInstance(app));
+    EXPECT_EQ(ShellTestRecords(),
+              (Records{"update dialog", "QVDlg_SetDuiSystem", "QVDlg_SetDlgBuilder", "QVDlg_SetSingletonManagerInstance",
+                       "consent dialog", "QVDlg_SetSystemInfo |9.1|", "dump-check thread", "login dialog",
+                       "quote unloaded"}));
+    EXPECT_TRUE(messageBoxes_.empty());
+}
+
+// The OLE registration switches end start-up at once: no log, no skin, no closing dialog.
+TEST_F(StartupTest, RegistrationSwitchesEndStartUpAtOnce) {
+    for (const char16_t* option : {u"/Regserver", u"-unregserver", u"/Unregister", u"/REGISTER"}) {
+        RecordingApp app({CString(option)});
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+    }
+    EXPECT_TRUE(ShellTestRecords().empty());
+    EXPECT_FALSE(Exists("Log"));
+}
+
+// The main skin's "api" entries name the module files; other names are ignored.
+TEST_F(StartupTest, LoadCallbackTakesTheModuleFiles) {
+    RecordingApp app;
+    app.OnLoadValue(u"qvquote", u"Quote.dll");
+    app.OnLoadValue(u"ordrix", u"Trade.dll");
+    app.OnLoadValue(u"ntdll", u"ntdll.dll");
+    app.OnLoadValue(u"QVQuote", u"Other.dll");
+    app.OnLoadValue(u"dwmapi", u"dwmapi.dll");
+    EXPECT_EQ(app.Quote().path, CString(u"Quote.dll"));
+    EXPECT_EQ(app.Trade().path, CString(u"Trade.dll"));
+    EXPECT_EQ(app.GetNtdllPath(), CString(u"ntdll.dll"));
+}
+
+}  // namespace
