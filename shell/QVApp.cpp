@@ -17,7 +17,6 @@
 #include "platform/Profile.h"
 #include "platform/TimerQueue.h"
 #include "service/ClientIdentity.h"
-//PENDING #include "service/Portfolio.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
 #include "shell/AppControls.h"
@@ -105,8 +104,8 @@ BOOL CQVApp::InitInstance() {
         CreateDirectory(folder + u"\\USER");
         CreateDirectory(folder + u"\\USER\\SET");
         ApplyDisplayScaling();
-        // 12: the telegram functions.
-        //PENDING RegisterTelegramFunctions();
+        // 12: the telegram functions 1024 and 1025 are registered here once the service's main-force
+        // list operations exist.
         // 13: the operating system's text.
         CString osName, servicePack;
         GetOsVersionName(osName, servicePack);
