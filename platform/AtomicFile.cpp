@@ -21,10 +21,14 @@ std::atomic<void (*)()> g_interruptHook{nullptr};
 
 std::mutex& MutexForFile(const std::string& path) {
     // One mutex per file for the life of the process; a program touches a few dozen files at most.
-    static std::mutex mapMutex;
-    static auto* mutexes = new std::map<std::string, std::unique_ptr<std::mutex>>;
-    std::lock_guard<std::mutex> lock(mapMutex);
-    auto& slot = (*mutexes)[path];
+    // Never destroyed: timer callbacks and abandoned workers may write settings while the process exits.
+    struct FileMutexes {
+        std::mutex mutex;
+        std::map<std::string, std::unique_ptr<std::mutex>> byPath;
+    };
+    static auto* files = new FileMutexes;
+    std::lock_guard<std::mutex> lock(files->mutex);
+    auto& slot = files->byPath[path];
     if (!slot) slot = std::make_unique<std::mutex>();
     return *slot;
 }

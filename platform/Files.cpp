@@ -101,10 +101,16 @@ struct FindState {
     size_t next = 0;
 };
 
-std::mutex g_findMutex;
-std::unordered_set<FindState*>& LiveFinds() {
-    static auto* live = new std::unordered_set<FindState*>;
-    return *live;
+// The live search handles. Never destroyed: threads that nobody joins may search folders while the
+// process exits.
+struct LiveFindTable {
+    std::mutex mutex;
+    std::unordered_set<FindState*> handles;
+};
+
+LiveFindTable& LiveFinds() {
+    static auto* table = new LiveFindTable;
+    return *table;
 }
 
 bool FillFindData(const std::string& path, std::u16string_view name, WIN32_FIND_DATA& data) {
@@ -242,16 +248,18 @@ HANDLE FindFirstFile(LPCTSTR fileName, WIN32_FIND_DATA* findData) {
     }
     CopyOut(*state->entries[0], findData);
     state->next = 1;
-    std::lock_guard<std::mutex> lock(g_findMutex);
-    LiveFinds().insert(state.get());
+    LiveFindTable& finds = LiveFinds();
+    std::lock_guard<std::mutex> lock(finds.mutex);
+    finds.handles.insert(state.get());
     SetLastError(ERROR_SUCCESS);
     return state.release();
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* findData) {
     auto* state = static_cast<FindState*>(find);
-    std::lock_guard<std::mutex> lock(g_findMutex);
-    if (!LiveFinds().count(state)) return FailWith(ERROR_INVALID_HANDLE);
+    LiveFindTable& finds = LiveFinds();
+    std::lock_guard<std::mutex> lock(finds.mutex);
+    if (!finds.handles.count(state)) return FailWith(ERROR_INVALID_HANDLE);
     if (state->next >= state->entries.size()) return FailWith(ERROR_NO_MORE_FILES);
     CopyOut(*state->entries[state->next++], findData);
     return TRUE;
@@ -260,8 +268,9 @@ BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* findData) {
 BOOL FindClose(HANDLE find) {
     auto* state = static_cast<FindState*>(find);
     {
-        std::lock_guard<std::mutex> lock(g_findMutex);
-        if (!LiveFinds().erase(state)) return FailWith(ERROR_INVALID_HANDLE);
+        LiveFindTable& finds = LiveFinds();
+        std::lock_guard<std::mutex> lock(finds.mutex);
+        if (!finds.handles.erase(state)) return FailWith(ERROR_INVALID_HANDLE);
     }
     delete state;
     return TRUE;

@@ -9,8 +9,17 @@
 
 namespace {
 
-std::mutex g_dllDirectoryMutex;
-CString g_dllDirectory;
+// The folder SetDllDirectory named. Never destroyed: threads that nobody joins may load a library
+// while the process exits.
+struct DllDirectory {
+    std::mutex mutex;
+    CString folder;
+};
+
+DllDirectory& TheDllDirectory() {
+    static auto* directory = new DllDirectory;
+    return *directory;
+}
 thread_local std::string t_lastModuleError;
 
 bool IsPlainName(std::u16string_view path) {
@@ -35,13 +44,14 @@ HMODULE LoadLibraryW(LPCWSTR path) {
     }
     CString full(name);
     if (IsPlainName(name)) {
-        std::lock_guard<std::mutex> lock(g_dllDirectoryMutex);
-        if (g_dllDirectory.IsEmpty()) {
+        DllDirectory& directory = TheDllDirectory();
+        std::lock_guard<std::mutex> lock(directory.mutex);
+        if (directory.folder.IsEmpty()) {
             t_lastModuleError = "no library folder set for " + full.ToUtf8();
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
         }
-        full = g_dllDirectory + u"\\" + full;
+        full = directory.folder + u"\\" + full;
     }
     // Always a path with a "/", so dlopen never searches the system's folders.
     std::string native = platform::ResolvePath(full);
@@ -74,11 +84,12 @@ BOOL FreeLibrary(HMODULE module) {
 }
 
 BOOL SetDllDirectoryW(LPCWSTR folder) {
-    std::lock_guard<std::mutex> lock(g_dllDirectoryMutex);
-    g_dllDirectory = CString(folder);
-    while (g_dllDirectory.GetLength() > 1 &&
-           (g_dllDirectory.Right(1) == u"\\" || g_dllDirectory.Right(1) == u"/")) {
-        g_dllDirectory = g_dllDirectory.Left(g_dllDirectory.GetLength() - 1);
+    DllDirectory& directory = TheDllDirectory();
+    std::lock_guard<std::mutex> lock(directory.mutex);
+    CString& kept = directory.folder;
+    kept = CString(folder);
+    while (kept.GetLength() > 1 && (kept.Right(1) == u"\\" || kept.Right(1) == u"/")) {
+        kept = kept.Left(kept.GetLength() - 1);
     }
     return TRUE;
 }

@@ -35,9 +35,18 @@ int StatusToExitCode(int status) {
     return -1;
 }
 
-std::mutex g_hookMutex;
-SystemLogHook g_logHook;
-std::function<bool(const std::string&)> g_launcher;
+// The log hook and the test's link launcher. Never destroyed: threads that nobody joins (timer
+// callbacks, abandoned workers) may log while the process exits.
+struct Hooks {
+    std::mutex mutex;
+    SystemLogHook log;
+    std::function<bool(const std::string&)> launcher;
+};
+
+Hooks& TheHooks() {
+    static auto* hooks = new Hooks;
+    return *hooks;
+}
 
 bool LaunchWithGio(const std::string& url) {
     GError* error = nullptr;
@@ -238,22 +247,25 @@ bool ShellOpen(const CString& verb, const CString& target) {
     std::string uri = EscapeForUri(target);
     std::function<bool(const std::string&)> launcher;
     {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        launcher = g_launcher;
+        Hooks& hooks = TheHooks();
+        std::lock_guard<std::mutex> lock(hooks.mutex);
+        launcher = hooks.launcher;
     }
     return launcher ? launcher(uri) : LaunchWithGio(uri);
 }
 
 void SetSystemLogHook(SystemLogHook hook) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_logHook = std::move(hook);
+    Hooks& hooks = TheHooks();
+    std::lock_guard<std::mutex> lock(hooks.mutex);
+    hooks.log = std::move(hook);
 }
 
 void SystemLog(char level, const CString& text) {
     SystemLogHook hook;
     {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        hook = g_logHook;
+        Hooks& hooks = TheHooks();
+        std::lock_guard<std::mutex> lock(hooks.mutex);
+        hook = hooks.log;
     }
     if (hook) {
         hook(level, text);
@@ -263,8 +275,9 @@ void SystemLog(char level, const CString& text) {
 }
 
 void SetUrlLauncherForTesting(std::function<bool(const std::string& url)> launcher) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_launcher = std::move(launcher);
+    Hooks& hooks = TheHooks();
+    std::lock_guard<std::mutex> lock(hooks.mutex);
+    hooks.launcher = std::move(launcher);
 }
 
 }  // namespace platform

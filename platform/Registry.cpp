@@ -20,7 +20,12 @@ struct OpenKey {
     REGSAM access = 0;
 };
 
-std::mutex g_mutex;  // guards the live handles and the value sources
+// Guards the live handles and the value sources. Never destroyed, as the tables it guards: threads
+// that nobody joins may read the registry while the process exits.
+std::mutex& RegistryMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 
 std::unordered_set<OpenKey*>& LiveKeys() {
     static auto* live = new std::unordered_set<OpenKey*>;
@@ -52,7 +57,7 @@ std::optional<std::u16string> PredefinedName(HKEY key) {
 // The key's path and access, or nullopt for a handle that is not open.
 std::optional<OpenKey> Describe(HKEY key) {
     if (auto name = PredefinedName(key)) return OpenKey{*name, KEY_ALL_ACCESS};
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     auto* open = reinterpret_cast<OpenKey*>(key);
     if (!LiveKeys().count(open)) return std::nullopt;
     return *open;
@@ -76,7 +81,7 @@ std::u16string NormaliseSubKey(std::u16string_view subKey) {
 
 // The source answering this value, if any is installed.
 std::function<CString()> SourceFor(std::u16string_view keyPath, std::u16string_view valueName) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     for (int i = 0; i < 2; ++i) {
         SystemValue& v = SystemValues()[i];
         if (v.source && EqualsNoCase(v.keyPath, keyPath) && EqualsNoCase(v.valueName, valueName)) return v.source;
@@ -85,7 +90,7 @@ std::function<CString()> SourceFor(std::u16string_view keyPath, std::u16string_v
 }
 
 bool IsSystemKey(std::u16string_view keyPath, bool requireSource) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     for (int i = 0; i < 2; ++i) {
         SystemValue& v = SystemValues()[i];
         if (requireSource && !v.source) continue;
@@ -271,7 +276,7 @@ LSTATUS RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM desired, PHKEY resu
     std::u16string path = sub.empty() ? base->path : base->path + u"\\" + sub;
     if (!sub.empty() && !KeyExists(path)) return ERROR_FILE_NOT_FOUND;
     auto* open = new OpenKey{std::move(path), desired & ~(KEY_WOW64_64KEY | KEY_WOW64_32KEY)};
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     LiveKeys().insert(open);
     *result = reinterpret_cast<HKEY>(open);
     return ERROR_SUCCESS;
@@ -299,7 +304,7 @@ LSTATUS RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD, DWORD type, const BYTE
     if ((type == REG_DWORD && dataSize != 4) || (type == REG_QWORD && dataSize != 8)) return ERROR_INVALID_PARAMETER;
     std::u16string_view name = valueName ? std::u16string_view(valueName) : std::u16string_view();
     if (IsSystemKey(open->path, false)) {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(RegistryMutex());
         for (int i = 0; i < 2; ++i) {
             if (EqualsNoCase(SystemValues()[i].keyPath, open->path) && EqualsNoCase(SystemValues()[i].valueName, name)) {
                 return ERROR_ACCESS_DENIED;
@@ -330,7 +335,7 @@ LSTATUS RegEnumValue(HKEY key, DWORD index, LPTSTR valueName, LPDWORD valueNameL
     {
         std::vector<std::u16string_view> names;
         {
-            std::lock_guard<std::mutex> lock(g_mutex);
+            std::lock_guard<std::mutex> lock(RegistryMutex());
             for (int i = 0; i < 2; ++i) {
                 if (SystemValues()[i].source && EqualsNoCase(SystemValues()[i].keyPath, open->path)) {
                     names.push_back(SystemValues()[i].valueName);
@@ -364,7 +369,7 @@ LSTATUS RegCloseKey(HKEY key) {
     if (PredefinedName(key)) return ERROR_SUCCESS;
     auto* open = reinterpret_cast<OpenKey*>(key);
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(RegistryMutex());
         if (!LiveKeys().erase(open)) return ERROR_INVALID_HANDLE;
     }
     delete open;
@@ -374,7 +379,7 @@ LSTATUS RegCloseKey(HKEY key) {
 namespace platform {
 
 void SetRegistrySystemValueSource(RegistrySystemValue value, std::function<CString()> source) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     SystemValues()[value == RegistrySystemValue::MachineGuid ? 0 : 1].source = std::move(source);
 }
 

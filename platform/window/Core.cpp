@@ -48,9 +48,11 @@ std::u16string ClassKey(LPCWSTR name) {
 
 }  // namespace
 
+// Never destroyed: threads that nobody joins post, send and wake the UI thread (WakeWindowWaiters)
+// until the process has ended.
 Core& TheCore() {
-    static Core core;
-    return core;
+    static Core* core = new Core;
+    return *core;
 }
 
 HWND MakeHandle(int slot, uint32_t generation) {

@@ -9,9 +9,17 @@ namespace platform::window {
 
 namespace {
 
-// Waiters outside the UI thread (WaitRunningSentMessages on a worker).
-std::mutex g_waitMutex;
-std::condition_variable g_waitCv;
+// Waiters outside the UI thread (WaitRunningSentMessages on a worker). Never destroyed: threads
+// that nobody joins (process watchers, abandoned workers) wake them while the process exits.
+struct WorkerWaiters {
+    std::mutex mutex;
+    std::condition_variable cv;
+};
+
+WorkerWaiters& TheWorkerWaiters() {
+    static WorkerWaiters* waiters = new WorkerWaiters;
+    return *waiters;
+}
 
 bool InRange(UINT msg, UINT min, UINT max) {
     if (min == 0 && max == 0) return true;
@@ -417,20 +425,22 @@ bool WaitRunningSentMessages(const std::function<bool()>& ready, std::chrono::mi
             WaitInBackend(deadline, [&c] { return !c.sent.empty(); });
         }
     }
-    std::unique_lock<std::mutex> lock(g_waitMutex);
+    WorkerWaiters& waiters = TheWorkerWaiters();
+    std::unique_lock<std::mutex> lock(waiters.mutex);
     lock.unlock();
-    ClockWake wake([] {
-        std::lock_guard<std::mutex> l(g_waitMutex);
-        g_waitCv.notify_all();
+    ClockWake wake([&waiters] {
+        std::lock_guard<std::mutex> l(waiters.mutex);
+        waiters.cv.notify_all();
     });
     lock.lock();
-    return WaitUntil(g_waitCv, lock, deadline, [&] { return ready(); });
+    return WaitUntil(waiters.cv, lock, deadline, [&] { return ready(); });
 }
 
 void WakeWindowWaiters() {
+    WorkerWaiters& waiters = TheWorkerWaiters();
     {
-        std::lock_guard<std::mutex> lock(g_waitMutex);
-        g_waitCv.notify_all();
+        std::lock_guard<std::mutex> lock(waiters.mutex);
+        waiters.cv.notify_all();
     }
     WakeUi();
 }
