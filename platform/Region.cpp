@@ -1,54 +1,22 @@
-// Regions: rectangle sets combined through Cairo's (pixman's) region arithmetic.
-#include <cairo.h>
-
+// Regions: rectangle lists of the drawing layer, combined by the layer's one rectangle arithmetic.
 #include <algorithm>
-#include <climits>
 
 #include "platform/Gdi.h"
+#include "platform/RectSet.h"
 #include "platform/internal/DeviceContext.h"
 
 namespace platform::gdi {
-namespace {
-
-struct RegionPtr {
-    cairo_region_t* r;
-    explicit RegionPtr(const std::vector<RECT>& rects) : r(cairo_region_create()) {
-        for (const RECT& rc : rects) {
-            if (rc.right <= rc.left || rc.bottom <= rc.top) continue;
-            cairo_rectangle_int_t c{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
-            cairo_region_union_rectangle(r, &c);
-        }
-    }
-    ~RegionPtr() { cairo_region_destroy(r); }
-    RegionPtr(const RegionPtr&) = delete;
-    RegionPtr& operator=(const RegionPtr&) = delete;
-    std::vector<RECT> Rects() const {
-        std::vector<RECT> out;
-        int n = cairo_region_num_rectangles(r);
-        out.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            cairo_rectangle_int_t c;
-            cairo_region_get_rectangle(r, i, &c);
-            out.push_back(RECT{c.x, c.y, c.x + c.width, c.y + c.height});
-        }
-        return out;
-    }
-};
-
-}  // namespace
 
 std::vector<RECT> CombineRects(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode) {
-    RegionPtr ra(a);
-    if (mode == RGN_COPY) return ra.Rects();
-    RegionPtr rb(b);
+    RectSet result(a);
     switch (mode) {
-        case RGN_AND: cairo_region_intersect(ra.r, rb.r); break;
-        case RGN_OR: cairo_region_union(ra.r, rb.r); break;
-        case RGN_XOR: cairo_region_xor(ra.r, rb.r); break;
-        case RGN_DIFF: cairo_region_subtract(ra.r, rb.r); break;
-        default: break;
+        case RGN_AND: result.Combine(RectSet(b), RectSet::Op::And); break;
+        case RGN_OR: result.Combine(RectSet(b), RectSet::Op::Or); break;
+        case RGN_XOR: result.Combine(RectSet(b), RectSet::Op::Xor); break;
+        case RGN_DIFF: result.Combine(RectSet(b), RectSet::Op::Diff); break;
+        default: break;  // RGN_COPY
     }
-    return ra.Rects();
+    return result.Rects();
 }
 
 std::vector<RECT> IntersectRects(const std::vector<RECT>& a, const RECT& r) { return CombineRects(a, {r}, RGN_AND); }
@@ -58,17 +26,7 @@ int RegionKind(const std::vector<RECT>& rects) {
     return rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-RECT BoundingBox(const std::vector<RECT>& rects) {
-    if (rects.empty()) return RECT{};
-    RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const RECT& r : rects) {
-        box.left = std::min(box.left, r.left);
-        box.top = std::min(box.top, r.top);
-        box.right = std::max(box.right, r.right);
-        box.bottom = std::max(box.bottom, r.bottom);
-    }
-    return box;
-}
+RECT BoundingBox(const std::vector<RECT>& rects) { return RectSet::BoundsOf(rects); }
 
 }  // namespace platform::gdi
 

@@ -19,7 +19,7 @@
 #include "platform/WinUser.h"
 #include "platform/Windowing.h"
 #include "platform/window/Backend.h"
-#include "platform/window/RectSet.h"
+#include "platform/RectSet.h"
 
 class CWnd;
 
