@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/String.h"
+
 namespace devservice {
 
 namespace {
@@ -26,12 +28,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string PercentDecode(std::string_view text, bool plusIsBlank) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
+    auto hex = [](char c) { return HexDigitValue(static_cast<unsigned char>(c)); };
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/String.h"
 #include "service/ServerLists.h"
 #include "service/ServiceApi.h"
 #include "service/ServiceInfo.h"
@@ -312,13 +313,6 @@ bool ApplySteps(const MemberStep (&steps)[N], const Value& answer, Context& cont
     return true;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool ApplyServiceInfoDocument(ServiceInfoForm form, const Value& answer, ZRN::_ZRN& record,
                               const CString& currentMessageHost, CString& code) {
     record.trade_server_index = 0;
@@ -363,8 +357,8 @@ CString UrlDecodeUtf8(std::string_view text) {
         } else if (c != '%') {
             bytes.push_back(c);
         } else if (text.size() - i > 2) {
-            int high = HexValue(text[i + 1]);
-            int low = HexValue(text[i + 2]);
+            int high = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
+            int low = HexDigitValue(static_cast<unsigned char>(text[i + 2]));
             if (high < 0 || low < 0) {
                 bytes.push_back(c);
                 continue;
