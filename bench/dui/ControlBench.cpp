@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "bench/foundation/BenchFolder.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DuiSystem.h"
@@ -14,6 +13,7 @@
 #include "platform/DC.h"
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ struct Fixture {
         return root;
     }
 
-    BenchFolder folder;
+    TempFolder folder{"qv-bench"};
     DuiSystem* system = nullptr;
     CString xml;
     CDC dc;

@@ -15,6 +15,7 @@
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
 #include "platform/Windowing.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ public:
 class DialogBenchWorld {
 public:
     DialogBenchWorld() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        platform::SetProgramFolderForTesting(CString::FromUtf8(root_.string()));
+        platform::SetProgramFolderForTesting(folder_.Wide());
         platform::InitWindowing(platform::WindowBackendKind::Headless);
         platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
         InitDpi(96, 96);
@@ -67,8 +66,6 @@ public:
         DuiSystem::Release();
         platform::ShutdownWindowing();
         platform::SetProgramFolderForTesting(CString());
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     CDlgBase* Open() {
         CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, TRUE, 1);
@@ -78,12 +75,8 @@ public:
     DuiSystem* system_ = nullptr;
 
 private:
-    void Write(const std::string& relative, const std::string& text) {
-        std::filesystem::path path = root_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    std::filesystem::path root_;
+    void Write(const std::string& relative, const std::string& text) { folder_.Write(relative, text); }
+    TempFolder folder_{"qv-bench"};
 };
 
 void BM_OpenPaintAndCloseADialogOf200Controls(benchmark::State& state) {

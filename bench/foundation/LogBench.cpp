@@ -5,14 +5,14 @@
 #include <thread>
 #include <vector>
 
-#include "bench/foundation/BenchFolder.h"
 #include "foundation/Log.h"
+#include "tests/support/TempFolder.h"
 
 static void BM_LogLinesFromFourThreadsUntilWritten(benchmark::State& state) {
     const int linesPerThread = static_cast<int>(state.range(0));
     const CString text(u"ZRN 連線成功 Conneect to IP:***.**.12.34 PORT:443");
     for (auto _ : state) {
-        BenchFolder folder;
+        TempFolder folder("qv-bench");
         CLog_File log;
         log.Start(CString::FromUtf8(folder.Path()));
         std::vector<std::thread> threads;

@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "bench/foundation/BenchFolder.h"
 #include "foundation/CipherSettings.h"
 #include "foundation/DBQuery.h"
 #include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
 
 static void BM_LoadOneMegabyteColorTable(benchmark::State& state) {
     std::string plain;
@@ -16,7 +16,7 @@ static void BM_LoadOneMegabyteColorTable(benchmark::State& state) {
     }
     foundation::CipherSettings settings = foundation::DefaultCipherSettings();
     std::string cipher = dbquery::AesCbcEncryptString(plain, settings.tableKey, settings.tableIv);
-    BenchFolder folder;
+    TempFolder folder("qv-bench");
     std::filesystem::create_directories(folder.Path() + "/SYS/UPDATE");
     std::ofstream(folder.Path() + "/SYS/UPDATE/color.ini", std::ios::binary) << cipher;
     platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));

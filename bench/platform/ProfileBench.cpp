@@ -11,15 +11,13 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 struct SettingsFolder {
     SettingsFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
-        platform::SetProgramFolderForTesting(CString::FromUtf8(root.string()));
+        platform::SetProgramFolderForTesting(folder.Wide());
         // 10 sections of 50 keys, as an ASCII file and as a Big5 file with Chinese names and values.
         std::u16string ascii, chinese;
         for (int s = 0; s < 10; ++s) {
@@ -35,14 +33,9 @@ struct SettingsFolder {
         Write("big5.ini", WideToMultiByte(chinese, CP_BIG5));
         Write("write.ini", WideToAnsi(ascii));
     }
-    ~SettingsFolder() {
-        platform::SetProgramFolderForTesting(CString());
-        std::filesystem::remove_all(root);
-    }
-    void Write(const char* name, const std::string& bytes) const {
-        std::ofstream(root / name, std::ios::binary) << bytes;
-    }
-    std::filesystem::path root;
+    ~SettingsFolder() { platform::SetProgramFolderForTesting(CString()); }
+    void Write(const char* name, const std::string& bytes) const { folder.Write(name, bytes); }
+    TempFolder folder{"qv-bench"};
 };
 
 SettingsFolder& Folder() {
@@ -51,7 +44,7 @@ SettingsFolder& Folder() {
 }
 
 void BM_PlainRead(benchmark::State& state) {
-    std::string path = (Folder().root / "settings.ini").string();
+    std::string path = Folder().folder / "settings.ini";
     std::string bytes;
     for (auto _ : state) {
         platform::ReadFileBytes(path, bytes);
@@ -62,7 +55,7 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_PlainRead);
 
 void BM_PlainReadAndDecode(benchmark::State& state) {
-    std::string path = (Folder().root / "settings.ini").string();
+    std::string path = Folder().folder / "settings.ini";
     std::string bytes;
     for (auto _ : state) {
         platform::ReadFileBytes(path, bytes);

@@ -18,6 +18,7 @@
 #include "devservice/HttpsServer.h"
 #include "platform/Paths.h"
 #include "service/UpdateHttp.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -31,8 +32,6 @@ constexpr size_t kFileSize = 100u << 20;
 // A program folder that trusts the test CA through its settings file, and a published file.
 struct DownloadSetup {
     DownloadSetup() {
-        std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
-        root = mkdtemp(pattern.data());
         fs::create_directories(root + "/SYS/SET");
         fs::create_directories(root + "/fixtures/cdn");
         fs::create_directories(root + "/out");
@@ -64,8 +63,6 @@ struct DownloadSetup {
     ~DownloadSetup() {
         server.reset();
         platform::SetProgramFolderForTesting(CString());
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     bool RunCurlCommand(const std::string& output) const {
@@ -84,7 +81,8 @@ struct DownloadSetup {
     std::string caFile = QV_DEVSERVICE_CERT_DIR "/ca.crt";
     std::string certificateFile = QV_DEVSERVICE_CERT_DIR "/server.crt";
     std::string keyFile = QV_DEVSERVICE_CERT_DIR "/server.key";
-    std::string root;
+    TempFolder folder{"qv-bench"};
+    std::string root = folder.Path();
     std::string url;
     std::unique_ptr<devservice::Server> server;
 };

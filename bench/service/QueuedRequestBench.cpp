@@ -25,6 +25,7 @@
 #include "service/ZRNFrame.h"
 #include "service/ZRNSocketManager.h"
 #include "service/ZRNTcpClient.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -35,15 +36,16 @@ constexpr uint32_t kApi = 101;
 const std::string kAnswer = "{\"code\":\"00000\",\"message\":\"a short answer of the queued channel\"}";
 
 devservice::Server& Service() {
-    static std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("qv-queue-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path / "zrn");
-        std::ofstream(path / "zrn" / (std::to_string(kApi) + "-1.json"), std::ios::binary) << kAnswer;
-        return path;
+    // Destroyed after the server, which was made after it.
+    static TempFolder folder("qv-queue-bench");
+    static bool written = [] {
+        folder.Write("zrn/" + std::to_string(kApi) + "-1.json", kAnswer);
+        return true;
     }();
+    (void)written;
     static devservice::Server server([] {
         devservice::Options options;
-        options.fixtureFolder = folder.string();
+        options.fixtureFolder = folder.Path();
         options.zrnTlsPort = -1;
         options.tolmPort = -1;
         options.tolmTlsPort = -1;

@@ -27,6 +27,7 @@
 #include "service/ZRNCipher.h"
 #include "service/ZRNFrame.h"
 #include "service/ZRNTcpClient.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -71,18 +72,18 @@ std::string RequestFrame(const std::string& key, uint32_t id, uint8_t flag, uint
 
 // The local service on free ports with an answer of each size, for the whole run.
 devservice::Server& Service() {
-    static std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("qv-zrn-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path / "zrn");
+    static TempFolder folder("qv-zrn-bench");
+    static bool written = [] {
         for (size_t i = 0; i < std::size(kSizes); ++i) {
-            std::ofstream(path / "zrn" / (std::to_string(kApiBase + i) + "-1.json"), std::ios::binary)
-                << BodyOfSize(static_cast<size_t>(kSizes[i]), 'a');
+            folder.Write("zrn/" + std::to_string(kApiBase + i) + "-1.json",
+                         BodyOfSize(static_cast<size_t>(kSizes[i]), 'a'));
         }
-        return path;
+        return true;
     }();
+    (void)written;
     static devservice::Server* server = [] {
         devservice::Options options;
-        options.fixtureFolder = folder.string();
+        options.fixtureFolder = folder.Path();
         options.certificateFile = kCertDir + "/server.crt";
         options.privateKeyFile = kCertDir + "/server.key";
         auto* started = new devservice::Server(options);
@@ -90,11 +91,8 @@ devservice::Server& Service() {
         if (!started->Start(&error)) throw std::runtime_error(error);
         service::TlsTrustSettings trust{kCertDir + "/ca.crt"};
         service::SetTlsTrustSettingsForTesting(&trust);
-        std::atexit([] {
-            server->Stop();
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
+        // Stopped before the folder goes (registered after the folder was made).
+        std::atexit([] { server->Stop(); });
         return started;
     }();
     return *server;

@@ -28,7 +28,7 @@ class HttpsService {
 public:
     explicit HttpsService(const std::string& certificate = "server") {
         devservice::Options options;
-        options.fixtureFolder = fixtures_.path();
+        options.fixtureFolder = fixtures_.Path();
         options.zrnPort = -1;
         options.zrnTlsPort = -1;
         options.certificateFile = zrntest::CertPath(certificate + ".crt");
@@ -39,12 +39,12 @@ public:
     }
 
     devservice::HttpsServer& Https() { return *server_->Https(); }
-    const std::string& FixtureFolder() const { return fixtures_.path(); }
+    const std::string& FixtureFolder() const { return fixtures_.Path(); }
     std::string Url(const std::string& path) { return Https().BaseUrl() + path; }
     CString WideUrl(const std::string& path) { return CString::FromUtf8(Url(path)); }
     // Publishes a file as "/cdn/<name>".
     std::string Publish(const std::string& name, const std::string& bytes) const {
-        return WriteFile(fixtures_.path() + "/cdn/" + name, bytes);
+        return WriteFile(fixtures_.Path() + "/cdn/" + name, bytes);
     }
 
     static std::string WriteFile(const std::string& path, const std::string& bytes) {

@@ -202,7 +202,7 @@ TEST_F(MyCurlTest, UploadSendsTheDumpAndItsTextsAsMultipartInOrder) {
     for (size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<char>(i * 7);
     SUploadFormInfo info;
     info.md5 = "0123456789abcdef0123456789abcdef";
-    info.filePath = WriteFile(folder.path() + "/20260105_090000.dmp", dump);
+    info.filePath = WriteFile(folder.Path() + "/20260105_090000.dmp", dump);
     info.productId = "PLNX";
     info.mac = "A1B2C3D4E5F6";
     info.reportText = "LoginID: A123\n\nErrorCode: 0xc0000005";
@@ -239,7 +239,7 @@ TEST_F(MyCurlTest, UploadFailsWithoutSendingWhenTheDumpCannotBeRead) {
     info.md5 = "x";
     std::string response;
     CString error;
-    for (std::string path : {folder.path() + "/missing.dmp", folder.path()}) {
+    for (std::string path : {folder.Path() + "/missing.dmp", folder.Path()}) {
         info.filePath = path;
         EXPECT_EQ(899, CMyCurl::UploadFile(Url("/upload"), info, response, error)) << path;
         EXPECT_THAT(error.ToUtf8(), StartsWith("CMyCurl::RequestJSON => Failed to open/read local data"));
@@ -251,7 +251,7 @@ TEST_F(MyCurlTest, UploadRefusedByTheServerFails) {
     Server().AddPath("/upload-refused", [](const HttpRequestRecord&) { return JsonReply("{}", 500); });
     zrntest::TempFolder folder;
     SUploadFormInfo info;
-    info.filePath = WriteFile(folder.path() + "/a.dmp", "dump");
+    info.filePath = WriteFile(folder.Path() + "/a.dmp", "dump");
     std::string response;
     CString error;
     EXPECT_EQ(899, CMyCurl::UploadFile(Url("/upload-refused"), info, response, error));

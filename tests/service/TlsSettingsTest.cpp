@@ -14,8 +14,8 @@ namespace {
 class TlsSettingsTest : public testing::Test {
 protected:
     void SetUp() override {
-        platform::SetProgramFolderForTesting(CString::FromUtf8(folder_.path()));
-        std::filesystem::create_directories(folder_.path() + "/SYS/SET");
+        platform::SetProgramFolderForTesting(CString::FromUtf8(folder_.Path()));
+        std::filesystem::create_directories(folder_.Path() + "/SYS/SET");
         service::SetTlsTrustSettingsForTesting(nullptr);
     }
     void TearDown() override {
@@ -23,7 +23,7 @@ protected:
         platform::SetProgramFolderForTesting(CString());
     }
     void WriteSettings(const std::string& text) {
-        std::ofstream(folder_.path() + "/SYS/SET/SystemSetting.ini", std::ios::binary) << text;
+        std::ofstream(folder_.Path() + "/SYS/SET/SystemSetting.ini", std::ios::binary) << text;
     }
 
     zrntest::TempFolder folder_;
@@ -37,10 +37,10 @@ TEST_F(TlsSettingsTest, WithoutTheSettingOnlyTheSystemStoreIsTrusted) {
 }
 
 TEST_F(TlsSettingsTest, ARelativeCaFileIsInTheProgramFolder) {
-    std::filesystem::create_directories(folder_.path() + "/SYS/CERT");
-    std::filesystem::copy_file(zrntest::CertPath("ca.crt"), folder_.path() + "/SYS/CERT/ca.crt");
+    std::filesystem::create_directories(folder_.Path() + "/SYS/CERT");
+    std::filesystem::copy_file(zrntest::CertPath("ca.crt"), folder_.Path() + "/SYS/CERT/ca.crt");
     WriteSettings("[Cipher]\r\n[tls]\r\ncafile = SYS\\CERT\\CA.CRT\r\n");
-    EXPECT_EQ(service::GetTlsTrustSettings().caFile, folder_.path() + "/SYS/CERT/ca.crt");
+    EXPECT_EQ(service::GetTlsTrustSettings().caFile, folder_.Path() + "/SYS/CERT/ca.crt");
 
     // The setting is what lets the program trust the local service.
     zrntest::ServiceUnderTest service;

@@ -68,7 +68,7 @@ class UpdateService {
 public:
     UpdateService() {
         devservice::Options options;
-        options.fixtureFolder = fixtures_.path();
+        options.fixtureFolder = fixtures_.Path();
         options.zrnTlsPort = -1;
         options.certificateFile = zrntest::CertPath("server.crt");
         options.privateKeyFile = zrntest::CertPath("server.key");
@@ -107,7 +107,7 @@ public:
 
 private:
     void SetFile(const std::string& relative, const std::optional<std::string>& body) {
-        const std::string path = fixtures_.path() + "/" + relative;
+        const std::string path = fixtures_.Path() + "/" + relative;
         if (!body) {
             std::filesystem::remove(path);
             return;

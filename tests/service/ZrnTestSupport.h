@@ -16,6 +16,7 @@
 #include "service/ZRNCipher.h"
 #include "service/ZRNFrame.h"
 #include "service/ZRNTcpClient.h"
+#include "tests/support/TempFolder.h"
 
 namespace zrntest {
 
@@ -28,29 +29,14 @@ inline void TrustTestCa() {
     service::SetTlsTrustSettingsForTesting(&trust);
 }
 
-// A fresh folder that is removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-zrn-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using ::TempFolder;
 
 // The local service on free loopback ports, both listeners on, with a fixture folder of its own.
 class ServiceUnderTest {
 public:
     explicit ServiceUnderTest(const std::string& certificate = "server") {
         devservice::Options options;
-        options.fixtureFolder = fixtures_.path();
+        options.fixtureFolder = fixtures_.Path();
         options.certificateFile = CertPath(certificate + ".crt");
         options.privateKeyFile = CertPath(certificate + ".key");
         server_ = std::make_unique<devservice::Server>(options);
@@ -66,7 +52,7 @@ public:
 
     // Writes the answer to api/version of a channel into the fixture folder.
     void SetAnswer(devservice::ZrnChannel channel, uint32_t api, uint16_t version, const std::string& body) {
-        std::string folder = fixtures_.path() + (channel == devservice::ZrnChannel::kLogin ? "/tolm" : "/zrn");
+        std::string folder = fixtures_.Path() + (channel == devservice::ZrnChannel::kLogin ? "/tolm" : "/zrn");
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/" + std::to_string(api) + "-" + std::to_string(version) + ".json", std::ios::binary)
             << body;
