@@ -70,7 +70,60 @@ std::string FindEntryNoCase(const std::string& folder, std::u16string_view name)
 
 bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// A path split into its drive ("C:" or empty), whether it starts at the root, and its components
+// after the lexical rules: empty and "." components vanish, ".." takes the component before it away,
+// vanishes at the root and is kept at the start of a relative path (which climbs out of the folder
+// the path is taken in).
+struct LexicalPath {
+    std::u16string_view drive;
+    bool rooted = false;
+    std::vector<std::u16string_view> parts;
+};
+
+LexicalPath SplitLexically(std::u16string_view path) {
+    LexicalPath out;
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
+        out.drive = path.substr(0, 2);
+        path.remove_prefix(2);
+    }
+    out.rooted = !path.empty() && IsSeparator(path[0]);
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t next = pos;
+        while (next < path.size() && !IsSeparator(path[next])) ++next;
+        std::u16string_view part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == u".") continue;
+        if (part == u"..") {
+            if (!out.parts.empty() && out.parts.back() != u"..") {
+                out.parts.pop_back();
+            } else if (!out.rooted) {
+                out.parts.push_back(part);
+            }
+            continue;
+        }
+        out.parts.push_back(part);
+    }
+    return out;
+}
+
 }  // namespace
+
+CString NormalizePath(std::u16string_view path) {
+    if (path.empty()) return CString();
+    LexicalPath lexical = SplitLexically(path);
+    std::u16string out(lexical.drive);
+    if (lexical.rooted) out += u'\\';
+    for (size_t i = 0; i < lexical.parts.size(); ++i) {
+        if (i) out += u'\\';
+        out += lexical.parts[i];
+    }
+    // A relative path that names its folder itself stays a path.
+    if (out.empty()) out = u".";
+    return CString(std::move(out));
+}
 
 CString GetProgramFolder() { return ToWindowsPath(NativeProgramFolder()); }
 
@@ -100,16 +153,14 @@ void SetProgramFolderForTesting(const CString& folder) {
 
 std::string ResolvePath(std::u16string_view path) {
     if (path.empty()) return {};
-    std::u16string text(path);
-    std::replace(text.begin(), text.end(), u'\\', u'/');
-    std::u16string_view rest(text);
-    if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == u':') rest.remove_prefix(2);
+    LexicalPath lexical = SplitLexically(path);
 
-    // Components, lexically normalised. The program folder is already real, so only the caller's
-    // components need the case-blind lookup.
+    // The program folder is already real, so only the caller's components need the case-blind
+    // lookup; a relative path's leading ".." components climb out of it.
     std::vector<std::string> parts;
-    size_t firstCallerPart = 0;
-    if (rest.empty() || rest[0] != u'/') {
+    std::vector<std::u16string> wideParts;
+    size_t callerStart = 0;
+    if (!lexical.rooted) {
         std::string base = NativeProgramFolder();
         size_t pos = 0;
         while (pos < base.size()) {
@@ -118,26 +169,16 @@ std::string ResolvePath(std::u16string_view path) {
             if (next > pos) parts.emplace_back(base.substr(pos, next - pos));
             pos = next + 1;
         }
-        firstCallerPart = parts.size();
-    }
-    std::vector<std::u16string> wideParts(parts.size());
-    size_t pos = 0;
-    while (pos <= rest.size()) {
-        size_t next = rest.find(u'/', pos);
-        if (next == std::u16string_view::npos) next = rest.size();
-        std::u16string_view part = rest.substr(pos, next - pos);
-        pos = next + 1;
-        if (part.empty() || part == u".") continue;
-        if (part == u"..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-                wideParts.pop_back();
-                firstCallerPart = std::min(firstCallerPart, parts.size());
-            }
-            continue;
+        while (callerStart < lexical.parts.size() && lexical.parts[callerStart] == u"..") {
+            if (!parts.empty()) parts.pop_back();
+            ++callerStart;
         }
-        parts.emplace_back(WideToUtf8(part));
-        wideParts.emplace_back(part);
+        wideParts.resize(parts.size());
+    }
+    size_t firstCallerPart = parts.size();
+    for (size_t i = callerStart; i < lexical.parts.size(); ++i) {
+        parts.emplace_back(WideToUtf8(lexical.parts[i]));
+        wideParts.emplace_back(lexical.parts[i]);
     }
 
     std::string exact;

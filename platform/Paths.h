@@ -36,6 +36,13 @@ inline std::string ResolvePath(const char16_t* path) {
 inline std::string ResolvePath(const CString& path) { return ResolvePath(path.View()); }
 inline std::string ResolvePath(const std::u16string& path) { return ResolvePath(std::u16string_view(path)); }
 
+// The lexical part of ResolvePath, in the program's form: "/" becomes "\"; a leading drive ("C:")
+// is kept; empty and "." components vanish; ".." takes the component before it away, vanishes at the
+// root and is kept at the start of a relative path, which is taken in the program folder and may
+// climb out of it; a relative path that names the folder itself becomes ".". No trailing separator
+// is kept. The file system is not asked.
+CString NormalizePath(std::u16string_view path);
+
 // A file-system path (UTF-8, "/") in the program's form ("\").
 CString ToWindowsPath(std::string_view nativePath);
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
@@ -168,37 +167,8 @@ BOOL DuiSystem::IsSwitchEnabled(const CString& key) {
 }
 
 BOOL DuiSystem::CanonicalizePath(CString& path) {
-    // "." components vanish and ".." takes the component before it away, never past the root.
-    std::vector<CString> parts;
-    int start = 0;
-    for (;;) {
-        int slash = path.Find(u'\\', start);
-        parts.push_back(slash < 0 ? path.Mid(start) : path.Mid(start, slash - start));
-        if (slash < 0) break;
-        start = slash + 1;
-    }
-    std::vector<CString> kept;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const CString& part = parts[i];
-        bool last = i + 1 == parts.size();
-        if (part == u".") {
-            if (last) kept.push_back(CString());
-            continue;
-        }
-        if (part == u"..") {
-            // The first component (a drive, or empty for a rooted path) is the root.
-            if (kept.size() > 1) kept.pop_back();
-            if (last) kept.push_back(CString());
-            continue;
-        }
-        kept.push_back(part);
-    }
-    CString result;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i) result += u'\\';
-        result += kept[i];
-    }
-    if (result.IsEmpty() && !path.IsEmpty()) result = u"\\";
+    // The path resolver's own lexical rules, so the path names what the resolver will open.
+    CString result = platform::NormalizePath(path.View());
     if (result.GetLength() >= MAX_PATH) return FALSE;
     path = result;
     return TRUE;

@@ -57,8 +57,30 @@ TEST_F(PathsTest, ResolvesProgramPathsTable) {
     for (const Case& c : cases) {
         std::string expected = c.expected.starts_with("/") ? c.expected : (c.expected.empty() ? r : r + "/" + c.expected);
         EXPECT_EQ(ResolvePath(c.path), expected) << c.path.ToUtf8();
+        // The lexical part alone changes nothing the resolver finds.
+        EXPECT_EQ(ResolvePath(platform::NormalizePath(c.path.View())), expected) << c.path.ToUtf8();
     }
     EXPECT_EQ(ResolvePath(u""), "");
+}
+
+TEST(NormalizePathTest, LexicalRulesInTheProgramsForm) {
+    struct {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"C:\\a\\.\\b\\..\\c", u"C:\\a\\c"},
+        {u"C:\\a\\..\\..\\b", u"C:\\b"},  // ".." stops at the root
+        {u"\\opt\\qv\\.\\SYS\\run.exe", u"\\opt\\qv\\SYS\\run.exe"},
+        {u"/opt//qv/SYS/", u"\\opt\\qv\\SYS"},
+        {u"SYS\\..\\Updater.exe", u"Updater.exe"},
+        {u"..\\..\\x\\y", u"..\\..\\x\\y"},  // a relative path may climb out of its folder
+        {u"a\\..\\..\\b", u"..\\b"},
+        {u".\\", u"."},
+        {u"\\..", u"\\"},
+        {u"C:", u"C:"},
+        {u"", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::NormalizePath(c.in), c.out) << CString(c.in).ToUtf8();
 }
 
 TEST_F(PathsTest, ExactCaseWinsAndAmbiguityIsStable) {

@@ -203,6 +203,7 @@ TEST(CanonicalizePathTest, RemovesDotComponents) {
         {u"C:\\a\\.\\b\\..\\c", u"C:\\a\\c"},
         {u"C:\\a\\..\\..\\b", u"C:\\b"},
         {u"\\opt\\qv\\.\\SYS\\run.exe", u"\\opt\\qv\\SYS\\run.exe"},
+        {u"tools\\..\\run.exe", u"run.exe"},  // a relative path loses its own components too
     };
     for (const auto& c : cases) {
         CString path = c.in;
