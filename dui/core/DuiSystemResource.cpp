@@ -236,6 +236,9 @@ void DuiSystem::ParseDuiString(CString& text) const {
     while (open >= 0) {
         int close = text.Find(u']', open + 1);
         if (close < 0) break;
+        // After a replacement the scan looks again at the same place, where the replacement's own
+        // text begins: a marker at its very start is replaced as well.
+        int next = open + 1;
         if (close > open + 1) {
             CString key = text.Mid(open + 1, close - open - 1);
             auto it = m_mapStringPool.find(key);
@@ -253,9 +256,10 @@ void DuiSystem::ParseDuiString(CString& text) const {
                     return;
                 }
                 text = replaced;
+                next = open;
             }
         }
-        open = text.Find(u'[', open + 1);
+        open = text.Find(u'[', next);
     }
 }
 

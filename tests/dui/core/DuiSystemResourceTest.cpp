@@ -142,12 +142,19 @@ TEST_F(ResourceListTest, SubstitutionReplacesKnownMarkersAndEndsOnCycles) {
         {u"[title", u"[title"},
         {u"[[title]", u"[先生"},
         {u"[missing] and [title]", u"[missing] and 先生"},
+        // "user" is "[title]王": the marker at the start of its text is replaced too, wherever
+        // "[user]" stands.
+        {u"[user]", u"先生王"},
+        {u"x[user]", u"x先生王"},
+        {u"[user][user]", u"先生王先生王"},
+        {u"[missing][user]", u"[missing]先生王"},
     };
     for (const auto& t : texts) {
         CString text = t.text;
         system->ParseDuiString(text);
-        EXPECT_EQ(text, t.expected);
+        EXPECT_EQ(text, t.expected) << CString(t.text).ToUtf8();
     }
+    EXPECT_EQ(system->GetString(u"user"), u"先生王");
 
     // "loop.a" and "loop.b" refer to each other: the substitution stops and says so.
     CString looped = system->GetString(u"loop.a");
