@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/Paths.h"
+
 struct HDROP__ {
     std::vector<std::u16string> paths;
     POINT point{};
@@ -75,6 +77,69 @@ bool DropFilesOnWindow(HWND hwnd, POINT clientPoint, const std::vector<std::u16s
     SendMessage(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0);
     DragFinish(handle);
     return true;
+}
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// The local path of one "file:" URI, empty when it is not one.
+std::string LocalPathOf(std::string_view uri) {
+    if (!StartsWithNoCase(uri, "file:")) return {};
+    uri.remove_prefix(5);
+    if (uri.starts_with("//")) {
+        uri.remove_prefix(2);
+        size_t slash = uri.find('/');
+        if (slash == std::string_view::npos) return {};
+        std::string_view host = uri.substr(0, slash);
+        if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) return {};
+        uri.remove_prefix(slash);
+    }
+    // The query and fragment of a URI are not part of the path.
+    uri = uri.substr(0, uri.find_first_of("?#"));
+    std::string path;
+    for (size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size()) {
+            int high = HexDigitValue(static_cast<unsigned char>(uri[i + 1]));
+            int low = HexDigitValue(static_cast<unsigned char>(uri[i + 2]));
+            if (high >= 0 && low >= 0) {
+                path.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        path.push_back(uri[i]);
+    }
+    if (!path.starts_with("/") || path.find('\0') != std::string::npos) return {};
+    return path;
+}
+
+}  // namespace
+
+std::vector<std::u16string> FilesFromUriList(std::string_view uriList) {
+    std::vector<std::u16string> files;
+    size_t pos = 0;
+    while (pos < uriList.size()) {
+        size_t end = uriList.find('\n', pos);
+        if (end == std::string_view::npos) end = uriList.size();
+        std::string_view line = uriList.substr(pos, end - pos);
+        pos = end + 1;
+        auto blank = [](char c) { return c == '\r' || c == ' ' || c == '\t'; };
+        while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+        while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') continue;
+        std::string path = LocalPathOf(line);
+        if (!path.empty()) files.push_back(ToWindowsPath(path).Str());
+    }
+    return files;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/WinUser.h"
@@ -32,5 +33,11 @@ namespace platform {
 // (the handle is freed afterwards when the receiver has not done so). False when the window does not
 // accept files or is not a window.
 bool DropFilesOnWindow(HWND hwnd, POINT clientPoint, const std::vector<std::u16string>& paths);
+
+// The files of a dragged "text/uri-list" (one URI a line, "#" lines are comments), as paths in the
+// program's form: "file:" URIs of this machine (no host, or "localhost"), percent-decoded. Other
+// URIs (other schemes, other hosts), and paths that are not absolute or hold a null character after
+// decoding, are left out.
+std::vector<std::u16string> FilesFromUriList(std::string_view uriList);
 
 }  // namespace platform

@@ -35,6 +35,8 @@ void ReleaseKey(unsigned keyval, unsigned unshifted = 0);
 void TapKey(unsigned keyval);
 // The pointer left every window (moved onto the desktop).
 void LeaveAllWindows();
+// Files (paths in the program's form) dragged from another program and dropped at a screen point.
+void DropFiles(int x, int y, const std::vector<std::u16string>& paths);
 
 // What the screen shows at a point: the presented pixels of the frontmost visible window there
 // (0xAARRGGBB), 0 where no window is.

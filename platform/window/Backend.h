@@ -33,6 +33,7 @@ struct InputEvent {
         FocusOut,     // the display took the keyboard away from the program
         CloseRequest, // the window manager asked a window to close
         RestoreRequest,  // the window manager restored a minimised window
+        FileDrop,     // files were dropped at `screen`: `files`, paths in the program's form
     };
     Kind kind = Kind::PointerMove;
     int topLevel = -1;  // backend id of the top-level window it arrived on, when known
@@ -46,6 +47,7 @@ struct InputEvent {
     char32_t character = 0;  // the character the key types, 0 for none
     bool shift = false, control = false, alt = false;
     Clock::Monotonic time{};
+    std::vector<std::u16string> files;
 };
 
 struct MonitorDesc {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/DropFiles.h"
 #include "platform/WinApp.h"
 #include "platform/window/Core.h"
 
@@ -132,6 +133,11 @@ public:
         g_signal_connect(w.window, "focus-out-event", G_CALLBACK(&OnFocus), data);
         g_signal_connect(w.window, "delete-event", G_CALLBACK(&OnDelete), data);
         g_signal_connect(w.window, "window-state-event", G_CALLBACK(&OnWindowState), data);
+        // Files dragged from a file manager arrive as a URI list; GTK answers the drag itself.
+        static char uriList[] = "text/uri-list";
+        static const GtkTargetEntry kDropTargets[] = {{uriList, 0, 0}};
+        gtk_drag_dest_set(w.window, GTK_DEST_DEFAULT_ALL, kDropTargets, 1, GDK_ACTION_COPY);
+        g_signal_connect(w.window, "drag-data-received", G_CALLBACK(&OnDragData), data);
         gtk_widget_show_all(w.overlay);
     }
 
@@ -522,6 +528,19 @@ private:
             QueueInput(Base(InputEvent::Kind::RestoreRequest, IdOf(data), 0, 0, 0));
         }
         return FALSE;
+    }
+
+    static void OnDragData(GtkWidget* widget, GdkDragContext*, gint x, gint y, GtkSelectionData* selection,
+                           guint, guint, gpointer data) {
+        const guchar* bytes = gtk_selection_data_get_data(selection);
+        gint length = gtk_selection_data_get_length(selection);
+        if (!bytes || length <= 0) return;
+        int originX = 0, originY = 0;
+        if (GdkWindow* g = gtk_widget_get_window(widget)) gdk_window_get_origin(g, &originX, &originY);
+        InputEvent ev = Base(InputEvent::Kind::FileDrop, IdOf(data), originX + x, originY + y, 0);
+        ev.files = FilesFromUriList(
+            std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
+        if (!ev.files.empty()) QueueInput(ev);
     }
 
     // ---- The core's GLib source ----

@@ -361,6 +361,15 @@ void LeaveAllWindows() {
     if (HeadlessBackend* b = Headless()) QueueInput(b->MakeEvent(InputEvent::Kind::PointerLeft));
 }
 
+void DropFiles(int x, int y, const std::vector<std::u16string>& paths) {
+    if (HeadlessBackend* b = Headless()) {
+        InputEvent e = b->MakeEvent(InputEvent::Kind::FileDrop);
+        e.screen = POINT{x, y};
+        e.files = paths;
+        QueueInput(e);
+    }
+}
+
 uint32_t ScreenPixel(int x, int y) {
     HeadlessBackend* b = Headless();
     return b ? b->PixelAt(x, y) : 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/DropFiles.h"
 #include "platform/window/Core.h"
 
 namespace platform::window {
@@ -206,6 +207,18 @@ WindowObject* GeometricWindowAt(POINT screen) {
         }
     }
     return nullptr;
+}
+
+// Files dropped on the screen go to the window under the point, or to its nearest ancestor that
+// accepts files (DragAcceptFiles on a dialog covers its controls), never while its top-level window
+// is disabled (a modal dialog runs over it).
+void DeliverFileDrop(const InputEvent& e) {
+    WindowObject* w = GeometricWindowAt(e.screen);
+    if (!w || (TopLevelOf(w)->style & WS_DISABLED)) return;
+    while (w && !(w->exStyle & WS_EX_ACCEPTFILES)) w = w->IsChild() ? Lookup(w->parent) : nullptr;
+    if (!w) return;
+    POINT origin = ClientOriginScreen(w);
+    DropFilesOnWindow(w->hwnd, POINT{e.screen.x - origin.x, e.screen.y - origin.y}, e.files);
 }
 
 void PostLeave(HWND hwnd) {
@@ -694,6 +707,7 @@ bool ConvertNextInput() {
                 }
             }
             break;
+        case InputEvent::Kind::FileDrop: DeliverFileDrop(e); break;
     }
     return true;
 }
