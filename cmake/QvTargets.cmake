@@ -30,7 +30,10 @@ function(qv_test name)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
   if(ARG_GUI)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui)
+    # GUI tests share the one X display: they look at its pixels and drive its pointer, so they run
+    # one at a time.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui
+                         RESOURCE_LOCK x_display)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()

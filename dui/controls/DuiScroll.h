@@ -74,6 +74,8 @@ public:
     int GetThumbState() const { return m_enThumbState; }
     BOOL IsHover() const { return m_bHover; }
     int GetArrowSize() const { return m_nArrowLen; }
+    // The arrow size of a bar whose owner sizes it (a panel's "scroll width").
+    void SetArrowSize(int nSize) { m_nArrowLen = nSize; }
     CRect GetThumbRect() const { return m_rcBlock; }
     BOOL IsAutoPageRange() const { return m_bAutoCalcRange; }
     int GetDragAnchor() const { return m_nDownTop; }

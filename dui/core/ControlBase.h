@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "dui/core/DuiObject.h"
+#include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiPosition.h"
 #include "platform/DC.h"
 #include "platform/WinUser.h"
 
 class CDlgBase;
+class CDlgPopup;
 
 // Event numbers a control reports (SendParentMessage) or gives its handler chain (CallDuiHandler).
 constexpr UINT DUI_MSG_BUTTON_DOWN = 1;
@@ -167,6 +169,16 @@ public:
     UINT GetTooltipControlId() const;
     void SetTooltipControlId(UINT uControlID);
 
+    // ---- Popups ----
+    // Closes the control's previous popup, then creates `pPopup` over the owner window at `rc` (the
+    // owner window's client coordinates), with the close message `uMessageID`, and shows it when
+    // asked. The control keeps a checked reference: the popup deletes itself when it closes. A popup
+    // whose window cannot be made is deleted.
+    void OpenPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
+    // WM_CLOSE to the control's popup while its window exists; the popup is forgotten.
+    void ClosePopup();
+    CDlgPopup* GetPopup() const { return m_popup.Get(); }
+
     // ---- Events and the handler chain ----
     // FALSE unless both are given; then whether the id or the name is this control's.
     BOOL IsThisObject(UINT uID, const CString& strName) const;
@@ -298,6 +310,7 @@ protected:
     std::shared_ptr<void> m_spOwnedObject;       // attached by derived controls
     int m_nScrollOffsetX = 0;
     int m_nScrollOffsetY = 0;
+    DuiObjectRef<CDlgPopup> m_popup;  // the popup the control opened, while it exists
 
 private:
     // The left and right double click, and the wheel and the page wheel, share their routing.

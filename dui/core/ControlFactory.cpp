@@ -11,7 +11,10 @@
 #include "dui/controls/NativeWnd.h"
 #include "dui/controls/Shapes.h"
 #include "dui/core/ControlBase.h"
+#include "dui/core/DuiLayout.h"
+#include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/MenuItem.h"
 #include "platform/String.h"
 
 bool DuiFactoryTagMatches(LPCTSTR lpszTag, LPCTSTR lpszOwnTag) {
@@ -38,8 +41,8 @@ struct BuiltinType {
 // A control class of the program: its own tag, made on (owner window, parent).
 #define DUI_BUILTIN_TYPE(name, Class) constexpr BuiltinType k##name = {&Class::GetClassTag, &DuiCreateControl<Class>};
 
-DUI_PENDING_TYPE(Div, u"div")
-DUI_PENDING_TYPE(Layout, u"layout")
+DUI_BUILTIN_TYPE(Div, CDuiPanel)
+DUI_BUILTIN_TYPE(Layout, CDuiLayout)
 DUI_BUILTIN_TYPE(NativeWnd, CDuiNativeWnd)
 DUI_BUILTIN_TYPE(Button, CDuiButton)
 DUI_BUILTIN_TYPE(ImgBtn, CImageButton)
@@ -64,7 +67,7 @@ DUI_PENDING_TYPE(Progress, u"progress")
 DUI_PENDING_TYPE(Slider, u"slider")
 DUI_PENDING_TYPE(TabCtrl, u"tabctrl")
 DUI_BUILTIN_TYPE(Text, CDuiText)
-DUI_PENDING_TYPE(MenuItem, u"menuitem")
+DUI_BUILTIN_TYPE(MenuItem, CMenuItem)
 DUI_PENDING_TYPE(Edit, u"edit")
 DUI_PENDING_TYPE(RichEdit, u"richedit")
 DUI_PENDING_TYPE(ComboBox, u"combobox")

@@ -7,8 +7,8 @@
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/DuiMenu.h"
 #include "dui/core/DuiTask.h"
-#include "dui/core/LaterClasses.h"
 
 namespace {
 
@@ -300,10 +300,10 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
     const CString& action = m_strAction;
     const bool click = uMsg == DUI_MSG_BUTTON_UP;
     if (action.Left(5) == u"menu:") {
-        DuiLater::MenuRequest request;
+        DuiMenuRequest request;
         request.xml = action.Mid(5);
         request.opener = this;
-        request.dialog = dialog;
+        request.owner = dialog;
         if (m_nMenuPosCount < 2) {
             request.point = CPoint(m_rc.left + m_rc.Width() / 2, m_rc.bottom);
         } else {
@@ -315,7 +315,7 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
             request.moveLeft = m_posMenu[2].fromFar != FALSE;
             request.moveUp = m_posMenu[3].fromFar != FALSE;
         }
-        DuiLater::ShowPopupMenu(request);
+        DuiOpenMenu(request);
         return 0;
     }
     // A link also opens on the release of the left button.

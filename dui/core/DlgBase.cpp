@@ -1,6 +1,7 @@
 // CDlgBase: construction, the dialog XML and its attributes, OnInitDialog, sizing and placement, the
 // control lookups, the skin message box and the saved state.
 #include "dui/core/DlgBase.h"
+#include "dui/core/DlgPopup.h"
 
 #include <rapidjson/document.h>
 
@@ -699,8 +700,16 @@ int CDlgBase::RunMessageBox(const DuiMessageBoxRequest& request) {
 
 void CDlgBase::OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow) {
     CloseDlgPopup();
+    if (!pPopup) return;
     ClientToScreen(&rc);
-    if (DuiLater::OpenPopupWindow(this, pPopup, rc, uMessageID, bShow)) m_pWndPopup = pPopup;
+    if (!pPopup->GetParentObject()) pPopup->SetParentObject(this);
+    // A popup whose window cannot be made is still the opener's: it goes.
+    if (!pPopup->Create(this, rc, uMessageID)) {
+        delete pPopup;
+        return;
+    }
+    m_pWndPopup = pPopup;
+    if (bShow) pPopup->ShowWindow(SW_SHOW);
 }
 
 void CDlgBase::CloseDlgPopup() {
@@ -708,8 +717,11 @@ void CDlgBase::CloseDlgPopup() {
         m_pFocusControl->SetControlFocus(FALSE);
         m_pFocusControl = nullptr;
     }
-    if (m_pWndPopup) DuiLater::ClosePopupWindow(m_pWndPopup);
-    m_pWndPopup = nullptr;
+    // The popup may have closed and deleted itself already: the reference then answers null.
+    if (CDlgPopup* popup = m_pWndPopup.Get(); popup && ::IsWindow(popup->GetSafeHwnd())) {
+        ::SendMessage(popup->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
+    m_pWndPopup.Reset();
 }
 
 // ---- Saved state -------------------------------------------------------------------------------------

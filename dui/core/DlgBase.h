@@ -196,6 +196,7 @@ public:
     void ForgetControl(CControlBase* pControl);
     void OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
     void CloseDlgPopup();
+    CDlgPopup* GetCurrentPopup() const { return m_pWndPopup.Get(); }
     // The skin message box "dlg_msgbox", modal; its result (0 when it cannot be shown).
     static int DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption = u"", UINT uType = 0,
                              int nWidth = 0, int nHeight = 0);
@@ -222,6 +223,8 @@ public:
     // The first body control under the point decides whether the dropped page is taken.
     BOOL DropControl(CPoint point, const CString& strPageXml, const CString& strPageKind);
     BOOL IsControlDragActive() const { return m_bDragging; }
+    // Where the dragged page is now (client coordinates); (-1, -1) without an active drag.
+    CPoint GetDragCurrentPoint() const { return m_ptDragCurrent; }
     BOOL IsControlDragPending() const { return m_bDragPending; }
     CControlBase* GetDragSource() const { return m_pDragSource; }
     // The next (previous) body tab stop after the focus control.
@@ -340,7 +343,7 @@ protected:
     CFont m_font;
     HICON m_hIcon = nullptr;
     int m_nAppWin = 0;
-    CDlgPopup* m_pWndPopup = nullptr;  // not owned
+    DuiObjectRef<CDlgPopup> m_pWndPopup;  // the current popup while it exists
     COLORREF m_clrBK = RGB(0x20, 0x20, 0x20);
     CBitmap m_BKImage;
     CSize m_sizeBKImage{100, 100};

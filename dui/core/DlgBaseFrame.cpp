@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DlgSkin.h"
 #include "dui/core/DuiHandler.h"
+#include "dui/core/DuiMenu.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/DuiTask.h"
 #include "dui/core/LaterClasses.h"
@@ -137,7 +139,7 @@ int CDlgBase::OnMaximizeLite() {
     return 1;
 }
 
-void CDlgBase::OnSkin() { DuiLater::OpenSkinChooser(this); }
+void CDlgBase::OnSkin() { DuiOpenSkinChooser(this); }
 
 void CDlgBase::OnMaxRestore() {
     CControlBase* button = GetBaseControl(CString(u"button.max"));
@@ -425,15 +427,15 @@ void CDlgBase::ShowTrayMenu() {
     CString name = m_strTrayMenuName.IsEmpty() ? CString(u"menu_tray") : m_strTrayMenuName;
     if (name.IsEmpty()) return;
     SetForegroundWindow();
-    DuiLater::MenuRequest request;
+    DuiMenuRequest request;
     request.xml = name;
     request.opener = this;
-    request.dialog = this;
+    request.owner = this;
     request.handler = m_pTrayHandler;
     ::GetCursorPos(&request.point);
     request.message = DUI_WM_MENU_CLOSED;
     request.tray = true;
-    DuiLater::ShowPopupMenu(request);
+    DuiOpenMenu(request);
 }
 
 LRESULT CDlgBase::OnInterprocessMessage(WPARAM wParam, LPARAM) {

@@ -89,6 +89,10 @@ public:
     static void SetNextObjectIdForTesting(UINT next);
 
 protected:
+    // Ends the alive token early, at the start of a derived destructor, so that no checked reference
+    // reaches the object while its parts are being taken down.
+    void ExpireAliveToken() { m_alive.reset(); }
+
     UINT m_uID;
     CString m_strName;
     CRect m_rc;

@@ -31,23 +31,6 @@ BOOL SetComboValue(CControlBase*, const CString&) {
     return FALSE;
 }
 
-BOOL OpenPopupWindow(CDlgBase*, CDlgPopup*, CRect, UINT, BOOL) {
-    ReportMissing(u"CDlgBase::OpenDlgPopup", u"the popup window");
-    return FALSE;
-}
-
-void ClosePopupWindow(CDlgPopup*) { ReportMissing(u"CDlgBase::CloseDlgPopup", u"the popup window"); }
-
-BOOL ShowPopupMenu(const MenuRequest& request) {
-    ReportMissing(request.tray ? u"CDlgBase tray menu" : u"CControlBase menu action", u"the menu window");
-    return FALSE;
-}
-
-BOOL OpenSkinChooser(CDlgBase*) {
-    ReportMissing(u"CDlgBase::OnSkin", u"the skin chooser");
-    return FALSE;
-}
-
 BOOL ChooseSkinPictureFile(HWND, CString&) {
     ReportMissing(u"CDlgBase skin message 1002", u"the file-open dialog");
     return FALSE;

@@ -169,8 +169,10 @@ public:
             gtk_window_set_default_size(gw, width, height);
             gtk_window_resize(gw, width, height);
         }
-        // Pictures with per-pixel alpha (shadows) only show on a compositing display.
-        bool show = s.visible && (!s.perPixelAlpha || composited_);
+        // Without a compositing display a picture with per-pixel alpha shows opaque (popups and menus
+        // stay usable); a click-through one, a shadow, would only cover what lies under it and stays
+        // hidden.
+        bool show = s.visible && (!s.perPixelAlpha || composited_ || !s.clickThrough);
         if (show && !w.mapped) {
             gtk_widget_show(w.window);
             gtk_window_move(gw, s.rect.left, s.rect.top);

@@ -21,8 +21,14 @@ class ControlFactoryTest : public DuiRuntimeTest {};
 TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirControlExists) {
     ASSERT_EQ(system_->GetControlFactoryCount(), 37);
     // Tags whose control class is not part of the program yet create nothing.
-    for (const char16_t* tag : {u"div", u"edit", u"flash"}) {
+    for (const char16_t* tag : {u"listctrl", u"edit", u"flash"}) {
         EXPECT_EQ(DuiSystem::CreateControlByName(tag, nullptr, nullptr), nullptr) << CString(tag).ToUtf8();
+    }
+    // The core's own: the panel, the split layout and the menu item.
+    for (const char16_t* tag : {u"div", u"layout", u"menuitem"}) {
+        std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(tag, nullptr, nullptr));
+        ASSERT_NE(made, nullptr) << CString(tag).ToUtf8();
+        EXPECT_EQ(CString(made->GetClassName()), CString(tag));
     }
 }
 

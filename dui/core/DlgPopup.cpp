@@ -1,0 +1,720 @@
+#include "dui/core/DlgPopup.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "dui/controls/ControlSupport.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/UiThreadCheck.h"
+#include "platform/WindowDC.h"
+
+namespace {
+
+constexpr UINT kAnimationInterval = 30;
+
+BOOL FlagValue(const CString& value) { return wtoi16(value) != 0 ? TRUE : FALSE; }
+
+CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
+
+}  // namespace
+
+CDlgPopup::CDlgPopup() = default;
+
+CDlgPopup::~CDlgPopup() {
+    // References to the popup answer null from here on.
+    ExpireAliveToken();
+    m_bSelfDelete = false;
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        // Deleted by its opener while its window lives: the window goes first, while the popup is whole.
+        ::DestroyWindow(m_hWnd);
+    }
+    RemoveAllDuiTimer();
+    m_pControl = nullptr;
+    m_pFocusControl = nullptr;
+    m_vecControl.clear();
+    m_vecArea.clear();
+    // A handler bound to the popup (a tray menu's) is the runtime's and outlives it.
+    if (m_pDuiHandler && m_pDuiHandler->GetDuiObject() == this) m_pDuiHandler->SetDuiObject(nullptr);
+}
+
+// ---- Loading -----------------------------------------------------------------------------------------
+
+BOOL CDlgPopup::LoadXmlFile(const CString& strXmlFile) {
+    m_strXmlFile = strXmlFile;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    DuiXmlDocument doc;
+    if (system && system->LoadXmlFile(doc, strXmlFile)) {
+        DuiXmlNode node = doc.Child(u"popup");
+        if (node.IsValid()) Load(node, TRUE);
+    }
+    return TRUE;
+}
+
+BOOL CDlgPopup::Load(DuiXmlNode node, BOOL bLoadSubControl) {
+    BOOL result = CDuiObject::Load(node, TRUE);
+    if (bLoadSubControl) {
+        SetRect(CRect(0, 0, m_nWidth, m_nHeight));
+        if (node.IsValid()) InitUI(m_rc, node);
+        if (m_pDuiHandler) m_pDuiHandler->OnInit();
+    }
+    return result;
+}
+
+void CDlgPopup::InitUI(CRect, DuiXmlNode node) {
+    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
+        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
+        if (!control) return;
+        if (!control->Load(child, TRUE)) return;
+        TakeControl(std::move(control));
+    });
+    m_bOpen = TRUE;
+}
+
+void CDlgPopup::TakeControl(std::unique_ptr<CControlBase> control, size_t index) {
+    auto& list = control->IsClass(u"area") ? m_vecArea : m_vecControl;
+    if (index >= list.size()) {
+        list.push_back(std::move(control));
+    } else {
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(control));
+    }
+}
+
+HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"bkmode") {
+        if (strValue == u"image") {
+            m_nBkMode = DUI_POPUP_BK_IMAGE;
+        } else if (strValue == u"frame") {
+            m_nBkMode = DUI_POPUP_BK_FRAME;
+        } else if (strValue == u"mid") {
+            m_nBkMode = DUI_POPUP_BK_MID;
+        } else {
+            return E_FAIL;
+        }
+        return 0;
+    }
+    if (strName == u"bkimg") {
+        std::unique_ptr<Gdiplus::Image> image = LoadDuiImageValue(strValue, m_bImageEcm);
+        if (!image) return E_FAIL;
+        m_pImage = std::move(image);
+        m_nImageWidth = static_cast<int>(m_pImage->GetWidth());
+        m_nImageHeight = static_cast<int>(m_pImage->GetHeight());
+        if (m_hWnd) Invalidate();
+        return bLoading;
+    }
+    struct IntAttribute {
+        const char16_t* name;
+        int* target;
+        HRESULT result;
+    };
+    const IntAttribute ints[] = {
+        {u"translucent", &m_nTranslucent, 0}, {u"width", &m_nWidth, 1},      {u"height", &m_nHeight, 1},
+        {u"framesize", &m_nFrameSize, 1},     {u"width-lt", &m_nWLT, 1},      {u"height-lt", &m_nHLT, 1},
+        {u"width-rb", &m_nWRB, 1},            {u"height-rb", &m_nHRB, 1},
+    };
+    for (const IntAttribute& entry : ints) {
+        if (strName == entry.name) {
+            *entry.target = wtoi16(strValue);
+            return entry.result;
+        }
+    }
+    struct FlagAttribute {
+        const char16_t* name;
+        BOOL* target;
+        HRESULT result;
+    };
+    const FlagAttribute flags[] = {
+        {u"bkalpha", &m_bBkAlpha, 0},  {u"img-ecm", &m_bImageEcm, 0}, {u"autoclose", &m_bAutoClose, 1},
+        {u"topmost", &m_bTopMost, 1}, {u"noframe", &m_bNoFrame, 1},
+    };
+    for (const FlagAttribute& entry : flags) {
+        if (strName == entry.name) {
+            *entry.target = FlagValue(strValue);
+            return entry.result;
+        }
+    }
+    return E_FAIL;
+}
+
+// ---- The window --------------------------------------------------------------------------------------
+
+BOOL CDlgPopup::Create(CWnd* pOwner, CRect rc, UINT uMessageID) {
+    CheckDuiUiThread("CDlgPopup::Create");
+    m_nX = rc.left;
+    m_nY = rc.top;
+    m_uMessageID = uMessageID;
+    if (m_nWidth == 0 || m_nHeight == 0) {
+        m_nWidth = rc.Width();
+        m_nHeight = rc.Height();
+    }
+    ScaleByDpi(m_nWidth, m_nHeight);
+    m_hWndOwner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
+    DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME;
+    DWORD exStyle = WS_EX_TOOLWINDOW | (m_bTopMost ? WS_EX_TOPMOST : 0);
+    if (!CreateEx(exStyle, nullptr, u"", style, m_nX, m_nY, m_nWidth, m_nHeight, m_hWndOwner, nullptr)) return FALSE;
+    m_bSelfDelete = true;
+    return TRUE;
+}
+
+void CDlgPopup::Discard() {
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        DestroyWindow();
+        return;
+    }
+    delete this;
+}
+
+void CDlgPopup::OnCreate() {
+    if (m_nBkMode == DUI_POPUP_BK_IMAGE && m_pImage) {
+        SetWindowPos(static_cast<HWND>(nullptr), m_nX, m_nY, m_nImageWidth, m_nImageHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        m_nWidth = m_nImageWidth;
+        m_nHeight = m_nImageHeight;
+    }
+    Invalidate();
+    m_bCreated = TRUE;
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    InitWindow(rcClient);
+    m_uTimerID = AddDuiTimer(kAnimationInterval, CString(), 0);
+    m_bOpen = TRUE;
+}
+
+void CDlgPopup::InitWindow(CRect) {
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SetHWND(m_hWnd);
+    for (size_t i = 0; i < m_vecArea.size(); ++i) m_vecArea[i]->SetHWND(m_hWnd);
+}
+
+void CDlgPopup::OnTimer(UINT uTimerID) {
+    if (uTimerID != m_uTimerID || m_uTimerID == 0) return;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->OnTimer();
+}
+
+LRESULT CDlgPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    ++m_nDispatchDepth;
+    LRESULT result = HandleMessage(message, wParam, lParam);
+    if (--m_nDispatchDepth == 0 && m_bDeletePending) delete this;
+    return result;
+}
+
+void CDlgPopup::PostNcDestroy() {
+    m_bCreated = FALSE;
+    if (!m_bSelfDelete) return;
+    if (m_nDispatchDepth > 0) {
+        m_bDeletePending = true;
+        return;
+    }
+    delete this;
+}
+
+LRESULT CDlgPopup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE: {
+            LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+            if (result != -1) OnCreate();
+            return result;
+        }
+        case WM_DESTROY:
+            RemoveAllDuiTimer();
+            m_uTimerID = 0;
+            m_bCreated = FALSE;
+            return CWnd::WindowProc(message, wParam, lParam);
+        case WM_CLOSE: OnCloseRequest(); return 0;
+        case WM_PAINT: OnPaint(); return 0;
+        case WM_ERASEBKGND: return TRUE;
+        case WM_NCCALCSIZE: return 0;
+        case WM_NCHITTEST: return HTCLIENT;
+        case WM_GETMINMAXINFO:
+            // No resize frame is ever dragged: the popup keeps the size its skin gives, however small.
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{0, 0};
+            return 0;
+        case WM_NCACTIVATE: return OnNcActivate(static_cast<BOOL>(wParam));
+        case WM_MOUSEMOVE: OnMouseMove(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_MOUSELEAVE: OnMouseLeave(); return 0;
+        case WM_MOUSEHOVER: return 0;
+        case WM_MOUSEWHEEL:
+            return OnMouseWheel(static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam)), PointFromLParam(lParam)) ? 0 : 1;
+        case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_LBUTTONDBLCLK: OnLButtonDblClk(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_RBUTTONDOWN: OnRButtonDown(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_RBUTTONUP: OnRButtonUp(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_RBUTTONDBLCLK: OnRButtonDblClk(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP: {
+            LRESULT handled = OnKey(message == WM_KEYDOWN, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+            if (handled) return 0;
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CDlgPopup::OnCloseRequest() {
+    m_bOpen = FALSE;
+    HWND self = m_hWnd;
+    if (m_hWndOwner && m_uMessageID) ::SendMessage(m_hWndOwner, m_uMessageID, 1, 0);
+    // The owner's answer may have closed the window already.
+    if (::IsWindow(self)) ::DestroyWindow(self);
+}
+
+BOOL CDlgPopup::CloseWindow() {
+    if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
+    m_bOpen = FALSE;
+    return TRUE;
+}
+
+BOOL CDlgPopup::OnNcActivate(BOOL bActive) {
+    if (!bActive && m_bAutoClose) {
+        CloseWindow();
+        return TRUE;
+    }
+    m_bActive = bActive;
+    if (!bActive) {
+        m_bTracking = FALSE;
+        m_bIsLButtonDblClk = FALSE;
+        if (CControlBase* hover = m_pControl) {
+            if (m_bIsLButtonDown) {
+                m_bIsLButtonDown = FALSE;
+                hover->OnLButtonUp(0, CPoint(-1, -1));
+            } else {
+                hover->OnMouseMove(0, CPoint(-1, -1));
+            }
+            m_pControl = nullptr;
+        }
+        Invalidate();
+    }
+    return TRUE;
+}
+
+// ---- Painting ----------------------------------------------------------------------------------------
+
+void CDlgPopup::OnPaint() {
+    CPaintDC dc(this);
+    if (m_bCreated) Render(dc);
+}
+
+void CDlgPopup::RedrawNow() {
+    if (!m_bCreated || !m_hWnd) return;
+    CClientDC dc(this);
+    Render(dc);
+}
+
+void CDlgPopup::Render(CDC& target) {
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (rcClient.Width() <= 0 || rcClient.Height() <= 0) return;
+    CDC memDC;
+    memDC.CreateCompatibleDC(&target);
+    CBitmap bitmap;
+    bitmap.Attach(CreateDIB32(rcClient));
+    if (!bitmap.GetSafeHandle()) return;
+    HBITMAP oldBitmap = memDC.SelectObject(&bitmap);
+    memDC.SetBkMode(TRANSPARENT);
+
+    if (m_pImage) {
+        Gdiplus::Graphics graphics(memDC.GetSafeHdc());
+        if (m_nBkMode == DUI_POPUP_BK_FRAME) {
+            DrawImageFrame(graphics, m_pImage.get(), rcClient, 0, 0, m_nImageWidth, m_nImageHeight, m_nFrameSize);
+        } else if (m_nBkMode == DUI_POPUP_BK_MID) {
+            DrawImageFrameSides(graphics, m_pImage.get(), rcClient, 0, 0, m_nImageWidth, m_nImageHeight, m_nWLT, m_nHLT,
+                                m_nWRB, m_nHRB);
+        } else {
+            graphics.DrawImage(m_pImage.get(), 0, 0, m_nImageWidth, m_nImageHeight);
+        }
+    } else if (m_bNoFrame) {
+        memDC.FillSolidRect(&rcClient, RGB(255, 255, 255));
+    } else {
+        memDC.FillSolidRect(&rcClient, RGB(0, 147, 209));
+        CRect rcFace = rcClient;
+        rcFace.DeflateRect(1, 1);
+        memDC.FillSolidRect(&rcFace, RGB(255, 255, 255));
+    }
+
+    DrawWindow(memDC, rcClient);
+    DrawWindowTop(memDC, rcClient);
+    for (size_t i = 0; i < m_vecArea.size(); ++i) m_vecArea[i]->Draw(memDC, rcClient);
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->Draw(memDC, rcClient);
+
+    ModifyStyleEx(0, WS_EX_LAYERED);
+    CPoint ptWindow(0, 0);
+    ClientToScreen(&ptWindow);
+    CSize size(rcClient.Width(), rcClient.Height());
+    CPoint ptSource(0, 0);
+    BLENDFUNCTION blend;
+    blend.BlendOp = AC_SRC_OVER;
+    blend.BlendFlags = 0;
+    blend.SourceConstantAlpha = static_cast<BYTE>(std::clamp(m_nTranslucent, 0, 255));
+    blend.AlphaFormat = AC_SRC_ALPHA;
+    DWORD flags = 0;
+    if (m_bBkAlpha) flags = m_pImage ? ULW_ALPHA : ULW_COLORKEY;
+    ::UpdateLayeredWindow(m_hWnd, target.GetSafeHdc(), &ptWindow, &size, memDC.GetSafeHdc(), &ptSource, RGB(0, 0, 0),
+                          &blend, flags);
+    memDC.SelectObject(oldBitmap);
+}
+
+void CDlgPopup::DrawWindow(CDC&, CRect) {}
+void CDlgPopup::DrawWindowTop(CDC&, CRect) {}
+
+void CDlgPopup::ClearControlsUpdate() {
+    for (size_t i = 0; i < m_vecArea.size(); ++i) m_vecArea[i]->SetUpdate(FALSE);
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SetUpdate(FALSE);
+    if (m_hWnd) Invalidate();
+}
+
+LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
+    if (!pControl) return 0;
+    if (bUpdate) pControl->SetUpdate(FALSE);
+    if (m_bOpen) {
+        bool after = false;
+        for (size_t i = 0; i < m_vecControl.size(); ++i) {
+            CControlBase* control = m_vecControl[i].get();
+            if (control == pControl) {
+                after = true;
+                continue;
+            }
+            if (!after || !control->GetVisible()) continue;
+            CRect overlap;
+            CRect rcControl = control->GetRect();
+            if (!overlap.IntersectRect(&rcControl, &rect)) continue;
+            control->SetUpdate(FALSE);
+            rect.UnionRect(&rect, &rcControl);
+        }
+    }
+    if (m_hWnd) InvalidateRect(&rect, TRUE);
+    return 0;
+}
+
+// ---- Controls ----------------------------------------------------------------------------------------
+
+CControlBase* CDlgPopup::GetControl(UINT uControlID) {
+    for (const auto* list : {&m_vecControl, &m_vecArea}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            CControlBase* control = (*list)[i].get();
+            if (control->GetID() == uControlID) return control;
+            if (CControlBase* found = control->GetControl(uControlID)) return found;
+        }
+    }
+    return nullptr;
+}
+
+CControlBase* CDlgPopup::GetControl(const CString& strControlName) {
+    for (const auto* list : {&m_vecControl, &m_vecArea}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            CControlBase* control = (*list)[i].get();
+            if (control->GetName() == strControlName) return control;
+            if (CControlBase* found = control->GetControl(strControlName)) return found;
+        }
+    }
+    return nullptr;
+}
+
+bool CDlgPopup::OwnsTopLevel(const CControlBase* pControl) const {
+    if (!pControl) return false;
+    for (const auto& control : m_vecControl) {
+        if (control.get() == pControl) return true;
+    }
+    return false;
+}
+
+CControlBase* CDlgPopup::SetControlRect(CControlBase* pControl, CRect rc) {
+    if (!pControl) return nullptr;
+    pControl->SetRect(rc);
+    RefreshHover();
+    return pControl;
+}
+CControlBase* CDlgPopup::SetControlRect(UINT uControlID, CRect rc) {
+    return SetControlRect(GetControl(uControlID), rc);
+}
+
+CControlBase* CDlgPopup::SetControlVisible(CControlBase* pControl, BOOL bVisible) {
+    if (!pControl) return nullptr;
+    pControl->ShowControl(bVisible);
+    RefreshHover();
+    return pControl;
+}
+CControlBase* CDlgPopup::SetControlVisible(UINT uControlID, BOOL bVisible) {
+    return SetControlVisible(GetControl(uControlID), bVisible);
+}
+
+CControlBase* CDlgPopup::SetControlDisable(CControlBase* pControl, BOOL bDisable) {
+    if (!pControl) return nullptr;
+    pControl->SetControlDisable(bDisable);
+    RefreshHover();
+    return pControl;
+}
+CControlBase* CDlgPopup::SetControlDisable(UINT uControlID, BOOL bDisable) {
+    return SetControlDisable(GetControl(uControlID), bDisable);
+}
+
+// ---- Messages ----------------------------------------------------------------------------------------
+
+LRESULT CDlgPopup::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    CControlBase* control = GetControl(uID);
+    if (!control) return 0;
+    if (control->IsThisObject(DUI_POPUP_ID_CLOSE, u"button.close")) {
+        if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
+        m_bOpen = FALSE;
+        return 0;
+    }
+    return OnControlMessage(uID, uMsg, wParam, lParam);
+}
+
+LRESULT CDlgPopup::OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* control = m_vecControl[i].get();
+        if (control->GetID() == uID) control->OnMessage(uID, uMsg, wParam, lParam);
+    }
+    return 0;
+}
+
+void CDlgPopup::SendMessageToParent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    CDuiObject* parent = m_parentObject.Get();
+    if (!parent) return;
+    if (parent->IsClass(u"dlg")) {
+        static_cast<CDlgBase*>(parent)->OnControlMessage(m_uID, uMsg, wParam, lParam);
+    } else if (parent->IsClass(u"popup")) {
+        static_cast<CDlgPopup*>(parent)->OnControlMessage(m_uID, uMsg, wParam, lParam);
+    } else if (parent->IsClass(u"control")) {
+        static_cast<CControlBase*>(parent)->OnMessage(m_uID, uMsg, wParam, lParam);
+    }
+}
+
+BOOL CDlgPopup::PostParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (!m_hWndOwner || !::IsWindow(m_hWndOwner)) return FALSE;
+    return ::PostMessage(m_hWndOwner, uMsg, wParam, lParam);
+}
+
+LRESULT CDlgPopup::SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (!m_hWndOwner || !::IsWindow(m_hWndOwner)) return FALSE;
+    return ::SendMessage(m_hWndOwner, uMsg, wParam, lParam);
+}
+
+// ---- Input -------------------------------------------------------------------------------------------
+
+bool CDlgPopup::TrackHover(UINT nFlags, CPoint point) {
+    if (CControlBase* hover = m_pControl) {
+        if ((hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) || m_bIsLButtonDown) {
+            hover->OnMouseMove(nFlags, point);
+            return true;
+        }
+    }
+    if (!m_bTracking) {
+        m_pControl = nullptr;
+        return false;
+    }
+    CControlBase* hit = nullptr;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* control = m_vecControl[i].get();
+        control->OnMouseMove(nFlags, point);
+        // A handler may have changed the list meanwhile.
+        if (i >= m_vecControl.size() || m_vecControl[i].get() != control) continue;
+        if (control->PtInRect(point) && control->GetResponse() && control->OnCheckMouseResponse(nFlags, point)) {
+            hit = control;
+        }
+    }
+    m_pControl = hit;
+    return false;
+}
+
+void CDlgPopup::RefreshHover() {
+    if (!m_hWnd) return;
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    TrackHover(0, point);
+}
+
+void CDlgPopup::OnMouseMove(UINT nFlags, CPoint point) {
+    if (!m_bTracking) {
+        TRACKMOUSEEVENT track;
+        track.cbSize = sizeof(TRACKMOUSEEVENT);
+        track.dwFlags = TME_LEAVE | TME_HOVER;
+        track.hwndTrack = m_hWnd;
+        track.dwHoverTime = 1;
+        m_bTracking = ::TrackMouseEvent(&track);
+    }
+    if (TrackHover(nFlags, point)) {
+        ClearControlsUpdate();
+        return;
+    }
+    if (OnMouseMoveHook(point)) RedrawNow();
+    ClearControlsUpdate();
+}
+
+void CDlgPopup::OnMouseLeave() {
+    m_bTracking = FALSE;
+    if (m_bIsLButtonDown) return;
+    if (CControlBase* hover = m_pControl) {
+        hover->OnMouseMove(0, CPoint(-1, -1));
+        ClearControlsUpdate();
+    }
+    m_pControl = nullptr;
+}
+
+void CDlgPopup::OnLButtonDown(UINT nFlags, CPoint point) {
+    SetCapture();
+    if (m_pFocusControl && m_pFocusControl != m_pControl) {
+        m_pFocusControl->SetControlFocus(FALSE);
+        m_pFocusControl = nullptr;
+    }
+    if (CControlBase* hover = m_pControl) {
+        if (!hover->GetVisible()) {
+            m_pControl = nullptr;
+        } else if (hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) {
+            m_pFocusControl = hover;
+            m_bIsLButtonDown = TRUE;
+            hover->OnLButtonDown(nFlags, point);
+        }
+    }
+    if (OnLButtonDownHook(point)) {
+        RedrawNow();
+        return;
+    }
+    ClearControlsUpdate();
+}
+
+void CDlgPopup::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    m_bIsLButtonDown = FALSE;
+    if (CControlBase* hover = m_pControl) {
+        if (hover->GetVisible()) {
+            hover->OnLButtonUp(nFlags, point);
+            // The release may have run a handler that changed the popup's controls.
+            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
+        } else {
+            m_pControl = nullptr;
+        }
+    }
+    if (OnLButtonUpHook(point)) RedrawNow();
+    ClearControlsUpdate();
+}
+
+void CDlgPopup::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    m_bIsLButtonDblClk = TRUE;
+    if (CControlBase* hover = m_pControl) {
+        if (hover->GetVisible() && hover->OnCheckMouseResponse(nFlags, point)) {
+            hover->OnLButtonDblClk(nFlags, point);
+            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
+        } else {
+            m_pControl = nullptr;
+        }
+    }
+    if (OnLButtonDblClkHook(point)) RedrawNow();
+    ClearControlsUpdate();
+}
+
+void CDlgPopup::OnRButtonDown(UINT nFlags, CPoint point) {
+    if (m_pFocusControl && m_pFocusControl != m_pControl) {
+        m_pFocusControl->SetControlFocus(FALSE);
+        m_pFocusControl = nullptr;
+    }
+    if (CControlBase* hover = m_pControl) {
+        if (!hover->GetVisible()) {
+            m_pControl = nullptr;
+        } else if (hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) {
+            m_pFocusControl = hover;
+            m_bIsRButtonDown = TRUE;
+            hover->OnRButtonDown(nFlags, point);
+        }
+    }
+    if (OnRButtonDownHook(point)) {
+        RedrawNow();
+        return;
+    }
+    ClearControlsUpdate();
+}
+
+void CDlgPopup::OnRButtonUp(UINT nFlags, CPoint point) {
+    m_bIsRButtonDown = FALSE;
+    if (CControlBase* hover = m_pControl) {
+        if (hover->GetVisible()) {
+            hover->OnRButtonUp(nFlags, point);
+            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
+        } else {
+            m_pControl = nullptr;
+        }
+    }
+    if (OnRButtonUpHook(point)) RedrawNow();
+    ClearControlsUpdate();
+}
+
+void CDlgPopup::OnRButtonDblClk(UINT nFlags, CPoint point) {
+    m_bIsRButtonDblClk = TRUE;
+    if (CControlBase* hover = m_pControl) {
+        if (hover->GetVisible() && hover->OnCheckMouseResponse(nFlags, point)) {
+            hover->OnRButtonDblClk(nFlags, point);
+            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
+        } else {
+            m_pControl = nullptr;
+        }
+    }
+    if (OnRButtonDblClkHook(point)) RedrawNow();
+    ClearControlsUpdate();
+}
+
+BOOL CDlgPopup::OnMouseWheel(short zDelta, CPoint ptScreen) {
+    CPoint point = ptScreen;
+    ScreenToClient(&point);
+    int steps = zDelta / 120;
+    UINT nFlags = steps <= 0 ? 1 : 0;
+    int delta = steps < 0 ? -steps : steps;
+    if (CControlBase* hover = m_pControl) {
+        if (hover->OnScroll(TRUE, nFlags, point, delta)) return TRUE;
+    }
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        if (m_vecControl[i]->OnScroll(TRUE, nFlags, point, delta)) return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CDlgPopup::OnKey(bool down, UINT nChar, UINT nRepCnt, UINT nFlags) {
+    auto send = [&](CControlBase* control) {
+        return down ? control->OnKeyDown(nChar, nRepCnt, nFlags) : control->OnKeyUp(nChar, nRepCnt, nFlags);
+    };
+    if (m_pControl && send(m_pControl)) return 1;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        if (send(m_vecControl[i].get())) return 1;
+    }
+    return down ? OnKeyDownHook(nChar, nRepCnt, nFlags) : OnKeyUpHook(nChar, nRepCnt, nFlags);
+}
+
+BOOL CDlgPopup::OnMouseMoveHook(CPoint) { return FALSE; }
+BOOL CDlgPopup::OnLButtonDownHook(CPoint) { return FALSE; }
+BOOL CDlgPopup::OnLButtonUpHook(CPoint) { return FALSE; }
+BOOL CDlgPopup::OnLButtonDblClkHook(CPoint) { return FALSE; }
+BOOL CDlgPopup::OnRButtonDownHook(CPoint) { return FALSE; }
+BOOL CDlgPopup::OnRButtonUpHook(CPoint) { return FALSE; }
+BOOL CDlgPopup::OnRButtonDblClkHook(CPoint) { return FALSE; }
+LRESULT CDlgPopup::OnKeyDownHook(UINT, UINT, UINT) { return 0; }
+LRESULT CDlgPopup::OnKeyUpHook(UINT, UINT, UINT) { return 0; }
+
+// ---- The popup of a control --------------------------------------------------------------------------
+
+void CControlBase::OpenPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow) {
+    ClosePopup();
+    if (!pPopup) return;
+    CPoint topLeft(rc.left, rc.top);
+    if (m_hWnd) ::ClientToScreen(m_hWnd, &topLeft);
+    rc.OffsetRect(topLeft.x - rc.left, topLeft.y - rc.top);
+    if (!pPopup->GetParentObject()) pPopup->SetParentObject(this);
+    // A popup whose window cannot be made is still the opener's: it goes.
+    if (!pPopup->Create(CWnd::FromHandle(m_hWnd), rc, uMessageID)) {
+        delete pPopup;
+        return;
+    }
+    m_popup = pPopup;
+    if (bShow) pPopup->ShowWindow(SW_SHOW);
+}
+
+void CControlBase::ClosePopup() {
+    if (CDlgPopup* popup = m_popup.Get(); popup && ::IsWindow(popup->GetSafeHwnd())) {
+        ::SendMessage(popup->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
+    m_popup.Reset();
+}

@@ -1,0 +1,211 @@
+// CDlgPopup: the framework's borderless pop-up window, built from a popup XML (root element "popup")
+// and holding windowless controls like a small skin dialog without a dialog loop. It draws itself
+// off-screen and hands the picture to the window core as a layered window (per-pixel alpha or a
+// black colour key), dispatches mouse and keyboard input to its controls, ticks their animations
+// every 30 ms, and closes itself when it loses the activation ("autoclose") or when its close button
+// is pressed. Closing always tells the owner window with the close message (wParam 1).
+//
+// A popup whose window was created deletes itself after its window is destroyed. Whoever opened it
+// keeps a DuiObjectRef, never a plain pointer: the reference answers null once the popup is gone.
+// The deletion waits until the popup's own window procedure has returned, so a handler that runs a
+// modal loop from inside a popup's event (a menu choice that opens a dialog) returns into a whole
+// object even when the popup was closed meanwhile.
+//
+// It is the base of the menu window CDuiMenu and of the skin chooser CDlgSkin.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dui/core/ControlBase.h"
+#include "dui/core/DuiObject.h"
+#include "dui/core/DuiObjectRef.h"
+#include "dui/core/DuiTimer.h"
+#include "platform/DC.h"
+#include "platform/GdiPlus.h"
+#include "platform/Wnd.h"
+
+// Background modes of a popup ("bkmode").
+constexpr int DUI_POPUP_BK_IMAGE = 0;
+constexpr int DUI_POPUP_BK_FRAME = 1;
+constexpr int DUI_POPUP_BK_MID = 2;
+
+// The close button of a popup (as of a dialog).
+constexpr UINT DUI_POPUP_ID_CLOSE = 902;
+
+class CDlgPopup : public CWnd, public CTimer, public CDuiObject {
+    DUI_DECLARE_CLASS(u"popup", CDuiObject)
+
+public:
+    CDlgPopup();
+    ~CDlgPopup() override;
+
+    // ---- CDuiObject ----
+    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
+    HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
+    // The attributes; with bLoadSubControl also the own rectangle (0, 0, width, height), the controls
+    // of the element's children and the bound handler's OnInit.
+    BOOL Load(DuiXmlNode node, BOOL bLoadSubControl = TRUE) override;
+    // The controls list, then the areas, each control's descendants before the next control.
+    CControlBase* GetControl(UINT uControlID) override;
+    CControlBase* GetControl(const CString& strControlName) override;
+
+    // ---- CTimer ----
+    // The 30 ms animation tick goes to every control.
+    void OnTimer(UINT uTimerID) override;
+
+    // ---- The popup's own virtual operations, in their order ----
+    // The object that opened the popup (a control, a dialog, a menu item); null once it is gone.
+    CDuiObject* GetParentObject() const override { return m_parentObject.Get(); }
+    // Gives every control and area the popup's window.
+    virtual void InitWindow(CRect rcClient);
+    // Creates the controls from the node's children and marks the popup open.
+    virtual void InitUI(CRect rcClient, DuiXmlNode node);
+    // Drawn over the background, before the controls.
+    virtual void DrawWindow(CDC& dc, CRect rcClient);
+    virtual void DrawWindowTop(CDC& dc, CRect rcClient);
+    // Client coordinates; TRUE repaints the popup at once.
+    virtual BOOL OnMouseMoveHook(CPoint point);
+    virtual BOOL OnLButtonDownHook(CPoint point);
+    virtual BOOL OnLButtonUpHook(CPoint point);
+    virtual BOOL OnLButtonDblClkHook(CPoint point);
+    virtual BOOL OnRButtonDownHook(CPoint point);
+    virtual BOOL OnRButtonUpHook(CPoint point);
+    virtual BOOL OnRButtonDblClkHook(CPoint point);
+    // Non-zero: the key was handled.
+    virtual LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual LRESULT OnKeyUpHook(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // A control's event: OnMessage of every top-level control with that id; 0.
+    virtual LRESULT OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Posts the close request to the window and clears open; TRUE.
+    virtual BOOL CloseWindow();
+    // Each changes the control (null: nothing), then the hover follows the changed layout; the by-id
+    // forms look the control up with GetControl. All return the control.
+    virtual CControlBase* SetControlRect(CControlBase* pControl, CRect rc);
+    virtual CControlBase* SetControlRect(UINT uControlID, CRect rc);
+    virtual CControlBase* SetControlVisible(CControlBase* pControl, BOOL bVisible);
+    virtual CControlBase* SetControlVisible(UINT uControlID, BOOL bVisible);
+    virtual CControlBase* SetControlDisable(CControlBase* pControl, BOOL bDisable);
+    virtual CControlBase* SetControlDisable(UINT uControlID, BOOL bDisable);
+    // Every area and control draws afresh; the whole window repaints.
+    virtual void ClearControlsUpdate();
+
+    // ---- Loading and the window ----
+    // Loads the popup XML (a key of the XML table, an "xml:" key or a file) and its "popup" element;
+    // TRUE in every case (a missing XML leaves a popup without controls).
+    BOOL LoadXmlFile(const CString& strXmlFile);
+    const CString& GetXmlFile() const { return m_strXmlFile; }
+    // Creates the window at the rectangle's top-left corner, owned by `pOwner`; width and height are
+    // the attributes' (both from the rectangle when either is 0), scaled to the display's DPI. Hidden
+    // until the opener shows it. TRUE when the window exists; the popup then deletes itself after the
+    // window is destroyed, else it stays the opener's.
+    BOOL Create(CWnd* pOwner, CRect rc, UINT uMessageID);
+    void SetParentObject(CDuiObject* pParentObject) { m_parentObject = pParentObject; }
+    // Closes the window when it exists (the popup then deletes itself); otherwise deletes the object.
+    // For an opener giving up on a popup that it created.
+    void Discard();
+
+    // ---- Messages ----
+    // (the popup's id, msg, wParam, lParam) to the parent object: a dialog's or a popup's
+    // OnControlMessage, a control's OnMessage.
+    void SendMessageToParent(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // A window message to the owner window; FALSE when there is none.
+    BOOL PostParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    HWND GetOwnerWindow() const { return m_hWndOwner; }
+    UINT GetMessageID() const { return m_uMessageID; }
+
+    // ---- State ----
+    BOOL IsOpen() const { return m_bOpen; }
+    BOOL GetAutoClose() const { return m_bAutoClose; }
+    void SetAutoClose(BOOL bAutoClose) { m_bAutoClose = bAutoClose; }
+    BOOL IsTopMost() const { return m_bTopMost; }
+    BOOL IsActive() const { return m_bActive; }
+    BOOL IsCreated() const { return m_bCreated; }
+    CSize GetPopupSize() const { return CSize(m_nWidth, m_nHeight); }
+    int GetBkMode() const { return m_nBkMode; }
+    BOOL HasBkImage() const { return m_pImage != nullptr; }
+    CControlBase* GetHoverControl() const { return m_pControl; }
+    CControlBase* GetFocusControl() const { return m_pFocusControl; }
+    const std::vector<std::unique_ptr<CControlBase>>& GetControls() const { return m_vecControl; }
+    const std::vector<std::unique_ptr<CControlBase>>& GetAreas() const { return m_vecArea; }
+    // Draws the popup and hands the picture to the window now (what a paint does).
+    void RedrawNow();
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+    // The popup's message map; a subclass handles its own messages first and passes the rest on.
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Takes a control into the areas (class "area") or the controls list, at `index` (the end when out
+    // of range).
+    void TakeControl(std::unique_ptr<CControlBase> control, size_t index = SIZE_MAX);
+    // The hover part of the mouse-move handler at a client point; true when the hovered control kept
+    // the move.
+    bool TrackHover(UINT nFlags, CPoint point);
+    // The same at the cursor's position (the layout changed under it).
+    void RefreshHover();
+
+    BOOL m_bOpen = FALSE;
+    BOOL m_bTracking = FALSE;
+    BOOL m_bIsLButtonDown = FALSE;
+    BOOL m_bIsLButtonDblClk = FALSE;
+    BOOL m_bIsRButtonDown = FALSE;
+    BOOL m_bIsRButtonDblClk = FALSE;
+    DuiObjectRef<CDuiObject> m_parentObject;
+    std::unique_ptr<Gdiplus::Image> m_pImage;
+    int m_nImageWidth = 0;
+    int m_nImageHeight = 0;
+    int m_nX = 0;
+    int m_nY = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    UINT m_uMessageID = 0;
+    int m_nBkMode = DUI_POPUP_BK_FRAME;
+    BOOL m_bBkAlpha = TRUE;
+    int m_nTranslucent = 255;
+    int m_nFrameSize = 4;
+    int m_nWLT = 0;
+    int m_nHLT = 0;
+    int m_nWRB = 0;
+    int m_nHRB = 0;
+    BOOL m_bCreated = FALSE;
+    BOOL m_bAutoClose = TRUE;
+    BOOL m_bTopMost = TRUE;
+    BOOL m_bNoFrame = FALSE;
+    BOOL m_bImageEcm = FALSE;
+    BOOL m_bActive = FALSE;
+    std::vector<std::unique_ptr<CControlBase>> m_vecControl;
+    std::vector<std::unique_ptr<CControlBase>> m_vecArea;
+    CControlBase* m_pControl = nullptr;       // the hovered control, one of the popup's own
+    CControlBase* m_pFocusControl = nullptr;  // the control that last took a press, one of the popup's own
+    UINT m_uTimerID = 0;
+    CString m_strXmlFile;
+    HWND m_hWndOwner = nullptr;
+
+private:
+    void OnCreate();
+    void OnPaint();
+    void Render(CDC& target);
+    BOOL OnNcActivate(BOOL bActive);
+    void OnCloseRequest();
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnMouseLeave();
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnRButtonUp(UINT nFlags, CPoint point);
+    void OnRButtonDblClk(UINT nFlags, CPoint point);
+    BOOL OnMouseWheel(short zDelta, CPoint ptScreen);
+    LRESULT OnKey(bool down, UINT nChar, UINT nRepCnt, UINT nFlags);
+    // Whether the control is still one of the popup's own (a handler may have changed the lists).
+    bool OwnsTopLevel(const CControlBase* pControl) const;
+
+    // The window procedure's nesting; the deletion after the window is destroyed waits for 0.
+    int m_nDispatchDepth = 0;
+    bool m_bSelfDelete = false;
+    bool m_bDeletePending = false;
+};

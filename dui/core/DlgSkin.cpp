@@ -1,0 +1,65 @@
+#include "dui/core/DlgSkin.h"
+
+#include <memory>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiSystem.h"
+
+namespace {
+
+// How far the marker under the page buttons moves between the two pages.
+constexpr int kMarkerShift = 40;
+
+}  // namespace
+
+CDlgSkin::CDlgSkin() = default;
+CDlgSkin::~CDlgSkin() = default;
+
+void CDlgSkin::ShowPage(int nPage, int nMarkerShift, const char16_t* strShow, const char16_t* strHide) {
+    m_nCurrentPage = nPage;
+    if (CControlBase* marker = GetControl(CString(u"skin.pic.select"))) {
+        CRect rc = marker->GetRect();
+        rc.OffsetRect(nMarkerShift, 0);
+        SetControlRect(marker, rc);
+    }
+    if (CControlBase* hide = GetControl(CString(strHide))) hide->ShowControl(FALSE);
+    if (CControlBase* show = GetControl(CString(strShow))) show->ShowControl(TRUE);
+}
+
+LRESULT CDlgSkin::OnControlMessage(UINT uID, UINT uMsg, WPARAM, LPARAM lParam) {
+    CControlBase* control = GetControl(uID);
+    if (!control) return 0;
+    const CString& name = control->GetName();
+    if (name == u"skin.button.image") {
+        if (uMsg == DUI_MSG_BUTTON_UP && m_nCurrentPage == DUI_SKIN_PAGE_COLORS) {
+            ShowPage(DUI_SKIN_PAGE_PICTURES, -kMarkerShift, u"skin.box.image", u"skin.box.color");
+        }
+    } else if (name == u"skin.button.color") {
+        if (uMsg == DUI_MSG_BUTTON_UP && m_nCurrentPage == DUI_SKIN_PAGE_PICTURES) {
+            ShowPage(DUI_SKIN_PAGE_COLORS, kMarkerShift, u"skin.box.color", u"skin.box.image");
+        }
+    } else if (name == u"skin.box.color" || name == u"skin.box.image") {
+        // The record behind lParam lives only during this call: it is sent, never posted.
+        if (uMsg == DUI_MSG_BUTTON_DOWN) SendParentWndMessage(m_uMessageID, DUI_SKIN_CHOOSE, lParam);
+    } else if (name == u"skin.button.customize") {
+        if (uMsg == DUI_MSG_BUTTON_DOWN) PostParentWndMessage(m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
+    }
+    return 0;
+}
+
+BOOL DuiOpenSkinChooser(CDlgBase* pDialog) {
+    if (!pDialog || !pDialog->GetSafeHwnd()) return FALSE;
+    CControlBase* button = pDialog->GetBaseControl(CString(u"button.skin"));
+    if (!button) return FALSE;
+    CRect rc = button->GetRect();
+    rc.OffsetRect(-95, rc.Height());
+    pDialog->ClientToScreen(&rc);
+    auto popup = std::make_unique<CDlgSkin>();
+    popup->SetParentObject(pDialog);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) popup->LoadXmlFile(system->GetXmlFile(u"dlg_skin"));
+    if (!popup->Create(pDialog, rc, DUI_WM_SKIN)) return FALSE;
+    // The window is made: the popup deletes itself when it closes.
+    CDlgSkin* shown = popup.release();
+    shown->ShowWindow(SW_SHOW);
+    return TRUE;
+}

@@ -1,0 +1,35 @@
+// CDlgSkin: the small popup that opens under a dialog's skin button ("button.skin") and lets the user
+// pick the skin background of all dialogs: a built-in picture, a colour, or a picture file of their
+// own. It switches between its two pages and forwards the pick to the dialog that opened it (message
+// 1025), which applies and saves it.
+#pragma once
+
+#include "dui/core/DlgPopup.h"
+
+class CDlgBase;
+
+// Pages of the skin chooser.
+constexpr int DUI_SKIN_PAGE_COLORS = 0;
+constexpr int DUI_SKIN_PAGE_PICTURES = 1;
+
+class CDlgSkin : public CDlgPopup {
+public:
+    CDlgSkin();
+    ~CDlgSkin() override;
+
+    // The page buttons switch pages; a pick in a box is sent (wParam 1001) to the owner window before
+    // the press returns; the customize button is posted (wParam 1002), so the file dialog opens after
+    // the press is over.
+    LRESULT OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    int GetCurrentPage() const { return m_nCurrentPage; }
+
+private:
+    void ShowPage(int nPage, int nMarkerShift, const char16_t* strShow, const char16_t* strHide);
+
+    int m_nCurrentPage = DUI_SKIN_PAGE_PICTURES;
+};
+
+// Opens the skin chooser under the dialog's base control "button.skin": 95 pixels left of it and one
+// button height down. FALSE (nothing opened) without that button or when the window cannot be made.
+BOOL DuiOpenSkinChooser(CDlgBase* pDialog);

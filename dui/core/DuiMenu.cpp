@@ -1,0 +1,481 @@
+#include "dui/core/DuiMenu.h"
+
+#include <algorithm>
+
+#include "dui/controls/ControlSupport.h"
+#include "dui/controls/DuiScroll.h"
+#include "dui/controls/Shapes.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/MenuItem.h"
+#include "dui/core/SkinParsers.h"
+#include "dui/core/UiThreadCheck.h"
+
+namespace {
+
+// A menu XML may name another through an item's "menu"; an XML that names itself ends here.
+constexpr int kMaxMenuLoadDepth = 8;
+
+// The space above the first and below the last item when the skin gives none.
+int MarginOrDefault(int margin) { return margin == 0 ? 2 : margin; }
+
+// The first element below `parent`, depth first in document order, whose "name" is the name.
+DuiXmlNode FindNamedElement(DuiXmlNode parent, const CString& name) {
+    for (DuiXmlNode child = parent.FirstChild(); child.IsValid(); child = child.NextSiblingAny()) {
+        if (child.Attribute(u"name").Value() == name) return child;
+        DuiXmlNode found = FindNamedElement(child, name);
+        if (found.IsValid()) return found;
+    }
+    return DuiXmlNode();
+}
+
+CMenuItem* AsMenuItem(CControlBase* control) {
+    return control && control->IsClass(u"menuitem") ? static_cast<CMenuItem*>(control) : nullptr;
+}
+
+void ReplaceKeys(CString& text) {
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
+}
+
+}  // namespace
+
+CDuiMenu::CDuiMenu(CString strFont, int nFontWidth, int nFontStyle)
+    : m_strFont(std::move(strFont)), m_nFontWidth(nFontWidth), m_nFontStyle(nFontStyle) {
+    auto scroll = std::make_unique<CDuiScrollVertical>(m_hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(-8, 0, 0, 0), TRUE);
+    m_pScroll = scroll.get();
+    m_vecControl.push_back(std::move(scroll));
+}
+
+CDuiMenu::~CDuiMenu() = default;
+
+// ---- Loading -----------------------------------------------------------------------------------------
+
+BOOL CDuiMenu::LoadXmlFile(const CString& strXmlFile, CWnd* pOwner, int nX, int nY, UINT uMessageID,
+                           const CString& strSubMenuName) {
+    CheckDuiUiThread("CDuiMenu::LoadXmlFile");
+    m_pOwnerWnd = pOwner;
+    m_nMenuX = nX;
+    m_nMenuY = nY;
+    m_uMessageID = uMessageID;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    DuiXmlDocument doc;
+    if (!system || !system->LoadXmlFile(doc, strXmlFile)) return FALSE;
+    m_strXmlFile = strXmlFile;
+    DuiXmlNode menu = doc.Child(u"menu");
+    if (!menu.IsValid()) return FALSE;
+    BOOL result = FALSE;
+    if (strSubMenuName.IsEmpty()) {
+        result = Load(menu, TRUE);
+    } else {
+        Load(menu, FALSE);
+        result = LoadSubMenu(menu, strSubMenuName);
+    }
+    m_pOwnerWnd = nullptr;
+    return result;
+}
+
+BOOL CDuiMenu::LoadSubMenu(DuiXmlNode parent, const CString& strSubMenuName) {
+    DuiXmlNode element = FindNamedElement(parent, strSubMenuName);
+    return element.IsValid() ? Load(element, TRUE) : FALSE;
+}
+
+BOOL CDuiMenu::Load(DuiXmlNode node, BOOL bLoadSubControl) {
+    if (!bLoadSubControl) return CDlgPopup::Load(node, FALSE);
+    SetRect(CRect(0, 0, m_nMenuWidth, m_nItemHeight));
+    BOOL result = CDlgPopup::Load(node, TRUE);
+    m_nMenuWidth = m_nWidth;
+    Create(m_pOwnerWnd, CRect(m_nMenuX, m_nMenuY, m_nMenuX + m_nMenuWidth, m_nMenuY + m_nMenuWidth), m_uMessageID);
+
+    // The simple "item" elements: from the first one on, every following element is one.
+    DuiXmlNode item = node.Child(u"item");
+    UINT nextID = DUI_MENU_FIRST_ITEM_ID;
+    for (; item.IsValid(); item = item.NextSiblingAny()) AddSimpleItem(item, nextID);
+
+    RelayoutItems();
+    m_bOpen = TRUE;
+    return result;
+}
+
+void CDuiMenu::AddSimpleItem(DuiXmlNode node, UINT& uNextID) {
+    CString type = node.Attribute(u"type").Value();
+    if (type == u"separator") {
+        auto separator = std::make_unique<CRectangle>(m_hWnd, this, DUI_MENU_SEPARATOR_ID, CRect(),
+                                                      static_cast<ARGB32>(0xFEE3E5E6), TRUE);
+        m_vecControl.insert(m_vecControl.begin(), std::move(separator));
+        return;
+    }
+    CString title = node.Attribute(u"title").Value();
+    CString image = node.Attribute(u"image").Value();
+    UINT id = uNextID++;
+    if (image.Find(u'.') >= 0) {
+        AddMenuItem(title, id, image, FALSE, -1);
+    } else {
+        AddMenuItem(title, id, image.IsEmpty() ? static_cast<UINT>(-1) : static_cast<UINT>(wtoi16(image)), FALSE, -1);
+    }
+}
+
+BOOL CDuiMenu::LoadMenuItems(const CString& strXmlFile, const CString& strSubMenuName) {
+    if (m_nLoadDepth >= kMaxMenuLoadDepth) {
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiMenu::LoadMenuItems %s nests too deep, not loaded", strXmlFile);
+        return FALSE;
+    }
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    DuiXmlDocument doc;
+    if (!system || !system->LoadXmlFile(doc, strXmlFile)) return FALSE;
+    DuiXmlNode menu = doc.Child(u"menu");
+    if (!menu.IsValid()) return FALSE;
+    ++m_nLoadDepth;
+    BOOL result = TRUE;
+    if (!strSubMenuName.IsEmpty()) {
+        CDlgPopup::Load(menu, FALSE);
+        result = LoadSubMenu(menu, strSubMenuName);
+    } else {
+        DuiSystem::ForEachXmlChild(menu, [&](DuiXmlNode child) {
+            std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
+            if (!control || !control->Load(child, TRUE)) return;
+            if (CMenuItem* item = AsMenuItem(control.get())) item->SetName(strXmlFile);
+            TakeControl(std::move(control));
+        });
+    }
+    --m_nLoadDepth;
+    return result;
+}
+
+// ---- Items -------------------------------------------------------------------------------------------
+
+int CDuiMenu::AddMenuItem(const CString& strTitle, UINT uID, const CString& strImage, BOOL bSelect, int nAfter) {
+    auto item = std::make_unique<CMenuItem>(m_hWnd, this, uID, CRect(), strTitle, m_nLeft, bSelect);
+    item->SetFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    if (!strImage.IsEmpty()) item->SetImage(strImage);
+    return InsertMenuItem(std::move(item), strTitle, nAfter);
+}
+
+int CDuiMenu::AddMenuItem(const CString& strTitle, UINT uID, UINT nResourceID, BOOL bSelect, int nAfter) {
+    auto item = std::make_unique<CMenuItem>(m_hWnd, this, uID, CRect(), strTitle, m_nLeft, bSelect);
+    item->SetFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    if (nResourceID != static_cast<UINT>(-1)) item->SetImageFromResource(nResourceID, u"PNG");
+    return InsertMenuItem(std::move(item), strTitle, nAfter);
+}
+
+int CDuiMenu::InsertMenuItem(std::unique_ptr<CMenuItem> item, const CString& strTitle, int nAfter) {
+    long position = static_cast<long>(nAfter) + 1;
+    if (position >= 0 && position < static_cast<long>(m_vecControl.size())) {
+        m_vecControl.insert(m_vecControl.begin() + position, std::move(item));
+    } else {
+        m_vecControl.push_back(std::move(item));
+    }
+    Gdiplus::Font font = MakeControlFont(DuiSystem::GetFontFace(m_strFont), m_nFontWidth, m_nFontStyle);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    Gdiplus::Size size;
+    GetTextSize(size, font, &format, strTitle);
+    int width = size.Width + m_nLeft + 4;
+    if (m_nMenuWidth < width) m_nMenuWidth = width;
+    RelayoutItems();
+    return static_cast<int>(m_vecControl.size());
+}
+
+BOOL CDuiMenu::IsScrolling() const { return m_nMaxHeight > 0 && m_nMaxHeight < m_nContentHeight; }
+
+void CDuiMenu::RelayoutItems() {
+    int y = MarginOrDefault(m_nTopHeight);
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* control = m_vecControl[i].get();
+        CRect rc;
+        if (CMenuItem* item = AsMenuItem(control)) {
+            item->SetTextColor(m_clrText);
+            item->SetHoverInset(m_nFrameWidth);
+            if (!item->GetVisible()) {
+                rc = CRect();
+            } else if (item->IsSeparator()) {
+                rc = CRect(m_nLeft + 1, y + 1, m_nMenuWidth - 1, y + 2);
+                y += 4;
+            } else {
+                rc = CRect(2, y, m_nMenuWidth - 2, y + m_nItemHeight);
+                y += m_nItemHeight;
+                item->SetTextStart(m_nLeft);
+                if (m_pImageRowHover) {
+                    item->SetHoverImage(m_pImageRowHover.get(), m_nRowHoverWidth, m_nRowHoverHeight);
+                } else {
+                    item->SetHoverColor(m_clrRowHover);
+                }
+                if (m_pImagePopupArrow) {
+                    item->SetArrowImage(m_pImagePopupArrow.get(), m_nPopupArrowWidth, m_nPopupArrowHeight);
+                }
+            }
+        } else if (control->GetID() == DUI_MENU_SEPARATOR_ID) {
+            rc = CRect(m_nLeft + 4, y + 1, m_nMenuWidth - 9, y + 2);
+            y += 4;
+        } else {
+            continue;
+        }
+        control->SetRect(rc);
+    }
+
+    m_nContentHeight = y + MarginOrDefault(m_nBottomHeight);
+    BOOL scrolling = IsScrolling();
+    int windowHeight = scrolling ? m_nMaxHeight : m_nContentHeight;
+    if (m_hWnd) {
+        SetWindowPos(static_cast<HWND>(nullptr), 0, 0, m_nMenuWidth, windowHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    CDuiObject::SetRect(CRect(0, 0, m_nMenuWidth, windowHeight));
+
+    if (scrolling) {
+        for (size_t i = 0; i < m_vecControl.size(); ++i) {
+            CMenuItem* item = AsMenuItem(m_vecControl[i].get());
+            if (!item || !item->GetVisible()) continue;
+            CRect rc = item->GetRect();
+            rc.right = m_nMenuWidth - m_nScrollWidth - 2;
+            item->SetRect(rc);
+        }
+        m_pScroll->SetRect(CRect(m_nMenuWidth - 1 - m_nScrollWidth, 1, m_nMenuWidth - 1, m_nMaxHeight - 1));
+    }
+    m_pScroll->SetVisible(scrolling);
+    m_pScroll->SetMaxRange(m_nContentHeight);
+
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* control = m_vecControl[i].get();
+        if (AsMenuItem(control) || control->GetID() == DUI_MENU_SEPARATOR_ID || control->GetPosStr().IsEmpty()) continue;
+        control->SetPos(control->GetPosStr(), FALSE);
+    }
+    RefreshHover();
+    if (m_hWnd) Invalidate();
+}
+
+CMenuItem* CDuiMenu::GetItemAt(CPoint point) const {
+    for (const auto& control : m_vecControl) {
+        CMenuItem* item = AsMenuItem(control.get());
+        if (item && item->GetRect().PtInRect(point)) return item;
+    }
+    return nullptr;
+}
+
+CDuiMenu* CDuiMenu::GetParentMenu() const {
+    for (CDuiObject* object = GetParentObject(); object; object = object->GetParentObject()) {
+        if (object->IsClass(u"menu")) return static_cast<CDuiMenu*>(object);
+    }
+    return nullptr;
+}
+
+void CDuiMenu::InitWindow(CRect rcClient) {
+    CDlgPopup::InitWindow(rcClient);
+    if (m_vecMenuItemValue.empty()) return;
+    ApplyItemValues();
+    RelayoutItems();
+}
+
+void CDuiMenu::ApplyItemValues() {
+    for (const DuiMenuItemValue& value : m_vecMenuItemValue) {
+        CControlBase* control = GetControl(value.name);
+        if (!control) continue;
+        if (!value.title.IsEmpty() && control->IsClass(u"controlfont")) {
+            static_cast<CControlBaseFont*>(control)->SetTitleAndRedraw(value.title);
+        }
+        if (!value.show) control->ShowControl(FALSE);
+        if (value.disable) control->SetControlDisable(TRUE);
+        if (value.check != -1) {
+            if (CMenuItem* item = AsMenuItem(control)) item->SetCheck(value.check);
+        }
+    }
+}
+
+// ---- Drawing and scrolling ---------------------------------------------------------------------------
+
+void CDuiMenu::DrawWindow(CDC& dc, CRect rcClient) {
+    int range = m_pScroll->m_nMaxRange;
+    // A range of 0 (an empty menu) scrolls nothing.
+    int offset = range > 0 ? static_cast<int>(static_cast<long long>(m_nContentHeight - rcClient.Height()) *
+                                              m_pScroll->m_nCurrentPos / range)
+                           : 0;
+    int shift = 0;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CMenuItem* item = AsMenuItem(m_vecControl[i].get());
+        if (!item || !item->GetVisible()) continue;
+        shift = item->GetRect().top + offset - MarginOrDefault(m_nTopHeight) - (item->IsSeparator() ? 1 : 0);
+        break;
+    }
+    m_nScrollShift = shift;
+    if (shift != 0) {
+        for (size_t i = 0; i < m_vecControl.size(); ++i) {
+            CControlBase* control = m_vecControl[i].get();
+            // The separator lines of the simple items scroll with the items.
+            bool movable = AsMenuItem(control) || control->GetID() == DUI_MENU_SEPARATOR_ID;
+            if (!movable || !control->GetVisible()) continue;
+            CRect rc = control->GetRect();
+            rc.OffsetRect(0, -shift);
+            // Placed without a repaint request: this runs inside the paint.
+            control->SetControlRect(rc);
+        }
+    }
+    if (m_bFillBack) {
+        ARGB32 argb = m_clrBack.GetColor();
+        dc.FillSolidRect(&rcClient, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+    }
+}
+
+LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEWHEEL && m_pScroll->GetVisible()) {
+        int delta = static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam));
+        int position = std::clamp(m_pScroll->m_nCurrentPos - delta, 0, std::max(0, m_pScroll->m_nMaxRange));
+        m_pScroll->SetCurPos(position);
+        m_pScroll->UpdateControl(TRUE, FALSE);
+        ClearControlsUpdate();
+    } else if (message == DUI_WM_MENU_REARMED) {
+        OnRearmed(wParam != 0);
+        return 0;
+    }
+    return CDlgPopup::HandleMessage(message, wParam, lParam);
+}
+
+// ---- Choices and closing -----------------------------------------------------------------------------
+
+LRESULT CDuiMenu::OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg != DUI_MSG_BUTTON_UP && uMsg != DUI_MSG_MENU_CHECK) return 0;
+    CControlBase* control = GetControl(uID);
+    if (control && !control->GetAction().IsEmpty()) {
+        DuiSystem::AddDuiActionTask(uID, uMsg, wParam, lParam, control->GetName(), control->GetAction(),
+                                    control->GetParentDialog(TRUE));
+    } else {
+        CDlgPopup::OnControlMessage(uID, uMsg, wParam, lParam);
+    }
+    if (uMsg != DUI_MSG_BUTTON_UP) return 0;
+    CMenuItem* item = AsMenuItem(control);
+    if (item && item->HasSubMenu()) return 0;
+    CDuiMenu* parentMenu = GetParentMenu();
+    if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, true);
+    if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
+    m_bOpen = FALSE;
+    return 0;
+}
+
+BOOL CDuiMenu::CloseWindow() {
+    CDuiMenu* parentMenu = GetParentMenu();
+    if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, false);
+    if (CDuiObject* parent = GetParentObject(); parent && parent->IsClass(u"menuitem")) {
+        static_cast<CMenuItem*>(parent)->ForgetSubMenu();
+    }
+    SetParentObject(nullptr);
+    return CDlgPopup::CloseWindow();
+}
+
+void CDuiMenu::RearmParentMenu(CDuiMenu* pParentMenu, bool bAlways) {
+    if (!bAlways) {
+        for (const auto& control : pParentMenu->GetControls()) {
+            CMenuItem* item = AsMenuItem(control.get());
+            if (item && item->GetState() == DUI_MENUITEM_HOVER) return;
+        }
+    }
+    pParentMenu->SetAutoClose(TRUE);
+    // The menu closes once the event that ended its sub-menu is over. Its owner is not sent a click:
+    // a click would press whatever control of the owner lies under the point (0, 0), tell every
+    // handler of a left press and could start a window drag.
+    if (pParentMenu->GetSafeHwnd()) pParentMenu->PostMessage(DUI_WM_MENU_REARMED, bAlways ? 1 : 0, 0);
+}
+
+void CDuiMenu::OnRearmed(bool bAlways) {
+    if (!m_bAutoClose || !m_bOpen) return;
+    if (!bAlways) {
+        // The pointer came back to one of this menu's items meanwhile: it stays.
+        for (const auto& control : m_vecControl) {
+            CMenuItem* item = AsMenuItem(control.get());
+            if (item && item->GetState() == DUI_MENUITEM_HOVER) return;
+            if (item && item->GetSubMenu()) return;
+        }
+    }
+    CloseWindow();
+}
+
+// ---- Attributes --------------------------------------------------------------------------------------
+
+HRESULT CDuiMenu::LoadMenuImage(const CString& strValue, std::unique_ptr<Gdiplus::Image>& image, int& nWidth,
+                                int& nHeight) {
+    std::unique_ptr<Gdiplus::Image> loaded = LoadDuiImageValue(strValue, m_bImageEcm);
+    if (!loaded) return E_FAIL;
+    image = std::move(loaded);
+    nWidth = static_cast<int>(image->GetWidth());
+    nHeight = static_cast<int>(image->GetHeight());
+    return 1;
+}
+
+HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDlgPopup::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"title") {
+        m_strTitle = strValue;
+        ReplaceKeys(m_strTitle);
+        return bLoading;
+    }
+    if (strName == u"font") {
+        m_strFont = strValue;
+        ReplaceKeys(m_strFont);
+        return bLoading;
+    }
+    struct IntAttribute {
+        const char16_t* name;
+        int* target;
+    };
+    const IntAttribute ints[] = {
+        {u"fontwidth", &m_nFontWidth},       {u"item-height", &m_nItemHeight}, {u"frame-width", &m_nFrameWidth},
+        {u"top-height", &m_nTopHeight},      {u"bottom-height", &m_nBottomHeight}, {u"left", &m_nLeft},
+        {u"sep-height", &m_nSepHeight},      {u"max-height", &m_nMaxHeight},
+    };
+    for (const IntAttribute& entry : ints) {
+        if (strName == entry.name) {
+            *entry.target = wtoi16(strValue);
+            return bLoading;
+        }
+    }
+    if (strName == u"crrowhover") {
+        m_clrRowHover = ParseColor(strValue, 0xFE479CEB);
+        return bLoading;
+    }
+    if (strName == u"img-rowhover") return LoadMenuImage(strValue, m_pImageRowHover, m_nRowHoverWidth, m_nRowHoverHeight);
+    if (strName == u"img-popuparrow") {
+        HRESULT result = LoadMenuImage(strValue, m_pImagePopupArrow, m_nPopupArrowWidth, m_nPopupArrowHeight);
+        if (result >= 0) m_nPopupArrowWidth /= 2;
+        return result;
+    }
+    if (strName == u"img-scroll") return DuiSetScrollBarImage(m_pScroll, strValue) ? bLoading : E_FAIL;
+    if (strName == u"crback") {
+        if (strValue.IsEmpty()) return E_FAIL;
+        m_clrBack = ParseColor(strValue, 0xFFFFFFFF);
+        m_bFillBack = TRUE;
+        return bLoading;
+    }
+    if (strName == u"crtext") {
+        m_clrText = ParseColor(strValue, 0xFE383838);
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+// ---- Opening -----------------------------------------------------------------------------------------
+
+CDuiMenu* DuiOpenMenu(const DuiMenuRequest& request) {
+    auto* menu = new CDuiMenu(DuiSystem::GetFontFace(CString()), 14, 0);
+    menu->SetAutoClose(FALSE);
+    menu->SetParentObject(request.opener);
+    if (request.handler) menu->SetDuiHandler(request.handler);
+    if (!menu->LoadXmlFile(request.xml, request.owner, request.point.x, request.point.y, request.message)) {
+        menu->Discard();
+        return nullptr;
+    }
+    CRect rc;
+    menu->GetWindowRect(&rc);
+    if (request.tray) {
+        rc.OffsetRect(0, -rc.Height());
+        if (rc.right > ::GetSystemMetrics(SM_CXSCREEN)) rc.OffsetRect(-rc.Width(), 0);
+        if (rc.top < 0) rc.OffsetRect(0, 10 - rc.top);
+    } else {
+        if (request.moveLeft) rc.OffsetRect(-rc.Width(), 0);
+        if (request.moveUp) rc.OffsetRect(0, -rc.Height());
+    }
+    menu->MoveWindow(&rc, TRUE);
+    menu->ShowWindow(SW_SHOW);
+    menu->SetAutoClose(TRUE);
+    return menu;
+}

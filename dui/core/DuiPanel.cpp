@@ -1,0 +1,687 @@
+#include "dui/core/DuiPanel.h"
+
+#include <cxxabi.h>
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "dui/controls/ControlSupport.h"
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DlgPopup.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+constexpr UINT kMsgLButtonDown = 9;
+constexpr COLORREF kDropFrameColor = RGB(13, 146, 214);
+constexpr const char16_t* kDefaultPageTitle = u"分頁";
+
+bool IsScrollBarId(const CControlBase* control) {
+    return control->GetID() == DUI_ID_SCROLL_VERTICAL || control->GetID() == DUI_ID_SCROLL_HORIZONTAL;
+}
+
+bool IsChildHit(CControlBase* child, CPoint point) {
+    return child->PtInRect(point) && child->IsControlVisible() && !child->GetDisable() && child->GetResponse();
+}
+
+// The split-tab handler comes from a plug-in module; it is known by its class name alone.
+bool IsSplitTabHandler(CDuiHandler* handler) {
+    if (!handler) return false;
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*handler).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name && std::string(name.get()) == "CDuiHandlerSplitTab";
+}
+
+// An attribute value inside double quotes: the five markup characters and the line characters as
+// references; other control characters, which XML cannot hold, are left out.
+void AppendEscaped(std::u16string& out, const CString& text) {
+    for (char16_t c : text.View()) {
+        switch (c) {
+            case u'&': out += u"&amp;"; break;
+            case u'<': out += u"&lt;"; break;
+            case u'>': out += u"&gt;"; break;
+            case u'"': out += u"&quot;"; break;
+            case u'\'': out += u"&apos;"; break;
+            case u'\t': out += u"&#9;"; break;
+            case u'\n': out += u"&#10;"; break;
+            case u'\r': out += u"&#13;"; break;
+            default:
+                if (c >= 0x20) out += c;
+                break;
+        }
+    }
+}
+
+std::string AnsiKey(const CString& text) { return WideToAnsi(text.View()); }
+
+}  // namespace
+
+BOOL DuiSetScrollBarImage(CDuiScroll* pScroll, const CString& strValue) {
+    if (!pScroll || strValue.IsEmpty()) return FALSE;
+    CString value = strValue;
+    if (value.Left(5) == u"skin:") {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        value = system ? system->GetSkin(value) : CString();
+        if (value.IsEmpty()) return FALSE;
+    }
+    if (value.Find(u'.') < 0) {
+        UINT id = static_cast<UINT>(wtoi16(value));
+        return pScroll->SetImageFromResource(id, u"PNG") || pScroll->SetImageFromResource(id, u"BMP");
+    }
+    return pScroll->SetImage(value);
+}
+
+CDuiPanel::CDuiPanel(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
+    m_bDblClk = TRUE;
+    auto vertical =
+        std::make_unique<CDuiScrollVertical>(hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
+    auto horizontal = std::make_unique<CDuiScrollHorizontal>(hWnd, this, DUI_ID_SCROLL_HORIZONTAL,
+                                                             CRect(0, 0, m_nScrollWidth, 0), TRUE);
+    m_pVScroll = vertical.get();
+    m_pHScroll = horizontal.get();
+    AddControl(vertical.release());
+    AddControl(horizontal.release());
+}
+
+CDuiPanel::~CDuiPanel() {
+    if (m_pDuiHandler) {
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiHandler(m_pDuiHandler);
+        m_pDuiHandler = nullptr;
+    }
+}
+
+// ---- Attributes and loading --------------------------------------------------------------------------
+
+HRESULT CDuiPanel::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"img-scroll") return SetVScrollImage(strValue, bLoading);
+    if (strName == u"img-scrollh") return SetHScrollImage(strValue, bLoading);
+    if (strName == u"scroll-width") {
+        m_nScrollWidth = wtoi16(strValue);
+        return 1;
+    }
+    if (strName == u"xml") return SetXmlFile(strValue, bLoading);
+    if (strName == u"scroll") {
+        m_nScroll = wtoi16(strValue);
+        return 1;
+    }
+    if (strName == u"swap") {
+        m_bSwap = DuiAttributeBool(strValue);
+        return 1;
+    }
+    if (strName == u"handler") {
+        if (strValue.IsEmpty()) return E_FAIL;
+        if (CDlgBase* dialog = GetParentDialog(TRUE)) dialog->BindPanelHandler(this, strValue);
+        return bLoading;
+    }
+    if (strName == u"virtual-height") {
+        m_nVirtualHeight = wtoi16(strValue);
+        return 1;
+    }
+    if (strName == u"virtual-width") {
+        m_nVirtualWidth = wtoi16(strValue);
+        return 1;
+    }
+    if (strName == u"normal_scroll_skin") {
+        if (wtoi16(strValue) != 0) {
+            SetVScrollImage(u"skin:IDB_SCROLL_V_NORMAL", bLoading);
+            m_pVScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
+            m_pVScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
+            SetHScrollImage(u"skin:IDB_SCROLL_H_NORMAL", bLoading);
+            m_pHScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_R");
+            m_pHScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_L");
+            m_nScrollWidth = 10;
+            SetControlRect(m_rc);
+        }
+        return bLoading;
+    }
+    if (strName == u"arrow-up") {
+        m_pVScroll->SetUpArrowImage(strValue);
+        return bLoading;
+    }
+    if (strName == u"arrow-down") {
+        m_pVScroll->SetDownArrowImage(strValue);
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+HRESULT CDuiPanel::SetVScrollImage(const CString& strValue, BOOL bLoading) {
+    if (!DuiSetScrollBarImage(m_pVScroll, strValue)) return E_FAIL;
+    m_pVScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
+    m_pVScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
+    return bLoading;
+}
+
+HRESULT CDuiPanel::SetHScrollImage(const CString& strValue, BOOL bLoading) {
+    if (!DuiSetScrollBarImage(m_pHScroll, strValue)) return E_FAIL;
+    return bLoading;
+}
+
+void CDuiPanel::SetScrollWidth(int nWidth) {
+    m_pVScroll->SetArrowSize(nWidth);
+    m_pHScroll->SetArrowSize(nWidth);
+}
+
+BOOL CDuiPanel::Load(DuiXmlNode node, BOOL) {
+    CString handler;
+    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid(); attribute = attribute.NextAttribute()) {
+        CString name = attribute.Name();
+        if (name == u"handler") {
+            handler = attribute.Value();
+            continue;
+        }
+        SetAttribute(name, attribute.Value(), TRUE);
+    }
+    if (node.IsValid()) LoadChildControls(m_rc, node);
+    // The handler is bound once the children it works with exist.
+    if (!handler.IsEmpty()) SetAttribute(u"handler", handler, TRUE);
+    return TRUE;
+}
+
+BOOL CDuiPanel::LoadChildControls(CRect, DuiXmlNode node) {
+    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) { AddChildFromXml(child); });
+    UpdateScrollBars(false);
+    m_bInit = TRUE;
+    return TRUE;
+}
+
+BOOL CDuiPanel::AddChildFromXml(DuiXmlNode node) {
+    // The owner window: the panel's, else the nearest dialog's or popup's (a popup's window may not
+    // exist yet: its controls get it when it is created).
+    HWND owner = m_hWnd;
+    bool found = owner != nullptr;
+    for (CDuiObject* p = m_pParent; !found && p; p = p->GetParentObject()) {
+        if (p->IsClass(u"dlg") || p->IsClass(u"popup")) {
+            if (CWnd* wnd = dynamic_cast<CWnd*>(p)) owner = wnd->GetSafeHwnd();
+            found = true;
+        }
+    }
+    if (!found) return FALSE;
+    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(node.Name(), owner, this));
+    if (!control) return FALSE;
+    control->Load(node, TRUE);
+    if (control->IsClass(u"area")) {
+        AddArea(control.release());
+    } else {
+        AddControl(control.release());
+    }
+    // Every child is placed again against the current virtual rect.
+    if (m_nVirtualHeight > 0 || m_nVirtualWidth > 0) RefreshPosition();
+    return TRUE;
+}
+
+HRESULT CDuiPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
+    if (strXmlFile.IsEmpty()) return E_FAIL;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    DuiXmlDocument doc;
+    if (system && system->LoadXmlFile(doc, strXmlFile)) {
+        m_strXmlFile = strXmlFile;
+        DuiXmlNode div = doc.Child(u"div");
+        if (div.IsValid()) Load(div, TRUE);
+    }
+    return bLoading;
+}
+
+BOOL CDuiPanel::LoadXmlFile(const CString& strXmlFile) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    DuiXmlDocument doc;
+    if (!system || !system->LoadXmlFile(doc, strXmlFile)) {
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXmlFile);
+        return FALSE;
+    }
+    m_strXmlFile = strXmlFile;
+    return LoadRootDiv(doc, strXmlFile);
+}
+
+BOOL CDuiPanel::LoadRootDiv(DuiXmlDocument& doc, const CString& strName) {
+    DuiXmlNode div = doc.Child(u"div");
+    if (!div.IsValid()) {
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed, not found div node", strName);
+        return FALSE;
+    }
+    if (!Load(div, TRUE)) {
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed, load div node fail", strName);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- Scrolling ---------------------------------------------------------------------------------------
+
+int CDuiPanel::GetVScrollOffset() {
+    int height = m_rc.Height();
+    int range = m_pVScroll->m_nMaxRange;
+    if (height >= m_nVirtualHeight || range < 1) return 0;
+    return static_cast<int>(static_cast<long long>(m_nVirtualHeight - height) * m_pVScroll->m_nCurrentPos / range);
+}
+
+int CDuiPanel::GetHScrollOffset() {
+    int width = m_rc.Width();
+    int range = m_pHScroll->m_nMaxRange;
+    if (width >= m_nVirtualWidth || range < 1) return 0;
+    return static_cast<int>(static_cast<long long>(m_nVirtualWidth - width) * m_pHScroll->m_nCurrentPos / range);
+}
+
+void CDuiPanel::UpdateScrollBars(bool bPlace) {
+    if (bPlace) {
+        for (const auto& child : m_vecControl) {
+            if (child->GetID() == DUI_ID_SCROLL_VERTICAL) {
+                child->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
+            } else if (child->GetID() == DUI_ID_SCROLL_HORIZONTAL) {
+                child->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
+            }
+        }
+    }
+    // A bar shows only while the panel scrolls: without "scroll" it would move nothing.
+    m_pVScroll->ShowControl(m_nScroll && m_rc.Height() < m_nVirtualHeight);
+    m_pVScroll->SetMaxRange(m_nVirtualHeight);
+    m_pHScroll->ShowControl(m_nScroll && m_rc.Width() < m_nVirtualWidth);
+    m_pHScroll->SetMaxRange(m_nVirtualWidth);
+}
+
+void CDuiPanel::SetControlRect(CRect rc) {
+    m_rc = rc;
+    if (m_nScroll) {
+        m_rcVirtual = CRect();
+        if (rc.Height() < m_nVirtualHeight || rc.Width() < m_nVirtualWidth) {
+            m_rcVirtual = rc;
+            if (rc.Height() < m_nVirtualHeight) m_rcVirtual.bottom = rc.top + m_nVirtualHeight;
+            if (m_rcVirtual.Width() < m_nVirtualWidth) m_rcVirtual.right = rc.left + m_nVirtualWidth;
+        }
+    }
+    UpdateScrollBars(true);
+}
+
+void CDuiPanel::RefreshPosition() {
+    CControlBaseFont::RefreshPosition();
+    m_bNeedScroll = m_nScroll && (m_rc.Height() < m_nVirtualHeight || m_rc.Width() < m_nVirtualWidth);
+    SetScrollOffset(GetHScrollOffset(), GetVScrollOffset());
+}
+
+void CDuiPanel::OnScrollPosChanged(int) { SetScrollOffset(GetHScrollOffset(), GetVScrollOffset()); }
+
+void CDuiPanel::OnMousePointChange(CPoint& point) {
+    if (!m_nScroll) return;
+    if (m_rc.Height() >= m_nVirtualHeight && m_rc.Width() >= m_nVirtualWidth) return;
+    point.x += GetHScrollOffset();
+    point.y += GetVScrollOffset();
+}
+
+BOOL CDuiPanel::OnControlScroll(BOOL, UINT nFlags, CPoint, int) {
+    if (!m_nScroll || m_nVirtualHeight < m_rc.Height()) return FALSE;
+    if (m_pVScroll->ScrollRows(nFlags == 1 ? 1 : -1)) {
+        UpdateControl(TRUE, FALSE);
+        m_pVScroll->UpdateControl(TRUE, FALSE);
+    }
+    return TRUE;
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------------
+
+bool CDuiPanel::IsPageDragOver() const {
+    if (!m_bSwap) return false;
+    CDlgBase* dialog = GetParentDialog(TRUE);
+    return dialog && dialog->IsControlDragActive() && m_rc.PtInRect(dialog->GetDragCurrentPoint());
+}
+
+BOOL CDuiPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
+    bool dragOver = IsPageDragOver();
+    if (!dragOver && !m_bNeedScroll) return CControlBaseFont::DrawSubControls(dc, rcUpdate);
+
+    int width = m_rc.Width();
+    int height = m_rc.Height();
+    int dy = GetVScrollOffset();
+    int dx = GetHScrollOffset();
+    int vbar = height < m_nVirtualHeight ? m_nScrollWidth : 0;
+    int hbar = width < m_nVirtualWidth ? m_nScrollWidth : 0;
+    int bitmapWidth = width < m_nVirtualWidth ? m_rc.left + m_nVirtualWidth : m_rc.right - vbar;
+    int bitmapHeight = height < m_nVirtualHeight ? m_rc.top + m_nVirtualHeight : m_rc.bottom - hbar;
+    int visibleWidth = width - vbar;
+    int visibleHeight = height - hbar;
+
+    CDC memDC;
+    CBitmap bitmap;
+    if (bitmapWidth <= 0 || bitmapHeight <= 0 || visibleWidth <= 0 || visibleHeight <= 0 ||
+        !memDC.CreateCompatibleDC(&dc) || !bitmap.CreateCompatibleBitmap(&dc, bitmapWidth, bitmapHeight)) {
+        // Nothing to scroll into (or a content picture too large to hold): drawn in place.
+        return CControlBaseFont::DrawSubControls(dc, rcUpdate);
+    }
+    HBITMAP oldBitmap = memDC.SelectObject(&bitmap);
+    memDC.BitBlt(m_rc.left + dx, m_rc.top + dy, visibleWidth, visibleHeight, &dc, m_rc.left, m_rc.top, SRCCOPY);
+
+    CRect rcContent = rcUpdate;
+    rcContent.OffsetRect(dx, dy);
+    bool moved = dy != m_nVirtualTop;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* child = m_vecControl[i].get();
+        if (child == m_pVScroll || child == m_pHScroll || !child->IsControlVisible()) continue;
+        // The content moved under the children: their pictures are drawn again.
+        if (moved) child->SetUpdate(FALSE);
+        child->Draw(memDC, rcContent);
+    }
+    m_pVScroll->Draw(dc, m_pVScroll->GetRect());
+    m_pHScroll->Draw(dc, m_pHScroll->GetRect());
+    m_nVirtualTop = dy;
+    m_nVirtualLeft = dx;
+
+    dc.BitBlt(m_rc.left, m_rc.top, visibleWidth, visibleHeight, &memDC, m_rc.left + dx, m_rc.top + dy, SRCCOPY);
+    memDC.SelectObject(oldBitmap);
+
+    if (dragOver) {
+        dc.FillSolidRect(m_rc.left, m_rc.top, width, 1, kDropFrameColor);
+        dc.FillSolidRect(m_rc.left, m_rc.bottom - 1, width, 1, kDropFrameColor);
+        dc.FillSolidRect(m_rc.left, m_rc.top, 1, height, kDropFrameColor);
+        dc.FillSolidRect(m_rc.right - 1, m_rc.top, 1, height, kDropFrameColor);
+    }
+    return TRUE;
+}
+
+LRESULT CDuiPanel::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
+    if (!pControl) return 0;
+    if (bUpdate) pControl->SetUpdate(FALSE);
+    int dy = GetVScrollOffset();
+    int dx = GetHScrollOffset();
+    if (m_bInit) {
+        bool after = false;
+        for (size_t i = 0; i < m_vecControl.size(); ++i) {
+            CControlBase* child = m_vecControl[i].get();
+            if (child == pControl) {
+                after = true;
+                continue;
+            }
+            if (!after || !child->IsControlVisible()) continue;
+            CRect rcChild = child->GetRect();
+            CRect overlap;
+            if (!overlap.IntersectRect(&rcChild, &rect)) continue;
+            child->SetUpdate(FALSE);
+            rect.UnionRect(&rect, &rcChild);
+        }
+    }
+    rect.OffsetRect(-dx, -dy);
+    rect.UnionRect(&rect, &m_rc);
+    InvalidateRect(&rect, TRUE);
+    return 0;
+}
+
+// ---- Visibility --------------------------------------------------------------------------------------
+
+void CDuiPanel::SetVisible(BOOL bIsVisible) {
+    m_bIsVisible = bIsVisible;
+    SetControlVisible(bIsVisible);
+}
+
+void CDuiPanel::SetControlVisible(BOOL) {
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* child = m_vecControl[i].get();
+        // An edit shows its native window itself, only while editing.
+        child->SetControlVisible(child->IsClass(u"edit") ? FALSE : child->IsControlVisible());
+    }
+}
+
+void CDuiPanel::SetDisable(BOOL bIsDisable) {
+    m_bIsDisable = bIsDisable;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SetDisable(bIsDisable);
+}
+
+// ---- Input -------------------------------------------------------------------------------------------
+
+void CDuiPanel::InvalidatePanelIfScrolling() {
+    if (m_bNeedScroll) InvalidateRect(&m_rc, TRUE);
+}
+
+BOOL CDuiPanel::OnMouseMove(UINT nFlags, CPoint point) {
+    BOOL result = CControlBaseFont::OnMouseMove(nFlags, point);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (!m_bIsVisible || !m_bRresponse) return FALSE;
+    const CPoint original = point;
+    OnMousePointChange(point);
+    const CRect& rcHeld = m_nScroll && !m_rcVirtual.IsRectEmpty() ? m_rcVirtual : m_rc;
+    m_bMouseDown = rcHeld.PtInRect(point);
+    if (m_bMouseDown) m_ptLastMouse = point;
+    for (size_t i = m_vecControl.size(); i-- > 0;) {
+        CControlBase* child = m_vecControl[i].get();
+        if (IsChildHit(child, IsScrollBarId(child) ? original : point)) {
+            m_pControl = child;
+            break;
+        }
+    }
+    // The scroll bars lie over the content in window coordinates: they win wherever they are.
+    if (m_nScroll) {
+        for (CControlBase* bar : {static_cast<CControlBase*>(m_pVScroll), static_cast<CControlBase*>(m_pHScroll)}) {
+            if (bar->PtInRect(original) && bar->GetVisible() && !bar->GetDisable() && bar->GetResponse()) {
+                m_pControl = bar;
+                break;
+            }
+        }
+    }
+    BOOL result = FALSE;
+    if (CControlBase* hot = m_pControl) {
+        result = hot->OnLButtonDown(nFlags, IsScrollBarId(hot) ? original : point) ? TRUE : FALSE;
+    } else {
+        if (CDlgBase* dialog = GetParentDialog(FALSE)) dialog->SetFocusControl(this);
+        if (m_bRawEvent[kMouseLDown] && m_rc.PtInRect(point)) {
+            SendParentMessage(kMsgLButtonDown, nFlags, reinterpret_cast<LPARAM>(&point));
+        }
+        result = OnControlLButtonDown(nFlags, point);
+    }
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnLButtonUp(UINT nFlags, CPoint point) {
+    BOOL result = CControlBaseFont::OnLButtonUp(nFlags, point);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    BOOL result = CControlBaseFont::OnLButtonDblClk(nFlags, point);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    BOOL result = CControlBaseFont::OnKeyDown(nChar, nRepCnt, nFlags);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    BOOL result = CControlBaseFont::OnKeyUp(nChar, nRepCnt, nFlags);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnRButtonDown(UINT nFlags, CPoint point) {
+    BOOL result = CControlBaseFont::OnRButtonDown(nFlags, point);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnRButtonUp(UINT nFlags, CPoint point) {
+    BOOL result = CControlBaseFont::OnRButtonUp(nFlags, point);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnRButtonDblClk(UINT nFlags, CPoint point) {
+    BOOL result = CControlBaseFont::OnRButtonDblClk(nFlags, point);
+    InvalidatePanelIfScrolling();
+    return result;
+}
+
+BOOL CDuiPanel::OnControlKeyDown(UINT, UINT, UINT) { return FALSE; }
+
+BOOL CDuiPanel::OnDragMouseMove(UINT nFlags, CPoint point) {
+    if (!m_bSwap) return CControlBaseFont::OnDragMouseMove(nFlags, point);
+    BOOL over = PtInRect(point);
+    if (over != m_bDragHover) {
+        m_bDragHover = over;
+        OnControlUpdate(m_rc, TRUE, this);
+    }
+    return TRUE;
+}
+
+LRESULT CDuiPanel::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return OnMessage(uID, uMsg, wParam, lParam);
+}
+
+LRESULT CDuiPanel::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* child = m_vecControl[i].get();
+        if (child->GetID() == uID) return child->OnMessage(uID, uMsg, wParam, lParam);
+    }
+    return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
+}
+
+// ---- Dropped tab pages -------------------------------------------------------------------------------
+
+BOOL CDuiPanel::IsDropTarget() { return m_bSwap; }
+
+CString CDuiPanel::BuildDropPageXml(const CString& strXml, const CString& strKind, const CString& strTitle) {
+    std::u16string out = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    auto attribute = [&out](const char16_t* name, const CString& value) {
+        out += u' ';
+        out += name;
+        out += u"=\"";
+        AppendEscaped(out, value);
+        out += u'"';
+    };
+    if (strKind != u"tab") {
+        out += u"<div";
+        attribute(u"title", strTitle);
+        out += u"><div";
+        attribute(u"name", u"split.view.panel");
+        attribute(u"pos", u"0,0,-0,-0");
+        attribute(u"xml", strXml);
+        out += u"/></div>";
+        return CString(out);
+    }
+    out += u"<div";
+    attribute(u"title", kDefaultPageTitle);
+    out += u"><div";
+    attribute(u"title", kDefaultPageTitle);
+    attribute(u"pos", u"0,0,-0,-0");
+    attribute(u"handler", u"DuiHandlerSplitTab");
+    out += u"><functabctrl";
+    attribute(u"name", u"split.tab.controls");
+    attribute(u"tabbtnpos", u"-15,3");
+    attribute(u"font", u"bold");
+    attribute(u"crtext", u"FFFFFF");
+    attribute(u"crhover", u"FFFFFF");
+    attribute(u"crpush", u"FFFFFF");
+    attribute(u"animate", u"0");
+    attribute(u"pos", u"0,0,-0,-0");
+    attribute(u"img-tabbtn", u"skin:IDB_TAB_ICON_CLOSE");
+    out += u"><tab";
+    attribute(u"name", u"split.tab.control.1");
+    attribute(u"image", u"skin:IDB_TAB_EDIT");
+    attribute(u"title", strTitle);
+    attribute(u"pos", u"0,25,-0,-0");
+    attribute(u"active", u"true");
+    out += u"><rect";
+    attribute(u"pos", u"0,0,-0,-0");
+    attribute(u"color", u"5B6164");
+    out += u"/><div";
+    attribute(u"pos", u"1,1,-1,-1");
+    attribute(u"xml", strXml);
+    out += u"/></tab></functabctrl><imgbtn";
+    attribute(u"name", u"split.tab.add.btn");
+    attribute(u"pos", u"90,2,109,21");
+    attribute(u"skin", u"IDB_TAB_ADD");
+    attribute(u"showfocus", u"0");
+    attribute(u"show", u"1");
+    out += u"/></div></div>";
+    return CString(out);
+}
+
+void CDuiPanel::RemoveContent() {
+    if (m_pDuiHandler) {
+        CDuiHandler* handler = m_pDuiHandler;
+        m_pDuiHandler = nullptr;
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiHandler(handler);
+    }
+    // The two scroll bars (the first two children) stay.
+    while (m_vecControl.size() > 2) {
+        CControlBase* child = m_vecControl.back().get();
+        child->RemoveDuiHandlers();
+        RemoveControl(child);
+    }
+}
+
+BOOL CDuiPanel::OnDropPage(const CString& strXml, const CString& strKind) {
+    if (!m_bSwap) {
+        RemoveContent();
+        return LoadXmlFile(strXml);
+    }
+    CString title = kDefaultPageTitle;
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
+        DuiXmlDocument page;
+        if (system->LoadXmlFile(page, strXml)) {
+            CString pageTitle = page.Child(u"div").Attribute(u"title").Value();
+            if (!pageTitle.IsEmpty()) title = pageTitle;
+        }
+    }
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* child = m_vecControl[i].get();
+        if (!DuiTagEquals(child->GetClassName(), u"div")) continue;
+        if (strKind == u"tab" && IsSplitTabHandler(child->GetDuiHandler())) {
+            child->GetDuiHandler()->AddPageFromXml(strXml);
+            return TRUE;
+        }
+        break;
+    }
+    CString text = BuildDropPageXml(strXml, strKind, title);
+    RemoveContent();
+    DuiXmlDocument doc;
+    if (!doc.LoadString(text)) {
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXml);
+        return FALSE;
+    }
+    return LoadRootDiv(doc, strXml);
+}
+
+// ---- Saved state -------------------------------------------------------------------------------------
+
+void CDuiPanel::SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
+    if (!IsControlVisible()) return;
+    rapidjson::Value state(rapidjson::kObjectType);
+    std::string xml = AnsiKey(m_strXmlFile);
+    state.AddMember("xml", rapidjson::Value(xml.c_str(), static_cast<rapidjson::SizeType>(xml.size()), allocator),
+                    allocator);
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SaveState(state, allocator);
+    if (m_pDuiHandler) {
+        rapidjson::Value handler;
+        m_pDuiHandler->SaveState(handler, allocator);
+        if (handler.IsObject()) state.AddMember("handler", handler, allocator);
+    }
+    std::string key = AnsiKey(m_strName);
+    object.AddMember(rapidjson::Value(key.c_str(), static_cast<rapidjson::SizeType>(key.size()), allocator), state,
+                     allocator);
+}
+
+void CDuiPanel::LoadState(const rapidjson::Value& object) {
+    if (!object.IsObject()) return;
+    std::string key = AnsiKey(m_strName);
+    auto it = object.FindMember(rapidjson::Value(key.c_str(), static_cast<rapidjson::SizeType>(key.size())));
+    if (it == object.MemberEnd() || !it->value.IsObject()) return;
+    const rapidjson::Value& state = it->value;
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->LoadState(state);
+    if (m_pDuiHandler) {
+        auto handler = state.FindMember("handler");
+        if (handler != state.MemberEnd() && handler->value.IsObject()) m_pDuiHandler->LoadState(handler->value);
+    }
+}

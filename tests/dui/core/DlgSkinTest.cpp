@@ -1,0 +1,139 @@
+// The skin chooser: it opens under the dialog's skin button, switches its two pages once per page,
+// sends a picked picture or colour to the dialog before the press returns and posts the request for
+// a picture file, which the dialog handles after the press.
+#include "dui/core/DlgSkin.h"
+#include "platform/HeadlessDisplay.h"
+#include "tests/dui/core/PopupTestSupport.h"
+
+namespace {
+
+// A box of pictures or colours: a press reports message 1 with the pick's record, then logs that the
+// report came back.
+class CSkinBoxProbe : public CControlBaseFont {
+    DUI_DECLARE_CLASS(u"skinbox", CControlBaseFont)
+
+public:
+    using CControlBaseFont::CControlBaseFont;
+    BOOL OnControlLButtonDown(UINT, CPoint point) override {
+        if (!m_rc.PtInRect(point)) return FALSE;
+        DuiSkinMessage pick;
+        pick.kind = 1;
+        pick.color = 0x336699;
+        SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, reinterpret_cast<LPARAM>(&pick));
+        ProbeLog().push_back(m_strName.ToUtf8() + " returned");
+        return TRUE;
+    }
+    void DrawControl(CDC& dc, CRect) override { dc.FillSolidRect(&m_rc, RGB(200, 200, 200)); }
+};
+
+class DlgSkinTest : public PopupTest {
+protected:
+    void SetUp() override {
+        PopupTest::SetUp();
+        system_->AddControlFactory(
+            new DuiControlFactory{&CSkinBoxProbe::GetClassTag, &DuiCreateControl<CSkinBoxProbe>, nullptr});
+        AddDialog("dlg_skinned",
+                  "<dlg name=\"skinned\" width=\"400\" height=\"300\"><base>"
+                  "<testbtn name=\"button.skin\" pos=\"300,0,330,20\"/></base><body/></dlg>");
+        WriteXml("skin_chooser.xml",
+                 "<popup width=\"200\" height=\"150\">"
+                 "<testbtn name=\"skin.button.image\" pos=\"10,10,50,30\"/>"
+                 "<testbtn name=\"skin.button.color\" pos=\"60,10,100,30\"/>"
+                 "<testbtn name=\"skin.pic.select\" pos=\"10,32,50,34\"/>"
+                 "<testbtn name=\"skin.button.customize\" pos=\"150,10,190,30\"/>"
+                 "<skinbox name=\"skin.box.image\" pos=\"10,40,190,140\"/>"
+                 "<skinbox name=\"skin.box.color\" pos=\"10,40,190,140\" show=\"0\"/></popup>");
+        extraResources_ = "<res type=\"xml\" name=\"dlg_skin\" file=\"skin_chooser.xml\"/>\n";
+        ReloadSkin();
+    }
+
+    // The chooser that the dialog's skin button opened (the active window).
+    CDlgSkin* OpenChooser(COwnerDialog* dialog) {
+        dialog->OnSkin();
+        Pump();
+        ProbeLog().clear();
+        return dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    }
+    // What the chooser's controls and the dialog's 1025 handler logged, without the dialog's own steps.
+    static std::vector<std::string> Steps() {
+        std::vector<std::string> steps;
+        for (const std::string& line : ProbeLog()) {
+            if (line.rfind("dlg ", 0) != 0) steps.push_back(line);
+        }
+        return steps;
+    }
+    void ClickControl(CDlgSkin* chooser, const char16_t* name) {
+        CRect rc = chooser->GetControl(CString(name))->GetRect();
+        CPoint point = ScreenOf(chooser, rc.CenterPoint().x, rc.CenterPoint().y);
+        MoveTo(point.x, point.y);
+        ClickAt(point.x, point.y);
+    }
+};
+
+TEST_F(DlgSkinTest, OpensUnderTheSkinButtonAndSwitchesEachPageOnce) {
+    auto* dialog = static_cast<COwnerDialog*>(Open("dlg_skinned"));
+    CDlgSkin* chooser = OpenChooser(dialog);
+    ASSERT_NE(chooser, nullptr);
+    CRect rc;
+    chooser->GetWindowRect(&rc);
+    EXPECT_EQ(rc.TopLeft(), ScreenOf(dialog, 300 - 95, 20));
+    EXPECT_EQ(chooser->GetCurrentPage(), DUI_SKIN_PAGE_PICTURES);
+
+    CControlBase* marker = chooser->GetControl(CString(u"skin.pic.select"));
+    ClickControl(chooser, u"skin.button.color");
+    ClickControl(chooser, u"skin.button.color");
+    EXPECT_EQ(chooser->GetCurrentPage(), DUI_SKIN_PAGE_COLORS);
+    EXPECT_EQ(marker->GetRect().left, 50) << "moved 40 to the right once";
+    EXPECT_FALSE(chooser->GetControl(CString(u"skin.box.image"))->GetVisible());
+    EXPECT_TRUE(chooser->GetControl(CString(u"skin.box.color"))->GetVisible());
+
+    ClickControl(chooser, u"skin.button.image");
+    EXPECT_EQ(chooser->GetCurrentPage(), DUI_SKIN_PAGE_PICTURES);
+    EXPECT_EQ(marker->GetRect().left, 10);
+    EXPECT_TRUE(chooser->GetControl(CString(u"skin.box.image"))->GetVisible());
+}
+
+TEST_F(DlgSkinTest, APickIsSentBeforeThePressReturnsAndTheFileRequestIsPosted) {
+    auto* dialog = static_cast<COwnerDialog*>(Open("dlg_skinned"));
+    DuiSkinMessage seen;
+    dialog->onPrivate = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != DUI_WM_SKIN) return;
+        ProbeLog().push_back("dialog 1025 " + std::to_string(wParam));
+        if (wParam == DUI_SKIN_CHOOSE) seen = *reinterpret_cast<const DuiSkinMessage*>(lParam);
+    };
+    CDlgSkin* chooser = OpenChooser(dialog);
+    ASSERT_NE(chooser, nullptr);
+    ClickControl(chooser, u"skin.box.image");
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"dialog 1025 1001", "skin.box.image returned"}));
+    EXPECT_EQ(seen.kind, 1);
+    EXPECT_EQ(seen.color, 0x336699u);
+
+    chooser = OpenChooser(dialog);
+    ASSERT_NE(chooser, nullptr);
+    CRect rc = chooser->GetControl(CString(u"skin.button.customize"))->GetRect();
+    CPoint point = ScreenOf(chooser, rc.CenterPoint().x, rc.CenterPoint().y);
+    MoveTo(point.x, point.y);
+    platform::headless::PressButton(1);
+    MSG msg;
+    // Only the press: the posted request waits for the loop.
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        bool press = msg.message == WM_LBUTTONDOWN;
+        DispatchMessage(&msg);
+        if (press) break;
+    }
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"skin.button.customize press"}));
+    platform::headless::ReleaseButton(1);
+    Pump();
+    std::vector<std::string> steps = Steps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[1], "dialog 1025 1002");
+}
+
+TEST_F(DlgSkinTest, WithoutASkinButtonNothingOpens) {
+    auto* dialog = static_cast<COwnerDialog*>(Open("dlg_owner"));
+    HWND active = ::GetActiveWindow();
+    EXPECT_FALSE(DuiOpenSkinChooser(dialog));
+    EXPECT_EQ(::GetActiveWindow(), active);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// A menu on the X display of the test run, with the gtk backend: a button of a test dialog opens it
+// ("menu:" action), a click on one of its items reaches the dialog's handler, and the menu closes and
+// deletes itself. The menu as the screen showed it is kept as a test artifact.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiLog.h"
+#include "dui/core/DuiMenu.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/MenuItem.h"
+#include "platform/Fonts.h"
+#include "platform/Windowing.h"
+#include "tests/platform/ProgramFolderFixture.h"
+
+// Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
+#include "tests/dui/GuiTestSupport.h"
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A solid button that reports 1 on press and 2 on a release over itself.
+class CMenuGuiButton : public CControlBaseFont {
+    DUI_DECLARE_CLASS(u"menuguibutton", CControlBaseFont)
+
+public:
+    using CControlBaseFont::CControlBaseFont;
+    void DrawControl(CDC& dc, CRect) override { dc.FillSolidRect(&m_rc, RGB(0x20, 0xC0, 0x40)); }
+    BOOL OnControlLButtonDown(UINT, CPoint) override {
+        SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
+        return TRUE;
+    }
+    BOOL OnControlLButtonUp(UINT, CPoint point) override {
+        if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+        return TRUE;
+    }
+};
+
+class ChoiceHandler : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM, LPARAM) override {
+        if (strName.Left(5) == u"menu." && uMsg == DUI_MSG_BUTTON_UP) choices.push_back(strName.ToUtf8());
+        return 0;
+    }
+    std::vector<std::string> choices;
+};
+
+class DuiMenuGuiTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) GTEST_SKIP() << "no X display";
+        ProgramFolderTest::SetUp();
+        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
+        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+        InitDpi(96, 96);
+        WriteBytes("dlg_menu_gui.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<dlg name=\"menu.gui\" width=\"300\" height=\"200\" wnd-drag=\"0\">"
+                   "<body><menuguibutton name=\"open\" action=\"menu:menu_gui.xml\" pos=\"100,60,200,90\"/></body></dlg>");
+        WriteBytes("menu_gui.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<menu width=\"160\"><menuitem name=\"menu.first\" title=\"第一項\"/>"
+                   "<menuitem name=\"menu.second\" title=\"第二項\"/></menu>");
+        WriteBytes("xml/resource.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
+                   "<res type=\"xml\" name=\"dlg_menu_gui\" file=\"dlg_menu_gui.xml\"/></root>\n");
+        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_->AddControlFactory(
+            new DuiControlFactory{&CMenuGuiButton::GetClassTag, &DuiCreateControl<CMenuGuiButton>, nullptr});
+    }
+    void TearDown() override {
+        if (!display_) return;
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
+        DuiSystem::Release();
+        DuiLogManager::Close();
+        platform::ShutdownWindowing();
+        ProgramFolderTest::TearDown();
+        XCloseDisplay(display_);
+    }
+
+    std::vector<uint32_t> Grab(const CRect& rc) { return guitest::Grab(display_, rc); }
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    Display* display_ = nullptr;
+    DuiSystem* system_ = nullptr;
+};
+
+std::function<void()>* g_step = nullptr;
+void StepTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_step && *g_step) (*g_step)();
+}
+
+TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
+    auto* handler = new ChoiceHandler;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    int state = 0;
+    DuiObjectRef<CDlgPopup> menu;
+    HWND menuWindow = nullptr;
+    std::vector<uint32_t> shot;
+    CRect rcMenu;
+
+    std::function<void()> step = [&] {
+        CDlgBase* dialog = system_->GetDuiDialog(0);
+        if (!dialog || !dialog->GetSafeHwnd()) return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
+            return;
+        }
+        CRect rcDialog;
+        dialog->GetWindowRect(&rcDialog);
+        if (state == 0) {
+            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+            // The button is on the screen: press it.
+            std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 150, rcDialog.top + 75, rcDialog.left + 151,
+                                                     rcDialog.top + 76));
+            if (probe.empty() || probe[0] != 0x20C040) return;
+            Click(rcDialog.left + 150, rcDialog.top + 75);
+            state = 1;
+        } else if (state == 1) {
+            auto* active = dynamic_cast<CDlgPopup*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+            if (!active || !active->IsClass(u"menu")) return;
+            active->GetWindowRect(&rcMenu);
+            // Wait until the menu's frame is on the screen.
+            std::vector<uint32_t> corner = Grab(CRect(rcMenu.left, rcMenu.top, rcMenu.left + 1, rcMenu.top + 1));
+            if (corner.empty() || corner[0] != 0x0093D1) return;
+            menu = active;
+            menuWindow = active->GetSafeHwnd();
+            shot = Grab(rcMenu);
+            auto* second = dynamic_cast<CMenuItem*>(active->GetControl(CString(u"menu.second")));
+            ASSERT_NE(second, nullptr);
+            CRect rcItem = second->GetRect();
+            Click(rcMenu.left + rcItem.CenterPoint().x, rcMenu.top + rcItem.CenterPoint().y);
+            state = 2;
+        } else if (state == 2) {
+            if (handler->choices.empty() || ::IsWindow(menuWindow)) return;
+            dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+            state = 3;
+        }
+    };
+    g_step = &step;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &StepTick);
+    int result = DuiSystem::ShowDuiDialog(u"dlg_menu_gui", nullptr, CString(), TRUE, 999, nullptr);
+    ::KillTimer(nullptr, timer);
+    g_step = nullptr;
+
+    ASSERT_GE(state, 2) << "the menu never showed";
+    guitest::SaveArtifact(shot, rcMenu.Width(), rcMenu.Height(), "DuiMenuGuiTest.png");
+    EXPECT_EQ(handler->choices, (std::vector<std::string>{"menu.second"}));
+    EXPECT_FALSE(::IsWindow(menuWindow));
+    EXPECT_EQ(menu.Get(), nullptr) << "the menu deleted itself";
+    EXPECT_EQ(result, IDOK);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The panel in a dialog on the headless display: scrolling through its content picture (offsets,
+// mapped clicks, the wheel), its handler bound after its children, dropped tab pages (the XML it
+// builds stays XML whatever the page's title holds) and its saved state.
+#include <rapidjson/document.h>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/DuiPanel.h"
+#include "platform/HeadlessDisplay.h"
+#include "tests/dui/core/PopupTestSupport.h"
+
+// A split-tab handler as a plug-in module supplies it: known to the panel by its class name only.
+class CDuiHandlerSplitTab : public CDuiHandler {
+public:
+    void AddPageFromXml(CString strXml) override { pages.push_back(strXml.ToUtf8()); }
+    std::vector<std::string> pages;
+};
+
+namespace {
+
+namespace hd = platform::headless;
+
+class DuiPanelTest : public PopupTest {
+protected:
+    // A dialog whose body is the panel element given.
+    COwnerDialog* OpenPanelDialog(const std::string& panel) {
+        dialogs_.clear();
+        AddDialog("dlg_panel", "<dlg name=\"paneldlg\" width=\"400\" height=\"300\"><body>" + panel + "</body></dlg>");
+        ReloadSkin();
+        auto* dialog = static_cast<COwnerDialog*>(Open("dlg_panel"));
+        dialog->SetWindowPos(HWND(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Pump();
+        ProbeLog().clear();
+        return dialog;
+    }
+    static CDuiPanel* Panel(CDlgBase* dialog, const char16_t* name = u"panel") {
+        return dynamic_cast<CDuiPanel*>(dialog->GetControl(CString(name)));
+    }
+    void WheelAt(CDlgBase* dialog, int x, int y, int delta) {
+        CPoint point = ScreenOf(dialog, x, y);
+        MoveTo(point.x, point.y);
+        dialog->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, delta)), MAKELPARAM(point.x, point.y));
+        Pump();
+    }
+};
+
+TEST_F(DuiPanelTest, ScrollingTable) {
+    struct Case {
+        int virtualHeight;
+        int scroll;
+        int position;
+        bool barShown;
+        int offset;      // the vertical offset at that position
+        int clickedY;    // where a click at window y 50 lands in the content
+        int afterWheel;  // the bar's position after one wheel notch towards the user
+    };
+    const Case cases[] = {
+        {500, 1, 50, true, 30, 80, 90},   {500, 1, 0, true, 0, 50, 40}, {500, 0, 50, false, 30, 50, 50},
+        {200, 1, 50, false, 0, 50, 90},   // as tall as the panel: the hidden bar still takes the wheel
+    };
+    for (const Case& c : cases) {
+        std::string panel = "<div name=\"panel\" pos=\"0,0,300,200\" scroll=\"" + std::to_string(c.scroll) +
+                            "\" virtual-height=\"" + std::to_string(c.virtualHeight) +
+                            "\"><probe name=\"child\" pos=\"50,40,150,100\"/></div>";
+        COwnerDialog* dialog = OpenPanelDialog(panel);
+        CDuiPanel* div = Panel(dialog);
+        ASSERT_NE(div, nullptr);
+        std::string label = "vh " + std::to_string(c.virtualHeight) + " scroll " + std::to_string(c.scroll);
+        EXPECT_EQ(div->GetVScrollBar()->m_nMaxRange, c.virtualHeight) << label;
+        div->GetVScrollBar()->SetCurPos(c.position);
+        EXPECT_EQ(div->GetVScrollBar()->GetVisible() != FALSE, c.barShown) << label;
+        EXPECT_EQ(div->GetVScrollOffset(), c.offset) << label;
+
+        CPoint point = ScreenOf(dialog, 60, 50);
+        MoveTo(point.x, point.y);
+        ClickAt(point.x, point.y);
+        std::vector<std::string> presses;
+        for (const std::string& event : TakeEvents()) {
+            if (event.find(" ldown ") != std::string::npos) presses.push_back(event);
+        }
+        EXPECT_EQ(presses, std::vector<std::string>{"child ldown 60," + std::to_string(c.clickedY)}) << label;
+
+        // Over no child: a child under the pointer would take the wheel first.
+        WheelAt(dialog, 250, 150, -120);
+        EXPECT_EQ(div->GetVScrollBar()->m_nCurrentPos, c.afterWheel) << label;
+        system_->RemoveDuiDialog(dialog);
+        Pump();
+    }
+}
+
+TEST_F(DuiPanelTest, OneWheelRowMovesTheContentBy24) {
+    COwnerDialog* dialog = OpenPanelDialog(
+        "<div name=\"panel\" pos=\"0,0,300,200\" scroll=\"1\" virtual-height=\"500\">"
+        "<probe name=\"child\" pos=\"0,0,100,20\"/></div>");
+    CDuiPanel* div = Panel(dialog);
+    EXPECT_EQ(div->GetVirtualRect(), CRect(0, 0, 300, 500));
+    WheelAt(dialog, 250, 150, -120);
+    EXPECT_EQ(div->GetVScrollOffset(), 24);
+    // The children learn the offset for their tooltips; the paint draws the content picture.
+    EXPECT_EQ(div->GetControl(CString(u"child"))->GetScrollOffset(), CPoint(0, 24));
+    dialog->RedrawWindow();
+    Pump();
+    WheelAt(dialog, 250, 150, 120);
+    EXPECT_EQ(div->GetVScrollOffset(), 0);
+}
+
+TEST_F(DuiPanelTest, TheHandlerIsBoundAfterTheChildrenExist) {
+    COwnerDialog* dialog = OpenPanelDialog(
+        "<div name=\"panel\" handler=\"outer\" pos=\"0,0,300,200\"><probe name=\"a\"/>"
+        "<div name=\"inner\" handler=\"inner\"><probe name=\"b\"/><probe name=\"c\"/></div></div>");
+    // Two scroll bars plus the children: the inner panel is bound first, with its own two.
+    EXPECT_EQ(dialog->bindings, (std::vector<std::string>{"inner inner 4", "panel outer 4"}));
+}
+
+TEST_F(DuiPanelTest, DroppedPageXmlStaysXmlWhateverTheTitleHolds) {
+    const CString title = u"報價 \"A\" & <B> 'c'";
+    const CString xml = u"pages/a&b \"<x>\".xml";
+    for (const char16_t* kind : {u"tab", u"view"}) {
+        CString text = CDuiPanel::BuildDropPageXml(xml, kind, title);
+        DuiXmlDocument doc;
+        ASSERT_TRUE(doc.LoadString(text)) << text.ToUtf8();
+        DuiXmlNode root = doc.Child(u"div");
+        ASSERT_TRUE(root.IsValid());
+        if (CString(kind) == u"tab") {
+            EXPECT_EQ(root.Attribute(u"title").Value(), u"分頁");
+            DuiXmlNode inner = root.Child(u"div");
+            EXPECT_EQ(inner.Attribute(u"handler").Value(), u"DuiHandlerSplitTab");
+            DuiXmlNode tabs = inner.Child(u"functabctrl");
+            EXPECT_EQ(tabs.Attribute(u"name").Value(), u"split.tab.controls");
+            DuiXmlNode tab = tabs.Child(u"tab");
+            EXPECT_EQ(tab.Attribute(u"title").Value(), title);
+            EXPECT_FALSE(tab.NextSibling(u"tab").IsValid()) << "one page";
+            EXPECT_EQ(tab.Child(u"div").Attribute(u"xml").Value(), xml);
+            EXPECT_EQ(tabs.NextSibling(u"imgbtn").Attribute(u"name").Value(), u"split.tab.add.btn");
+        } else {
+            EXPECT_EQ(root.Attribute(u"title").Value(), title);
+            DuiXmlNode view = root.Child(u"div");
+            EXPECT_EQ(view.Attribute(u"name").Value(), u"split.view.panel");
+            EXPECT_EQ(view.Attribute(u"xml").Value(), xml);
+            EXPECT_FALSE(view.NextSiblingAny().IsValid());
+        }
+    }
+}
+
+TEST_F(DuiPanelTest, ADroppedPageRebuildsTheSwapPanelOrGoesToItsSplitTabHandler) {
+    WriteXml("page.xml", "<div title=\"持股 &quot;&amp;&lt; 明細\"><probe name=\"page.content\"/></div>");
+    COwnerDialog* dialog = OpenPanelDialog(
+        "<div name=\"panel\" swap=\"1\" pos=\"0,0,300,200\"><probe name=\"old\"/>"
+        "<div name=\"tabs\"/></div>");
+    CDuiPanel* div = Panel(dialog);
+    ASSERT_TRUE(div->IsDropTarget());
+
+    // A first "div" child with a split-tab handler takes a "tab" page and nothing else changes.
+    auto* splitTab = new CDuiHandlerSplitTab;
+    system_->AddDuiHandler(splitTab);
+    CControlBase* tabs = div->GetControl(CString(u"tabs"));
+    tabs->SetDuiHandler(splitTab);
+    EXPECT_TRUE(div->OnDropPage(u"page.xml", u"tab"));
+    EXPECT_EQ(splitTab->pages, (std::vector<std::string>{"page.xml"}));
+    EXPECT_NE(div->GetControl(CString(u"old")), nullptr);
+
+    // Any other kind rebuilds the panel around the page: a split view titled like the page.
+    EXPECT_TRUE(div->OnDropPage(u"page.xml", u"view"));
+    EXPECT_EQ(div->GetControl(CString(u"old")), nullptr);
+    EXPECT_EQ(div->GetControl(CString(u"tabs")), nullptr);
+    EXPECT_EQ(div->GetTitle(), u"持股 \"&< 明細");
+    CControlBase* view = div->GetControl(CString(u"split.view.panel"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->GetControl(CString(u"page.content")), nullptr);
+    EXPECT_EQ(div->GetControls().size(), 3u) << "the two scroll bars and the view";
+
+    // Without swap the page's file is loaded in place of the content.
+    COwnerDialog* plain = OpenPanelDialog("<div name=\"panel\" pos=\"0,0,300,200\"><probe name=\"old\"/></div>");
+    CDuiPanel* other = Panel(plain);
+    EXPECT_TRUE(other->OnDropPage(u"page.xml", u"view"));
+    EXPECT_EQ(other->GetControl(CString(u"old")), nullptr);
+    EXPECT_NE(other->GetControl(CString(u"page.content")), nullptr);
+    EXPECT_EQ(other->GetXmlFile(), u"page.xml");
+    EXPECT_FALSE(other->OnDropPage(u"missing.xml", u"view"));
+}
+
+TEST_F(DuiPanelTest, SavedStateRoundTrip) {
+    WriteXml("content.xml", "<div><probe name=\"p1\" value=\"5\"/></div>");
+    COwnerDialog* dialog = OpenPanelDialog("<div name=\"panel\" xml=\"content.xml\" pos=\"0,0,300,200\"/>");
+    CDuiPanel* div = Panel(dialog);
+    ASSERT_EQ(div->GetXmlFile(), u"content.xml");
+    rapidjson::Document state(rapidjson::kObjectType);
+    div->SaveState(state, state.GetAllocator());
+    ASSERT_TRUE(state.HasMember("panel"));
+    EXPECT_STREQ(state["panel"]["xml"].GetString(), "content.xml");
+    EXPECT_EQ(state["panel"]["p1"]["value"].GetInt(), 5);
+
+    auto* probe = dynamic_cast<CProbeControl*>(div->GetControl(CString(u"p1")));
+    probe->m_value = 0;
+    div->LoadState(state);
+    EXPECT_EQ(probe->m_value, 5);
+
+    div->SetVisible(FALSE);
+    rapidjson::Document hidden(rapidjson::kObjectType);
+    div->SaveState(hidden, hidden.GetAllocator());
+    EXPECT_FALSE(hidden.HasMember("panel"));
+}
+
+TEST_F(DuiPanelTest, LoadXmlFileReportsWhatFailed) {
+    WriteXml("nodiv.xml", "<dlg/>");
+    COwnerDialog* dialog = OpenPanelDialog("<div name=\"panel\" pos=\"0,0,300,200\"/>");
+    CDuiPanel* div = Panel(dialog);
+    EXPECT_FALSE(div->LoadXmlFile(u"absent.xml"));
+    EXPECT_FALSE(div->LoadXmlFile(u"nodiv.xml"));
+    EXPECT_EQ(div->SetXmlFile(u"", TRUE), E_FAIL);
+    EXPECT_EQ(div->SetXmlFile(u"absent.xml", TRUE), TRUE) << "silent";
+}
+
+}  // namespace
