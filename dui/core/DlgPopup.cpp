@@ -557,21 +557,37 @@ void CDlgPopup::OnMouseLeave() {
     m_pControl = nullptr;
 }
 
-void CDlgPopup::OnLButtonDown(UINT nFlags, CPoint point) {
-    SetCapture();
+void CDlgPopup::PressHover(UINT nFlags, CPoint point, BOOL (CControlBase::*press)(UINT, CPoint), BOOL& bHeld) {
     if (m_pFocusControl && m_pFocusControl != m_pControl) {
         m_pFocusControl->SetControlFocus(FALSE);
         m_pFocusControl = nullptr;
     }
-    if (CControlBase* hover = m_pControl) {
-        if (!hover->GetVisible()) {
-            m_pControl = nullptr;
-        } else if (hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) {
-            m_pFocusControl = hover;
-            m_bIsLButtonDown = TRUE;
-            hover->OnLButtonDown(nFlags, point);
-        }
+    CControlBase* hover = m_pControl;
+    if (!hover) return;
+    if (!hover->GetVisible()) {
+        m_pControl = nullptr;
+    } else if (hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) {
+        m_pFocusControl = hover;
+        bHeld = TRUE;
+        (hover->*press)(nFlags, point);
     }
+}
+
+void CDlgPopup::PassToHover(UINT nFlags, CPoint point, BOOL (CControlBase::*call)(UINT, CPoint), bool bAskResponse) {
+    CControlBase* hover = m_pControl;
+    if (!hover) return;
+    if (!hover->GetVisible() || (bAskResponse && !hover->OnCheckMouseResponse(nFlags, point))) {
+        m_pControl = nullptr;
+        return;
+    }
+    (hover->*call)(nFlags, point);
+    // The event may have run a handler that changed the popup's controls.
+    if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
+}
+
+void CDlgPopup::OnLButtonDown(UINT nFlags, CPoint point) {
+    SetCapture();
+    PressHover(nFlags, point, &CControlBase::OnLButtonDown, m_bIsLButtonDown);
     if (OnLButtonDownHook(point)) {
         RedrawNow();
         return;
@@ -579,50 +595,8 @@ void CDlgPopup::OnLButtonDown(UINT nFlags, CPoint point) {
     ClearControlsUpdate();
 }
 
-void CDlgPopup::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
-    m_bIsLButtonDown = FALSE;
-    if (CControlBase* hover = m_pControl) {
-        if (hover->GetVisible()) {
-            hover->OnLButtonUp(nFlags, point);
-            // The release may have run a handler that changed the popup's controls.
-            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
-    if (OnLButtonUpHook(point)) RedrawNow();
-    ClearControlsUpdate();
-}
-
-void CDlgPopup::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    m_bIsLButtonDblClk = TRUE;
-    if (CControlBase* hover = m_pControl) {
-        if (hover->GetVisible() && hover->OnCheckMouseResponse(nFlags, point)) {
-            hover->OnLButtonDblClk(nFlags, point);
-            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
-    if (OnLButtonDblClkHook(point)) RedrawNow();
-    ClearControlsUpdate();
-}
-
 void CDlgPopup::OnRButtonDown(UINT nFlags, CPoint point) {
-    if (m_pFocusControl && m_pFocusControl != m_pControl) {
-        m_pFocusControl->SetControlFocus(FALSE);
-        m_pFocusControl = nullptr;
-    }
-    if (CControlBase* hover = m_pControl) {
-        if (!hover->GetVisible()) {
-            m_pControl = nullptr;
-        } else if (hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) {
-            m_pFocusControl = hover;
-            m_bIsRButtonDown = TRUE;
-            hover->OnRButtonDown(nFlags, point);
-        }
-    }
+    PressHover(nFlags, point, &CControlBase::OnRButtonDown, m_bIsRButtonDown);
     if (OnRButtonDownHook(point)) {
         RedrawNow();
         return;
@@ -630,32 +604,34 @@ void CDlgPopup::OnRButtonDown(UINT nFlags, CPoint point) {
     ClearControlsUpdate();
 }
 
+void CDlgPopup::AfterHook(BOOL bRepaint) {
+    if (bRepaint) RedrawNow();
+    ClearControlsUpdate();
+}
+
+void CDlgPopup::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    m_bIsLButtonDown = FALSE;
+    PassToHover(nFlags, point, &CControlBase::OnLButtonUp, false);
+    AfterHook(OnLButtonUpHook(point));
+}
+
+void CDlgPopup::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    m_bIsLButtonDblClk = TRUE;
+    PassToHover(nFlags, point, &CControlBase::OnLButtonDblClk, true);
+    AfterHook(OnLButtonDblClkHook(point));
+}
+
 void CDlgPopup::OnRButtonUp(UINT nFlags, CPoint point) {
     m_bIsRButtonDown = FALSE;
-    if (CControlBase* hover = m_pControl) {
-        if (hover->GetVisible()) {
-            hover->OnRButtonUp(nFlags, point);
-            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
-    if (OnRButtonUpHook(point)) RedrawNow();
-    ClearControlsUpdate();
+    PassToHover(nFlags, point, &CControlBase::OnRButtonUp, false);
+    AfterHook(OnRButtonUpHook(point));
 }
 
 void CDlgPopup::OnRButtonDblClk(UINT nFlags, CPoint point) {
     m_bIsRButtonDblClk = TRUE;
-    if (CControlBase* hover = m_pControl) {
-        if (hover->GetVisible() && hover->OnCheckMouseResponse(nFlags, point)) {
-            hover->OnRButtonDblClk(nFlags, point);
-            if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
-        } else {
-            m_pControl = nullptr;
-        }
-    }
-    if (OnRButtonDblClkHook(point)) RedrawNow();
-    ClearControlsUpdate();
+    PassToHover(nFlags, point, &CControlBase::OnRButtonDblClk, true);
+    AfterHook(OnRButtonDblClkHook(point));
 }
 
 BOOL CDlgPopup::OnMouseWheel(short zDelta, CPoint ptScreen) {

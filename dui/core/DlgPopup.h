@@ -203,6 +203,14 @@ private:
     LRESULT OnKey(bool down, UINT nChar, UINT nRepCnt, UINT nFlags);
     // Whether the control is still one of the popup's own (a handler may have changed the lists).
     bool OwnsTopLevel(const CControlBase* pControl) const;
+    // A press: the focus leaves a control other than the hovered one; a visible hovered control under
+    // the point that responds takes the press (the button is then held) and becomes the focus.
+    void PressHover(UINT nFlags, CPoint point, BOOL (CControlBase::*press)(UINT, CPoint), BOOL& bHeld);
+    // A release or double click for the hovered control while it is visible (and responds, when
+    // asked); it stays hovered only while the point is inside it.
+    void PassToHover(UINT nFlags, CPoint point, BOOL (CControlBase::*call)(UINT, CPoint), bool bAskResponse);
+    // After a hook: TRUE repaints at once; the controls draw afresh in any case.
+    void AfterHook(BOOL bRepaint);
 
     // The window procedure's nesting; the deletion after the window is destroyed waits for 0.
     int m_nDispatchDepth = 0;

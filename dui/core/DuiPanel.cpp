@@ -434,14 +434,13 @@ void CDuiPanel::SetDisable(BOOL bIsDisable) {
 
 // ---- Input -------------------------------------------------------------------------------------------
 
-void CDuiPanel::InvalidatePanelIfScrolling() {
+BOOL CDuiPanel::RepaintIfScrolling(BOOL bResult) {
     if (m_bNeedScroll) InvalidateRect(&m_rc, TRUE);
+    return bResult;
 }
 
 BOOL CDuiPanel::OnMouseMove(UINT nFlags, CPoint point) {
-    BOOL result = CControlBaseFont::OnMouseMove(nFlags, point);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnMouseMove(nFlags, point));
 }
 
 BOOL CDuiPanel::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -477,50 +476,29 @@ BOOL CDuiPanel::OnLButtonDown(UINT nFlags, CPoint point) {
         }
         result = OnControlLButtonDown(nFlags, point);
     }
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(result);
 }
 
 BOOL CDuiPanel::OnLButtonUp(UINT nFlags, CPoint point) {
-    BOOL result = CControlBaseFont::OnLButtonUp(nFlags, point);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnLButtonUp(nFlags, point));
 }
-
 BOOL CDuiPanel::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    BOOL result = CControlBaseFont::OnLButtonDblClk(nFlags, point);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnLButtonDblClk(nFlags, point));
 }
-
 BOOL CDuiPanel::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    BOOL result = CControlBaseFont::OnKeyDown(nChar, nRepCnt, nFlags);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnKeyDown(nChar, nRepCnt, nFlags));
 }
-
 BOOL CDuiPanel::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    BOOL result = CControlBaseFont::OnKeyUp(nChar, nRepCnt, nFlags);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnKeyUp(nChar, nRepCnt, nFlags));
 }
-
 BOOL CDuiPanel::OnRButtonDown(UINT nFlags, CPoint point) {
-    BOOL result = CControlBaseFont::OnRButtonDown(nFlags, point);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnRButtonDown(nFlags, point));
 }
-
 BOOL CDuiPanel::OnRButtonUp(UINT nFlags, CPoint point) {
-    BOOL result = CControlBaseFont::OnRButtonUp(nFlags, point);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnRButtonUp(nFlags, point));
 }
-
 BOOL CDuiPanel::OnRButtonDblClk(UINT nFlags, CPoint point) {
-    BOOL result = CControlBaseFont::OnRButtonDblClk(nFlags, point);
-    InvalidatePanelIfScrolling();
-    return result;
+    return RepaintIfScrolling(CControlBaseFont::OnRButtonDblClk(nFlags, point));
 }
 
 BOOL CDuiPanel::OnControlKeyDown(UINT, UINT, UINT) { return FALSE; }

@@ -103,7 +103,9 @@ protected:
     BOOL LoadRootDiv(DuiXmlDocument& doc, const CString& strName);
     // Places the two scroll bars and sets their visibility and ranges.
     void UpdateScrollBars(bool bPlace);
-    void InvalidatePanelIfScrolling();
+    // A scrolling panel repaints after each input event (its content picture is drawn whole); answers
+    // the event's result.
+    BOOL RepaintIfScrolling(BOOL bResult);
 
     BOOL m_bInit = FALSE;
     CString m_strXmlFile;

@@ -1,6 +1,7 @@
 // Helpers of the DirectUI tests that run on the X display of the test run: the screen's pixels read
-// back from the X server, and screenshots kept as PNG files among the build's test artifacts
-// (build/<config>/artifacts/). Skin pictures come from tests/dui/TestBmp.h.
+// back from the X server, screenshots kept as PNG files among the build's test artifacts
+// (build/<config>/artifacts/), clicks through XTest and test steps run from inside a dialog's own
+// modal loop. Skin pictures come from tests/dui/TestBmp.h.
 //
 // Include it after every other header: Xlib's macros (None, Bool, Status) clash with the layer's.
 #pragma once
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace guitest {
 
@@ -54,6 +57,41 @@ inline void SaveArtifact(const std::vector<uint32_t>& pixels, int width, int hei
     cairo_surface_write_to_png(surface, (folder / name).c_str());
     cairo_surface_destroy(surface);
 }
+
+// A left click at a screen point, as a user makes it.
+inline void Click(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+// Runs `step` every 50 ms from a thread timer while it lives: the steps of a test run inside the
+// modal loop of the dialog under test.
+class StepTimer {
+public:
+    explicit StepTimer(std::function<void()> step) : m_step(std::move(step)) {
+        Current() = this;
+        m_timer = ::SetTimer(nullptr, 0, 50, &Tick);
+    }
+    ~StepTimer() {
+        ::KillTimer(nullptr, m_timer);
+        Current() = nullptr;
+    }
+    StepTimer(const StepTimer&) = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+
+private:
+    static StepTimer*& Current() {
+        static StepTimer* current = nullptr;
+        return current;
+    }
+    static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (Current() && Current()->m_step) Current()->m_step();
+    }
+    std::function<void()> m_step;
+    UINT_PTR m_timer = 0;
+};
 
 // A program folder and the gtk backend on the test run's display, with the program's fonts at 96
 // dots per inch; skipped when there is no display. The test makes its runtime (`system_`) on its own

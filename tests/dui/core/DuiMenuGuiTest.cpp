@@ -4,46 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
-#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
-#include "dui/core/DuiLog.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/MenuItem.h"
-#include "platform/Fonts.h"
-#include "platform/Windowing.h"
-#include "tests/platform/ProgramFolderFixture.h"
+#include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
 #include "tests/dui/GuiTestSupport.h"
-#include <X11/extensions/XTest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A solid button that reports 1 on press and 2 on a release over itself.
-class CMenuGuiButton : public CControlBaseFont {
-    DUI_DECLARE_CLASS(u"menuguibutton", CControlBaseFont)
-
-public:
-    using CControlBaseFont::CControlBaseFont;
-    void DrawControl(CDC& dc, CRect) override { dc.FillSolidRect(&m_rc, RGB(0x20, 0xC0, 0x40)); }
-    BOOL OnControlLButtonDown(UINT, CPoint) override {
-        SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
-        return TRUE;
-    }
-    BOOL OnControlLButtonUp(UINT, CPoint point) override {
-        if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
-        return TRUE;
-    }
-};
+constexpr uint32_t kSkin = 0x3366AA;  // the dialog's skin picture
 
 class ChoiceHandler : public CDuiHandler {
 public:
@@ -54,19 +32,17 @@ public:
     std::vector<std::string> choices;
 };
 
-class DuiMenuGuiTest : public ProgramFolderTest {
+class DuiMenuGuiTest : public guitest::GtkDialogTest {
 protected:
     void SetUp() override {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_) GTEST_SKIP() << "no X display";
-        ProgramFolderTest::SetUp();
-        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
-        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
-        InitDpi(96, 96);
+        GtkDialogTest::SetUp();
+        if (!Ready()) return;
+        WriteBytes("skin.bmp", Bmp(300, 200, [](int, int) { return kSkin; }));
         WriteBytes("dlg_menu_gui.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                   "<dlg name=\"menu.gui\" width=\"300\" height=\"200\" wnd-drag=\"0\">"
-                   "<body><menuguibutton name=\"open\" action=\"menu:menu_gui.xml\" pos=\"100,60,200,90\"/></body></dlg>");
+                   "<dlg name=\"menu.gui\" width=\"300\" height=\"200\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
+                   "<body><button name=\"open\" title=\"選單\" action=\"menu:menu_gui.xml\" pos=\"100,60,200,90\"/>"
+                   "</body></dlg>");
         WriteBytes("menu_gui.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                    "<menu width=\"160\"><menuitem name=\"menu.first\" title=\"第一項\"/>"
@@ -75,35 +51,9 @@ protected:
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_menu_gui\" file=\"dlg_menu_gui.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
-        system_->AddControlFactory(
-            new DuiControlFactory{&CMenuGuiButton::GetClassTag, &DuiCreateControl<CMenuGuiButton>, nullptr});
     }
-    void TearDown() override {
-        if (!display_) return;
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
-        DuiSystem::Release();
-        DuiLogManager::Close();
-        platform::ShutdownWindowing();
-        ProgramFolderTest::TearDown();
-        XCloseDisplay(display_);
-    }
-
-    std::vector<uint32_t> Grab(const CRect& rc) { return guitest::Grab(display_, rc); }
-    void Click(int x, int y) {
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XFlush(display_);
-    }
-
-    Display* display_ = nullptr;
-    DuiSystem* system_ = nullptr;
+    void Click(int x, int y) { guitest::Click(display_, x, y); }
 };
-
-std::function<void()>* g_step = nullptr;
-void StepTick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_step && *g_step) (*g_step)();
-}
 
 TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
     auto* handler = new ChoiceHandler;
@@ -114,7 +64,7 @@ TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
     std::vector<uint32_t> shot;
     CRect rcMenu;
 
-    std::function<void()> step = [&] {
+    guitest::StepTimer steps([&] {
         CDlgBase* dialog = system_->GetDuiDialog(0);
         if (!dialog || !dialog->GetSafeHwnd()) return;
         if (std::chrono::steady_clock::now() > deadline) {
@@ -125,10 +75,10 @@ TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
         dialog->GetWindowRect(&rcDialog);
         if (state == 0) {
             if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
-            // The button is on the screen: press it.
-            std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 150, rcDialog.top + 75, rcDialog.left + 151,
-                                                     rcDialog.top + 76));
-            if (probe.empty() || probe[0] != 0x20C040) return;
+            // The dialog is on the screen: press its button.
+            std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 20, rcDialog.top + 20, rcDialog.left + 21,
+                                                     rcDialog.top + 21));
+            if (probe.empty() || probe[0] != kSkin) return;
             Click(rcDialog.left + 150, rcDialog.top + 75);
             state = 1;
         } else if (state == 1) {
@@ -151,12 +101,8 @@ TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
             dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
             state = 3;
         }
-    };
-    g_step = &step;
-    UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &StepTick);
+    });
     int result = DuiSystem::ShowDuiDialog(u"dlg_menu_gui", nullptr, CString(), TRUE, 999, nullptr);
-    ::KillTimer(nullptr, timer);
-    g_step = nullptr;
 
     ASSERT_GE(state, 2) << "the menu never showed";
     guitest::SaveArtifact(shot, rcMenu.Width(), rcMenu.Height(), "DuiMenuGuiTest.png");
