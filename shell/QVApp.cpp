@@ -312,12 +312,17 @@ BOOL CQVApp::RunLoginDialog() {
     WriteLog(u"[Startup]The login window is not part of this program yet; the login window of the skin is shown "
              u"and the program closes when it ends.",
              'W');
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_login", nullptr, CString(), TRUE, kDefaultDialogTemplate, TRUE, 1);
+    // The login window becomes the main window and runs its loop as a created window; it stays
+    // registered when the login does not complete, and the closing dialog deletes it.
+    DuiSystem* system = DuiSystem::Instance();
+    CDlgBase* dialog = BuildDialog(kDefaultDialogTemplate, nullptr, 1);
     if (!dialog) return FALSE;
+    dialog->SetXmlFile(system->GetXmlFile(u"dlg_login"));
+    system->AddDuiDialog(dialog);
     m_pMainWnd = dialog;
     m_pLoginWnd = dialog;
-    dialog->DoModal();
-    m_pMainWnd = nullptr;
+    if (!dialog->Create(kDefaultDialogTemplate, nullptr)) return FALSE;
+    dialog->RunModalLoop();
     return FALSE;
 }
 

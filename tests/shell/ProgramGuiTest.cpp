@@ -1,0 +1,235 @@
+// The staged program end to end on the test run's X display: a copy of the staged program folder,
+// pointed at the local service started as a child process on free ports, runs "雲杉七星.exe" on a
+// display at 150%. The program's first skin dialog is the display-scale notice, a skin message box
+// with Chinese text (kept as a screenshot among the test artifacts); closing it and then the login
+// window ends the program through the closing dialog with exit code 0.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "tests/dui/GuiTestSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Starts a program with its standard output and error in `output`; the pid, or -1.
+pid_t Start(const std::vector<std::string>& argv, const fs::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Waits (real time, the program is another process) until `ready` holds, at most `limit`.
+template <class Ready>
+bool WaitUntil(Ready ready, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ready();
+}
+
+// The folder is a copy of the staged one: settings and skins copied, the executable and the libraries
+// linked (nothing writes into them), so the shared staged folder is never touched.
+void CopyStage(const fs::path& stage, const fs::path& target) {
+    for (const auto& entry : fs::recursive_directory_iterator(stage)) {
+        fs::path relative = fs::relative(entry.path(), stage);
+        fs::path to = target / relative;
+        if (entry.is_directory()) {
+            fs::create_directories(to);
+            continue;
+        }
+        fs::create_directories(to.parent_path());
+        bool binary = relative.begin()->string() != "SYS" || relative.string().rfind("SYS/DLL", 0) == 0;
+        std::error_code linked;
+        if (binary) fs::create_hard_link(entry.path(), to, linked);
+        if (!binary || linked) fs::copy_file(entry.path(), to);
+    }
+}
+
+struct TopLevel {
+    Window window;
+    CRect rect;
+};
+
+class ProgramGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) GTEST_SKIP() << "no X display";
+        std::string pattern = (fs::temp_directory_path() / "qv-program-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        folder_ = root_ / "program";
+        CopyStage(QV_STAGE_DIR, folder_);
+        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+    }
+    void TearDown() override {
+        for (pid_t* pid : {&program_, &service_}) {
+            if (*pid > 0) {
+                kill(*pid, SIGKILL);
+                waitpid(*pid, nullptr, 0);
+            }
+        }
+        if (display_) XCloseDisplay(display_);
+        std::error_code ignored;
+        if (!root_.empty()) fs::remove_all(root_, ignored);
+    }
+
+    // The mapped top-level windows of the program (by the process id its windows carry).
+    std::vector<TopLevel> ProgramWindows() {
+        std::vector<TopLevel> found;
+        Window rootWindow, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootWindow, &parent, &children, &count)) return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display_, children[i], pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data) {
+                long pid = *reinterpret_cast<long*>(data);
+                XFree(data);
+                if (pid == program_ && attributes.width > 50) {
+                    found.push_back({children[i], CRect(attributes.x, attributes.y, attributes.x + attributes.width,
+                                                        attributes.y + attributes.height)});
+                }
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    std::optional<TopLevel> WaitForWindow(Window other) {
+        std::optional<TopLevel> found;
+        WaitUntil(
+            [&] {
+                for (const TopLevel& w : ProgramWindows()) {
+                    if (w.window != other) found = w;
+                }
+                return found.has_value();
+            },
+            std::chrono::seconds(60));
+        return found;
+    }
+
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // The caption's close button of the skin dialogs: 32 x 28 pixels at the top right (more when the
+    // skin is scaled).
+    void ClickClose(const CRect& rc) { Click(rc.right - 16, rc.top + 16); }
+
+    Display* display_ = nullptr;
+    Atom pidAtom_ = 0;
+    fs::path root_;
+    fs::path folder_;
+    pid_t service_ = -1;
+    pid_t program_ = -1;
+};
+
+TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) {
+    if (!display_) return;
+    // The local service on free ports, pointed at the copy.
+    const fs::path serviceOut = root_ / "service.out";
+    service_ = Start({(fs::path(QV_STAGE_DIR).parent_path() / "devservice" / "devservice").string(), "--program-folder",
+                      folder_.string()},
+                     serviceOut);
+    ASSERT_GT(service_, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(serviceOut).find("misbehaviour ") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << ReadFile(serviceOut);
+    // The single-instance lock stays inside the copy.
+    std::ofstream(folder_ / "SYS/SET/SystemSetting.ini", std::ios::app) << "[Instance]\r\nLockFolder=USER\\LOCK\r\n";
+
+    // A display at 150%: GTK reports 144 dots per inch.
+    setenv("GDK_DPI_SCALE", "1.5", 1);
+    const fs::path programOut = root_ / "program.out";
+    program_ = Start({(folder_ / "雲杉七星.exe").string()}, programOut);
+    unsetenv("GDK_DPI_SCALE");
+    ASSERT_GT(program_, 0);
+
+    // The first skin dialog: the notice, with its text painted (dark text on the light body).
+    std::optional<TopLevel> box = WaitForWindow(0);
+    ASSERT_TRUE(box) << ReadFile(programOut);
+    // Painted: mostly the light body, with the strokes of the text in it (grey to near black, never
+    // the black of a window that has not been painted).
+    std::vector<uint32_t> shot;
+    auto painted = [&] {
+        size_t light = 0, strokes = 0;
+        for (uint32_t p : shot) {
+            int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 0xE0 && g > 0xE0 && b > 0xE0) ++light;
+            if (r > 0x10 && r < 0x90 && std::abs(r - g) < 12 && std::abs(g - b) < 12) ++strokes;
+        }
+        return light > shot.size() / 2 && strokes > 150;
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shot = guitest::Grab(display_, box->rect);
+            return painted();
+        },
+        std::chrono::seconds(30)))
+        << ReadFile(programOut);
+    guitest::SaveArtifact(shot, box->rect.Width(), box->rect.Height(), "ProgramGuiTest.png");
+
+    // Closing the notice lets start-up go on to the login window; closing that ends the program.
+    ClickClose(box->rect);
+    std::optional<TopLevel> login = WaitForWindow(box->window);
+    ASSERT_TRUE(login) << ReadFile(programOut);
+    ClickClose(login->rect);
+
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
+        << ReadFile(programOut);
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(programOut);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(programOut);
+
+    // The scale was decided for this display and kept as the user's choice.
+    EXPECT_NE(ReadFile(folder_ / "USER/SET/USER_SET.Ini").find("DPI_AWARE=aware"), std::string::npos);
+}
+
+}  // namespace
