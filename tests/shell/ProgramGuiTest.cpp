@@ -18,8 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "dui/core/InterprocessRecord.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "shell/QVApp.h"
 #include "tests/dui/GuiTestSupport.h"
 
 #include <X11/Xatom.h>
@@ -230,6 +232,58 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
 
     // The scale was decided for this display and kept as the user's choice.
     EXPECT_NE(ReadFile(folder_ / "USER/SET/USER_SET.Ini").find("DPI_AWARE=aware"), std::string::npos);
+}
+
+// Two real processes: this test is the first instance (its runtime, lock and listener in this
+// process, over the same program folder), the staged program started with an argument is the second.
+// The second hands its first argument to the first, passes through its closing dialog and ends with 0;
+// the first keeps running and its first dialog receives the record.
+TEST_F(ProgramGuiTest, SecondInstanceHandsItsArgumentToTheFirstAndEnds) {
+    if (!display_) return;
+    std::ofstream(folder_ / "SYS/SET/SystemSetting.ini", std::ios::app) << "[Instance]\r\nLockFolder=USER\\LOCK\r\n";
+    platform::SetProgramFolderForTesting(CString::FromUtf8(folder_.string()));
+    ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+    {
+        CQVApp first;
+        ASSERT_TRUE(first.OpenFirstSkinAndLock());
+        DuiSystem::SetDlgBuilder(&first);
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+        ASSERT_NE(dialog, nullptr);
+
+        const fs::path programOut = root_ / "second.out";
+        program_ = Start({(folder_ / "雲杉七星.exe").string(), "2330", "ignored"}, programOut);
+        ASSERT_GT(program_, 0);
+        DuiInterprocessRecord record{};
+        bool received = WaitUntil(
+            [&] {
+                MSG msg;
+                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+                return DuiSystem::Instance()->GetInterprocessRecord(record) == TRUE;
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(received) << ReadFile(programOut);
+        EXPECT_EQ(CString(record.key).ToUtf8(), "PLNX");
+        EXPECT_EQ(CString(record.text).ToUtf8(), "2330");
+        EXPECT_EQ(record.msg, 0);
+        EXPECT_EQ(record.wParam, 1116);
+        EXPECT_EQ(record.param, 1);
+
+        int status = 0;
+        ASSERT_TRUE(WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
+            << ReadFile(programOut);
+        program_ = -1;
+        ASSERT_TRUE(WIFEXITED(status)) << ReadFile(programOut);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(programOut);
+        // The second instance went no further than the lock: it made no user folders of its own.
+        EXPECT_FALSE(fs::exists(folder_ / "USER/SET"));
+
+        DuiSystem::Instance()->ClearDialogsAndHandlers();
+        DuiSystem::SetInstanceChannel(nullptr);
+        DuiSystem::Release();
+        DuiSystem::SetDlgBuilder(nullptr);
+    }
+    platform::ShutdownWindowing();
+    platform::SetProgramFolderForTesting(CString());
 }
 
 }  // namespace
