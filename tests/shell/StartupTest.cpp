@@ -67,6 +67,8 @@ struct RefusedModuleCase {
     Records records;
 };
 
+void PrintTo(const RefusedModuleCase& c, std::ostream* os) { *os << c.name; }
+
 class RefusedModuleTest : public StartupTest, public ::testing::WithParamInterface<RefusedModuleCase> {};
 
 // A module that cannot be loaded or lacks one export (even one the shell never calls) is refused with
