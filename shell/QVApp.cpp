@@ -17,6 +17,7 @@
 #include "platform/Profile.h"
 #include "platform/TimerQueue.h"
 #include "service/ClientIdentity.h"
+#include "service/Portfolio.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
 #include "shell/AppControls.h"
@@ -104,8 +105,8 @@ BOOL CQVApp::InitInstance() {
         CreateDirectory(folder + u"\\USER");
         CreateDirectory(folder + u"\\USER\\SET");
         ApplyDisplayScaling();
-        // 12: the telegram functions 1024 and 1025 are registered here once the service's main-force
-        // list operations exist.
+        // 12: the telegram functions 1024 and 1025.
+        RegisterTelegramFunctions();
         // 13: the operating system's text.
         CString osName, servicePack;
         GetOsVersionName(osName, servicePack);

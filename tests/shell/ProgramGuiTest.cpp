@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "shell/QVApp.h"
+#include "tests/support/TempFolder.h"
 #include "tests/dui/GuiTestSupport.h"
 
 #include <X11/Xatom.h>
@@ -93,9 +95,8 @@ protected:
     void SetUp() override {
         display_ = XOpenDisplay(nullptr);
         if (!display_) GTEST_SKIP() << "no X display";
-        std::string pattern = (fs::temp_directory_path() / "qv-program-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        temp_ = std::make_unique<TempFolder>("qv-program");
+        root_ = temp_->Path();
         folder_ = root_ / "program";
         CopyStage(QV_STAGE_DIR, folder_);
         pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
@@ -108,8 +109,7 @@ protected:
             }
         }
         if (display_) XCloseDisplay(display_);
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     // The mapped top-level windows of the program (by the process id its windows carry).
@@ -166,6 +166,7 @@ protected:
 
     Display* display_ = nullptr;
     Atom pidAtom_ = 0;
+    std::unique_ptr<TempFolder> temp_;
     fs::path root_;
     fs::path folder_;
     pid_t service_ = -1;
