@@ -20,7 +20,9 @@ bool PointProgramFolderAt(Server& server, const std::string& programFolder, cons
         return false;
     }
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(programFolder) / "SYS" / "SET";
+    // A relative folder is taken in the working directory (the profile functions would take it in the
+    // service's own program folder).
+    const std::filesystem::path folder = std::filesystem::absolute(programFolder, ec) / "SYS" / "SET";
     std::filesystem::create_directories(folder, ec);
     const CString file = CString::FromUtf8((folder / "SystemSetting.ini").string());
     const std::string https = "localhost:" + std::to_string(server.HttpsPort());
