@@ -10,18 +10,10 @@ namespace {
 
 // The application's dialog resources are empty popups: the skin sizes, places and shows them. The
 // header is followed by the empty menu, class and title words.
-#pragma pack(push, 2)
-struct EmptyTemplate {
-    DLGTEMPLATE header;
-    WORD menu = 0;
-    WORD windowClass = 0;
-    WORD title = 0;
-};
-#pragma pack(pop)
 
 const DLGTEMPLATE* EmptyPopupTemplate() {
-    static const EmptyTemplate t = [] {
-        EmptyTemplate d;
+    static const EmptyDialogTemplate t = [] {
+        EmptyDialogTemplate d;
         d.header.style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
         return d;
     }();

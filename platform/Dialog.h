@@ -5,6 +5,16 @@
 
 #include "platform/Wnd.h"
 
+// An in-memory template without controls: the header, then the empty menu, class and title words.
+#pragma pack(push, 2)
+struct EmptyDialogTemplate {
+    DLGTEMPLATE header;
+    WORD menu = 0;
+    WORD windowClass = 0;
+    WORD title = 0;
+};
+#pragma pack(pop)
+
 class CDialog : public CWnd {
 public:
     CDialog() = default;

@@ -46,15 +46,6 @@ constexpr COLORREF kFrameColour = RGB(120, 124, 128);
 constexpr char16_t kFace[] = u"微軟正黑體";
 constexpr char16_t kButtonText[] = u"確定";
 
-#pragma pack(push, 2)
-struct BoxTemplate {
-    DLGTEMPLATE header;
-    WORD menu = 0;
-    WORD windowClass = 0;
-    WORD title = 0;
-};
-#pragma pack(pop)
-
 class CSystemMessageBox : public CDialog {
 public:
     CSystemMessageBox(CString text, CString caption) : m_text(std::move(text)), m_caption(std::move(caption)) {
@@ -157,7 +148,7 @@ private:
     CString m_caption;
     CFont m_font;
     CSize m_textSize;
-    BoxTemplate m_template;
+    EmptyDialogTemplate m_template;
 };
 
 }  // namespace

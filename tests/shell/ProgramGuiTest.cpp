@@ -67,21 +67,21 @@ bool WaitUntil(Ready ready, std::chrono::seconds limit) {
     return ready();
 }
 
-// The folder is a copy of the staged one: settings and skins copied, the executable and the libraries
-// linked (nothing writes into them), so the shared staged folder is never touched.
+// The folder is a copy of what the build stages (the executable and "SYS"; not what a run of the
+// staged program left there): settings and skins copied, the executable and the libraries linked
+// (nothing writes into them), so the shared staged folder is never touched.
 void CopyStage(const fs::path& stage, const fs::path& target) {
-    for (const auto& entry : fs::recursive_directory_iterator(stage)) {
-        fs::path relative = fs::relative(entry.path(), stage);
-        fs::path to = target / relative;
-        if (entry.is_directory()) {
-            fs::create_directories(to);
-            continue;
-        }
+    auto place = [&](const fs::path& from, bool link) {
+        fs::path to = target / fs::relative(from, stage);
         fs::create_directories(to.parent_path());
-        bool binary = relative.begin()->string() != "SYS" || relative.string().rfind("SYS/DLL", 0) == 0;
         std::error_code linked;
-        if (binary) fs::create_hard_link(entry.path(), to, linked);
-        if (!binary || linked) fs::copy_file(entry.path(), to);
+        if (link) fs::create_hard_link(from, to, linked);
+        if (!link || linked) fs::copy_file(from, to);
+    };
+    place(stage / "雲杉七星.exe", true);
+    for (const auto& entry : fs::recursive_directory_iterator(stage / "SYS")) {
+        if (entry.is_directory()) continue;
+        place(entry.path(), fs::relative(entry.path(), stage).string().rfind("SYS/DLL", 0) == 0);
     }
 }
 
@@ -160,6 +160,16 @@ protected:
         XFlush(display_);
     }
 
+    // The program ends by itself (at most two minutes) with exit code 0.
+    void ExpectProgramEndsWithZero(const fs::path& output) {
+        int status = 0;
+        ASSERT_TRUE(WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
+            << ReadFile(output);
+        program_ = -1;
+        ASSERT_TRUE(WIFEXITED(status)) << ReadFile(output);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(output);
+    }
+
     // The caption's close button of the skin dialogs: 32 x 28 pixels at the top right (more when the
     // skin is scaled).
     void ClickClose(const CRect& rc) { Click(rc.right - 16, rc.top + 16); }
@@ -224,12 +234,7 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
     ASSERT_TRUE(login) << ReadFile(programOut);
     ClickClose(login->rect);
 
-    int status = 0;
-    ASSERT_TRUE(WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
-        << ReadFile(programOut);
-    program_ = -1;
-    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(programOut);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(programOut);
+    ExpectProgramEndsWithZero(programOut);
 
     // The scale was decided for this display and kept as the user's choice.
     EXPECT_NE(ReadFile(folder_ / "USER/SET/USER_SET.Ini").find("DPI_AWARE=aware"), std::string::npos);
@@ -269,14 +274,13 @@ TEST_F(ProgramGuiTest, SecondInstanceHandsItsArgumentToTheFirstAndEnds) {
         EXPECT_EQ(record.wParam, 1116);
         EXPECT_EQ(record.param, 1);
 
-        int status = 0;
-        ASSERT_TRUE(WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
-            << ReadFile(programOut);
-        program_ = -1;
-        ASSERT_TRUE(WIFEXITED(status)) << ReadFile(programOut);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(programOut);
-        // The second instance went no further than the lock: it made no user folders of its own.
-        EXPECT_FALSE(fs::exists(folder_ / "USER/SET"));
+        ExpectProgramEndsWithZero(programOut);
+        // The second instance went no further than the lock, and then through the closing dialog.
+        std::string log;
+        for (const auto& entry : fs::directory_iterator(folder_ / "Log")) log += ReadFile(entry.path());
+        std::u16string text(reinterpret_cast<const char16_t*>(log.data()), log.size() / 2);
+        EXPECT_EQ(text.find(u"[Startup]"), std::u16string::npos);
+        EXPECT_NE(text.find(u"[Close]"), std::u16string::npos);
 
         DuiSystem::Instance()->ClearDialogsAndHandlers();
         DuiSystem::SetInstanceChannel(nullptr);
