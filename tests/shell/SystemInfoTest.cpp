@@ -4,6 +4,9 @@
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiMessageBox.h"
+#include "dui/core/ControlBaseFont.h"
+#include "platform/GdiPlus.h"
+#include "platform/HeadlessDisplay.h"
 #include "platform/Identity.h"
 #include "platform/Profile.h"
 #include "service/ClientIdentity.h"
@@ -117,6 +120,88 @@ TEST_F(SystemInfoTest, MessageBoxAnswersWithTheDialogsEndCode) {
     done = true;
     mover.join();
     EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(DuiSystem::GetInstancePointer()->GetDuiDialogCount(), 0);
+}
+
+// The real skin box: the type shows its one button group with its buttons and the icon of its icon
+// bits, and the box ends with the code of the button pressed.
+TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedButton) {
+    new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+    struct Case {
+        UINT type;
+        std::vector<std::string> buttons;
+        const char16_t* icon;
+        const char16_t* press;
+        int answer;
+    };
+    const Case cases[] = {
+        {0x00, {"button.ok"}, u"IDB_ICON_CHECK", u"button.ok", IDOK},
+        {0x21, {"button.ok", "button.cancel"}, u"IDB_ICON_QUESTION", u"button.cancel", IDCANCEL},
+        {0x34, {"button.yes", "button.no"}, u"IDB_ICON_WARN", u"button.no", IDNO},
+        {0x43, {"button.yes", "button.no", "button.cancel"}, u"IDB_ICON_INFO", u"button.yes", IDYES},
+        {0x15, {"button.ok", "button.cancel"}, u"IDB_ICON_ERROR", u"button.ok", IDOK},  // retry ends like OK
+    };
+    static const Case* current = nullptr;
+    static std::vector<std::string> groups, buttons;
+    static bool iconMatches = false;
+    static UINT_PTR timer = 0;
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        while (!done) {
+            clock_.Advance(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (const Case& c : cases) {
+        current = &c;
+        groups.clear();
+        buttons.clear();
+        iconMatches = false;
+        timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            KillTimer(nullptr, timer);
+            DuiSystem* system = DuiSystem::GetInstancePointer();
+            CDlgBase* box = system->GetDuiDialog(system->GetDuiDialogCount() - 1);
+            CControlBase* pressed = nullptr;
+            for (int n = 0; n < 10; ++n) {
+                CString name;
+                name.Format(u"msgbox.type.%d", n);
+                CControlBase* group = box->GetControl(name);
+                if (!group || !group->GetVisible()) continue;
+                groups.push_back(name.ToUtf8());
+                for (const auto& child : group->GetControls()) {
+                    if (!child->GetVisible()) continue;
+                    buttons.push_back(child->GetName().ToUtf8());
+                    if (child->GetName() == current->press) pressed = child.get();
+                }
+            }
+            // The icon shows the skin picture of its key.
+            auto* icon = dynamic_cast<CControlBaseFont*>(box->GetControl(u"msgbox.icon"));
+            std::unique_ptr<Gdiplus::Image> expected;
+            if (icon && icon->GetImage() && system->LoadImageFile(system->GetSkin(current->icon), FALSE, expected)) {
+                const platform::Surface* shown = icon->GetImage()->Pixels();
+                const platform::Surface* wanted = expected->Pixels();
+                iconMatches = shown && wanted && shown->Width() == wanted->Width() &&
+                              std::equal(shown->Data(), shown->Data() + shown->Width() * shown->Height(), wanted->Data());
+            }
+            if (!pressed) {
+                box->PostMessage(DUI_WM_END_DIALOG, 99, 0);
+                return;
+            }
+            CRect rc = pressed->GetRect();
+            CPoint centre = rc.CenterPoint();
+            box->ClientToScreen(&centre);
+            platform::headless::Click(centre.x, centre.y);
+        });
+        int answer = ShowDuiMessageBox(u"內容", u"訊息通知", c.type);
+        EXPECT_EQ(answer, c.answer) << c.type;
+        char expectedGroup[32];
+        std::snprintf(expectedGroup, sizeof(expectedGroup), "msgbox.type.%u", c.type & 0x0F);
+        EXPECT_EQ(groups, std::vector<std::string>{expectedGroup});
+        EXPECT_EQ(buttons, c.buttons) << c.type;
+        EXPECT_TRUE(iconMatches) << c.type;
+    }
+    done = true;
+    mover.join();
     EXPECT_EQ(DuiSystem::GetInstancePointer()->GetDuiDialogCount(), 0);
 }
 
