@@ -4,6 +4,8 @@
 // so a FakeClock drives double clicks and hover), and what the screen would show can be read back.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,5 +57,52 @@ struct Tooltip {
     POINT screen;
 };
 Tooltip CurrentTooltip();
+
+// ---- Native edits, the input method and the clipboard ----
+
+// What the native widget of an edit window shows.
+struct NativeEditShown {
+    std::u16string text;         // the edit's text (a password edit's too: the widget hides it)
+    std::u16string composition;  // the input method's composition, shown at the caret
+    int selStart = 0;
+    int selEnd = 0;
+    int caret = 0;
+    char16_t passwordChar = 0;
+    bool focused = false;
+    bool multiline = false;
+    bool readOnly = false;
+    bool numbersOnly = false;
+    int align = 0;
+    std::u16string fontFace;
+    int fontHeight = 0;  // LOGFONT height
+    COLORREF textColor = 0;
+    COLORREF backColor = 0;
+};
+// False when the window has no native edit.
+bool NativeEditOf(HWND edit, NativeEditShown* shown);
+
+// The display's input method. While a native edit has the focus, each key goes to it before the
+// program: `consumed` keys arrive as VK_PROCESSKEY (unless the method only committed the key's own
+// character, which is how a method passes a key through), `composition` replaces the composition
+// shown in the widget, and each of `commits` reaches the edit as an input-method result.
+struct ImeKey {
+    unsigned keyval = 0;
+    char32_t character = 0;
+    bool down = true;
+    bool reset = false;  // no key: the edit ended the composition (it hid, lost the focus or died)
+};
+struct ImeAnswer {
+    bool consumed = false;
+    std::optional<std::u16string> composition;
+    std::vector<std::u16string> commits;
+};
+using InputMethod = std::function<ImeAnswer(const ImeKey&)>;
+void SetInputMethod(InputMethod method);  // an empty function: no input method
+// A commit that comes without a key, as when a candidate is picked with the mouse.
+void CommitText(const std::u16string& text);
+
+// The desktop's clipboard.
+void SetClipboardText(const std::u16string& text);
+std::optional<std::u16string> ClipboardText();
 
 }  // namespace platform::headless

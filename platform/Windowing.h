@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,5 +90,12 @@ HCURSOR CreateCursorFromSurface(const Surface& pixels, POINT hotSpot);
 // window, shown while the window is visible, and detaches it when the window is destroyed.
 void AttachNativeWidget(HWND hwnd, void* widget);
 void* GetNativeWidget(HWND hwnd);
+
+// ---- Clipboard ------------------------------------------------------------------------------------
+
+// The desktop's clipboard as text (UI thread); nothing when it holds no text or the core is not
+// running. Reading may run the program's messages while the owner of the clipboard answers.
+std::optional<std::u16string> ClipboardText();
+bool SetClipboardText(const std::u16string& text);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Edit.h"
 #include "platform/WinApp.h"
 #include "platform/Windowing.h"
 #include "platform/window/Core.h"
@@ -182,7 +183,21 @@ void CWnd::OnNcDestroyed() {
     PostNcDestroy();
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return DefWindowProc(message, wParam, lParam); }
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND control = nullptr;
+    if ((message == WM_COMMAND || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) && lParam) {
+        control = reinterpret_cast<HWND>(lParam);
+    }
+    if (control && control != m_hWnd) {
+        if (CWnd* child = FromHandlePermanent(control)) {
+            LRESULT result = 0;
+            if (child->OnChildNotify(message, wParam, lParam, &result)) return result;
+        }
+    }
+    return DefWindowProc(message, wParam, lParam);
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_pfnSuper) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);

@@ -47,6 +47,10 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Default processing of the message being handled now.
     LRESULT Default();
+    // A control's notification to this window (WM_COMMAND from the control, WM_CTLCOLOREDIT,
+    // WM_CTLCOLORSTATIC) is first offered to the control's own object, as the framework reflects it:
+    // TRUE when the control took it, with its answer in `result`; the parent then does nothing more.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual BOOL PreTranslateMessage(MSG* msg);
     // Lets each window from the message's window up (through parents and owners) pre-translate it,
     // stopping after `stop`; TRUE when one of them took it.

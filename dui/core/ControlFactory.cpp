@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dui/controls/DuiButton.h"
+#include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiScroll.h"
@@ -68,7 +69,7 @@ DUI_PENDING_TYPE(Slider, u"slider")
 DUI_PENDING_TYPE(TabCtrl, u"tabctrl")
 DUI_BUILTIN_TYPE(Text, CDuiText)
 DUI_BUILTIN_TYPE(MenuItem, CMenuItem)
-DUI_PENDING_TYPE(Edit, u"edit")
+DUI_BUILTIN_TYPE(Edit, CDuiEdit)
 DUI_PENDING_TYPE(RichEdit, u"richedit")
 DUI_PENDING_TYPE(ComboBox, u"combobox")
 DUI_PENDING_TYPE(ActiveX, u"activex")

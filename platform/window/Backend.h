@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Gdi.h"
 #include "platform/Surface.h"
 #include "platform/WinUser.h"
 
@@ -34,6 +35,7 @@ struct InputEvent {
         CloseRequest, // the window manager asked a window to close
         RestoreRequest,  // the window manager restored a minimised window
         FileDrop,     // files were dropped at `screen`: `files`, paths in the program's form
+        ImeCommit,    // an input method committed `text` in the native edit of `window`
     };
     Kind kind = Kind::PointerMove;
     int topLevel = -1;  // backend id of the top-level window it arrived on, when known
@@ -46,6 +48,9 @@ struct InputEvent {
     unsigned scanCode = 0;
     char32_t character = 0;  // the character the key types, 0 for none
     bool shift = false, control = false, alt = false;
+    bool imeProcessed = false;  // the input method took the key: it arrives as VK_PROCESSKEY
+    HWND window = nullptr;      // ImeCommit: the edit window
+    std::u16string text;        // ImeCommit: the committed text
     Clock::Monotonic time{};
     std::vector<std::u16string> files;
 };
@@ -88,6 +93,47 @@ struct TooltipDesc {
     int maxWidth = -1; // pixels, -1 for none
 };
 
+// What a native edit widget shows of its edit window: the core keeps the text and the rules, the
+// widget shows them and hosts the input method's composition.
+struct NativeEditState {
+    std::u16string text;  // line breaks as the edit keeps them ("\r\n")
+    int selStart = 0;     // UTF-16 indices; the caret is at selStart or selEnd
+    int selEnd = 0;
+    int caret = 0;
+    char16_t passwordChar = 0;  // 0: the text shows as it is
+    bool multiline = false;
+    bool readOnly = false;
+    bool enabled = true;
+    bool hscroll = false;
+    bool vscroll = false;
+    int align = 0;  // 0 left, 1 centre, 2 right
+    bool numbersOnly = false;
+    LOGFONTW font;  // WM_SETFONT's, else the default GUI font
+    COLORREF textColor = 0;
+    COLORREF backColor = 0xFFFFFF;
+};
+
+// The native widget of one edit window, made by the backend; it belongs to the edit window.
+class NativeEdit {
+public:
+    virtual ~NativeEdit() = default;
+    // The widget to attach to the window (AttachNativeWidget).
+    virtual void* Widget() = 0;
+    virtual void Update(const NativeEditState& state) = 0;
+    // The edit window gained or lost the keyboard focus: the widget shows its caret and the input
+    // method composes in it while focused.
+    virtual void SetFocus(bool focused) = 0;
+    // The composition in progress, empty when none.
+    virtual std::u16string Composition() = 0;
+    // Ends the composition in progress and returns its text; the input method commits nothing of it
+    // afterwards (the caller delivers the text itself).
+    virtual std::u16string EndComposition() = 0;
+    // The text index nearest a client point, and the client point of an index, as the widget lays the
+    // text out; nothing when it cannot tell (the core then measures with the edit's font).
+    virtual std::optional<int> CharFromPoint(POINT client) = 0;
+    virtual std::optional<POINT> PointFromChar(int index) = 0;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -123,7 +169,19 @@ public:
     // top-level of -1 detaches it.
     virtual void PlaceNativeChild(void* widget, int topLevel, const RECT& rect, bool visible) = 0;
     virtual void ShowTooltip(const TooltipDesc& tooltip) = 0;
+
+    // The native widget of a new edit window (`hwnd` names it in the input it reports).
+    virtual std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) = 0;
+    // The desktop's clipboard as text; nothing when it holds no text.
+    virtual std::optional<std::u16string> ClipboardText() = 0;
+    virtual void SetClipboardText(const std::u16string& text) = 0;
 };
+
+// An input method took a key (`consumed`) and, while it did, committed `commits` with no composition
+// shown before or after: when that is exactly the key's own character it passed the key through, and
+// the key counts as typed (true), as on a desktop where the method is off.
+bool ImeKeyPassedThrough(bool consumed, char32_t keyCharacter, const std::u16string& compositionBefore,
+                         const std::u16string& compositionAfter, const std::vector<std::u16string>& commits);
 
 std::unique_ptr<Backend> CreateHeadlessBackend();
 std::unique_ptr<Backend> CreateGtkBackend();  // null when no display can be opened

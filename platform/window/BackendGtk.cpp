@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/CodePage.h"
 #include "platform/DropFiles.h"
 #include "platform/WinApp.h"
 #include "platform/window/Core.h"
+#include "platform/window/NativeEditGtk.h"
 
 namespace platform::window {
 
@@ -357,6 +359,23 @@ public:
         gtk_widget_show_all(tooltip_);
     }
 
+    std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) override { return gtkedit::Create(hwnd); }
+
+    std::optional<std::u16string> ClipboardText() override {
+        // Waiting runs GTK's loop, and with it the program's messages: nothing stops meanwhile.
+        gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get_for_display(display_, GDK_SELECTION_CLIPBOARD));
+        if (!text) return std::nullopt;
+        std::u16string wide = Utf8ToWide(text);
+        g_free(text);
+        return wide;
+    }
+
+    void SetClipboardText(const std::u16string& text) override {
+        std::string utf8 = WideToUtf8(text);
+        gtk_clipboard_set_text(gtk_clipboard_get_for_display(display_, GDK_SELECTION_CLIPBOARD), utf8.c_str(),
+                               static_cast<gint>(utf8.size()));
+    }
+
 private:
     struct Window {
         int id = -1;
@@ -493,7 +512,21 @@ private:
         ev.unshiftedKeyval = unshifted;
         ev.scanCode = e->hardware_keycode >= 8 ? e->hardware_keycode - 8u : 0u;
         ev.character = gdk_keyval_to_unicode(e->keyval);
+        // The input method of a focused native edit sees the key before the program does.
+        gtkedit::KeyResult ime;
+        if (b) {
+            auto it = b->windows_.find(IdOf(data));
+            if (it != b->windows_.end()) ime = gtkedit::FilterKey(it->second.window, e);
+        }
+        ev.imeProcessed = ime.processed;
         QueueInput(ev);
+        for (std::u16string& text : ime.commits) {
+            InputEvent commit = ev;
+            commit.kind = InputEvent::Kind::ImeCommit;
+            commit.window = ime.window;
+            commit.text = std::move(text);
+            QueueInput(commit);
+        }
         return TRUE;
     }
 
@@ -507,6 +540,7 @@ private:
         GtkBackend* b = Self();
         if (!b) return FALSE;
         int id = IdOf(data);
+        if (auto it = b->windows_.find(id); it != b->windows_.end()) gtkedit::TopLevelFocusChanged(it->second.window, e->in);
         // Only changes the core did not ask for: another program took the keyboard, or the window
         // manager gave it to one of ours.
         if (e->in && id != b->focus_) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/Gdi.h"
 #include "platform/HeadlessDisplay.h"
@@ -12,7 +13,36 @@
 
 namespace platform::window {
 
+using headless::ImeAnswer;
+using headless::ImeKey;
+using headless::InputMethod;
+
 namespace {
+
+class HeadlessBackend;
+
+// The native edit of the headless display: what the widget would show, kept for the test.
+class HeadlessEdit final : public NativeEdit {
+public:
+    HeadlessEdit(HeadlessBackend* backend, HWND hwnd);
+    ~HeadlessEdit() override;
+    void* Widget() override { return this; }
+    void Update(const NativeEditState& state) override;
+    void SetFocus(bool focused) override;
+    std::u16string Composition() override;
+    std::u16string EndComposition() override;
+    std::optional<int> CharFromPoint(POINT) override { return std::nullopt; }
+    std::optional<POINT> PointFromChar(int) override { return std::nullopt; }
+
+    // Under the backend's lock.
+    HWND hwnd;
+    NativeEditState state;
+    std::u16string composition;
+    bool focused = false;
+
+private:
+    HeadlessBackend* backend_;
+};
 
 class HeadlessBackend final : public Backend {
 public:
@@ -113,6 +143,65 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         tooltip_ = tooltip;
     }
+    std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) override {
+        return std::make_unique<HeadlessEdit>(this, hwnd);
+    }
+    std::optional<std::u16string> ClipboardText() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return clipboard_;
+    }
+    void SetClipboardText(const std::u16string& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clipboard_ = text;
+    }
+
+    // ---- Native edits ----
+
+    std::mutex& Mutex() { return mutex_; }
+    // Under the lock.
+    std::vector<HeadlessEdit*>& Edits() { return edits_; }
+    HeadlessEdit*& FocusedEdit() { return focusedEdit_; }
+    InputMethod& Method() { return method_; }
+
+    void SetInputMethodFromTest(InputMethod method) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        method_ = std::move(method);
+    }
+    bool EditShown(HWND hwnd, headless::NativeEditShown* shown) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (HeadlessEdit* e : edits_) {
+            if (e->hwnd != hwnd) continue;
+            const NativeEditState& s = e->state;
+            shown->text = s.text;
+            shown->composition = e->composition;
+            shown->selStart = s.selStart;
+            shown->selEnd = s.selEnd;
+            shown->caret = s.caret;
+            shown->passwordChar = s.passwordChar;
+            shown->focused = e->focused;
+            shown->multiline = s.multiline;
+            shown->readOnly = s.readOnly;
+            shown->numbersOnly = s.numbersOnly;
+            shown->align = s.align;
+            shown->fontFace = s.font.lfFaceName;
+            shown->fontHeight = s.font.lfHeight;
+            shown->textColor = s.textColor;
+            shown->backColor = s.backColor;
+            return true;
+        }
+        return false;
+    }
+    // A commit of the input method for the focused edit, as the display reports it.
+    void CommitFromTest(const std::u16string& text) {
+        InputEvent e = MakeEvent(InputEvent::Kind::ImeCommit);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!focusedEdit_) return;
+            e.window = focusedEdit_->hwnd;
+        }
+        e.text = text;
+        QueueInput(e);
+    }
 
     // ---- The test's side ----
 
@@ -151,7 +240,41 @@ public:
         e.keyval = keyval;
         e.unshiftedKeyval = unshifted ? unshifted : keyval;
         e.character = down ? character : 0;
+        // The input method sees the key first, while a native edit has the focus.
+        InputMethod method;
+        HWND editWindow = nullptr;
+        std::u16string before;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (focusedEdit_ && method_) {
+                method = method_;
+                editWindow = focusedEdit_->hwnd;
+                before = focusedEdit_->composition;
+            }
+        }
+        std::vector<std::u16string> commits;
+        if (method) {
+            ImeAnswer answer = method(ImeKey{keyval, e.character, down});
+            std::u16string after = before;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (HeadlessEdit* edit : edits_) {
+                    if (edit->hwnd != editWindow) continue;
+                    if (answer.composition) edit->composition = *answer.composition;
+                    after = edit->composition;
+                }
+            }
+            bool through = ImeKeyPassedThrough(answer.consumed, e.character, before, after, answer.commits);
+            e.imeProcessed = answer.consumed && !through;
+            if (!through) commits = std::move(answer.commits);
+        }
         QueueInput(e);
+        for (std::u16string& text : commits) {
+            InputEvent commit = MakeEvent(InputEvent::Kind::ImeCommit);
+            commit.window = editWindow;
+            commit.text = std::move(text);
+            QueueInput(commit);
+        }
         // The modifiers that later events carry.
         std::lock_guard<std::mutex> lock(mutex_);
         int delta = down ? 1 : -1;
@@ -234,7 +357,57 @@ private:
     int dpi_ = 96;
     std::map<void*, Placement> children_;
     TooltipDesc tooltip_;
+    std::optional<std::u16string> clipboard_;
+    std::vector<HeadlessEdit*> edits_;
+    HeadlessEdit* focusedEdit_ = nullptr;
+    InputMethod method_;
 };
+
+HeadlessEdit::HeadlessEdit(HeadlessBackend* backend, HWND window) : hwnd(window), backend_(backend) {
+    std::lock_guard<std::mutex> lock(backend_->Mutex());
+    backend_->Edits().push_back(this);
+}
+
+HeadlessEdit::~HeadlessEdit() {
+    std::lock_guard<std::mutex> lock(backend_->Mutex());
+    std::erase(backend_->Edits(), this);
+    if (backend_->FocusedEdit() == this) backend_->FocusedEdit() = nullptr;
+}
+
+void HeadlessEdit::Update(const NativeEditState& s) {
+    std::lock_guard<std::mutex> lock(backend_->Mutex());
+    state = s;
+}
+
+void HeadlessEdit::SetFocus(bool f) {
+    std::lock_guard<std::mutex> lock(backend_->Mutex());
+    focused = f;
+    if (f) backend_->FocusedEdit() = this;
+    else if (backend_->FocusedEdit() == this) backend_->FocusedEdit() = nullptr;
+}
+
+std::u16string HeadlessEdit::Composition() {
+    std::lock_guard<std::mutex> lock(backend_->Mutex());
+    return composition;
+}
+
+std::u16string HeadlessEdit::EndComposition() {
+    std::u16string text;
+    InputMethod method;
+    {
+        std::lock_guard<std::mutex> lock(backend_->Mutex());
+        text = std::exchange(composition, std::u16string());
+        method = backend_->Method();
+    }
+    // The method forgets the composition the edit ended.
+    if (method && !text.empty()) {
+        ImeKey reset;
+        reset.down = false;
+        reset.reset = true;
+        method(reset);
+    }
+    return text;
+}
 
 // Monitors and DPI set before the core starts apply to the next headless backend.
 std::mutex g_pendingMutex;
@@ -415,6 +588,29 @@ Tooltip CurrentTooltip() {
     t.text = d.text;
     t.screen = d.screen;
     return t;
+}
+
+bool NativeEditOf(HWND edit, NativeEditShown* shown) {
+    HeadlessBackend* b = Headless();
+    NativeEditShown ignored;
+    return b && b->EditShown(edit, shown ? shown : &ignored);
+}
+
+void SetInputMethod(InputMethod method) {
+    if (HeadlessBackend* b = Headless()) b->SetInputMethodFromTest(std::move(method));
+}
+
+void CommitText(const std::u16string& text) {
+    if (HeadlessBackend* b = Headless()) b->CommitFromTest(text);
+}
+
+void SetClipboardText(const std::u16string& text) {
+    if (HeadlessBackend* b = Headless()) b->SetClipboardText(text);
+}
+
+std::optional<std::u16string> ClipboardText() {
+    HeadlessBackend* b = Headless();
+    return b ? b->ClipboardText() : std::nullopt;
 }
 
 }  // namespace platform::headless

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Edit.h"
 #include "platform/Gdi.h"
 #include "platform/String.h"
 
@@ -140,6 +141,8 @@ void RegisterBuiltInClasses() {
     };
     add(WC_DIALOG_NAME, CS_DBLCLKS | CS_SAVEBITS, &DefDlgProcW);
     add(u"tooltips_class32", CS_DBLCLKS | CS_SAVEBITS, &TooltipProc);
+    add(WC_EDIT, CS_DBLCLKS, &EditWndProc);
+    c.classes[Lower(WC_EDIT)]->cursor = StandardCursor(CursorShape::IBeam);
 }
 
 // Removes a window from the table: its handle stops being a window from here on.

@@ -77,6 +77,9 @@ struct WindowObject {
     bool dialogEnded = false;
     INT_PTR dialogResult = 0;
     HWND dialogFocus = nullptr;  // the child that had the focus when the dialog was deactivated
+    std::shared_ptr<void> classData;  // what the window's built-in class keeps (an edit's state)
+    std::deque<std::u16string> imeResults;  // input-method results whose messages are queued
+    std::u16string imeResult;  // the result of the WM_IME_COMPOSITION being handled
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     int Width() const { return rect.right - rect.left; }
@@ -126,6 +129,13 @@ struct CursorObject {
     std::unique_ptr<Surface> picture;
     POINT hotSpot;
     bool standard = true;
+};
+
+struct CaretState {
+    HWND owner = nullptr;
+    POINT pos;
+    SIZE size;
+    int hideCount = 1;
 };
 
 struct Core {
@@ -191,6 +201,9 @@ struct Core {
     int backendGrab = -2;
     int dpi = 96;
     bool innermostIsCoreWait = false;  // the innermost activity of the UI thread is a core wait
+    CaretState caret;
+    std::vector<int> imeHeldKeys;  // keys whose press the input method took: their release is its too
+    std::deque<std::pair<MSG, int>> processKeys;  // VK_PROCESSKEY messages not yet retrieved, with their keys
 };
 
 Core& TheCore();
@@ -287,6 +300,23 @@ void StartMoveSize(HWND hwnd, WPARAM command, POINT start);
 bool PopRawInput(InputEvent* event);
 // Whether the pointer is over the client area of `hwnd` and no window in front of it (no messages).
 bool PointerOverClient(HWND hwnd, POINT screen);
+
+// ---- Edits and input methods (Edit.cpp, TextInput.cpp) ----
+LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The native widget of an edit window, or null.
+NativeEdit* NativeEditOf(HWND hwnd);
+// Where an edit window's caret stands now (client coordinates); false for another window.
+bool EditCaretPoint(HWND hwnd, POINT* point);
+// An ImeCommit event becomes WM_IME_COMPOSITION (GCS_RESULTSTR) for its window.
+void ConvertImeCommit(const InputEvent& event);
+// A WM_IME_COMPOSITION result taken from the queue makes its string the window's current result.
+void TakeImeResultOnRetrieval(const MSG& msg);
+// Sends WM_IME_COMPOSITION with `text` as the result, now.
+void SendImeResult(HWND hwnd, const std::u16string& text);
+// Commits the composition in progress in the window's native edit (nothing when none).
+void CompleteComposition(HWND hwnd);
+// The caret follows its owner; a dying window's caret goes with it.
+void ForgetCaretOf(HWND hwnd);
 
 // ---- Cursors (Input.cpp) ----
 CursorDesc DescribeCursor(HCURSOR cursor);

@@ -2,6 +2,7 @@
 // DefDlgProc), and the move and size loop that a caption or border press starts.
 #include <algorithm>
 
+#include "platform/Imm.h"
 #include "platform/window/Core.h"
 
 namespace platform::window {
@@ -256,6 +257,17 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(n);
         }
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+        case WM_IME_COMPOSITION:
+            // A window that does not take results itself gets them as characters.
+            if (lParam & GCS_RESULTSTR) {
+                std::u16string result = w->imeResult;
+                for (char16_t unit : result) {
+                    if (!Lookup(hwnd)) break;
+                    SendInternal(hwnd, WM_IME_CHAR, unit, 1);
+                }
+            }
+            return 0;
+        case WM_IME_CHAR: return SendInternal(hwnd, WM_CHAR, wParam, lParam);
         case WM_SETICON: {
             LPARAM& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
             LPARAM old = slot;

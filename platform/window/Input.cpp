@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/DropFiles.h"
+#include "platform/Imm.h"
 #include "platform/window/Core.h"
 
 namespace platform::window {
@@ -395,6 +396,9 @@ void ConvertKey(const InputEvent& e) {
     bool down = e.kind == InputEvent::Kind::KeyDown;
     unsigned key = IsKeypad(e.keyval) || !e.unshiftedKeyval ? e.keyval : e.unshiftedKeyval;
     int vk = VirtualKeyFromKeyval(key);
+    // A key with no virtual key of its own that types a character (a letter of another layout)
+    // is VK_PACKET with that character, as on Windows.
+    if (vk == 0 && (e.character >= 0x20 || e.imeProcessed)) vk = VK_PACKET;
     if (vk == 0) return;
     bool right = IsRightModifier(e.keyval) || IsRightModifier(e.unshiftedKeyval);
     if (!IsModifierVk(vk)) SyncModifiers(c.inputKeys, e);
@@ -420,14 +424,30 @@ void ConvertKey(const InputEvent& e) {
                     ((alt && sys) ? (LPARAM{1} << 29) : 0) | ((down ? wasDown : true) ? (LPARAM{1} << 30) : 0) |
                     (down ? 0 : (LPARAM{1} << 31));
     lParam = static_cast<LPARAM>(static_cast<DWORD>(lParam));
+    // A key the input method took is VK_PROCESSKEY, and so is the release of a key whose press it
+    // took: neither types nor acts on its own (Enter that commits a composition is no Enter).
+    bool processed = e.imeProcessed;
+    auto held = std::find(c.imeHeldKeys.begin(), c.imeHeldKeys.end(), vk);
+    if (down) {
+        if (processed && held == c.imeHeldKeys.end()) c.imeHeldKeys.push_back(vk);
+        if (!processed && held != c.imeHeldKeys.end()) c.imeHeldKeys.erase(held);
+    } else if (held != c.imeHeldKeys.end()) {
+        processed = true;
+        c.imeHeldKeys.erase(held);
+    }
     MSG m;
     m.hwnd = target;
     m.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    m.wParam = static_cast<WPARAM>(vk);
+    m.wParam = static_cast<WPARAM>(processed ? VK_PROCESSKEY : vk);
     m.lParam = lParam;
     m.time = static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
     m.pt = c.pointer;
+    if (processed) {
+        c.processKeys.emplace_back(m, vk);
+        AddReady(m, 0);
+        return;
+    }
     char32_t ch = 0;
     if (down) {
         char32_t given = e.character;
@@ -661,6 +681,21 @@ bool ConvertNextInput() {
         case InputEvent::Kind::Wheel: ConvertMouse(e); break;
         case InputEvent::Kind::KeyDown:
         case InputEvent::Kind::KeyUp: ConvertKey(e); break;
+        case InputEvent::Kind::ImeCommit: {
+            WindowObject* w = Lookup(e.window);
+            if (!w || e.text.empty()) break;
+            w->imeResults.push_back(e.text);
+            MSG m;
+            m.hwnd = e.window;
+            m.message = WM_IME_COMPOSITION;
+            m.wParam = e.text.front();
+            m.lParam = GCS_RESULTSTR;
+            m.time = static_cast<DWORD>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
+            m.pt = c.pointer;
+            AddReady(m);
+            break;
+        }
         case InputEvent::Kind::PointerLeft:
             if (!c.capture) {
                 if (c.tracking.hwnd && (c.tracking.flags & TME_LEAVE)) PostLeave(c.tracking.hwnd);
@@ -721,6 +756,16 @@ void UpdateKeyStateOnRetrieval(const MSG& msg) {
         case WM_SYSKEYUP: {
             bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
             int vk = static_cast<int>(msg.wParam & 0xFF);
+            if (vk == VK_PROCESSKEY) {
+                // The key state follows the key the input method took.
+                auto it = std::find_if(c.processKeys.begin(), c.processKeys.end(), [&](const auto& k) {
+                    return k.first.hwnd == msg.hwnd && k.first.message == msg.message && k.first.lParam == msg.lParam &&
+                           k.first.time == msg.time;
+                });
+                if (it == c.processKeys.end()) break;
+                vk = it->second;
+                c.processKeys.erase(it);
+            }
             BYTE scan = static_cast<BYTE>((msg.lParam >> 16) & 0xFF);
             bool ext = (msg.lParam >> 24) & 1;
             if (IsModifierVk(vk)) {
@@ -761,6 +806,7 @@ void UpdateKeyStateOnRetrieval(const MSG& msg) {
         case WM_NCMBUTTONDBLCLK: SetKey(c.keyState, VK_MBUTTON, true); break;
         case WM_MBUTTONUP:
         case WM_NCMBUTTONUP: SetKey(c.keyState, VK_MBUTTON, false); break;
+        case WM_IME_COMPOSITION: TakeImeResultOnRetrieval(msg); break;
         default: break;
     }
     if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEWHEEL &&
@@ -800,6 +846,7 @@ void ForgetWindowInput(HWND hwnd) {
     if (c.lastClick.hwnd == hwnd) c.lastClick = LastClick{};
     if (c.mouseWindow == hwnd) c.mouseWindow = nullptr;
     std::erase_if(c.keyCharacters, [&](const auto& k) { return k.first.hwnd == hwnd; });
+    std::erase_if(c.processKeys, [&](const auto& k) { return k.first.hwnd == hwnd; });
 }
 
 void UpdateCursorForPointer() { ApplyCursor(); }

@@ -1,0 +1,497 @@
+#include "dui/controls/DuiEdit.h"
+
+#include <algorithm>
+
+#include "dui/controls/ControlSupport.h"
+#include "dui/controls/VornelEdit4Dui.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+#include "platform/Imm.h"
+
+namespace {
+
+constexpr ARGB32 kDefaultTextColor = 0xFF000000;
+
+}  // namespace
+
+CDuiEdit::CDuiEdit(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
+    m_bTabStop = TRUE;
+    m_strTitle = CString();
+    m_nImagePicCount = 4;
+}
+
+CDuiEdit::~CDuiEdit() {
+    if (m_pEdit) {
+        TestMainThread();
+        m_pEdit.reset();
+    }
+}
+
+// ---- Attributes ------------------------------------------------------------------------------------------
+
+HRESULT CDuiEdit::LoadEditImage(EditImage& target, const CString& strValue, BOOL bLoading, BOOL bSingleFrame) {
+    std::unique_ptr<Gdiplus::Image> image = LoadDuiImageValue(strValue, m_nImageEcm);
+    if (!image) return E_FAIL;
+    int width = static_cast<int>(image->GetWidth());
+    int height = static_cast<int>(image->GetHeight());
+    if (width <= 0 || height <= 0) return E_FAIL;
+    if (bSingleFrame) {
+        target.frame = CSize(width, height);
+        target.count = 1;
+    } else if (width >= 3 * height) {
+        target.frame = CSize(width / 4, height);
+        target.count = 4;
+    } else {
+        target.frame = CSize(height, height);
+        target.count = width / height;
+    }
+    target.image = std::move(image);
+    return bLoading ? 1 : 0;
+}
+
+HRESULT CDuiEdit::SetSmallImage(CString strValue, BOOL bLoading) {
+    HRESULT hr = LoadEditImage(m_imgSmall, strValue, bLoading, m_bSmallImgClick);
+    if (hr >= 0) m_imgSmall.present = TRUE;
+    return hr;
+}
+
+HRESULT CDuiEdit::SetLeftImage(CString strValue, BOOL bLoading) { return LoadEditImage(m_imgLeft, strValue, bLoading, FALSE); }
+
+HRESULT CDuiEdit::SetRightImage(CString strValue, BOOL bLoading) {
+    return LoadEditImage(m_imgRight, strValue, bLoading, FALSE);
+}
+
+HRESULT CDuiEdit::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    struct Flag {
+        const char16_t* name;
+        BOOL CDuiEdit::*member;
+    };
+    static const Flag kFlags[] = {
+        {u"password", &CDuiEdit::m_bPassword},       {u"multiline", &CDuiEdit::m_bMultiLine},
+        {u"wantreturn", &CDuiEdit::m_bWantReturn},   {u"autohscroll", &CDuiEdit::m_bAutoHScroll},
+        {u"autovscroll", &CDuiEdit::m_bAutoVScroll}, {u"hscroll", &CDuiEdit::m_bHScroll},
+        {u"vscroll", &CDuiEdit::m_bVScroll},         {u"number", &CDuiEdit::m_bNumber},
+        {u"readonly", &CDuiEdit::m_bReadOnly},       {u"smallImg-click", &CDuiEdit::m_bSmallImgClick},
+        {u"selfont", &CDuiEdit::m_bSelFont},
+    };
+    for (const Flag& flag : kFlags) {
+        if (strName == flag.name) {
+            this->*flag.member = DuiAttributeBool(strValue);
+            return bLoading;
+        }
+    }
+    if (strName == u"maxchar") {
+        m_nMaxChar = wtoi16(strValue);
+        return bLoading;
+    }
+    if (strName == u"left-image") return SetLeftImage(strValue, bLoading);
+    if (strName == u"small-image") return SetSmallImage(strValue, bLoading);
+    if (strName == u"right-image") return SetRightImage(strValue, bLoading);
+    if (strName == u"crtext") {
+        m_clrText = ParseColor(strValue, 0);
+        return bLoading;
+    }
+    if (strName == u"crback") {
+        if (strValue.IsEmpty()) return E_FAIL;
+        m_clrBack = ParseColor(strValue, 0);
+        m_bBackColorSet = 1;
+        return bLoading;
+    }
+    if (strName == u"crtip") {
+        m_clrTip = ParseColor(strValue, 0);
+        return bLoading;
+    }
+    CString* text = strName == u"editalign"     ? &m_strEditAlign
+                    : strName == u"editauction" ? &m_strEditAuction
+                    : strName == u"filter"      ? &m_strFilter
+                                                : nullptr;
+    if (text) {
+        CString value = strValue;
+        ReplaceStringKeys(value);
+        *text = value;
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+BOOL CDuiEdit::EnableDuiMessage(const CString& strMessage) {
+    if (CControlBaseFont::EnableDuiMessage(strMessage)) return TRUE;
+    if (strMessage == u"edittextchange") {
+        m_bTextChangeNotify = TRUE;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CDuiEdit::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
+}
+
+// ---- Geometry ------------------------------------------------------------------------------------------
+
+void CDuiEdit::SetControlRect(CRect rc) {
+    m_rcText = CRect(rc.left + m_imgLeft.frame.cx + 6, rc.top + 4, rc.right - m_imgSmall.frame.cx - 3, rc.bottom - 4);
+    bool changed = rc != m_rc;
+    CControlBaseFont::SetControlRect(rc);
+    if (changed && m_pEdit) DestroyEditWnd();
+}
+
+CRect CDuiEdit::SmallImageRect() const {
+    const int width = m_imgSmall.frame.cx, height = m_imgSmall.frame.cy;
+    CRect rc(m_rc.right - width - 2, m_rc.top + 2, m_rc.right - 2, m_rc.bottom - 2);
+    rc.top += std::max(0, (rc.Height() - height) / 2);
+    rc.bottom -= std::max(0, (rc.Height() - height) / 2);
+    return rc;
+}
+
+BOOL CDuiEdit::OverSmallImage(CPoint point) const {
+    return m_imgSmall.present && SmallImageRect().PtInRect(point);
+}
+
+CRect CDuiEdit::GetNativeRect() {
+    CRect rc = m_rcText;
+    if (m_bMultiLine) {
+        rc.top += 2;
+    } else {
+        rc.top += (m_rc.Height() - 24) / 2;
+        if (m_nFontWidth > 12) rc.top -= 1;
+    }
+    // Inside a scrolled panel the rect is in content coordinates: back to the window's.
+    if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) {
+        CPoint origin = rc.TopLeft();
+        CPoint moved = origin;
+        parent->OnMousePointChange(moved);
+        rc.OffsetRect(origin.x - moved.x, origin.y - moved.y);
+    }
+    return rc;
+}
+
+// ---- The native edit -----------------------------------------------------------------------------------
+
+void CDuiEdit::ShowEditWnd() {
+    if (m_bReadOnly || m_bIsDisable) return;
+    CRect rc = GetNativeRect();
+    if (m_pEdit) {
+        m_pEdit->ShowWindow(SW_SHOWNOACTIVATE);
+        if (m_pParent) {
+            CRect now;
+            m_pEdit->GetWindowRect(&now);
+            if (CWnd* owner = CWnd::FromHandle(m_hWnd)) owner->ScreenToClient(&now);
+            if (now != rc) m_pEdit->MoveWindow(&rc, TRUE);
+        }
+    } else {
+        TestMainThread();
+        std::unique_ptr<CVornelEdit4Dui> edit;
+        CColorRef back = m_clrBack.ToColorRef();
+        CColorRef text = m_clrText.ToColorRef();
+        BOOL transparent = (m_clrBack.GetColor() >> 24) == 0;
+        if (!m_strEditAuction.IsEmpty()) {
+            edit = std::make_unique<CAuctionEdit>(this, back, text, transparent, m_strEditAuction);
+        } else if (m_bBackColorSet || m_clrText.GetColor() != kDefaultTextColor) {
+            edit = std::make_unique<CColorEdit>(this, back, text, transparent);
+        } else {
+            edit = std::make_unique<CVornelEdit4Dui>(this);
+        }
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        if (m_bMultiLine) style |= ES_MULTILINE;
+        if (m_bWantReturn) style |= ES_WANTRETURN;
+        if (m_bAutoHScroll) style |= ES_AUTOHSCROLL;
+        if (m_bAutoVScroll) style |= ES_AUTOVSCROLL;
+        if (m_bNumber) style |= ES_NUMBER;
+        if (m_strEditAlign == u"center") style |= ES_CENTER;
+        if (m_strEditAlign == u"right") style |= ES_RIGHT;
+        CWnd* owner = CWnd::FromHandle(m_hWnd);
+        // A native window that cannot be made leaves the control windowless.
+        if (!owner || !edit->Create(style, rc, owner, m_uID)) return;
+        m_pEdit = std::move(edit);
+        HWND native = m_pEdit->GetSafeHwnd();
+        if (!m_fontEdit.GetSafeHandle()) {
+            LOGFONT lf{};
+            lf.lfHeight = m_nFontWidth * 18 / 12 - (m_nFontWidth > 12 ? 2 : 0);
+            lf.lfWeight = (m_nFontStyle & 1) ? FW_BOLD : FW_NORMAL;
+            lf.lfItalic = (m_nFontStyle & 2) ? 1 : 0;
+            lf.lfUnderline = (m_nFontStyle & 4) ? 1 : 0;
+            lf.lfStrikeOut = (m_nFontStyle & 8) ? 1 : 0;
+            lf.lfCharSet = 134;  // GB2312
+            lf.lfPitchAndFamily = 0x20;  // FF_SWISS
+            int n = std::min(m_strFont.GetLength(), LF_FACESIZE - 1);
+            std::copy_n(m_strFont.GetString(), n, lf.lfFaceName);
+            m_fontEdit.CreateFontIndirect(&lf);
+        }
+        // Each step may run the program's handlers (the text change): the window is checked between.
+        ::SendMessageW(native, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontEdit.GetSafeHandle()), TRUE);
+        if (m_pEdit) m_pEdit->SetWindowText(m_strTitle);
+        if (!m_pEdit) return;
+        if (m_bPassword) m_pEdit->SetPasswordChar(u'*');
+        if (m_nMaxChar > 0) m_pEdit->LimitText(m_nMaxChar);
+        m_pEdit->SendMessage(EM_SETSEL, static_cast<WPARAM>(m_pEdit->GetWindowTextLength()), -1);
+        m_pEdit->SendMessage(EM_SCROLLCARET, 0, 0);
+    }
+    if (!m_pEdit) return;
+    m_pEdit->ModifyStyle(m_bVScroll ? 0 : WS_VSCROLL, m_bVScroll ? WS_VSCROLL : 0);
+    m_pEdit->ModifyStyle(m_bHScroll ? 0 : WS_HSCROLL, m_bHScroll ? WS_HSCROLL : 0);
+    m_pEdit->EnableWindow(TRUE);
+    m_pEdit->SetReadOnly(FALSE);
+    m_pEdit->SetFocus();
+}
+
+void CDuiEdit::HideEditWnd() {
+    if (!m_pEdit) return;
+    TestMainThread();
+    // Hiding the window commits a composition in progress into it first (the edit window does so).
+    m_pEdit->ShowWindow(SW_HIDE);
+}
+
+void CDuiEdit::DestroyEditWnd() {
+    if (!m_pEdit) return;
+    TestMainThread();
+    // A composition in progress is committed while the window and its owner still take it.
+    HWND native = m_pEdit->GetSafeHwnd();
+    ImmNotifyIME(ImmGetContext(native), NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+    m_pEdit.reset();
+}
+
+void CDuiEdit::TakeTextFromEdit(const CString& strText) {
+    CControlBaseFont::SetTitle(strText);
+    if (m_bTextChangeNotify) SendParentMessage(DUI_MSG_EDIT_TEXT_CHANGE, 0, 0);
+}
+
+void CDuiEdit::SetBackColor(ARGB32 clr) {
+    m_clrBack = CColor(clr);
+    if (!m_bBackColorSet) {
+        m_bBackColorSet = 1;
+        DestroyEditWnd();
+        return;
+    }
+    if (auto* colored = dynamic_cast<CColorEdit*>(m_pEdit.get())) {
+        colored->SetBackColor(RGB((clr >> 16) & 0xFF, (clr >> 8) & 0xFF, clr & 0xFF));
+    }
+}
+
+void CDuiEdit::SetTitle(CString strTitle) {
+    CControlBaseFont::SetTitle(strTitle);
+    if (!m_pEdit) return;
+    m_pEdit->SetWindowText(strTitle);
+    if (!m_pEdit) return;
+    m_pEdit->SendMessage(EM_SETSEL, static_cast<WPARAM>(strTitle.GetLength()), -1);
+    m_pEdit->SendMessage(EM_SCROLLCARET, 0, 0);
+}
+
+void CDuiEdit::SetFont(CString strFont, int nFontWidth, int nFontStyle) {
+    DestroyEditWnd();
+    m_fontEdit.DeleteObject();
+    CControlBaseFont::SetFont(strFont, nFontWidth, nFontStyle);
+}
+
+BOOL CDuiEdit::IsEditing() { return m_nImageState == 2; }
+
+// ---- State ---------------------------------------------------------------------------------------------
+
+void CDuiEdit::InvalidateOwner() {
+    if (m_hWnd && ::IsWindow(m_hWnd)) ::InvalidateRect(m_hWnd, &m_rc, TRUE);
+}
+
+void CDuiEdit::SetControlVisible(BOOL bIsVisible) {
+    if (bIsVisible) {
+        ShowEditWnd();
+    } else {
+        HideEditWnd();
+    }
+}
+
+void CDuiEdit::SetDisable(BOOL bIsDisable) {
+    if (m_bIsDisable == bIsDisable) return;
+    CControlBaseFont::SetDisable(bIsDisable);
+    m_nImageState = m_nBackState = bIsDisable ? 3 : (m_bActive ? 2 : 0);
+    InvalidateOwner();
+}
+
+BOOL CDuiEdit::SetControlFocus(BOOL bFocus) {
+    CControlBaseFont::SetControlFocus(bFocus);
+    int oldImage = m_nImageState, oldBack = m_nBackState;
+    if (bFocus) {
+        m_bActive = 1;
+        m_nImageState = m_nBackState = 2;
+        ShowEditWnd();
+    } else {
+        m_bActive = 0;
+        if (!m_bIsDisable) m_nImageState = m_nBackState = 0;
+        HideEditWnd();
+    }
+    if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
+    InvalidateOwner();
+    return TRUE;
+}
+
+BOOL CDuiEdit::ClearChildFocus(BOOL bFocus) {
+    CControlBaseFont::ClearChildFocus(bFocus);
+    int oldImage = m_nImageState, oldBack = m_nBackState;
+    if (bFocus) {
+        m_bActive = 1;
+        m_nImageState = m_nBackState = 2;
+        ShowEditWnd();
+    } else {
+        m_bActive = 0;
+        m_nImageState = m_nBackState = 0;
+        HideEditWnd();
+    }
+    if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
+    InvalidateOwner();
+    return TRUE;
+}
+
+int CDuiEdit::CheckHoverPart(CPoint point) {
+    if (m_nImageState == 2) return FALSE;
+    bool over = SmallImageRect().PtInRect(point) != FALSE;
+    return ((over && m_nImageState == 0) || (!over && m_nImageState != 0)) ? TRUE : FALSE;
+}
+
+BOOL CDuiEdit::OnControlMouseMove(UINT, CPoint point) {
+    if (m_bIsDisable) return FALSE;
+    int oldImage = m_nImageState, oldBack = m_nBackState;
+    if (m_rc.PtInRect(point)) {
+        m_nBackState = 1;
+        if (m_nImageState != 2) {
+            if (OverSmallImage(point)) {
+                m_nImageState = 1;
+            } else {
+                if (m_nImageState != 0) SendParentMessage(DUI_MSG_SMALL_IMAGE_LEAVE, 1, 2);
+                m_nImageState = 0;
+            }
+        }
+    } else {
+        if (m_nImageState != 0) SendParentMessage(DUI_MSG_SMALL_IMAGE_LEAVE, 1, 2);
+        if (m_nImageState != 2) m_nImageState = m_nBackState = 0;
+    }
+    if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
+    UpdateControl(FALSE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiEdit::OnControlLButtonDown(UINT, CPoint point) {
+    if (m_bIsDisable) return FALSE;
+    int oldImage = m_nImageState, oldBack = m_nBackState;
+    if (!m_rc.PtInRect(point)) {
+        m_nImageState = m_nBackState = 0;
+    } else if (OverSmallImage(point)) {
+        m_bActive = m_bActive ? 0 : 1;
+        m_nImageState = m_bActive ? 2 : 1;
+        SendParentMessage(DUI_MSG_PART, 1, 1);
+        HideEditWnd();
+    } else {
+        if (m_bActive) {
+            m_bActive = 0;
+            m_nImageState = 1;
+        }
+        ShowEditWnd();
+        SendParentMessage(DUI_MSG_PART, 2, 1);
+    }
+    if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
+    UpdateControl(FALSE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiEdit::OnControlLButtonUp(UINT, CPoint point) {
+    if (m_bIsDisable) return FALSE;
+    int oldImage = m_nImageState, oldBack = m_nBackState;
+    if (m_rc.PtInRect(point)) {
+        m_nBackState = 1;
+        if (OverSmallImage(point)) {
+            m_nImageState = m_bActive ? 2 : 1;
+            SendParentMessage(DUI_MSG_PART, 1, 2);
+        } else {
+            m_nImageState = m_bActive ? 2 : 0;
+            SendParentMessage(DUI_MSG_PART, 2, 2);
+        }
+    } else if (!m_bActive) {
+        m_nImageState = m_nBackState = 0;
+    }
+    if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
+    UpdateControl(FALSE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiEdit::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int) {
+    if (!m_pWheelTarget) return FALSE;
+    m_pWheelTarget->OnControlPageScroll(bVertical, nFlags, point);
+    return TRUE;
+}
+
+// ---- Keys ----------------------------------------------------------------------------------------------
+
+BOOL CDuiEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (!IsControlVisible() || !m_bRresponse) return FALSE;
+    if (m_bRawEvent[kKeyDown]) SendParentMessage(DUI_MSG_KEY_DOWN, nChar, nFlags);
+    return OnControlKeyDown(nChar, nRepCnt, nFlags);
+}
+
+BOOL CDuiEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    LRESULT handled = 0;
+    if (m_bRawEvent[kKeyUp]) handled = CallDuiHandler(DUI_MSG_KEY_UP, nChar, nFlags);
+    return (handled || CControlBaseFont::OnControlKeyUp(nChar, nRepCnt, nFlags)) ? TRUE : FALSE;
+}
+
+BOOL CDuiEdit::OnControlKeyDown(UINT nChar, UINT, UINT) {
+    if (nChar == VK_RETURN && m_pEdit) return m_bWantReturn;
+    return FALSE;
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------------
+
+void CDuiEdit::DrawImageAt(Gdiplus::Graphics& graphics, const EditImage& image, const CRect& rc) {
+    if (!image.image) return;
+    int frame = m_nImageState < image.count ? m_nImageState : 0;
+    graphics.DrawImage(image.image.get(), Gdiplus::Rect(rc.left, rc.top, rc.Width(), rc.Height()),
+                       frame * image.frame.cx, 0, image.frame.cx, image.frame.cy, Gdiplus::UnitPixel);
+}
+
+void CDuiEdit::DrawControl(CDC& dc, CRect) {
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    if (m_pImage) {
+        // A skin with fewer frames than states shows its first frame.
+        int frame = m_nBackState < m_nImagePicCount ? m_nBackState : 0;
+        DrawImageFrame(graphics, m_pImage.get(), m_rc, frame * m_sizeImage.cx, 0, m_sizeImage.cx, m_sizeImage.cy, 4);
+    }
+    if (m_bBackColorSet) {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(m_clrBack.GetColor())};
+        graphics.FillRectangle(&brush, m_rc.left + 2, m_rc.top + 2, m_rc.Width() - 4, m_rc.Height() - 4);
+    }
+    const int height = m_rc.Height();
+    if (m_imgLeft.image) {
+        CSize f = m_imgLeft.frame;
+        DrawImageAt(graphics, m_imgLeft, CRect(CPoint(m_rc.left + 4, m_rc.top + (height - f.cy) / 2), f));
+    }
+    if (m_imgRight.image) {
+        CSize f = m_imgRight.frame;
+        DrawImageAt(graphics, m_imgRight, CRect(CPoint(m_rc.right - f.cx - 10, m_rc.top + (height - f.cy) / 2), f));
+    }
+    if (m_imgSmall.image) DrawImageAt(graphics, m_imgSmall, SmallImageRect());
+
+    CString text = m_strTitle;
+    ARGB32 color = m_clrText.GetColor();
+    if (!text.IsEmpty()) {
+        if (m_bPassword) text = CString(u'*', static_cast<int>(SplitCharacters(m_strTitle).size()));
+    } else {
+        text = m_strTooltip;
+        color = m_clrTip.GetColor();
+    }
+    if (text.IsEmpty()) return;
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth + (m_bSelFont ? 2 : 0), m_nFontStyle);
+    Gdiplus::StringFormat format;
+    UINT align = m_strEditAlign == u"center" ? DUI_ALIGN_CENTER : m_strEditAlign == u"right" ? DUI_ALIGN_RIGHT : DUI_ALIGN_LEFT;
+    format.SetAlignment(DuiHorizontalAlignment(align));
+    if (m_bMultiLine) {
+        format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+    } else {
+        format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    }
+    Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(m_rcText.left), static_cast<Gdiplus::REAL>(m_rcText.top + 2),
+                          static_cast<Gdiplus::REAL>(m_rcText.Width()), static_cast<Gdiplus::REAL>(m_rcText.Height() - 2));
+    Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+    graphics.DrawString(text.GetString(), text.GetLength(), &font, layout, &format, &brush);
+}

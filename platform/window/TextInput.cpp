@@ -1,0 +1,162 @@
+// Input-method results and the caret. A result travels with its window: queued results wait in the
+// window until their WM_IME_COMPOSITION is taken from the queue, which makes the text the window's
+// current result for ImmGetCompositionString. An input context is the window itself.
+#include <algorithm>
+#include <utility>
+
+#include "platform/Edit.h"
+#include "platform/Imm.h"
+#include "platform/Windowing.h"
+#include "platform/window/Core.h"
+
+namespace platform::window {
+
+bool ImeKeyPassedThrough(bool consumed, char32_t keyCharacter, const std::u16string& compositionBefore,
+                         const std::u16string& compositionAfter, const std::vector<std::u16string>& commits) {
+    if (!consumed || keyCharacter < 0x20 || keyCharacter == 0x7F) return false;
+    if (!compositionBefore.empty() || !compositionAfter.empty() || commits.size() != 1) return false;
+    std::u16string own;
+    if (keyCharacter > 0xFFFF) {
+        char32_t v = keyCharacter - 0x10000;
+        own = {static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+    } else {
+        own = std::u16string(1, static_cast<char16_t>(keyCharacter));
+    }
+    return commits.front() == own;
+}
+
+void TakeImeResultOnRetrieval(const MSG& msg) {
+    if (msg.message != WM_IME_COMPOSITION || !(msg.lParam & GCS_RESULTSTR)) return;
+    WindowObject* w = Lookup(msg.hwnd);
+    if (!w || w->imeResults.empty()) return;
+    w->imeResult = std::move(w->imeResults.front());
+    w->imeResults.pop_front();
+}
+
+void SendImeResult(HWND hwnd, const std::u16string& text) {
+    WindowObject* w = Lookup(hwnd);
+    if (!w || text.empty()) return;
+    std::u16string saved = std::exchange(w->imeResult, text);
+    SendInternal(hwnd, WM_IME_COMPOSITION, text.front(), GCS_RESULTSTR);
+    if ((w = Lookup(hwnd))) w->imeResult = std::move(saved);
+}
+
+void CompleteComposition(HWND hwnd) {
+    NativeEdit* view = NativeEditOf(hwnd);
+    if (!view) return;
+    std::u16string text = view->EndComposition();
+    if (!text.empty()) SendImeResult(hwnd, text);
+}
+
+void ForgetCaretOf(HWND hwnd) {
+    Core& c = TheCore();
+    if (c.caret.owner == hwnd) c.caret.owner = nullptr;
+}
+
+}  // namespace platform::window
+
+namespace platform {
+
+std::optional<std::u16string> ClipboardText() {
+    window::Core& c = window::TheCore();
+    if (!window::CheckUiThread("ClipboardText") || !c.running.load() || !c.backend) return std::nullopt;
+    return c.backend->ClipboardText();
+}
+
+bool SetClipboardText(const std::u16string& text) {
+    window::Core& c = window::TheCore();
+    if (!window::CheckUiThread("SetClipboardText") || !c.running.load() || !c.backend) return false;
+    c.backend->SetClipboardText(text);
+    return true;
+}
+
+}  // namespace platform
+
+using namespace platform::window;
+
+HIMC ImmGetContext(HWND hwnd) {
+    if (!OnUiThread() || !Lookup(hwnd)) return nullptr;
+    return reinterpret_cast<HIMC>(hwnd);
+}
+
+BOOL ImmReleaseContext(HWND hwnd, HIMC context) { return hwnd && context ? TRUE : FALSE; }
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bufferBytes) {
+    if (!OnUiThread()) return IMM_ERROR_GENERAL;
+    HWND hwnd = reinterpret_cast<HWND>(context);
+    WindowObject* w = Lookup(hwnd);
+    if (!w) return IMM_ERROR_GENERAL;
+    std::u16string text;
+    if (index == GCS_RESULTSTR) {
+        text = w->imeResult;
+    } else if (index == GCS_COMPSTR) {
+        if (NativeEdit* view = NativeEditOf(hwnd)) text = view->Composition();
+    } else {
+        return IMM_ERROR_NODATA;
+    }
+    DWORD bytes = static_cast<DWORD>(text.size() * sizeof(char16_t));
+    if (buffer && bufferBytes > 0) {
+        size_t units = std::min<size_t>(text.size(), bufferBytes / sizeof(char16_t));
+        std::copy_n(text.data(), units, static_cast<char16_t*>(buffer));
+        return static_cast<LONG>(units * sizeof(char16_t));
+    }
+    return static_cast<LONG>(bytes);
+}
+
+BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
+    if (!OnUiThread() || action != NI_COMPOSITIONSTR) return FALSE;
+    HWND hwnd = reinterpret_cast<HWND>(context);
+    if (!Lookup(hwnd)) return FALSE;
+    if (index == CPS_COMPLETE) {
+        CompleteComposition(hwnd);
+        return TRUE;
+    }
+    if (index == CPS_CANCEL) {
+        if (NativeEdit* view = NativeEditOf(hwnd)) view->EndComposition();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CreateCaret(HWND hwnd, void*, int width, int height) {
+    if (!OnUiThread() || !Lookup(hwnd)) return FALSE;
+    Core& c = TheCore();
+    c.caret = CaretState{hwnd, POINT{}, SIZE{std::max(width, 1), std::max(height, 1)}, 1};
+    return TRUE;
+}
+
+BOOL DestroyCaret() {
+    if (!OnUiThread()) return FALSE;
+    TheCore().caret.owner = nullptr;
+    return TRUE;
+}
+
+BOOL SetCaretPos(int x, int y) {
+    if (!OnUiThread() || !TheCore().caret.owner) return FALSE;
+    TheCore().caret.pos = POINT{x, y};
+    return TRUE;
+}
+
+BOOL GetCaretPos(POINT* point) {
+    if (!point || !OnUiThread()) return FALSE;
+    CaretState& caret = TheCore().caret;
+    // An edit's caret is where its insertion point is laid out now.
+    POINT at;
+    if (caret.owner && EditCaretPoint(caret.owner, &at)) caret.pos = at;
+    *point = caret.pos;
+    return TRUE;
+}
+
+BOOL ShowCaret(HWND hwnd) {
+    CaretState& caret = TheCore().caret;
+    if (!OnUiThread() || !caret.owner || (hwnd && hwnd != caret.owner)) return FALSE;
+    if (caret.hideCount > 0) --caret.hideCount;
+    return TRUE;
+}
+
+BOOL HideCaret(HWND hwnd) {
+    CaretState& caret = TheCore().caret;
+    if (!OnUiThread() || !caret.owner || (hwnd && hwnd != caret.owner)) return FALSE;
+    ++caret.hideCount;
+    return TRUE;
+}

@@ -1,0 +1,412 @@
+// The edit control: its filters (a table: digits, letters, CJK characters, whole pastes and commits,
+// limits), its messages and states in a skin dialog under the headless display, typing and the
+// clipboard through its native edit, and the input method's results reaching its title.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dui/controls/DuiEdit.h"
+#include "dui/controls/VornelEdit4Dui.h"
+#include "dui/core/DuiHandler.h"
+#include "platform/Imm.h"
+#include "tests/dui/controls/ControlTestSupport.h"
+#include "tests/dui/core/DialogTestSupport.h"
+
+namespace {
+
+namespace hl = platform::headless;
+
+constexpr unsigned kLeft = 0xff51, kBack = 0xff08, kReturn = 0xff0d, kControl = 0xffe3, kEnd = 0xff57;
+
+struct FilterCase {
+    const char16_t* filter;
+    const char16_t* text;
+    int caret;
+    const char16_t* insert;
+    bool accepted;
+};
+
+TEST(DuiEditFilterTest, CharactersAndWholeInsertions) {
+    const FilterCase cases[] = {
+        // digits and letters
+        {u"number", u"", 0, u"7", true},
+        {u"number", u"", 0, u"a", false},
+        {u"", u"", 0, u"a", true},
+        {u"other", u"", 0, u"a", true},
+        // a CJK character is never a digit by its low byte: U+3430 and U+FF10 end in 0x30, "0"
+        {u"number", u"", 0, u"\u3430", false},
+        {u"number", u"", 0, u"\uFF10", false},
+        {u"floatD", u"1", 1, u"\uFF11", false},
+        // "floatD": at most 5 integer digits and 2 decimals
+        {u"floatD", u"12345", 5, u"6", false},
+        {u"floatD", u"12345", 5, u".", true},
+        {u"floatD", u"12.34", 5, u"5", false},
+        {u"floatD", u"12.3", 4, u"4", true},
+        {u"floatD", u"0", 1, u"1", false},
+        {u"floatD", u"0", 1, u".", false},
+        {u"floatD", u"123", -1, u"4", false},  // over a selection
+        {u"floatD", u"1234", 1, u".", false},  // three digits would follow the "."
+        {u"floatD", u"12.3", 0, u"4", true},
+        {u"floatD", u"12345.6", 0, u"1", false},
+        // a commit or a paste is checked whole, each character where the last put the caret
+        {u"number", u"", 0, u"12", true},
+        {u"number", u"", 0, u"1a", false},
+        {u"number", u"", 0, u"a1", false},
+        {u"floatD", u"", 0, u"12.34", true},
+        {u"floatD", u"", 0, u"12.345", false},
+        {u"floatD", u"", 0, u"123456", false},
+        {u"floatD", u"", 0, u"1.2.3", false},
+    };
+    for (const FilterCase& c : cases) {
+        CString insert(c.insert);
+        BOOL result = insert.GetLength() == 1 ? DuiEditCheckInput(c.filter, c.text, c.caret, insert[0])
+                                              : DuiEditCheckText(c.filter, c.text, c.caret, insert);
+        EXPECT_EQ(result != FALSE, c.accepted)
+            << CString(c.filter).ToUtf8() << " '" << CString(c.text).ToUtf8() << "' @" << c.caret << " + '"
+            << insert.ToUtf8() << "'";
+    }
+}
+
+TEST(DuiEditFilterTest, AuctionInputTypes) {
+    CAuctionEdit floating(nullptr, CColorRef(), CColorRef(), FALSE, u"float");
+    CAuctionEdit unsignedInt(nullptr, CColorRef(), CColorRef(), FALSE, u"uint");
+    CAuctionEdit other(nullptr, CColorRef(), CColorRef(), FALSE, u"text");
+    EXPECT_TRUE(floating.AcceptsChar(u"12", u'.'));
+    EXPECT_FALSE(floating.AcceptsChar(u"1.2", u'.'));
+    EXPECT_FALSE(floating.AcceptsChar(u"1", 22));  // Ctrl+V
+    EXPECT_TRUE(floating.AcceptsChar(u"1", 8));
+    EXPECT_FALSE(unsignedInt.AcceptsChar(u"1", u'.'));
+    EXPECT_FALSE(unsignedInt.AcceptsChar(u"1", u'\uFF11'));
+    EXPECT_TRUE(other.AcceptsChar(u"1", 22));
+    // A whole insertion passes the type as its characters would.
+    EXPECT_TRUE(floating.CheckInsertion(u"1", 1, u".5"));
+    EXPECT_FALSE(floating.CheckInsertion(u"1.", 2, u"5.5"));
+    EXPECT_FALSE(unsignedInt.CheckInsertion(u"", 0, u"3x"));
+    EXPECT_TRUE(unsignedInt.CheckInsertion(u"", 0, u"34"));
+}
+
+// Records what the dialog's controls report, as "name msg wParam lParam".
+class RecordingHandler : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        if (uMsg == 7 || uMsg == 8 || uMsg == 21 || uMsg == 22) return 0;  // moves and sizes
+        events.push_back(strName.ToUtf8() + " " + std::to_string(uMsg) + " " + std::to_string(wParam) + " " +
+                         std::to_string(lParam));
+        return 0;
+    }
+    std::vector<std::string> Take() { return std::exchange(events, {}); }
+    std::vector<std::string> events;
+};
+
+// An input method for the tests: "~" starts a composition of the keys that follow, Enter commits
+// the text `commit` (or the composition when empty); other keys pass through.
+struct TestMethod {
+    static std::u16string& Commit() {
+        static std::u16string text;
+        return text;
+    }
+    static hl::ImeAnswer Answer(const hl::ImeKey& key) {
+        static std::u16string composing;
+        static bool active = false;
+        hl::ImeAnswer answer;
+        if (key.reset) {
+            active = false;
+            composing.clear();
+            return answer;
+        }
+        if (!key.down) {
+            answer.consumed = active;
+            return answer;
+        }
+        if (key.character == u'~' && !active) {
+            active = true;
+            composing.clear();
+            answer.consumed = true;
+            answer.composition = u"";
+            return answer;
+        }
+        if (!active) {
+            if (key.character >= 0x20) {
+                answer.consumed = true;
+                answer.commits.push_back(std::u16string(1, static_cast<char16_t>(key.character)));
+            }
+            return answer;
+        }
+        answer.consumed = true;
+        if (key.keyval == kReturn) {
+            answer.commits.push_back(Commit().empty() ? composing : Commit());
+            answer.composition = u"";
+            active = false;
+        } else {
+            composing.push_back(static_cast<char16_t>(key.character));
+            answer.composition = composing;
+        }
+        return answer;
+    }
+};
+
+class DuiEditTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        AddDialog("dlg_edit",
+                  "<dlg name=\"edit\" width=\"400\" height=\"300\" wnd-drag=\"0\"><base></base><body>"
+                  "<edit name=\"acct\" pos=\"20,20,220,50\" tip=\"帳號\" maxchar=\"8\" "
+                  "duimsg=\"keydown|keyup|focuschange|edittextchange\"/>"
+                  "<edit name=\"pwd\" pos=\"20,60,220,90\" password=\"1\" duimsg=\"edittextchange\"/>"
+                  "<edit name=\"amount\" pos=\"20,100,220,130\" filter=\"floatD\"/>"
+                  "<edit name=\"qty\" pos=\"20,140,220,170\" filter=\"number\" maxchar=\"4\" crtext=\"FF0000\"/>"
+                  "<edit name=\"bid\" pos=\"20,180,220,210\" editauction=\"uint\"/>"
+                  "<edit name=\"ro\" pos=\"20,220,220,250\" readonly=\"1\" title=\"固定\"/>"
+                  "<probe name=\"other\" pos=\"250,20,350,50\"/>"
+                  "</body></dlg>");
+        ReloadSkin();
+        TestMethod::Commit().clear();
+        TestMethod::Answer(hl::ImeKey{0, 0, false, true});
+        dialog_ = Open("dlg_edit");
+        ASSERT_TRUE(dialog_);
+        handler_ = new RecordingHandler;
+        DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
+    }
+    void TearDown() override {
+        hl::SetInputMethod(nullptr);
+        DialogTest::TearDown();
+    }
+    CDuiEdit* Edit(const char16_t* name) { return dynamic_cast<CDuiEdit*>(dialog_->GetControl(CString(name))); }
+    void ClickAt(int x, int y) {
+        POINT p = Screen(dialog_, x, y);
+        hl::Click(p.x, p.y);
+        Pump();
+    }
+    void Type(const std::u16string& text) {
+        for (char16_t ch : text) {
+            unsigned keyval = ch < 0x80 ? ch : 0x1000000u + ch;
+            hl::PressKey(keyval, 0, ch);
+            hl::ReleaseKey(keyval);
+        }
+        Pump();
+    }
+    void Tap(unsigned key) {
+        hl::TapKey(key);
+        Pump();
+    }
+    void Chord(unsigned modifier, unsigned key) {
+        hl::PressKey(modifier);
+        hl::TapKey(key);
+        hl::ReleaseKey(modifier);
+        Pump();
+    }
+    HWND Native(CDuiEdit* edit) { return edit->GetEditWnd() ? edit->GetEditWnd()->GetSafeHwnd() : nullptr; }
+    hl::NativeEditShown Shown(CDuiEdit* edit) {
+        hl::NativeEditShown shown;
+        EXPECT_TRUE(hl::NativeEditOf(Native(edit), &shown));
+        return shown;
+    }
+    static int Count(const std::vector<std::string>& events, const std::string& event) {
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
+    }
+
+    CProbeDialog* dialog_ = nullptr;
+    RecordingHandler* handler_ = nullptr;
+};
+
+TEST_F(DuiEditTest, AClickOpensTheNativeEditAndTypingBecomesTheTitle) {
+    CDuiEdit* acct = Edit(u"acct");
+    ASSERT_TRUE(acct);
+    EXPECT_EQ(CString(acct->GetClassName()), u"edit");
+    EXPECT_FALSE(acct->GetEditWnd());
+    ClickAt(100, 35);
+    ASSERT_TRUE(acct->GetEditWnd());
+    HWND native = Native(acct);
+    EXPECT_EQ(::GetFocus(), native);
+    // The text rect: 6 pixels in on the left, 4 at the top and bottom, 3 on the right; the native edit
+    // sits in it, moved down by (30 - 24) / 2.
+    EXPECT_EQ(acct->GetTextRect(), CRect(26, 24, 217, 46));
+    CRect rc;
+    ::GetWindowRect(native, &rc);
+    dialog_->ScreenToClient(&rc);
+    EXPECT_EQ(rc, CRect(26, 26, 217, 46));  // one pixel higher for a font above 12
+    EXPECT_EQ(::SendMessageW(native, EM_GETLIMITTEXT, 0, 0), 8);
+    // The first click leaves A = 0 and, once released in the text area, S = 0, while the native
+    // edit keeps the keyboard.
+    EXPECT_EQ(acct->GetActiveFlag(), 0);
+    EXPECT_EQ(acct->GetImageState(), 0);
+    EXPECT_EQ(::GetFocus(), native);
+    std::vector<std::string> events = handler_->Take();
+    EXPECT_EQ(Count(events, "acct 19 1 0"), 1);
+    EXPECT_EQ(Count(events, "acct 6 2 1"), 1);
+    EXPECT_EQ(Count(events, "acct 6 2 2"), 1);
+
+    Type(u"ab12");
+    EXPECT_EQ(acct->GetTitle(), u"ab12");
+    events = handler_->Take();
+    EXPECT_EQ(Count(events, "acct 28 0 0"), 4);
+    EXPECT_EQ(Count(events, "acct 13 65 " + std::to_string(0x1E)), 1);  // 'A' with its scan code as the key flags
+    EXPECT_GE(Count(events, "acct 20 65 " + std::to_string(0xC01E)), 1);
+    // The limit holds for typing.
+    Type(u"cdefgh");
+    EXPECT_EQ(acct->GetTitle(), u"ab12cdef");
+
+    // Leaving the control hides the native edit; the title stays and is drawn.
+    ClickAt(300, 35);
+    EXPECT_FALSE(::IsWindowVisible(native));
+    EXPECT_EQ(acct->GetActiveFlag(), 0);
+    EXPECT_EQ(Count(handler_->Take(), "acct 19 0 0"), 1);
+    EXPECT_EQ(acct->GetTitle(), u"ab12cdef");
+}
+
+TEST_F(DuiEditTest, PasswordClipboardAndTitleFromTheProgram) {
+    CDuiEdit* pwd = Edit(u"pwd");
+    ClickAt(100, 75);
+    ASSERT_TRUE(pwd->GetEditWnd());
+    EXPECT_EQ(Shown(pwd).passwordChar, u'*');
+    handler_->Take();
+    Type(u"secret");
+    EXPECT_EQ(pwd->GetTitle(), u"secret");
+    EXPECT_EQ(Count(handler_->Take(), "pwd 28 0 0"), 6);
+    hl::SetClipboardText(u"kept");
+    Chord(kControl, 'a');
+    Chord(kControl, 'c');
+    EXPECT_EQ(hl::ClipboardText(), u"kept");
+    Chord(kControl, 'v');
+    EXPECT_EQ(pwd->GetTitle(), u"kept");
+    // A title set by the program goes into the native edit with the caret at its end.
+    handler_->Take();
+    pwd->SetTitle(u"abc");
+    EXPECT_EQ(Shown(pwd).text, u"abc");
+    EXPECT_EQ(Shown(pwd).caret, 3);
+    EXPECT_EQ(Count(handler_->Take(), "pwd 28 0 0"), 1);
+}
+
+TEST_F(DuiEditTest, FloatFilterTypingAndTheGuardedDecimalPoint) {
+    CDuiEdit* amount = Edit(u"amount");
+    ClickAt(100, 115);
+    Type(u"123456.789");
+    EXPECT_EQ(amount->GetTitle(), u"12345.78");
+    // Backspace just behind the "." of a text longer than 6 characters would join 7 digits.
+    Tap(kLeft);
+    Tap(kLeft);
+    Tap(kBack);
+    EXPECT_EQ(amount->GetTitle(), u"12345.78");
+    Tap(kEnd);
+    Tap(kBack);
+    Tap(kBack);
+    Tap(kBack);  // behind the "." of 12345. (6 characters): allowed
+    EXPECT_EQ(amount->GetTitle(), u"12345");
+    // Ctrl+V is no digit: the filter drops it.
+    hl::SetClipboardText(u"9");
+    Chord(kControl, 'v');
+    EXPECT_EQ(amount->GetTitle(), u"12345");
+}
+
+TEST_F(DuiEditTest, InputMethodResultsAndPastesPassTheFilterWhole) {
+    hl::SetInputMethod(&TestMethod::Answer);
+    CDuiEdit* qty = Edit(u"qty");
+    ClickAt(100, 155);
+    HWND native = Native(qty);
+    // A coloured text makes a coloured native edit, which gives its colours to the widget.
+    EXPECT_TRUE(dynamic_cast<CColorEdit*>(qty->GetEditWnd()));
+    ::UpdateWindow(native);
+    EXPECT_EQ(Shown(qty).textColor, RGB(255, 0, 0));
+    auto commit = [&](const std::u16string& text) {
+        TestMethod::Commit() = text;
+        Type(u"~x");
+        Tap(kReturn);
+    };
+    commit(u"\uFF11\uFF12");  // full-width digits are no digits
+    EXPECT_EQ(qty->GetTitle(), u"");
+    commit(u"1a");  // refused whole, not passed for its first character
+    EXPECT_EQ(qty->GetTitle(), u"");
+    commit(u"12");
+    EXPECT_EQ(qty->GetTitle(), u"12");
+    commit(u"345");  // the limit of 4 cuts the result
+    EXPECT_EQ(qty->GetTitle(), u"1234");
+    // Enter that commits is no Enter for the handler; the result came once.
+    std::vector<std::string> events = handler_->Take();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.find(" 13 13 ") != std::string::npos; }), 0);
+    hl::SetInputMethod(nullptr);
+    ::SetWindowTextW(native, u"");
+    hl::SetClipboardText(u"12a");
+    Chord(kControl, 'v');
+    EXPECT_EQ(qty->GetTitle(), u"");
+    hl::SetClipboardText(u"123");
+    Chord(kControl, 'v');
+    EXPECT_EQ(qty->GetTitle(), u"123");
+}
+
+TEST_F(DuiEditTest, AuctionEditDropsWhatItsTypeRefuses) {
+    hl::SetInputMethod(&TestMethod::Answer);
+    CDuiEdit* bid = Edit(u"bid");
+    ClickAt(100, 195);
+    EXPECT_TRUE(dynamic_cast<CAuctionEdit*>(bid->GetEditWnd()));
+    Type(u"1a2.");
+    EXPECT_EQ(bid->GetTitle(), u"12");
+    hl::SetClipboardText(u"5");
+    Chord(kControl, 'v');
+    EXPECT_EQ(bid->GetTitle(), u"12");
+    TestMethod::Commit() = u"3x";
+    Type(u"~y");
+    Tap(kReturn);
+    EXPECT_EQ(bid->GetTitle(), u"12");
+    TestMethod::Commit() = u"34";
+    Type(u"~y");
+    Tap(kReturn);
+    EXPECT_EQ(bid->GetTitle(), u"1234");
+}
+
+TEST_F(DuiEditTest, ACompositionReachesTheTitleWhenTheEditIsLeftOrRebuilt) {
+    hl::SetInputMethod(&TestMethod::Answer);
+    CDuiEdit* acct = Edit(u"acct");
+    ClickAt(100, 35);
+    Type(u"~中文");
+    EXPECT_EQ(acct->GetTitle(), u"");
+    EXPECT_EQ(Shown(acct).composition, u"中文");
+    ClickAt(300, 35);  // the click elsewhere hides the native edit
+    EXPECT_EQ(acct->GetTitle(), u"中文");
+    ClickAt(100, 35);
+    Type(u"~台");
+    acct->SetFont(u"新細明體", 16, 0);  // a font change rebuilds the native edit
+    EXPECT_FALSE(acct->GetEditWnd());
+    EXPECT_EQ(acct->GetTitle(), u"中文台");
+    // The next activation builds it at its place with the title.
+    acct->SetControlFocus(TRUE);
+    ASSERT_TRUE(acct->GetEditWnd());
+    EXPECT_EQ(Shown(acct).text, u"中文台");
+    EXPECT_EQ(Shown(acct).fontHeight, 16 * 18 / 12 - 2);
+    acct->SetRect(CRect(20, 20, 240, 60));
+    EXPECT_FALSE(acct->GetEditWnd());
+}
+
+TEST_F(DuiEditTest, AReadOnlyEditNeverMakesANativeEditButReportsClicks) {
+    CDuiEdit* ro = Edit(u"ro");
+    ClickAt(100, 235);
+    EXPECT_FALSE(ro->GetEditWnd());
+    std::vector<std::string> events = handler_->Take();
+    EXPECT_EQ(Count(events, "ro 6 2 1"), 1);
+    ro->SetDisable(TRUE);
+    EXPECT_EQ(ro->GetImageState(), 3);
+    ro->ShowEditWnd();
+    EXPECT_FALSE(ro->GetEditWnd());
+}
+
+TEST_F(DuiEditTest, EnterIsSwallowedWithWantReturnAndTheTipIsDrawnWhenEmpty) {
+    CDuiEdit* acct = Edit(u"acct");
+    ClickAt(100, 35);
+    EXPECT_TRUE(acct->OnControlKeyDown(VK_RETURN, 1, 0));
+    Tap(kReturn);
+    EXPECT_EQ(Count(handler_->Take(), "acct 13 13 " + std::to_string(0x1C)), 1);
+    // The tip in the tip colour (white by default) over a dark canvas, the text in black.
+    ClickAt(300, 35);
+    acct->SetTitle(CString());
+    Canvas canvas(400, 300, RGB(0, 0, 80));
+    acct->DrawControl(canvas.dc(), CRect(0, 0, 400, 300));
+    int light = 0;
+    for (int y = 24; y < 46; ++y) {
+        for (int x = 26; x < 120; ++x) {
+            if (GetRValue(canvas.Pixel(x, y)) > 200) ++light;
+        }
+    }
+    EXPECT_GT(light, 10);
+}
+
+}  // namespace
