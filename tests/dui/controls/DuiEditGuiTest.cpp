@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dui/controls/DuiEdit.h"
+#include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
 #include "tests/dui/TestBmp.h"
