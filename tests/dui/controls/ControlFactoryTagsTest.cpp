@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "dui/controls/DuiButton.h"
+#include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiScroll.h"
@@ -27,6 +28,7 @@ TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
     EXPECT_TRUE(Creates<CDuiScrollVertical>(u"scrollv"));
     EXPECT_TRUE(Creates<CDuiScrollHorizontal>(u"scrollh"));
     EXPECT_TRUE(Creates<CDuiText>(u"text"));
+    EXPECT_TRUE(Creates<CDuiEdit>(u"edit"));
     EXPECT_TRUE(Creates<CDuiPicture>(u"img"));
     EXPECT_TRUE(Creates<CDuiImageString>(u"imgstr"));
     EXPECT_TRUE(Creates<CArea>(u"area"));
