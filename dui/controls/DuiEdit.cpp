@@ -309,8 +309,7 @@ void CDuiEdit::SetDisable(BOOL bIsDisable) {
     InvalidateOwner();
 }
 
-BOOL CDuiEdit::SetControlFocus(BOOL bFocus) {
-    CControlBaseFont::SetControlFocus(bFocus);
+BOOL CDuiEdit::ApplyFocus(BOOL bFocus, BOOL bKeepDisabledLook) {
     int oldImage = m_nImageState, oldBack = m_nBackState;
     if (bFocus) {
         m_bActive = 1;
@@ -318,7 +317,7 @@ BOOL CDuiEdit::SetControlFocus(BOOL bFocus) {
         ShowEditWnd();
     } else {
         m_bActive = 0;
-        if (!m_bIsDisable) m_nImageState = m_nBackState = 0;
+        if (!bKeepDisabledLook || !m_bIsDisable) m_nImageState = m_nBackState = 0;
         HideEditWnd();
     }
     if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
@@ -326,21 +325,14 @@ BOOL CDuiEdit::SetControlFocus(BOOL bFocus) {
     return TRUE;
 }
 
+BOOL CDuiEdit::SetControlFocus(BOOL bFocus) {
+    CControlBaseFont::SetControlFocus(bFocus);
+    return ApplyFocus(bFocus, TRUE);
+}
+
 BOOL CDuiEdit::ClearChildFocus(BOOL bFocus) {
     CControlBaseFont::ClearChildFocus(bFocus);
-    int oldImage = m_nImageState, oldBack = m_nBackState;
-    if (bFocus) {
-        m_bActive = 1;
-        m_nImageState = m_nBackState = 2;
-        ShowEditWnd();
-    } else {
-        m_bActive = 0;
-        m_nImageState = m_nBackState = 0;
-        HideEditWnd();
-    }
-    if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
-    InvalidateOwner();
-    return TRUE;
+    return ApplyFocus(bFocus, FALSE);
 }
 
 int CDuiEdit::CheckHoverPart(CPoint point) {

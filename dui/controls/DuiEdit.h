@@ -93,6 +93,9 @@ protected:
     BOOL OverSmallImage(CPoint point) const;
     // Invalidates the control's rect on the owner window.
     void InvalidateOwner();
+    // The focus states of the table: A, S, B and the native edit; a lost focus keeps the disabled look
+    // when asked. TRUE when S or B changed (the rect is invalidated then).
+    BOOL ApplyFocus(BOOL bFocus, BOOL bKeepDisabledLook);
     void DrawImageAt(Gdiplus::Graphics& graphics, const EditImage& image, const CRect& rc);
 
     CControlBase* m_pWheelTarget = nullptr;  // not owned

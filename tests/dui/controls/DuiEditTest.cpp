@@ -196,6 +196,12 @@ protected:
         hl::ReleaseKey(modifier);
         Pump();
     }
+    // Composes through the test method and commits `text` with Enter.
+    void Commit(const std::u16string& text) {
+        TestMethod::Commit() = text;
+        Type(u"~x");
+        Tap(kReturn);
+    }
     HWND Native(CDuiEdit* edit) { return edit->GetEditWnd() ? edit->GetEditWnd()->GetSafeHwnd() : nullptr; }
     hl::NativeEditShown Shown(CDuiEdit* edit) {
         hl::NativeEditShown shown;
@@ -308,18 +314,13 @@ TEST_F(DuiEditTest, InputMethodResultsAndPastesPassTheFilterWhole) {
     EXPECT_TRUE(dynamic_cast<CColorEdit*>(qty->GetEditWnd()));
     ::UpdateWindow(native);
     EXPECT_EQ(Shown(qty).textColor, RGB(255, 0, 0));
-    auto commit = [&](const std::u16string& text) {
-        TestMethod::Commit() = text;
-        Type(u"~x");
-        Tap(kReturn);
-    };
-    commit(u"\uFF11\uFF12");  // full-width digits are no digits
+    Commit(u"\uFF11\uFF12");  // full-width digits are no digits
     EXPECT_EQ(qty->GetTitle(), u"");
-    commit(u"1a");  // refused whole, not passed for its first character
+    Commit(u"1a");  // refused whole, not passed for its first character
     EXPECT_EQ(qty->GetTitle(), u"");
-    commit(u"12");
+    Commit(u"12");
     EXPECT_EQ(qty->GetTitle(), u"12");
-    commit(u"345");  // the limit of 4 cuts the result
+    Commit(u"345");  // the limit of 4 cuts the result
     EXPECT_EQ(qty->GetTitle(), u"1234");
     // Enter that commits is no Enter for the handler; the result came once.
     std::vector<std::string> events = handler_->Take();
@@ -344,13 +345,9 @@ TEST_F(DuiEditTest, AuctionEditDropsWhatItsTypeRefuses) {
     hl::SetClipboardText(u"5");
     Chord(kControl, 'v');
     EXPECT_EQ(bid->GetTitle(), u"12");
-    TestMethod::Commit() = u"3x";
-    Type(u"~y");
-    Tap(kReturn);
+    Commit(u"3x");
     EXPECT_EQ(bid->GetTitle(), u"12");
-    TestMethod::Commit() = u"34";
-    Type(u"~y");
-    Tap(kReturn);
+    Commit(u"34");
     EXPECT_EQ(bid->GetTitle(), u"1234");
 }
 
