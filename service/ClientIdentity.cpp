@@ -171,6 +171,10 @@ void ClientIdentity::SetOsName(const CString& name) {
     std::lock_guard lock(mutex_);
     osName_ = name;
 }
+void ClientIdentity::SetAppVersion(const CString& version) {
+    std::lock_guard lock(mutex_);
+    appVersion_ = version;
+}
 void ClientIdentity::SetProductVersion(const CString& version) {
     std::lock_guard lock(mutex_);
     productVersion_ = version;

@@ -52,6 +52,8 @@ public:
     // Values that start-up sets (the OS name before the update dialog, the others after it).
     void SetOsName(const CString& name);
     void SetProductVersion(const CString& version);
+    // The exit-time update installs a newer executable and sends its version from then on.
+    void SetAppVersion(const CString& version);
     void SetAppVersionName(const CString& name);
     void SetComputerKey(const CString& key);
 

@@ -1,0 +1,52 @@
+#include "shell/DuiHandlerBillborad.h"
+
+#include <memory>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiSystem.h"
+#include "foundation/Log.h"
+
+CDuiHandlerBillborad::~CDuiHandlerBillborad() {
+    if (m_uGuardTimer) DuiSystem::RemoveDuiTimer(m_uGuardTimer);
+    if (m_uEndTimer) DuiSystem::RemoveDuiTimer(m_uEndTimer);
+    m_pDlg = nullptr;
+}
+
+void CDuiHandlerBillborad::OnInit() {
+    AddNote(u"報價主機連線中.......");
+    m_uGuardTimer = DuiSystem::AddDuiTimer(kGuardPeriod, kGuardTimerName, 1);
+}
+
+LRESULT CDuiHandlerBillborad::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    if (uMsg != 7) {
+        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
+                            u"CDuiHandlerBillborad", uID, strName, uMsg, static_cast<long long>(wParam),
+                            static_cast<long long>(lParam));
+    }
+    if (strName == u"AddPatchNode") {
+        std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+        if (text) AddNote(*text);
+        return 0;
+    }
+    if (strName == u"EndPatchNode") {
+        m_uEndTimer = DuiSystem::AddDuiTimer(kEndTimerPeriod, kEndTimerName, 1);
+        AddNote(u"結束");
+        return 1;
+    }
+    return 0;
+}
+
+void CDuiHandlerBillborad::OnTimer(UINT uTimerID, CString strTimerName) {
+    if (uTimerID == 0 || !m_pDlg) return;
+    if (uTimerID == m_uEndTimer && strTimerName == kEndTimerName) {
+        m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+        return;
+    }
+    if (uTimerID == m_uGuardTimer && strTimerName == kGuardTimerName) {
+        DuiSystem::RemoveDuiTimer(m_uGuardTimer);
+        m_uGuardTimer = 0;
+        WriteLog(u"[Billboard]no end of the start-up notes came; they close by themselves", u'W');
+        m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+    }
+}

@@ -1,0 +1,46 @@
+// CDuiHandlerBillborad: the start-up notes "dlg_billborad", shown modally while the main window is
+// brought up and the quote connection is made. It shows time-stamped progress notes, takes further
+// notes from the main window ("AddPatchNode") and closes itself with IDOK one second after it is told
+// that the work has ended ("EndPatchNode").
+//
+// When nothing ends it (a module that never reports), it closes itself with IDOK after a guard time,
+// so that the program never hangs behind it.
+#pragma once
+
+#include "dui/core/DuiHandler.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+#include "shell/NoteLines.h"
+
+class CDlgBase;
+
+class CDuiHandlerBillborad : public CDuiHandler {
+public:
+    static constexpr char16_t kEndTimerName[] = u"CDuiHandlerBillborad.EndPatch";
+    static constexpr char16_t kGuardTimerName[] = u"CDuiHandlerBillborad.Guard";
+    static constexpr UINT kEndTimerPeriod = 1000;
+    // How long the notes wait for "EndPatchNode" before they end by themselves.
+    static constexpr UINT kGuardPeriod = 120000;
+
+    ~CDuiHandlerBillborad() override;
+
+    void OnInit() override;
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT uTimerID, CString strTimerName) override;
+    using CDuiHandler::OnTimer;
+
+    void AddNote(const CString& text) { m_notes.Add(m_pDlg, text); }
+    const std::vector<CString>& GetNotes() const { return m_notes.Notes(); }
+    UINT GetEndTimerId() const { return m_uEndTimer; }
+    UINT GetGuardTimerId() const { return m_uGuardTimer; }
+
+    // Set by the creator.
+    CDlgBase* m_pDlg = nullptr;
+
+private:
+    // The guard against a billboard that nothing ends.
+    UINT m_uGuardTimer = 0;
+    int m_nReserved = 0;
+    UINT m_uEndTimer = 0;
+    shell::NoteLines m_notes;
+};

@@ -1,0 +1,98 @@
+// The shell's background service work. Requests that block run in multimedia-timer callbacks, away
+// from the UI thread, and hand their results to windows as posted messages: the login-time chain
+// (tick-size tables, then the trading-platform login), the member web token, the keep-alive and
+// reconnection of the login-server connection, the product-tree reload with its tree downloads and
+// the warning about incomplete product data, and the self update at exit.
+//
+// Each request goes over HTTPS when the switch "http" is on and over the ZRN message protocol
+// otherwise. Windows are addressed by HWND, a checked handle: a message for a window that closed
+// meanwhile is not delivered, and an error text it carried is freed by the sender.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/MultimediaTimer.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+#include "platform/WinUser.h"
+
+// Messages of the workers. An error text travels as a heap CString* in wParam; the receiver deletes it.
+constexpr UINT WM_SHELL_JUMPPOINT_FAILED = WM_USER + 333;     // 1357, to the login window
+constexpr UINT WM_SHELL_TRADE_LOGIN_FAILED = WM_USER + 334;   // 1358, to the login window
+constexpr UINT WM_SHELL_TRADE_LOGIN_OK = WM_USER + 335;       // 1359, to the login window
+constexpr UINT WM_SHELL_MEMBER_TOKEN_OK = WM_USER + 298;      // 1322, to the login window
+constexpr UINT WM_SHELL_TREE_RELOADED_SENT = WM_USER + 277;   // 1301, sent to the main window
+constexpr UINT WM_SHELL_TREE_RELOADED = WM_USER + 154;        // 1178, to the main window
+constexpr UINT WM_SHELL_TREE_RELOADED_TOO = WM_USER + 286;    // 1310, to the main window
+constexpr UINT WM_SHELL_RELOAD_TREE_OVER_TCP = WM_USER + 167; // 1191, to the main window, lParam the callback
+
+// Whether the switch set enables "http", which sends the service requests over HTTPS.
+bool IsHttpSwitchOn();
+
+// Posts `message` with a heap copy of `text` in wParam; frees the copy when the window is gone.
+bool PostErrorText(HWND window, UINT message, const CString& text);
+
+// The login-time chain, started by the login window after the trading module's login with the window
+// as user value: the tick-size tables ("S", "F", "O" over HTTPS, "S" over the message channel), then
+// the trading-platform login. Exactly one of 1357, 1358 and 1359 reaches the window.
+void JumpPointWorker(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+void TradeLoginWorker(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+// The member web token for the login window: the job is a heap MemberTokenJob the worker owns.
+struct MemberTokenJob {
+    HWND window = nullptr;
+    CString memberId;
+};
+void MemberTokenWorker(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+// The login-server connection: a keep-alive every 10 s from the update step on; a failed one starts
+// one reconnection series (the next server of the list each second, pauses of 3 s more after each
+// pass over the list, at most 180 s), which goes on until a connect and key exchange succeed.
+void TolmKeepAliveProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+void TolmReconnectProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+// Starts the periodic keep-alive (a running one is kept); returns its id.
+UINT StartTolmKeepAlive();
+// Stops the keep-alive and a scheduled reconnection (the shutdown work).
+void KillTolmTimers();
+
+// The completion of a product reload: called once with whether the tree list and every tree file
+// were reloaded.
+using ProductReloadCallback = std::function<void(bool ok)>;
+
+// Reloads the product tree: over HTTPS on the caller's thread (then tells the main window with 1301
+// sent, 1178 and 1310 posted); over the message channel by asking the main window's reload worker
+// (1191 with the callback). `mainWindow` is the main window, or null when there is none.
+void ReloadProductTree(HWND mainWindow, std::unique_ptr<ProductReloadCallback> callback);
+
+// Downloads the trees of the current tree list whose versions changed into "DAT\TREE" and records
+// them; true when every download succeeded (also for an empty list). Without a download base: false.
+bool DownloadTreeFiles();
+
+// After a reload: ok, a listed tree file that is missing on disk shows "商品資料尚不齊全!"; not ok, the
+// tree version is reset and "商品重載失敗" is shown. `clearReloadRequest` runs when not ok.
+void WarnProductDataIncomplete(bool ok, const std::function<void()>& clearReloadRequest);
+
+// The self update at exit (a multimedia-timer thread of the shutdown work): a newer executable and the
+// changed program files, when the service demands an update and the update hours allow it.
+void SelfUpdateOnExit();
+
+namespace shell {
+// The quote module's log (level, text), where the tree reload writes its lines; the application log
+// until the module's writer is set.
+using QuoteLogWriter = std::function<void(char16_t level, const CString& text)>;
+void SetQuoteLogWriter(QuoteLogWriter writer);
+void WriteQuoteLog(char16_t level, const CString& text);
+
+// For tests: the reconnection state and the two timers.
+struct TolmReconnectState {
+    int attempts = 0;
+    int passes = 0;
+    bool pending = false;
+    UINT keepAliveTimer = 0;
+    UINT reconnectTimer = 0;
+    UINT lastDelay = 0;  // the delay of the last scheduled reconnection
+};
+TolmReconnectState TolmReconnectStateForTesting();
+void ResetTolmReconnectForTesting();
+}  // namespace shell

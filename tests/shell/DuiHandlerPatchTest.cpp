@@ -1,0 +1,294 @@
+// The update dialog against the local service on the fake clock: its states in order over HTTPS and
+// over the message channel, the downloads of changed files and trees with their version records,
+// empty lists, unchanged files, the re-download question and the retry limit, the close button, and
+// the executable update.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "dui/core/ControlBaseFont.h"
+#include "service/TolmClient.h"
+#include "service/ZRNSocketManager.h"
+#include "shell/DuiHandlerPatch.h"
+#include "tests/shell/UpdateTestSupport.h"
+
+namespace {
+
+using updatetest::Note;
+using updatetest::Question;
+
+constexpr char kListVersion[] = "20241201000000";
+
+class PatchTest : public updatetest::UpdateShellTest {
+protected:
+    void SetUp() override {
+        UpdateShellTest::SetUp();
+        StartRuntime(u".\\SYS\\SET\\Patch.ui");
+    }
+    void TearDown() override {
+        if (dialog_) DuiSystem::Instance()->RemoveDuiDialog(dialog_);
+        if (patch_) DuiSystem::Instance()->RemoveDuiHandler(patch_);
+        if (manager_) manager_->Stop();
+        SetZRNSocketManagerForTesting(nullptr);
+        UpdateShellTest::TearDown();
+    }
+
+    // The queued channel connected to the service's plain message port, as the process's channel.
+    void StartChannel() {
+        std::vector<ZRNSocketManager::ServerEntry> servers{{u"127.0.0.1", server_->ZrnPort(), 3}};
+        manager_ = std::make_shared<ZRNSocketManager>(
+            servers, false,
+            ZRNSocketManager::IdentityTexts{u"PLNX", u"com.vornel.plnx", u"39", u"WINDOWS", u"0123456789AB", u"Linux"});
+        SetZRNSocketManagerForTesting(manager_);
+        manager_->Start();
+        ASSERT_TRUE(testsync::Eventually([this] { return manager_->IsConnected(); }));
+    }
+
+    void Open(bool http) {
+        SetHttpSwitch(http);
+        if (!http) StartChannel();
+        patch_ = new CDuiHandlerPatch;
+        patch_->m_strOwnVersion = u"1.0.0.39";
+        patch_->m_restart = [this](const CString& path) {
+            restarts_.push_back(path.ToUtf8());
+            return true;
+        };
+        dialog_ = OpenDialog(u"dlg_patch", patch_, [this](CDlgBase* dialog) { patch_->m_pDlg = dialog; });
+        ASSERT_NE(dialog_, nullptr);
+        states_.push_back(patch_->GetState());
+    }
+
+    int Status() const {
+        CString text;
+        int detail = 0;
+        return patch_->GetStepResult(text, detail);
+    }
+
+    // A worker runs on a timer thread: wait (in real time) for it, moving the fake clock one poll at a
+    // time once the channel has filed a reply, so a queued request finds its reply at its next poll.
+    void WaitForWorker() {
+        // The worker's one-shot timer falls due 1 ms after it was set.
+        if (Status() == CDuiHandlerPatch::kStepRunning) clock_.AdvanceMs(1);
+        while (Status() == CDuiHandlerPatch::kStepRunning) {
+            ASSERT_TRUE(testsync::Eventually([this] {
+                return Status() != CDuiHandlerPatch::kStepRunning || (manager_ && manager_->FiledReplyCountForTesting() > 0);
+            }));
+            if (Status() == CDuiHandlerPatch::kStepRunning) clock_.Advance(ZRNSocketManager::kReplyPollInterval);
+        }
+    }
+
+    // One tick of the 250 ms timer, and the worker it started.
+    void Tick() {
+        Advance(CDuiHandlerPatch::kMainTimerPeriod);
+        WaitForWorker();
+        if (states_.back() != patch_->GetState()) states_.push_back(patch_->GetState());
+    }
+
+    // Ticks until the dialog is told to end (or `limit` ticks passed).
+    void RunToEnd(int limit = 400) {
+        for (int i = 0; i < limit && endCodes_.empty(); ++i) Tick();
+    }
+
+    std::vector<std::string> NoteTexts() const {
+        std::vector<std::string> texts;
+        // Each note is "yyyy/mm/dd hh:mm:ss <text>".
+        for (const CString& note : patch_->GetNotes()) texts.push_back(note.ToUtf8().substr(20));
+        return texts;
+    }
+    std::string LineTitle(int line) {
+        CString name;
+        name.Format(u"PatchNote.Line%d", line);
+        auto* control = dynamic_cast<CControlBaseFont*>(dialog_->GetControl(name));
+        return control ? control->GetTitle().ToUtf8() : "<missing>";
+    }
+
+    std::shared_ptr<ZRNSocketManager> manager_;
+    CDuiHandlerPatch* patch_ = nullptr;
+    CDlgBase* dialog_ = nullptr;
+    std::vector<int> states_;
+    std::vector<std::string> restarts_;
+};
+
+// What a complete update leaves: both files and both trees downloaded and recorded, the lists' versions.
+void ExpectCompleteUpdate(const std::vector<std::string>& downloads) {
+    EXPECT_EQ(downloads, (std::vector<std::string>{"/cdn/update/DAT/ReleaseNotes.txt", "/cdn/update/DAT/Notice/Notice.txt",
+                                                   "/cdn/tree/TWSE.tree", "/cdn/tree/TPEX.tree"}));
+    EXPECT_EQ(Note(u"FileListInfo", u"DAT/ReleaseNotes.txt"), kListVersion);
+    EXPECT_EQ(Note(u"FileListInfo", u"DAT/Notice/Notice.txt"), kListVersion);
+    EXPECT_EQ(Note(u"VerInfo", u"vertimestamp"), kListVersion);
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"TWSE.tree"), kListVersion);
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"TPEX.tree"), kListVersion);
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), kListVersion);
+}
+
+TEST_F(PatchTest, OverHttpsTheStatesRunInOrderAndTheChangedFilesArrive) {
+    Open(true);
+    RunToEnd();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    EXPECT_EQ(patch_->GetEndCode(), 0);
+    // States 1 (channel) and 3 (member server) never run over HTTPS.
+    EXPECT_EQ(states_, (std::vector<int>{4, 6, 9, 10, 11, 7, 8, 12, 13, 15, 16}));
+    ExpectCompleteUpdate(Downloads());
+    EXPECT_NE(ReadBytes("DAT/ReleaseNotes.txt").find("更新說明"), std::string::npos);
+    EXPECT_TRUE(Exists("DAT/Notice/Notice.txt"));
+    EXPECT_TRUE(Exists("DAT/TREE/TWSE.tree"));
+    EXPECT_TRUE(CMyCurl::HasSharedClient());
+    EXPECT_TRUE(boxes_.asked.empty());
+
+    // Seven notes at most, oldest first, each in its line.
+    std::vector<std::string> notes = NoteTexts();
+    ASSERT_EQ(notes.size(), 7u);
+    EXPECT_EQ(notes, (std::vector<std::string>{"檔案更新伺服器 連線中.....", "檔案更新伺服器 連線成功", "更新 ReleaseNotes.txt",
+                                               "更新 Notice.txt", "更新 TWSE.tree", "更新 TPEX.tree", "更新結束"}));
+    EXPECT_EQ(LineTitle(1), patch_->GetNotes()[0].ToUtf8());
+    EXPECT_EQ(LineTitle(7), patch_->GetNotes()[6].ToUtf8());
+    EXPECT_EQ(patch_->GetNotes()[6].ToUtf8().substr(0, 17), "2026/01/05 09:00:");
+}
+
+TEST_F(PatchTest, OverTheMessageChannelTheStatesRunInOrderAndTheChangedFilesArrive) {
+    Open(false);
+    RunToEnd();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    EXPECT_EQ(states_, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 7, 8, 12, 13, 15, 16}));
+    ExpectCompleteUpdate(Downloads());
+    std::vector<std::string> notes = NoteTexts();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "會員中心伺服器 連線成功"), notes.end());
+    // The member server was connected and its keep-alive runs.
+    EXPECT_TRUE(TolmClientConnectedForTesting());
+}
+
+TEST_F(PatchTest, EmptyListsPassAtOnceAndRecordNoVersion) {
+    SetFixture("https/getFileList.json", R"({"code":"00000","ver":"20241202000000","path":"/update/","list":[]})");
+    SetFixture("https/getTree.json", R"({"code":"00000","ver":"20241202000000","path":"/tree/","list":[]})");
+    Open(true);
+    RunToEnd();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    EXPECT_EQ(states_, (std::vector<int>{4, 6, 9, 10, 11, 7, 8, 12, 13, 15, 16}));
+    EXPECT_TRUE(Downloads().empty());
+    EXPECT_EQ(Note(u"VerInfo", u"vertimestamp"), "");
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), "");
+}
+
+TEST_F(PatchTest, AFileWhoseVersionIsInstalledIsNotDownloaded) {
+    WritePrivateProfileString(u"FileListInfo", u"DAT/ReleaseNotes.txt", CString::FromUtf8(kListVersion), UpdateNotePath());
+    WritePrivateProfileString(u"AATreeVerInfo", u"TWSE.tree", CString::FromUtf8(kListVersion), UpdateNotePath());
+    WriteBytes("DAT/TREE/TWSE.tree", "kept");
+    Open(true);
+    RunToEnd();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    EXPECT_EQ(Downloads(), (std::vector<std::string>{"/cdn/update/DAT/Notice/Notice.txt", "/cdn/tree/TPEX.tree"}));
+    EXPECT_FALSE(Exists("DAT/ReleaseNotes.txt"));
+    EXPECT_EQ(ReadBytes("DAT/TREE/TWSE.tree"), "kept");
+    std::vector<std::string> notes = NoteTexts();
+    EXPECT_EQ(std::find(notes.begin(), notes.end(), "更新 ReleaseNotes.txt"), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "更新 Notice.txt"), notes.end());
+    EXPECT_EQ(Note(u"VerInfo", u"vertimestamp"), kListVersion);
+}
+
+TEST_F(PatchTest, AFailedDownloadIsOfferedAgainFiveTimesThenTheUpdateEndsWithCode8) {
+    RemoveFixture("cdn/update/DAT/Notice/Notice.txt");
+    boxes_.answers = {IDYES, IDYES, IDYES, IDYES, IDYES};
+    Open(true);
+    RunToEnd();
+
+    ASSERT_EQ(boxes_.asked.size(), 7u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Question& q = boxes_.asked[i];
+        EXPECT_EQ(q.buttons, 4);  // yes and no
+        EXPECT_EQ(q.width, 410);
+        EXPECT_NE(q.text.find("\r\n檔案更新伺服器 更新 Notice.txt失敗 錯誤類型(8)\n是否重新下載更新?"), std::string::npos) << q.text;
+        EXPECT_TRUE(q.hasParent);
+    }
+    // The sixth failure is only shown, then the update ends.
+    EXPECT_EQ(boxes_.asked[5].buttons, 0);
+    EXPECT_EQ(boxes_.asked[5].icon, "skin:IDB_ICON_ERROR");
+    EXPECT_EQ(boxes_.asked[5].width, 410);
+    EXPECT_EQ(boxes_.asked[5].text.find("是否重新下載更新"), std::string::npos);
+    EXPECT_EQ(boxes_.asked[6].text, "更新失敗 離開程式");
+    EXPECT_EQ(boxes_.asked[6].icon, "skin:IDB_ICON_ERROR");
+    EXPECT_EQ(patch_->GetEndCode(), 8);
+    EXPECT_EQ(endCodes_, std::vector<int>{IDNO});
+    // The same file was asked for six times; the version of the list is not recorded.
+    std::vector<std::string> downloads = Downloads();
+    EXPECT_EQ(std::count(downloads.begin(), downloads.end(), "/cdn/update/DAT/Notice/Notice.txt"), 6);
+    EXPECT_EQ(Note(u"FileListInfo", u"DAT/ReleaseNotes.txt"), kListVersion);
+    EXPECT_EQ(Note(u"FileListInfo", u"DAT/Notice/Notice.txt"), "");
+    EXPECT_EQ(Note(u"VerInfo", u"vertimestamp"), "");
+}
+
+TEST_F(PatchTest, TheCloseButtonAnsweredWithCancelResumesTheSameState) {
+    Open(true);
+    for (int i = 0; i < 10 && patch_->GetState() != CDuiHandlerPatch::kStateFileList; ++i) Tick();
+    ASSERT_EQ(patch_->GetState(), CDuiHandlerPatch::kStateFileList);
+    Advance(CDuiHandlerPatch::kMainTimerPeriod);  // the file-list worker starts
+    ASSERT_NE(Status(), CDuiHandlerPatch::kStepIdle);
+
+    boxes_.answers = {IDCANCEL};
+    EXPECT_EQ(patch_->OnDuiMessage(0, u"Patch.btn.close", 2, 0, 0), 1);
+    ASSERT_EQ(boxes_.asked.size(), 1u);
+    EXPECT_EQ(boxes_.asked[0].text, "確認是否要離開程式");
+    EXPECT_EQ(boxes_.asked[0].buttons, 1);  // OK and cancel
+    EXPECT_FALSE(boxes_.asked[0].hasParent);
+    EXPECT_NE(patch_->GetMainTimerId(), 0u);
+    EXPECT_EQ(patch_->GetState(), CDuiHandlerPatch::kStateFileList);
+    WaitForWorker();
+    Tick();
+    EXPECT_EQ(patch_->GetState(), CDuiHandlerPatch::kStateFileDownload);
+    RunToEnd();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+
+    // Answered with OK the dialog ends with 7.
+    endCodes_.clear();
+    boxes_.answers = {IDOK};
+    patch_->OnDuiMessage(0, u"Patch.btn.close", 2, 0, 0);
+    Pump();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDNO});
+}
+
+TEST_F(PatchTest, ADemandedExecutableIsDownloadedMadeExecutableAndStarted) {
+    SetFixture("https/getInfo.json",
+               R"({"code":"00000","server_location":"1","app":{"ver":"40","vn":"4.0","url":"/app/QVUpdate.exe","enforce":"Y","desc":""},)"
+               R"("quote":[],"tf":[{"ip":"%BASE_URL%","sl":"1"}],"cdn":["%BASE_URL%/cdn"],"ex":["%BASE_URL%"]})");
+    SetFixture("cdn/app/QVUpdate.exe", "#!/bin/sh\nexit 0\n");
+    Open(true);
+    for (int i = 0; i < 20 && restarts_.empty(); ++i) Tick();
+    ASSERT_EQ(restarts_.size(), 1u);
+    EXPECT_EQ(restarts_[0], (platform::GetProgramFolder() + u"\\QVUpdate.exe").ToUtf8());
+    struct stat st {};
+    ASSERT_EQ(stat(Native("QVUpdate.exe").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+    EXPECT_EQ(Note(u"VerInfo", u"ver"), "40");
+    std::vector<std::string> notes = NoteTexts();
+    EXPECT_EQ(notes.back(), "版本成功 重新啟動程式!!!");
+    EXPECT_EQ(patch_->GetState(), CDuiHandlerPatch::kStateDone);
+}
+
+TEST_F(PatchTest, AnExecutableFromAnUnverifiedAddressIsRefused) {
+    SetFixture("https/getInfo.json",
+               R"({"code":"00000","server_location":"1","app":{"ver":"40","vn":"4.0","url":"/app/QVUpdate.exe","enforce":"Y","desc":""},)"
+               R"("quote":[],"tf":[{"ip":"%BASE_URL%","sl":"1"}],"cdn":["http://127.0.0.1:1/cdn"],"ex":["%BASE_URL%"]})");
+    Open(true);
+    RunToEnd();
+    EXPECT_TRUE(restarts_.empty());
+    EXPECT_FALSE(Exists("QVUpdate.exe"));
+    EXPECT_EQ(patch_->GetEndCode(), 6);
+    ASSERT_GE(boxes_.asked.size(), 1u);
+    EXPECT_NE(boxes_.asked[0].text.find("QVUpdate.exe失敗 錯誤類型(6)"), std::string::npos);
+    EXPECT_EQ(boxes_.asked[0].width, 360);
+    EXPECT_EQ(endCodes_, std::vector<int>{IDNO});
+}
+
+TEST_F(PatchTest, AProgramFileNamedOutsideTheProgramFolderIsRefused) {
+    SetFixture("https/getFileList.json",
+               R"({"code":"00000","ver":"20241203000000","path":"/update/","list":[{"name":"../escape.txt","ver":"1"}]})");
+    boxes_.answers = {IDNO};
+    Open(true);
+    RunToEnd();
+    EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "escape.txt"));
+    EXPECT_EQ(patch_->GetEndCode(), 8);
+    EXPECT_TRUE(Downloads().empty());
+}
+
+}  // namespace

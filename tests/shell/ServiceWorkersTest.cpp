@@ -1,0 +1,241 @@
+// The background service workers against the local service on the fake clock: the login-time chain,
+// the login server's reconnection series, the product-tree reload with its warnings, and the self
+// update at exit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "dui/core/DuiHandler.h"
+#include "service/TolmClient.h"
+#include "service/UpdateNotes.h"
+#include "shell/ServiceWorkers.h"
+#include "tests/service/ChannelTestSupport.h"
+#include "tests/shell/UpdateTestSupport.h"
+
+namespace {
+
+using updatetest::Note;
+
+class ServiceWorkersTest : public updatetest::UpdateShellTest {
+protected:
+    void SetUp() override {
+        UpdateShellTest::SetUp();
+        InitClientIdentity();
+        CString base = CString::FromUtf8(server_->Https()->BaseUrl());
+        ZRN::WriteServiceRecords([&base](const ZRN::ServiceRecords& r) {
+            r.info.api_servers.RemoveAll();
+            r.info.api_servers.Add(base);
+            r.info.api_server_index = 0;
+            r.info.cdn_urls.RemoveAll();
+            r.info.cdn_urls.Add(base + u"/cdn");
+            r.info.login_id = u"A123456789";
+        });
+        CMyCurl::CreateSharedClient();
+        SetHttpSwitch(true);
+        StartRuntime(u".\\SYS\\SET\\Patch.ui");
+        carriesText_ = [](UINT message) {
+            return message == WM_SHELL_JUMPPOINT_FAILED || message == WM_SHELL_TRADE_LOGIN_FAILED;
+        };
+    }
+    void TearDown() override {
+        shell::ResetTolmReconnectForTesting();
+        ResetTolmForTesting();
+        if (window_) DuiSystem::Instance()->RemoveDuiDialog(window_);
+        if (handler_) DuiSystem::Instance()->RemoveDuiHandler(handler_);
+        UpdateShellTest::TearDown();
+    }
+
+    // A window that receives the workers' messages.
+    HWND Window() {
+        if (!window_) {
+            handler_ = new CDuiHandler;
+            window_ = OpenDialog(u"dlg_patch", handler_, [](CDlgBase*) {});
+        }
+        return window_->GetSafeHwnd();
+    }
+
+    // Runs the timers due after `ms` and waits for their callbacks, then the messages they posted.
+    void RunTimers(int ms) {
+        clock_.AdvanceMs(ms);
+        ASSERT_TRUE(platform::WaitForTimersIdle());
+        Pump();
+    }
+
+    static void SetLoginServers(const std::vector<int>& ports, const char16_t* host = u"127.0.0.1") {
+        ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& r) {
+            r.info.login_servers.RemoveAll();
+            for (int port : ports) {
+                ZRN::_ip_port server;
+                server.host = host;
+                server.port = port;
+                r.info.login_servers.Add(server);
+            }
+        });
+    }
+
+    CDlgBase* window_ = nullptr;
+    CDuiHandler* handler_ = nullptr;
+};
+
+// ---- Login-time chain ----
+
+TEST_F(ServiceWorkersTest, TheJumpPointsThenTheTradingLoginReportSuccess) {
+    timeSetEvent(1, 1, &JumpPointWorker, reinterpret_cast<DWORD_PTR>(Window()), TIME_ONESHOT);
+    for (int i = 0; i < 3; ++i) RunTimers(1);
+    ASSERT_EQ(posted_.size(), 1u);
+    EXPECT_EQ(posted_[0].first, WM_SHELL_TRADE_LOGIN_OK);
+    EXPECT_EQ(server_->Https()->RequestsTo("/v2/getJumpPoint").size(), 3u);
+    ASSERT_EQ(server_->Https()->RequestsTo("/v2/login").size(), 1u);
+}
+
+TEST_F(ServiceWorkersTest, AFuturesTickSizeFailureStopsTheChainBeforeTheLogin) {
+    server_->Https()->AddPath("/v2/getJumpPoint", [this](const devservice::HttpRequestRecord& request) {
+        devservice::HttpReply reply;
+        reply.body = request.body.find("\"F\"") != std::string::npos ? "not json" : ReadFixture("https/getJumpPoint.json");
+        return reply;
+    });
+    timeSetEvent(1, 1, &JumpPointWorker, reinterpret_cast<DWORD_PTR>(Window()), TIME_ONESHOT);
+    for (int i = 0; i < 3; ++i) RunTimers(1);
+    ASSERT_EQ(posted_.size(), 1u);
+    EXPECT_EQ(posted_[0].first, WM_SHELL_JUMPPOINT_FAILED);
+    EXPECT_NE(posted_[0].second.find("跳動點"), std::string::npos) << posted_[0].second;
+    EXPECT_EQ(server_->Https()->RequestsTo("/v2/getJumpPoint").size(), 2u);
+    EXPECT_TRUE(server_->Https()->RequestsTo("/v2/login").empty());
+}
+
+TEST_F(ServiceWorkersTest, ALoginThatReachesNoServerStillReportsAFailure) {
+    SetHttpSwitch(false);  // the direct message, without a login-server connection
+    timeSetEvent(1, 1, &TradeLoginWorker, reinterpret_cast<DWORD_PTR>(Window()), TIME_ONESHOT);
+    RunTimers(1);
+    ASSERT_EQ(posted_.size(), 1u);
+    EXPECT_EQ(posted_[0].first, WM_SHELL_TRADE_LOGIN_FAILED);
+    EXPECT_EQ(posted_[0].second, "登入失敗");
+}
+
+TEST_F(ServiceWorkersTest, AMessageForAWindowThatClosedIsNotDelivered) {
+    HWND window = Window();
+    DuiSystem::Instance()->RemoveDuiDialog(window_);
+    window_ = nullptr;
+    EXPECT_FALSE(PostErrorText(window, WM_SHELL_JUMPPOINT_FAILED, u"lost"));
+    timeSetEvent(1, 1, &TradeLoginWorker, 0, TIME_ONESHOT);  // no window: nothing runs
+    RunTimers(1);
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_TRUE(server_->Https()->RequestsTo("/v2/login").empty());
+}
+
+// ---- Login-server reconnection ----
+
+TEST_F(ServiceWorkersTest, ReconnectionTriesEachServerASecondApartThenPausesLongerAfterEachPass) {
+    SetLoginServers({channeltest::UnusedPort(), channeltest::UnusedPort()});
+    TolmKeepAliveProc(0, 0, 0, 0, 0);  // no connection: the keep-alive fails
+    shell::TolmReconnectState state = shell::TolmReconnectStateForTesting();
+    ASSERT_TRUE(state.pending);
+    EXPECT_GE(state.lastDelay, 123u);
+    EXPECT_LE(state.lastDelay, 245u);
+    // A second failed keep-alive starts no second series.
+    TolmKeepAliveProc(0, 0, 0, 0, 0);
+    EXPECT_EQ(shell::TolmReconnectStateForTesting().reconnectTimer, state.reconnectTimer);
+
+    std::vector<UINT> delays;
+    UINT next = state.lastDelay;
+    for (int i = 0; i < 6; ++i) {
+        RunTimers(static_cast<int>(next));
+        next = shell::TolmReconnectStateForTesting().lastDelay;
+        delays.push_back(next);
+    }
+    EXPECT_EQ(delays, (std::vector<UINT>{1000, 3000, 1000, 6000, 1000, 9000}));
+    EXPECT_EQ(shell::TolmReconnectStateForTesting().passes, 3);
+
+    // The service is back: the next attempt connects, exchanges the key and ends the series.
+    SetLoginServers({server_->TolmTlsPort()}, u"localhost");
+    RunTimers(static_cast<int>(next));
+    state = shell::TolmReconnectStateForTesting();
+    EXPECT_FALSE(state.pending);
+    EXPECT_EQ(state.passes, 0);
+    EXPECT_TRUE(TolmClientConnectedForTesting());
+}
+
+// ---- Product trees ----
+
+TEST_F(ServiceWorkersTest, AReloadWithAFailedTreeKeepsTheOldVersionAndSaysSo) {
+    SetAATreeTimestamp(u"20240101000000");
+    RemoveFixture("cdn/tree/TPEX.tree");
+    std::vector<bool> results;
+    ReloadProductTree(nullptr, std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), "20240101000000");
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"TWSE.tree"), "20241201000000");
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"TPEX.tree"), "");
+
+    bool cleared = false;
+    WarnProductDataIncomplete(false, [&cleared] { cleared = true; });
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), "00000000000000");
+    ASSERT_EQ(boxes_.asked.size(), 1u);
+    EXPECT_EQ(boxes_.asked[0].text, "[2026/01/05] 09:00:00\n\n商品重載失敗\n建議您退出重登， 謝謝 !!");
+}
+
+TEST_F(ServiceWorkersTest, AReloadThatLeavesAListedTreeMissingWarns) {
+    std::vector<bool> results;
+    ReloadProductTree(nullptr, std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), "20241201000000");
+    WarnProductDataIncomplete(true, nullptr);
+    EXPECT_TRUE(boxes_.asked.empty());
+
+    std::filesystem::remove(Native("DAT/TREE/TPEX.tree"));
+    WarnProductDataIncomplete(true, nullptr);
+    ASSERT_EQ(boxes_.asked.size(), 1u);
+    EXPECT_NE(boxes_.asked[0].text.find("商品資料尚不齊全!"), std::string::npos);
+}
+
+TEST_F(ServiceWorkersTest, OverTheMessageChannelTheMainWindowRunsTheReload) {
+    SetHttpSwitch(false);
+    std::vector<bool> results;
+    ReloadProductTree(Window(), std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, Window(), WM_SHELL_RELOAD_TREE_OVER_TCP, WM_SHELL_RELOAD_TREE_OVER_TCP, PM_REMOVE));
+    std::unique_ptr<ProductReloadCallback> callback(reinterpret_cast<ProductReloadCallback*>(msg.lParam));
+    ASSERT_TRUE(callback);
+    (*callback)(true);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    // Without a main window nobody runs it: the caller hears of the failure.
+    ReloadProductTree(nullptr, std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+    EXPECT_EQ(results, (std::vector<bool>{true, false}));
+}
+
+// ---- Self update at exit ----
+
+TEST_F(ServiceWorkersTest, TheExitUpdateInstallsTheExecutableAndTheChangedFiles) {
+    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) {
+        r.info.app_enforce = 1;
+        r.info.app_url = u"/app/QVUpdate.exe";
+        r.info.app_ver = u"40";
+    });
+    SetFixture("cdn/app/QVUpdate.exe", "#!/bin/sh\nexit 0\n");
+    SelfUpdateOnExit();
+    struct stat st {};
+    ASSERT_EQ(stat(Native("QVUpdate.exe").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+    EXPECT_EQ(GetClientIdentity().AppVersion(), u"40");
+    EXPECT_TRUE(Exists("DAT/ReleaseNotes.txt"));
+    EXPECT_TRUE(Exists("DAT/Notice/Notice.txt"));
+    EXPECT_EQ(Note(u"FileListInfo", u"DAT/Notice/Notice.txt"), "20241201000000");
+    EXPECT_EQ(Note(u"VerInfo", u"vertimestamp"), "20241201000000");
+}
+
+TEST_F(ServiceWorkersTest, OutsideTheUpdateHoursTheExitUpdateDownloadsNothing) {
+    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) {
+        r.info.app_enforce = 1;
+        r.info.app_url = u"/app/QVUpdate.exe";
+    });
+    SetFixture("cdn/app/QVUpdate.exe", "#!/bin/sh\nexit 0\n");
+    // 09:00 lies between 08:00 and 22:00, when no update may run.
+    WritePrivateProfileString(u"UPDATE", u"UpdateBefore", u"480", platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
+    WritePrivateProfileString(u"UPDATE", u"UpdateAfter", u"1320", platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
+    SelfUpdateOnExit();
+    EXPECT_FALSE(Exists("QVUpdate.exe"));
+    EXPECT_TRUE(Downloads().empty());
+    EXPECT_EQ(GetClientIdentity().AppVersion(), u"39");
+}
+
+}  // namespace
