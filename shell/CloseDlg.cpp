@@ -12,7 +12,9 @@
 #include "service/TolmClient.h"
 #include "service/ZRNSocketManager.h"
 #include "shell/QVApp.h"
+#include "shell/ServiceWorkers.h"
 #include "shell/SystemInfo.h"
+#include "shell/UsageTime.h"
 
 namespace {
 
@@ -134,15 +136,10 @@ void CloseDlg::OnPaint() {
 void CloseDlg::RunShutdownWork(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     auto* dialog = reinterpret_cast<CloseDlg*>(user);
     if (!dialog) return;
-    // Saving the usage time and the exit-time update come with the parts that build them.
-    WriteLog(u"[Close]The usage-time save and the exit-time update are not part of this program yet; nothing "
-             u"is saved or updated.",
-             'M');
-    ShellTimerIds& timers = GetShellTimerIds();
-    for (std::atomic<UINT>* id : {&timers.tolmKeepAlive, &timers.usageTime, &timers.usageTimeRetry, &timers.tolmReconnect}) {
-        UINT value = id->exchange(0);
-        if (value != 0) timeKillEvent(value);
-    }
+    SaveUsageTime();
+    SelfUpdateOnExit();
+    KillTolmTimers();
+    KillUsageTimeTimers();
     ReleaseTolmClient();
     StopZRNSocketManager();
     ::PostMessage(dialog->m_hWndForWorker, WM_QV_SHUTDOWN_DONE, 0, 0);

@@ -1,6 +1,7 @@
 #include "shell/QVApp.h"
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "foundation/SingletonManager.h"
 #include "foundation/VersionControl.h"
 #include "platform/CodePage.h"
+#include "platform/MultimediaTimer.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -23,9 +25,13 @@
 #include "shell/AppControls.h"
 #include "shell/CloseDlg.h"
 #include "shell/DisplayScale.h"
+#include "shell/DuiHandlerLicense.h"
+#include "shell/DuiHandlerPatch.h"
 #include "shell/MyView.h"
 #include "shell/QVDlg.h"
+#include "shell/ServiceWorkers.h"
 #include "shell/SystemInfo.h"
+#include "shell/UsageTime.h"
 
 namespace {
 
@@ -214,7 +220,11 @@ BOOL CQVApp::LoadMainSkinAndRegisterControls() {
 }
 
 BOOL CQVApp::LoadQuoteModule() {
-    return LoadQuoteModuleFrom(m_quote, this);
+    if (!LoadQuoteModuleFrom(m_quote, this)) return FALSE;
+    // The tree downloads write their lines into the module's log.
+    auto writeLog = m_quote.WriteLog;
+    if (writeLog) shell::SetQuoteLogWriter([writeLog](char16_t level, const CString& text) { writeLog(text, level, false); });
+    return TRUE;
 }
 
 BOOL CQVApp::LoadTradeModule() {
@@ -294,16 +304,37 @@ BOOL CQVApp::RunClosingDialog() {
 // ---- Stages built by later parts of the shell ---------------------------------------------------------
 
 INT_PTR CQVApp::RunUpdateDialog() {
-    // The update dialog fills the client identity before its first step; that much the rest of the
-    // program needs.
-    InitClientIdentity();
-    WriteLog(u"[Startup]The update dialog is not part of this program yet; no files are updated.", 'W');
-    return IDOK;
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_patch", nullptr, CString(), TRUE, 0, TRUE, 1);
+    if (!dialog) return IDCANCEL;
+    auto* handler = new CDuiHandlerPatch;
+    handler->m_strOwnVersion = GetModuleProductVersion(nullptr);
+    handler->m_pDlg = dialog;
+    handler->m_restart = [this](const CString& path) { return StartUpdatedProgram(path); };
+    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    INT_PTR result = dialog->DoModal();
+    DuiSystem::Instance()->RemoveDuiDialog(dialog);
+    DuiSystem::Instance()->RemoveDuiHandler(handler);
+    return result;
+}
+
+BOOL CQVApp::StartUpdatedProgram(const CString& path) {
+    // The new program must find the single-instance lock free, although this process still ends.
+    DuiSystem::SetInstanceChannel(nullptr);
+    m_instance.Release();
+    if (!platform::Process::Spawn({platform::ResolvePath(path)})) return FALSE;
+    _exit(0);
 }
 
 INT_PTR CQVApp::RunConsentDialog() {
-    WriteLog(u"[Startup]The consent dialog is not part of this program yet; nothing is recorded.", 'W');
-    return IDOK;
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_license", nullptr, CString(), TRUE, 0, TRUE, 1);
+    if (!dialog) return IDCANCEL;
+    auto* handler = new CDuiHandlerLicense;
+    handler->m_pDlg = dialog;
+    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    INT_PTR result = dialog->DoModal();
+    DuiSystem::Instance()->RemoveDuiDialog(dialog);
+    DuiSystem::Instance()->RemoveDuiHandler(handler);
+    return result;
 }
 
 BOOL CQVApp::RunLoginDialog() {
@@ -336,7 +367,7 @@ void CQVApp::StartDumpCheckThread() {
 }
 
 void CQVApp::StartStartupUsageTime() {
-    WriteLog(u"[Startup]Usage-time reporting is not part of this program yet.", 'W');
+    timeSetEvent(1, 1, &StartupUsageTimeProc, 0, TIME_ONESHOT);
 }
 
 void CQVApp::ReloadDialogMode() {
@@ -346,6 +377,7 @@ void CQVApp::ReloadDialogMode() {
 // ---- What the rest of the shell reads -----------------------------------------------------------------
 
 void CQVApp::FreePluginModules() {
+    shell::SetQuoteLogWriter(nullptr);
     FreeQuoteModule(m_quote);
     FreeTradeModule(m_trade);
 }

@@ -85,6 +85,9 @@ public:
     // Stages built by later parts of the shell.
     virtual INT_PTR RunUpdateDialog();
     virtual INT_PTR RunConsentDialog();
+    // The update dialog's restart: releases the single-instance lock, starts the new executable and
+    // ends this process; FALSE when the executable could not be started.
+    BOOL StartUpdatedProgram(const CString& path);
     virtual BOOL RunLoginDialog();
     virtual void RunMainWindow();
     virtual void StartDumpCheckThread();

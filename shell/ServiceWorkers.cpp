@@ -22,6 +22,7 @@
 #include "service/UpdateHttp.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
+#include "shell/CloseDlg.h"
 #include "shell/UpdateDownloads.h"
 
 namespace {
@@ -39,13 +40,18 @@ constexpr UINT kLongestPassPause = 180000;
 std::atomic<int> g_attempts{0};
 std::atomic<int> g_passes{0};
 std::atomic<bool> g_reconnectPending{false};
-std::atomic<UINT> g_keepAliveTimer{0};
-std::atomic<UINT> g_reconnectTimer{0};
+// The timer ids live in the shell's timer record, where the shutdown work kills them.
+std::atomic<UINT>& KeepAliveTimer() { return GetShellTimerIds().tolmKeepAlive; }
+std::atomic<UINT>& ReconnectTimer() { return GetShellTimerIds().tolmReconnect; }
 std::atomic<UINT> g_lastReconnectDelay{0};
 
+// Set by the shutdown work: no reconnection is scheduled any more, so none outlives the closing.
+std::atomic<bool> g_tolmStopped{false};
+
 void ScheduleReconnect(UINT delay) {
+    if (g_tolmStopped) return;
     g_lastReconnectDelay = delay;
-    g_reconnectTimer = timeSetEvent(delay, 1, &TolmReconnectProc, 0, TIME_ONESHOT);
+    ReconnectTimer() = timeSetEvent(delay, 1, &TolmReconnectProc, 0, TIME_ONESHOT);
 }
 
 int LoginServerCount() {
@@ -143,7 +149,7 @@ void TolmKeepAliveProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }
 
 void TolmReconnectProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-    g_reconnectTimer = 0;
+    ReconnectTimer() = 0;
     if (ConnectTolm()) {
         CString code, error;
         if (TCPTolmGetKey(code, error)) {
@@ -167,10 +173,11 @@ void TolmReconnectProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }
 
 UINT StartTolmKeepAlive() {
-    if (UINT running = g_keepAliveTimer) return running;
+    g_tolmStopped = false;
+    if (UINT running = KeepAliveTimer()) return running;
     UINT id = timeSetEvent(kKeepAlivePeriod, 1, &TolmKeepAliveProc, 0, TIME_PERIODIC);
     UINT expected = 0;
-    if (!g_keepAliveTimer.compare_exchange_strong(expected, id)) {
+    if (!KeepAliveTimer().compare_exchange_strong(expected, id)) {
         timeKillEvent(id);
         return expected;
     }
@@ -178,8 +185,9 @@ UINT StartTolmKeepAlive() {
 }
 
 void KillTolmTimers() {
-    if (UINT id = g_keepAliveTimer.exchange(0)) timeKillEvent(id);
-    if (UINT id = g_reconnectTimer.exchange(0)) timeKillEvent(id);
+    g_tolmStopped = true;
+    if (UINT id = KeepAliveTimer().exchange(0)) timeKillEvent(id);
+    if (UINT id = ReconnectTimer().exchange(0)) timeKillEvent(id);
 }
 
 // ---- Product trees ----
@@ -322,12 +330,13 @@ void WriteQuoteLog(char16_t level, const CString& text) {
 }
 
 TolmReconnectState TolmReconnectStateForTesting() {
-    return TolmReconnectState{g_attempts, g_passes, g_reconnectPending, g_keepAliveTimer, g_reconnectTimer,
+    return TolmReconnectState{g_attempts, g_passes, g_reconnectPending, KeepAliveTimer(), ReconnectTimer(),
                               g_lastReconnectDelay};
 }
 
 void ResetTolmReconnectForTesting() {
     KillTolmTimers();
+    g_tolmStopped = false;
     g_attempts = 0;
     g_passes = 0;
     g_reconnectPending = false;

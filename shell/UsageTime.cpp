@@ -4,6 +4,7 @@
 
 #include "platform/Time.h"
 #include "service/UseTime.h"
+#include "shell/CloseDlg.h"
 #include "shell/ServiceWorkers.h"
 
 namespace {
@@ -13,9 +14,12 @@ constexpr UINT kRetryTimerPeriod = 10000;
 // The retry timer stops itself at its fourth call, so a series resends at most three times.
 constexpr int kRetryStopCount = 4;
 
-std::atomic<UINT> g_usageTimer{0};
-std::atomic<UINT> g_retryTimer{0};
+// The timer ids live in the shell's timer record, where the shutdown work kills them.
+std::atomic<UINT>& UsageTimer() { return GetShellTimerIds().usageTime; }
+std::atomic<UINT>& RetryTimer() { return GetShellTimerIds().usageTimeRetry; }
 std::atomic<int> g_retryCount{0};
+// Set by the shutdown work: no retry series starts any more.
+std::atomic<bool> g_usageStopped{false};
 
 CString NowText(const char* format) { return CString::FromUtf8(platform::FormatLocalTime(format)); }
 CString NowText() { return NowText("%Y-%m-%d %H:%M:%S"); }
@@ -28,9 +32,10 @@ int SendUsageTime(const CString& loginTime, const CString& endTime, const CStrin
 
 // Starts a retry series: one retry timer at a time, its counter from 0.
 void StartRetryTimer() {
+    if (g_usageStopped) return;
     g_retryCount = 0;
     UINT id = timeSetEvent(kRetryTimerPeriod, 1, &UsageTimeRetryProc, 0, TIME_PERIODIC);
-    UINT previous = g_retryTimer.exchange(id);
+    UINT previous = RetryTimer().exchange(id);
     if (previous) timeKillEvent(previous);
 }
 
@@ -38,7 +43,7 @@ void StartRetryTimer() {
 void StopRetryTimer(UINT id) {
     timeKillEvent(id);
     UINT expected = id;
-    g_retryTimer.compare_exchange_strong(expected, 0);
+    RetryTimer().compare_exchange_strong(expected, 0);
 }
 
 // Between 13:31 and 14:59 no period is opened: the 15:00 cut would report only minutes.
@@ -121,22 +126,26 @@ void CrashEndTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }
 
 void StartUsageTimeTimer() {
-    if (g_usageTimer) return;
-    g_usageTimer = timeSetEvent(kUsageTimerPeriod, 1, &UsageTimeTimerProc, 0, TIME_PERIODIC);
+    if (UsageTimer()) return;
+    UINT id = timeSetEvent(kUsageTimerPeriod, 1, &UsageTimeTimerProc, 0, TIME_PERIODIC);
+    UINT expected = 0;
+    if (!UsageTimer().compare_exchange_strong(expected, id)) timeKillEvent(id);
 }
 
 void KillUsageTimeTimers() {
-    if (UINT id = g_usageTimer.exchange(0)) timeKillEvent(id);
-    if (UINT id = g_retryTimer.exchange(0)) timeKillEvent(id);
+    g_usageStopped = true;
+    if (UINT id = UsageTimer().exchange(0)) timeKillEvent(id);
+    if (UINT id = RetryTimer().exchange(0)) timeKillEvent(id);
 }
 
 namespace shell {
 
-UINT UsageTimeTimerIdForTesting() { return g_usageTimer; }
-UINT UsageTimeRetryTimerIdForTesting() { return g_retryTimer; }
+UINT UsageTimeTimerIdForTesting() { return UsageTimer(); }
+UINT UsageTimeRetryTimerIdForTesting() { return RetryTimer(); }
 int UsageTimeRetryCountForTesting() { return g_retryCount; }
 void ResetUsageTimeForTesting() {
     KillUsageTimeTimers();
+    g_usageStopped = false;
     g_retryCount = 0;
 }
 

@@ -1,8 +1,10 @@
 // The staged program end to end on the test run's X display: a copy of the staged program folder,
 // pointed at the local service started as a child process on free ports, runs "雲杉七星.exe" on a
 // display at 150%. The program's first skin dialog is the display-scale notice, a skin message box
-// with Chinese text (kept as a screenshot among the test artifacts); closing it and then the login
-// window ends the program through the closing dialog with exit code 0.
+// with Chinese text (kept as a screenshot among the test artifacts); closing it lets the update dialog
+// bring the changed files from the service, and closing the login window that follows ends the
+// program through the closing dialog with exit code 0. The update dialog on its own shows its progress
+// notes (a second screenshot) and start-up goes on to the consent dialog.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -153,6 +155,35 @@ protected:
         return found;
     }
 
+    // The first window of the program whose rectangle passes `wanted`, waited for at most a minute.
+    template <class Wanted>
+    std::optional<TopLevel> WaitForWindowWhere(Wanted wanted) {
+        std::optional<TopLevel> found;
+        WaitUntil(
+            [&] {
+                for (const TopLevel& w : ProgramWindows()) {
+                    if (wanted(w.rect)) found = w;
+                }
+                return found.has_value();
+            },
+            std::chrono::seconds(60));
+        return found;
+    }
+
+    // Starts the local service on free ports, pointed at the copy; the single-instance lock stays inside
+    // the copy.
+    void StartService() {
+        const fs::path serviceOut = root_ / "service.out";
+        service_ = Start({(fs::path(QV_STAGE_DIR).parent_path() / "devservice" / "devservice").string(),
+                          "--program-folder", folder_.string()},
+                         serviceOut);
+        ASSERT_GT(service_, 0);
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(serviceOut).find("misbehaviour ") != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << ReadFile(serviceOut);
+        std::ofstream(folder_ / "SYS/SET/SystemSetting.ini", std::ios::app) << "[Instance]\r\nLockFolder=USER\\LOCK\r\n";
+    }
+
     void Click(int x, int y) {
         XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
         XTestFakeButtonEvent(display_, 1, True, CurrentTime);
@@ -185,17 +216,10 @@ protected:
 
 TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) {
     if (!display_) return;
-    // The local service on free ports, pointed at the copy.
-    const fs::path serviceOut = root_ / "service.out";
-    service_ = Start({(fs::path(QV_STAGE_DIR).parent_path() / "devservice" / "devservice").string(), "--program-folder",
-                      folder_.string()},
-                     serviceOut);
-    ASSERT_GT(service_, 0);
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(serviceOut).find("misbehaviour ") != std::string::npos; },
-                          std::chrono::seconds(60)))
-        << ReadFile(serviceOut);
-    // The single-instance lock stays inside the copy.
-    std::ofstream(folder_ / "SYS/SET/SystemSetting.ini", std::ios::app) << "[Instance]\r\nLockFolder=USER\\LOCK\r\n";
+    StartService();
+    // The consent is on record, so the login window follows the update.
+    fs::create_directories(folder_ / "USER/UPDATE");
+    std::ofstream(folder_ / "USER/UPDATE/UpdateNote.ini") << "[VerInfo]\r\nlicenseCheck=1\r\n";
 
     // A display at 150%: GTK reports 144 dots per inch.
     setenv("GDK_DPI_SCALE", "1.5", 1);
@@ -228,16 +252,67 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
         << ReadFile(programOut);
     guitest::SaveArtifact(shot, box->rect.Width(), box->rect.Height(), "ProgramGuiTest.png");
 
-    // Closing the notice lets start-up go on to the login window; closing that ends the program.
+    // Closing the notice lets start-up go on: the update dialog runs and ends by itself, then the login
+    // window (400 x 320 at any scale); closing that ends the program.
     ClickClose(box->rect);
-    std::optional<TopLevel> login = WaitForWindow(box->window);
+    std::optional<TopLevel> login =
+        WaitForWindowWhere([](const CRect& rc) { return std::abs(rc.Width() * 320 - rc.Height() * 400) <= 1600; });
     ASSERT_TRUE(login) << ReadFile(programOut);
+    EXPECT_TRUE(fs::exists(folder_ / "DAT/ReleaseNotes.txt"));
     ClickClose(login->rect);
 
     ExpectProgramEndsWithZero(programOut);
 
     // The scale was decided for this display and kept as the user's choice.
     EXPECT_NE(ReadFile(folder_ / "USER/SET/USER_SET.Ini").find("DPI_AWARE=aware"), std::string::npos);
+}
+
+TEST_F(ProgramGuiTest, TheUpdateDialogBringsTheChangedFilesAndStartUpGoesOn) {
+    if (!display_) return;
+    StartService();
+    // The display's scale is the user's choice already, so no notice comes first.
+    fs::create_directories(folder_ / "USER/SET");
+    std::ofstream(folder_ / "USER/SET/USER_SET.Ini") << "[SYS]\r\nDPI_AWARE=unaware\r\n";
+    const fs::path programOut = root_ / "program.out";
+    program_ = Start({(folder_ / "雲杉七星.exe").string()}, programOut);
+    ASSERT_GT(program_, 0);
+
+    // The update dialog (480 pixels wide) shows its notes while the two files arrive.
+    std::optional<TopLevel> patch = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 480; });
+    ASSERT_TRUE(patch) << ReadFile(programOut);
+    const fs::path releaseNotes = folder_ / "DAT/ReleaseNotes.txt";
+    const fs::path notice = folder_ / "DAT/Notice/Notice.txt";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(releaseNotes) && fs::exists(notice); }, std::chrono::seconds(60)))
+        << ReadFile(programOut);
+    // Painted: the light body with the grey strokes of several note lines.
+    std::vector<uint32_t> shot;
+    auto notesShown = [&] {
+        size_t light = 0, strokes = 0;
+        for (uint32_t p : shot) {
+            int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 0xE0 && g > 0xE0 && b > 0xE0) ++light;
+            if (r < 0x90 && std::abs(r - g) < 12 && std::abs(g - b) < 12) ++strokes;
+        }
+        return light > shot.size() / 2 && strokes > 600;
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shot = guitest::Grab(display_, patch->rect);
+            return notesShown();
+        },
+        std::chrono::seconds(10)))
+        << ReadFile(programOut);
+    guitest::SaveArtifact(shot, patch->rect.Width(), patch->rect.Height(), "UpdateProgramGuiTest.png");
+    EXPECT_NE(ReadFile(releaseNotes).find("更新說明"), std::string::npos);
+    EXPECT_NE(ReadFile(notice).find("公告"), std::string::npos);
+
+    // Start-up goes on: the consent dialog (640 pixels wide) follows, with the versions recorded.
+    EXPECT_TRUE(WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 640; })) << ReadFile(programOut);
+    const std::string notes = ReadFile(folder_ / "USER/UPDATE/UpdateNote.ini");
+    EXPECT_NE(notes.find("DAT/ReleaseNotes.txt=20241201000000"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("DAT/Notice/Notice.txt=20241201000000"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("vertimestamp=20241201000000"), std::string::npos) << notes;
+    EXPECT_TRUE(fs::exists(folder_ / "DAT/TREE/TWSE.tree"));
 }
 
 // Two real processes: this test is the first instance (its runtime, lock and listener in this

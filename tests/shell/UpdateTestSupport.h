@@ -38,6 +38,7 @@
 #include "tests/platform/TestSync.h"
 #include "tests/service/FakeMachine.h"
 #include "tests/service/ZrnTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
 
@@ -116,9 +117,9 @@ protected:
         CopyTree(std::filesystem::path(QV_STAGE_DIR) / "SYS" / "SET", root_ / "SYS" / "SET");
         MakeFolder("USER/UPDATE");
 
-        CopyTree(QV_DEVSERVICE_FIXTURE_DIR, fixtures_.path());
+        CopyTree(QV_DEVSERVICE_FIXTURE_DIR, fixtures_.Path());
         devservice::Options options;
-        options.fixtureFolder = fixtures_.path();
+        options.fixtureFolder = fixtures_.Path();
         options.certificateFile = zrntest::CertPath("server.crt");
         options.privateKeyFile = zrntest::CertPath("server.key");
         server_ = std::make_unique<devservice::Server>(options);
@@ -209,15 +210,15 @@ protected:
 
     // Writes a fixture of the service ("https/getFileList.json", "zrn/203-2.json", "cdn/...").
     void SetFixture(const std::string& relative, const std::string& body) {
-        std::filesystem::path path = std::filesystem::path(fixtures_.path()) / relative;
+        std::filesystem::path path = std::filesystem::path(fixtures_.Path()) / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << body;
     }
     std::string ReadFixture(const std::string& relative) {
-        std::ifstream in(std::filesystem::path(fixtures_.path()) / relative, std::ios::binary);
+        std::ifstream in(std::filesystem::path(fixtures_.Path()) / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    void RemoveFixture(const std::string& relative) { std::filesystem::remove(std::filesystem::path(fixtures_.path()) / relative); }
+    void RemoveFixture(const std::string& relative) { std::filesystem::remove(std::filesystem::path(fixtures_.Path()) / relative); }
 
     // The downloads the service served ("/cdn/..." paths, oldest first).
     std::vector<std::string> Downloads() {
@@ -229,7 +230,7 @@ protected:
     }
 
     platform::FakeClock clock_;
-    zrntest::TempFolder fixtures_;
+    TempFolder fixtures_;
     std::unique_ptr<devservice::Server> server_;
     FakeMachine machine_;
     ScriptedBoxes boxes_;
