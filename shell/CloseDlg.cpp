@@ -142,6 +142,7 @@ void CloseDlg::RunShutdownWork(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
     KillUsageTimeTimers();
     ReleaseTolmClient();
     StopZRNSocketManager();
+    WriteLog(u"[Close]The shutdown work is done.", 'M');
     ::PostMessage(dialog->m_hWndForWorker, WM_QV_SHUTDOWN_DONE, 0, 0);
 }
 
