@@ -91,8 +91,16 @@ HRESULT CDuiButton::SetAttribute(const CString& strName, const CString& strValue
 // ---- Painting ------------------------------------------------------------------------------------------
 
 int CDuiButton::GetShownCell() const {
+    if (m_bSelected && m_enButtonState != kDisabled) return kDown;
     if (m_nIndex != 0 && m_bRunTime && m_bAnimate) return kStateCells - 1 + std::min(m_nIndex, m_nMaxIndex);
     return m_enButtonState;
+}
+
+void CDuiButton::SetSelected(BOOL bSelected) {
+    bSelected = bSelected ? TRUE : FALSE;
+    if (m_bSelected == bSelected) return;
+    m_bSelected = bSelected;
+    UpdateControl(FALSE);
 }
 
 void CDuiButton::PaintCells(CDC& dc, int nWidth, int nHeight) {

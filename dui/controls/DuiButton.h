@@ -48,6 +48,9 @@ public:
     int GetFadeStep() const { return m_nIndex; }
     BOOL IsFadeRunning() const { return m_bRunTime; }
     BOOL IsFocused() const { return m_bFocus; }
+    // A selected button (the page in use of a toolbar) shows its pressed picture while it is enabled.
+    void SetSelected(BOOL bSelected);
+    BOOL IsSelected() const { return m_bSelected; }
     // The cell of the memory picture shown now: the state's (0 to 3), or 3 + the fade step while the
     // fade runs.
     int GetShownCell() const;
@@ -70,6 +73,7 @@ protected:
     int m_nImgBtnWidth = 0;
     int m_nImgBtnHeight = 0;
     BOOL m_bRunTime = FALSE;  // the fade is running
+    BOOL m_bSelected = FALSE;
 };
 
 class CImageButton : public CDuiButton {

@@ -1,0 +1,219 @@
+#include "shell/ToolbarSplit.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "dui/controls/DuiButton.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiLayout.h"
+#include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "shell/QVApp.h"
+#include "shell/UserFiles.h"
+
+namespace {
+
+constexpr char16_t kToolbarName[] = u"toolbar.split";
+constexpr char16_t kLayoutPanelName[] = u"layout_full";
+constexpr char16_t kCustomButtonName[] = u"toolbar.split.custom";
+constexpr char16_t kButtonPrefix[] = u"toolbar.split.";
+constexpr char16_t kPagePrefix[] = u"layout_split_";
+
+// The number 1 to 10 of a built-in split button ("toolbar.split.01" to "toolbar.split.10"), else 0.
+int SplitButtonNumber(const CString& name) {
+    static const CString prefix = kButtonPrefix;
+    if (name.GetLength() != prefix.GetLength() + 2 || name.Left(prefix.GetLength()) != prefix) return 0;
+    char16_t tens = name[prefix.GetLength()];
+    char16_t ones = name[prefix.GetLength() + 1];
+    if (tens < u'0' || tens > u'9' || ones < u'0' || ones > u'9') return 0;
+    int number = (tens - u'0') * 10 + (ones - u'0');
+    return number >= 1 && number <= 10 ? number : 0;
+}
+
+// Whether the custom page file holds a page: its root is an object with "splitXml".
+bool IsCustomPageFile(const CString& path) {
+    if (path.IsEmpty()) return false;
+    rapidjson::Document document;
+    return ReadJsonFile(document, path) && document.IsObject() && document.HasMember("splitXml");
+}
+
+void SaveLayout(CDuiPanel* panel) {
+    CQVApp* app = GetQVApp();
+    if (panel && app && app->Quote().SaveLayoutSetting) app->Quote().SaveLayoutSetting(panel);
+}
+
+}  // namespace
+
+CToolbarSplit::~CToolbarSplit() = default;
+
+void CToolbarSplit::OnInit() {
+    for (int i = 1; i <= kCustomPageCount; ++i) {
+        if (!IsCustomPageFile(shell::CustomPageFilePath(i))) continue;
+        if (auto* button = dynamic_cast<CDuiButton*>(GetControl(kCustomButtonName))) {
+            button->SetControlDisable(FALSE);
+            button->SetTooltipText(u"自訂模式");
+        }
+        return;
+    }
+}
+
+LRESULT CToolbarSplit::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    if (uMsg != 7) {
+        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CToolbarSplit",
+                            uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
+    }
+    if (uMsg != DUI_MSG_BUTTON_CLICKED) return 0;
+    if (int number = SplitButtonNumber(strName)) {
+        CString page;
+        page.Format(u"%s%02d", kPagePrefix, number);
+        return LoadSplitPage(strName, page);
+    }
+    if (strName == u"toolbar.split.reset") {
+        ResetSplitters(uID);
+        return 1;
+    }
+    if (strName == u"toolbar.split.save") {
+        SaveCustomView(uID);
+        return 1;
+    }
+    if (strName == kCustomButtonName) {
+        LoadCustomView(uID);
+        return 1;
+    }
+    return 0;
+}
+
+CDlgBase* CToolbarSplit::OwnerDialog() const {
+    if (auto* control = dynamic_cast<CControlBase*>(m_pDuiObject)) return control->GetParentDialog(TRUE);
+    return dynamic_cast<CDlgBase*>(m_pDuiObject);
+}
+
+BOOL CToolbarSplit::LoadSplitPage(const CString& strButtonName, const CString& strPageName) {
+    CDlgBase* dialog = OwnerDialog();
+    auto* panel = dialog ? dynamic_cast<CDuiPanel*>(dialog->GetControl(CString(kLayoutPanelName))) : nullptr;
+    if (panel) {
+        SaveLayout(panel);
+        if (panel->OnDropPage(strPageName, CString())) {
+            CQVApp* app = GetQVApp();
+            if (app && app->Quote().LoadLayoutSetting) app->Quote().LoadLayoutSetting(panel);
+            // The toolbar of the dialog, also when this handler is a temporary one on the panel.
+            if (CControlBase* toolbar = dialog->GetControl(CString(kToolbarName))) {
+                for (const auto& child : toolbar->GetControls()) {
+                    if (auto* button = dynamic_cast<CDuiButton*>(child.get())) {
+                        button->SetSelected(child->GetName() == strButtonName);
+                    }
+                }
+            }
+            if (auto* custom = dynamic_cast<CDuiButton*>(dialog->GetControl(CString(kCustomButtonName)))) {
+                custom->SetSkinAttribute(u"IDB_SPLIT_CUSTOM", FALSE);
+                custom->UpdateControl(TRUE);
+            }
+            panel->UpdateControl(TRUE, TRUE);
+            return TRUE;
+        }
+    }
+    AfxMessageBox(u"ERROR: load split page failed.", MB_OK);
+    return FALSE;
+}
+
+void CToolbarSplit::ResetSplitters(UINT) {
+    CDlgBase* dialog = OwnerDialog();
+    if (DuiMessageBox(dialog, u"還原預設視窗大小", u"訊息通知", MB_OKCANCEL) != IDOK) return;
+    CControlBase* panel = dialog ? dialog->GetControl(CString(kLayoutPanelName)) : nullptr;
+    if (!panel) return;
+    for (const auto& child : panel->GetControls()) {
+        if (auto* layout = dynamic_cast<CDuiLayout*>(child.get())) layout->ResetLayout();
+    }
+}
+
+void CToolbarSplit::SaveCustomView(UINT uID) {
+    DuiSystem* system = DuiSystem::Instance();
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_saveCustomView", GetControlDialog(uID), CString(), TRUE,
+                                                  DuiSystem::GetDialogTemplateId(), TRUE);
+    if (!dialog) return;
+    CDuiHandler* handler = nullptr;
+    CQVApp* app = GetQVApp();
+    if (app && app->Quote().GetPanelHandler) handler = app->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView");
+    if (handler) DuiSystem::RegisterHandler(dialog, handler, CString(), TRUE);
+    dialog->DoModal();
+    system->RemoveDuiDialog(dialog);
+    if (handler) system->RemoveDuiHandler(handler);
+}
+
+void CToolbarSplit::LoadCustomView(UINT uID) {
+    DuiSystem::ShowDuiDialog(u"dlg_loadCustomView", GetControlDialog(uID), CString(), TRUE, 999, nullptr);
+}
+
+// ---- The user's files -------------------------------------------------------------------------------
+
+bool SavePressedSplitButton(CControlBase* pToolbar) {
+    if (!pToolbar) return false;
+    CString name;
+    for (const auto& child : pToolbar->GetControls()) {
+        auto* button = dynamic_cast<CDuiButton*>(child.get());
+        if (button && DuiTagEquals(child->GetClassName(), u"button") && button->IsSelected()) {
+            name = child->GetName();
+            break;
+        }
+    }
+    return SaveSplitButtonName(WideToAnsi(name.View()));
+}
+
+bool SaveSplitButtonName(std::string name) {
+    if (name.empty()) return false;
+    shell::CreateUserScreenFolder();
+    const CString path = shell::SplitButtonFilePath();
+    if (path.IsEmpty()) return false;
+    rapidjson::Document document;
+    document.SetObject();
+    const std::string utf8 = WideToUtf8(AnsiToWide(name));
+    document.AddMember("button_name",
+                       rapidjson::Value(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()), document.GetAllocator()),
+                       document.GetAllocator());
+    return WriteJsonFile(document, path);
+}
+
+bool LoadSplitButtonName(std::string& name) {
+    const CString path = shell::SplitButtonFilePath();
+    if (path.IsEmpty()) return false;
+    rapidjson::Document document;
+    if (!ReadJsonFile(document, path) || !document.IsObject()) return false;
+    auto member = document.FindMember("button_name");
+    if (member == document.MemberEnd() || !member->value.IsString()) return false;
+    name = WideToAnsi(Utf8ToWide(std::string_view(member->value.GetString(), member->value.GetStringLength())));
+    return true;
+}
+
+bool WriteJsonFile(const rapidjson::Document& document, const CString& path) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    const std::string native = platform::ResolvePath(path);
+    platform::FileWriteLock lock(native);
+    if (!lock.Locked() || !platform::ReplaceFileAtomically(native, std::string_view(buffer.GetString(), buffer.GetSize()))) {
+        std::fputs("create file error!\n", stdout);
+        return false;
+    }
+    return true;
+}
+
+bool ReadJsonFile(rapidjson::Document& document, const CString& path) {
+    std::ifstream in(platform::ResolvePath(path), std::ios::binary);
+    if (!in) {
+        std::fputs("open file error!\n", stdout);
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    document.Parse(text.c_str(), text.size());
+    return !document.HasParseError();
+}

@@ -1,0 +1,54 @@
+// CToolbarSplit: the handler of the full layout's split toolbar "toolbar.split". Its buttons show one of
+// ten built-in split pages in the panel "layout_full" ("toolbar.split.01" to "toolbar.split.10" show
+// "layout_split_01" to "layout_split_10"), open the quote module's dialogs that save and load the
+// user's custom pages ("toolbar.split.save", "toolbar.split.custom") and reset the splitters
+// ("toolbar.split.reset"). The selected button marks the page in use; its name is remembered per user
+// (USER\SCR, shell/UserFiles.h) so that the next start shows the same page.
+#pragma once
+
+#include <rapidjson/fwd.h>
+
+#include <string>
+
+#include "dui/core/DuiHandler.h"
+
+class CControlBase;
+
+class CToolbarSplit : public CDuiHandler {
+public:
+    ~CToolbarSplit() override;
+
+    // Enables the custom button when the user has a custom page (one of the files 1 to 5 whose root
+    // is an object with "splitXml").
+    void OnInit() override;
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    // Shows the page in "layout_full" of the handler's dialog and selects the button; FALSE (with the
+    // plain box "ERROR: load split page failed.") when the dialog, the panel or the page is missing.
+    BOOL LoadSplitPage(const CString& strButtonName, const CString& strPageName);
+
+private:
+    // The dialog of the control the handler is bound to (through popups).
+    CDlgBase* OwnerDialog() const;
+    void ResetSplitters(UINT uID);
+    void SaveCustomView(UINT uID);
+    void LoadCustomView(UINT uID);
+};
+
+// The number of custom page files looked at.
+constexpr int kCustomPageCount = 5;
+
+// Saves the name of the toolbar's selected button (the first "button" child that is selected; an
+// empty name, which writes nothing, when none is). False for a null toolbar or when nothing was
+// written.
+bool SavePressedSplitButton(CControlBase* pToolbar);
+// The last split button file of the user: {"button_name": name}. `name` is in the ANSI code page; the
+// file holds UTF-8. Saving an empty name writes nothing (false).
+bool SaveSplitButtonName(std::string name);
+bool LoadSplitButtonName(std::string& name);
+
+// The whole file as compact UTF-8 JSON, replacing the file atomically ("create file error!\n" on the
+// standard output and false when it cannot be written); the file parsed as UTF-8 JSON, true when it
+// parses ("open file error!\n" when it cannot be opened).
+bool WriteJsonFile(const rapidjson::Document& document, const CString& path);
+bool ReadJsonFile(rapidjson::Document& document, const CString& path);

@@ -1,0 +1,120 @@
+#include "shell/UserFiles.h"
+
+#include "dui/core/DuiSystem.h"
+#include "foundation/Log.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "service/UpdateHttp.h"
+#include "service/ZRN.h"
+
+namespace shell {
+
+namespace {
+
+constexpr char16_t kMakerEdition[] = u"VNL";
+constexpr int kKeyTailLength = 5;
+
+struct UserIdentity {
+    CString uid;
+    CString pid;
+    CString loginId;
+};
+
+UserIdentity ReadUserIdentity() {
+    return ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        return UserIdentity{records.info.uid, records.info.pid, records.info.login_id};
+    });
+}
+
+CString CurrentName(const CString& key, const CString& suffix) {
+    return u"W" + ReadUserIdentity().pid + key.Right(kKeyTailLength) + suffix;
+}
+
+}  // namespace
+
+CString UserScreenFolder() {
+    return platform::GetProgramFolder() + u"\\USER\\SCR";
+}
+
+void CreateUserScreenFolder() {
+    CreateDirectory(platform::GetProgramFolder() + u"\\USER");
+    CreateDirectory(UserScreenFolder());
+}
+
+bool IsPlainUserFileName(const CString& name) {
+    return service::IsContainedFileName(name.View()) && name.Find(u'/') < 0 && name.Find(u'\\') < 0;
+}
+
+bool UseCurrentUserFileNames() {
+    CString rename;
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) rename = system->GetString(u"IsRenameFile");
+    return rename == u"1" || ReadUserIdentity().pid != kMakerEdition;
+}
+
+CString ResolveUserFile(const CString& currentName, const CString& olderName) {
+    const CString folder = UserScreenFolder() + u"\\";
+    if (!UseCurrentUserFileNames()) {
+        if (IsPlainUserFileName(olderName)) return folder + olderName;
+        WriteLog(u"[UserFile]the user's file name is not a plain name; the file is not used", u'E');
+        return CString();
+    }
+    if (!IsPlainUserFileName(currentName)) {
+        WriteLog(u"[UserFile]the user's file name is not a plain name; the file is not used", u'E');
+        return CString();
+    }
+    const CString current = folder + currentName;
+    if (IsPlainUserFileName(olderName)) {
+        const CString older = folder + olderName;
+        if (GetFileAttributes(older) != INVALID_FILE_ATTRIBUTES) {
+            CopyFile(older, current, TRUE);
+            DeleteFile(older);
+        }
+    }
+    return current;
+}
+
+CString SplitPageUserKey() {
+    return ReadUserIdentity().uid;
+}
+
+CString DialogModeUserKey() {
+    UserIdentity user = ReadUserIdentity();
+    return user.uid.IsEmpty() ? u"W" + user.pid + user.loginId : user.uid;
+}
+
+CString SplitButtonFilePath() {
+    const CString key = SplitPageUserKey();
+    return ResolveUserFile(CurrentName(key, u"_toolbar_split.json"), key + u"_toolbar_split.json");
+}
+
+CString CustomPageFilePath(int index) {
+    CString suffix;
+    suffix.Format(u"_custom_%d.json", index);
+    const CString key = SplitPageUserKey();
+    return ResolveUserFile(CurrentName(key, suffix), key + suffix);
+}
+
+CString DialogModeFilePath() {
+    CreateUserScreenFolder();
+    const CString key = DialogModeUserKey();
+    return ResolveUserFile(CurrentName(key, u"_dialog_mode.ini"), key + u"_dialog_mode.ini");
+}
+
+int ReadDialogMode() {
+    const CString file = DialogModeFilePath();
+    if (file.IsEmpty()) return 0;
+    WCHAR value[2048] = {};
+    GetPrivateProfileString(u"dialog", u"mode", u"0", value, 2048, file);
+    return wtoi16(value);
+}
+
+BOOL WriteDialogMode(int mode) {
+    const CString file = DialogModeFilePath();
+    if (file.IsEmpty()) return FALSE;
+    CString value;
+    value.Format(u"%d", mode);
+    return WritePrivateProfileString(u"dialog", u"mode", value, file);
+}
+
+}  // namespace shell
