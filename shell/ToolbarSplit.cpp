@@ -154,6 +154,15 @@ void CToolbarSplit::LoadCustomView(UINT uID) {
     DuiSystem::ShowDuiDialog(u"dlg_loadCustomView", GetControlDialog(uID), CString(), TRUE, 999, nullptr);
 }
 
+void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButtonName) {
+    if (!pPanel) return;
+    CToolbarSplit temporary;
+    pPanel->SetDuiHandler(&temporary);
+    temporary.OnDuiMessage(uID, strButtonName, DUI_MSG_BUTTON_CLICKED, 0, 0);
+    // A page that was built unbound it already (and may have bound its own handler).
+    if (pPanel->GetDuiHandler() == &temporary) pPanel->ClearDuiHandler();
+}
+
 // ---- The user's files -------------------------------------------------------------------------------
 
 bool SavePressedSplitButton(CControlBase* pToolbar) {

@@ -13,6 +13,7 @@
 #include "dui/core/DuiHandler.h"
 
 class CControlBase;
+class CDuiPanel;
 
 class CToolbarSplit : public CDuiHandler {
 public:
@@ -34,6 +35,11 @@ private:
     void SaveCustomView(UINT uID);
     void LoadCustomView(UINT uID);
 };
+
+// Does on the panel what a click on the split button does, through a toolbar handler bound to the panel
+// for the moment and unbound afterwards (the single-line layout has no toolbar; the menu and the
+// layout restore use it). Nothing without a panel.
+void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButtonName);
 
 // The number of custom page files looked at.
 constexpr int kCustomPageCount = 5;

@@ -53,9 +53,11 @@ public:
     virtual void Hook20(int) {}
     virtual void Hook21() {}
     virtual void Hook22() {}
-    virtual void Hook23() {}
+    // A symbol was chosen in the main window's quote-symbol control (plug-in handlers act on it).
+    virtual void OnSymbolSelected() {}
     virtual void Hook24(int) {}
-    virtual void Hook25(CString, CString) {}
+    // Two texts a window hands its handler (plug-in handlers take them).
+    virtual void SetTextPair(CString, CString) {}
     virtual RECT Hook26(int) { return RECT{-1, -1, -1, -1}; }
     // The one-shot path of a named DUI timer tick: runs the callable stored under the id once.
     virtual void OnTimer(UINT uTimerID);

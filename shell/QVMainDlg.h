@@ -1,0 +1,131 @@
+// CQVMainDlg: the program's main window once the customer is logged in, a CQVDlg built on one of three
+// skins, one per layout mode (0 full "dlg_main", 1 single line "dlg_main_single_line", 2 lite
+// "dlg_main_lite"). Its modal loop is the program's main loop (shell/MainWindowLoop.h), which builds it
+// again whenever the user picks another layout mode.
+//
+// Besides hosting the plug-in modules' views it is the mailbox of the program (shell/MainMessages.h):
+// its window procedure takes its own table of private messages, then offers every other message to
+// the quote module, the trading module, its second table (HandleAppMessage) and the shell dialogs'
+// chain. Heap payloads of its messages are freed on every path, also when the window closed before
+// they were dispatched (a discard hook of the window core frees them).
+//
+// It also keeps the status texts of the service connections, the order bar, the lite window that
+// collapses to the screen's edge, the system bar's "more" menu, and starts the software clock
+// (shell/SoftwareClock.h) that sends it the time.
+#pragma once
+
+#include <memory>
+
+#include "dui/core/DuiObjectRef.h"
+#include "platform/String.h"
+#include "shell/MainMessages.h"
+#include "shell/QVDlg.h"
+
+class CControlBase;
+class CQVMainHandler;
+
+// Layout modes of the main window and the requested mode that means "close for good".
+constexpr int kMainModeFull = 0;
+constexpr int kMainModeSingleLine = 1;
+constexpr int kMainModeLite = 2;
+constexpr int kMainModeNone = 3;
+
+class CQVMainDlg : public CQVDlg {
+public:
+    CQVMainDlg();
+    // When the window closes for good (requested mode 3) the modules are finished: QVDlg_Finish, then
+    // Ordrix_Finish when the trading module is loaded. A rebuild finishes nothing.
+    ~CQVMainDlg() override;
+
+    // Registers the window with the runtime on its skin's XML, binds a new CQVMainHandler, replaces
+    // the hidden notification window and creates the window (modeless). FALSE when the window could
+    // not be created.
+    BOOL AttachMainHandler();
+
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The second table; nonzero when it took the message.
+    LRESULT HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Posts the message to every hosted plug-in view (null entries skipped).
+    void BroadcastMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The member centre. Its window is not part of the program yet: nothing opens.
+    void ShowMemberCenter();
+    // The quote detail of a symbol ("S" stocks, "F" futures). Its window is not part of the program
+    // yet: nothing opens.
+    void ShowQuoteDetail(const CString& strMarket, LPARAM symbol);
+    // Shows the order bar for the request (which goes on to the modules with 1233) or hides it.
+    void ToggleOrderBar(BOOL bShow, QVOrderRequest* pRequest);
+    // Opens the collapsed lite window at the right edge of the screen.
+    void ExpandLiteWindow();
+
+    // ---- What the main-window loop sets and reads ----
+    int m_nDialogMode = kMainModeFull;
+    int m_nRequestedMode = kMainModeNone;
+    bool m_bRebuild = false;
+    CString m_strSkinName = u"dlg_main";
+
+    CQVMainHandler* GetMainHandler() const { return m_pMainHandler; }
+    bool IsEmbeddedOrder() const { return m_bEmbeddedOrder; }
+    int GetEmbeddedOrderCount() const { return m_nEmbeddedOrderCount; }
+    WPARAM GetQuoteDetailOwner() const { return m_quoteDetailOwner; }
+    CControlBase* GetMoreButton() const { return m_pMoreButton.Get(); }
+
+    // The menu XML of the system bar's hidden buttons (empty without overflow); public for the tests.
+    const CString& GetSystemBarMenuXml() const { return m_strSystemBarMenu; }
+    // Lays the system bar out again (after every size change).
+    void LayoutSystemBar();
+
+protected:
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    void OnDisplayChange();
+
+private:
+    // The first table; FALSE when the message is not one of its rows.
+    bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // QVDlg_DefWindowProc, Ordrix_DefWindowProc, HandleAppMessage, then CQVDlg::DefWindowProc.
+    LRESULT DefaultChain(UINT message, WPARAM wParam, LPARAM lParam);
+    // Status rows of the connections (1294, 1295, 1296, 1525).
+    void OnServerState(UINT message, WPARAM wParam, LPARAM lParam);
+    void UpdateTradeServerStatus(const CString& address, bool connected);
+    // Order bar and layout rows (1231, 1232, 1260, 1271, 1272).
+    void OnOrderRequest(QVOrderRequest* pRequest, LPARAM origin);
+    void ShowOrderBar();
+    void SetFullLayoutPosition(bool withOrderBar);
+    void OpenTradeQuery(LPARAM kind);
+    void OpenNews(WPARAM wParam, LPARAM lParam);
+    void OnSymbolSelected(LPCWSTR symbol, WPARAM wParam, LPARAM lParam);
+    void OnProductReloadRequest();
+    void OnProductReloadDone(WPARAM wParam, LPARAM lParam);
+    // Broadcasts a DUI message by name to every handler (id 0, message 0).
+    static void Broadcast(const CString& name, WPARAM wParam, LPARAM lParam);
+
+    CQVMainHandler* m_pMainHandler = nullptr;  // the runtime owns it
+    WPARAM m_quoteDetailOwner = 0;
+    bool m_bEmbeddedOrder = false;
+    int m_nEmbeddedOrderCount = 0;
+    DuiObjectRef<CControlBase> m_pMoreButton;
+    CString m_strSystemBarMenu;
+    bool m_bMouseTracking = false;
+};
+
+namespace shell {
+
+// The window of the current main window while it exists (the checked handle the workers and the
+// clock reach it through); null otherwise.
+HWND CurrentMainDlgWindow();
+
+// The order-bar-open flag of the program.
+bool IsOrderBarOpen();
+void SetOrderBarOpen(bool open);
+
+// The controls a plug-in module registers with 1535 and 1536 (checked references: null once gone).
+CControlBase* QuoteSymbolControl();
+CControlBase* SymbolTitleControl();
+
+// For tests: forgets the process-wide values of the main window.
+void ResetMainWindowStateForTesting();
+
+}  // namespace shell

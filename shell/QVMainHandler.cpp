@@ -1,0 +1,333 @@
+#include "shell/QVMainHandler.h"
+
+#include <memory>
+
+#include "dui/controls/DuiButton.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiMenu.h"
+#include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/InterprocessRecord.h"
+#include "foundation/Log.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/Profile.h"
+#include "service/Portfolio.h"
+#include "service/ProductTree.h"
+#include "shell/MainMessages.h"
+#include "shell/QVApp.h"
+#include "shell/QVMainDlg.h"
+#include "shell/ServiceWorkers.h"
+#include "shell/ToolbarSplit.h"
+
+namespace {
+
+constexpr char16_t kSkinSection[] = u"Skin";
+constexpr char16_t kLayoutPanelName[] = u"layout_full";
+constexpr char16_t kToolbarName[] = u"toolbar.split";
+constexpr char16_t kSplitMenuButton[] = u"dlg.split.btn";
+
+// The split button and icon a split-menu item stands for; `useMenuButtonId`: the message carries the
+// id of "dlg.split.btn".
+struct SplitMenuItem {
+    CString button;
+    CString icon;
+    bool useMenuButtonId = false;
+};
+
+bool MapSplitMenuItem(const CString& item, SplitMenuItem& out) {
+    static const CString prefix = u"menuitem_split.";
+    if (item.Left(prefix.GetLength()) != prefix) return false;
+    const CString rest = item.Mid(prefix.GetLength());
+    if (rest == u"custom" || rest == u"save") {
+        out = SplitMenuItem{u"toolbar.split." + rest, CString(), true};
+        return true;
+    }
+    if (rest == u"reset") {
+        out = SplitMenuItem{u"toolbar.split.reset", CString(), false};
+        return true;
+    }
+    int number = wtoi16(rest);
+    CString canonical;
+    canonical.Format(u"%d", number);
+    if (number < 1 || number > 10 || canonical != rest) return false;
+    out.button.Format(u"toolbar.split.%02d", number);
+    out.icon.Format(u"IDB_PC_NAVI_ICON_STYLE%02d", number);
+    out.useMenuButtonId = false;
+    return true;
+}
+
+// Posts to the main window through its checked handle; false when it is gone or the post fails.
+bool PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND main = shell::CurrentMainDlgWindow();
+    return main && ::PostMessage(main, message, wParam, lParam);
+}
+
+// The portfolio request of a worker: the heap text it owns.
+std::unique_ptr<CString> TakeRequest(DWORD_PTR user) {
+    return std::unique_ptr<CString>(reinterpret_cast<CString*>(user));
+}
+
+// Posts the reply to the main window, which frees it; freed here when it cannot be posted.
+void PostReply(UINT message, std::unique_ptr<CStringA> reply) {
+    if (PostToMainWindow(message, reinterpret_cast<WPARAM>(reply.get()), 0)) reply.release();
+}
+
+}  // namespace
+
+CQVMainHandler::CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile)
+    : m_pMainDlg(pMainDlg), m_strSettingsFile(std::move(strSettingsFile)) {}
+
+CQVMainHandler::~CQVMainHandler() = default;
+
+void CQVMainHandler::OnInit() {
+    DuiSystem::Instance()->SetTrayIcon(this, CString(), CString(), CString());
+    if (!m_pMainDlg) return;
+    // Only the full layout has the toolbar; a handler bound to nothing would take other windows' clicks.
+    if (m_pMainDlg->GetControl(CString(kToolbarName))) {
+        DuiSystem::RegisterHandler(m_pMainDlg, new CToolbarSplit, kToolbarName, TRUE);
+    }
+}
+
+LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    if (uMsg != 7) {
+        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CQVMainHandler",
+                            uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
+    }
+    if (uID == 100) {
+        ShowSecondInstanceNotice(lParam);
+        return 1;
+    }
+    if (strName == u"skin.wnd") return OnSkinSettings(uMsg, wParam, lParam);
+    if (strName == u"order.main.close" && uMsg == 9) {
+        if (shell::IsOrderBarOpen() && m_pMainDlg) {
+            m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
+            m_pMainDlg->PostMessage(WM_QV_ORDER_BAR_CLOSE, 0, 0);
+        }
+        return 1;
+    }
+    if (strName == u"statusbar_btn_order" && uMsg == 9) {
+        if (!m_pMainDlg) return 1;
+        if (shell::IsOrderBarOpen()) {
+            m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
+            m_pMainDlg->PostMessage(WM_QV_ORDER_BAR_CLOSE, 0, 0);
+        } else {
+            m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITH_ORDER, 0, 0);
+            auto request = std::make_unique<QVOrderRequest>(MakeDefaultOrderRequest());
+            if (m_pMainDlg->PostMessage(WM_QV_ORDER_REQUEST, reinterpret_cast<WPARAM>(request.get()), 1)) {
+                request.release();
+            }
+        }
+        return 1;
+    }
+    if (strName == u"statusbar_btn_active" && uMsg == DUI_MSG_BUTTON_CLICKED) return 1;
+    if (strName == u"button.menu" && uMsg == DUI_MSG_BUTTON_CLICKED) return ShowMainMenu(strName);
+    if (uMsg == DUI_MSG_BUTTON_CLICKED &&
+        (strName == u"menuitem_mode.normal.mode" || strName == u"menuitem_mode.single.line.mode" ||
+         strName == u"menuitem_mode.lite.mode")) {
+        return SwitchDialogMode(strName);
+    }
+    SplitMenuItem item;
+    if (uMsg == DUI_MSG_BUTTON_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
+    if (strName == u"Reconnect.TCPZRNGetAATree") {
+        if (lParam != 0) m_pPendingReload.reset(reinterpret_cast<ReloadCallback*>(lParam));
+        timeSetEvent(1, 1, &CQVMainHandler::ReloadTreeProc, 0, TIME_ONESHOT);
+        return 1;
+    }
+    return 0;
+}
+
+void CQVMainHandler::OnTimer(UINT uTimerID, CString strTimerName) {
+    CQVApp* app = GetQVApp();
+    if (strTimerName == u"WM_TIMER_SEC") {
+        if (app && app->Quote().OnTimer) app->Quote().OnTimer(1148);
+        return;
+    }
+    if (strTimerName == u"WM_TIMER_GET_LAST_NEWS") {
+        if (app && app->Quote().OnTimer) app->Quote().OnTimer(1198);
+        return;
+    }
+    struct LayoutTimer {
+        const char16_t* name;
+        UINT message;
+    };
+    static constexpr LayoutTimer kLayoutTimers[] = {
+        {u"RESTORE_FULL_LAYOUT", WM_QV_LAYOUT_WITHOUT_ORDER},
+        {u"CHANGE_FULL_LAYOUT", WM_QV_LAYOUT_WITH_ORDER},
+        {u"SHOW_ORDER_LAYOUT", WM_QV_ORDER_BAR_SHOW},
+    };
+    for (const LayoutTimer& timer : kLayoutTimers) {
+        if (strTimerName != timer.name) continue;
+        if (m_pMainDlg) m_pMainDlg->PostMessage(timer.message, 0, 0);
+        DuiSystem::RemoveDuiTimerByName(strTimerName);
+        return;
+    }
+    CDuiHandler::OnTimer(uTimerID, strTimerName);
+}
+
+void CQVMainHandler::OnCloseCheck() {
+    SaveLayoutState();
+}
+
+void CQVMainHandler::SaveLayoutState() {
+    if (!m_pMainDlg) return;
+    CQVApp* app = GetQVApp();
+    auto* panel = dynamic_cast<CDuiPanel*>(m_pMainDlg->GetControl(CString(kLayoutPanelName)));
+    if (panel && app && app->Quote().SaveLayoutSetting) app->Quote().SaveLayoutSetting(panel);
+    if (CControlBase* toolbar = m_pMainDlg->GetControl(CString(kToolbarName))) SavePressedSplitButton(toolbar);
+}
+
+void CQVMainHandler::CompletePendingReload(bool ok) {
+    std::unique_ptr<ReloadCallback> callback = std::move(m_pPendingReload);
+    if (callback && *callback) (*callback)(ok);
+}
+
+void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
+    const auto* record = reinterpret_cast<const DuiInterprocessRecord*>(lParam);
+    CString text = record ? CString(record->text) : CString();
+    if (!text.IsEmpty()) {
+        DuiMessageBox(nullptr, u"執行了Command Line參數:" + text, u"", MB_ICONINFORMATION);
+        return;
+    }
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    CDlgBase* main = system ? system->GetDuiDialogByName(u"dlg_main") : nullptr;
+    if (!main || !main->GetSafeHwnd()) return;
+    main->SetForegroundWindow();
+    main->ShowWindow(SW_SHOWNORMAL);
+    main->ShowWindow(SW_SHOW);
+    main->BringWindowToTop();
+}
+
+LRESULT CQVMainHandler::OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    const CString& file = m_strSettingsFile;
+    switch (uMsg) {
+        case 1:
+            if (auto* type = reinterpret_cast<int*>(wParam)) {
+                *type = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkType", 0, file));
+            }
+            return 1;
+        case 2:
+            switch (wParam) {
+                case 0:
+                    if (auto* value = reinterpret_cast<int*>(lParam)) {
+                        *value = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkPicRes", 0, file));
+                    }
+                    return 1;
+                case 1:
+                    if (auto* value = reinterpret_cast<int*>(lParam)) {
+                        *value = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkColor", 0, file));
+                    }
+                    return 1;
+                case 2:
+                    if (auto* value = reinterpret_cast<CString*>(lParam)) {
+                        WCHAR buffer[512] = {};
+                        GetPrivateProfileString(kSkinSection, u"BkPicFile", u"", buffer, 511, file);
+                        *value = buffer;
+                    }
+                    return 1;
+                default:
+                    return 0;
+            }
+        case 3: {
+            CString number;
+            number.Format(u"%d", static_cast<int>(wParam));
+            WritePrivateProfileString(kSkinSection, u"BkType", number, file);
+            if (wParam == 0 || wParam == 1) {
+                number.Format(u"%d", static_cast<int>(lParam));
+                WritePrivateProfileString(kSkinSection, wParam == 0 ? u"BkPicRes" : u"BkColor", number, file);
+            } else if (wParam == 2) {
+                if (const auto* picture = reinterpret_cast<const CString*>(lParam)) {
+                    WritePrivateProfileString(kSkinSection, u"BkPicFile", *picture, file);
+                }
+            }
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+LRESULT CQVMainHandler::ShowMainMenu(const CString& strButtonName) {
+    SaveLayoutState();
+    if (!m_pMainDlg) return 1;
+    CPoint point(0, 0);
+    if (CControlBase* button = m_pMainDlg->GetBaseControl(strButtonName)) {
+        int offset = 75;
+        ScaleByDpi(offset);
+        CRect rc = button->GetRect();
+        point = CPoint(rc.right - offset, rc.bottom);
+        button->ClientToScreen(point);
+    }
+    DuiMenuRequest request;
+    request.xml = u"menu_main";
+    request.opener = m_pMainDlg;
+    request.owner = m_pMainDlg;
+    request.point = point;
+    request.message = DUI_WM_MENU_CLOSED;
+    DuiOpenMenu(request);
+    return 1;
+}
+
+LRESULT CQVMainHandler::SwitchDialogMode(const CString& strItemName) {
+    auto* main = dynamic_cast<CQVMainDlg*>(m_pDuiObject);
+    if (!main) return 1;
+    if (strItemName == u"menuitem_mode.normal.mode") {
+        main->m_nRequestedMode = kMainModeFull;
+    } else if (strItemName == u"menuitem_mode.single.line.mode") {
+        main->m_nRequestedMode = kMainModeSingleLine;
+    } else {
+        main->m_nRequestedMode = kMainModeLite;
+    }
+    main->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+    return 1;
+}
+
+LRESULT CQVMainHandler::SwitchSplitLayout(const CString& strItemName) {
+    SplitMenuItem item;
+    if (!MapSplitMenuItem(strItemName, item) || !m_pMainDlg) return 1;
+    CControlBase* menuButton = m_pMainDlg->GetControl(CString(kSplitMenuButton));
+    UINT id = item.useMenuButtonId && menuButton ? menuButton->GetID() : 0;
+    if (!item.icon.IsEmpty() && menuButton) {
+        menuButton->SetAttribute(u"skin", item.icon, FALSE);
+        menuButton->UpdateControl(TRUE);
+    }
+    ClickSplitButtonOnPanel(dynamic_cast<CDuiPanel*>(m_pMainDlg->GetControl(CString(kLayoutPanelName))), id,
+                            item.button);
+    return 1;
+}
+
+// ---- Workers -----------------------------------------------------------------------------------------
+
+void CQVMainHandler::GetPortfolioProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
+    std::unique_ptr<CString> request = TakeRequest(dwUser);
+    if (!request) return;
+    auto reply = std::make_unique<CStringA>();
+    TCPGetPortfolio(*request, *reply);
+    PostReply(WM_QV_PORTFOLIO_REPLY, std::move(reply));
+}
+
+void CQVMainHandler::SetPortfolioProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
+    std::unique_ptr<CString> request = TakeRequest(dwUser);
+    if (!request) return;
+    auto reply = std::make_unique<CStringA>();
+    if (!TCPSetPortfolio(*request, *reply)) {
+        auto text = std::make_unique<CString>(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!");
+        if (PostToMainWindow(WM_QV_ERROR_TEXT, reinterpret_cast<WPARAM>(text.get()), 0)) text.release();
+        WriteLog(u"上傳自選股失敗 => 網路異常!", u'E');
+    }
+    PostReply(WM_QV_PORTFOLIO_SAVED, std::move(reply));
+}
+
+void CQVMainHandler::ReloadTreeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    CString code, error;
+    const bool ok = TCPZRNGetAATree(code, error) && DownloadTreeFiles();
+    HWND main = shell::CurrentMainDlgWindow();
+    if (main) ::SendMessage(main, WM_QV_TREE_RELOADED_SENT, 0, 0);
+    PostToMainWindow(WM_SHELL_TREE_RELOADED, 0, 0);
+    const bool posted = PostToMainWindow(WM_QV_TREE_RELOADED_TOO, 0, 0);
+    CString line;
+    line.Format(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗");
+    shell::WriteQuoteLog(u'M', line);
+    PostToMainWindow(WM_QV_TREE_RELOAD_RESULT, ok ? 1 : 0, 0);
+}

@@ -1,0 +1,65 @@
+// CQVMainHandler: the handler of the main window. It takes the DUI messages of the main window's own
+// controls (the main menu button, the layout-mode and split-page menu items, the order-bar buttons, the
+// background-skin settings), the named DUI timers that drive the quote module's periodic work and the
+// layout changes the modules ask for, the second-instance notice and the request to reload the product
+// tree over the message channel. It also runs the portfolio download and upload and the tree reload
+// as one-shot workers, which talk back to the main window only through its checked window handle.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "dui/core/DuiHandler.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CQVMainDlg;
+
+class CQVMainHandler : public CDuiHandler {
+public:
+    // The result callback of a tree reload that a module hands over (Reconnect.TCPZRNGetAATree).
+    using ReloadCallback = std::function<void(bool ok)>;
+
+    // `settingsFile`: the program folder's "SYS\SET\QV.ini" (background skin settings).
+    CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile);
+    ~CQVMainHandler() override;
+
+    // The tray icon, then the split toolbar's handler.
+    void OnInit() override;
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT uTimerID, CString strTimerName) override;
+    using CDuiHandler::OnTimer;
+    // Saves the layout before the window may close.
+    void OnCloseCheck() override;
+
+    CQVMainDlg* GetMainDlg() const { return m_pMainDlg; }
+    const CString& GetSettingsFile() const { return m_strSettingsFile; }
+    // Mirrors the main window's embedded-order flag.
+    void SetBusy(bool bBusy) { m_bBusy = bBusy; }
+    bool IsBusy() const { return m_bBusy; }
+    // 1356: the held result callback gets the result once and is destroyed; nothing when none is held.
+    void CompletePendingReload(bool ok);
+    bool HasPendingReload() const { return m_pPendingReload != nullptr; }
+
+    // Saves the full layout's module layout and the split toolbar's selected button (each when the
+    // main window has it).
+    void SaveLayoutState();
+
+    // The workers (one-shot multimedia-timer callbacks). `user` of the portfolio workers is a heap
+    // CString request the worker frees.
+    static void GetPortfolioProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+    static void SetPortfolioProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+    static void ReloadTreeProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+private:
+    LRESULT OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT ShowMainMenu(const CString& strButtonName);
+    LRESULT SwitchDialogMode(const CString& strItemName);
+    LRESULT SwitchSplitLayout(const CString& strItemName);
+    void ShowSecondInstanceNotice(LPARAM lParam);
+
+    CQVMainDlg* m_pMainDlg;
+    CString m_strSettingsFile;
+    bool m_bBusy = false;
+    std::unique_ptr<ReloadCallback> m_pPendingReload;
+};
