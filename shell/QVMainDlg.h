@@ -1,6 +1,6 @@
 // CQVMainDlg: the program's main window once the customer is logged in, a CQVDlg built on one of three
 // skins, one per layout mode (0 full "dlg_main", 1 single line "dlg_main_single_line", 2 lite
-// "dlg_main_lite"). Its modal loop is the program's main loop (shell/MainWindowLoop.h), which builds it
+// "dlg_main_lite"). Its modal loop is the program's main loop (shell/MainWindowStage.h), which builds it
 // again whenever the user picks another layout mode.
 //
 // Besides hosting the plug-in modules' views it is the mailbox of the program (shell/MainMessages.h):
@@ -101,14 +101,16 @@ private:
     void OnProductReloadDone(WPARAM wParam, LPARAM lParam);
     // Broadcasts a DUI message by name to every handler (id 0, message 0).
     static void Broadcast(const CString& name, WPARAM wParam, LPARAM lParam);
+    // The window is going: the clock and the workers no longer reach it.
+    void ForgetWindow();
 
     CQVMainHandler* m_pMainHandler = nullptr;  // the runtime owns it
     WPARAM m_quoteDetailOwner = 0;
     bool m_bEmbeddedOrder = false;
     int m_nEmbeddedOrderCount = 0;
     DuiObjectRef<CControlBase> m_pMoreButton;
+    bool m_bMoreButtonTried = false;  // the "more" button is made once per window
     CString m_strSystemBarMenu;
-    bool m_bMouseTracking = false;
 };
 
 namespace shell {
@@ -127,5 +129,15 @@ CControlBase* SymbolTitleControl();
 
 // For tests: forgets the process-wide values of the main window.
 void ResetMainWindowStateForTesting();
+
+// A server address as the status texts show it: every character from `start` on that comes before the
+// second "." and is not a "." becomes "*".
+CString MaskAddressBeforeSecondDot(const CString& text, int start);
+// The trade server's part of the status bar: "(" + the text after its second "." up to the first ":" +
+// ")".
+CString TradeServerAddressPart(const CString& text);
+// The status bar's trade-server text: the environment label (when not empty, the three parts coloured),
+// the connection state and the address part.
+CString BuildTradeServerStatus(const CString& address, bool connected, const CString& environmentLabel);
 
 }  // namespace shell

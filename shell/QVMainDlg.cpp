@@ -1,0 +1,956 @@
+#include "shell/QVMainDlg.h"
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "dui/controls/NativeWnd.h"
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSystem.h"
+#include "foundation/ConnectEnvironment.h"
+#include "foundation/SingletonManager.h"
+#include "foundation/StringHelpers.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/Paths.h"
+#include "platform/Time.h"
+#include "platform/Windowing.h"
+#include "service/CheckConnect.h"
+#include "service/Telegram.h"
+#include "service/UpdateNotes.h"
+#include "service/ZRN.h"
+#include "shell/QVApp.h"
+#include "shell/QVMainHandler.h"
+#include "shell/ServiceWorkers.h"
+#include "shell/SoftwareClock.h"
+#include "shell/SystemInfo.h"
+
+namespace {
+
+constexpr char16_t kLayoutFull[] = u"layout_full";
+constexpr char16_t kOrderBar[] = u"order_bar";
+constexpr char16_t kOrderButton[] = u"statusbar_btn_order";
+constexpr char16_t kSystemBar[] = u"systembar.pannel";
+constexpr char16_t kMoreButton[] = u"systembar_more";
+constexpr char16_t kLiteMaxButton[] = u"button.max.lite";
+
+// The handle of the main window while it exists; the clock's timer thread and the workers read it.
+std::atomic<HWND> g_mainWindow{nullptr};
+// Handles of every main window made in this run: a message posted to one of them that is discarded
+// because the window died carries a payload only the main window knows how to free. Handles are never
+// reused (they carry a generation), so the set grows by one per rebuild of the window.
+std::set<HWND> g_mainWindowHandles;
+bool g_discardHookAdded = false;
+
+bool g_orderBarOpen = false;
+DuiObjectRef<CControlBase> g_quoteSymbolControl;
+DuiObjectRef<CControlBase> g_symbolTitleControl;
+
+void AddPayloadDiscardHook() {
+    if (g_discardHookAdded) return;
+    g_discardHookAdded = true;
+    platform::AddDiscardHook([](const MSG& msg) {
+        if (g_mainWindowHandles.count(msg.hwnd)) FreeMainWindowPayload(msg.message, msg.wParam, msg.lParam);
+    });
+}
+
+// Posts to a window; frees the payload when the window is gone or the post fails.
+void PostOrFree(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window || !::PostMessage(window, message, wParam, lParam)) FreeMainWindowPayload(message, wParam, lParam);
+}
+
+CQVApp* App() { return GetQVApp(); }
+
+HWND AppMainWindow() {
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
+}
+
+void WriteModuleLog(char16_t level, const CString& text) { shell::WriteQuoteLog(level, text); }
+
+// The connection-check record and the service information go to the quote module after each change.
+void PublishConnectionState() {
+    CQVApp* app = App();
+    if (app && app->Quote().SetZRNInfo) {
+        app->Quote().SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
+    }
+}
+
+CString Utf16OfAnsi(const CStringA& text) { return CString::FromAnsi(text); }
+
+template <class T>
+std::unique_ptr<T> Take(uintptr_t value) {
+    return std::unique_ptr<T>(reinterpret_cast<T*>(value));
+}
+
+CControlBaseFont* AsFont(CControlBase* control) { return dynamic_cast<CControlBaseFont*>(control); }
+
+void ShowIfPresent(CControlBase* control, BOOL show) {
+    if (control) control->ShowControl(show);
+}
+
+}  // namespace
+
+// ---- Address masking -------------------------------------------------------------------------------
+
+namespace shell {
+
+CString MaskAddressBeforeSecondDot(const CString& text, int start) {
+    CString masked = text;
+    int dots = 0;
+    for (int i = 0; i < masked.GetLength(); ++i) {
+        if (masked[i] == u'.') {
+            if (++dots == 2) break;
+            continue;
+        }
+        if (i >= start) masked.SetAt(i, u'*');
+    }
+    return masked;
+}
+
+CString TradeServerAddressPart(const CString& text) {
+    CString part = text.Mid(text.Find(u'.') + 1);
+    part = part.Mid(part.Find(u'.') + 1);
+    const int colon = part.Find(u':');
+    if (colon >= 0) part = part.Left(colon);
+    return u"(" + part + u")";
+}
+
+CString BuildTradeServerStatus(const CString& address, bool connected, const CString& environmentLabel) {
+    CString status = connected ? u"交帳主機連線成功" : u"交帳主機連線異常";
+    CString addressPart = TradeServerAddressPart(address);
+    CString label;
+    if (!environmentLabel.IsEmpty()) {
+        label = u"<#EF0000>" + environmentLabel + u" ";
+        status = u"<#FFFFFF>" + status;
+        addressPart = u"<#EF0000>" + addressPart;
+    }
+    return label + status + addressPart;
+}
+
+}  // namespace shell
+
+using shell::BuildTradeServerStatus;
+using shell::MaskAddressBeforeSecondDot;
+
+// ---- Construction ------------------------------------------------------------------------------------
+
+CQVMainDlg::CQVMainDlg() : CQVDlg(kDefaultDialogTemplate, nullptr, 1) {}
+
+CQVMainDlg::~CQVMainDlg() {
+    ForgetWindow();
+    if (m_nRequestedMode != kMainModeNone) return;
+    CQVApp* app = App();
+    if (!app) return;
+    CWnd* main = AfxGetMainWnd();
+    if (app->Quote().Finish) app->Quote().Finish(main);
+    if (app->IsTradeModuleLoaded() && app->Trade().Finish) app->Trade().Finish(main);
+}
+
+void CQVMainDlg::ForgetWindow() {
+    HWND expected = m_hWnd;
+    if (expected) g_mainWindow.compare_exchange_strong(expected, nullptr);
+}
+
+BOOL CQVMainDlg::AttachMainHandler() {
+    DuiSystem* system = DuiSystem::Instance();
+    SetXmlFile(system->GetXmlFile(m_strSkinName));
+    system->AddDuiDialog(this);
+    const CString settings = platform::GetProgramFolder() + u"\\SYS\\SET\\QV.ini";
+    m_pMainHandler = new CQVMainHandler(this, settings);
+    DuiSystem::RegisterHandler(this, m_pMainHandler, CString(), FALSE);
+    system->CreateNotifyMsgWindow(u"dlg_notifymsg", CString());
+    AddPayloadDiscardHook();
+    CWnd* parent = AfxGetMainWnd();
+    if (parent == this) parent = nullptr;
+    return Create(GetTemplateId(), parent);
+}
+
+BOOL CQVMainDlg::OnInitDialog() {
+    g_mainWindow = m_hWnd;
+    g_mainWindowHandles.insert(m_hWnd);
+    CQVApp* app = App();
+    CWnd* main = AfxGetMainWnd();
+    if (app) {
+        if (m_bRebuild) {
+            if (app->Quote().SetAppMainWnd) app->Quote().SetAppMainWnd(main);
+        } else if (app->Quote().Init) {
+            app->Quote().Init(main);
+        }
+        if (app->IsTradeModuleLoaded() && app->Trade().SetDlgWnd) app->Trade().SetDlgWnd(main);
+    }
+    // The shell dialog's initialisation sets the program icon (128) as both window icons.
+    BOOL result = CQVDlg::OnInitDialog();
+    if (!m_bRebuild && !shell::IsClearOutTimeSet()) shell::InitClearOutTime();
+    return result;
+}
+
+BOOL CQVMainDlg::PreTranslateMessage(MSG* pMsg) {
+    CQVApp* app = App();
+    if (pMsg->hwnd != m_hWnd && app && app->Quote().FromHandlePermanent) {
+        if (CWnd* window = app->Quote().FromHandlePermanent(pMsg->hwnd)) {
+            if (window->PreTranslateMessage(pMsg)) return TRUE;
+        }
+    }
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == 'F' && (::GetKeyState(VK_CONTROL) & 0x8000) &&
+        !(::GetKeyState(VK_SHIFT) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000)) {
+        CControlBase* search = GetControl(CString(u"adnewscat.SearchStock.tab.input"));
+        if (!search) return FALSE;
+        SetFocusControl(search);
+        return TRUE;
+    }
+    return CQVDlg::PreTranslateMessage(pMsg);
+}
+
+LRESULT CQVMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case DUI_WM_TRAY: return OnTrayNotify(wParam, lParam);
+        case WM_SIZE: {
+            LRESULT result = CQVDlg::WindowProc(message, wParam, lParam);
+            LayoutSystemBar();
+            return result;
+        }
+        case WM_DISPLAYCHANGE:
+            OnDisplayChange();
+            return 0;
+        case WM_NCDESTROY:
+            ForgetWindow();
+            return CQVDlg::WindowProc(message, wParam, lParam);
+        default: return CQVDlg::WindowProc(message, wParam, lParam);
+    }
+}
+
+// ---- The window procedure --------------------------------------------------------------------------
+
+LRESULT CQVMainDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 1;
+    if (HandleOwnMessage(message, wParam, lParam, result)) return result;
+    return DefaultChain(message, wParam, lParam);
+}
+
+LRESULT CQVMainDlg::DefaultChain(UINT message, WPARAM wParam, LPARAM lParam) {
+    CQVApp* app = App();
+    if (app) {
+        if (app->Quote().DefWindowProc && app->Quote().DefWindowProc(message, wParam, lParam) != 0) return 1;
+        if (app->IsTradeModuleLoaded() && app->Trade().DefWindowProc &&
+            app->Trade().DefWindowProc(message, wParam, lParam) != 0) {
+            return 1;
+        }
+    }
+    if (HandleAppMessage(message, wParam, lParam)) return 1;
+    return CQVDlg::DefWindowProc(message, wParam, lParam);
+}
+
+void CQVMainDlg::Broadcast(const CString& name, WPARAM wParam, LPARAM lParam) {
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, name, 0, wParam, lParam);
+}
+
+bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    CQVApp* app = App();
+    const bool tradeLoaded = app && app->IsTradeModuleLoaded();
+    const auto w = static_cast<uintptr_t>(wParam);
+    const auto l = static_cast<uintptr_t>(lParam);
+    result = 1;
+    switch (message) {
+        case WM_QV_MODULES_BOTH_A:
+        case WM_QV_MODULES_BOTH_B:
+            if (app && app->Quote().DefWindowProc) app->Quote().DefWindowProc(message, wParam, lParam);
+            if (tradeLoaded && app->Trade().DefWindowProc) app->Trade().DefWindowProc(message, wParam, lParam);
+            return true;
+        case WM_QV_PATCH_NOTE_ADD: Broadcast(u"AddPatchNode", wParam, lParam); return true;
+        case WM_QV_RELOAD_TREE_OVER_TCP:
+            if (m_pMainHandler) {
+                m_pMainHandler->OnDuiMessage(0, u"Reconnect.TCPZRNGetAATree", 0, 0, lParam);
+            } else {
+                delete reinterpret_cast<CQVMainHandler::ReloadCallback*>(l);
+            }
+            return true;
+        case WM_QV_PATCH_NOTE_END: Broadcast(u"EndPatchNode", wParam, lParam); return true;
+        case WM_QV_SYMBOL_SELECTED: OnSymbolSelected(reinterpret_cast<LPCWSTR>(w), wParam, lParam); return true;
+        case WM_QV_GET_ACCOUNTS: {
+            auto* accounts = reinterpret_cast<std::vector<QVAccountRecord>*>(w);
+            if (!tradeLoaded || !accounts || !app->Trade().GetAccount) return true;
+            accounts->clear();
+            std::vector<CUserDetailInfo> list;
+            app->Trade().GetAccount(list);
+            for (const CUserDetailInfo& info : list) {
+                if (info.marketType != "S" && info.marketType != "F") continue;
+                accounts->push_back(QVAccountRecord{
+                    {info.marketType, info.branch, info.account, info.name, info.subAccount, info.trader}});
+            }
+            return true;
+        }
+        case WM_QV_SEND_INVENTORY: {
+            std::unique_ptr<QVAccountRecord> record = Take<QVAccountRecord>(w);
+            if (tradeLoaded && record && app->Trade().SendInventoryStock) {
+                app->Trade().SendInventoryStock(record->texts[1], record->texts[2], record->texts[4],
+                                                reinterpret_cast<HWND>(l));
+            }
+            return true;
+        }
+        case WM_QV_SET_RESTART:
+            if (app) app->SetRestart(TRUE);
+            return true;
+        case WM_QV_MEMBER_CENTER: ShowMemberCenter(); return true;
+        case WM_QV_ERROR_RESTART: {
+            const int answer = DuiSystem::ShowDuiDialog(u"dlg_ErrMsgBox", nullptr, CString(), TRUE, 999, nullptr);
+            if (app) {
+                app->AbortLoginStage();
+                app->CloseBillboardDialog();
+            }
+            if (answer == 1) {
+                PostMessage(WM_QV_SET_RESTART, 0, 0);
+                PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else {
+                PostMessage(DUI_WM_END_DIALOG, 7, 0);
+            }
+            return true;
+        }
+        case WM_QV_GET_PORTFOLIO:
+        case WM_QV_SET_PORTFOLIO: {
+            LPTIMECALLBACK worker = message == WM_QV_GET_PORTFOLIO ? &CQVMainHandler::GetPortfolioProc
+                                                                   : &CQVMainHandler::SetPortfolioProc;
+            // The worker owns the request once it is scheduled; a timer that cannot start frees it here.
+            if (timeSetEvent(1, 1, worker, static_cast<DWORD_PTR>(w), TIME_ONESHOT) == 0) {
+                FreeMainWindowPayload(message, wParam, lParam);
+            }
+            return true;
+        }
+        case WM_QV_AI_SERVER_STATE:
+        case WM_QV_FIFTH_SERVER_STATE:
+        case WM_QV_QUOTE_SERVER_STATE:
+        case WM_QV_TRADE_SERVER_STATE: OnServerState(message, wParam, lParam); return true;
+        case WM_QV_SET_CLOCK: {
+            const auto* text = reinterpret_cast<const CString*>(w);
+            if (text && app) shell::SetSoftwareClock(*text, app->GetTimerQueue(), app->ClockTimer());
+            return true;
+        }
+        case WM_QV_RESTART:
+            PostMessage(WM_QV_SET_RESTART, 0, 0);
+            PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        case WM_QV_HTML_CALLBACK:
+        case WM_QV_QUERY_CALLBACK:
+        case WM_QV_QUERY_CALLBACK_MSG:
+        case WM_QV_SUBSCRIPT_CALLBACK:
+        case WM_QV_EMAIL_CALLBACK:
+        case WM_QV_W1801_CALLBACK: {
+            static const struct {
+                UINT message;
+                const char16_t* name;
+            } kCallbacks[] = {
+                {WM_QV_HTML_CALLBACK, u"tp.html.callback.response"},
+                {WM_QV_QUERY_CALLBACK, u"tp.query.callback.response"},
+                {WM_QV_QUERY_CALLBACK_MSG, u"tp.query.callback.response.msg"},
+                {WM_QV_SUBSCRIPT_CALLBACK, u"tp.subscript.callback.refresh"},
+                {WM_QV_EMAIL_CALLBACK, u"tp.email.callback.response"},
+                {WM_QV_W1801_CALLBACK, u"tp.maindlg.W1801.callback.response"},
+            };
+            for (const auto& row : kCallbacks) {
+                if (row.message == message) Broadcast(row.name, wParam, lParam);
+            }
+            FreeMainWindowPayload(message, wParam, lParam);
+            return true;
+        }
+        case WM_QV_RUN_MODAL: {
+            if (auto* dialog = reinterpret_cast<CDlgBase*>(w)) dialog->DoModal();
+            FreeMainWindowPayload(message, wParam, lParam);
+            return true;
+        }
+        case WM_QV_LOGIN_DONE:
+            if (tradeLoaded && app->Trade().OnLoginDone) app->Trade().OnLoginDone();
+            return true;
+        case WM_QV_ADD_ACCOUNT_REFRESH: Broadcast(u"tp.login.addacc.refresh", wParam, 0); return true;
+        case WM_QV_READ_CLOCK:
+            if (auto* value = reinterpret_cast<int64_t*>(w)) *value = shell::ReadSoftwareClock();
+            return true;
+        case WM_QV_PRODUCT_RELOAD:
+            OnProductReloadRequest();
+            result = DefaultChain(message, wParam, lParam);
+            return true;
+        case WM_QV_FORWARD_1347:
+            ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_FORWARDED_1347, wParam, 0);
+            return true;
+        case WM_QV_CLOUD_DOWN:
+            if (tradeLoaded && app->Trade().GetAccount && app->Trade().SendCloudDown) {
+                std::vector<CUserDetailInfo> accounts;
+                app->Trade().GetAccount(accounts);
+                const auto* text = reinterpret_cast<LPCWSTR>(w);
+                app->Trade().SendCloudDown(accounts, text ? CString(text) : CString(), reinterpret_cast<HWND>(l));
+            }
+            return true;
+        case WM_QV_TREE_RELOAD_RESULT:
+            if (m_pMainHandler) m_pMainHandler->CompletePendingReload(wParam != 0);
+            return true;
+        case WM_QV_FORWARD_1275: ::PostMessage(AppMainWindow(), WM_QV_FORWARDED_1275, 0, 0); return true;
+        case WM_QV_OTHER_CALLBACK:
+            if (w) {
+                Broadcast(u"tp.other.callback.ok", wParam, 0);
+                FreeMainWindowPayload(message, wParam, lParam);
+            } else {
+                Broadcast(u"tp.callback.failed", 0, 0);
+            }
+            return true;
+        case WM_QV_TELEGRAM:
+            // The dispatcher owns the request once it is scheduled; a timer that cannot start frees it.
+            if (l && timeSetEvent(1, 1, &DispatchTelegram, static_cast<DWORD_PTR>(l), TIME_ONESHOT) == 0) {
+                FreeMainWindowPayload(message, wParam, lParam);
+            }
+            result = DefaultChain(message, wParam, lParam);
+            return true;
+        case WM_QV_DROP_PAGE: {
+            std::unique_ptr<QVPagePair> page = Take<QVPagePair>(l);
+            if (auto* panel = reinterpret_cast<CControlBase*>(w); panel && page) {
+                panel->OnDropPage(page->first, page->second);
+            }
+            return true;
+        }
+        case WM_QV_OPEN_RANKING:
+            if (auto* handler = reinterpret_cast<CDuiHandler*>(w)) {
+                handler->OnDuiMessage(0, u"marketdynamics.open.ranking", 0, 0, lParam);
+            }
+            return true;
+        case WM_QV_REFRESH_DIALOGS:
+            if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RefreshAllDuiDialogs();
+            result = DefaultChain(message, wParam, lParam);
+            return true;
+        case WM_QV_CALLBACK_OBJECT:
+            if (w) {
+                Broadcast(u"tp.callback.ok", wParam, 0);
+                FreeMainWindowPayload(message, wParam, lParam);
+            } else {
+                Broadcast(u"tp.callback.failed", 0, 0);
+            }
+            return true;
+        case WM_QV_MESSAGE_BOX: {
+            const auto* args = reinterpret_cast<const QVMessageBoxArgs*>(l);
+            result = args ? CDlgBase::DuiMessageBox(args->parent, args->text, args->title, args->type, args->width,
+                                                    args->height)
+                          : 0;
+            return true;
+        }
+        case WM_QV_ERROR_BOX: {
+            std::unique_ptr<CString> text = Take<CString>(l);
+            CDlgBase::DuiMessageBox(reinterpret_cast<CDuiObject*>(w), text ? *text : CString(), u"訊息通知",
+                                    MB_ICONERROR, 0, 0);
+            return true;
+        }
+        case WM_QV_FORWARD_1282:
+            ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_INVENTORY_REPLY, wParam, 0);
+            return true;
+        case WM_QV_ADD_LOGIN_CA_CHECK: Broadcast(u"tp.addlogin.ca.check", wParam, lParam); return true;
+        case WM_QV_CE_LOGIN_CA_CHECK: Broadcast(u"ce.addlogin.ca.check", wParam, lParam); return true;
+        case WM_QV_CALLED_STOCK_ACCOUNT: Broadcast(u"called.stock.account", wParam, lParam); return true;
+        default: return false;
+    }
+}
+
+LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    for (UINT broadcast : WM_QV_VIEW_BROADCASTS) {
+        if (broadcast == message) {
+            BroadcastMessage(message, wParam, lParam);
+            return 1;
+        }
+    }
+    CQVApp* app = App();
+    const auto w = static_cast<uintptr_t>(wParam);
+    switch (message) {
+        case WM_QV_VIEWS_1197: BroadcastMessage(WM_QV_VIEW_1193, wParam, 1); return 1;
+        case WM_QV_OPEN_NEWS: OpenNews(wParam, lParam); return 1;
+        case WM_QV_NOTHING_1203: return 1;
+        case WM_QV_ORDER_REQUEST: OnOrderRequest(reinterpret_cast<QVOrderRequest*>(w), lParam); return 1;
+        case WM_QV_ORDER_BAR_CLOSE:
+            g_orderBarOpen = false;
+            ToggleOrderBar(FALSE, nullptr);
+            return 1;
+        case WM_QV_EMBEDDED_ORDER_ENTER:
+            ++m_nEmbeddedOrderCount;
+            m_bEmbeddedOrder = true;
+            if (m_pMainHandler) m_pMainHandler->SetBusy(true);
+            return 1;
+        case WM_QV_EMBEDDED_ORDER_LEAVE:
+            if (m_nEmbeddedOrderCount > 0) --m_nEmbeddedOrderCount;
+            if (m_nEmbeddedOrderCount > 0) return 1;
+            m_bEmbeddedOrder = false;
+            if (m_pMainHandler) m_pMainHandler->SetBusy(false);
+            return 1;
+        case WM_QV_ORDER_RECORD_DROP: FreeMainWindowPayload(message, wParam, lParam); return 1;
+        case WM_QV_PRODUCT_RELOAD_DONE: OnProductReloadDone(wParam, lParam); return 1;
+        case WM_QV_ORDER_BAR_SHOW: ShowOrderBar(); return 1;
+        case WM_QV_LAYOUT_WITHOUT_ORDER: SetFullLayoutPosition(false); return 1;
+        case WM_QV_LAYOUT_WITH_ORDER: SetFullLayoutPosition(true); return 1;
+        case WM_QV_NOTICE_BOX:
+            CDlgBase::DuiMessageBox(reinterpret_cast<CDlgBase*>(w), reinterpret_cast<LPCWSTR>(lParam), u"訊息通知", 0);
+            return 1;
+        case WM_QV_JUMP_POINT_LIST:
+            // The quote detail window that takes the list is not part of the program yet: the text is
+            // only freed.
+            FreeMainWindowPayload(message, wParam, lParam);
+            return 1;
+        case WM_QV_SYMBOL_TITLE:
+            if (CControlBaseFont* title = AsFont(g_symbolTitleControl.Get())) {
+                title->SetTitleAndRedraw(CString(reinterpret_cast<LPCWSTR>(w)));
+            }
+            PostMessage(WM_QV_SYMBOL_CHANGED, wParam, lParam);
+            return 1;
+        case WM_QV_SET_SYMBOL_CONTROL: g_quoteSymbolControl = reinterpret_cast<CControlBase*>(w); return 1;
+        case WM_QV_SET_SYMBOL_TITLE_CONTROL: g_symbolTitleControl = reinterpret_cast<CControlBase*>(w); return 1;
+        case WM_QV_STOCK_DETAIL:
+        case WM_QV_FUTURES_DETAIL:
+            m_quoteDetailOwner = wParam;
+            ShowQuoteDetail(message == WM_QV_STOCK_DETAIL ? u"S" : u"F", lParam);
+            return 1;
+        case WM_QV_FUZZY_VIEW_1:
+        case WM_QV_FUZZY_VIEW_3:
+            if (app && app->Quote().ControlFUZZYVIew) {
+                app->Quote().ControlFUZZYVIew(reinterpret_cast<CDuiEdit*>(w), lParam,
+                                              message == WM_QV_FUZZY_VIEW_1 ? 1 : 3);
+            }
+            return 1;
+        case WM_QV_STOCK_PROFILE:
+            if (app && app->IsTradeModuleLoaded() && app->Trade().SetAllStockProfile) {
+                app->Trade().SetAllStockProfile(app->Quote().GetAllStockProfile ? app->Quote().GetAllStockProfile()
+                                                                                : nullptr);
+            }
+            return 1;
+        case WM_QV_PRICE_STEP_UP:
+        case WM_QV_PRICE_STEP_DOWN:
+            // Stepping the order price belongs to the quote detail window, which is not part of the
+            // program yet.
+            return 1;
+        case WM_QV_TRADE_QUERY: OpenTradeQuery(lParam); return 1;
+        default: return 0;
+    }
+}
+
+void CQVMainDlg::BroadcastMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    CQVApp* app = App();
+    if (!app) return;
+    for (CWnd* view : app->Views()) {
+        if (view && view->GetSafeHwnd()) ::PostMessage(view->GetSafeHwnd(), message, wParam, lParam);
+    }
+}
+
+void CQVMainDlg::ShowMemberCenter() {
+    // The member centre window is not part of the program yet.
+}
+
+void CQVMainDlg::ShowQuoteDetail(const CString&, LPARAM) {
+    // The quote detail window is not part of the program yet.
+}
+
+// ---- Rows with more to do ----------------------------------------------------------------------------
+
+void CQVMainDlg::OnSymbolSelected(LPCWSTR symbol, WPARAM wParam, LPARAM lParam) {
+    if (CControlBase* control = g_quoteSymbolControl.Get()) {
+        if (CControlBaseFont* font = AsFont(control)) font->SetTitleAndRedraw(symbol ? CString(symbol) : CString());
+        control->SetControlFocus(TRUE);
+        CDlgBase* dialog = control->GetParentDialog(TRUE);
+        if (CDuiHandler* handler = dialog ? dialog->GetDuiHandler() : nullptr) handler->OnSymbolSelected();
+        PostMessage(WM_QV_SYMBOL_CHANGED, wParam, lParam);
+    }
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (CDlgBase* detail = system ? system->GetDuiDialogByKeyword(u"dlg_quotesdetail") : nullptr) {
+        if (detail->GetSafeHwnd()) detail->PostMessage(DUI_WM_END_DIALOG, 2, 0);
+    }
+}
+
+void CQVMainDlg::OnProductReloadRequest() {
+    CQVApp* app = App();
+    if (app) app->m_bProductReloadRequested = true;
+    SetAATreeTimestamp(u"00000000000000");
+    const int answer =
+        ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確認]會短暫斷線\n花費數秒鐘進行商品重載。", u"訊息", 1);
+    if (answer != 1) return;
+    WriteModuleLog(u'M', u"使用者按下「重載商品資訊」");
+    auto done = std::make_unique<ProductReloadCallback>([](bool ok) {
+        WarnProductDataIncomplete(ok, [] {
+            if (CQVApp* current = GetQVApp()) current->m_bProductReloadRequested = false;
+        });
+    });
+    ReloadProductTree(m_hWnd, std::move(done));
+}
+
+void CQVMainDlg::OnProductReloadDone(WPARAM wParam, LPARAM lParam) {
+    CQVApp* app = App();
+    if (app && app->m_bProductReloadRequested) {
+        app->m_bProductReloadRequested = false;
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        CString stamp;
+        stamp.Format(u"[%04d/%02d/%02d] %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                     now.wSecond);
+        CString text;
+        text.Format(u"%s\n\n商品重載完成!", stamp);
+        ShowDuiMessageBox(text, u"訊息通知", 0);
+        WriteModuleLog(u'M', u"商品重載成功!");
+    }
+    BroadcastMessage(WM_QV_RELOAD_DONE_TO_VIEWS, wParam, lParam);
+}
+
+void CQVMainDlg::OpenNews(WPARAM wParam, LPARAM lParam) {
+    DuiSystem* system = DuiSystem::Instance();
+    if (!system->GetDuiDialogByName(u"dlg_news")) {
+        DuiSystem::ShowDuiDialog(u"dlg_news", this, CString(), FALSE, 999, nullptr);
+    }
+    CDlgBase* news = system->GetDuiDialogByName(u"dlg_news");
+    auto* body = news ? dynamic_cast<CDuiNativeWnd*>(news->GetControl(CString(u"view_newsbody"))) : nullptr;
+    CWnd* view = body ? body->GetNativeWnd() : nullptr;
+    if (view && view->GetSafeHwnd()) ::PostMessage(view->GetSafeHwnd(), WM_QV_PATCH_NOTE_ADD, wParam, lParam);
+}
+
+void CQVMainDlg::OpenTradeQuery(LPARAM kind) {
+    static const struct {
+        const char16_t* name;
+        const char16_t* xml;
+    } kWindows[] = {
+        {u"Win_stock_trade_query", u"win_stock_trade_query"},
+        {u"Win_fo_trade_query", u"win_fo_trade_query"},
+        {u"Win_sub_trade_query", u"win_sub_trade_query"},
+    };
+    if (kind < 0 || kind > 2) return;
+    DuiSystem* system = DuiSystem::Instance();
+    CDlgBase* dialog = system->GetDuiDialogByName(kWindows[kind].name);
+    if (!dialog) {
+        const CString file = system->GetXmlFile(kWindows[kind].xml);
+        dialog = DuiSystem::CreateDuiDialog(file, nullptr, kWindows[kind].name, FALSE, 0, TRUE);
+        if (!dialog) return;
+    }
+    dialog->ShowWindow(SW_SHOWNORMAL);
+    dialog->SetFocus();
+    Broadcast(u"TradeQuery.ChangeTable", static_cast<WPARAM>(kind), 0);
+}
+
+// ---- Connection status ---------------------------------------------------------------------------------
+
+void CQVMainDlg::OnServerState(UINT message, WPARAM wParam, LPARAM lParam) {
+    checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+    const int connected = wParam != 0 ? 1 : 0;
+    switch (message) {
+        case WM_QV_AI_SERVER_STATE:
+        case WM_QV_FIFTH_SERVER_STATE: {
+            std::unique_ptr<CStringA> address = Take<CStringA>(static_cast<uintptr_t>(lParam));
+            const CString text =
+                u"(" + MaskAddressBeforeSecondDot(address ? Utf16OfAnsi(*address) : CString(), 0) + u")";
+            if (message == WM_QV_AI_SERVER_STATE) {
+                checkconnect::SetCheckFlag(check.ai_ok, connected);
+                check.ai = text;
+            } else {
+                checkconnect::SetCheckFlag(check.hwz_ok, connected);
+                check.hwz = text;
+            }
+            break;
+        }
+        case WM_QV_QUOTE_SERVER_STATE: {
+            // The index comes from a module: one outside the list selects no server.
+            const bool known = ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+                if (lParam < 0 || lParam >= static_cast<LPARAM>(records.info.quote_servers.GetSize())) return false;
+                records.info.quote_server_index = static_cast<int>(lParam);
+                return true;
+            });
+            CString server;
+            if (known) {
+                ZRN::ReadServiceRecords([&](const ZRN::ConstServiceRecords& records) {
+                    const ZRN::_quote_server& entry = records.info.quote_servers[static_cast<int>(lParam)];
+                    server.Format(u"%s:%d", entry.host, entry.port);
+                    return 0;
+                });
+            }
+            const CString text = u"(" + MaskAddressForLog(server) + u")";
+            checkconnect::SetCheckFlag(check.quote_ok, connected);
+            check.quote = text;
+            CString line;
+            line.Format(u"更新kelp斷連線狀態 IPPort=%s, connect=%d", text, static_cast<int>(wParam));
+            WriteModuleLog(u'E', line);
+            break;
+        }
+        case WM_QV_TRADE_SERVER_STATE: {
+            std::unique_ptr<CString> address = Take<CString>(static_cast<uintptr_t>(wParam));
+            const CString text = address ? *address : CString();
+            const bool isConnected = lParam != 0;
+            checkconnect::SetCheckFlag(check.trade_ok, isConnected ? 1 : 0);
+            UpdateTradeServerStatus(text, isConnected);
+            check.trade = MaskAddressBeforeSecondDot(text, 1);
+            break;
+        }
+        default: return;
+    }
+    PublishConnectionState();
+}
+
+void CQVMainDlg::UpdateTradeServerStatus(const CString& address, bool connected) {
+    if (connected) {
+        ShowIfPresent(GetControl(CString(u"status.bk")), FALSE);
+        Broadcast(u"TradeQuery.Update", 0, 0);
+    } else {
+        ShowIfPresent(GetControl(CString(u"status.bk")), TRUE);
+    }
+    const CString label = CSingletonManager::Instance()->GetInstance<CConnectEnvironment>()->GetEnvironmentLabel();
+    if (CControlBaseFont* status = AsFont(GetControl(CString(u"status.text")))) {
+        status->SetTitleAndRedraw(BuildTradeServerStatus(address, connected, label));
+    }
+}
+
+// ---- Order bar and layout --------------------------------------------------------------------------------
+
+void CQVMainDlg::OnOrderRequest(QVOrderRequest* pRequest, LPARAM origin) {
+    if (GetControl(CString(u"layout_lite"))) {
+        DuiSystem* system = DuiSystem::Instance();
+        DuiSystem::CreateDuiDialog(system->GetXmlFile(u"win_stock_order"), nullptr, u"Win_Stock_order", FALSE, 0, TRUE);
+        PostOrFree(AppMainWindow(), WM_QV_ORDER_TO_MODULE, reinterpret_cast<WPARAM>(pRequest), 0);
+        return;
+    }
+    if (m_bEmbeddedOrder && origin != 1) {
+        PostOrFree(m_hWnd, WM_QV_ORDER_TO_MODULE, reinterpret_cast<WPARAM>(pRequest), 0);
+        return;
+    }
+    g_orderBarOpen = true;
+    ToggleOrderBar(TRUE, pRequest);
+}
+
+void CQVMainDlg::ToggleOrderBar(BOOL bShow, QVOrderRequest* pRequest) {
+    if (bShow) {
+        if (pRequest && !pRequest->texts[5].empty()) PostMessage(WM_QV_LAYOUT_WITH_ORDER, 0, 0);
+        if (GetControl(CString(kOrderBar))) {
+            PostMessage(WM_QV_ORDER_BAR_SHOW, 0, 0);
+            PostOrFree(m_hWnd, WM_QV_ORDER_TO_MODULE, reinterpret_cast<WPARAM>(pRequest), 0);
+        } else {
+            // Without an order bar nobody takes the request.
+            delete pRequest;
+        }
+        return;
+    }
+    if (CControlBaseFont* button = AsFont(GetControl(CString(kOrderButton)))) {
+        button->SetTitleAndRedraw(u"開啟下單");
+        button->SetSkinAttribute(u"IDB_BT_OPENORDER", FALSE);
+        button->UpdateControl(TRUE);
+    }
+    ShowIfPresent(GetControl(CString(kOrderBar)), FALSE);
+}
+
+void CQVMainDlg::ShowOrderBar() {
+    if (CControlBase* bar = GetControl(CString(kOrderBar)); bar && !bar->GetVisible()) bar->ShowControl(TRUE);
+    if (CControlBaseFont* button = AsFont(GetControl(CString(kOrderButton)))) {
+        button->SetTitleAndRedraw(u"關閉下單");
+        button->SetSkinAttribute(u"IDB_BT_CLOSEORDER", FALSE);
+        button->UpdateControl(TRUE);
+    }
+}
+
+void CQVMainDlg::SetFullLayoutPosition(bool withOrderBar) {
+    CControlBase* layout = GetControl(CString(kLayoutFull));
+    if (!layout || m_nDialogMode == kMainModeLite) return;
+    const int top = m_nDialogMode == kMainModeFull ? 75 : 40;
+    CString pos;
+    pos.Format(u"3,%d,-3,%d", top, withOrderBar ? -176 : -33);
+    layout->SetPos(pos);
+    layout->RefreshPosition();
+    layout->UpdateControl(TRUE);
+}
+
+// ---- Lite window, tray, display --------------------------------------------------------------------------
+
+void CQVMainDlg::ExpandLiteWindow() {
+    CRect rc;
+    GetWindowRect(&rc);
+    const int maxWidth = GetMaxSize().cx;
+    if (rc.Width() >= maxWidth) return;
+    MONITORINFO info{};
+    info.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
+    // One UI thread owns every window, so taking the foreground needs no input attaching.
+    ShowWindow(SW_SHOWNORMAL);
+    SetWindowPos(HWND_NOTOPMOST, info.rcWork.right - maxWidth, 0, maxWidth, rc.Height(), SWP_SHOWWINDOW);
+    SetForegroundWindow();
+    SetLiteCollapsed(false);
+    for (const char16_t* name : {u"button.close", u"button.max.lite", u"button.min", u"button.skin", u"title"}) {
+        ShowIfPresent(GetBaseControl(CString(name)), TRUE);
+    }
+    ShowIfPresent(GetControl(CString(u"dlg.mode.btn")), TRUE);
+    ShowIfPresent(GetControl(CString(u"layout_lite")), TRUE);
+    ShowIfPresent(GetControl(CString(u"expand.lite.popup")), FALSE);
+}
+
+void CQVMainDlg::OnMouseMove(UINT nFlags, CPoint point) {
+    // The dialog's own mouse tracking (leave and hover) is on from the first move.
+    if (m_nDialogMode == kMainModeLite && GetBaseControl(CString(kLiteMaxButton)) && IsLiteCollapsed()) {
+        CRect client;
+        GetClientRect(&client);
+        if (client.PtInRect(point)) ExpandLiteWindow();
+    }
+    CQVDlg::OnMouseMove(nFlags, point);
+}
+
+LRESULT CQVMainDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
+    switch (static_cast<UINT>(lParam)) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (m_nDialogMode == kMainModeLite) {
+                if (GetBaseControl(CString(kLiteMaxButton)) && IsLiteCollapsed()) {
+                    ExpandLiteWindow();
+                } else {
+                    ShowWindow(SW_SHOWNORMAL);
+                }
+            } else {
+                SetForegroundWindow();
+                ShowWindow(SW_SHOWMAXIMIZED);
+                UpdateWindow();
+                BringWindowToTop();
+            }
+            break;
+        case WM_RBUTTONUP:
+            if (m_pMainHandler) m_pMainHandler->SaveLayoutState();
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+void CQVMainDlg::OnDisplayChange() {
+    CDlgBase::OnDisplayChange();
+    MONITORINFO info{};
+    info.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
+    CString line;
+    line.Format(u"螢幕解析改變(%d x %d)", static_cast<int>(info.rcMonitor.right - info.rcMonitor.left),
+                static_cast<int>(info.rcMonitor.bottom - info.rcMonitor.top));
+    WriteModuleLog(u'M', line);
+}
+
+// ---- System bar ------------------------------------------------------------------------------------------
+
+namespace {
+
+struct HiddenButton {
+    CString title;
+    CString name;
+    CString action;
+};
+
+CString BuildMoreMenuXml(const std::vector<HiddenButton>& buttons) {
+    CString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n";
+    xml += u"<menu title=\"Menu\" width=\"150\" item-height=\"25\" framesize=\"30\" left=\"30\" frame-width=\"0\" "
+           u"img-popuparrow=\"skin:IDB_ICON_ARROW\" >\n";
+    for (const HiddenButton& button : buttons) {
+        CString item;
+        if (button.action.IsEmpty()) {
+            item.Format(u"<menuitem name=\"%s\" title=\"%s\" taskmsg=\"1\" />\n", button.name, button.title);
+        } else if (button.action.Left(5) == u"menu:") {
+            item.Format(u"<menuitem name=\"%s\" title=\"%s\" >\n", button.name, button.title);
+            CString sub;
+            sub.Format(u"<menuitem menu=\"%s\" />\n", button.action.Mid(5));
+            item += sub + u"</menuitem>\n";
+        } else {
+            item.Format(u"<menuitem name=\"%s\" title=\"%s\" action=\"%s\" />\n", button.name, button.title,
+                        button.action);
+        }
+        xml += item;
+    }
+    xml += u"</menu>\n";
+    return xml;
+}
+
+bool IsTag(CControlBase* control, const char16_t* tag) { return CString(control->GetClassName()) == tag; }
+
+}  // namespace
+
+void CQVMainDlg::LayoutSystemBar() {
+    auto* panel = dynamic_cast<CDuiPanel*>(GetControl(CString(kSystemBar)));
+    if (!panel) return;
+    CControlBase* more = m_pMoreButton.Get();
+    if (!more && !m_bMoreButtonTried) {
+        m_bMoreButtonTried = true;
+        if (CControlBase* created = panel->CreateControl(u"textbtn")) {
+            created->SetAttribute(u"name", kMoreButton, TRUE);
+            created->SetAttribute(u"title", u"更多", TRUE);
+            created->SetAttribute(u"crtext", u"A3AEB2", TRUE);
+            created->SetAttribute(u"font", u"big-16", TRUE);
+            created->SetAttribute(u"show", u"0", TRUE);
+            panel->AddControl(created);
+            m_pMoreButton = created;
+            more = created;
+        }
+    }
+    const int margin = m_nDialogMode == kMainModeSingleLine ? 50 : 45;
+    const CRect panelRect = panel->GetRect();
+    const int right = panelRect.right;
+    // The last candidate is the last child before the "more" button.
+    CControlBase* lastCandidate = nullptr;
+    for (const auto& child : panel->GetControls()) {
+        if (child.get() == more) break;
+        lastCandidate = child.get();
+    }
+    bool overflow = false;
+    int largestRight = panelRect.left;
+    std::vector<HiddenButton> hidden;
+    for (const auto& owned : panel->GetControls()) {
+        CControlBase* child = owned.get();
+        if (child == more) continue;
+        const bool text = IsTag(child, u"textbtn");
+        if (!text && !IsTag(child, u"imgbtn")) continue;
+        const CRect rc = child->GetRect();
+        if (rc.right + margin <= right) {
+            child->ShowControl(TRUE);
+            largestRight = std::max(largestRight, static_cast<int>(rc.right));
+            continue;
+        }
+        if (child == lastCandidate && !overflow && rc.right < right) {
+            child->ShowControl(TRUE);
+            continue;
+        }
+        child->ShowControl(FALSE);
+        overflow = true;
+        if (text) {
+            HiddenButton button;
+            if (CControlBaseFont* font = AsFont(child)) button.title = font->GetTitle();
+            button.name = child->GetName();
+            button.action = child->GetAction();
+            if (button.name == u"systembar_youtube" && button.title.IsEmpty()) button.title = u"岩鷺兄弟教你用";
+            hidden.push_back(button);
+        }
+    }
+    m_strSystemBarMenu.Empty();
+    if (!overflow) {
+        if (more) more->ShowControl(FALSE);
+        return;
+    }
+    if (more) {
+        const int x = largestRight + 5 - panelRect.left;
+        const bool compact = m_nDialogMode == kMainModeSingleLine || m_nDialogMode == kMainModeLite;
+        more->SetAttribute(u"font", compact ? u"big-16" : u"big-18", FALSE);
+        CString pos;
+        pos.Format(compact ? u"%d,0,%d,-0" : u"%d,0,%d,25", x, x + margin);
+        more->SetPos(pos);
+        more->RefreshPosition();
+        more->ShowControl(TRUE);
+    }
+    m_strSystemBarMenu = BuildMoreMenuXml(hidden);
+    if (CDuiHandler* handler = panel->GetDuiHandler()) handler->SetName(m_strSystemBarMenu);
+}
+
+// ---- Process-wide values -----------------------------------------------------------------------------
+
+namespace shell {
+
+HWND CurrentMainDlgWindow() {
+    HWND window = g_mainWindow.load();
+    return window && ::IsWindow(window) ? window : nullptr;
+}
+
+bool IsOrderBarOpen() { return g_orderBarOpen; }
+void SetOrderBarOpen(bool open) { g_orderBarOpen = open; }
+
+CControlBase* QuoteSymbolControl() { return g_quoteSymbolControl.Get(); }
+CControlBase* SymbolTitleControl() { return g_symbolTitleControl.Get(); }
+
+void ResetMainWindowStateForTesting() {
+    g_orderBarOpen = false;
+    g_quoteSymbolControl.Reset();
+    g_symbolTitleControl.Reset();
+    g_mainWindow = nullptr;
+}
+
+}  // namespace shell
