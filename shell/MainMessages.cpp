@@ -6,6 +6,8 @@
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
 #include "service/Telegram.h"
+#include "shell/QVDlg.h"
+#include "shell/ServiceWorkers.h"
 
 QVOrderRequest MakeDefaultOrderRequest() {
     QVOrderRequest request;
@@ -31,6 +33,10 @@ void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto l = static_cast<uintptr_t>(lParam);
     switch (message) {
         case WM_QV_SEND_INVENTORY: Delete<QVAccountRecord>(w); break;
+        case WM_SHELL_RELOAD_TREE_OVER_TCP: Delete<ProductReloadCallback>(l); break;
+        case WM_QV_PORTFOLIO_REPLY:
+        case WM_QV_PORTFOLIO_SAVED: Delete<CStringA>(w); break;
+        case WM_QV_ERROR_TEXT: Delete<CString>(w); break;
         case WM_QV_GET_PORTFOLIO:
         case WM_QV_SET_PORTFOLIO:
         case WM_QV_JUMP_POINT_LIST: Delete<CString>(w); break;

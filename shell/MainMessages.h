@@ -20,9 +20,9 @@
 class CDuiObject;
 
 // ---- First table (the main window's own rows) -------------------------------------------------------
+// The product-tree reload messages (1191, 1178, 1301, 1310) are the service workers' (shell/ServiceWorkers.h).
 constexpr UINT WM_QV_MODULES_BOTH_A = WM_USER + 137;        // 1161: to both modules, results ignored
 constexpr UINT WM_QV_PATCH_NOTE_ADD = WM_USER + 163;        // 1187: broadcast "AddPatchNode"
-constexpr UINT WM_QV_RELOAD_TREE_OVER_TCP = WM_USER + 167;  // 1191: lParam heap reload callback or 0
 constexpr UINT WM_QV_PATCH_NOTE_END = WM_USER + 170;        // 1194: broadcast "EndPatchNode"
 constexpr UINT WM_QV_SYMBOL_SELECTED = WM_USER + 186;       // 1210: wParam symbol text (LPCWSTR)
 constexpr UINT WM_QV_SYMBOL_CHANGED = WM_USER + 198;        // 1222: reposted to the modules
@@ -40,9 +40,7 @@ constexpr UINT WM_QV_FIFTH_SERVER_STATE = WM_USER + 271;    // 1295: wParam flag
 constexpr UINT WM_QV_QUOTE_SERVER_STATE = WM_USER + 272;    // 1296: wParam flag, lParam server index
 constexpr UINT WM_QV_SET_CLOCK = WM_USER + 275;             // 1299: wParam CString* (sent)
 constexpr UINT WM_QV_CLOCK_TICK = WM_USER + 276;            // 1300: wParam CString*, lParam std::tm* (sent)
-constexpr UINT WM_QV_TREE_RELOADED_SENT = WM_USER + 277;    // 1301: sent by the tree reload
 constexpr UINT WM_QV_RESTART = WM_USER + 280;               // 1304
-constexpr UINT WM_QV_TREE_RELOADED_TOO = WM_USER + 286;     // 1310: posted by the tree reload
 constexpr UINT WM_QV_HTML_CALLBACK = WM_USER + 287;         // 1311: heap CString, heap CStringA
 constexpr UINT WM_QV_QUERY_CALLBACK = WM_USER + 288;        // 1312: heap std::vector<CStringA>, heap CStringA
 constexpr UINT WM_QV_QUERY_CALLBACK_MSG = WM_USER + 289;    // 1313: heap CString, heap CStringA

@@ -261,11 +261,11 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             if (tradeLoaded && app->Trade().DefWindowProc) app->Trade().DefWindowProc(message, wParam, lParam);
             return true;
         case WM_QV_PATCH_NOTE_ADD: Broadcast(u"AddPatchNode", wParam, lParam); return true;
-        case WM_QV_RELOAD_TREE_OVER_TCP:
+        case WM_SHELL_RELOAD_TREE_OVER_TCP:
             if (m_pMainHandler) {
                 m_pMainHandler->OnDuiMessage(0, u"Reconnect.TCPZRNGetAATree", 0, 0, lParam);
             } else {
-                delete reinterpret_cast<CQVMainHandler::ReloadCallback*>(l);
+                FreeMainWindowPayload(message, wParam, lParam);
             }
             return true;
         case WM_QV_PATCH_NOTE_END: Broadcast(u"EndPatchNode", wParam, lParam); return true;
@@ -440,6 +440,12 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_QV_FORWARD_1282:
             ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_INVENTORY_REPLY, wParam, 0);
+            return true;
+        case WM_QV_ORDER_TO_MODULE:
+            // A module that takes the order request answers nonzero and owns it from then on; a request
+            // that no module takes would be lost, so it is freed here.
+            result = DefaultChain(message, wParam, lParam);
+            if (result == 0) FreeMainWindowPayload(message, wParam, lParam);
             return true;
         case WM_QV_ADD_LOGIN_CA_CHECK: Broadcast(u"tp.addlogin.ca.check", wParam, lParam); return true;
         case WM_QV_CE_LOGIN_CA_CHECK: Broadcast(u"ce.addlogin.ca.check", wParam, lParam); return true;

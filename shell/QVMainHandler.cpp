@@ -323,9 +323,9 @@ void CQVMainHandler::ReloadTreeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
     CString code, error;
     const bool ok = TCPZRNGetAATree(code, error) && DownloadTreeFiles();
     HWND main = shell::CurrentMainDlgWindow();
-    if (main) ::SendMessage(main, WM_QV_TREE_RELOADED_SENT, 0, 0);
+    if (main) ::SendMessage(main, WM_SHELL_TREE_RELOADED_SENT, 0, 0);
     PostToMainWindow(WM_SHELL_TREE_RELOADED, 0, 0);
-    const bool posted = PostToMainWindow(WM_QV_TREE_RELOADED_TOO, 0, 0);
+    const bool posted = PostToMainWindow(WM_SHELL_TREE_RELOADED_TOO, 0, 0);
     CString line;
     line.Format(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗");
     shell::WriteQuoteLog(u'M', line);

@@ -12,13 +12,14 @@
 #include "dui/core/DuiHandler.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+#include "shell/ServiceWorkers.h"
 
 class CQVMainDlg;
 
 class CQVMainHandler : public CDuiHandler {
 public:
     // The result callback of a tree reload that a module hands over (Reconnect.TCPZRNGetAATree).
-    using ReloadCallback = std::function<void(bool ok)>;
+    using ReloadCallback = ProductReloadCallback;
 
     // `settingsFile`: the program folder's "SYS\SET\QV.ini" (background skin settings).
     CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile);

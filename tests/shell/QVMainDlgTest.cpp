@@ -1,0 +1,380 @@
+// The main window on the real skin with a recording module (the application's module entry points are
+// the test's functions, which record what they receive): its private messages with heap payloads
+// (freed on every path, also when the window is gone before they are handled, which the sanitizer
+// run checks), the default chain through both modules, the rebuild after a layout switch, the order
+// bar and layout positions, and the status texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dui/controls/DuiButton.h"
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DuiHandler.h"
+#include "dui/core/DuiMessageBox.h"
+#include "service/CheckConnect.h"
+#include "shell/MainMessages.h"
+#include "shell/QVMainDlg.h"
+#include "shell/QVMainHandler.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+int g_quoteAnswer = 0;
+int g_tradeAnswer = 0;
+
+std::string Number(uintptr_t value) { return std::to_string(value); }
+
+// ---- The recording module ----
+int QuoteDefWindowProc(UINT message, WPARAM, LPARAM) {
+    if (message >= WM_USER) g_calls.push_back("quote " + Number(message));
+    return g_quoteAnswer;
+}
+int TradeDefWindowProc(UINT message, WPARAM, LPARAM) {
+    if (message >= WM_USER) g_calls.push_back("trade " + Number(message));
+    return g_tradeAnswer;
+}
+int QuoteCreateDialog(UINT message, WPARAM, LPARAM) {
+    if (message >= WM_USER) g_calls.push_back("quote dialogs " + Number(message));
+    return 0;
+}
+void QuoteInit(CWnd*) { g_calls.push_back("QVDlg_Init"); }
+void QuoteSetAppMainWnd(CWnd*) { g_calls.push_back("QVDlg_SetAppMainWnd"); }
+void QuoteFinish(CWnd*) { g_calls.push_back("QVDlg_Finish"); }
+void TradeSetDlgWnd(CWnd*) { g_calls.push_back("Ordrix_SetDlgWnd"); }
+void TradeFinish(CWnd*) { g_calls.push_back("Ordrix_Finish"); }
+int QuoteSetZRNInfo(ZRN::_ZRN&, checkconnect::_checkConnect&) {
+    g_calls.push_back("QVDlg_SetZRNInfo");
+    return 0;
+}
+void TradeGetAccount(std::vector<CUserDetailInfo>& accounts) {
+    for (const char* type : {"S", "X", "F"}) {
+        CUserDetailInfo info;
+        info.marketType = type;
+        info.branch = "9A00";
+        info.account = std::string("acc-") + type;
+        info.name = "name";
+        info.subAccount = "sub";
+        info.trader = "trader";
+        accounts.push_back(info);
+    }
+}
+void TradeSendInventory(std::string text2, std::string text3, std::string text5, HWND) {
+    g_calls.push_back("inventory " + text2 + "|" + text3 + "|" + text5);
+}
+
+class RecordingModuleApp : public CQVApp {
+public:
+    void Connect(bool tradeLoaded) {
+        m_quote.DefWindowProc = &QuoteDefWindowProc;
+        m_quote.CreateDialog = &QuoteCreateDialog;
+        m_quote.Init = &QuoteInit;
+        m_quote.SetAppMainWnd = &QuoteSetAppMainWnd;
+        m_quote.Finish = &QuoteFinish;
+        m_quote.SetZRNInfo = &QuoteSetZRNInfo;
+        m_trade.module = tradeLoaded ? reinterpret_cast<HMODULE>(this) : nullptr;
+        m_trade.DefWindowProc = &TradeDefWindowProc;
+        m_trade.SetDlgWnd = &TradeSetDlgWnd;
+        m_trade.Finish = &TradeFinish;
+        m_trade.GetAccount = &TradeGetAccount;
+        m_trade.SendInventoryStock = &TradeSendInventory;
+    }
+    ~RecordingModuleApp() override { m_trade.module = nullptr; }
+};
+
+// Records every DUI message broadcast to the handlers.
+class BroadcastRecorder : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString strName, UINT, WPARAM wParam, LPARAM) override {
+        g_calls.push_back("broadcast " + strName.ToUtf8() + " " + Number(wParam != 0));
+        return 0;
+    }
+};
+
+// A payload of 1377 that counts its destruction.
+int g_objectsDeleted = 0;
+class CountedObject : public CQVHeapObject {
+public:
+    ~CountedObject() override { ++g_objectsDeleted; }
+};
+
+class QVMainDlgTest : public ShellProgramTest {
+protected:
+    void SetUp() override {
+        ShellProgramTest::SetUp();
+        g_calls.clear();
+        g_quoteAnswer = g_tradeAnswer = 0;
+        g_objectsDeleted = 0;
+        shell::ResetMainWindowStateForTesting();
+        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
+        DuiSystem::SetDlgBuilder(&app_);
+        app_.Connect(true);
+        SetDuiMessageBoxRunner([](const DuiMessageBoxRequest&) { return IDOK; });
+    }
+    void TearDown() override {
+        SetDuiMessageBoxRunner(nullptr);
+        app_.m_pMainWnd = nullptr;
+        ShellProgramTest::TearDown();
+    }
+
+    CQVMainDlg* Build(int mode, bool rebuild) {
+        static const char16_t* const kSkins[] = {u"dlg_main", u"dlg_main_single_line", u"dlg_main_lite"};
+        auto* dialog = new CQVMainDlg;
+        dialog->m_nDialogMode = mode;
+        dialog->m_strSkinName = kSkins[mode];
+        dialog->m_bRebuild = rebuild;
+        app_.m_pMainWnd = dialog;
+        EXPECT_TRUE(dialog->AttachMainHandler());
+        return dialog;
+    }
+    void Close(CQVMainDlg* dialog) {
+        DuiSystem::Instance()->RemoveDuiDialog(dialog);
+        app_.m_pMainWnd = nullptr;
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    void RecordBroadcasts() { DuiSystem::Instance()->AddDuiHandler(new BroadcastRecorder); }
+
+    RecordingModuleApp app_;
+};
+
+TEST_F(QVMainDlgTest, HeapPayloadRowsBroadcastAndFreeTheirPayloads) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    RecordBroadcasts();
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<std::string> calls;
+    };
+    auto text = [](const char16_t* value) { return reinterpret_cast<uintptr_t>(new CString(value)); };
+    auto narrow = [](const char* value) { return reinterpret_cast<uintptr_t>(new CStringA(value)); };
+    const Case cases[] = {
+        {WM_QV_HTML_CALLBACK, text(u"a"), static_cast<LPARAM>(narrow("b")), {"broadcast tp.html.callback.response 1"}},
+        {WM_QV_QUERY_CALLBACK, reinterpret_cast<uintptr_t>(new std::vector<CStringA>{"x", "y"}),
+         static_cast<LPARAM>(narrow("b")), {"broadcast tp.query.callback.response 1"}},
+        {WM_QV_QUERY_CALLBACK_MSG, text(u"a"), static_cast<LPARAM>(narrow("b")),
+         {"broadcast tp.query.callback.response.msg 1"}},
+        {WM_QV_SUBSCRIPT_CALLBACK, text(u"a"), static_cast<LPARAM>(narrow("b")),
+         {"broadcast tp.subscript.callback.refresh 1"}},
+        {WM_QV_EMAIL_CALLBACK, text(u"a"), static_cast<LPARAM>(narrow("b")), {"broadcast tp.email.callback.response 1"}},
+        {WM_QV_W1801_CALLBACK, text(u"a"), static_cast<LPARAM>(text(u"b")),
+         {"broadcast tp.maindlg.W1801.callback.response 1"}},
+        {WM_QV_OTHER_CALLBACK, reinterpret_cast<uintptr_t>(new std::vector<std::string>{"ok"}), 0,
+         {"broadcast tp.other.callback.ok 1"}},
+        {WM_QV_OTHER_CALLBACK, 0, 0, {"broadcast tp.callback.failed 0"}},
+        {WM_QV_CALLBACK_OBJECT, 0, 0, {"broadcast tp.callback.failed 0"}},
+        {WM_QV_SEND_INVENTORY,
+         reinterpret_cast<uintptr_t>(new QVAccountRecord{{"S", "9A00", "acc", "name", "sub", "trader"}}), 0,
+         {"inventory 9A00|acc|sub"}},
+        // Rows of the second table come after both modules.
+        {WM_QV_ORDER_RECORD_DROP, reinterpret_cast<uintptr_t>(new QVOrderRequest(MakeDefaultOrderRequest())), 0,
+         {"quote 1245", "trade 1245"}},
+        {WM_QV_JUMP_POINT_LIST, text(u"2330"), 0, {"quote 1330", "trade 1330"}},
+        {WM_QV_DROP_PAGE, 0, static_cast<LPARAM>(reinterpret_cast<uintptr_t>(new QVPagePair(u"page", u"xml"))), {}},
+        {WM_QV_DROP_PAGE, 0, 0, {}},
+        {WM_QV_ERROR_BOX, 0, static_cast<LPARAM>(text(u"錯誤")), {}},
+        {WM_QV_AI_SERVER_STATE, 1, static_cast<LPARAM>(narrow("10.20.30.40:80")), {"QVDlg_SetZRNInfo"}},
+        {WM_QV_FIFTH_SERVER_STATE, 0, static_cast<LPARAM>(narrow("host.example.com")), {"QVDlg_SetZRNInfo"}},
+        {WM_QV_TRADE_SERVER_STATE, text(u"(10.20.30.40:9000)"), 0, {"QVDlg_SetZRNInfo"}},
+    };
+    for (const Case& c : cases) {
+        g_calls.clear();
+        EXPECT_EQ(dialog->SendMessage(c.message, c.wParam, c.lParam), 1) << c.message;
+        EXPECT_EQ(g_calls, c.calls) << c.message;
+    }
+    // 1377: the object goes through its virtual destructor after the broadcast.
+    g_calls.clear();
+    dialog->SendMessage(WM_QV_CALLBACK_OBJECT, reinterpret_cast<WPARAM>(new CountedObject), 0);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"broadcast tp.callback.ok 1"});
+    EXPECT_EQ(g_objectsDeleted, 1);
+    // The status texts of the connections are masked.
+    checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+    EXPECT_EQ(check.ai, CString(u"(**.**.30.40:80)"));
+    EXPECT_EQ(check.ai_ok, 1);
+    EXPECT_EQ(check.hwz, CString(u"(****.*******.com)"));
+    EXPECT_EQ(check.trade, CString(u"(**.**.30.40:9000)"));
+    EXPECT_EQ(check.trade_ok, 0);
+    Close(dialog);
+}
+
+TEST_F(QVMainDlgTest, PayloadsOfMessagesLeftForAClosedWindowAreFreed) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    const HWND window = dialog->GetSafeHwnd();
+    EXPECT_EQ(shell::CurrentMainDlgWindow(), window);
+    ASSERT_TRUE(::PostMessage(window, WM_QV_HTML_CALLBACK, reinterpret_cast<WPARAM>(new CString(u"a")),
+                              reinterpret_cast<LPARAM>(new CStringA("b"))));
+    ASSERT_TRUE(::PostMessage(window, WM_QV_CALLBACK_OBJECT, reinterpret_cast<WPARAM>(new CountedObject), 0));
+    ASSERT_TRUE(::PostMessage(window, WM_QV_ORDER_REQUEST,
+                              reinterpret_cast<WPARAM>(new QVOrderRequest(MakeDefaultOrderRequest())), 1));
+    ASSERT_TRUE(::PostMessage(window, WM_QV_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(new CString(u"(1.2.3.4:5)")),
+                              1));
+    Close(dialog);
+    EXPECT_EQ(shell::CurrentMainDlgWindow(), nullptr);
+    Pump();
+    EXPECT_EQ(g_objectsDeleted, 1);
+    // A post to the closed window fails; the sender keeps (and here frees) its payload.
+    auto text = std::make_unique<CString>(u"late");
+    EXPECT_FALSE(::PostMessage(window, WM_QV_ERROR_BOX, 0, reinterpret_cast<LPARAM>(text.get())));
+}
+
+TEST_F(QVMainDlgTest, UnhandledMessagesGoThroughBothModulesTheSecondTableAndTheDialogChain) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    constexpr UINT kModuleMessage = WM_USER + 900;
+    struct Case {
+        bool tradeLoaded;
+        int quoteAnswer;
+        int tradeAnswer;
+        std::vector<std::string> calls;
+        LRESULT result;
+    };
+    const std::string m = Number(kModuleMessage);
+    const Case cases[] = {
+        // Nobody takes it: the trading module is offered it twice (here and in the dialog chain).
+        {true, 0, 0, {"quote " + m, "trade " + m, "trade " + m, "quote dialogs " + m}, 0},
+        {true, 4, 0, {"quote " + m}, 1},
+        {true, 0, 2, {"quote " + m, "trade " + m}, 1},
+        {false, 0, 9, {"quote " + m, "quote dialogs " + m}, 0},
+    };
+    for (const Case& c : cases) {
+        app_.Connect(c.tradeLoaded);
+        g_quoteAnswer = c.quoteAnswer;
+        g_tradeAnswer = c.tradeAnswer;
+        g_calls.clear();
+        EXPECT_EQ(dialog->SendMessage(kModuleMessage, 1, 2), c.result);
+        EXPECT_EQ(g_calls, c.calls);
+    }
+    g_quoteAnswer = g_tradeAnswer = 0;
+    app_.Connect(true);
+    // 1161 goes to both modules whatever they answer; 1376 repaints and then goes down the chain.
+    g_quoteAnswer = 1;
+    g_calls.clear();
+    EXPECT_EQ(dialog->SendMessage(WM_QV_MODULES_BOTH_A, 0, 0), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"quote 1161", "trade 1161"}));
+    g_calls.clear();
+    EXPECT_EQ(dialog->SendMessage(WM_QV_REFRESH_DIALOGS, 0, 0), 1);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"quote 1376"});
+    Close(dialog);
+}
+
+TEST_F(QVMainDlgTest, AccountsAndSecondTableRows) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    // 1280: only the accounts of market type S and F.
+    std::vector<QVAccountRecord> accounts(2);
+    EXPECT_EQ(dialog->SendMessage(WM_QV_GET_ACCOUNTS, reinterpret_cast<WPARAM>(&accounts), 0), 1);
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].texts[2], "acc-S");
+    EXPECT_EQ(accounts[1].texts[0], "F");
+    // Without the trading module nothing is fetched, and the inventory record is still freed.
+    app_.Connect(false);
+    EXPECT_EQ(dialog->SendMessage(WM_QV_GET_ACCOUNTS, reinterpret_cast<WPARAM>(&accounts), 0), 1);
+    EXPECT_EQ(accounts.size(), 2u);
+    g_calls.clear();
+    dialog->SendMessage(WM_QV_SEND_INVENTORY, reinterpret_cast<WPARAM>(new QVAccountRecord), 0);
+    EXPECT_TRUE(g_calls.empty());
+    app_.Connect(true);
+    // 1242 without a 1241 leaves the count at 0; the flags follow the count.
+    dialog->SendMessage(WM_QV_EMBEDDED_ORDER_LEAVE, 0, 0);
+    EXPECT_EQ(dialog->GetEmbeddedOrderCount(), 0);
+    dialog->SendMessage(WM_QV_EMBEDDED_ORDER_ENTER, 0, 0);
+    dialog->SendMessage(WM_QV_EMBEDDED_ORDER_ENTER, 0, 0);
+    dialog->SendMessage(WM_QV_EMBEDDED_ORDER_LEAVE, 0, 0);
+    EXPECT_TRUE(dialog->IsEmbeddedOrder());
+    EXPECT_TRUE(dialog->GetMainHandler()->IsBusy());
+    dialog->SendMessage(WM_QV_EMBEDDED_ORDER_LEAVE, 0, 0);
+    EXPECT_FALSE(dialog->IsEmbeddedOrder());
+    EXPECT_FALSE(dialog->GetMainHandler()->IsBusy());
+    // 1549 with an unknown kind does nothing; 1537 remembers the owner.
+    g_calls.clear();
+    EXPECT_EQ(dialog->SendMessage(WM_QV_TRADE_QUERY, 0, 3), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"quote 1549", "trade 1549"}));
+    dialog->SendMessage(WM_QV_STOCK_DETAIL, 77, 0);
+    EXPECT_EQ(dialog->GetQuoteDetailOwner(), 77u);
+    // 1332 reads the software clock; 1356 without a held callback does nothing.
+    int64_t clockValue = -1;
+    dialog->SendMessage(WM_QV_READ_CLOCK, reinterpret_cast<WPARAM>(&clockValue), 0);
+    EXPECT_NE(clockValue, -1);
+    EXPECT_EQ(dialog->SendMessage(WM_QV_TREE_RELOAD_RESULT, 1, 0), 1);
+    Close(dialog);
+}
+
+TEST_F(QVMainDlgTest, OrderBarAndLayoutPositions) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    CControlBase* layout = dialog->GetControl(CString(u"layout_full"));
+    CControlBase* bar = dialog->GetControl(CString(u"order_bar"));
+    auto* button = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"statusbar_btn_order")));
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(button);
+    // The order button asks for the layout with room for the bar and opens it with a request that
+    // goes on to the modules.
+    dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 9, 0, 0);
+    g_calls.clear();
+    Pump();
+    EXPECT_TRUE(shell::IsOrderBarOpen());
+    EXPECT_EQ(layout->GetPosStr(), CString(u"3,75,-3,-176"));
+    EXPECT_TRUE(bar->GetVisible());
+    EXPECT_EQ(button->GetTitle(), CString(u"關閉下單"));
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "quote " + Number(WM_QV_ORDER_TO_MODULE)), g_calls.end());
+    // A click (message 2) does nothing; the press (9) closes it again.
+    dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 2, 0, 0);
+    Pump();
+    EXPECT_TRUE(shell::IsOrderBarOpen());
+    dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 9, 0, 0);
+    Pump();
+    EXPECT_FALSE(shell::IsOrderBarOpen());
+    EXPECT_EQ(layout->GetPosStr(), CString(u"3,75,-3,-33"));
+    EXPECT_FALSE(bar->GetVisible());
+    EXPECT_EQ(button->GetTitle(), CString(u"開啟下單"));
+    // The order request that reached the modules is theirs; the one of 1233 left in the queue when the
+    // window closes is freed with it.
+    Close(dialog);
+    Pump();
+}
+
+TEST_F(QVMainDlgTest, ModeMenuRebuildsTheWindowInTheRequestedLayout) {
+    const struct {
+        const char16_t* item;
+        int mode;
+    } cases[] = {
+        {u"menuitem_mode.normal.mode", kMainModeFull},
+        {u"menuitem_mode.single.line.mode", kMainModeSingleLine},
+        {u"menuitem_mode.lite.mode", kMainModeLite},
+    };
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"QVDlg_Init", "Ordrix_SetDlgWnd"}));
+    for (const auto& c : cases) {
+        g_calls.clear();
+        EXPECT_EQ(dialog->GetMainHandler()->OnDuiMessage(0, c.item, DUI_MSG_BUTTON_CLICKED, 0, 0), 1);
+        EXPECT_EQ(dialog->m_nRequestedMode, c.mode);
+        // A rebuild finishes neither module and tells the quote module the new window.
+        Close(dialog);
+        EXPECT_EQ(g_calls, std::vector<std::string>{});
+        dialog = Build(c.mode, true);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"QVDlg_SetAppMainWnd", "Ordrix_SetDlgWnd"}));
+        EXPECT_EQ(dialog->GetXmlFile().Right(4), CString(u".xml"));
+        EXPECT_NE(dialog->GetControl(CString(c.mode == kMainModeLite ? u"layout_lite" : u"layout_full")), nullptr);
+    }
+    // Closing for good finishes both modules.
+    g_calls.clear();
+    Close(dialog);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"QVDlg_Finish", "Ordrix_Finish"}));
+}
+
+TEST(QVMainDlgStatusTest, TradeServerStatusAndAddressMasking) {
+    EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"10.20.30.40", 0), CString(u"**.**.30.40"));
+    EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(10.20.30.40:1)", 1), CString(u"(**.**.30.40:1)"));
+    EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"localhost", 0), CString(u"*********"));
+    EXPECT_EQ(shell::TradeServerAddressPart(u"(10.20.30.40:9000)"), CString(u"(30.40)"));
+    EXPECT_EQ(shell::BuildTradeServerStatus(u"(10.20.30.40:9000)", true, u"UAT"),
+              CString(u"<#EF0000>UAT <#FFFFFF>交帳主機連線成功<#EF0000>(30.40)"));
+    EXPECT_EQ(shell::BuildTradeServerStatus(u"(10.20.30.40:9000)", false, CString()),
+              CString(u"交帳主機連線異常(30.40)"));
+}
+
+}  // namespace
