@@ -185,6 +185,8 @@ BOOL CQVMainDlg::OnInitDialog() {
     // The shell dialog's initialisation sets the program icon (128) as both window icons.
     BOOL result = CQVDlg::OnInitDialog();
     if (!m_bRebuild && !shell::IsClearOutTimeSet()) shell::InitClearOutTime();
+    // The size the window was created with came before its controls existed.
+    LayoutSystemBar();
     return result;
 }
 

@@ -366,6 +366,30 @@ TEST_F(QVMainDlgTest, ModeMenuRebuildsTheWindowInTheRequestedLayout) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"QVDlg_Finish", "Ordrix_Finish"}));
 }
 
+TEST_F(QVMainDlgTest, SystemBarButtonsThatDoNotFitAreHidden) {
+    // The lite layout's system bar is narrower than its five buttons: the first two fit with the
+    // margin, the other three are hidden.
+    CQVMainDlg* dialog = Build(kMainModeLite, false);
+    CControlBase* panel = dialog->GetControl(CString(u"systembar.pannel"));
+    ASSERT_NE(panel, nullptr);
+    std::vector<int> shown;
+    for (const auto& child : panel->GetControls()) {
+        if (CString(child->GetClassName()) == u"imgbtn") shown.push_back(child->GetVisible() ? 1 : 0);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 1, 0, 0, 0}));
+    EXPECT_NE(dialog->GetSystemBarMenuXml().Find(u"<menu title=\"Menu\""), -1);
+    Close(dialog);
+    // The full layout's bar takes them all.
+    dialog = Build(kMainModeFull, true);
+    panel = dialog->GetControl(CString(u"systembar.pannel"));
+    for (const auto& child : panel->GetControls()) {
+        if (CString(child->GetClassName()) != u"imgbtn") continue;
+        EXPECT_TRUE(child->GetVisible()) << child->GetName().ToUtf8();
+    }
+    EXPECT_TRUE(dialog->GetSystemBarMenuXml().IsEmpty());
+    Close(dialog);
+}
+
 TEST(QVMainDlgStatusTest, TradeServerStatusAndAddressMasking) {
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"10.20.30.40", 0), CString(u"**.**.30.40"));
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(10.20.30.40:1)", 1), CString(u"(**.**.30.40:1)"));

@@ -1,0 +1,111 @@
+// The main window on the real skin, on the X display of the test run with the gtk backend: each of the
+// three layouts opens with its caption, its Traditional-Chinese title and the status bar's connection
+// text, and is kept as a screenshot among the test artifacts (MainWindowGuiTest_<layout>.png).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DuiSystem.h"
+#include "shell/MainMessages.h"
+#include "shell/QVApp.h"
+#include "shell/QVMainDlg.h"
+#include "tests/platform/ProgramFolderFixture.h"
+
+// Xlib's macros clash with the headers above, so these come last.
+#include "tests/dui/GuiTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kCaption = 0x1F3A5F;  // the caption's colour in the skin
+
+class MainWindowGuiTest : public guitest::GtkDialogTest {
+protected:
+    void SetUp() override {
+        GtkDialogTest::SetUp();
+        if (!Ready()) return;
+        MakeFolder("SYS/SET");
+        std::filesystem::copy_file(std::filesystem::path(QV_STAGE_DIR) / "SYS/SET/QV.ui", Native("SYS/SET/QV.ui"));
+        system_ = new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate,
+                                CString());
+        DuiSystem::SetDlgBuilder(&app_);
+    }
+    void TearDown() override {
+        DuiSystem::SetDlgBuilder(nullptr);
+        app_.m_pMainWnd = nullptr;
+        GtkDialogTest::TearDown();
+    }
+    CQVApp app_;
+};
+
+TEST_F(MainWindowGuiTest, EveryLayoutShowsItsCaptionTitleAndStatus) {
+    if (!Ready()) return;
+    const struct {
+        int mode;
+        const char16_t* skin;
+        const char* artifact;
+    } layouts[] = {
+        {kMainModeFull, u"dlg_main", "MainWindowGuiTest_full.png"},
+        {kMainModeSingleLine, u"dlg_main_single_line", "MainWindowGuiTest_single_line.png"},
+        {kMainModeLite, u"dlg_main_lite", "MainWindowGuiTest_lite.png"},
+    };
+    for (const auto& layout : layouts) {
+        auto* dialog = new CQVMainDlg;
+        dialog->m_nDialogMode = layout.mode;
+        dialog->m_strSkinName = layout.skin;
+        dialog->m_bRebuild = layout.mode != kMainModeFull;
+        app_.m_pMainWnd = dialog;
+        ASSERT_TRUE(dialog->AttachMainHandler());
+        dialog->SetWindowPos(HWND(nullptr), 40, 40, layout.mode == kMainModeLite ? 360 : 1100, 640,
+                             SWP_NOZORDER | SWP_SHOWWINDOW);
+        dialog->SendMessage(WM_QV_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(new CString(u"(10.20.30.40:9000)")),
+                            1);
+        auto* status = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"status.text")));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->GetTitle(), CString(u"交帳主機連線成功(30.40)"));
+
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        std::vector<uint32_t> shot;
+        CRect rcWindow;
+        int titlePixels = 0;
+        bool captionSeen = false;
+        {
+            guitest::StepTimer step([&] {
+                dialog->GetWindowRect(&rcWindow);
+                if (std::chrono::steady_clock::now() > deadline) {
+                    dialog->EndModalLoop(IDCANCEL);
+                    return;
+                }
+                std::vector<uint32_t> probe =
+                    Grab(CRect(rcWindow.left + 4, rcWindow.top + 4, rcWindow.left + 5, rcWindow.top + 5));
+                if (probe.empty() || probe[0] != kCaption) return;
+                captionSeen = true;
+                shot = Grab(rcWindow);
+                // The title "雲杉七星": white strokes in the caption.
+                for (int y = 4; y < 32; ++y) {
+                    for (int x = 40; x < 160; ++x) {
+                        uint32_t p = shot[y * rcWindow.Width() + x];
+                        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) ++titlePixels;
+                    }
+                }
+                dialog->EndModalLoop(IDOK);
+            });
+            dialog->RunModalLoop();
+        }
+        ASSERT_TRUE(captionSeen) << "the caption of " << layout.artifact << " never showed";
+        guitest::SaveArtifact(shot, rcWindow.Width(), rcWindow.Height(), layout.artifact);
+        EXPECT_GT(titlePixels, 30) << layout.artifact;
+        // A rebuild: the modules are not finished; the next window is the main window, so the closing
+        // of this one does not end the program's loops.
+        dialog->m_nRequestedMode = layout.mode;
+        app_.m_pMainWnd = nullptr;
+        system_->RemoveDuiDialog(dialog);
+    }
+}
+
+}  // namespace
