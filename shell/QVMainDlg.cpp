@@ -389,8 +389,10 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             return true;
         case WM_QV_FORWARD_1275: ::PostMessage(AppMainWindow(), WM_QV_FORWARDED_1275, 0, 0); return true;
         case WM_QV_OTHER_CALLBACK:
+        case WM_QV_CALLBACK_OBJECT:
+            // The handlers borrow the result; a null one is a failed request.
             if (w) {
-                Broadcast(u"tp.other.callback.ok", wParam, 0);
+                Broadcast(message == WM_QV_OTHER_CALLBACK ? u"tp.other.callback.ok" : u"tp.callback.ok", wParam, 0);
                 FreeMainWindowPayload(message, wParam, lParam);
             } else {
                 Broadcast(u"tp.callback.failed", 0, 0);
@@ -418,14 +420,6 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         case WM_QV_REFRESH_DIALOGS:
             if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RefreshAllDuiDialogs();
             result = DefaultChain(message, wParam, lParam);
-            return true;
-        case WM_QV_CALLBACK_OBJECT:
-            if (w) {
-                Broadcast(u"tp.callback.ok", wParam, 0);
-                FreeMainWindowPayload(message, wParam, lParam);
-            } else {
-                Broadcast(u"tp.callback.failed", 0, 0);
-            }
             return true;
         case WM_QV_MESSAGE_BOX: {
             const auto* args = reinterpret_cast<const QVMessageBoxArgs*>(l);
