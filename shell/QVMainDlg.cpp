@@ -552,8 +552,8 @@ void CQVMainDlg::OnSymbolSelected(LPCWSTR symbol, WPARAM wParam, LPARAM lParam) 
         control->SetControlFocus(TRUE);
         CDlgBase* dialog = control->GetParentDialog(TRUE);
         if (CDuiHandler* handler = dialog ? dialog->GetDuiHandler() : nullptr) handler->OnSymbolSelected();
-        PostMessage(WM_QV_SYMBOL_CHANGED, wParam, lParam);
     }
+    PostMessage(WM_QV_SYMBOL_CHANGED, wParam, lParam);
     DuiSystem* system = DuiSystem::GetInstancePointer();
     if (CDlgBase* detail = system ? system->GetDuiDialogByKeyword(u"dlg_quotesdetail") : nullptr) {
         if (detail->GetSafeHwnd()) detail->PostMessage(DUI_WM_END_DIALOG, 2, 0);

@@ -190,8 +190,13 @@ void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
         DuiMessageBox(nullptr, u"執行了Command Line參數:" + text, u"", MB_ICONINFORMATION);
         return;
     }
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    CDlgBase* main = system ? system->GetDuiDialogByName(u"dlg_main") : nullptr;
+    // The main window of this handler, in whichever layout it was built (the single-line and lite
+    // layouts are not named "dlg_main").
+    CDlgBase* main = m_pMainDlg;
+    if (!main || !main->GetSafeHwnd()) {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        main = system ? system->GetDuiDialogByName(u"dlg_main") : nullptr;
+    }
     if (!main || !main->GetSafeHwnd()) return;
     main->SetForegroundWindow();
     main->ShowWindow(SW_SHOWNORMAL);

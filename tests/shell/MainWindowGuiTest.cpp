@@ -1,6 +1,6 @@
 // The main window on the real skin, on the X display of the test run with the gtk backend: each of the
-// three layouts opens with its caption, its Traditional-Chinese title and the status bar's connection
-// text, and is kept as a screenshot among the test artifacts (MainWindowGuiTest_<layout>.png).
+// three layouts opens with its caption, its Traditional-Chinese title, the quote module's boards and the
+// status bar's connection text, and is kept as a screenshot among the test artifacts (MainWindowGuiTest_<layout>.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiSystem.h"
+#include "shell/AppControls.h"
 #include "shell/MainMessages.h"
 #include "shell/QVApp.h"
 #include "shell/QVMainDlg.h"
@@ -24,6 +25,16 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kCaption = 0x1F3A5F;  // the caption's colour in the skin
 
+// The application with the project's own quote module, whose boards fill the pages.
+class QuoteModuleApp : public CQVApp {
+public:
+    bool LoadStagedQuoteModule() {
+        m_quote.path = CString::FromUtf8(std::string(QV_STAGE_DIR) + "/SYS/DLL/QVQuote.dll");
+        return LoadQuoteModuleFrom(m_quote, this) != FALSE;
+    }
+    ~QuoteModuleApp() override { FreeQuoteModule(m_quote); }
+};
+
 class MainWindowGuiTest : public guitest::GtkDialogTest {
 protected:
     void SetUp() override {
@@ -34,13 +45,15 @@ protected:
         system_ = new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate,
                                 CString());
         DuiSystem::SetDlgBuilder(&app_);
+        RegisterAppControlTypes(*DuiSystem::Instance());
+        ASSERT_TRUE(app_.LoadStagedQuoteModule());
     }
     void TearDown() override {
         DuiSystem::SetDlgBuilder(nullptr);
         app_.m_pMainWnd = nullptr;
         GtkDialogTest::TearDown();
     }
-    CQVApp app_;
+    QuoteModuleApp app_;
 };
 
 TEST_F(MainWindowGuiTest, EveryLayoutShowsItsCaptionTitleAndStatus) {

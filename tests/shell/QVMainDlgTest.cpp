@@ -14,7 +14,9 @@
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiMessageBox.h"
+#include "dui/core/InterprocessRecord.h"
 #include "service/CheckConnect.h"
+#include "shell/AppControls.h"
 #include "shell/MainMessages.h"
 #include "shell/QVMainDlg.h"
 #include "shell/QVMainHandler.h"
@@ -62,6 +64,8 @@ void TradeGetAccount(std::vector<CUserDetailInfo>& accounts) {
         accounts.push_back(info);
     }
 }
+std::vector<UINT> g_quoteTimers;
+void QuoteOnTimer(UINT id) { g_quoteTimers.push_back(id); }
 void TradeSendInventory(std::string text2, std::string text3, std::string text5, HWND) {
     g_calls.push_back("inventory " + text2 + "|" + text3 + "|" + text5);
 }
@@ -75,6 +79,7 @@ public:
         m_quote.SetAppMainWnd = &QuoteSetAppMainWnd;
         m_quote.Finish = &QuoteFinish;
         m_quote.SetZRNInfo = &QuoteSetZRNInfo;
+        m_quote.OnTimer = &QuoteOnTimer;
         m_trade.module = tradeLoaded ? reinterpret_cast<HMODULE>(this) : nullptr;
         m_trade.DefWindowProc = &TradeDefWindowProc;
         m_trade.SetDlgWnd = &TradeSetDlgWnd;
@@ -112,6 +117,7 @@ protected:
         new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
         app_.Connect(true);
+        RegisterAppControlTypes(*DuiSystem::Instance());
         SetDuiMessageBoxRunner([](const DuiMessageBoxRequest&) { return IDOK; });
     }
     void TearDown() override {
@@ -387,6 +393,63 @@ TEST_F(QVMainDlgTest, SystemBarButtonsThatDoNotFitAreHidden) {
         EXPECT_TRUE(child->GetVisible()) << child->GetName().ToUtf8();
     }
     EXPECT_TRUE(dialog->GetSystemBarMenuXml().IsEmpty());
+    Close(dialog);
+}
+
+TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    CQVMainHandler* handler = dialog->GetMainHandler();
+    // The modules' periodic timers; a layout timer posts its message to the window.
+    g_quoteTimers.clear();
+    handler->OnTimer(1, u"WM_TIMER_SEC");
+    handler->OnTimer(2, u"WM_TIMER_GET_LAST_NEWS");
+    EXPECT_EQ(g_quoteTimers, (std::vector<UINT>{1148, 1198}));
+    handler->OnTimer(3, u"SHOW_ORDER_LAYOUT");
+    Pump();
+    EXPECT_TRUE(dialog->GetControl(CString(u"order_bar"))->GetVisible());
+    // A split-page menu item clicks its toolbar button: page 7 shows and its button is selected.
+    EXPECT_EQ(handler->OnDuiMessage(0, u"menuitem_split.7", DUI_MSG_BUTTON_CLICKED, 0, 0), 1);
+    auto* seven = dynamic_cast<CDuiButton*>(dialog->GetControl(CString(u"toolbar.split.07")));
+    auto* one = dynamic_cast<CDuiButton*>(dialog->GetControl(CString(u"toolbar.split.01")));
+    ASSERT_TRUE(seven && one);
+    EXPECT_TRUE(seven->IsSelected());
+    EXPECT_FALSE(one->IsSelected());
+    EXPECT_NE(dialog->GetControl(CString(u"view_board_07_1")), nullptr);
+    // The background settings: written with msg 3, read back with msg 1 and 2.
+    CString picture = u"D:\\背景.png";
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 3, 2, reinterpret_cast<LPARAM>(&picture)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 3, 1, 0x336699), 1);
+    int type = -1;
+    int color = -1;
+    CString file;
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 1, reinterpret_cast<WPARAM>(&type), 0), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 2, 1, reinterpret_cast<LPARAM>(&color)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 2, 2, reinterpret_cast<LPARAM>(&file)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 2, 5, 0), 0);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(color, 0x336699);
+    EXPECT_EQ(file, picture);
+    // A second instance: with arguments they are shown in a box; without, the window comes forward.
+    std::vector<std::string> boxes;
+    SetDuiMessageBoxRunner([&](const DuiMessageBoxRequest& request) {
+        for (const DuiDialogValue& v : request.values) {
+            if (v.control == u"msgbox.text") boxes.push_back(v.value.ToUtf8());
+        }
+        return IDOK;
+    });
+    auto record = std::make_unique<DuiInterprocessRecord>();
+    std::u16string arguments = u"/symbol 2330";
+    std::copy(arguments.begin(), arguments.end(), record->text);
+    EXPECT_EQ(handler->OnDuiMessage(100, CString(), 0, 0, reinterpret_cast<LPARAM>(record.get())), 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{"執行了Command Line參數:/symbol 2330"});
+    dialog->ShowWindow(SW_MINIMIZE);
+    record->text[0] = 0;
+    EXPECT_EQ(handler->OnDuiMessage(100, CString(), 0, 0, reinterpret_cast<LPARAM>(record.get())), 1);
+    EXPECT_FALSE(dialog->IsIconic());
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    // A tray double click in the full layout maximises the window.
+    dialog->SendMessage(DUI_WM_TRAY, 0, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(dialog->IsZoomed());
     Close(dialog);
 }
 
