@@ -5,14 +5,12 @@
 #include <ctime>
 #include <mutex>
 
+#include "foundation/Log.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Time.h"
 #include "platform/TimerQueue.h"
-#include "platform/WinUser.h"
 #include "shell/MainMessages.h"
-#include "shell/QVMainDlg.h"
-#include "shell/ServiceWorkers.h"
 
 namespace shell {
 
@@ -33,6 +31,12 @@ struct ClockState {
     std::mutex timeMutex;
     int64_t clockTime = 0;
     bool clockSet = false;
+    // The clock setting the running timer belongs to (its callback parameter); changed under both
+    // mutexes, so a tick of a replaced timer sees the change under either.
+    uintptr_t setting = 0;
+    std::atomic<HWND> mainWindow{nullptr};
+    std::mutex actionsMutex;
+    SoftwareClockActions actions;
     std::atomic<bool> clearOutSet{false};
     std::atomic<int> clearHour{8};
     std::atomic<int> clearMinute{20};
@@ -57,7 +61,35 @@ bool AllDigits(const CString& text) {
     return true;
 }
 
+SoftwareClockActions Actions() {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> lock(state.actionsMutex);
+    return state.actions;
+}
+
+void WriteClockLog(const SoftwareClockActions& actions, const CString& line) {
+    if (actions.writeLog) {
+        actions.writeLog(u'M', line);
+    } else {
+        WriteLog(line, u'M');
+    }
+}
+
 }  // namespace
+
+void SetClockMainWindow(HWND window) {
+    State().mainWindow.store(window);
+}
+
+HWND ClockMainWindow() {
+    return State().mainWindow.load();
+}
+
+void SetSoftwareClockActions(SoftwareClockActions actions) {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> lock(state.actionsMutex);
+    state.actions = std::move(actions);
+}
 
 ClearOutTime ComputeClearOutTime(int clearTime, int randomCt, int randomValue, int* randomCtUsed) {
     if (randomCt < kSmallestRandomCt) randomCt = kDefaultRandomCt;
@@ -69,6 +101,7 @@ ClearOutTime ComputeClearOutTime(int clearTime, int randomCt, int randomValue, i
     if (time.minute >= 60 || time.minute < 0) time.minute = 20;
     int delay = randomValue % randomCt;
     if (delay < 0) delay += randomCt;
+    // A delay past the end of the hour carries, as the clock does; otherwise the time never matches.
     time.minute += delay / 60;
     time.second = delay % 60;
     time.hour = (time.hour + time.minute / 60) % 24;
@@ -82,17 +115,18 @@ void InitClearOutTime() {
     const int randomCt = static_cast<int>(GetPrivateProfileInt(u"KELP", u"Random_CT", kDefaultRandomCt, file));
     int randomCtUsed = randomCt;
     std::srand(static_cast<unsigned>(platform::Time()));
-    ClearOutTime time = ComputeClearOutTime(clearTime, randomCt, std::rand(), &randomCtUsed);
+    const ClearOutTime time = ComputeClearOutTime(clearTime, randomCt, std::rand(), &randomCtUsed);
+    const SoftwareClockActions actions = Actions();
     CString line;
     line.Format(u"參數ClearTime:%d Random_CT:%d", clearTime, randomCtUsed);
-    WriteQuoteLog(u'M', line);
+    WriteClockLog(actions, line);
     ClockState& state = State();
     state.clearHour = time.hour;
     state.clearMinute = time.minute;
     state.clearSecond = time.second;
     state.clearOutSet = true;
     line.Format(u"清盤斷線時間:%02d:%02d:%02d", time.hour, time.minute, time.second);
-    WriteQuoteLog(u'M', line);
+    WriteClockLog(actions, line);
 }
 
 ClearOutTime GetClearOutTime() {
@@ -107,9 +141,11 @@ bool IsClearOutTimeSet() {
 BOOL SetSoftwareClock(const CString& text, HANDLE queue, HANDLE& clockTimer) {
     // A text of another form would set the clock to nonsense: only 17 digits set it.
     if (text.GetLength() != kTextLength || !AllDigits(text) || !queue) return FALSE;
+    // Deleting does not wait: a tick of the old timer that runs now finds its setting replaced.
     if (clockTimer) DeleteTimerQueueTimer(queue, clockTimer, nullptr);
     clockTimer = nullptr;
     ClockState& state = State();
+    uintptr_t setting = 0;
     {
         std::lock_guard<std::mutex> fields(state.fieldsMutex);
         state.hour = Digits(text, 8, 2);
@@ -126,9 +162,10 @@ BOOL SetSoftwareClock(const CString& text, HANDLE queue, HANDLE& clockTimer) {
         std::lock_guard<std::mutex> time(state.timeMutex);
         state.clockTime = platform::MkTime(&local);
         state.clockSet = true;
+        setting = ++state.setting;
     }
     const DWORD due = static_cast<DWORD>(1000 - Digits(text, 14, 3));
-    return CreateTimerQueueTimer(&clockTimer, queue, &ClockTimerProc, nullptr, due, 1000, 0);
+    return CreateTimerQueueTimer(&clockTimer, queue, &ClockTimerProc, reinterpret_cast<PVOID>(setting), due, 1000, 0);
 }
 
 int64_t ReadSoftwareClock() {
@@ -137,12 +174,14 @@ int64_t ReadSoftwareClock() {
     return state.clockSet ? state.clockTime : platform::Time();
 }
 
-void ClockTimerProc(PVOID, BOOLEAN) {
-    const HWND mainWindow = CurrentMainDlgWindow();
+void ClockTimerProc(PVOID parameter, BOOLEAN) {
+    const auto setting = reinterpret_cast<uintptr_t>(parameter);
+    const HWND mainWindow = State().mainWindow.load();
     ClockState& state = State();
     ClockFields now;
     {
         std::lock_guard<std::mutex> fields(state.fieldsMutex);
+        if (setting != state.setting) return;
         if (++state.second >= 60) {
             state.second = 0;
             if (++state.minute >= 60) {
@@ -152,9 +191,10 @@ void ClockTimerProc(PVOID, BOOLEAN) {
         }
         now = ClockFields{state.hour, state.minute, state.second};
     }
-    CString text;
-    text.Format(u"%02d:%02d:%02d", now.hour, now.minute, now.second);
+    // Sent with no lock held: the window may read the clock (1332) while the tick waits.
     if (mainWindow && ::IsWindow(mainWindow)) {
+        CString text;
+        text.Format(u"%02d:%02d:%02d", now.hour, now.minute, now.second);
         std::tm tick{};
         tick.tm_sec = now.second;
         tick.tm_min = now.minute;
@@ -163,13 +203,14 @@ void ClockTimerProc(PVOID, BOOLEAN) {
     }
     {
         std::lock_guard<std::mutex> time(state.timeMutex);
-        ++state.clockTime;
+        if (setting == state.setting) ++state.clockTime;
     }
     if (!state.clearOutSet.load()) return;
     if (now.hour == state.clearHour.load() && now.minute == state.clearMinute.load() &&
         now.second == state.clearSecond.load()) {
-        WriteQuoteLog(u'M', u"AP自發清盤");
-        ReloadProductTree(mainWindow, nullptr);
+        const SoftwareClockActions actions = Actions();
+        WriteClockLog(actions, u"AP自發清盤");
+        if (actions.clearOutReload) actions.clearOutReload(mainWindow && ::IsWindow(mainWindow) ? mainWindow : nullptr);
     }
 }
 
@@ -184,12 +225,13 @@ void ResetSoftwareClockForTesting() {
     {
         std::lock_guard<std::mutex> fields(state.fieldsMutex);
         state.hour = state.minute = state.second = 0;
-    }
-    {
         std::lock_guard<std::mutex> time(state.timeMutex);
         state.clockTime = 0;
         state.clockSet = false;
+        ++state.setting;
     }
+    state.mainWindow = nullptr;
+    SetSoftwareClockActions({});
     state.clearOutSet = false;
     state.clearHour = 8;
     state.clearMinute = 20;

@@ -1,28 +1,47 @@
 // The main window's software clock and the daily clear-out. The quote module sets the clock with the
-// service's time (message 1299); from then on a timer-queue timer adds a second every second, tells the
-// main window the time (1300, sent) and, at the clear-out time of the day, reloads the product tree.
-// The clear-out time is computed once per run: [KELP] "ClearTime" (hhmm) of "SYS\SET\SystemSetting.ini"
-// plus a random delay below "Random_CT" seconds, so that the clients of the service do not all reload
-// at the same second.
+// service's time (message 1299 to the main window); from then on a timer-queue timer adds a second
+// every second, tells the main window the time (1300, sent) and, at the clear-out time of the day,
+// reloads the product tree. The clear-out time is computed once per run: [KELP] "ClearTime" (hhmm) of
+// "SYS\SET\SystemSetting.ini" plus a random delay below "Random_CT" seconds, so that the clients of the
+// service do not all reload at the same second.
 //
 // Threads: the clock's fields (hour, minute, second) and its time (seconds since 1970) are shared by
-// the UI thread and the timer-queue thread, each under its own mutex. The timer reaches the main window
-// only through its window handle, which is checked: once the window is gone the tick sends nothing, and
-// nothing ever waits for the tick to end (deleting the timer does not wait), so the UI thread never
-// waits on a callback that is waiting for the UI thread.
+// the UI thread and the timer-queue thread, each under its own mutex; the tick holds neither while it
+// sends. The tick reaches the main window only through the window handle the main window registered
+// (SetClockMainWindow), a checked handle: once the window is gone the tick sends nothing, and a window
+// that dies while the message waits never runs it. Nothing ever waits for a tick to end (deleting the
+// timer does not wait), so the UI thread never waits on a tick that is waiting for the UI thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/String.h"
 #include "platform/Types.h"
+#include "platform/WinUser.h"
 
 namespace shell {
+
+// The main window registers its window while it exists (null when it goes). The tick reads it on
+// the timer thread, so the window is named by handle, never by object.
+void SetClockMainWindow(HWND window);
+HWND ClockMainWindow();
+
+// What the clock does beyond counting, set by the application at start-up (either may be empty):
+// `writeLog` writes a line to the quote module's log (the clear-out lines; the application log while
+// it is empty); `clearOutReload` reloads the product tree, without a completion callback, for the
+// main window (null when there is none) at the clear-out time, on the timer thread.
+struct SoftwareClockActions {
+    std::function<void(char16_t level, const CString& text)> writeLog;
+    std::function<void(HWND mainWindow)> clearOutReload;
+};
+void SetSoftwareClockActions(SoftwareClockActions actions);
 
 struct ClearOutTime {
     int hour = 8;
     int minute = 20;
     int second = 0;
+    bool operator==(const ClearOutTime&) const = default;
 };
 
 // The clear-out time of the settings: hour ClearTime / 100 (8 unless 0 to 23), minute ClearTime % 100
@@ -45,7 +64,8 @@ BOOL SetSoftwareClock(const CString& text, HANDLE queue, HANDLE& clockTimer);
 // 1332: the clock's time (seconds since 1970); the current time while the clock has never been set.
 int64_t ReadSoftwareClock();
 
-// The timer-queue callback: one second.
+// The timer-queue callback: one second. `parameter` is the clock setting the timer belongs to; a tick
+// of a timer that a later 1299 replaced changes nothing.
 void ClockTimerProc(PVOID parameter, BOOLEAN fired);
 
 // For tests.
@@ -53,6 +73,7 @@ struct ClockFields {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    bool operator==(const ClockFields&) const = default;
 };
 ClockFields GetSoftwareClockFields();
 void ResetSoftwareClockForTesting();

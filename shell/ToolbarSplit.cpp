@@ -156,11 +156,11 @@ void CToolbarSplit::LoadCustomView(UINT uID) {
 
 void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButtonName) {
     if (!pPanel) return;
+    // The temporary handler acts for the panel without taking the panel's own handler's place: the
+    // page it replaces removes that handler with the rest of its content.
     CToolbarSplit temporary;
-    pPanel->SetDuiHandler(&temporary);
+    temporary.SetDuiObject(pPanel);
     temporary.OnDuiMessage(uID, strButtonName, DUI_MSG_BUTTON_CLICKED, 0, 0);
-    // A page that was built unbound it already (and may have bound its own handler).
-    if (pPanel->GetDuiHandler() == &temporary) pPanel->ClearDuiHandler();
 }
 
 // ---- The user's files -------------------------------------------------------------------------------

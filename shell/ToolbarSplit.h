@@ -36,9 +36,9 @@ private:
     void LoadCustomView(UINT uID);
 };
 
-// Does on the panel what a click on the split button does, through a toolbar handler bound to the panel
-// for the moment and unbound afterwards (the single-line layout has no toolbar; the menu and the
-// layout restore use it). Nothing without a panel.
+// Does on the panel what a click on the split button does, through a temporary toolbar handler that
+// acts for the panel (the single-line layout has no toolbar; the menu and the layout restore use it);
+// the panel keeps its own handler. Nothing without a panel.
 void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButtonName);
 
 // The number of custom page files looked at.

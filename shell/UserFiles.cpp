@@ -27,6 +27,11 @@ UserIdentity ReadUserIdentity() {
     });
 }
 
+bool IsFile(const CString& path) {
+    const DWORD attributes = GetFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 CString CurrentName(const CString& key, const CString& suffix) {
     return u"W" + ReadUserIdentity().pid + key.Right(kKeyTailLength) + suffix;
 }
@@ -46,15 +51,23 @@ bool IsPlainUserFileName(const CString& name) {
     return service::IsContainedFileName(name.View()) && name.Find(u'/') < 0 && name.Find(u'\\') < 0;
 }
 
+bool UseCurrentUserFileNames(const CString& renameFlag, const CString& pid) {
+    return renameFlag == u"1" || pid != kMakerEdition;
+}
+
 bool UseCurrentUserFileNames() {
     CString rename;
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) rename = system->GetString(u"IsRenameFile");
-    return rename == u"1" || ReadUserIdentity().pid != kMakerEdition;
+    return UseCurrentUserFileNames(rename, ReadUserIdentity().pid);
 }
 
 CString ResolveUserFile(const CString& currentName, const CString& olderName) {
+    return ResolveUserFile(UseCurrentUserFileNames(), currentName, olderName);
+}
+
+CString ResolveUserFile(bool useCurrentNames, const CString& currentName, const CString& olderName) {
     const CString folder = UserScreenFolder() + u"\\";
-    if (!UseCurrentUserFileNames()) {
+    if (!useCurrentNames) {
         if (IsPlainUserFileName(olderName)) return folder + olderName;
         WriteLog(u"[UserFile]the user's file name is not a plain name; the file is not used", u'E');
         return CString();
@@ -66,8 +79,10 @@ CString ResolveUserFile(const CString& currentName, const CString& olderName) {
     const CString current = folder + currentName;
     if (IsPlainUserFileName(olderName)) {
         const CString older = folder + olderName;
-        if (GetFileAttributes(older) != INVALID_FILE_ATTRIBUTES) {
-            CopyFile(older, current, TRUE);
+        // The older file goes only once the current name holds a file: a copy that failed for another
+        // reason than an existing current file keeps the user's only copy.
+        if (GetFileAttributes(older) != INVALID_FILE_ATTRIBUTES &&
+            (CopyFile(older, current, TRUE) || IsFile(current))) {
             DeleteFile(older);
         }
     }

@@ -23,12 +23,16 @@ void CreateUserScreenFolder();
 // Whether `name` may name a file inside the folder.
 bool IsPlainUserFileName(const CString& name);
 
-// Whether the naming rule takes the current names (skin string "IsRenameFile", product code).
+// Whether the naming rule takes the current names: the skin string "IsRenameFile" is "1" or the
+// product code is not the maker's "VNL". The first form reads both.
+bool UseCurrentUserFileNames(const CString& renameFlag, const CString& pid);
 bool UseCurrentUserFileNames();
 
 // The path to use for a file with these names, after moving an older file to the current name when
-// the rule takes the current names; empty when the name in use is not a plain file name.
+// the rule takes the current names (the older file is deleted only once the current name holds a
+// file); empty when the name in use is not a plain file name. The first form applies the rule.
 CString ResolveUserFile(const CString& currentName, const CString& olderName);
+CString ResolveUserFile(bool useCurrentNames, const CString& currentName, const CString& olderName);
 
 // The user's key for the split-page files: the user id; for the layout-mode file: the user id, or
 // "W" + product code + login id when the user id is empty.

@@ -78,8 +78,6 @@ public:
     // Binds the handler to this object and this object to the handler; FALSE for null. The handler
     // stays the runtime's.
     BOOL SetDuiHandler(CDuiHandler* pDuiHandler);
-    // Unbinds the object's handler (the handler keeps its own link).
-    void ClearDuiHandler() { m_pDuiHandler = nullptr; }
     // Whether the attribute name was entered by RegisterAttributes.
     BOOL IsRegisteredAttribute(const CString& strName) const;
     // Expires when the object is deleted: what waits for the object (a queued task) checks it before

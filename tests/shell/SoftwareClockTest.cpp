@@ -1,0 +1,257 @@
+// The software clock on the fake clock and the headless display: setting it (1299's text), its ticks
+// to the main window (1300, only while the registered window exists), the replaced timer, the
+// reading (1332) and the daily clear-out time with its reload.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/HeadlessDisplay.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/Time.h"
+#include "platform/TimerQueue.h"
+#include "platform/WinUser.h"
+#include "platform/Windowing.h"
+#include "shell/MainMessages.h"
+#include "shell/SoftwareClock.h"
+#include "tests/platform/ProgramFolderFixture.h"
+
+namespace {
+
+TEST(ClearOutTimeTest, ComputedFromTheSettings) {
+    struct Case {
+        int clearTime, randomCt, randomValue;
+        shell::ClearOutTime expected;
+        int randomCtUsed;
+    };
+    const Case cases[] = {
+        {820, 180, 0, {8, 20, 0}, 180},
+        {820, 180, 179, {8, 22, 59}, 180},
+        {820, 180, 180, {8, 20, 0}, 180},    // the delay stays below Random_CT
+        {820, 5, 100, {8, 21, 40}, 180},     // Random_CT below 6 counts as 180
+        {820, 6, 7, {8, 20, 1}, 6},
+        {2559, 180, 0, {8, 59, 0}, 180},     // hour 25: 8
+        {2599, 180, 0, {8, 20, 0}, 180},     // hour and minute out of range
+        {1275, 180, 0, {12, 20, 0}, 180},    // minute 75: 20
+        {-5, 180, 0, {0, 20, 0}, 180},
+        {1958, 600, 150, {20, 0, 30}, 600},  // the delay carries into the hour
+        {2359, 180, 90, {0, 0, 30}, 180},    // and past midnight
+    };
+    for (const Case& c : cases) {
+        int used = 0;
+        EXPECT_EQ(shell::ComputeClearOutTime(c.clearTime, c.randomCt, c.randomValue, &used), c.expected)
+            << c.clearTime << " " << c.randomCt << " " << c.randomValue;
+        EXPECT_EQ(used, c.randomCtUsed);
+    }
+}
+
+// A main window on the headless display that records the ticks it is sent.
+class SoftwareClockTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        platform::SetClockForTesting(&clock_);
+        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+        shell::ResetSoftwareClockForTesting();
+        Ticks().clear();
+        WNDCLASSEXW wc{};
+        wc.lpfnWndProc = &MainProc;
+        wc.lpszClassName = u"ClockMainWindow";
+        RegisterClassExW(&wc);
+        queue_ = CreateTimerQueue();
+        ASSERT_NE(queue_, nullptr);
+        shell::SetSoftwareClockActions({[this](char16_t level, const CString& text) {
+                                            std::lock_guard<std::mutex> lock(mutex_);
+                                            log_.push_back(std::u16string(1, level) + u" " + text.GetString());
+                                        },
+                                        [this](HWND window) {
+                                            std::lock_guard<std::mutex> lock(mutex_);
+                                            reloads_.push_back(window);
+                                        }});
+    }
+    void TearDown() override {
+        DeleteTimerQueueEx(queue_, nullptr);
+        EXPECT_TRUE(platform::WaitForTimersIdle());
+        shell::ResetSoftwareClockForTesting();
+        platform::ShutdownWindowing();
+        platform::SetClockForTesting(nullptr);
+        ProgramFolderTest::TearDown();
+    }
+
+    static std::vector<std::string>& Ticks() {
+        static std::vector<std::string> ticks;
+        return ticks;
+    }
+    // Records "hh:mm:ss" and the tm's fields while the tick waits (both are in the clock's memory).
+    static LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_QV_CLOCK_TICK) {
+            const auto* text = reinterpret_cast<const CString*>(wParam);
+            const auto* tm = reinterpret_cast<const std::tm*>(lParam);
+            char fields[32];
+            std::snprintf(fields, sizeof fields, " %d/%d/%d %d", tm->tm_hour, tm->tm_min, tm->tm_sec,
+                          tm->tm_mday + tm->tm_mon + tm->tm_year);
+            Ticks().push_back(text->ToUtf8() + fields);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+
+    HWND MakeMainWindow() {
+        return CreateWindowExW(0, u"ClockMainWindow", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                               nullptr);
+    }
+
+    // Advances the fake clock and runs the UI thread's messages (the ticks' sends among them) until
+    // every tick that came due has ended.
+    void Advance(int64_t ms) {
+        clock_.AdvanceMs(ms);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            if (platform::WaitForTimersIdle(0, std::chrono::milliseconds(1))) return;
+        }
+        FAIL() << "the clock's ticks did not end";
+    }
+
+    BOOL Set(const CString& text) { return shell::SetSoftwareClock(text, queue_, clockTimer_); }
+
+    static int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = second;
+        return platform::MkTime(&tm);
+    }
+
+    platform::FakeClock clock_;
+    HANDLE queue_ = nullptr;
+    HANDLE clockTimer_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::u16string> log_;
+    std::vector<HWND> reloads_;
+};
+
+TEST_F(SoftwareClockTest, OnlySeventeenDigitsSetTheClock) {
+    const char16_t* const refused[] = {
+        u"2024010112000000",    // 16
+        u"202401011200000000",  // 18
+        u"2024010112000a000",
+        u"2024-01-01 12:00:0",
+        u"",
+    };
+    for (const char16_t* text : refused) {
+        EXPECT_FALSE(Set(text)) << CString(text).ToUtf8();
+        EXPECT_EQ(clockTimer_, nullptr);
+    }
+    HANDLE noQueueTimer = nullptr;
+    EXPECT_FALSE(shell::SetSoftwareClock(u"20240101120000000", nullptr, noQueueTimer));
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 0}));
+    // Never set: the reading is the current time.
+    EXPECT_EQ(shell::ReadSoftwareClock(), platform::Time());
+}
+
+TEST_F(SoftwareClockTest, TicksReachTheMainWindowOnlyWhileItExists) {
+    ASSERT_TRUE(Set(u"20241231235958400"));
+    EXPECT_NE(clockTimer_, nullptr);
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{23, 59, 58}));
+    const int64_t start = LocalSeconds(2024, 12, 31, 23, 59, 58);
+    EXPECT_EQ(shell::ReadSoftwareClock(), start);
+
+    // No main window yet: the tick (aligned to the next whole second, 600 ms on) only counts.
+    Advance(599);
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{23, 59, 58}));
+    Advance(1);
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{23, 59, 59}));
+    EXPECT_TRUE(Ticks().empty());
+
+    // The main window registers: the next ticks reach it, wrapping at midnight without a date.
+    HWND main = MakeMainWindow();
+    ASSERT_NE(main, nullptr);
+    shell::SetClockMainWindow(main);
+    Advance(1000);
+    Advance(1000);
+    EXPECT_EQ(Ticks(), (std::vector<std::string>{"00:00:00 0/0/0 0", "00:00:01 0/0/1 0"}));
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 1}));
+    EXPECT_EQ(shell::ReadSoftwareClock(), start + 3);
+
+    // The window is destroyed while still registered: its handle names no window, nothing is sent.
+    DestroyWindow(main);
+    Advance(3000);
+    EXPECT_EQ(Ticks().size(), 2u);
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 4}));
+    EXPECT_EQ(shell::ReadSoftwareClock(), start + 6);
+}
+
+TEST_F(SoftwareClockTest, ANewTimeReplacesTheTimerAndRealigns) {
+    ASSERT_TRUE(Set(u"20240102090000000"));
+    Advance(1500);
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{9, 0, 1}));
+    const HANDLE first = clockTimer_;
+    ASSERT_TRUE(Set(u"20240102100000900"));  // due after 100 ms, then every second
+    EXPECT_NE(clockTimer_, first);
+    Advance(100);
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{10, 0, 1}));
+    Advance(3000);  // one tick a second: the old timer no longer counts
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{10, 0, 4}));
+    EXPECT_EQ(shell::ReadSoftwareClock(), LocalSeconds(2024, 1, 2, 10, 0, 4));
+    EXPECT_FALSE(DeleteTimerQueueTimer(queue_, first, nullptr));  // deleted by the new setting
+}
+
+TEST_F(SoftwareClockTest, ClearOutTimeFromTheSettingsFile) {
+    WriteBytes("SYS/SET/SystemSetting.ini", "[KELP]\r\nClearTime=1330\r\nRandom_CT=5\r\n");
+    EXPECT_FALSE(shell::IsClearOutTimeSet());
+    shell::InitClearOutTime();
+    ASSERT_TRUE(shell::IsClearOutTimeSet());
+    const shell::ClearOutTime time = shell::GetClearOutTime();
+    const int delay = (time.hour - 13) * 3600 + (time.minute - 30) * 60 + time.second;
+    EXPECT_GE(delay, 0);
+    EXPECT_LT(delay, 180);  // Random_CT 5 counts as 180
+    char16_t line[64];
+    FormatToBuffer(line, 64, u"M 清盤斷線時間:%02d:%02d:%02d", time.hour, time.minute, time.second);
+    EXPECT_EQ(log_, (std::vector<std::u16string>{u"M 參數ClearTime:1330 Random_CT:180", line}));
+}
+
+TEST_F(SoftwareClockTest, ClearOutTimeDefaultsWithoutSettings) {
+    shell::InitClearOutTime();
+    const shell::ClearOutTime time = shell::GetClearOutTime();
+    const int delay = (time.hour - 8) * 3600 + (time.minute - 20) * 60 + time.second;
+    EXPECT_GE(delay, 0);
+    EXPECT_LT(delay, 180);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_[0], u"M 參數ClearTime:820 Random_CT:180");
+}
+
+TEST_F(SoftwareClockTest, TheClearOutTimeReloadsOnceForTheMainWindow) {
+    WriteBytes("SYS/SET/SystemSetting.ini", "[KELP]\r\nClearTime=0830\r\nRandom_CT=6\r\n");
+    shell::InitClearOutTime();
+    const shell::ClearOutTime at = shell::GetClearOutTime();
+    HWND main = MakeMainWindow();
+    shell::SetClockMainWindow(main);
+    // One second before the clear-out time.
+    const int before = at.hour * 3600 + at.minute * 60 + at.second - 1;
+    char16_t text[32];
+    FormatToBuffer(text, 32, u"20240102%02d%02d%02d000", before / 3600, before / 60 % 60, before % 60);
+    ASSERT_TRUE(Set(text));
+    log_.clear();
+    Advance(1000);
+    EXPECT_EQ(reloads_, (std::vector<HWND>{main}));
+    EXPECT_EQ(log_, (std::vector<std::u16string>{u"M AP自發清盤"}));
+    Advance(5000);
+    EXPECT_EQ(reloads_.size(), 1u);
+
+    // Without a main window the reload still runs, for no window.
+    DestroyWindow(main);
+    ASSERT_TRUE(Set(text));
+    Advance(1000);
+    EXPECT_EQ(reloads_, (std::vector<HWND>{main, nullptr}));
+}
+
+}  // namespace
