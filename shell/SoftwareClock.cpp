@@ -5,12 +5,12 @@
 #include <ctime>
 #include <mutex>
 
-#include "foundation/Log.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Time.h"
 #include "platform/TimerQueue.h"
 #include "shell/MainMessages.h"
+#include "shell/ServiceWorkers.h"
 
 namespace shell {
 
@@ -35,8 +35,6 @@ struct ClockState {
     // mutexes, so a tick of a replaced timer sees the change under either.
     uintptr_t setting = 0;
     std::atomic<HWND> mainWindow{nullptr};
-    std::mutex actionsMutex;
-    SoftwareClockActions actions;
     std::atomic<bool> clearOutSet{false};
     std::atomic<int> clearHour{8};
     std::atomic<int> clearMinute{20};
@@ -61,20 +59,6 @@ bool AllDigits(const CString& text) {
     return true;
 }
 
-SoftwareClockActions Actions() {
-    ClockState& state = State();
-    std::lock_guard<std::mutex> lock(state.actionsMutex);
-    return state.actions;
-}
-
-void WriteClockLog(const SoftwareClockActions& actions, const CString& line) {
-    if (actions.writeLog) {
-        actions.writeLog(u'M', line);
-    } else {
-        WriteLog(line, u'M');
-    }
-}
-
 }  // namespace
 
 void SetClockMainWindow(HWND window) {
@@ -83,12 +67,6 @@ void SetClockMainWindow(HWND window) {
 
 HWND ClockMainWindow() {
     return State().mainWindow.load();
-}
-
-void SetSoftwareClockActions(SoftwareClockActions actions) {
-    ClockState& state = State();
-    std::lock_guard<std::mutex> lock(state.actionsMutex);
-    state.actions = std::move(actions);
 }
 
 ClearOutTime ComputeClearOutTime(int clearTime, int randomCt, int randomValue, int* randomCtUsed) {
@@ -116,17 +94,16 @@ void InitClearOutTime() {
     int randomCtUsed = randomCt;
     std::srand(static_cast<unsigned>(platform::Time()));
     const ClearOutTime time = ComputeClearOutTime(clearTime, randomCt, std::rand(), &randomCtUsed);
-    const SoftwareClockActions actions = Actions();
     CString line;
     line.Format(u"參數ClearTime:%d Random_CT:%d", clearTime, randomCtUsed);
-    WriteClockLog(actions, line);
+    WriteQuoteLog(u'M', line);
     ClockState& state = State();
     state.clearHour = time.hour;
     state.clearMinute = time.minute;
     state.clearSecond = time.second;
     state.clearOutSet = true;
     line.Format(u"清盤斷線時間:%02d:%02d:%02d", time.hour, time.minute, time.second);
-    WriteClockLog(actions, line);
+    WriteQuoteLog(u'M', line);
 }
 
 ClearOutTime GetClearOutTime() {
@@ -208,9 +185,8 @@ void ClockTimerProc(PVOID parameter, BOOLEAN) {
     if (!state.clearOutSet.load()) return;
     if (now.hour == state.clearHour.load() && now.minute == state.clearMinute.load() &&
         now.second == state.clearSecond.load()) {
-        const SoftwareClockActions actions = Actions();
-        WriteClockLog(actions, u"AP自發清盤");
-        if (actions.clearOutReload) actions.clearOutReload(mainWindow && ::IsWindow(mainWindow) ? mainWindow : nullptr);
+        WriteQuoteLog(u'M', u"AP自發清盤");
+        ReloadProductTree(mainWindow && ::IsWindow(mainWindow) ? mainWindow : nullptr, nullptr);
     }
 }
 
@@ -231,7 +207,6 @@ void ResetSoftwareClockForTesting() {
         ++state.setting;
     }
     state.mainWindow = nullptr;
-    SetSoftwareClockActions({});
     state.clearOutSet = false;
     state.clearHour = 8;
     state.clearMinute = 20;

@@ -1,9 +1,10 @@
 // The main window's software clock and the daily clear-out. The quote module sets the clock with the
 // service's time (message 1299 to the main window); from then on a timer-queue timer adds a second
 // every second, tells the main window the time (1300, sent) and, at the clear-out time of the day,
-// reloads the product tree. The clear-out time is computed once per run: [KELP] "ClearTime" (hhmm) of
-// "SYS\SET\SystemSetting.ini" plus a random delay below "Random_CT" seconds, so that the clients of the
-// service do not all reload at the same second.
+// reloads the product tree (ReloadProductTree without a completion callback, from the timer thread).
+// Its log lines go to the quote module's log (shell::WriteQuoteLog). The clear-out time is computed
+// once per run: [KELP] "ClearTime" (hhmm) of "SYS\SET\SystemSetting.ini" plus a random delay below
+// "Random_CT" seconds, so that the clients of the service do not all reload at the same second.
 //
 // Threads: the clock's fields (hour, minute, second) and its time (seconds since 1970) are shared by
 // the UI thread and the timer-queue thread, each under its own mutex; the tick holds neither while it
@@ -14,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -26,16 +26,6 @@ namespace shell {
 // the timer thread, so the window is named by handle, never by object.
 void SetClockMainWindow(HWND window);
 HWND ClockMainWindow();
-
-// What the clock does beyond counting, set by the application at start-up (either may be empty):
-// `writeLog` writes a line to the quote module's log (the clear-out lines; the application log while
-// it is empty); `clearOutReload` reloads the product tree, without a completion callback, for the
-// main window (null when there is none) at the clear-out time, on the timer thread.
-struct SoftwareClockActions {
-    std::function<void(char16_t level, const CString& text)> writeLog;
-    std::function<void(HWND mainWindow)> clearOutReload;
-};
-void SetSoftwareClockActions(SoftwareClockActions actions);
 
 struct ClearOutTime {
     int hour = 8;

@@ -17,6 +17,7 @@
 #include "platform/WinUser.h"
 #include "platform/Windowing.h"
 #include "shell/MainMessages.h"
+#include "shell/ServiceWorkers.h"
 #include "shell/SoftwareClock.h"
 #include "tests/platform/ProgramFolderFixture.h"
 
@@ -58,25 +59,23 @@ protected:
         ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
         shell::ResetSoftwareClockForTesting();
         Ticks().clear();
+        Reloads().clear();
         WNDCLASSEXW wc{};
         wc.lpfnWndProc = &MainProc;
         wc.lpszClassName = u"ClockMainWindow";
         RegisterClassExW(&wc);
         queue_ = CreateTimerQueue();
         ASSERT_NE(queue_, nullptr);
-        shell::SetSoftwareClockActions({[this](char16_t level, const CString& text) {
-                                            std::lock_guard<std::mutex> lock(mutex_);
-                                            log_.push_back(std::u16string(1, level) + u" " + text.GetString());
-                                        },
-                                        [this](HWND window) {
-                                            std::lock_guard<std::mutex> lock(mutex_);
-                                            reloads_.push_back(window);
-                                        }});
+        shell::SetQuoteLogWriter([this](char16_t level, const CString& text) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            log_.push_back(std::u16string(1, level) + u" " + text.GetString());
+        });
     }
     void TearDown() override {
         DeleteTimerQueueEx(queue_, nullptr);
         EXPECT_TRUE(platform::WaitForTimersIdle());
         shell::ResetSoftwareClockForTesting();
+        shell::SetQuoteLogWriter(nullptr);
         platform::ShutdownWindowing();
         platform::SetClockForTesting(nullptr);
         ProgramFolderTest::TearDown();
@@ -85,6 +84,11 @@ protected:
     static std::vector<std::string>& Ticks() {
         static std::vector<std::string> ticks;
         return ticks;
+    }
+    // The windows that were asked to reload the product tree over the message channel.
+    static std::vector<HWND>& Reloads() {
+        static std::vector<HWND> reloads;
+        return reloads;
     }
     // Records "hh:mm:ss" and the tm's fields while the tick waits (both are in the clock's memory).
     static LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -97,6 +101,10 @@ protected:
             Ticks().push_back(text->ToUtf8() + fields);
             return 0;
         }
+        if (msg == WM_SHELL_RELOAD_TREE_OVER_TCP) {
+            Reloads().push_back(hwnd);
+            return 0;
+        }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 
@@ -106,14 +114,20 @@ protected:
     }
 
     // Advances the fake clock and runs the UI thread's messages (the ticks' sends among them) until
-    // every tick that came due has ended.
+    // every tick that came due has ended, then what they posted.
     void Advance(int64_t ms) {
         clock_.AdvanceMs(ms);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
+        auto pump = [] {
             MSG m;
             while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-            if (platform::WaitForTimersIdle(0, std::chrono::milliseconds(1))) return;
+        };
+        while (std::chrono::steady_clock::now() < deadline) {
+            pump();
+            if (platform::WaitForTimersIdle(0, std::chrono::milliseconds(1))) {
+                pump();  // what the ticks posted
+                return;
+            }
         }
         FAIL() << "the clock's ticks did not end";
     }
@@ -136,7 +150,6 @@ protected:
     HANDLE clockTimer_ = nullptr;
     std::mutex mutex_;
     std::vector<std::u16string> log_;
-    std::vector<HWND> reloads_;
 };
 
 TEST_F(SoftwareClockTest, OnlySeventeenDigitsSetTheClock) {
@@ -242,16 +255,18 @@ TEST_F(SoftwareClockTest, TheClearOutTimeReloadsOnceForTheMainWindow) {
     ASSERT_TRUE(Set(text));
     log_.clear();
     Advance(1000);
-    EXPECT_EQ(reloads_, (std::vector<HWND>{main}));
+    EXPECT_EQ(Reloads(), (std::vector<HWND>{main}));  // the main window's reload worker is asked
     EXPECT_EQ(log_, (std::vector<std::u16string>{u"M AP自發清盤"}));
     Advance(5000);
-    EXPECT_EQ(reloads_.size(), 1u);
+    EXPECT_EQ(Reloads().size(), 1u);
 
-    // Without a main window the reload still runs, for no window.
+    // Without a main window the clear-out is logged and nothing is asked of a window.
     DestroyWindow(main);
     ASSERT_TRUE(Set(text));
+    log_.clear();
     Advance(1000);
-    EXPECT_EQ(reloads_, (std::vector<HWND>{main, nullptr}));
+    EXPECT_EQ(Reloads().size(), 1u);
+    EXPECT_EQ(log_, (std::vector<std::u16string>{u"M AP自發清盤"}));
 }
 
 }  // namespace
