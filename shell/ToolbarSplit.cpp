@@ -1,8 +1,6 @@
 #include "shell/ToolbarSplit.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,10 +11,10 @@
 #include "dui/core/DuiLayout.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
-#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "service/UpdateHttp.h"
 #include "shell/QVApp.h"
 #include "shell/UserFiles.h"
 
@@ -204,12 +202,8 @@ bool LoadSplitButtonName(std::string& name) {
 }
 
 bool WriteJsonFile(const rapidjson::Document& document, const CString& path) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    document.Accept(writer);
-    const std::string native = platform::ResolvePath(path);
-    platform::FileWriteLock lock(native);
-    if (!lock.Locked() || !platform::ReplaceFileAtomically(native, std::string_view(buffer.GetString(), buffer.GetSize()))) {
+    // The service layer's writer: compact UTF-8, the file replaced whole through a file beside it.
+    if (!SaveJsonFile(document, path)) {
         std::fputs("create file error!\n", stdout);
         return false;
     }
