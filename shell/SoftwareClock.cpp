@@ -10,6 +10,7 @@
 #include "platform/Time.h"
 #include "platform/TimerQueue.h"
 #include "shell/MainMessages.h"
+#include "shell/QVMainDlg.h"
 #include "shell/ServiceWorkers.h"
 
 namespace shell {
@@ -34,7 +35,6 @@ struct ClockState {
     // The clock setting the running timer belongs to (its callback parameter); changed under both
     // mutexes, so a tick of a replaced timer sees the change under either.
     uintptr_t setting = 0;
-    std::atomic<HWND> mainWindow{nullptr};
     std::atomic<bool> clearOutSet{false};
     std::atomic<int> clearHour{8};
     std::atomic<int> clearMinute{20};
@@ -60,14 +60,6 @@ bool AllDigits(const CString& text) {
 }
 
 }  // namespace
-
-void SetClockMainWindow(HWND window) {
-    State().mainWindow.store(window);
-}
-
-HWND ClockMainWindow() {
-    return State().mainWindow.load();
-}
 
 ClearOutTime ComputeClearOutTime(int clearTime, int randomCt, int randomValue, int* randomCtUsed) {
     if (randomCt < kSmallestRandomCt) randomCt = kDefaultRandomCt;
@@ -153,7 +145,7 @@ int64_t ReadSoftwareClock() {
 
 void ClockTimerProc(PVOID parameter, BOOLEAN) {
     const auto setting = reinterpret_cast<uintptr_t>(parameter);
-    const HWND mainWindow = State().mainWindow.load();
+    const HWND mainWindow = CurrentMainDlgWindow();
     ClockState& state = State();
     ClockFields now;
     {
@@ -169,7 +161,7 @@ void ClockTimerProc(PVOID parameter, BOOLEAN) {
         now = ClockFields{state.hour, state.minute, state.second};
     }
     // Sent with no lock held: the window may read the clock (1332) while the tick waits.
-    if (mainWindow && ::IsWindow(mainWindow)) {
+    if (mainWindow) {
         CString text;
         text.Format(u"%02d:%02d:%02d", now.hour, now.minute, now.second);
         std::tm tick{};
@@ -186,7 +178,7 @@ void ClockTimerProc(PVOID parameter, BOOLEAN) {
     if (now.hour == state.clearHour.load() && now.minute == state.clearMinute.load() &&
         now.second == state.clearSecond.load()) {
         WriteQuoteLog(u'M', u"AP自發清盤");
-        ReloadProductTree(mainWindow && ::IsWindow(mainWindow) ? mainWindow : nullptr, nullptr);
+        ReloadProductTree(CurrentMainDlgWindow(), nullptr);
     }
 }
 
@@ -206,7 +198,6 @@ void ResetSoftwareClockForTesting() {
         state.clockSet = false;
         ++state.setting;
     }
-    state.mainWindow = nullptr;
     state.clearOutSet = false;
     state.clearHour = 8;
     state.clearMinute = 20;

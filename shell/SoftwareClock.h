@@ -8,9 +8,9 @@
 //
 // Threads: the clock's fields (hour, minute, second) and its time (seconds since 1970) are shared by
 // the UI thread and the timer-queue thread, each under its own mutex; the tick holds neither while it
-// sends. The tick reaches the main window only through the window handle the main window registered
-// (SetClockMainWindow), a checked handle: once the window is gone the tick sends nothing, and a window
-// that dies while the message waits never runs it. Nothing ever waits for a tick to end (deleting the
+// sends. The tick reaches the main window only through its checked window handle
+// (shell::CurrentMainDlgWindow): once the window is gone the tick sends nothing, and a window that
+// dies while the message waits never runs it. Nothing ever waits for a tick to end (deleting the
 // timer does not wait), so the UI thread never waits on a tick that is waiting for the UI thread.
 #pragma once
 
@@ -21,11 +21,6 @@
 #include "platform/WinUser.h"
 
 namespace shell {
-
-// The main window registers its window while it exists (null when it goes). The tick reads it on
-// the timer thread, so the window is named by handle, never by object.
-void SetClockMainWindow(HWND window);
-HWND ClockMainWindow();
 
 struct ClearOutTime {
     int hour = 8;

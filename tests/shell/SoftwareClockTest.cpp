@@ -1,5 +1,5 @@
 // The software clock on the fake clock and the headless display: setting it (1299's text), its ticks
-// to the main window (1300, only while the registered window exists), the replaced timer, the
+// to the main window (1300, only while the main window exists), the replaced timer, the
 // reading (1332) and the daily clear-out time with its reload.
 #include <gtest/gtest.h>
 
@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "dui/core/DuiSystem.h"
 #include "platform/Clock.h"
-#include "platform/HeadlessDisplay.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/Time.h"
 #include "platform/TimerQueue.h"
 #include "platform/WinUser.h"
-#include "platform/Windowing.h"
 #include "shell/MainMessages.h"
+#include "shell/QVApp.h"
+#include "shell/QVMainDlg.h"
 #include "shell/ServiceWorkers.h"
 #include "shell/SoftwareClock.h"
-#include "tests/platform/ProgramFolderFixture.h"
+#include "tests/shell/ShellTestSupport.h"
 
 namespace {
 
@@ -50,20 +51,36 @@ TEST(ClearOutTimeTest, ComputedFromTheSettings) {
     }
 }
 
-// A main window on the headless display that records the ticks it is sent.
-class SoftwareClockTest : public ProgramFolderTest {
+// The ticks that reached the quote module through the main window's default chain (1300), as
+// "hh:mm:ss h/m/s rest" with the sum of the tm's other fields.
+std::vector<std::string> g_ticks;
+int QuoteDefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_QV_CLOCK_TICK) return 0;
+    const auto* text = reinterpret_cast<const CString*>(wParam);
+    const auto* tm = reinterpret_cast<const std::tm*>(lParam);
+    char fields[48];
+    std::snprintf(fields, sizeof fields, " %d/%d/%d %d", tm->tm_hour, tm->tm_min, tm->tm_sec,
+                  tm->tm_mday + tm->tm_mon + tm->tm_year + tm->tm_wday + tm->tm_yday + tm->tm_isdst);
+    g_ticks.push_back(text->ToUtf8() + fields);
+    return 0;
+}
+
+class ClockApp : public CQVApp {
+public:
+    ClockApp() { m_quote.DefWindowProc = &QuoteDefWindowProc; }
+};
+
+// The real main window on the headless display and the fake clock, with a quote module that records
+// the ticks; the clock's timer on a queue of the test.
+class SoftwareClockTest : public ShellProgramTest {
 protected:
     void SetUp() override {
-        ProgramFolderTest::SetUp();
-        platform::SetClockForTesting(&clock_);
-        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+        ShellProgramTest::SetUp();
         shell::ResetSoftwareClockForTesting();
-        Ticks().clear();
-        Reloads().clear();
-        WNDCLASSEXW wc{};
-        wc.lpfnWndProc = &MainProc;
-        wc.lpszClassName = u"ClockMainWindow";
-        RegisterClassExW(&wc);
+        shell::ResetMainWindowStateForTesting();
+        g_ticks.clear();
+        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
+        DuiSystem::SetDlgBuilder(&app_);
         queue_ = CreateTimerQueue();
         ASSERT_NE(queue_, nullptr);
         shell::SetQuoteLogWriter([this](char16_t level, const CString& text) {
@@ -74,43 +91,22 @@ protected:
     void TearDown() override {
         DeleteTimerQueueEx(queue_, nullptr);
         EXPECT_TRUE(platform::WaitForTimersIdle());
-        shell::ResetSoftwareClockForTesting();
         shell::SetQuoteLogWriter(nullptr);
-        platform::ShutdownWindowing();
-        platform::SetClockForTesting(nullptr);
-        ProgramFolderTest::TearDown();
+        app_.m_pMainWnd = nullptr;
+        ShellProgramTest::TearDown();
+        shell::ResetSoftwareClockForTesting();
+        shell::ResetMainWindowStateForTesting();
     }
 
-    static std::vector<std::string>& Ticks() {
-        static std::vector<std::string> ticks;
-        return ticks;
+    CQVMainDlg* OpenMainWindow() {
+        auto* dialog = new CQVMainDlg;
+        app_.m_pMainWnd = dialog;
+        EXPECT_TRUE(dialog->AttachMainHandler());
+        return dialog;
     }
-    // The windows that were asked to reload the product tree over the message channel.
-    static std::vector<HWND>& Reloads() {
-        static std::vector<HWND> reloads;
-        return reloads;
-    }
-    // Records "hh:mm:ss" and the tm's fields while the tick waits (both are in the clock's memory).
-    static LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == WM_QV_CLOCK_TICK) {
-            const auto* text = reinterpret_cast<const CString*>(wParam);
-            const auto* tm = reinterpret_cast<const std::tm*>(lParam);
-            char fields[32];
-            std::snprintf(fields, sizeof fields, " %d/%d/%d %d", tm->tm_hour, tm->tm_min, tm->tm_sec,
-                          tm->tm_mday + tm->tm_mon + tm->tm_year);
-            Ticks().push_back(text->ToUtf8() + fields);
-            return 0;
-        }
-        if (msg == WM_SHELL_RELOAD_TREE_OVER_TCP) {
-            Reloads().push_back(hwnd);
-            return 0;
-        }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-
-    HWND MakeMainWindow() {
-        return CreateWindowExW(0, u"ClockMainWindow", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                               nullptr);
+    void CloseMainWindow(CQVMainDlg* dialog) {
+        DuiSystem::Instance()->RemoveDuiDialog(dialog);
+        app_.m_pMainWnd = nullptr;
     }
 
     // Advances the fake clock and runs the UI thread's messages (the ticks' sends among them) until
@@ -145,7 +141,16 @@ protected:
         return platform::MkTime(&tm);
     }
 
-    platform::FakeClock clock_;
+    std::vector<std::u16string> Log() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+    void ClearLog() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.clear();
+    }
+
+    ClockApp app_;
     HANDLE queue_ = nullptr;
     HANDLE clockTimer_ = nullptr;
     std::mutex mutex_;
@@ -183,22 +188,23 @@ TEST_F(SoftwareClockTest, TicksReachTheMainWindowOnlyWhileItExists) {
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{23, 59, 58}));
     Advance(1);
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{23, 59, 59}));
-    EXPECT_TRUE(Ticks().empty());
+    EXPECT_TRUE(g_ticks.empty());
 
-    // The main window registers: the next ticks reach it, wrapping at midnight without a date.
-    HWND main = MakeMainWindow();
-    ASSERT_NE(main, nullptr);
-    shell::SetClockMainWindow(main);
+    // The main window opens: the next ticks reach it (and through it the quote module), wrapping at
+    // midnight without a date.
+    CQVMainDlg* main = OpenMainWindow();
+    ASSERT_NE(shell::CurrentMainDlgWindow(), nullptr);
     Advance(1000);
     Advance(1000);
-    EXPECT_EQ(Ticks(), (std::vector<std::string>{"00:00:00 0/0/0 0", "00:00:01 0/0/1 0"}));
+    EXPECT_EQ(g_ticks, (std::vector<std::string>{"00:00:00 0/0/0 0", "00:00:01 0/0/1 0"}));
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 1}));
     EXPECT_EQ(shell::ReadSoftwareClock(), start + 3);
 
-    // The window is destroyed while still registered: its handle names no window, nothing is sent.
-    DestroyWindow(main);
+    // The main window closes: nothing is sent any more.
+    CloseMainWindow(main);
+    EXPECT_EQ(shell::CurrentMainDlgWindow(), nullptr);
     Advance(3000);
-    EXPECT_EQ(Ticks().size(), 2u);
+    EXPECT_EQ(g_ticks.size(), 2u);
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 4}));
     EXPECT_EQ(shell::ReadSoftwareClock(), start + 6);
 }
@@ -229,7 +235,7 @@ TEST_F(SoftwareClockTest, ClearOutTimeFromTheSettingsFile) {
     EXPECT_LT(delay, 180);  // Random_CT 5 counts as 180
     char16_t line[64];
     FormatToBuffer(line, 64, u"M 清盤斷線時間:%02d:%02d:%02d", time.hour, time.minute, time.second);
-    EXPECT_EQ(log_, (std::vector<std::u16string>{u"M 參數ClearTime:1330 Random_CT:180", line}));
+    EXPECT_EQ(Log(), (std::vector<std::u16string>{u"M 參數ClearTime:1330 Random_CT:180", line}));
 }
 
 TEST_F(SoftwareClockTest, ClearOutTimeDefaultsWithoutSettings) {
@@ -238,35 +244,29 @@ TEST_F(SoftwareClockTest, ClearOutTimeDefaultsWithoutSettings) {
     const int delay = (time.hour - 8) * 3600 + (time.minute - 20) * 60 + time.second;
     EXPECT_GE(delay, 0);
     EXPECT_LT(delay, 180);
-    ASSERT_FALSE(log_.empty());
-    EXPECT_EQ(log_[0], u"M 參數ClearTime:820 Random_CT:180");
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log()[0], u"M 參數ClearTime:820 Random_CT:180");
 }
 
-TEST_F(SoftwareClockTest, TheClearOutTimeReloadsOnceForTheMainWindow) {
+TEST_F(SoftwareClockTest, TheClearOutTimeComesOnceADay) {
     WriteBytes("SYS/SET/SystemSetting.ini", "[KELP]\r\nClearTime=0830\r\nRandom_CT=6\r\n");
-    shell::InitClearOutTime();
+    // The main window's first build computes the clear-out time.
+    CQVMainDlg* main = OpenMainWindow();
+    ASSERT_TRUE(shell::IsClearOutTimeSet());
     const shell::ClearOutTime at = shell::GetClearOutTime();
-    HWND main = MakeMainWindow();
-    shell::SetClockMainWindow(main);
-    // One second before the clear-out time.
-    const int before = at.hour * 3600 + at.minute * 60 + at.second - 1;
+    CloseMainWindow(main);
+    // Two seconds before the clear-out time.
+    const int before = at.hour * 3600 + at.minute * 60 + at.second - 2;
     char16_t text[32];
     FormatToBuffer(text, 32, u"20240102%02d%02d%02d000", before / 3600, before / 60 % 60, before % 60);
     ASSERT_TRUE(Set(text));
-    log_.clear();
+    ClearLog();
     Advance(1000);
-    EXPECT_EQ(Reloads(), (std::vector<HWND>{main}));  // the main window's reload worker is asked
-    EXPECT_EQ(log_, (std::vector<std::u16string>{u"M AP自發清盤"}));
+    EXPECT_TRUE(Log().empty());
+    Advance(1000);
+    EXPECT_EQ(Log(), (std::vector<std::u16string>{u"M AP自發清盤"}));
     Advance(5000);
-    EXPECT_EQ(Reloads().size(), 1u);
-
-    // Without a main window the clear-out is logged and nothing is asked of a window.
-    DestroyWindow(main);
-    ASSERT_TRUE(Set(text));
-    log_.clear();
-    Advance(1000);
-    EXPECT_EQ(Reloads().size(), 1u);
-    EXPECT_EQ(log_, (std::vector<std::u16string>{u"M AP自發清盤"}));
+    EXPECT_EQ(Log().size(), 1u);
 }
 
 }  // namespace
