@@ -6,6 +6,7 @@
 //     upload), answered {"code":"0000","message":"OK"}; what they received is in the request records.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "devservice/HttpsServer.h"
@@ -14,6 +15,9 @@ namespace devservice {
 
 constexpr char kCdnPrefix[] = "/cdn";
 
-void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFolder);
+// `log` (may be empty) receives one line per usage-time report, "usage time: <body>", the service's
+// record of what the program reported.
+void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFolder,
+                             const std::function<void(const std::string&)>& log = {});
 
 }  // namespace devservice

@@ -338,9 +338,11 @@ void HttpsServer::AddPath(const std::string& path, HttpHandler handler) {
     impl_->routes[path] = std::move(handler);
 }
 
-void HttpsServer::AddFixturePath(const std::string& path, const std::string& fixtureFile) {
+void HttpsServer::AddFixturePath(const std::string& path, const std::string& fixtureFile,
+                                 std::function<void(const HttpRequestRecord&)> observe) {
     std::string file = impl_->options.fixtureFolder + "/" + fixtureFile;
-    AddPath(path, [this, file, path](const HttpRequestRecord&) {
+    AddPath(path, [this, file, path, observe = std::move(observe)](const HttpRequestRecord& request) {
+        if (observe) observe(request);
         HttpReply reply;
         if (!platform::ReadFileBytes(file, reply.body)) {
             reply.body = R"({"code":"99999","message":"devservice has no answer for )" + path + "\"}";

@@ -68,8 +68,9 @@ public:
     // Answers `path` with the fixture file (relative to the fixture folder), read at each request;
     // "%BASE_URL%" in it stands for BaseUrl(). Without the file the answer is the service's failure
     // {"code":"99999","message":"devservice has no answer for <path>"}. Registering a path again
-    // replaces its answer.
-    void AddFixturePath(const std::string& path, const std::string& fixtureFile);
+    // replaces its answer. `observe`, when given, sees each request before it is answered.
+    void AddFixturePath(const std::string& path, const std::string& fixtureFile,
+                        std::function<void(const HttpRequestRecord&)> observe = {});
     // Further texts replaced in the fixture answers (Fixtures.h), from now on.
     void SetFixtureValues(std::vector<std::pair<std::string, std::string>> values);
     // Answers `path` with whatever the handler returns (called on a server thread).

@@ -31,6 +31,9 @@ std::string StringMember(const rapidjson::Document& document, const char* name) 
 // The key-token logins of the login channel (the trading-platform key login and the device key login)
 // prove the key token they got: "ak" must be the proof of their "kid" and "ktime".
 constexpr uint32_t kKeyTokenLoginApis[] = {138, 141};
+// The usage-time report of the login channel: the service's log keeps a line of each.
+constexpr uint32_t kUseTimeLogApi = 127;
+
 constexpr char kProofRefused[] = "{\"code\":\"90086\",\"message\":\"devservice: the key-token proof does not match\"}";
 
 bool KeyTokenProofHolds(ZrnChannel channel, uint32_t api, const std::string& body) {
@@ -153,6 +156,7 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
             plain = body;
         }
         state->Record({header.requestId, header.flag, header.api, header.version, plain, transport->IsTls(), channel});
+        if (channel == ZrnChannel::kLogin && header.api == kUseTimeLogApi) state->Log("usage time: " + plain);
 
         if (header.api == zrn::kApiKeyRequest) {
             std::string key = SessionKeyOf(plain);

@@ -48,6 +48,30 @@ ShellTimerIds& GetShellTimerIds() {
     return *ids;
 }
 
+namespace {
+
+void KillShellTimers() {
+    KillTolmTimers();
+    KillUsageTimeTimers();
+}
+
+std::atomic<const ShutdownSteps*>& StepsForTesting() {
+    static std::atomic<const ShutdownSteps*> steps{nullptr};
+    return steps;
+}
+
+}  // namespace
+
+const ShutdownSteps& DefaultShutdownSteps() {
+    static const ShutdownSteps steps{&SaveUsageTime, &SelfUpdateOnExit, &KillShellTimers, &ReleaseTolmClient,
+                                     &StopZRNSocketManager};
+    return steps;
+}
+
+void SetShutdownStepsForTesting(const ShutdownSteps* steps) {
+    StepsForTesting().store(steps);
+}
+
 std::unique_ptr<CloseDlg> CloseDlg::Make(CQVApp& app) {
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kTemplateSize]);
     if (!buffer) return nullptr;
@@ -65,6 +89,7 @@ CloseDlg::~CloseDlg() = default;
 BOOL CloseDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_hWndForWorker = GetSafeHwnd();
+    m_bSecondInstance = m_app.IsSecondInstance();
     SetTimer(kCloseStartTimer, 2000);
     SetTimer(kCloseAnimationTimer, 500);
     return TRUE;
@@ -99,7 +124,10 @@ void CloseDlg::OnTimer(UINT_PTR id) {
         InvalidateRect(nullptr, TRUE);
     } else if (id == kCloseStartTimer) {
         KillTimer(kCloseStartTimer);
-        timeSetEvent(1, 1, &CloseDlg::RunShutdownWork, reinterpret_cast<DWORD_PTR>(this), TIME_ONESHOT);
+        // Without a timer the work runs here: the closing must end.
+        if (!timeSetEvent(1, 1, &CloseDlg::RunShutdownWork, reinterpret_cast<DWORD_PTR>(this), TIME_ONESHOT)) {
+            RunShutdownWork(0, 0, reinterpret_cast<DWORD_PTR>(this), 0, 0);
+        }
     }
 }
 
@@ -136,17 +164,24 @@ void CloseDlg::OnPaint() {
 void CloseDlg::RunShutdownWork(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     auto* dialog = reinterpret_cast<CloseDlg*>(user);
     if (!dialog) return;
-    SaveUsageTime();
-    SelfUpdateOnExit();
-    KillTolmTimers();
-    KillUsageTimeTimers();
-    ReleaseTolmClient();
-    StopZRNSocketManager();
+    // The dialog cannot end before it receives 1318, so it outlives this work.
+    const HWND window = dialog->m_hWndForWorker;
+    const ShutdownSteps* replaced = StepsForTesting().load();
+    const ShutdownSteps& steps = replaced ? *replaced : DefaultShutdownSteps();
+    if (!dialog->m_bSecondInstance) {
+        steps.saveUsageTime();
+        steps.selfUpdateOnExit();
+    }
+    steps.killTimers();
+    steps.releaseTolmClient();
+    steps.stopSocketManager();
     WriteLog(u"[Close]The shutdown work is done.", 'M');
-    ::PostMessage(dialog->m_hWndForWorker, WM_QV_SHUTDOWN_DONE, 0, 0);
+    ::PostMessage(window, WM_QV_SHUTDOWN_DONE, 0, 0);
 }
 
 void CloseDlg::ReleaseEverything() {
+    if (m_bReleased) return;
+    m_bReleased = true;
     StopWorkerThread(m_app.DumpCheckThread(), 0);
     m_app.ReleaseTimerQueue();
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();

@@ -1,8 +1,12 @@
 // CloseDlg: the small native dialog every run of the program ends in. While it shows "程式關閉" and a
-// growing row of dots, the shutdown work runs on the multimedia-timer thread (the service connections
-// are stopped, the shell's background timers killed); then the dialog releases, on the UI thread and
-// in this order, what the UI thread owns: the crash reporter's thread, the timer queue, every DirectUI
-// dialog and handler, both plug-in modules and the shared HTTPS client; and ends.
+// growing row of dots, the shutdown work runs on the multimedia-timer thread (usage time saved, the
+// exit-time update, the shell's background timers killed, the service connections stopped and their
+// threads joined); then the dialog releases, on the UI thread and in this order, what the UI thread
+// owns: the crash reporter's thread, the timer queue, every DirectUI dialog and handler, both plug-in
+// modules and the shared HTTPS client; and ends.
+//
+// The dialog cannot be ended before that (Escape, a close request): the shutdown work holds it as its
+// user value and the release must run before the program goes on to release the runtime.
 #pragma once
 
 #include <atomic>
@@ -27,6 +31,21 @@ struct ShellTimerIds {
 };
 ShellTimerIds& GetShellTimerIds();
 
+// The steps of the shutdown work, in the order it runs them. A second instance, which only handed its
+// command line to the running one, skips the first two: the usage time and the update files are the
+// running instance's.
+struct ShutdownSteps {
+    void (*saveUsageTime)();
+    void (*selfUpdateOnExit)();
+    void (*killTimers)();  // the login-server keep-alive and reconnection, usage time and its retry
+    void (*releaseTolmClient)();
+    void (*stopSocketManager)();  // heartbeat cancelled, I/O and worker threads joined, object deleted
+};
+// The program's steps.
+const ShutdownSteps& DefaultShutdownSteps();
+// For tests: replaces the steps (null restores the program's).
+void SetShutdownStepsForTesting(const ShutdownSteps* steps);
+
 class CloseDlg : public CDialog {
 public:
     // Null when the memory for the in-memory template cannot be had.
@@ -38,6 +57,7 @@ public:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int GetAnimationCount() const { return m_nAnimation; }
+    bool IsReleased() const { return m_bReleased; }
 
     // The shutdown work (a one-shot multimedia-timer callback; `user` is the dialog).
     static void RunShutdownWork(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
@@ -47,9 +67,14 @@ private:
     void OnTimer(UINT_PTR id);
     void OnPaint();
     void ReleaseEverything();
+    // Escape and close requests end nothing until the release has run.
+    void OnOK() override {}
+    void OnCancel() override {}
 
     CQVApp& m_app;
     std::unique_ptr<BYTE[]> m_template;  // 2048 bytes
     int m_nAnimation = 0;
     HWND m_hWndForWorker = nullptr;
+    bool m_bSecondInstance = false;  // read by the shutdown work
+    bool m_bReleased = false;
 };

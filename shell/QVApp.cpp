@@ -160,7 +160,7 @@ BOOL CQVApp::InitInstance() {
     m_instance.Release();
     DuiSystem::Release();
     if (m_bRestart) {
-        platform::RestartProgram();
+        StartNewProcess();
         m_bRestart = FALSE;
     }
     return FALSE;
@@ -199,6 +199,7 @@ BOOL CQVApp::OpenFirstSkinAndLock() {
     platform::SingleInstance::Role role = m_instance.Acquire(options);
     DuiSystem::SetInstanceChannel(&m_instance);
     if (role == platform::SingleInstance::Role::Second) {
+        m_bSecondInstance = true;
         CString argument = m_arguments.empty() ? CString() : m_arguments.front();
         DuiSystem::LogEvent(1, u"Command line:%s", argument);
         DuiSystem::SendInterprocessMessage(0, DuiSystem::Instance()->GetAppMessageId(), 1, kFirmCode, argument);
@@ -360,6 +361,10 @@ BOOL CQVApp::RunLoginDialog() {
 
 void CQVApp::RunMainWindow() {
     WriteLog(u"[Startup]The main window is not part of this program yet.", 'W');
+}
+
+BOOL CQVApp::StartNewProcess() {
+    return platform::RestartProgram() ? TRUE : FALSE;
 }
 
 void CQVApp::StartDumpCheckThread() {

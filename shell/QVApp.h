@@ -93,6 +93,9 @@ public:
     virtual void StartDumpCheckThread();
     virtual void StartStartupUsageTime();
     virtual void ReloadDialogMode();
+    // The restart after the closing: starts the program's own executable again, without arguments,
+    // and does not wait for it. The single-instance lock and the runtime are gone by then.
+    virtual BOOL StartNewProcess();
 
     // ---- What the rest of the shell reads ----
     const QuoteModuleApi& Quote() const { return m_quote; }
@@ -113,6 +116,8 @@ public:
 
     void SetRestart(BOOL restart) { m_bRestart = restart; }
     BOOL GetRestart() const { return m_bRestart; }
+    // Whether this process found another instance running and handed its command line over.
+    bool IsSecondInstance() const { return m_bSecondInstance; }
     HANDLE GetTimerQueue() const { return m_hTimerQueue; }
     HANDLE& ClockTimer() { return m_hClockTimer; }
     std::unique_ptr<platform::WorkerThread>& DumpCheckThread() { return m_pDumpCheckThread; }
@@ -136,6 +141,7 @@ protected:
     TradeModuleApi m_trade;
     platform::SingleInstance m_instance;
     BOOL m_bRestart = FALSE;
+    bool m_bSecondInstance = false;
     HANDLE m_hTimerQueue = nullptr;
     HANDLE m_hClockTimer = nullptr;
     std::unique_ptr<platform::WorkerThread> m_pDumpCheckThread;

@@ -46,6 +46,10 @@ public:
         return FALSE;
     }
     void StartDumpCheckThread() override { ShellTestRecord("dump-check thread"); }
+    BOOL StartNewProcess() override {
+        ShellTestRecord("new process");
+        return TRUE;
+    }
 };
 
 // A program folder with the staged skin packages, a settings file that keeps the single-instance lock

@@ -1,0 +1,197 @@
+// The closing dialog: the shutdown work's steps in their order on the timer thread, then the release on
+// the UI thread (handlers before the modules, the quote module before the trading module), the restart
+// only once the modules, the runtime and the single-instance lock are gone; a second instance that
+// leaves the running instance's usage time alone; a closing with nothing to stop; and a closing dialog
+// that Escape and close requests cannot end before its release has run.
+#include <gtest/gtest.h>
+
+#include "dui/core/DuiHandler.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/SingleInstance.h"
+#include "shell/CloseDlg.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+const ShutdownSteps kRecordingSteps{
+    [] { ShellTestRecord("save usage time"); },
+    [] { ShellTestRecord("self update on exit"); },
+    [] { ShellTestRecord("kill timers"); },
+    [] { ShellTestRecord("release login-server client"); },
+    [] { ShellTestRecord("stop socket manager"); },
+};
+
+// A handler a module's dialog would leave registered: its end shows when the runtime cleared it.
+class RecordingHandler : public CDuiHandler {
+public:
+    ~RecordingHandler() override { ShellTestRecord("handler deleted"); }
+};
+
+platform::SingleInstance::Options LockOptions(const std::string& folder) {
+    platform::SingleInstance::Options options;
+    options.key = "PLNX";
+    options.folder = folder;
+    return options;
+}
+
+// Logs in (as far as the test goes), leaves a handler registered and asks for a restart, as the main
+// window's 1284 does; the restart records what it finds.
+class RestartingApp : public RecordingApp {
+public:
+    explicit RestartingApp(std::string lockFolder) : m_lockFolder(std::move(lockFolder)) {}
+
+    BOOL RunLoginDialog() override {
+        ShellTestRecord("login dialog");
+        DuiSystem::Instance()->AddDuiHandler(new RecordingHandler);
+        SetRestart(TRUE);
+        return FALSE;
+    }
+    BOOL StartNewProcess() override {
+        platform::SingleInstance probe;
+        bool lockFree = probe.Acquire(LockOptions(m_lockFolder)) == platform::SingleInstance::Role::First;
+        std::string found = "new process:";
+        found += DuiSystem::GetInstancePointer() ? " runtime alive" : " runtime released";
+        found += Quote().IsLoaded() || IsTradeModuleLoaded() ? ", modules loaded" : ", modules freed";
+        found += lockFree ? ", lock free" : ", lock held";
+        ShellTestRecord(found.c_str());
+        return TRUE;
+    }
+
+private:
+    std::string m_lockFolder;
+};
+
+class CloseDlgTest : public ShellProgramTest {
+protected:
+    void TearDown() override {
+        SetShutdownStepsForTesting(nullptr);
+        ShellProgramTest::TearDown();
+    }
+    std::string LockFolder() const { return Native("USER/LOCK"); }
+};
+
+Records After(const Records& records, const std::string& marker) {
+    auto it = std::find(records.begin(), records.end(), marker);
+    return it == records.end() ? Records{} : Records(it + 1, records.end());
+}
+
+TEST_F(CloseDlgTest, ShutdownWorkThenReleaseThenTheRestart) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    SetShutdownStepsForTesting(&kRecordingSteps);
+    RestartingApp app(LockFolder());
+    EXPECT_FALSE(RunInitInstance(app));
+
+    EXPECT_EQ(After(ShellTestRecords(), "login dialog"),
+              (Records{"save usage time", "self update on exit", "kill timers", "release login-server client",
+                       "stop socket manager", "handler deleted", "quote unloaded", "trade unloaded",
+                       "new process: runtime released, modules freed, lock free"}));
+    EXPECT_FALSE(app.GetRestart());
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+// Without the flag nothing is started.
+TEST_F(CloseDlgTest, NoRestartWithoutTheFlag) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    SetShutdownStepsForTesting(&kRecordingSteps);
+    RecordingApp app;
+    RunInitInstance(app);
+    Records records = ShellTestRecords();
+    EXPECT_EQ(records.back(), "trade unloaded");
+    EXPECT_EQ(std::count(records.begin(), records.end(), "new process"), 0);
+}
+
+// A second instance only handed its command line over: the usage time and the update files belong to
+// the running instance, whose open period stays in the file untouched (no upload, no end time). The
+// steps that run are the program's own, recorded.
+TEST_F(CloseDlgTest, SecondInstanceLeavesTheRunningInstancesUsageTimeAlone) {
+    static const ShutdownSteps recordedProgramSteps{
+        [] { ShellTestRecord("save usage time"), DefaultShutdownSteps().saveUsageTime(); },
+        [] { ShellTestRecord("self update on exit"), DefaultShutdownSteps().selfUpdateOnExit(); },
+        [] { ShellTestRecord("kill timers"), DefaultShutdownSteps().killTimers(); },
+        [] { ShellTestRecord("release login-server client"), DefaultShutdownSteps().releaseTolmClient(); },
+        [] { ShellTestRecord("stop socket manager"), DefaultShutdownSteps().stopSocketManager(); },
+    };
+    SetShutdownStepsForTesting(&recordedProgramSteps);
+    platform::SingleInstance first;
+    ASSERT_EQ(first.Acquire(LockOptions(LockFolder())), platform::SingleInstance::Role::First);
+    ASSERT_TRUE(first.Listen([](std::vector<uint8_t>) {}));
+    const std::string notes = "[UseTime]\r\nLoginTime=2026-12-14 09:00:00\r\n";
+    WriteBytes("USER/UPDATE/UpdateNote.ini", notes);
+
+    RecordingApp app({CString(u"2330")});
+    EXPECT_FALSE(RunInitInstance(app));
+    EXPECT_TRUE(app.IsSecondInstance());
+    // No stage after the lock; of the shutdown work everything but the first two steps.
+    EXPECT_EQ(ShellTestRecords(), (Records{"kill timers", "release login-server client", "stop socket manager"}));
+    EXPECT_EQ(ReadBytes("USER/UPDATE/UpdateNote.ini"), notes);
+    EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+}
+
+// A closing with nothing to stop or free (no runtime, no modules, no clients, no timer queue) runs the
+// program's own steps and ends.
+TEST_F(CloseDlgTest, ClosingWithNothingStartedEndsCleanly) {
+    RecordingApp app;
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        for (int step = 0; step < 12000 && !done.load(); ++step) {
+            clock_.Advance(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_TRUE(app.RunClosingDialog());
+    done = true;
+    mover.join();
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_FALSE(Exists("USER/UPDATE/UpdateNote.ini"));  // no period was open
+}
+
+// The work starts 2 s after the dialog opens; a close request and Escape before the release end
+// nothing, and the dots grow meanwhile.
+TEST_F(CloseDlgTest, TheDialogWaitsForItsReleaseAndAnimates) {
+    static std::atomic<int64_t> workStartedAt;
+    workStartedAt = -1;
+    static const ShutdownSteps steps{
+        [] { workStartedAt = platform::GetClock().UtcMillis(); }, [] {}, [] {}, [] {}, [] {},
+    };
+    SetShutdownStepsForTesting(&steps);
+    RecordingApp app;
+    std::unique_ptr<CloseDlg> dialog = CloseDlg::Make(app);
+    ASSERT_TRUE(dialog);
+    const int64_t openedAt = clock_.UtcMillis();
+
+    // From the dialog's own loop: a close request and Escape as soon as it shows.
+    static CloseDlg* current = nullptr;
+    static bool poked = false;
+    current = dialog.get();
+    poked = false;
+    UINT_PTR poke = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND window = current->GetSafeHwnd();
+        if (poked || !window) return;
+        poked = true;
+        ::PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ::PostMessage(window, WM_COMMAND, IDCANCEL, 0);
+    });
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        for (int step = 0; step < 12000 && !done.load(); ++step) {
+            clock_.Advance(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    dialog->DoModal();
+    done = true;
+    mover.join();
+    ::KillTimer(nullptr, poke);
+
+    EXPECT_TRUE(poked);
+    EXPECT_TRUE(dialog->IsReleased());
+    ASSERT_GE(workStartedAt.load(), 0);
+    EXPECT_GE(workStartedAt - openedAt, 2000);
+    EXPECT_GE(dialog->GetAnimationCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// qv_xdriver: the hands and eyes of the end-to-end script on the test run's X display. It finds the
+// program's windows by the process id they carry, waits for them, clicks, scrolls and types through
+// XTest as a user's devices would, and keeps screenshots as PNG files.
+//
+//   qv_xdriver wait <pid> <what> <seconds>   first mapped window of <pid> that fits <what>:
+//                                            "any", "WxH" (exact size), "w:W" (width) or
+//                                            "ratio:W:H"; prints
+//                                            "<id> <x> <y> <w> <h>"; exit 1 when none came in time
+//   qv_xdriver gone <id> <seconds>           waits until the window is no longer mapped
+//   qv_xdriver painted <x> <y> <w> <h> <seconds>   waits until the area shows more than blank or black
+//   qv_xdriver click <x> <y>
+//   qv_xdriver wheel <x> <y> <notches>       positive: down
+//   qv_xdriver type <text>                   printable ASCII
+//   qv_xdriver key <keysym name>             e.g. Return, Tab, End
+//   qv_xdriver shot <x> <y> <w> <h> <file>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Found {
+    Window window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Display* g_display = nullptr;
+
+std::vector<Found> WindowsOf(long pid) {
+    std::vector<Found> found;
+    const Atom pidAtom = XInternAtom(g_display, "_NET_WM_PID", False);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(g_display, DefaultRootWindow(g_display), &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(g_display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(g_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) != Success || !data) {
+            continue;
+        }
+        long owner = *reinterpret_cast<long*>(data);
+        XFree(data);
+        // Tooltips and the pointer's tiny helpers are not windows of the road.
+        if (owner == pid && attributes.width > 50 && attributes.height > 50) {
+            found.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height});
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool Fits(const Found& w, const std::string& what) {
+    if (what == "any") return true;
+    int a = 0, b = 0;
+    if (std::sscanf(what.c_str(), "ratio:%d:%d", &a, &b) == 2) {
+        return a > 0 && b > 0 && std::abs(w.width * b - w.height * a) <= 4 * a;
+    }
+    if (std::sscanf(what.c_str(), "w:%d", &a) == 1) return w.width == a;
+    if (std::sscanf(what.c_str(), "%dx%d", &a, &b) == 2) return w.width == a && w.height == b;
+    return false;
+}
+
+template <class Ready>
+bool WaitFor(Ready ready, double seconds) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (Clock::now() < end) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ready();
+}
+
+std::vector<uint32_t> Grab(int x, int y, int w, int h) {
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF));
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Painted: more than one colour, and not mostly the black of a window that has not drawn yet.
+bool Painted(const std::vector<uint32_t>& pixels) {
+    if (pixels.empty()) return false;
+    size_t black = 0;
+    bool twoColours = false;
+    for (uint32_t p : pixels) {
+        if (p == 0) ++black;
+        if (p != pixels.front()) twoColours = true;
+    }
+    return twoColours && black < pixels.size() / 2;
+}
+
+bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file) {
+    if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(data + y * stride, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
+                    static_cast<size_t>(w) * 4);
+    }
+    cairo_surface_mark_dirty(surface);
+    bool ok = cairo_surface_write_to_png(surface, file) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+void Key(KeySym sym) {
+    KeyCode code = XKeysymToKeycode(g_display, sym);
+    if (!code) return;
+    // Upper-case letters and the shifted symbols sit on the second level of their key.
+    bool shift = XkbKeycodeToKeysym(g_display, code, 0, 0) != sym && XkbKeycodeToKeysym(g_display, code, 0, 1) == sym;
+    KeyCode shiftCode = XKeysymToKeycode(g_display, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(g_display, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(g_display, shiftCode, False, CurrentTime);
+    XSync(g_display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: qv_xdriver wait|gone|painted|click|wheel|type|key|shot ... (see the source)\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    g_display = XOpenDisplay(nullptr);
+    if (!g_display) {
+        std::fprintf(stderr, "qv_xdriver: no X display\n");
+        return 2;
+    }
+    const std::string command = argv[1];
+    auto arg = [&](int i) { return i < argc ? std::atol(argv[i]) : 0L; };
+    int result = 0;
+    if (command == "wait" && argc == 5) {
+        Found hit;
+        bool ok = WaitFor(
+            [&] {
+                for (const Found& w : WindowsOf(arg(2))) {
+                    if (Fits(w, argv[3])) {
+                        hit = w;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::atof(argv[4]));
+        if (ok) std::printf("%lu %d %d %d %d\n", hit.window, hit.x, hit.y, hit.width, hit.height);
+        result = ok ? 0 : 1;
+    } else if (command == "gone" && argc == 4) {
+        const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
+        result = WaitFor(
+                     [&] {
+                         XWindowAttributes attributes;
+                         XSync(g_display, False);
+                         XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+                         bool mapped = XGetWindowAttributes(g_display, window, &attributes) &&
+                                       attributes.map_state == IsViewable;
+                         XSync(g_display, False);
+                         XSetErrorHandler(old);
+                         return !mapped;
+                     },
+                     std::atof(argv[3]))
+                     ? 0
+                     : 1;
+    } else if (command == "painted" && argc == 7) {
+        result = WaitFor([&] { return Painted(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
+    } else if (command == "click" && argc == 4) {
+        XTestFakeMotionEvent(g_display, -1, arg(2), arg(3), CurrentTime);
+        XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+        XSync(g_display, False);
+    } else if (command == "wheel" && argc == 5) {
+        XTestFakeMotionEvent(g_display, -1, arg(2), arg(3), CurrentTime);
+        const long notches = arg(4);
+        const unsigned button = notches > 0 ? 5 : 4;
+        for (long i = 0; i < std::labs(notches); ++i) {
+            XTestFakeButtonEvent(g_display, button, True, CurrentTime);
+            XTestFakeButtonEvent(g_display, button, False, CurrentTime);
+            XSync(g_display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } else if (command == "type" && argc == 3) {
+        for (const char* c = argv[2]; *c; ++c) {
+            if (*c < 0x20 || *c > 0x7E) return Usage();
+            Key(static_cast<KeySym>(*c));  // printable ASCII keysyms are the characters themselves
+        }
+    } else if (command == "key" && argc == 3) {
+        KeySym sym = XStringToKeysym(argv[2]);
+        if (sym == NoSymbol) return Usage();
+        Key(sym);
+    } else if (command == "shot" && argc == 7) {
+        const int w = static_cast<int>(arg(4)), h = static_cast<int>(arg(5));
+        result = SavePng(Grab(arg(2), arg(3), w, h), w, h, argv[6]) ? 0 : 1;
+    } else {
+        result = Usage();
+    }
+    XCloseDisplay(g_display);
+    return result;
+}
