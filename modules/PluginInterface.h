@@ -15,6 +15,8 @@
 // symbol of the other or of the executable.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -70,6 +72,38 @@ public:
     std::string subAccount;  // sub-account, empty when none
     std::string trader;      // trader (sales) code
 };
+
+// ---- The login window's messages from the modules ----------------------------------------------
+//
+// Posted by the trading module (1525 to 1530) and the quote module's announcement list (1321) to the
+// login window. Heap texts are `new CString` made by the sender; the login window frees them on every
+// path, and the sender frees them itself when posting fails.
+
+// 1321: an announcement was opened. wParam heap CString* (its id), lParam heap CString* (its kind).
+constexpr UINT WM_TP_ANNOUNCEMENT_OPENED = WM_USER + 297;
+// 1525: the trade server's state. wParam heap CString* (its address, shown as it is), lParam the
+// connected flag.
+constexpr UINT WM_TP_TRADE_SERVER_STATE = WM_USER + 501;
+// 1526: an error box. wParam the box's parent object (CDuiObject*, may be null), lParam heap CString*.
+constexpr UINT WM_TP_LOGIN_ERROR_BOX = WM_USER + 502;
+// 1527: the account logged in. wParam a TradeLoginResult* the trading module keeps; lParam 0.
+constexpr UINT WM_TP_LOGIN_RESULT = WM_USER + 503;
+// 1530: the user asked to leave the program: the login window asks for confirmation.
+constexpr UINT WM_TP_EXIT_CONFIRM = WM_USER + 506;
+
+// The trading module's login result (wParam of 1527). The module owns it and keeps it unchanged until
+// its next login; the shell reads it in place. Texts are narrow, in the ANSI code page, each ended by
+// a zero inside its field (the shell never reads past a field).
+struct TradeLoginResult {
+    char moduleData[28];   // the module's own
+    char loginId[264];     // the account that logged in
+    uint8_t firstLogin;    // nonzero: the account's first login, which the modules finish first
+    char reserved[75];
+    char loginText[128];   // a text for the service record, taken when not empty
+};
+static_assert(offsetof(TradeLoginResult, loginId) == 28);
+static_assert(offsetof(TradeLoginResult, firstLogin) == 292);
+static_assert(offsetof(TradeLoginResult, loginText) == 368);
 
 // ---- Quote module --------------------------------------------------------------------------------
 

@@ -1,0 +1,105 @@
+#include "shell/AnnouncementHandlers.h"
+
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/Process.h"
+#include "service/ZRN.h"
+
+namespace {
+
+struct AnnouncementTexts {
+    CString title;
+    CString content;
+    CString date;
+    CString url;
+};
+
+AnnouncementTexts ReadAnnouncement() {
+    return ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        return AnnouncementTexts{records.info.t, records.info.d, records.info.sdt, records.info.url};
+    });
+}
+
+}  // namespace
+
+CDuiHandlerAnnouncementBase::~CDuiHandlerAnnouncementBase() {
+    if (m_uTimerId != 0) DuiSystem::RemoveDuiTimer(m_uTimerId);
+}
+
+CControlBaseFont* CDuiHandlerAnnouncementBase::TextControl(const char16_t* name) const {
+    if (!m_pOwnerDialog) return nullptr;
+    return dynamic_cast<CControlBaseFont*>(m_pOwnerDialog->GetControl(CString(name)));
+}
+
+void CDuiHandlerAnnouncementBase::ShowTitleAndDate() {
+    AnnouncementTexts texts = ReadAnnouncement();
+    if (CControlBaseFont* title = TextControl(u"text.title")) title->SetTitleAndRedraw(texts.title);
+    if (CControlBaseFont* date = TextControl(u"text.date")) {
+        CString text;
+        text.Format(u"刊登日期：%s", texts.date);
+        date->SetTitleAndRedraw(text);
+    }
+}
+
+LRESULT CDuiHandlerAnnouncementBase::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    if (uMsg != 7) {
+        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", m_pszClassName, uID,
+                            strName, uMsg, static_cast<int>(wParam), static_cast<int>(lParam));
+    }
+    if ((strName == u"detail.exit" || strName == u"detail.close") && uMsg == DUI_MSG_BUTTON_UP) {
+        if (m_pOwnerDialog) m_pOwnerDialog->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
+        return 1;
+    }
+    return 0;
+}
+
+void CDuiHandlerAnnouncementInportant::OnInit() {
+    ShowTitleAndDate();
+    if (CControlBaseFont* content = TextControl(u"text.content")) content->SetTitleAndRedraw(ReadAnnouncement().content);
+}
+
+void CDuiHandlerAnnouncementDetail::OnInit() {
+    ShowTitleAndDate();
+    AnnouncementTexts texts = ReadAnnouncement();
+    if (!texts.url.IsEmpty()) {
+        if (CControlBase* more = m_pOwnerDialog ? m_pOwnerDialog->GetControl(CString(u"detail.more")) : nullptr) {
+            more->ShowControl(TRUE);
+        }
+    }
+    auto* panel = m_pOwnerDialog ? dynamic_cast<CDuiPanel*>(m_pOwnerDialog->GetControl(CString(u"Annencement.panel")))
+                                 : nullptr;
+    if (panel) {
+        panel->ShowControl(TRUE);
+        if (CDuiHandler* shower = panel->GetDuiHandler()) shower->SetTextPair(texts.url, texts.content);
+    }
+}
+
+LRESULT CDuiHandlerAnnouncementDetail::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandlerAnnouncementBase::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    if (strName == u"detail.more" && uMsg == DUI_MSG_BUTTON_UP) {
+        // Only http and https links are opened (the platform refuses anything else).
+        CString url = ReadAnnouncement().url;
+        ShellExecute(nullptr, u"open", url, nullptr, nullptr, SW_SHOWNORMAL);
+        return 1;
+    }
+    return 0;
+}
+
+void RunAnnouncementDialog(const char16_t* xmlName, std::unique_ptr<CDuiHandlerAnnouncementBase> handler) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!system || !handler) return;
+    CString xml = system->GetXmlFile(xmlName);
+    if (xml.IsEmpty()) return;
+    CDlgBase* dialog =
+        DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE, 1);
+    if (!dialog) return;
+    handler->SetOwnerDialog(dialog);
+    CDuiHandlerAnnouncementBase* bound = handler.release();
+    DuiSystem::RegisterHandler(dialog, bound, CString(), FALSE);
+    dialog->DoModal();
+    system->RemoveDuiDialog(dialog);
+    system->RemoveDuiHandler(bound);
+}

@@ -1,0 +1,189 @@
+#include "shell/TradeLoginDlg.h"
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DuiSystem.h"
+#include "modules/PluginInterface.h"
+#include "platform/CodePage.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/Windowing.h"
+#include "service/Announcements.h"
+#include "service/CheckConnect.h"
+#include "service/ZRN.h"
+#include "shell/AnnouncementHandlers.h"
+#include "shell/QVApp.h"
+#include "shell/ServiceWorkers.h"
+
+namespace {
+
+constexpr char16_t kNoticeTitle[] = u"訊息通知";
+constexpr char16_t kExitQuestion[] = u"確認是否要離開程式";
+
+// The windows that have been login windows. The discard hook frees a payload only for them, so that a
+// message of the same number to another window (the main window takes 1525 and 1526 too) is left to
+// that window's own hook. UI thread only.
+std::set<HWND>& LoginWindows() {
+    static auto* windows = new std::set<HWND>;
+    return *windows;
+}
+
+// A narrow text of the trading module's record: at most the field, up to its first zero.
+CString RecordText(const char* field, size_t size) {
+    return CString::FromAnsi(std::string_view(field, strnlen(field, size)));
+}
+
+template <class T>
+std::unique_ptr<T> TakeHeap(WPARAM value) {
+    return std::unique_ptr<T>(reinterpret_cast<T*>(value));
+}
+
+}  // namespace
+
+void InstallLoginWindowDiscardHook() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    platform::AddDiscardHook([](const MSG& msg) {
+        if (!LoginWindows().count(msg.hwnd)) return;
+        switch (msg.message) {
+            case WM_SHELL_JUMPPOINT_FAILED:
+            case WM_SHELL_TRADE_LOGIN_FAILED:
+            case WM_TP_TRADE_SERVER_STATE: TakeHeap<CString>(msg.wParam); break;
+            case WM_TP_LOGIN_ERROR_BOX: TakeHeap<CString>(static_cast<WPARAM>(msg.lParam)); break;
+            case WM_TP_ANNOUNCEMENT_OPENED:
+                TakeHeap<CString>(msg.wParam);
+                TakeHeap<CString>(static_cast<WPARAM>(msg.lParam));
+                break;
+            default: break;
+        }
+    });
+}
+
+CTradeLoginDlg::CTradeLoginDlg(UINT nIDTemplate, CWnd* pParent, int flag) : CQVDlg(nIDTemplate, pParent, flag) {
+    InstallLoginWindowDiscardHook();
+}
+
+CTradeLoginDlg::~CTradeLoginDlg() = default;
+
+BOOL CTradeLoginDlg::OnInitDialog() {
+    LoginWindows().insert(GetSafeHwnd());
+    CQVApp* app = GetQVApp();
+    if (app && app->IsTradeModuleLoaded() && app->Trade().Init) app->Trade().Init(app->m_pMainWnd);
+    BOOL result = CQVDlg::OnInitDialog();
+    ShowImportantAnnouncement();
+    return result;
+}
+
+LRESULT CTradeLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_TP_ANNOUNCEMENT_OPENED: OnAnnouncementOpened(wParam, lParam); return 1;
+        case WM_SHELL_MEMBER_TOKEN_OK:
+            RunAnnouncementDialog(u"dlg_announcement_detail", std::make_unique<CDuiHandlerAnnouncementDetail>());
+            return 1;
+        case WM_SHELL_JUMPPOINT_FAILED: OnJumpPointFailed(wParam); return 1;
+        case WM_SHELL_TRADE_LOGIN_FAILED: OnTradeLoginFailed(wParam); return 1;
+        case WM_SHELL_TRADE_LOGIN_OK: EndLogin(IDOK); return 1;
+        case WM_TP_TRADE_SERVER_STATE: OnTradeServerState(wParam, lParam); return 1;
+        case WM_TP_LOGIN_ERROR_BOX: OnLoginErrorBox(wParam, lParam); return 1;
+        case WM_TP_LOGIN_RESULT: OnLoginResult(wParam); return 1;
+        case WM_TP_EXIT_CONFIRM: OnExitConfirm(); return 1;
+        default: break;
+    }
+    CQVApp* app = GetQVApp();
+    if (app && app->IsTradeModuleLoaded() && app->Trade().DefWindowProc &&
+        app->Trade().DefWindowProc(message, wParam, lParam) != 0) {
+        return 1;
+    }
+    return CQVDlg::DefWindowProc(message, wParam, lParam);
+}
+
+void CTradeLoginDlg::EndLogin(int code) {
+    PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0);
+}
+
+void CTradeLoginDlg::OnJumpPointFailed(WPARAM wParam) {
+    if (std::unique_ptr<CString> text = TakeHeap<CString>(wParam)) {
+        DuiMessageBox(this, *text, kNoticeTitle, MB_ICONERROR, 500, 0);
+    }
+    EndLogin(IDNO);
+}
+
+void CTradeLoginDlg::OnTradeLoginFailed(WPARAM wParam) {
+    if (std::unique_ptr<CString> text = TakeHeap<CString>(wParam)) {
+        DuiMessageBox(this, *text, kNoticeTitle, MB_ICONERROR);
+    }
+    EndLogin(IDNO);
+}
+
+void CTradeLoginDlg::OnAnnouncementOpened(WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<CString> id = TakeHeap<CString>(wParam);
+    std::unique_ptr<CString> kind = TakeHeap<CString>(static_cast<WPARAM>(lParam));
+    CString announcementId = id ? *id : CString();
+    if (kind && *kind == u"2") AppendAnnouncementList(announcementId, u"ReadIDList");
+    auto job = std::make_unique<MemberTokenJob>();
+    job->window = GetSafeHwnd();
+    job->memberId = announcementId;
+    // The worker owns the job once it is started.
+    if (timeSetEvent(1, 1, &MemberTokenWorker, reinterpret_cast<DWORD_PTR>(job.get()), TIME_ONESHOT) != 0) {
+        job.release();
+    }
+}
+
+void CTradeLoginDlg::OnTradeServerState(WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<CString> text = TakeHeap<CString>(wParam);
+    checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+    checkconnect::SetCheckFlag(check.trade_ok, static_cast<int>(lParam));
+    check.trade = text ? *text : CString();
+    CQVApp* app = GetQVApp();
+    if (app && app->Quote().SetZRNInfo) app->Quote().SetZRNInfo(ZRN::GetServiceInfo(), check);
+}
+
+void CTradeLoginDlg::OnLoginErrorBox(WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<CString> text = TakeHeap<CString>(static_cast<WPARAM>(lParam));
+    CString shown = text ? *text : CString();
+    if (DuiMessageBox(reinterpret_cast<CDuiObject*>(wParam), shown, kNoticeTitle, MB_ICONERROR, 300, 230) == 1) {
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
+            system->CallDuiHandler(0, u"tp.login.failed.response", 0, 0, 0);
+        }
+    }
+}
+
+void CTradeLoginDlg::OnLoginResult(WPARAM wParam) {
+    const auto* result = reinterpret_cast<const TradeLoginResult*>(wParam);
+    if (!result) return;
+    const CString loginId = RecordText(result->loginId, sizeof result->loginId);
+    const CString loginText = RecordText(result->loginText, sizeof result->loginText);
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        records.info.login_id = loginId;
+        if (!loginText.IsEmpty()) records.info.trade_login_text = loginText;
+    });
+    checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().trade_ok, 1);
+    if (result->firstLogin) {
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"tp.login.first", 0, 0, 0);
+        return;
+    }
+    timeSetEvent(1, 1, &JumpPointWorker, reinterpret_cast<DWORD_PTR>(GetSafeHwnd()), TIME_ONESHOT);
+}
+
+void CTradeLoginDlg::OnExitConfirm() {
+    if (DuiMessageBox(nullptr, kExitQuestion, kNoticeTitle, MB_OKCANCEL | MB_ICONERROR) == 1) EndLogin(IDNO);
+}
+
+void CTradeLoginDlg::ShowImportantAnnouncement() {
+    bool present = ZRN::ReadServiceRecords(
+        [](const ZRN::ConstServiceRecords& records) { return !records.info.t.IsEmpty() && !records.info.d.IsEmpty(); });
+    if (!present) return;
+    RunAnnouncementDialog(u"dlg_announcement_important", std::make_unique<CDuiHandlerAnnouncementInportant>());
+}
+
+void CTradeLoginDlg::SetLoginConnState(BOOL showError, CString text, BOOL disableLogin) {
+    if (m_nCountdown != 0) return;
+    if (auto* error = dynamic_cast<CControlBaseFont*>(GetControl(CString(u"Login.text.connErr")))) {
+        error->ShowControl(showError);
+        error->SetTitleAndRedraw(text);
+    }
+    if (CControlBase* login = GetControl(CString(u"Login.btn.Login"))) login->SetControlDisable(disableLogin);
+}

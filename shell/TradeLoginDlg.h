@@ -1,0 +1,43 @@
+// CTradeLoginDlg: the login window ("dlg_login"). The trading module's panel handler inside it logs
+// the account in; the window itself reacts to the private messages of the module and of the login
+// workers: it stores the login, starts the tick-size and service-login chain, shows the errors and
+// ends its loop with OK (on to the main window) or 7 (the program ends). It also shows the broker's
+// important announcement when it opens, and an announcement's details on request.
+#pragma once
+
+#include "shell/QVDlg.h"
+
+class CTradeLoginDlg : public CQVDlg {
+public:
+    CTradeLoginDlg(UINT nIDTemplate, CWnd* pParent = nullptr, int flag = 1);
+    ~CTradeLoginDlg() override;
+
+    // The trading module gets the window first, then the skin loads; the important announcement runs
+    // last.
+    BOOL OnInitDialog() override;
+    // The login window's messages; any other goes to the trading module, then to the shell dialog.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The state of the login-server connection as the login stage shows it: "Login.text.connErr"
+    // shown or hidden with the text, "Login.btn.Login" disabled or enabled. Nothing while the
+    // countdown holds the controls (m_nCountdown not 0).
+    void SetLoginConnState(BOOL showError, CString text, BOOL disableLogin);
+
+    // Nonzero while the reconnect countdown owns the connection controls.
+    int m_nCountdown = 0;
+
+private:
+    void OnJumpPointFailed(WPARAM wParam);
+    void OnTradeLoginFailed(WPARAM wParam);
+    void OnAnnouncementOpened(WPARAM wParam, LPARAM lParam);
+    void OnTradeServerState(WPARAM wParam, LPARAM lParam);
+    void OnLoginErrorBox(WPARAM wParam, LPARAM lParam);
+    void OnLoginResult(WPARAM wParam);
+    void OnExitConfirm();
+    void ShowImportantAnnouncement();
+    void EndLogin(int code);
+};
+
+// Frees the heap payload of a login-window message that never reached its window (the window died
+// first). Installed once by the first login window; frees only messages addressed to a login window.
+void InstallLoginWindowDiscardHook();
