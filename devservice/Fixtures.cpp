@@ -1,5 +1,7 @@
 #include "devservice/Fixtures.h"
 
+#include <rapidjson/document.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +15,45 @@ std::optional<std::string> FixtureFolder::ZrnAnswer(ZrnChannel channel, uint32_t
     std::ifstream in(ZrnAnswerPath(channel, api, version), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> FixtureFolder::LoginAccounts() const {
+    std::ifstream in(folder_ + "/tolm/accounts.json", std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+std::string StringMemberOf(const rapidjson::Value& object, const char* name) {
+    auto member = object.FindMember(name);
+    if (member == object.MemberEnd() || !member->value.IsString()) return {};
+    return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+}  // namespace
+
+bool AccountListed(const std::string& accounts, const std::string& loginBody) {
+    rapidjson::Document list;
+    list.Parse(accounts.data(), accounts.size());
+    rapidjson::Document login;
+    login.Parse(loginBody.data(), loginBody.size());
+    if (list.HasParseError() || !list.IsObject() || login.HasParseError() || !login.IsObject()) return false;
+    const std::string account = StringMemberOf(login, "acc");
+    const std::string digest = StringMemberOf(login, "upw");
+    if (account.empty() || digest.empty()) return false;
+    auto entries = list.FindMember("accounts");
+    if (entries == list.MemberEnd() || !entries->value.IsArray()) return false;
+    for (const rapidjson::Value& entry : entries->value.GetArray()) {
+        if (entry.IsObject() && StringMemberOf(entry, "acc") == account && StringMemberOf(entry, "upw") == digest) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string RefusedAccountAnswer() {
+    return "{\"code\":\"10001\",\"message\":\"帳號或密碼錯誤\"}";
 }
 
 std::string ExpandFixtureValues(std::string text, const FixtureValues& values) {

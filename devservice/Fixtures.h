@@ -8,6 +8,9 @@
 //   <folder>/https/<name>.json          the answer to an HTTPS API path (the table of paths is in
 //                                       HttpsEndpoints.cpp)
 //   <folder>/cdn/<path>                 files downloaded as <base>/cdn/<path>
+//   <folder>/tolm/accounts.json         the accounts that the account login (api 139) accepts:
+//                                       {"accounts":[{"acc":"...","upw":"<password digest>"}]}; without
+//                                       the file every account login is answered from its fixture
 //
 // In the answers of the ZRN channels and of the API paths, "%BASE_URL%" stands for the HTTPS base,
 // "%ZRN_TLS_ADDRESS%" and "%TOLM_TLS_ADDRESS%" for "localhost:<port>" of the queued and the
@@ -37,6 +40,8 @@ public:
     std::string ZrnAnswerPath(ZrnChannel channel, uint32_t api, uint16_t version) const;
     // The answer's bytes, or nothing when there is no such file.
     std::optional<std::string> ZrnAnswer(ZrnChannel channel, uint32_t api, uint16_t version) const;
+    // The accounts file of the account login, or nothing when there is none.
+    std::optional<std::string> LoginAccounts() const;
 
 private:
     std::string folder_;
@@ -46,6 +51,12 @@ private:
 using FixtureValues = std::vector<std::pair<std::string, std::string>>;
 // `text` with every name of `values` replaced by its value.
 std::string ExpandFixtureValues(std::string text, const FixtureValues& values);
+
+// Whether an account login's request body names an account of the accounts file with its password
+// digest ("acc" and "upw", both compared exactly).
+bool AccountListed(const std::string& accounts, const std::string& loginBody);
+// The answer to an account login that names no listed account.
+std::string RefusedAccountAnswer();
 
 // The answer for a request that has no fixture: a failure code and a text naming the request.
 std::string MissingZrnAnswer(uint32_t api, uint16_t version);

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "service/AccountLogin.h"
+#include "service/TolmClient.h"
 #include "service/ZRNCipher.h"
 #include "service/ZRNFrame.h"
 
@@ -45,6 +46,14 @@ bool KeyTokenProofHolds(ZrnChannel channel, uint32_t api, const std::string& bod
     document.Parse(body.data(), body.size());
     if (document.HasParseError() || !document.IsObject()) return false;
     return StringMember(document, "ak") == MakeKeyTokenProof(StringMember(document, "kid"), StringMember(document, "ktime"));
+}
+
+// The account login of the login channel names an account of the accounts file with its password
+// digest (every login holds without the file).
+bool AccountLoginHolds(ZrnChannel channel, uint32_t api, const std::string& body, const FixtureFolder& fixtures) {
+    if (channel != ZrnChannel::kLogin || api != tolm::kLogin.api) return true;
+    std::optional<std::string> accounts = fixtures.LoginAccounts();
+    return !accounts || AccountListed(*accounts, body);
 }
 
 // The session key that the client derived from the same key request, or empty when it has none.
@@ -182,6 +191,7 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
                                  ? state->Expand(state->fixtures.ZrnAnswer(channel, header.api, header.version)
                                                      .value_or(MissingZrnAnswer(header.api, header.version)))
                                  : std::string(kProofRefused);
+        if (!AccountLoginHolds(channel, header.api, plain, state->fixtures)) answer = RefusedAccountAnswer();
         std::string frame = AnswerFrame(header.requestId, state->replyFlag.load(), answer, sessionKey);
         if (misbehaviour == Misbehaviour::kLateByOne) {
             heldFrame = std::move(frame);

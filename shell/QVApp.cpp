@@ -338,31 +338,6 @@ INT_PTR CQVApp::RunConsentDialog() {
     return result;
 }
 
-BOOL CQVApp::RunLoginDialog() {
-    if (m_trade.IsLoaded()) {
-        ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) { m_trade.SetZRNInfo(records.info); });
-    }
-    WriteLog(u"[Startup]The login window is not part of this program yet; the login window of the skin is shown "
-             u"and the program closes when it ends.",
-             'W');
-    // The login window becomes the main window and runs its loop as a created window; it stays
-    // registered when the login does not complete, and the closing dialog deletes it.
-    DuiSystem* system = DuiSystem::Instance();
-    CDlgBase* dialog = BuildDialog(kDefaultDialogTemplate, nullptr, 1);
-    if (!dialog) return FALSE;
-    dialog->SetXmlFile(system->GetXmlFile(u"dlg_login"));
-    system->AddDuiDialog(dialog);
-    m_pMainWnd = dialog;
-    m_pLoginWnd = dialog;
-    if (!dialog->Create(kDefaultDialogTemplate, nullptr)) return FALSE;
-    dialog->RunModalLoop();
-    return FALSE;
-}
-
-void CQVApp::RunMainWindow() {
-    WriteLog(u"[Startup]The main window is not part of this program yet.", 'W');
-}
-
 BOOL CQVApp::StartNewProcess() {
     return platform::RestartProgram() ? TRUE : FALSE;
 }
@@ -375,9 +350,6 @@ void CQVApp::StartStartupUsageTime() {
     timeSetEvent(1, 1, &StartupUsageTimeProc, 0, TIME_ONESHOT);
 }
 
-void CQVApp::ReloadDialogMode() {
-    WriteLog(u"[Startup]The main window is not part of this program yet; thread message 1290 builds nothing.", 'W');
-}
 
 // ---- What the rest of the shell reads -----------------------------------------------------------------
 

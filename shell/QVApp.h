@@ -88,8 +88,14 @@ public:
     // The update dialog's restart: releases the single-instance lock, starts the new executable and
     // ends this process; FALSE when the executable could not be started.
     BOOL StartUpdatedProgram(const CString& path);
+    // The login stage (LoginStage.cpp): the login window as the main window, with the connection
+    // check; TRUE when an account logged in and the shell's own service login succeeded.
     virtual BOOL RunLoginDialog();
+    // The main loop: the main window in the user's layout mode, built again whenever the user picks
+    // another mode; returns when it closes for good or cannot start.
     virtual void RunMainWindow();
+    // The start-up notes "dlg_billborad" of the first main window; its end code.
+    virtual INT_PTR RunStartupNotes();
     virtual void StartDumpCheckThread();
     virtual void StartStartupUsageTime();
     virtual void ReloadDialogMode();

@@ -1,15 +1,30 @@
-// The trading module's login panel handler "DuiHandlerTradeLogin", which the login window's skin binds
-// to its panel "Login.panel". So far it takes its place in the login window and answers nothing: the
-// account login it will run comes with the login window.
+// The trading module's login panel handler "DuiHandlerTradeLogin", which the login window's skin
+// binds to its panel "Login.panel". It reads the account ("Login.edit.account") and the password
+// ("Login.edit.password"), and on "Login.btn.Login" (or Enter in the password) logs the account in
+// away from the UI thread; "Login.btn.Exit" asks the login window to leave the program (1530).
+//
+// The login checks the account and password with the service's account login on the login-server
+// connection (the password travels only as its digest). The outcome comes back to the UI thread as
+// the module's own message to the login window; the module then reports as the login window expects:
+// on success the trade server's state (1525) and the login result (1527), on failure an error box
+// (1526). The login button stays disabled while a login runs.
 #pragma once
 
+#include <functional>
+
 #include "dui/core/DuiHandler.h"
+#include "platform/String.h"
+#include "platform/Types.h"
 
 class CControlBase;
 
 namespace ordrix {
 
 inline constexpr char16_t kTradeLoginHandlerName[] = u"DuiHandlerTradeLogin";
+
+// Texts the login shows.
+inline constexpr char16_t kAccountMissingText[] = u"請輸入帳號";
+inline constexpr char16_t kPasswordMissingText[] = u"請輸入密碼";
 
 class CDuiHandlerTradeLogin : public CDuiHandler {
 public:
@@ -22,6 +37,9 @@ public:
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void StartLogin();
+    CString FieldText(const char16_t* name) const;
+
     CControlBase* m_pPanel;  // not owned
     bool m_bInitialised = false;
 };
@@ -29,5 +47,18 @@ private:
 // A new handler for the name (owned by the caller, which registers it with the runtime); null for a
 // name the module does not know.
 CDuiHandler* CreatePanelHandler(CControlBase* control, const CString& name);
+
+// The account login of the module. `login` runs on the login thread with the account and password and
+// returns the error text ("" on success); the default is the service's account login. Tests replace it.
+using AccountLoginFunction = std::function<CString(const CString& account, const CString& password)>;
+void SetAccountLoginForTesting(AccountLoginFunction login);
+
+// Starts a login for the login window `window` (false when one is running). The outcome reaches the
+// window as the module's own message, which Ordrix_DefWindowProc turns into the reports.
+bool StartAccountLogin(HWND window, const CString& account, CString password);
+// Ordrix_DefWindowProc's part: true when the message was the module's login outcome.
+bool HandleLoginMessage(UINT message);
+// Waits for a login thread that is still running (the module's unloading).
+void JoinLoginThread();
 
 }  // namespace ordrix

@@ -1,10 +1,11 @@
 // The trading module's exports. This module keeps what the shell hands it, supplies the login window's
-// panel handler, and answers every other request with "not mine" (a null view or handler, 0 for an
-// unhandled message, no accounts), so the shell's own defaults apply.
+// panel handler with the account login, and answers every other request with "not mine" (a null view
+// or handler, 0 for an unhandled message, no accounts), so the shell's own defaults apply.
 #include "modules/trade/TradeModule.h"
 
 #include "modules/trade/TradeLoginHandler.h"
 #include "platform/Module.h"
+#include "platform/Wnd.h"
 
 QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
 
@@ -29,13 +30,17 @@ void Ordrix_SetDuiSystem(DuiSystem* system, UINT templateId) {
     ModuleState().dialogTemplateId = templateId;
 }
 
-void Ordrix_Init(CWnd* loginWnd) { ModuleState().loginWnd = loginWnd; }
+void Ordrix_Init(CWnd* loginWnd) {
+    ModuleState().loginWnd = loginWnd;
+    ModuleState().loginHwnd = loginWnd ? loginWnd->GetSafeHwnd() : nullptr;
+}
 
 void Ordrix_SetDlgWnd(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
 
 void Ordrix_Finish(CWnd*) {
     ModuleState().mainWnd = nullptr;
     ModuleState().loginWnd = nullptr;
+    ModuleState().loginHwnd = nullptr;
 }
 
 void Ordrix_SetDlgBuilder(IDuiDialogBuilder* builder) { ModuleState().dialogBuilder = builder; }
@@ -46,7 +51,9 @@ CDuiHandler* Ordrix_GetPanelHandler(CControlBase* control, LPCWSTR handlerName) 
     return ordrix::CreatePanelHandler(control, handlerName ? CString(handlerName) : CString());
 }
 
-int Ordrix_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+int Ordrix_DefWindowProc(UINT message, WPARAM, LPARAM) {
+    return ordrix::HandleLoginMessage(message) ? 1 : 0;
+}
 
 void Ordrix_SetAllStockProfile(void* profile) { ModuleState().stockProfile = profile; }
 

@@ -12,6 +12,7 @@ struct TradeModuleState {
     IDuiDialogBuilder* dialogBuilder = nullptr;
     CSingletonManager* registry = nullptr;
     CWnd* loginWnd = nullptr;
+    HWND loginHwnd = nullptr;  // the login window's handle, checked before loginWnd is used
     CWnd* mainWnd = nullptr;
     ZRN::_ZRN* serviceInfo = nullptr;
     void* stockProfile = nullptr;

@@ -1,0 +1,228 @@
+#include "shell/LoginStage.h"
+
+#include <memory>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiSystem.h"
+#include "foundation/Log.h"
+#include "platform/Files.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/Time.h"
+#include "service/AlertCondition.h"
+#include "service/CheckConnect.h"
+#include "service/ConnectionProbe.h"
+#include "service/ZRN.h"
+#include "shell/DuiHandlerBillborad.h"
+#include "shell/MainWindowStage.h"
+#include "shell/QVApp.h"
+#include "shell/TradeLoginDlg.h"
+#include "shell/UsageTime.h"
+
+namespace {
+
+constexpr char16_t kBrowserEmulationKey[] =
+    u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
+constexpr char16_t kProductName[] = u"雲杉七星";
+constexpr DWORD kBrowserEmulationLevel = 11000;
+
+// Message 1327: the main window calls the trading module's Ordrix_OnLoginDone.
+constexpr UINT WM_QV_LOGIN_DONE = WM_USER + 303;
+
+// A part of a file name taken from outside: the characters that would make it a path become "_".
+CString FileNamePart(CString text) {
+    text.Replace(u"\\", u"_");
+    text.Replace(u"/", u"_");
+    return text;
+}
+
+}  // namespace
+
+// ---- Dialog-mode file ---------------------------------------------------------------------------------
+
+DialogModeFileNames MakeDialogModeFileNames(const CString& uid, const CString& productCode, const CString& loginId,
+                                            const CString& isRenameFile) {
+    DialogModeFileNames names;
+    names.userKey = uid;
+    if (names.userKey.IsEmpty()) names.userKey.Format(u"W%s%s", productCode, loginId);
+    names.userKey = FileNamePart(names.userKey);
+    names.current.Format(u"\\W%s%s_dialog_mode.ini", FileNamePart(productCode), names.userKey.Right(5));
+    names.earlier.Format(u"\\%s_dialog_mode.ini", names.userKey);
+    names.useCurrent = isRenameFile == u"1" || productCode != kMakerEditionCode;
+    return names;
+}
+
+CString ChooseDialogModeFile() {
+    struct Ids {
+        CString uid, pid, loginId;
+    };
+    Ids ids = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        return Ids{records.info.uid, records.info.pid, records.info.login_id};
+    });
+    CString rename;
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) rename = system->GetString(u"IsRenameFile");
+    DialogModeFileNames names = MakeDialogModeFileNames(ids.uid, ids.pid, ids.loginId, rename);
+
+    const CString folder = platform::GetProgramFolder() + u"\\USER\\SCR";
+    CreateDirectory(platform::GetProgramFolder() + u"\\USER");
+    CreateDirectory(folder);
+    if (!names.useCurrent) return folder + names.earlier;
+    const CString current = folder + names.current;
+    const CString earlier = folder + names.earlier;
+    if (GetFileAttributes(earlier) != INVALID_FILE_ATTRIBUTES) {
+        CopyFile(earlier, current, TRUE);
+        DeleteFile(earlier);
+    }
+    return current;
+}
+
+int ReadDialogMode(const CString& file) {
+    WCHAR value[2048] = {};
+    GetPrivateProfileString(u"dialog", u"mode", u"0", value, 2048, file);
+    return wtoi16(value);
+}
+
+void WriteDialogMode(const CString& file, int mode) {
+    CString value;
+    value.Format(u"%d", mode);
+    WritePrivateProfileString(u"dialog", u"mode", value, file);
+}
+
+const char16_t* MainSkinOfMode(int mode) {
+    switch (mode) {
+        case kDialogModeSingleLine: return u"dlg_main_single_line";
+        case kDialogModeLite: return u"dlg_main_lite";
+        default: return u"dlg_main";
+    }
+}
+
+// ---- Browser emulation and message centre -----------------------------------------------------------
+
+void EnsureBrowserEmulation() {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kBrowserEmulationKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    CString valueName;
+    valueName.Format(u"%s.exe", kProductName);
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    LSTATUS read = RegQueryValueEx(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+    if (read != ERROR_SUCCESS || type != REG_DWORD || value != kBrowserEmulationLevel) {
+        const DWORD wanted = kBrowserEmulationLevel;
+        RegSetValueEx(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wanted), sizeof wanted);
+    }
+    RegCloseKey(key);
+}
+
+void CreateMessageCenterWindows() {
+    if (CDlgBase* center = DuiSystem::CreateDuiDialog(u"win_MessageCenter", nullptr, u"win_MessageCenter", FALSE, 0,
+                                                      TRUE, 1)) {
+        // Ended with 1029, it is removed from the runtime and deleted.
+        center->SetModeless(TRUE);
+        center->ShowWindow(SW_HIDE);
+    }
+    if (CDlgBase* messages = DuiSystem::CreateDuiDialog(u"win_messageCenter_msg", nullptr, u"win_messageCenter_msg",
+                                                        FALSE, 0, TRUE, 1)) {
+        messages->SetModeless(FALSE);
+        messages->ShowWindow(SW_HIDE);
+    }
+}
+
+// ---- The stages ---------------------------------------------------------------------------------------
+
+BOOL CQVApp::RunLoginDialog() {
+    EnsureBrowserEmulation();
+    if (m_trade.IsLoaded() && m_trade.SetZRNInfo) m_trade.SetZRNInfo(ZRN::GetServiceInfo());
+
+    // The login window becomes the main window and runs its loop as a created window.
+    DuiSystem* system = DuiSystem::Instance();
+    auto* login = new CTradeLoginDlg(kDefaultDialogTemplate, nullptr, 1);
+    login->SetXmlFile(system->GetXmlFile(u"dlg_login"));
+    system->AddDuiDialog(login);
+    m_pMainWnd = login;
+    m_pLoginWnd = login;
+    if (!login->Create(kDefaultDialogTemplate, nullptr)) return FALSE;
+
+    // The connection check, at most five seconds; the quote module then gets both records.
+    RunConnectionProbe(service::kConnectionProbeWaitMs);
+    if (m_quote.SetZRNInfo) m_quote.SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
+
+    int result = login->RunModalLoop();
+    CString loginId = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.login_id; });
+    if (result != IDOK || loginId.IsEmpty()) {
+        // The window stays registered while it is the main window; the closing dialog deletes it
+        // (destroying the main window would end the closing dialog's loop at once).
+        return FALSE;
+    }
+    m_pMainWnd = nullptr;
+    m_pLoginWnd = nullptr;
+    system->RemoveDuiDialog(login);
+    return TRUE;
+}
+
+void CQVApp::RunMainWindow() {
+    if (m_quote.SetZRNInfo) m_quote.SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
+    const CString modeFile = ChooseDialogModeFile();
+    int mode = ReadDialogMode(modeFile);
+    StartUsageTimeTimer();
+
+    for (bool firstPass = true;; firstPass = false) {
+        CDlgBase* mainWindow = BuildMainWindow(*this, mode, !firstPass);
+        if (!mainWindow) return;
+        if (firstPass && RunStartupNotes() != IDOK) return;
+        if (mode != kDialogModeLite) {
+            DuiSystem::AddDuiTimer(1000, u"WM_TIMER_SEC", 1);
+            DuiSystem::AddDuiTimer(59000, u"WM_TIMER_GET_LAST_NEWS", 1);
+        }
+        RestoreMainLayout(*mainWindow, mode);
+        if (firstPass && m_trade.IsLoaded() && m_trade.OnLoginDone && m_pMainWnd) {
+            m_pMainWnd->PostMessage(WM_QV_LOGIN_DONE, 0, 0);
+        }
+        if (m_quote.SetAlertCondition) m_quote.SetAlertCondition(ZRN::GetAlertCondition());
+        CreateMessageCenterWindows();
+
+        mainWindow->RunModalLoop();
+
+        SaveMainLayout(*mainWindow);
+        int requested = RequestedDialogMode(*mainWindow);
+        if (requested == kDialogModeNone) return;
+        // A rebuild: the window and every other dialog and handler go; the new mode is kept for the
+        // user before the next window is built in it.
+        m_pMainWnd = nullptr;
+        DuiSystem* system = DuiSystem::Instance();
+        system->RemoveDuiDialog(mainWindow);
+        system->ClearDialogsAndHandlers();
+        m_pMainDlg = nullptr;
+        Sleep(1);
+        WriteDialogMode(modeFile, requested);
+        mode = requested;
+    }
+}
+
+INT_PTR CQVApp::RunStartupNotes() {
+    CDlgBase* notes = DuiSystem::CreateDuiDialog(u"dlg_billborad", nullptr, CString(), TRUE, 0, TRUE, 1);
+    if (!notes) return IDCANCEL;
+    auto* handler = new CDuiHandlerBillborad;
+    handler->m_pDlg = notes;
+    DuiSystem::RegisterHandler(notes, handler, CString(), FALSE);
+    m_pBillboardDlg = notes;
+    INT_PTR result = notes->DoModal();
+    m_pBillboardDlg = nullptr;
+    DuiSystem* system = DuiSystem::Instance();
+    system->RemoveDuiDialog(notes);
+    system->RemoveDuiHandler(handler);
+    return result;
+}
+
+void CQVApp::ReloadDialogMode() {
+    if (m_quote.SetZRNInfo) m_quote.SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
+    int mode = ReadDialogMode(ChooseDialogModeFile());
+    CDlgBase* mainWindow = BuildMainWindow(*this, mode, false);
+    if (!mainWindow) return;
+    mainWindow->ShowWindow(SW_HIDE);
+    if (std::shared_ptr<CColorCenter> colors = CSingletonManager::Instance()->GetInstance<CColorCenter>()) {
+        colors->m_hMainWnd = mainWindow->GetSafeHwnd();
+    }
+}
