@@ -4,7 +4,9 @@
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
+#include "foundation/ColorCenter.h"
 #include "foundation/Log.h"
+#include "foundation/SingletonManager.h"
 #include "platform/Files.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/Paths.h"
@@ -208,6 +210,7 @@ INT_PTR CQVApp::RunStartupNotes() {
     handler->m_pDlg = notes;
     DuiSystem::RegisterHandler(notes, handler, CString(), FALSE);
     m_pBillboardDlg = notes;
+    PrepareStartupNotes();
     INT_PTR result = notes->DoModal();
     m_pBillboardDlg = nullptr;
     DuiSystem* system = DuiSystem::Instance();

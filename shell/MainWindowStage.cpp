@@ -28,6 +28,14 @@ CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool) {
     return window;
 }
 
+void PrepareStartupNotes() {
+    // A window-less timer fires once the notes' modal loop runs, after their handler's OnInit.
+    ::SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"EndPatchNode", 0, 0, 0);
+    });
+}
+
 void RestoreMainLayout(CDlgBase&, int) {}
 
 void SaveMainLayout(CDlgBase& mainWindow) {

@@ -10,6 +10,9 @@ class CQVApp;
 // application's main window, registered with the runtime, created, and (modes other than lite)
 // maximised. Null when it could not be made.
 CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool rebuild);
+// What the main window does for the start-up notes about to run: the stand-in has no quote
+// connection to wait for, so it tells the notes at once that the start-up work has ended.
+void PrepareStartupNotes();
 // Puts the user's saved split page back into the layout of `mode`.
 void RestoreMainLayout(CDlgBase& mainWindow, int mode);
 // Keeps the page shown in the full layout for the user, and the quote module's layout of it.

@@ -350,7 +350,6 @@ void CQVApp::StartStartupUsageTime() {
     timeSetEvent(1, 1, &StartupUsageTimeProc, 0, TIME_ONESHOT);
 }
 
-
 // ---- What the rest of the shell reads -----------------------------------------------------------------
 
 void CQVApp::FreePluginModules() {

@@ -116,7 +116,9 @@ CString CDuiHandlerTradeLogin::FieldText(const char16_t* name) const {
 
 LRESULT CDuiHandlerTradeLogin::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
+    // Key messages carry the typed key: from the password edit that is the password, so they are not
+    // traced.
+    if (uMsg != 7 && uMsg != DUI_MSG_KEY_DOWN && uMsg != DUI_MSG_KEY_UP) {
         DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
                             u"CDuiHandlerTradeLogin", uID, strName, uMsg, static_cast<int>(wParam),
                             static_cast<int>(lParam));

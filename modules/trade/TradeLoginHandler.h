@@ -15,6 +15,7 @@
 #include "dui/core/DuiHandler.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+#include "platform/WinUser.h"
 
 class CControlBase;
 

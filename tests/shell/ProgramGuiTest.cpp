@@ -30,6 +30,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -205,6 +206,46 @@ protected:
     // skin is scaled).
     void ClickClose(const CRect& rc) { Click(rc.right - 16, rc.top + 16); }
 
+    // The broker's important announcement that the login window shows over itself when it opens (the
+    // local service has one): `width` pixels wide; closed with its close button.
+    void CloseImportantAnnouncement(int width) {
+        std::optional<TopLevel> notice = WaitForWindowWhere([width](const CRect& rc) { return std::abs(rc.Width() - width) <= 2; });
+        ASSERT_TRUE(notice) << ProgramLog();
+        ClickClose(notice->rect);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const TopLevel& w : ProgramWindows()) {
+                if (w.window == notice->window) return false;
+            }
+            return true;
+        }, std::chrono::seconds(30)));
+    }
+
+    // Types ASCII text as key presses (Shift held for capitals) into the window that has the keyboard.
+    void Type(const std::string& text) {
+        for (char ch : text) {
+            const bool shifted = ch >= 'A' && ch <= 'Z';
+            const char name[2] = {static_cast<char>(shifted ? ch - 'A' + 'a' : ch), 0};
+            const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name));
+            if (shifted) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), True, CurrentTime);
+            XTestFakeKeyEvent(display_, code, True, CurrentTime);
+            XTestFakeKeyEvent(display_, code, False, CurrentTime);
+            if (shifted) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), False, CurrentTime);
+            XFlush(display_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // The program's own log (UTF-16 files in "Log"), as UTF-8, for the failure messages.
+    std::string ProgramLog() {
+        std::string all;
+        if (!fs::exists(folder_ / "Log")) return all;
+        for (const auto& entry : fs::directory_iterator(folder_ / "Log")) {
+            std::string bytes = ReadFile(entry.path());
+            all += CString(std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2)).ToUtf8();
+        }
+        return all;
+    }
+
     Display* display_ = nullptr;
     Atom pidAtom_ = 0;
     std::unique_ptr<TempFolder> temp_;
@@ -259,6 +300,7 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
         WaitForWindowWhere([](const CRect& rc) { return std::abs(rc.Width() * 320 - rc.Height() * 400) <= 1600; });
     ASSERT_TRUE(login) << ReadFile(programOut);
     EXPECT_TRUE(fs::exists(folder_ / "DAT/ReleaseNotes.txt"));
+    CloseImportantAnnouncement(login->rect.Width() * 520 / 400);
     ClickClose(login->rect);
 
     ExpectProgramEndsWithZero(programOut);
@@ -313,6 +355,70 @@ TEST_F(ProgramGuiTest, TheUpdateDialogBringsTheChangedFilesAndStartUpGoesOn) {
     EXPECT_NE(notes.find("DAT/Notice/Notice.txt=20241201000000"), std::string::npos) << notes;
     EXPECT_NE(notes.find("vertimestamp=20241201000000"), std::string::npos) << notes;
     EXPECT_TRUE(fs::exists(folder_ / "DAT/TREE/TWSE.tree"));
+}
+
+// The login road end to end: after the update, the login window takes the local service's demo
+// account typed as a user types it; the trading module logs it in, the shell's own login follows and
+// the main window opens; closing it ends the program through the closing dialog. The login window is
+// kept as a screenshot among the test artifacts.
+TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
+    if (!display_) return;
+    StartService();
+    fs::create_directories(folder_ / "USER/UPDATE");
+    std::ofstream(folder_ / "USER/UPDATE/UpdateNote.ini") << "[VerInfo]\r\nlicenseCheck=1\r\n";
+    fs::create_directories(folder_ / "USER/SET");
+    std::ofstream(folder_ / "USER/SET/USER_SET.Ini") << "[SYS]\r\nDPI_AWARE=unaware\r\n";
+    const fs::path programOut = root_ / "program.out";
+    program_ = Start({(folder_ / "雲杉七星.exe").string()}, programOut);
+    ASSERT_GT(program_, 0);
+
+    // The login window (400 x 320), painted: its dark caption over the light body.
+    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 400 && rc.Height() == 320; });
+    ASSERT_TRUE(login) << ReadFile(programOut) << ProgramLog();
+    CloseImportantAnnouncement(520);
+    std::vector<uint32_t> shot;
+    auto painted = [&] {
+        if (shot.size() != static_cast<size_t>(400 * 320)) return false;
+        return shot[10 * 400 + 200] == 0x1F3A5F && shot[200 * 400 + 20] == 0xF5F7FA;
+    };
+    const bool loginPainted = WaitUntil(
+        [&] {
+            shot = guitest::Grab(display_, login->rect);
+            return painted();
+        },
+        std::chrono::seconds(30));
+    guitest::SaveArtifact(shot, login->rect.Width(), login->rect.Height(), "LoginProgramGuiTest.png");
+    ASSERT_TRUE(loginPainted) << ReadFile(programOut) << ProgramLog();
+
+    // The account and the password, each typed into its edit; then the login button. The panel starts
+    // 36 pixels down; the edits sit at 34 and 78 in it, the buttons at 176.
+    const CRect& rc = login->rect;
+    Click(rc.left + 200, rc.top + 36 + 46);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Type("A123456789");
+    Click(rc.left + 200, rc.top + 36 + 90);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Type("demo1234");
+    Click(rc.left + 100, rc.top + 36 + 193);
+
+    // The main window: the work area of the whole screen.
+    std::optional<TopLevel> main = WaitForWindowWhere([](const CRect& rc) { return rc.Width() > 1000; });
+    ASSERT_TRUE(main) << ReadFile(programOut) << ProgramLog();
+    // The start-up notes over it end by themselves; then the main window is the program's only one.
+    ASSERT_TRUE(WaitUntil([&] { return ProgramWindows().size() == 1; }, std::chrono::seconds(60))) << ProgramLog();
+    std::vector<uint32_t> mainShot;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            mainShot = guitest::Grab(display_, main->rect);
+            return !mainShot.empty() && mainShot[10 * main->rect.Width() + main->rect.Width() / 2] == 0x1F3A5F;
+        },
+        std::chrono::seconds(30)));
+    guitest::SaveArtifact(mainShot, main->rect.Width(), main->rect.Height(), "MainProgramGuiTest.png");
+    // The password never reaches the log in the clear.
+    EXPECT_EQ(ProgramLog().find("demo1234"), std::string::npos);
+
+    ClickClose(main->rect);
+    ExpectProgramEndsWithZero(programOut);
 }
 
 // Two real processes: this test is the first instance (its runtime, lock and listener in this
