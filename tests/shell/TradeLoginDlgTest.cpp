@@ -1,0 +1,203 @@
+// The login window on the main skin, on the fake clock and the headless window core, against the local
+// service: the table of its private messages (boxes, end codes, heap texts freed on every path), the
+// trading module's login result with and without the first-login flag, the trade server's state and
+// the opened announcements.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "dui/core/DuiHandler.h"
+#include "modules/PluginInterface.h"
+#include "platform/CodePage.h"
+#include "service/Announcements.h"
+#include "service/CheckConnect.h"
+#include "shell/QVApp.h"
+#include "shell/ServiceWorkers.h"
+#include "shell/TradeLoginDlg.h"
+#include "tests/shell/UpdateTestSupport.h"
+
+namespace {
+
+// Records the names that the runtime broadcasts to every handler.
+class BroadcastRecorder : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString strName, UINT, WPARAM, LPARAM) override {
+        names.push_back(strName.ToUtf8());
+        return 0;
+    }
+    std::vector<std::string> names;
+};
+
+class TradeLoginDlgTest : public updatetest::UpdateShellTest {
+protected:
+    void SetUp() override {
+        UpdateShellTest::SetUp();
+        StartRuntime(u".\\SYS\\SET\\QV.ui");
+        DuiSystem* system = DuiSystem::Instance();
+        dialog_ = new CTradeLoginDlg(kDefaultDialogTemplate, nullptr, 1);
+        dialog_->SetXmlFile(system->GetXmlFile(u"dlg_login"));
+        system->AddDuiDialog(dialog_);
+        ASSERT_TRUE(dialog_->Create(kDefaultDialogTemplate, nullptr));
+        recorder_ = new BroadcastRecorder;
+        DuiSystem::RegisterHandler(dialog_, recorder_, CString(), FALSE);
+        checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().trade_ok, 0);
+        checkconnect::GetCheckConnect().trade = CString();
+        // The workers' answers are recorded with their texts, not dispatched.
+        carriesText_ = [](UINT message) {
+            return message == WM_SHELL_JUMPPOINT_FAILED || message == WM_SHELL_TRADE_LOGIN_FAILED;
+        };
+    }
+    void TearDown() override {
+        platform::WaitForTimersIdle(0, std::chrono::seconds(30));
+        Pump();
+        UpdateShellTest::TearDown();
+    }
+
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) {
+        LRESULT result = dialog_->SendMessage(message, wParam, lParam);
+        Pump();
+        return result;
+    }
+    static WPARAM HeapText(const std::optional<std::string>& text) {
+        return text ? reinterpret_cast<WPARAM>(new CString(CString::FromUtf8(*text))) : 0;
+    }
+    bool Broadcast(const std::string& name) const {
+        return std::find(recorder_->names.begin(), recorder_->names.end(), name) != recorder_->names.end();
+    }
+    // Runs the workers' timers until one of them answered the window (at most `rounds` ticks).
+    void RunWorkers(int rounds) {
+        for (int i = 0; i < rounds && posted_.empty(); ++i) {
+            Advance(1);
+            platform::WaitForTimersIdle(0, std::chrono::seconds(30));
+            Pump();
+        }
+    }
+
+    CTradeLoginDlg* dialog_ = nullptr;
+    BroadcastRecorder* recorder_ = nullptr;
+};
+
+// ---- The message table -------------------------------------------------------------------------------
+
+struct MessageCase {
+    const char* name;
+    UINT message;
+    std::optional<std::string> text;  // the heap text the message carries
+    std::deque<int> answers;          // the answers of the boxes, in order
+    std::vector<std::string> boxes;   // the texts of the boxes shown
+    int boxWidth;                     // the width asked of the first box
+    int buttons;                      // the button group of the first box
+    std::vector<int> endCodes;
+    const char* broadcast;            // a name broadcast to the handlers, or null for none
+};
+
+TEST_F(TradeLoginDlgTest, MessagesShowTheirBoxesAndEndTheLoopAsTheTableSays) {
+    const MessageCase cases[] = {
+        {"1357 with a text", WM_SHELL_JUMPPOINT_FAILED, "跳點取得失敗", {}, {"跳點取得失敗"}, 500, MB_OK, {7}, nullptr},
+        {"1357 without a text", WM_SHELL_JUMPPOINT_FAILED, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
+        {"1358 with a text", WM_SHELL_TRADE_LOGIN_FAILED, "登入失敗", {}, {"登入失敗"}, 0, MB_OK, {7}, nullptr},
+        {"1358 without a text", WM_SHELL_TRADE_LOGIN_FAILED, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
+        {"1359", WM_SHELL_TRADE_LOGIN_OK, std::nullopt, {}, {}, 0, 0, {1}, nullptr},
+        {"1530 answered OK", WM_TP_EXIT_CONFIRM, std::nullopt, {IDOK}, {"確認是否要離開程式"}, 0, MB_OKCANCEL, {7}, nullptr},
+        {"1530 answered cancel", WM_TP_EXIT_CONFIRM, std::nullopt, {IDCANCEL}, {"確認是否要離開程式"}, 0, MB_OKCANCEL, {},
+         nullptr},
+        {"1526 answered OK", WM_TP_LOGIN_ERROR_BOX, "帳號或密碼錯誤", {IDOK}, {"帳號或密碼錯誤"}, 300, MB_OK, {},
+         "tp.login.failed.response"},
+        {"1526 closed", WM_TP_LOGIN_ERROR_BOX, "帳號或密碼錯誤", {IDCANCEL}, {"帳號或密碼錯誤"}, 300, MB_OK, {}, nullptr},
+    };
+    for (const MessageCase& c : cases) {
+        boxes_.asked.clear();
+        boxes_.answers = c.answers;
+        endCodes_.clear();
+        recorder_->names.clear();
+        // 1526 carries its text in lParam, every other message in wParam.
+        const bool textInLParam = c.message == WM_TP_LOGIN_ERROR_BOX;
+        WPARAM text = HeapText(c.text);
+        EXPECT_EQ(Send(c.message, textInLParam ? 0 : text, textInLParam ? static_cast<LPARAM>(text) : 0), 1) << c.name;
+
+        ASSERT_EQ(boxes_.asked.size(), c.boxes.size()) << c.name;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(boxes_.asked[i].text, c.boxes[i]) << c.name;
+            EXPECT_EQ(boxes_.asked[i].icon, "skin:IDB_ICON_ERROR") << c.name;
+        }
+        if (!c.boxes.empty()) {
+            EXPECT_EQ(boxes_.asked[0].width, c.boxWidth) << c.name;
+            EXPECT_EQ(boxes_.asked[0].buttons, c.buttons) << c.name;
+        }
+        EXPECT_EQ(endCodes_, c.endCodes) << c.name;
+        EXPECT_EQ(c.broadcast != nullptr && Broadcast(c.broadcast), c.broadcast != nullptr) << c.name;
+    }
+}
+
+// ---- The trading module's login result -------------------------------------------------------------------
+
+// The module's record: its texts in the ANSI code page.
+TradeLoginResult MakeResult(const char16_t* loginId, bool firstLogin, const char16_t* text) {
+    TradeLoginResult result{};
+    std::strncpy(result.loginId, WideToAnsi(loginId).c_str(), sizeof result.loginId - 1);
+    result.firstLogin = firstLogin ? 1 : 0;
+    std::strncpy(result.loginText, WideToAnsi(text).c_str(), sizeof result.loginText - 1);
+    return result;
+}
+
+TEST_F(TradeLoginDlgTest, AFirstLoginIsStoredAndBroadcastAndStartsNoWorker) {
+    TradeLoginResult result = MakeResult(u"A123456789", true, u"首次登入");
+    EXPECT_EQ(Send(WM_TP_LOGIN_RESULT, reinterpret_cast<WPARAM>(&result), 0), 1);
+
+    auto [loginId, text] = ZRN::ReadServiceRecords(
+        [](const ZRN::ConstServiceRecords& r) { return std::make_pair(r.info.login_id, r.info.trade_login_text); });
+    EXPECT_EQ(loginId, u"A123456789");
+    EXPECT_EQ(text, u"首次登入");
+    EXPECT_EQ(checkconnect::ReadCheckFlag(checkconnect::GetCheckConnect().trade_ok), 1);
+    EXPECT_TRUE(Broadcast("tp.login.first"));
+    RunWorkers(5);
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_TRUE(endCodes_.empty());
+}
+
+TEST_F(TradeLoginDlgTest, ALoginStartsTheLoginChainWhichAnswersTheWindowOnce) {
+    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) { r.info.trade_login_text = u"earlier"; });
+    TradeLoginResult result = MakeResult(u"A123456789", false, u"");
+    EXPECT_EQ(Send(WM_TP_LOGIN_RESULT, reinterpret_cast<WPARAM>(&result), 0), 1);
+    // An empty text leaves the stored one.
+    EXPECT_EQ(ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& r) { return r.info.trade_login_text; }),
+              u"earlier");
+    EXPECT_FALSE(Broadcast("tp.login.first"));
+
+    RunWorkers(20);
+    ASSERT_EQ(posted_.size(), 1u);
+    const UINT answer = posted_[0].first;
+    EXPECT_TRUE(answer == WM_SHELL_JUMPPOINT_FAILED || answer == WM_SHELL_TRADE_LOGIN_FAILED ||
+                answer == WM_SHELL_TRADE_LOGIN_OK)
+        << answer;
+}
+
+// ---- The trade server and the announcements -----------------------------------------------------------
+
+TEST_F(TradeLoginDlgTest, TheTradeServersStateIsKeptAsTheModuleReportsIt) {
+    EXPECT_EQ(Send(WM_TP_TRADE_SERVER_STATE, HeapText("(***.***.0.1:9000)"), 1), 1);
+    EXPECT_EQ(checkconnect::GetCheckConnect().trade, u"(***.***.0.1:9000)");
+    EXPECT_EQ(checkconnect::ReadCheckFlag(checkconnect::GetCheckConnect().trade_ok), 1);
+
+    EXPECT_EQ(Send(WM_TP_TRADE_SERVER_STATE, 0, 0), 1);
+    EXPECT_EQ(checkconnect::GetCheckConnect().trade, u"");
+    EXPECT_EQ(checkconnect::ReadCheckFlag(checkconnect::GetCheckConnect().trade_ok), 0);
+}
+
+TEST_F(TradeLoginDlgTest, AnOpenedAnnouncementOfKindTwoIsMarkedRead) {
+    EXPECT_EQ(Send(WM_TP_ANNOUNCEMENT_OPENED, HeapText("41"), static_cast<LPARAM>(HeapText("1"))), 1);
+    CString read;
+    GetAnnouncementValue(read, u"ReadIDList");
+    EXPECT_EQ(read, u"");
+
+    EXPECT_EQ(Send(WM_TP_ANNOUNCEMENT_OPENED, HeapText("42"), static_cast<LPARAM>(HeapText("2"))), 1);
+    GetAnnouncementValue(read, u"ReadIDList");
+    EXPECT_EQ(read, u",42");
+    // Both started the member-token worker, which answers the window once each.
+    RunWorkers(5);
+    platform::WaitForTimersIdle(0, std::chrono::seconds(30));
+    Pump();
+}
+
+}  // namespace
