@@ -7,10 +7,7 @@
 #include "foundation/ColorCenter.h"
 #include "foundation/Log.h"
 #include "foundation/SingletonManager.h"
-#include "platform/Files.h"
 #include "platform/MultimediaTimer.h"
-#include "platform/Paths.h"
-#include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
 #include "service/AlertCondition.h"
@@ -18,9 +15,12 @@
 #include "service/ConnectionProbe.h"
 #include "service/ZRN.h"
 #include "shell/DuiHandlerBillborad.h"
+#include "shell/MainMessages.h"
 #include "shell/MainWindowStage.h"
 #include "shell/QVApp.h"
+#include "shell/QVMainDlg.h"
 #include "shell/TradeLoginDlg.h"
+#include "shell/UserFiles.h"
 #include "shell/UsageTime.h"
 
 namespace {
@@ -30,72 +30,14 @@ constexpr char16_t kBrowserEmulationKey[] =
 constexpr char16_t kProductName[] = u"雲杉七星";
 constexpr DWORD kBrowserEmulationLevel = 11000;
 
-// Message 1327: the main window calls the trading module's Ordrix_OnLoginDone.
-constexpr UINT WM_QV_LOGIN_DONE = WM_USER + 303;
-
-// A part of a file name taken from outside: the characters that would make it a path become "_".
-CString FileNamePart(CString text) {
-    text.Replace(u"\\", u"_");
-    text.Replace(u"/", u"_");
-    return text;
-}
-
 }  // namespace
 
-// ---- Dialog-mode file ---------------------------------------------------------------------------------
-
-DialogModeFileNames MakeDialogModeFileNames(const CString& uid, const CString& productCode, const CString& loginId,
-                                            const CString& isRenameFile) {
-    DialogModeFileNames names;
-    names.userKey = uid;
-    if (names.userKey.IsEmpty()) names.userKey.Format(u"W%s%s", productCode, loginId);
-    names.userKey = FileNamePart(names.userKey);
-    names.current.Format(u"\\W%s%s_dialog_mode.ini", FileNamePart(productCode), names.userKey.Right(5));
-    names.earlier.Format(u"\\%s_dialog_mode.ini", names.userKey);
-    names.useCurrent = isRenameFile == u"1" || productCode != kMakerEditionCode;
-    return names;
-}
-
-CString ChooseDialogModeFile() {
-    struct Ids {
-        CString uid, pid, loginId;
-    };
-    Ids ids = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        return Ids{records.info.uid, records.info.pid, records.info.login_id};
-    });
-    CString rename;
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) rename = system->GetString(u"IsRenameFile");
-    DialogModeFileNames names = MakeDialogModeFileNames(ids.uid, ids.pid, ids.loginId, rename);
-
-    const CString folder = platform::GetProgramFolder() + u"\\USER\\SCR";
-    CreateDirectory(platform::GetProgramFolder() + u"\\USER");
-    CreateDirectory(folder);
-    if (!names.useCurrent) return folder + names.earlier;
-    const CString current = folder + names.current;
-    const CString earlier = folder + names.earlier;
-    if (GetFileAttributes(earlier) != INVALID_FILE_ATTRIBUTES) {
-        CopyFile(earlier, current, TRUE);
-        DeleteFile(earlier);
-    }
-    return current;
-}
-
-int ReadDialogMode(const CString& file) {
-    WCHAR value[2048] = {};
-    GetPrivateProfileString(u"dialog", u"mode", u"0", value, 2048, file);
-    return wtoi16(value);
-}
-
-void WriteDialogMode(const CString& file, int mode) {
-    CString value;
-    value.Format(u"%d", mode);
-    WritePrivateProfileString(u"dialog", u"mode", value, file);
-}
+// ---- Main window skins ----------------------------------------------------------------------------
 
 const char16_t* MainSkinOfMode(int mode) {
     switch (mode) {
-        case kDialogModeSingleLine: return u"dlg_main_single_line";
-        case kDialogModeLite: return u"dlg_main_lite";
+        case kMainModeSingleLine: return u"dlg_main_single_line";
+        case kMainModeLite: return u"dlg_main_lite";
         default: return u"dlg_main";
     }
 }
@@ -166,15 +108,14 @@ BOOL CQVApp::RunLoginDialog() {
 
 void CQVApp::RunMainWindow() {
     if (m_quote.SetZRNInfo) m_quote.SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
-    const CString modeFile = ChooseDialogModeFile();
-    int mode = ReadDialogMode(modeFile);
+    int mode = shell::ReadDialogMode();
     StartUsageTimeTimer();
 
     for (bool firstPass = true;; firstPass = false) {
         CDlgBase* mainWindow = BuildMainWindow(*this, mode, !firstPass);
         if (!mainWindow) return;
         if (firstPass && RunStartupNotes() != IDOK) return;
-        if (mode != kDialogModeLite) {
+        if (mode != kMainModeLite) {
             DuiSystem::AddDuiTimer(1000, u"WM_TIMER_SEC", 1);
             DuiSystem::AddDuiTimer(59000, u"WM_TIMER_GET_LAST_NEWS", 1);
         }
@@ -189,7 +130,7 @@ void CQVApp::RunMainWindow() {
 
         SaveMainLayout(*mainWindow);
         int requested = RequestedDialogMode(*mainWindow);
-        if (requested == kDialogModeNone) return;
+        if (requested == kMainModeNone) return;
         // A rebuild: the window and every other dialog and handler go; the new mode is kept for the
         // user before the next window is built in it.
         m_pMainWnd = nullptr;
@@ -198,7 +139,7 @@ void CQVApp::RunMainWindow() {
         system->ClearDialogsAndHandlers();
         m_pMainDlg = nullptr;
         Sleep(1);
-        WriteDialogMode(modeFile, requested);
+        shell::WriteDialogMode(requested);
         mode = requested;
     }
 }
@@ -221,7 +162,7 @@ INT_PTR CQVApp::RunStartupNotes() {
 
 void CQVApp::ReloadDialogMode() {
     if (m_quote.SetZRNInfo) m_quote.SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
-    int mode = ReadDialogMode(ChooseDialogModeFile());
+    int mode = shell::ReadDialogMode();
     CDlgBase* mainWindow = BuildMainWindow(*this, mode, false);
     if (!mainWindow) return;
     mainWindow->ShowWindow(SW_HIDE);

@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "shell/LoginStage.h"
 #include "shell/QVApp.h"
+#include "shell/QVMainDlg.h"
 
 // Until the main window class exists, the main window is a shell dialog on the mode's skin, or on the
 // skin "dlg_main_pending" while the main skin has no main window; it closes for good.
@@ -24,7 +25,7 @@ CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool) {
     app.m_pMainWnd = window;
     app.m_pMainDlg = window;
     if (!window->Create(kDefaultDialogTemplate, nullptr)) return window;
-    if (mode != kDialogModeLite) window->OnMaximize();
+    if (mode != kMainModeLite) window->OnMaximize();
     return window;
 }
 
@@ -45,5 +46,5 @@ void SaveMainLayout(CDlgBase& mainWindow) {
 }
 
 int RequestedDialogMode(CDlgBase&) {
-    return kDialogModeNone;
+    return kMainModeNone;
 }

@@ -17,5 +17,5 @@ void PrepareStartupNotes();
 void RestoreMainLayout(CDlgBase& mainWindow, int mode);
 // Keeps the page shown in the full layout for the user, and the quote module's layout of it.
 void SaveMainLayout(CDlgBase& mainWindow);
-// The mode the user asked the window to be rebuilt in; kDialogModeNone when it closed for good.
+// The mode the user asked the window to be rebuilt in; kMainModeNone when it closed for good.
 int RequestedDialogMode(CDlgBase& mainWindow);

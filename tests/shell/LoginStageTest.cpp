@@ -1,56 +1,18 @@
-// The user's dialog-mode file: its names (the user key, the last five characters, user ids that would
-// leave the folder), the move of a file of the earlier name, the mode read from it; and the main loop,
-// which leaves the file alone when the main window closes for good.
+// The user's dialog-mode file as the main loop uses it: its names (the user key, the last five
+// characters, user ids that would leave the folder), the move of a file of the earlier name, the mode
+// read from it; and the main loop, which leaves the file alone when the main window closes for good.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Paths.h"
-#include "shell/LoginStage.h"
 #include "shell/QVApp.h"
 #include "shell/UsageTime.h"
+#include "shell/UserFiles.h"
 #include "tests/shell/UpdateTestSupport.h"
 
 namespace {
-
-struct NamesCase {
-    const char* name;
-    const char16_t* uid;
-    const char16_t* productCode;
-    const char16_t* loginId;
-    const char16_t* isRenameFile;
-    const char16_t* userKey;
-    const char16_t* current;
-    const char16_t* earlier;
-    bool useCurrent;
-};
-
-TEST(DialogModeFileNamesTest, FollowTheUserKeyAndTheEdition) {
-    const NamesCase cases[] = {
-        {"the service's user id", u"U20240001", u"PLNX", u"A123456789", u"", u"U20240001",
-         u"\\WPLNX40001_dialog_mode.ini", u"\\U20240001_dialog_mode.ini", true},
-        {"no user id: W, product code and login id", u"", u"PLNX", u"A123456789", u"", u"WPLNXA123456789",
-         u"\\WPLNX56789_dialog_mode.ini", u"\\WPLNXA123456789_dialog_mode.ini", true},
-        {"a key shorter than five characters", u"U7", u"PLNX", u"", u"", u"U7", u"\\WPLNXU7_dialog_mode.ini",
-         u"\\U7_dialog_mode.ini", true},
-        {"the maker's edition keeps the earlier name", u"U20240001", u"VNL", u"", u"", u"U20240001",
-         u"\\WVNL40001_dialog_mode.ini", u"\\U20240001_dialog_mode.ini", false},
-        {"unless its skin asks for the new one", u"U20240001", u"VNL", u"", u"1", u"U20240001",
-         u"\\WVNL40001_dialog_mode.ini", u"\\U20240001_dialog_mode.ini", true},
-        {"separators in a user id stay in the folder", u"../../SYS/x", u"PLNX", u"", u"", u".._.._SYS_x",
-         u"\\WPLNXSYS_x_dialog_mode.ini", u"\\.._.._SYS_x_dialog_mode.ini", true},
-        {"and in a login id", u"", u"PLNX", u"..\\..\\a", u"", u"WPLNX.._.._a", u"\\WPLNX_.._a_dialog_mode.ini",
-         u"\\WPLNX.._.._a_dialog_mode.ini", true},
-    };
-    for (const NamesCase& c : cases) {
-        DialogModeFileNames names = MakeDialogModeFileNames(c.uid, c.productCode, c.loginId, c.isRenameFile);
-        EXPECT_EQ(names.userKey, c.userKey) << c.name;
-        EXPECT_EQ(names.current, c.current) << c.name;
-        EXPECT_EQ(names.earlier, c.earlier) << c.name;
-        EXPECT_EQ(names.useCurrent, c.useCurrent) << c.name;
-    }
-}
 
 class DialogModeFileTest : public updatetest::UpdateShellTest {
 protected:
@@ -73,27 +35,49 @@ protected:
     }
 };
 
+TEST_F(DialogModeFileTest, NamesFollowTheUserKeyAndStayInTheFolder) {
+    const struct {
+        const char* name;
+        const char16_t* uid;
+        const char16_t* productCode;
+        const char16_t* loginId;
+        const char16_t* file;  // the file in "USER\SCR", empty when none may be used
+    } cases[] = {
+        {"the service's user id", u"U20240001", u"PLNX", u"A123456789", u"WPLNX40001_dialog_mode.ini"},
+        {"no user id: W, product code and login id", u"", u"PLNX", u"A123456789", u"WPLNX56789_dialog_mode.ini"},
+        {"a key shorter than five characters", u"U7", u"PLNX", u"", u"WPLNXU7_dialog_mode.ini"},
+        {"the maker's edition keeps the whole key", u"U20240001", u"VNL", u"", u"U20240001_dialog_mode.ini"},
+        {"a user id with separators", u"../../SYS/x", u"PLNX", u"", u""},
+        {"a login id with separators", u"", u"PLNX", u"..\\..\\a", u""},
+    };
+    for (const auto& c : cases) {
+        ZRN::WriteServiceRecords([&c](const ZRN::ServiceRecords& r) {
+            r.info.uid = c.uid;
+            r.info.pid = c.productCode;
+            r.info.login_id = c.loginId;
+        });
+        const CString expected = CString(c.file).IsEmpty() ? CString()
+                                                            : platform::GetProgramFolder() + u"\\USER\\SCR\\" + c.file;
+        EXPECT_EQ(shell::DialogModeFilePath(), expected) << c.name;
+        if (!expected.IsEmpty()) continue;
+        // A file that may not be used reads as the full layout and takes no write.
+        EXPECT_EQ(shell::ReadDialogMode(), 0) << c.name;
+        EXPECT_FALSE(shell::WriteDialogMode(2)) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root_ / "SYS" / "x_dialog_mode.ini"));
+}
+
 TEST_F(DialogModeFileTest, AFileOfTheEarlierNameMovesToTheNewOneUnlessTheNewOneExists) {
     // The first run of this version: the earlier file becomes the new one.
     WriteMode("U20240001_dialog_mode.ini", "2");
-    CString file = ChooseDialogModeFile();
-    EXPECT_EQ(file, platform::GetProgramFolder() + u"\\USER\\SCR\\WPLNX40001_dialog_mode.ini");
-    EXPECT_EQ(ReadDialogMode(file), 2);
+    EXPECT_EQ(shell::ReadDialogMode(), 2);
+    EXPECT_TRUE(std::filesystem::exists(Scr() / "WPLNX40001_dialog_mode.ini"));
     EXPECT_FALSE(std::filesystem::exists(Scr() / "U20240001_dialog_mode.ini"));
 
     // An earlier file that turns up again does not overwrite the new one, and goes.
     WriteMode("U20240001_dialog_mode.ini", "1");
-    file = ChooseDialogModeFile();
-    EXPECT_EQ(ReadDialogMode(file), 2);
+    EXPECT_EQ(shell::ReadDialogMode(), 2);
     EXPECT_FALSE(std::filesystem::exists(Scr() / "U20240001_dialog_mode.ini"));
-}
-
-TEST_F(DialogModeFileTest, TheMakersEditionKeepsTheEarlierFileAndMakesTheFolders) {
-    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) { r.info.pid = u"VNL"; });
-    EXPECT_FALSE(std::filesystem::exists(Scr()));
-    CString file = ChooseDialogModeFile();
-    EXPECT_TRUE(std::filesystem::is_directory(Scr()));
-    EXPECT_EQ(file, platform::GetProgramFolder() + u"\\USER\\SCR\\U20240001_dialog_mode.ini");
 }
 
 TEST_F(DialogModeFileTest, TheModeReadsAsADecimalNumber) {
@@ -103,12 +87,12 @@ TEST_F(DialogModeFileTest, TheModeReadsAsADecimalNumber) {
     } cases[] = {{"1", 1}, {"2", 2}, {"abc", 0}, {"", 0}, {"7", 7}};
     for (const auto& c : cases) {
         WriteMode("WPLNX40001_dialog_mode.ini", c.stored);
-        EXPECT_EQ(ReadDialogMode(ChooseDialogModeFile()), c.mode) << c.stored;
+        EXPECT_EQ(shell::ReadDialogMode(), c.mode) << c.stored;
     }
     std::filesystem::remove(Scr() / "WPLNX40001_dialog_mode.ini");
-    EXPECT_EQ(ReadDialogMode(ChooseDialogModeFile()), 0);
-    WriteDialogMode(ChooseDialogModeFile(), 2);
-    EXPECT_EQ(ReadDialogMode(ChooseDialogModeFile()), 2);
+    EXPECT_EQ(shell::ReadDialogMode(), 0);
+    EXPECT_TRUE(shell::WriteDialogMode(2));
+    EXPECT_EQ(shell::ReadDialogMode(), 2);
 }
 
 // An application whose start-up notes end at once and whose main window is closed for good as soon as
