@@ -4,20 +4,20 @@
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "foundation/Log.h"
+#include "foundation/StringHelpers.h"
 #include "shell/LoginStage.h"
 #include "shell/QVApp.h"
 #include "shell/QVMainDlg.h"
 
-// Until the main window class exists, the main window is a shell dialog on the mode's skin, or on the
-// skin "dlg_main_pending" while the main skin has no main window; it closes for good.
+// Until this stage builds the main window class, the main window is a shell dialog on the skin
+// "dlg_main_pending" (the layouts' own skins need the main window's class and handler); it closes for
+// good and has no quote connection to wait for.
 
 CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool) {
     DuiSystem* system = DuiSystem::Instance();
-    CString xml = system->GetXmlFile(MainSkinOfMode(mode));
-    if (xml.IsEmpty()) {
-        WriteLog(u"[Startup]The main skin has no main window yet; the pending main window is shown.", 'W');
-        xml = system->GetXmlFile(u"dlg_main_pending");
-    }
+    WriteLog(FormatString(u"[Startup]The main window of \"%s\" is shown as the pending main window.", MainSkinOfMode(mode)),
+             'W');
+    const CString xml = system->GetXmlFile(u"dlg_main_pending");
     CDlgBase* window = app.BuildDialog(kDefaultDialogTemplate, nullptr, 1);
     if (!window) return nullptr;
     window->SetXmlFile(xml);

@@ -133,7 +133,8 @@ TEST_F(PluginModulesTest, TradeModuleSuppliesTheLoginPanelHandler) {
     std::unique_ptr<CDuiHandler> handler(tradeHandler(nullptr, u"DuiHandlerTradeLogin"));
     ASSERT_NE(handler, nullptr);
     handler->OnInit();
-    EXPECT_EQ(handler->OnDuiMessage(1, u"Login.btn.Login", 2, 0, 0), 0);
+    // The login button is the handler's: without an account it logs nothing in.
+    EXPECT_EQ(handler->OnDuiMessage(1, u"Login.btn.Login", 2, 0, 0), 1);
     EXPECT_EQ(tradeHandler(nullptr, u"duihandlertradelogin"), nullptr);
     EXPECT_EQ(quoteHandler(nullptr, u"DuiHandlerTradeLogin"), nullptr);
 }

@@ -1,0 +1,143 @@
+// The trading module's account login, built into the test with the module's sources and a login
+// function of the test's own: the login runs away from the UI thread, and its outcome reaches the
+// login window as the reports the window expects (1525 and 1527 on success, 1526 with the error text
+// otherwise); one login at a time; the module's record is read in the ANSI code page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "modules/PluginInterface.h"
+#include "modules/trade/TradeLoginHandler.h"
+#include "modules/trade/TradeModule.h"
+#include "platform/CodePage.h"
+#include "platform/Windowing.h"
+#include "platform/Wnd.h"
+
+namespace {
+
+struct Report {
+    UINT message;
+    std::string text;    // the heap text it carried
+    LPARAM flag = 0;     // 1525's connected flag
+    std::string loginId; // 1527's record
+};
+
+// The login window as the module sees it: records the reports, lets the module take its own message.
+class LoginWindow : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (ordrix::HandleLoginMessage(message)) return 1;
+        switch (message) {
+            case WM_TP_TRADE_SERVER_STATE: {
+                std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+                reports.push_back({message, text ? text->ToUtf8() : std::string(), lParam, {}});
+                return 1;
+            }
+            case WM_TP_LOGIN_ERROR_BOX: {
+                std::unique_ptr<CString> text(reinterpret_cast<CString*>(lParam));
+                reports.push_back({message, text ? text->ToUtf8() : std::string(), 0, {}});
+                return 1;
+            }
+            case WM_TP_LOGIN_RESULT: {
+                const auto* record = reinterpret_cast<const TradeLoginResult*>(wParam);
+                std::string id(record->loginId, strnlen(record->loginId, sizeof record->loginId));
+                reports.push_back({message, {}, 0, CString::FromAnsi(id).ToUtf8()});
+                return 1;
+            }
+            default: return CWnd::WindowProc(message, wParam, lParam);
+        }
+    }
+    std::vector<Report> reports;
+};
+
+class TradeLoginHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+        ASSERT_TRUE(window_.CreateEx(0, nullptr, u"login", WS_POPUP, 0, 0, 400, 320, nullptr, nullptr));
+        Ordrix_Init(&window_);
+    }
+    void TearDown() override {
+        ordrix::JoinLoginThread();
+        ordrix::SetAccountLoginForTesting(nullptr);
+        ordrix::ModuleState() = ordrix::TradeModuleState();
+        window_.DestroyWindow();
+        platform::ShutdownWindowing();
+    }
+
+    // Runs the window's messages until it has `count` reports (at most 20 seconds: a thread timer
+    // bounds every wait).
+    void RunUntilReports(size_t count) {
+        const UINT_PTR bound = ::SetTimer(nullptr, 0, 20000, nullptr);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (window_.reports.size() < count && std::chrono::steady_clock::now() < end) {
+            WaitMessage();
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        }
+        ::KillTimer(nullptr, bound);
+    }
+
+    LoginWindow window_;
+};
+
+TEST_F(TradeLoginHandlerTest, ASuccessfulLoginReportsTheServerAndTheResult) {
+    std::string seenAccount, seenPassword;
+    ordrix::SetAccountLoginForTesting([&](const CString& account, const CString& password) {
+        seenAccount = account.ToUtf8();
+        seenPassword = password.ToUtf8();
+        return CString();
+    });
+    ASSERT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
+    RunUntilReports(2);
+    ordrix::JoinLoginThread();
+    EXPECT_EQ(seenAccount, "A123456789");
+    EXPECT_EQ(seenPassword, "demo1234");
+    ASSERT_EQ(window_.reports.size(), 2u);
+    EXPECT_EQ(window_.reports[0].message, WM_TP_TRADE_SERVER_STATE);
+    EXPECT_EQ(window_.reports[0].flag, 1);
+    EXPECT_EQ(window_.reports[1].message, WM_TP_LOGIN_RESULT);
+    EXPECT_EQ(window_.reports[1].loginId, "A123456789");
+}
+
+TEST_F(TradeLoginHandlerTest, ARefusedLoginReportsItsTextAndAllowsTheNextLogin) {
+    ordrix::SetAccountLoginForTesting([](const CString&, const CString&) { return CString(u"帳號或密碼錯誤"); });
+    ASSERT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"wrong"));
+    RunUntilReports(1);
+    ASSERT_EQ(window_.reports.size(), 1u);
+    EXPECT_EQ(window_.reports[0].message, WM_TP_LOGIN_ERROR_BOX);
+    EXPECT_EQ(window_.reports[0].text, "帳號或密碼錯誤");
+
+    // The login has ended: the next one starts.
+    ordrix::SetAccountLoginForTesting([](const CString&, const CString&) { return CString(); });
+    EXPECT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
+    RunUntilReports(3);
+    EXPECT_EQ(window_.reports.size(), 3u);
+}
+
+TEST_F(TradeLoginHandlerTest, OneLoginAtATime) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    ordrix::SetAccountLoginForTesting([&](const CString&, const CString&) {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, std::chrono::seconds(20), [&] { return release; });
+        return CString();
+    });
+    ASSERT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
+    EXPECT_FALSE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
+    {
+        std::lock_guard<std::mutex> held(lock);
+        release = true;
+    }
+    changed.notify_all();
+    RunUntilReports(2);
+    EXPECT_EQ(window_.reports.size(), 2u);
+}
+
+}  // namespace
