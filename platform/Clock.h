@@ -157,6 +157,9 @@ public:
         return now_ >= deadline_;
     }
 
+    // The deadline on the process clock as of the last Expired(), for waits that take a time point.
+    Clock::Monotonic Deadline() const { return deadline_; }
+
     // Blocks on `cv` until notified or, on the real clock, until the deadline. Call after Expired().
     void Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock) {
         if (clock_->IsFake()) {

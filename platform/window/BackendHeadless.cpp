@@ -58,7 +58,7 @@ public:
             Clock& clock = GetClock();
             if (deadline && clock.MonotonicNow() >= *deadline) return;
             if (clock.IsFake() || !deadline) {
-                cv_.wait(lock);  // the core's clock observer wakes a wait on a fake clock
+                cv_.wait(lock);  // the core's clock wake-up ends a wait on a fake clock
             } else {
                 cv_.wait_until(lock, *deadline);
             }

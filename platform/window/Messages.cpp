@@ -50,46 +50,51 @@ void RunDiscardHooks(const std::vector<MSG>& messages) {
     }
 }
 
-// Keeps the clock's jumps waking a wait on the UI thread or on `cv`.
-class ClockWake {
+// Wakes the UI thread's backend wait after every jump or replacement of the process clock while it
+// lives (the clock's process-wide wake-ups), so a waiting UI thread looks at its deadlines again.
+class BackendClockWake {
 public:
-    explicit ClockWake(std::function<void()> wake) {
-        Clock& clock = GetClock();
-        if (clock.IsFake()) {
-            clock_ = &clock;
-            id_ = clock.AddObserver(std::move(wake));
-        }
-    }
-    ~ClockWake() {
-        if (clock_) clock_->RemoveObserver(id_);
-    }
-    ClockWake(const ClockWake&) = delete;
-    ClockWake& operator=(const ClockWake&) = delete;
+    BackendClockWake()
+        : id_(SubscribeClockWakeups([] {
+              Core& c = TheCore();
+              std::lock_guard<std::mutex> lock(c.mutex);
+              if (c.backend) c.backend->Wake();
+          })) {}
+    // Unsubscribing waits for a wake-up that is running, which takes the core's mutex: never destroyed
+    // while that mutex is held.
+    ~BackendClockWake() { UnsubscribeClockWakeups(id_); }
+    BackendClockWake(const BackendClockWake&) = delete;
+    BackendClockWake& operator=(const BackendClockWake&) = delete;
 
 private:
-    Clock* clock_ = nullptr;
-    int id_ = 0;
+    int id_;
 };
 
-bool SendAcross(const std::shared_ptr<SentMessage>& s, std::optional<std::chrono::milliseconds> timeout) {
-    Core& c = TheCore();
-    std::unique_lock<std::mutex> lock(c.mutex);
+// Queues a message sent from another thread; false when it cannot be delivered. The caller holds the
+// core's mutex.
+bool QueueSentLocked(Core& c, const std::shared_ptr<SentMessage>& s) {
     if (!c.running.load() || !c.backend) return false;
     if (s->hwnd && !LookupLocked(s->hwnd)) return false;
     c.sent.push_back(s);
     c.backend->Wake();
+    return true;
+}
+
+bool SendAcross(const std::shared_ptr<SentMessage>& s, std::optional<std::chrono::milliseconds> timeout) {
+    Core& c = TheCore();
     if (!timeout) {
+        std::unique_lock<std::mutex> lock(c.mutex);
+        if (!QueueSentLocked(c, s)) return false;
         c.sentDone.wait(lock, [&] { return s->done; });
         return !s->failed;
     }
-    lock.unlock();
-    ClockWake wake([&] {
-        std::lock_guard<std::mutex> l(c.mutex);
-        c.sentDone.notify_all();
-    });
-    lock.lock();
-    Clock::Monotonic deadline = GetClock().MonotonicNow() + *timeout;
-    WaitUntil(c.sentDone, lock, deadline, [&] { return s->done; });
+    // The time-out is fixed before the wake-up subscription, and the subscription outlives the lock:
+    // unsubscribing waits for a wake-up that is running, and that wake-up takes the core's mutex.
+    ClockTimeout limit(*timeout);
+    ScopedClockWakeup wake(c.mutex, c.sentDone);
+    std::unique_lock<std::mutex> lock(c.mutex);
+    if (!QueueSentLocked(c, s)) return false;
+    WaitFor(c.sentDone, lock, limit, [&] { return s->done; });
     if (!s->done && !s->started) {
         // Not started in time: withdraw it, so that it never runs on memory the sender leaves.
         std::erase(c.sent, s);
@@ -322,10 +327,7 @@ void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function
         c.uiWaiting = true;
     }
     {
-        ClockWake wake([&c] {
-            std::lock_guard<std::mutex> lock(c.mutex);
-            if (c.backend) c.backend->Wake();
-        });
+        BackendClockWake wake;
         bool saved = c.innermostIsCoreWait;
         c.innermostIsCoreWait = true;
         c.backend->Wait(deadline);
@@ -415,25 +417,24 @@ bool RunOnUiThread(const std::function<void()>& task) {
 }
 
 bool WaitRunningSentMessages(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
-    Clock::Monotonic deadline = GetClock().MonotonicNow() + timeout;
+    // A time-out on the process clock: a test that replaces the clock meanwhile leaves the wait the
+    // time that was left, measured on the new clock.
+    ClockTimeout limit(timeout);
     if (OnUiThread()) {
         Core& c = TheCore();
         for (;;) {
             RunSentMessages();
             if (ready()) return true;
-            if (GetClock().MonotonicNow() >= deadline) return ready();
-            WaitInBackend(deadline, [&c] { return !c.sent.empty(); });
+            if (limit.Expired()) return ready();
+            WaitInBackend(limit.Deadline(), [&c] { return !c.sent.empty(); });
         }
     }
+    // The subscription outlives the lock: unsubscribing waits for a running wake-up, which takes the
+    // waiters' mutex.
     WorkerWaiters& waiters = TheWorkerWaiters();
+    ScopedClockWakeup wake(waiters.mutex, waiters.cv);
     std::unique_lock<std::mutex> lock(waiters.mutex);
-    lock.unlock();
-    ClockWake wake([&waiters] {
-        std::lock_guard<std::mutex> l(waiters.mutex);
-        waiters.cv.notify_all();
-    });
-    lock.lock();
-    return WaitUntil(waiters.cv, lock, deadline, [&] { return ready(); });
+    return WaitFor(waiters.cv, lock, limit, [&] { return ready(); });
 }
 
 void WakeWindowWaiters() {

@@ -9,6 +9,7 @@
 #include "platform/Dialog.h"
 #include "platform/WinApp.h"
 #include "platform/window/Core.h"
+#include "tests/platform/TestSync.h"
 #include "tests/platform/WindowTestSupport.h"
 
 using namespace wintest;
@@ -371,6 +372,91 @@ TEST_F(WindowThreadTest, SendMessageTimeoutWithdrawsAMessageNotStartedInTime) {
     EXPECT_EQ(ok.load(), 0);
     Pump();
     EXPECT_EQ(Trace({{w, "W"}}, {WM_USER + 9}), "");
+}
+
+// The window core's timed waits keep the time that was left when a test replaces the process clock
+// (here by one far behind the first), measured on the new clock, and the new clock's jumps wake them.
+class WindowClockReplacementTest : public WindowTest {
+protected:
+    void TearDown() override {
+        platform::SetClockForTesting(&clock_);  // `later_` goes before the fixture's teardown
+        WindowTest::TearDown();
+    }
+
+    // Waits until a waiter has subscribed to the clock's wake-ups, moves the first clock 400 ms,
+    // replaces it, and moves the new clock to 1 ms before the end of a 1000 ms wait; true when the
+    // wait is still running then. The caller then moves the new clock the last millisecond.
+    bool ReplaceDuringTheWait(int subscribersBefore, const std::atomic<int>& result) {
+        if (!testsync::Eventually([&] { return platform::ClockWakeupSubscribersForTesting() > subscribersBefore; })) {
+            return false;
+        }
+        clock_.AdvanceMs(400);
+        platform::SetClockForTesting(&later_);
+        later_.AdvanceMs(599);
+        return result.load() == -1;
+    }
+
+    platform::FakeClock later_;  // its monotonic time starts where the first clock's did
+};
+
+TEST_F(WindowClockReplacementTest, AWorkersWaitForTheUiThread) {
+    clock_.AdvanceMs(10 * 3600 * 1000);  // far ahead of the clock that replaces it
+    std::atomic<bool> giveUp{false};
+    std::atomic<int> result{-1};
+    int before = platform::ClockWakeupSubscribersForTesting();
+    std::thread worker([&] {
+        result = platform::WaitRunningSentMessages([&] { return giveUp.load(); }, 1000ms) ? 1 : 0;
+    });
+    EXPECT_TRUE(ReplaceDuringTheWait(before, result));
+    later_.AdvanceMs(1);
+    bool ended = testsync::Eventually([&] { return result.load() != -1; });
+    if (!ended) {
+        giveUp = true;
+        platform::WakeWindowWaiters();
+    }
+    worker.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.load(), 0);
+}
+
+TEST_F(WindowClockReplacementTest, AWorkersTimedSendToAUiThreadThatDoesNotPump) {
+    HWND w = MakeTop(0, 0, 10, 10);
+    Pump();
+    Log().clear();
+    clock_.AdvanceMs(10 * 3600 * 1000);
+    std::atomic<int> result{-1};
+    int before = platform::ClockWakeupSubscribersForTesting();
+    std::thread worker([&] {
+        DWORD_PTR r = 0;
+        result = static_cast<int>(SendMessageTimeoutW(w, WM_USER + 9, 0, 0, SMTO_NORMAL, 1000, &r));
+    });
+    EXPECT_TRUE(ReplaceDuringTheWait(before, result));
+    later_.AdvanceMs(1);
+    bool ended = testsync::Eventually([&] { return result.load() != -1; });
+    if (!ended) Pump();  // runs the message, which ends the send
+    worker.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.load(), 0);
+    Pump();
+    EXPECT_EQ(Trace({{w, "W"}}, {WM_USER + 9}), "");  // withdrawn, never run
+}
+
+TEST_F(WindowClockReplacementTest, TheUiThreadsWaitForAWorker) {
+    clock_.AdvanceMs(10 * 3600 * 1000);
+    std::atomic<int> result{-1};
+    std::atomic<bool> giveUp{false};
+    int before = platform::ClockWakeupSubscribersForTesting();
+    std::thread replacer([&] {
+        EXPECT_TRUE(ReplaceDuringTheWait(before, result));
+        later_.AdvanceMs(1);
+        if (!testsync::Eventually([&] { return result.load() != -1; })) {
+            giveUp = true;
+            platform::WakeWindowWaiters();
+        }
+    });
+    result = platform::WaitRunningSentMessages([&] { return giveUp.load(); }, 1000ms) ? 1 : 0;
+    replacer.join();
+    EXPECT_EQ(result.load(), 0);
 }
 
 TEST_F(WindowThreadTest, PostThreadMessageReachesOnlyTheUiThread) {
