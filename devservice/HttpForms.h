@@ -14,10 +14,6 @@ using FieldList = std::vector<std::pair<std::string, std::string>>;
 // ASCII letters compared without case, as header names are.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-// "%41" becomes "A"; with `plusIsBlank`, "+" becomes a blank. A "%" without two hexadecimal digits
-// after it is kept as it is.
-std::string PercentDecode(std::string_view text, bool plusIsBlank);
-
 // "a=1&b=x%20y" -> (a, 1), (b, x y); "+" is a blank, empty pieces are skipped.
 FieldList ParseUrlEncodedForm(std::string_view body);
 

@@ -22,6 +22,7 @@
 #include "devservice/Fixtures.h"
 #include "devservice/HttpForms.h"
 #include "platform/Files.h"
+#include "platform/String.h"
 
 namespace devservice {
 

@@ -105,19 +105,7 @@ std::string LocalPathOf(std::string_view uri) {
     }
     // The query and fragment of a URI are not part of the path.
     uri = uri.substr(0, uri.find_first_of("?#"));
-    std::string path;
-    for (size_t i = 0; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size()) {
-            int high = HexDigitValue(static_cast<unsigned char>(uri[i + 1]));
-            int low = HexDigitValue(static_cast<unsigned char>(uri[i + 2]));
-            if (high >= 0 && low >= 0) {
-                path.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        path.push_back(uri[i]);
-    }
+    std::string path = PercentDecode(uri);
     if (!path.starts_with("/") || path.find('\0') != std::string::npos) return {};
     return path;
 }

@@ -72,6 +72,25 @@ long long wtoi64_16(const char16_t* s) {
     return v >= kLimit ? INT64_MAX : static_cast<long long>(v);
 }
 
+std::string PercentDecode(std::string_view text, bool plusIsBlank) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%' && i + 2 < text.size()) {
+            int high = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
+            int low = HexDigitValue(static_cast<unsigned char>(text[i + 2]));
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(c == '+' && plusIsBlank ? ' ' : c);
+    }
+    return out;
+}
+
 int wtoi16(const char16_t* s) {
     long long v = wtoi64_16(s);
     if (v > INT32_MAX) return INT32_MAX;

@@ -164,6 +164,9 @@ constexpr int HexDigitValue(char32_t c) {
     if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
     return -1;
 }
+// URL text with its escapes decoded: "%41" becomes "A"; with `plusIsBlank` (form bodies) "+" becomes
+// a blank. A "%" without two hexadecimal digits after it is kept as it is.
+std::string PercentDecode(std::string_view text, bool plusIsBlank = false);
 // _wtoi / _wtol / _wtof / _wtoi64 with the C library's rules (leading blanks, sign, stop at the
 // first character that does not fit; 0 when there is no number).
 int wtoi16(const char16_t* s);

@@ -177,3 +177,21 @@ TEST(CStringTest, WideNumberParsing) {
     EXPECT_EQ(wcsicmp16(u"ABC", u"abc"), 0);
     EXPECT_EQ(wcslen16(u"中文"), 2u);
 }
+
+TEST(CStringTest, PercentDecoding) {
+    struct {
+        const char* text;
+        bool plusIsBlank;
+        const char* decoded;
+    } cases[] = {
+        {"a%20b%2Fc", false, "a b/c"},
+        {"%E5%A0%B1%e5%83%b9", false, "報價"},  // either case of hexadecimal digit
+        {"x+y", false, "x+y"},
+        {"x+y", true, "x y"},
+        {"100%", false, "100%"},  // a "%" without two digits stays
+        {"%4", false, "%4"},
+        {"%zz%41", false, "%zzA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PercentDecode(c.text, c.plusIsBlank), c.decoded) << c.text;
+    EXPECT_EQ(PercentDecode(std::string_view("a%00b", 5)), std::string("a\0b", 3));
+}
