@@ -95,7 +95,7 @@ private:
     FakeMachine machine_;
 };
 
-// A loopback port that was free a moment ago: a connect to it is refused at once.
+// A loopback port on which nothing listens: a connect to it is refused at once.
 inline int UnusedPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -107,7 +107,9 @@ inline int UnusedPort() {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         port = ntohs(address.sin_port);
     }
-    if (fd >= 0) ::close(fd);
+    // The socket stays open, bound and not listening, until the process ends: a connection to the
+    // port is refused, and no other test running at the same time can take the port meanwhile.
+    if (port < 0 && fd >= 0) ::close(fd);
     return port;
 }
 
