@@ -2,10 +2,12 @@
 // program's windows by the process id they carry, waits for them, clicks, scrolls and types through
 // XTest as a user's devices would, and keeps screenshots as PNG files.
 //
-//   qv_xdriver wait <pid> <what> <seconds>   first mapped window of <pid> that fits <what>:
-//                                            "any", "WxH" (exact size), "w:W" (width) or
-//                                            "ratio:W:H"; prints
-//                                            "<id> <x> <y> <w> <h>"; exit 1 when none came in time
+//   qv_xdriver wait <pid> <what> <seconds> [<id>...]
+//                                            first mapped window of <pid> that fits <what>, other
+//                                            than the ids given: "any", "WxH" (exact size), "w:W"
+//                                            (width), "min:W" (width at least) or "ratio:W:H";
+//                                            prints "<id> <x> <y> <w> <h>"; exit 1 when none came
+//   qv_xdriver count <pid> <n> <seconds>     waits until <pid> shows exactly <n> windows
 //   qv_xdriver gone <id> <seconds>           waits until the window is no longer mapped
 //   qv_xdriver painted <x> <y> <w> <h> <seconds>   waits until the area shows more than blank or black
 //   qv_xdriver click <x> <y>
@@ -15,6 +17,7 @@
 //   qv_xdriver shot <x> <y> <w> <h> <file>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +79,7 @@ bool Fits(const Found& w, const std::string& what) {
         return a > 0 && b > 0 && std::abs(w.width * b - w.height * a) <= 4 * a;
     }
     if (std::sscanf(what.c_str(), "w:%d", &a) == 1) return w.width == a;
+    if (std::sscanf(what.c_str(), "min:%d", &a) == 1) return w.width >= a;
     if (std::sscanf(what.c_str(), "%dx%d", &a, &b) == 2) return w.width == a && w.height == b;
     return false;
 }
@@ -145,7 +149,7 @@ void Key(KeySym sym) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv_xdriver wait|gone|painted|click|wheel|type|key|shot ... (see the source)\n");
+    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|click|wheel|type|key|shot ... (see the source)\n");
     return 2;
 }
 
@@ -161,11 +165,14 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     auto arg = [&](int i) { return i < argc ? std::atol(argv[i]) : 0L; };
     int result = 0;
-    if (command == "wait" && argc == 5) {
+    if (command == "wait" && argc >= 5) {
+        std::vector<Window> others;
+        for (int i = 5; i < argc; ++i) others.push_back(static_cast<Window>(std::strtoul(argv[i], nullptr, 10)));
         Found hit;
         bool ok = WaitFor(
             [&] {
                 for (const Found& w : WindowsOf(arg(2))) {
+                    if (std::find(others.begin(), others.end(), w.window) != others.end()) continue;
                     if (Fits(w, argv[3])) {
                         hit = w;
                         return true;
@@ -176,6 +183,8 @@ int main(int argc, char** argv) {
             std::atof(argv[4]));
         if (ok) std::printf("%lu %d %d %d %d\n", hit.window, hit.x, hit.y, hit.width, hit.height);
         result = ok ? 0 : 1;
+    } else if (command == "count" && argc == 5) {
+        result = WaitFor([&] { return WindowsOf(arg(2)).size() == static_cast<size_t>(arg(3)); }, std::atof(argv[4])) ? 0 : 1;
     } else if (command == "gone" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor(
