@@ -9,6 +9,7 @@
 #include "platform/MultimediaTimer.h"
 #include "platform/SingleInstance.h"
 #include "shell/CloseDlg.h"
+#include "shell/QVMainDlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -90,6 +91,42 @@ TEST_F(CloseDlgTest, ShutdownWorkThenReleaseThenTheRestart) {
                        "new process: runtime released, modules freed, lock free"}));
     EXPECT_FALSE(app.GetRestart());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+// Logs in and leaves the main window as a closing for good leaves it: still registered with the runtime,
+// with no mode requested.
+class MainWindowApp : public RecordingApp {
+public:
+    BOOL RunLoginDialog() override {
+        ShellTestRecord("login dialog");
+        return TRUE;
+    }
+    void StartStartupUsageTime() override {}
+    void RunMainWindow() override {
+        auto* window = new CQVMainDlg;
+        m_pMainWnd = window;
+        m_pMainDlg = window;
+        if (!window->AttachMainHandler()) ShellTestRecord("main window not created");
+        m_pMainWnd = nullptr;
+        ShellTestRecord("main window closed");
+    }
+};
+
+// The release deletes the main window closed for good, which finishes both modules; then they are
+// freed.
+TEST_F(CloseDlgTest, BothModulesAreFinishedBeforeTheyAreFreed) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    SetShutdownStepsForTesting(&kRecordingSteps);
+    MainWindowApp app;
+    RunInitInstance(app);
+    Records records = After(ShellTestRecords(), "main window closed");
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [](const std::string& r) { return r.rfind("QVDlg_", 0) == 0 && r != "QVDlg_Finish"; }),
+                  records.end());
+    EXPECT_EQ(records, (Records{"save usage time", "self update on exit", "kill timers", "release login-server client",
+                                "stop socket manager", "QVDlg_Finish", "Ordrix_Finish", "quote unloaded",
+                                "trade unloaded"}));
 }
 
 // Without the flag nothing is started.

@@ -68,7 +68,7 @@ void Ordrix_SetDuiSystem(DuiSystem* system, UINT templateId) {
 }
 void Ordrix_Init(CWnd*) { Record("Ordrix_Init"); }
 void Ordrix_SetDlgWnd(CWnd*) {}
-void Ordrix_Finish(CWnd*) {}
+void Ordrix_Finish(CWnd*) { Record("Ordrix_Finish"); }
 void Ordrix_SetDlgBuilder(IDuiDialogBuilder* builder) {
     Record(builder ? "Ordrix_SetDlgBuilder" : "Ordrix_SetDlgBuilder without builder");
 }
