@@ -453,6 +453,49 @@ TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     Close(dialog);
 }
 
+TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    // 1535 registers the symbol control; 1210 gives it the symbol and tells the modules (1222).
+    auto* button = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"statusbar_btn_active")));
+    ASSERT_NE(button, nullptr);
+    dialog->SendMessage(WM_QV_SET_SYMBOL_CONTROL, reinterpret_cast<WPARAM>(button), 0);
+    dialog->SendMessage(WM_QV_SET_SYMBOL_TITLE_CONTROL, reinterpret_cast<WPARAM>(button), 0);
+    EXPECT_EQ(shell::QuoteSymbolControl(), button);
+    g_calls.clear();
+    dialog->SendMessage(WM_QV_SYMBOL_SELECTED, reinterpret_cast<WPARAM>(u"2330"), 5);
+    EXPECT_EQ(button->GetTitle(), CString(u"2330"));
+    dialog->SendMessage(WM_QV_SYMBOL_TITLE, reinterpret_cast<WPARAM>(u"台積電"), 0);
+    EXPECT_EQ(button->GetTitle(), CString(u"台積電"));
+    Pump();
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "quote " + Number(WM_QV_SYMBOL_CHANGED)), 2);
+    // 1373 builds the page the pair names in the panel.
+    CControlBase* layout = dialog->GetControl(CString(u"layout_full"));
+    dialog->SendMessage(WM_QV_DROP_PAGE, reinterpret_cast<WPARAM>(layout),
+                        reinterpret_cast<LPARAM>(new QVPagePair(u"layout_split_03", CString())));
+    EXPECT_NE(dialog->GetControl(CString(u"view_board_03_3")), nullptr);
+    // 1341: the user declines the reload; the request is still marked and the tree version reset.
+    std::vector<std::string> boxes;
+    SetDuiMessageBoxRunner([&](const DuiMessageBoxRequest& request) {
+        for (const DuiDialogValue& v : request.values) {
+            if (v.control == u"msgbox.text") boxes.push_back(v.value.ToUtf8());
+        }
+        return IDCANCEL;
+    });
+    dialog->SendMessage(WM_QV_PRODUCT_RELOAD, 0, 0);
+    EXPECT_TRUE(app_.m_bProductReloadRequested);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("是否要重新下載報價商品檔?", 0), 0u);
+    // 1246: the finished reload the user asked for is reported once.
+    dialog->SendMessage(WM_QV_PRODUCT_RELOAD_DONE, 0, 0);
+    dialog->SendMessage(WM_QV_PRODUCT_RELOAD_DONE, 0, 0);
+    EXPECT_FALSE(app_.m_bProductReloadRequested);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find("商品重載完成!"), std::string::npos);
+    Close(dialog);
+    // The registered controls went with the window.
+    EXPECT_EQ(shell::QuoteSymbolControl(), nullptr);
+}
+
 TEST(QVMainDlgStatusTest, TradeServerStatusAndAddressMasking) {
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"10.20.30.40", 0), CString(u"**.**.30.40"));
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(10.20.30.40:1)", 1), CString(u"(**.**.30.40:1)"));
