@@ -151,7 +151,6 @@ INT_PTR CQVApp::RunStartupNotes() {
     handler->m_pDlg = notes;
     DuiSystem::RegisterHandler(notes, handler, CString(), FALSE);
     m_pBillboardDlg = notes;
-    PrepareStartupNotes();
     INT_PTR result = notes->DoModal();
     m_pBillboardDlg = nullptr;
     DuiSystem* system = DuiSystem::Instance();

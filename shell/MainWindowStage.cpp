@@ -1,50 +1,70 @@
 #include "shell/MainWindowStage.h"
 
+#include <string>
+
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
-#include "foundation/Log.h"
-#include "foundation/StringHelpers.h"
 #include "shell/LoginStage.h"
 #include "shell/QVApp.h"
 #include "shell/QVMainDlg.h"
+#include "shell/QVMainHandler.h"
+#include "shell/ToolbarSplit.h"
 
-// Until this stage builds the main window class, the main window is a shell dialog on the skin
-// "dlg_main_pending" (the layouts' own skins need the main window's class and handler); it closes for
-// good and has no quote connection to wait for.
+namespace {
 
-CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool) {
-    DuiSystem* system = DuiSystem::Instance();
-    WriteLog(FormatString(u"[Startup]The main window of \"%s\" is shown as the pending main window.", MainSkinOfMode(mode)),
-             'W');
-    const CString xml = system->GetXmlFile(u"dlg_main_pending");
-    CDlgBase* window = app.BuildDialog(kDefaultDialogTemplate, nullptr, 1);
-    if (!window) return nullptr;
-    window->SetXmlFile(xml);
-    system->AddDuiDialog(window);
+constexpr char16_t kLayoutFull[] = u"layout_full";
+constexpr char16_t kFirstSplitButton[] = u"toolbar.split.01";
+
+}  // namespace
+
+CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool rebuild) {
+    auto* window = new CQVMainDlg;
+    window->m_nDialogMode = mode;
+    window->m_strSkinName = MainSkinOfMode(mode);
+    window->m_bRebuild = rebuild;
     app.m_pMainWnd = window;
     app.m_pMainDlg = window;
-    if (!window->Create(kDefaultDialogTemplate, nullptr)) return window;
+    // The runtime owns the window from here on, also when it could not be created.
+    if (!window->AttachMainHandler()) return window;
     if (mode != kMainModeLite) window->OnMaximize();
     return window;
 }
 
-void PrepareStartupNotes() {
-    // A window-less timer fires once the notes' modal loop runs, after their handler's OnInit.
-    ::SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"EndPatchNode", 0, 0, 0);
-    });
+void RestoreMainLayout(CDlgBase& mainWindow, int mode) {
+    std::string saved;
+    CString button = LoadSplitButtonName(saved) && !saved.empty() ? CString::FromAnsi(saved) : CString(kFirstSplitButton);
+    switch (mode) {
+        case kMainModeFull:
+            if (CControlBase* control = mainWindow.GetControl(button)) control->SendParentMessage(2, 0, 0);
+            break;
+        case kMainModeSingleLine: {
+            if (CControlBase* menuButton = mainWindow.GetControl(CString(u"dlg.split.btn"))) {
+                menuButton->SetAttribute(u"skin", u"IDB_PC_NAVI_ICON_STYLE" + button.Right(2), FALSE);
+                menuButton->UpdateControl(TRUE);
+            }
+            ClickSplitButtonOnPanel(dynamic_cast<CDuiPanel*>(mainWindow.GetControl(CString(kLayoutFull))), 0, button);
+            break;
+        }
+        case kMainModeLite:
+            if (auto* panel = dynamic_cast<CDuiPanel*>(mainWindow.GetControl(CString(u"layout_lite")))) {
+                panel->OnDropPage(u"view_stkgroup_vertical_lite_mode", CString());
+            }
+            break;
+        default: break;
+    }
 }
-
-void RestoreMainLayout(CDlgBase&, int) {}
 
 void SaveMainLayout(CDlgBase& mainWindow) {
+    auto* panel = dynamic_cast<CDuiPanel*>(mainWindow.GetControl(CString(kLayoutFull)));
+    if (!panel) return;
+    // The page in use is the panel's XML file, "layout_split_NN": its button is "toolbar.split.NN".
+    SaveSplitButtonName((u"toolbar.split." + panel->GetXmlFile().Right(2)).ToAnsi());
     CQVApp* app = GetQVApp();
-    auto* panel = dynamic_cast<CDuiPanel*>(mainWindow.GetControl(CString(u"layout_full")));
-    if (app && panel && app->Quote().SaveLayoutSetting) app->Quote().SaveLayoutSetting(panel);
+    if (app && app->Quote().SaveLayoutSetting) app->Quote().SaveLayoutSetting(panel);
 }
 
-int RequestedDialogMode(CDlgBase&) {
-    return kMainModeNone;
+int RequestedDialogMode(CDlgBase& mainWindow) {
+    auto* main = dynamic_cast<CQVMainDlg*>(&mainWindow);
+    return main ? main->m_nRequestedMode : kMainModeNone;
 }

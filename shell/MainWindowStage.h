@@ -6,16 +6,14 @@
 class CDlgBase;
 class CQVApp;
 
-// A new main window in `mode` (rebuild: not the first build of the loop): made the framework's and the
-// application's main window, registered with the runtime, created, and (modes other than lite)
-// maximised. Null when it could not be made.
+// A new CQVMainDlg in `mode` (rebuild: not the first build of the loop): made the framework's and the
+// application's main window, attached (registered with the runtime, its handler bound, created) and
+// (modes other than lite) maximised. The runtime owns it, also when its window could not be created.
 CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool rebuild);
-// What the main window does for the start-up notes about to run: the stand-in has no quote
-// connection to wait for, so it tells the notes at once that the start-up work has ended.
-void PrepareStartupNotes();
-// Puts the user's saved split page back into the layout of `mode`.
+// Puts the user's saved split page (the first when none is saved) back into the layout of `mode`; the
+// lite layout gets its own page.
 void RestoreMainLayout(CDlgBase& mainWindow, int mode);
-// Keeps the page shown in the full layout for the user, and the quote module's layout of it.
+// Keeps the page shown in "layout_full" for the user, and the quote module's layout of it.
 void SaveMainLayout(CDlgBase& mainWindow);
 // The mode the user asked the window to be rebuilt in; kMainModeNone when it closed for good.
 int RequestedDialogMode(CDlgBase& mainWindow);

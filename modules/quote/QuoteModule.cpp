@@ -8,6 +8,7 @@
 #include "foundation/Log.h"
 #include "modules/quote/QuoteView.h"
 #include "platform/Module.h"
+#include "platform/Wnd.h"
 
 QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
 
@@ -35,7 +36,13 @@ void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId) {
     ModuleState().dialogTemplateId = templateId;
 }
 
-void QVDlg_Init(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
+// The shell shows its start-up notes until the quote module has loaded what it needs: this module
+// loads nothing, so it tells the main window at once that its start-up work has ended.
+void QVDlg_Init(CWnd* mainWnd) {
+    ModuleState().mainWnd = mainWnd;
+    constexpr UINT kStartupWorkEnded = WM_USER + 170;  // 1194: "EndPatchNode" to the notes
+    if (mainWnd && mainWnd->GetSafeHwnd()) mainWnd->PostMessage(kStartupWorkEnded, 0, 0);
+}
 
 void QVDlg_Finish(CWnd*) { ModuleState().mainWnd = nullptr; }
 

@@ -12,6 +12,7 @@
 #include "dui/core/DuiSystem.h"
 #include "shell/AppControls.h"
 #include "shell/MainMessages.h"
+#include "shell/MainWindowStage.h"
 #include "shell/QVApp.h"
 #include "shell/QVMainDlg.h"
 #include "tests/platform/ProgramFolderFixture.h"
@@ -74,6 +75,7 @@ TEST_F(MainWindowGuiTest, EveryLayoutShowsItsCaptionTitleAndStatus) {
         dialog->m_bRebuild = layout.mode != kMainModeFull;
         app_.m_pMainWnd = dialog;
         ASSERT_TRUE(dialog->AttachMainHandler());
+        RestoreMainLayout(*dialog, layout.mode);
         dialog->SetWindowPos(HWND(nullptr), 40, 40, layout.mode == kMainModeLite ? 360 : 1100, 640,
                              SWP_NOZORDER | SWP_SHOWWINDOW);
         dialog->SendMessage(WM_QV_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(new CString(u"(10.20.30.40:9000)")),

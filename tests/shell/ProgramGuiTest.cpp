@@ -401,16 +401,22 @@ TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     Type("demo1234");
     Click(rc.left + 100, rc.top + 36 + 193);
 
-    // The main window: the work area of the whole screen.
-    std::optional<TopLevel> main = WaitForWindowWhere([](const CRect& rc) { return rc.Width() > 1000; });
-    ASSERT_TRUE(main) << ReadFile(programOut) << ProgramLog();
-    // The start-up notes over it end by themselves; then the main window is the program's only one.
+    // The start-up notes (480 x 280) over the main window end by themselves once the quote module has
+    // started; then the main window, maximised to the work area of the whole screen, is the program's
+    // only one.
+    std::optional<TopLevel> notes = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 480 && rc.Height() == 280; });
+    ASSERT_TRUE(notes) << ReadFile(programOut) << ProgramLog();
     ASSERT_TRUE(WaitUntil([&] { return ProgramWindows().size() == 1; }, std::chrono::seconds(60))) << ProgramLog();
+    std::optional<TopLevel> main = WaitForWindowWhere([](const CRect& rc) { return rc.Width() > 1600; });
+    ASSERT_TRUE(main) << ReadFile(programOut) << ProgramLog();
     std::vector<uint32_t> mainShot;
     EXPECT_TRUE(WaitUntil(
         [&] {
             mainShot = guitest::Grab(display_, main->rect);
-            return !mainShot.empty() && mainShot[10 * main->rect.Width() + main->rect.Width() / 2] == 0x1F3A5F;
+            if (mainShot.empty() || mainShot[10 * main->rect.Width() + main->rect.Width() / 2] != 0x1F3A5F) return false;
+            // Where the notes were, the main window has painted again (the notes' body is F5F7FA).
+            const CPoint mid = notes->rect.CenterPoint() - main->rect.TopLeft();
+            return mainShot[mid.y * main->rect.Width() + mid.x] != 0xF5F7FA;
         },
         std::chrono::seconds(30)));
     guitest::SaveArtifact(mainShot, main->rect.Width(), main->rect.Height(), "MainProgramGuiTest.png");

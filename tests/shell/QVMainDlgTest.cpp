@@ -18,6 +18,7 @@
 #include "service/CheckConnect.h"
 #include "shell/AppControls.h"
 #include "shell/MainMessages.h"
+#include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
 #include "shell/QVMainHandler.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -494,6 +495,40 @@ TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
     Close(dialog);
     // The registered controls went with the window.
     EXPECT_EQ(shell::QuoteSymbolControl(), nullptr);
+}
+
+TEST_F(QVMainDlgTest, TheMainLoopKeepsThePageAcrossARebuild) {
+    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) {
+        records.info.uid = u"A123456789";
+        records.info.pid = u"PLNX";
+    });
+    // Nothing saved: the full layout shows the first page.
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    RestoreMainLayout(*dialog, kMainModeFull);
+    EXPECT_TRUE(dynamic_cast<CDuiButton*>(dialog->GetControl(CString(u"toolbar.split.01")))->IsSelected());
+    // The user picks page 4 and the single-line layout, which ends the window's loop; the page is kept
+    // for the rebuilt window.
+    dialog->GetMainHandler()->OnDuiMessage(0, u"menuitem_split.4", DUI_MSG_BUTTON_CLICKED, 0, 0);
+    dialog->GetMainHandler()->OnDuiMessage(0, u"menuitem_mode.single.line.mode", DUI_MSG_BUTTON_CLICKED, 0, 0);
+    dialog->RunModalLoop();
+    EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd()));
+    SaveMainLayout(*dialog);
+    EXPECT_EQ(RequestedDialogMode(*dialog), kMainModeSingleLine);
+    Close(dialog);
+    dialog = Build(kMainModeSingleLine, true);
+    RestoreMainLayout(*dialog, kMainModeSingleLine);
+    EXPECT_NE(dialog->GetControl(CString(u"view_board_04_4")), nullptr);
+    EXPECT_EQ(RequestedDialogMode(*dialog), kMainModeNone);
+    Close(dialog);
+    // The lite layout builds its own page.
+    dialog = Build(kMainModeLite, true);
+    RestoreMainLayout(*dialog, kMainModeLite);
+    EXPECT_NE(dialog->GetControl(CString(u"view_lite_index")), nullptr);
+    Close(dialog);
+    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) {
+        records.info.uid.Empty();
+        records.info.pid.Empty();
+    });
 }
 
 TEST(QVMainDlgStatusTest, TradeServerStatusAndAddressMasking) {
