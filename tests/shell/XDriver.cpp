@@ -11,6 +11,7 @@
 //   qv_xdriver gone <id> <seconds>           waits until the window is no longer mapped
 //   qv_xdriver painted <x> <y> <w> <h> <seconds>   waits until the area shows more than blank or black
 //   qv_xdriver click <x> <y>
+//   qv_xdriver move <x> <y>                  the pointer glides the last few pixels, as a hand's does
 //   qv_xdriver wheel <x> <y> <notches>       positive: down
 //   qv_xdriver type <text>                   printable ASCII
 //   qv_xdriver key <keysym name>             e.g. Return, Tab, End
@@ -149,7 +150,7 @@ void Key(KeySym sym) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|click|wheel|type|key|shot ... (see the source)\n");
+    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|click|move|wheel|type|key|shot ... (see the source)\n");
     return 2;
 }
 
@@ -208,6 +209,12 @@ int main(int argc, char** argv) {
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
         XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
         XSync(g_display, False);
+    } else if (command == "move" && argc == 4) {
+        for (int step = 8; step >= 0; step -= 2) {
+            XTestFakeMotionEvent(g_display, -1, arg(2) - step, arg(3), CurrentTime);
+            XSync(g_display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
     } else if (command == "wheel" && argc == 5) {
         XTestFakeMotionEvent(g_display, -1, arg(2), arg(3), CurrentTime);
         const long notches = arg(4);
