@@ -499,6 +499,22 @@ void CDuiHandlerPatch::RunServiceInfoHttps() {
     }
 }
 
+void CDuiHandlerPatch::FailAskingToReconnect(const CString& text, int endCode, int retryState, int width) {
+    ResetStepResult(kStepIdle);
+    AddNote(kConnectFailedNote);
+    m_nEndCode = endCode;
+    m_nState = kStateFinish;
+    if (m_nRetryCount < m_nRetryLimit) {
+        if (Ask(text + u"\n\n是否要重新連線?", kYesNo, width) == kAnswerYes) {
+            m_nEndCode = 0;
+            m_nState = retryState;
+        }
+        ++m_nRetryCount;
+    } else {
+        Ask(text, kIconError, width);
+    }
+}
+
 void CDuiHandlerPatch::RunServiceInfoChannel() {
     CString text;
     int detail = 0;
@@ -510,19 +526,7 @@ void CDuiHandlerPatch::RunServiceInfoChannel() {
         m_nRetryCount = 0;
         break;
     case kStepFailed:
-        ResetStepResult(kStepIdle);
-        AddNote(kConnectFailedNote);
-        m_nEndCode = 5;
-        m_nState = kStateFinish;
-        if (m_nRetryCount < m_nRetryLimit) {
-            if (Ask(text + u"\n\n是否要重新連線?", kYesNo, 480) == kAnswerYes) {
-                m_nEndCode = 0;
-                m_nState = kStateServiceInfo;
-            }
-            ++m_nRetryCount;
-        } else {
-            Ask(text, kIconError, 480);
-        }
+        FailAskingToReconnect(text, 5, kStateServiceInfo, 480);
         break;
     default: break;
     }
@@ -647,19 +651,7 @@ void CDuiHandlerPatch::RunFileList() {
         m_nRetryCount = 0;
         break;
     case kStepFailed:
-        ResetStepResult(kStepIdle);
-        AddNote(kConnectFailedNote);
-        m_nEndCode = 7;
-        m_nState = kStateFinish;
-        if (m_nRetryCount < m_nRetryLimit) {
-            if (Ask(text + u"\n\n是否要重新連線?", kYesNo, 0) == kAnswerYes) {
-                m_nEndCode = 0;
-                m_nState = kStateFileList;
-            }
-            ++m_nRetryCount;
-        } else {
-            Ask(text, kIconError, 0);
-        }
+        FailAskingToReconnect(text, 7, kStateFileList, 0);
         break;
     default: break;
     }

@@ -110,6 +110,9 @@ private:
     void RunRestart();
     void RunFinish();
     void EndPatch();
+    // A failed connection step: the note, then end code `endCode`, unless the user asks (while retries
+    // are left) to run `retryState` again; the question box is `width` pixels wide.
+    void FailAskingToReconnect(const CString& text, int endCode, int retryState, int width);
 
     // step result (999), then the worker on a one-shot multimedia timer.
     void StartWorker(void (*worker)(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR));
