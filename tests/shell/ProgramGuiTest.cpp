@@ -27,6 +27,7 @@
 #include "shell/QVApp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/dui/GuiTestSupport.h"
+#include "tests/shell/ProgramWindows.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -102,7 +103,6 @@ protected:
         root_ = temp_->Path();
         folder_ = root_ / "program";
         CopyStage(QV_STAGE_DIR, folder_);
-        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
     }
     void TearDown() override {
         for (pid_t* pid : {&program_, &service_}) {
@@ -118,28 +118,9 @@ protected:
     // The mapped top-level windows of the program (by the process id its windows carry).
     std::vector<TopLevel> ProgramWindows() {
         std::vector<TopLevel> found;
-        Window rootWindow, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootWindow, &parent, &children, &count)) return found;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-            Atom type;
-            int format;
-            unsigned long items, after;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display_, children[i], pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                   &after, &data) == Success &&
-                data) {
-                long pid = *reinterpret_cast<long*>(data);
-                XFree(data);
-                if (pid == program_ && attributes.width > 50) {
-                    found.push_back({children[i], CRect(attributes.x, attributes.y, attributes.x + attributes.width,
-                                                        attributes.y + attributes.height)});
-                }
-            }
+        for (const guitest::MappedWindow& w : guitest::MappedWindowsOf(display_, program_, 50, 0)) {
+            found.push_back({w.window, CRect(w.x, w.y, w.x + w.width, w.y + w.height)});
         }
-        if (children) XFree(children);
         return found;
     }
 
@@ -247,7 +228,6 @@ protected:
     }
 
     Display* display_ = nullptr;
-    Atom pidAtom_ = 0;
     std::unique_ptr<TempFolder> temp_;
     fs::path root_;
     fs::path folder_;

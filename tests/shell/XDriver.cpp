@@ -28,50 +28,23 @@
 #include <vector>
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/shell/ProgramWindows.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Found {
-    Window window = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Found = guitest::MappedWindow;
 
 Display* g_display = nullptr;
 
-std::vector<Found> WindowsOf(long pid) {
-    std::vector<Found> found;
-    const Atom pidAtom = XInternAtom(g_display, "_NET_WM_PID", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(g_display, DefaultRootWindow(g_display), &root, &parent, &children, &count)) return found;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(g_display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(g_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) != Success || !data) {
-            continue;
-        }
-        long owner = *reinterpret_cast<long*>(data);
-        XFree(data);
-        // Tooltips and the pointer's tiny helpers are not windows of the road.
-        if (owner == pid && attributes.width > 50 && attributes.height > 50) {
-            found.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height});
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
+// Tooltips and the pointer's tiny helpers are not windows of the road.
+std::vector<Found> WindowsOf(long pid) { return guitest::MappedWindowsOf(g_display, pid, 50, 50); }
 
 bool Fits(const Found& w, const std::string& what) {
     if (what == "any") return true;
