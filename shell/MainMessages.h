@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/PluginInterface.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 #include "platform/WinUser.h"
@@ -67,8 +68,9 @@ constexpr UINT WM_QV_REFRESH_DIALOGS = WM_USER + 352;       // 1376: then the de
 constexpr UINT WM_QV_CALLBACK_OBJECT = WM_USER + 353;       // 1377: heap CQVHeapObject or 0
 constexpr UINT WM_QV_W1801_CALLBACK = WM_USER + 354;        // 1378: heap CString, heap CString
 constexpr UINT WM_QV_MESSAGE_BOX = WM_USER + 355;           // 1379: lParam QVMessageBoxArgs* (sent)
-constexpr UINT WM_QV_TRADE_SERVER_STATE = WM_USER + 501;    // 1525: wParam heap CString address, lParam flag
-constexpr UINT WM_QV_ERROR_BOX = WM_USER + 502;             // 1526: wParam parent object, lParam heap CString
+// 1525 and 1526 are the trading module's messages, which the login window takes too.
+constexpr UINT WM_QV_TRADE_SERVER_STATE = WM_TP_TRADE_SERVER_STATE;
+constexpr UINT WM_QV_ERROR_BOX = WM_TP_LOGIN_ERROR_BOX;
 constexpr UINT WM_QV_FORWARD_1282 = WM_USER + 524;          // 1548: lParam target window
 constexpr UINT WM_QV_ADD_LOGIN_CA_CHECK = WM_USER + 528;    // 1552: broadcast "tp.addlogin.ca.check"
 constexpr UINT WM_QV_CE_LOGIN_CA_CHECK = WM_USER + 529;     // 1553: broadcast "ce.addlogin.ca.check"
