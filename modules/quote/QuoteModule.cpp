@@ -3,6 +3,8 @@
 // shell's own defaults apply.
 #include "modules/quote/QuoteModule.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "foundation/Log.h"
@@ -38,8 +40,15 @@ void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId) {
 
 // The shell shows its start-up notes until the quote module has loaded what it needs: this module
 // loads nothing, so it tells the main window at once that its start-up work has ended.
+// Test hook for the end-to-end script: with QV_TEST_REQUEST_RESTART=1 the module asks the main window
+// for a restart, as a real module does after an update of its own, on the first second tick of the
+// running main window. The variable leaves the environment here, so the restarted process, which
+// inherits it, never asks again.
 void QVDlg_Init(CWnd* mainWnd) {
     ModuleState().mainWnd = mainWnd;
+    const char* restart = std::getenv("QV_TEST_REQUEST_RESTART");
+    if (restart && std::strcmp(restart, "1") == 0) ModuleState().restartPending = true;
+    if (restart) unsetenv("QV_TEST_REQUEST_RESTART");
     constexpr UINT kStartupWorkEnded = WM_USER + 170;  // 1194: "EndPatchNode" to the notes
     if (mainWnd && mainWnd->GetSafeHwnd()) mainWnd->PostMessage(kStartupWorkEnded, 0, 0);
 }
@@ -54,7 +63,15 @@ CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
 
 int QVDlg_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
-void QVDlg_OnTimer(UINT) {}
+void QVDlg_OnTimer(UINT id) {
+    constexpr UINT kSecondTick = 1148;              // the main window's "WM_TIMER_SEC"
+    constexpr UINT kRequestRestart = WM_USER + 280;  // 1304: restart the program
+    CWnd* mainWnd = ModuleState().mainWnd;
+    if (id != kSecondTick || !ModuleState().restartPending || !mainWnd || !mainWnd->GetSafeHwnd()) return;
+    ModuleState().restartPending = false;
+    WriteLog(u"test hook: the quote module asks for a restart", 'W');
+    mainWnd->PostMessage(kRequestRestart, 0, 0);
+}
 
 void QVDlg_SetDlgBuilder(IDuiDialogBuilder* builder) { ModuleState().dialogBuilder = builder; }
 

@@ -16,6 +16,8 @@ struct QuoteModuleState {
     checkconnect::_checkConnect* connectionCheck = nullptr;
     ZRN::AlertCondition* alertCondition = nullptr;
     qvsystem::_systemInfo systemInfo;
+    // Test hook: a restart is still to be asked for (QV_TEST_REQUEST_RESTART=1 at the first Init).
+    bool restartPending = false;
 };
 
 // The module's one state, alive while the module is loaded.
