@@ -126,24 +126,38 @@ void ButtonSecondary(cairo_t* cr) {
                 {Hex(0xB8C0CC), Hex(0x8FA6C8), Hex(0x7D8FAD), Hex(0xD5DAE1)});
 }
 
-// The caption's close button: 32 x 28 per look; a cross on the caption colour, red while hovered.
+// The caption's buttons: 32 x 28 per look, a white glyph on the caption colour. The close button turns
+// red while hovered, minimise and maximise a lighter caption colour.
 constexpr int kCloseW = 32;
 constexpr int kCloseH = 28;
 
-void ButtonClose(cairo_t* cr) {
-    const Rgb back[4] = {Hex(0x1F3A5F), Hex(0xE5484D), Hex(0xC23B40), Hex(0x1F3A5F)};
-    const double crossAlpha[4] = {0.9, 1.0, 1.0, 0.4};
+enum class CaptionGlyph { kClose, kMinimise, kMaximise };
+
+void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
+    const Rgb closeBack[4] = {Hex(0x1F3A5F), Hex(0xE5484D), Hex(0xC23B40), Hex(0x1F3A5F)};
+    const Rgb plainBack[4] = {Hex(0x1F3A5F), Hex(0x36598A), Hex(0x2B4A75), Hex(0x1F3A5F)};
+    const double glyphAlpha[4] = {0.9, 1.0, 1.0, 0.4};
     for (int look = 0; look < 4; ++look) {
         const double x = look * kCloseW;
         cairo_rectangle(cr, x, 0, kCloseW, kCloseH);
-        SetColour(cr, back[look], look == 0 || look == 3 ? 0.0 : 1.0);
+        SetColour(cr, glyph == CaptionGlyph::kClose ? closeBack[look] : plainBack[look],
+                  look == 0 || look == 3 ? 0.0 : 1.0);
         cairo_fill(cr);
-        cairo_set_source_rgba(cr, 1, 1, 1, crossAlpha[look]);
+        cairo_set_source_rgba(cr, 1, 1, 1, glyphAlpha[look]);
         cairo_set_line_width(cr, 1.6);
-        cairo_move_to(cr, x + 11, 9);
-        cairo_line_to(cr, x + 21, 19);
-        cairo_move_to(cr, x + 21, 9);
-        cairo_line_to(cr, x + 11, 19);
+        switch (glyph) {
+        case CaptionGlyph::kClose:
+            cairo_move_to(cr, x + 11, 9);
+            cairo_line_to(cr, x + 21, 19);
+            cairo_move_to(cr, x + 21, 9);
+            cairo_line_to(cr, x + 11, 19);
+            break;
+        case CaptionGlyph::kMinimise:
+            cairo_move_to(cr, x + 11, 18.5);
+            cairo_line_to(cr, x + 21, 18.5);
+            break;
+        case CaptionGlyph::kMaximise: cairo_rectangle(cr, x + 11.5, 9.5, 9, 9); break;
+        }
         cairo_stroke(cr);
     }
 }
@@ -245,7 +259,9 @@ const std::map<std::string, Picture>& Pictures() {
         {"icon_check", {kIcon, kIcon, IconCheck}},
         {"btn_primary", {4 * kButton, kButton, ButtonPrimary}},
         {"btn_secondary", {4 * kButton, kButton, ButtonSecondary}},
-        {"btn_close", {4 * kCloseW, kCloseH, ButtonClose}},
+        {"btn_close", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kClose); }}},
+        {"btn_min", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMinimise); }}},
+        {"btn_max", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMaximise); }}},
         {"scroll_v", {4 * kScrollCell, 3 * kScrollCell, ScrollVertical}},
         {"scroll_h", {3 * kScrollCell, 4 * kScrollCell, ScrollHorizontal}},
         {"arrow_up", {40, 14, [](cairo_t* cr) { Arrow(cr, true, false); }}},
