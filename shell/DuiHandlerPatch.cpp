@@ -293,6 +293,34 @@ bool StartAndExit(const CString& path) {
     _exit(0);
 }
 
+// The entry of a download list (the update files or the product trees) that the download state is at,
+// with what the state needs of the list itself. Past the end of the list the entry texts are empty.
+struct DownloadStep {
+    int size = 0;
+    CString listPath, listVersion;
+    CString name, version;
+    CString filePart;  // the entry's name after its last "/"
+};
+
+template <typename SelectList, typename NameOf>
+DownloadStep ReadDownloadStep(int index, SelectList selectList, NameOf nameOf) {
+    DownloadStep step = ZRN::ReadServiceRecords([&](const ZRN::ConstServiceRecords& records) {
+        const auto& files = selectList(records);
+        DownloadStep s;
+        s.size = static_cast<int>(files.list.GetSize());
+        s.listPath = files.path;
+        s.listVersion = files.ver;
+        if (index >= 0 && index < s.size) {
+            s.name = nameOf(files.list[index]);
+            s.version = files.list[index].ver;
+        }
+        return s;
+    });
+    int slash = step.name.ReverseFind(u'/');
+    step.filePart = slash >= 0 ? step.name.Mid(slash + 1) : step.name;
+    return step;
+}
+
 }  // namespace
 
 CDuiHandlerPatch::CDuiHandlerPatch() : m_slot(std::make_shared<PatchStepSlot>()) {
@@ -499,6 +527,16 @@ void CDuiHandlerPatch::RunServiceInfoHttps() {
     }
 }
 
+CString CDuiHandlerPatch::FailDownload(CString error, const CString& cdn, const CString& note, int endCode) {
+    ResetStepResult(kStepIdle);
+    error.AppendFormat(u"(%s)", shell::MaskedCdnForLog(cdn));
+    WritePatchLog(error, u'E');
+    AddNote(note);
+    m_nEndCode = endCode;
+    m_nState = kStateFinish;
+    return FormatString(u"%s\r\n檔案更新伺服器 %s 錯誤類型(%d)", TimeStamp(), note, endCode);
+}
+
 void CDuiHandlerPatch::FailAskingToReconnect(const CString& text, int endCode, int retryState, int width) {
     ResetStepResult(kStepIdle);
     AddNote(kConnectFailedNote);
@@ -624,14 +662,7 @@ void CDuiHandlerPatch::RunExecutable() {
         m_nState = kStateRestart;
         return;
     case kStepFailed: {
-        ResetStepResult(kStepIdle);
-        error.AppendFormat(u"(%s)", shell::MaskedCdnForLog(cdn));
-        WritePatchLog(error, u'E');
-        CString note = FormatString(u"%s失敗", fileName);
-        AddNote(note);
-        m_nEndCode = 6;
-        m_nState = kStateFinish;
-        CString message = FormatString(u"%s\r\n檔案更新伺服器 %s 錯誤類型(%d)", TimeStamp(), note, m_nEndCode);
+        CString message = FailDownload(error, cdn, FormatString(u"%s失敗", fileName), 6);
         WritePatchLog(message, u'E');
         Ask(message, kIconError, 360);
         return;
@@ -658,21 +689,11 @@ void CDuiHandlerPatch::RunFileList() {
 }
 
 void CDuiHandlerPatch::RunFileDownload() {
-    struct Step {
-        int size;
-        CString listPath, listVersion;
-        ZRN::PatchFileList::FileInfo entry;
-    };
-    int index = m_nDownloadIndex;
-    Step step = ZRN::ReadServiceRecords([index](const ZRN::ConstServiceRecords& records) {
-        Step s{static_cast<int>(records.files.list.GetSize()), records.files.path, records.files.ver, {}};
-        if (index >= 0 && index < s.size) s.entry = records.files.list[index];
-        return s;
-    });
+    const DownloadStep step = ReadDownloadStep(
+        m_nDownloadIndex, [](const ZRN::ConstServiceRecords& records) -> const auto& { return records.files; },
+        [](const ZRN::PatchFileList::FileInfo& entry) { return entry.name; });
     CString cdn;
     shell::GetFirstCdnBase(cdn);
-    int slash = step.entry.name.ReverseFind(u'/');
-    CString filePart = slash >= 0 ? step.entry.name.Mid(slash + 1) : step.entry.name;
 
     CString error;
     int detail = 0;
@@ -684,12 +705,12 @@ void CDuiHandlerPatch::RunFileDownload() {
             m_nDownloadIndex = 0;
             return;
         }
-        if (GetFileListInfo(step.entry.name) == step.entry.ver) {
+        if (GetFileListInfo(step.name) == step.version) {
             ++m_nDownloadIndex;
             return;
         }
-        CString url = cdn + step.listPath + step.entry.name;
-        CString name = step.entry.name;
+        CString url = cdn + step.listPath + step.name;
+        CString name = step.name;
         StartDownload([url, name](CString& downloadError) {
             CString part;
             return shell::DownloadProgramFile(url, name, part, downloadError);
@@ -698,20 +719,13 @@ void CDuiHandlerPatch::RunFileDownload() {
     }
     case kStepSucceeded:
         ResetStepResult(kStepIdle);
-        SetFileListInfo(step.entry.name, step.entry.ver);
-        AddNote(FormatString(u"更新 %s", filePart));
+        SetFileListInfo(step.name, step.version);
+        AddNote(FormatString(u"更新 %s", step.filePart));
         m_nRetryCount = 0;
         ++m_nDownloadIndex;
         return;
     case kStepFailed: {
-        ResetStepResult(kStepIdle);
-        error.AppendFormat(u"(%s)", shell::MaskedCdnForLog(cdn));
-        WritePatchLog(error, u'E');
-        CString note = FormatString(u"更新 %s失敗", filePart);
-        AddNote(note);
-        m_nEndCode = 8;
-        m_nState = kStateFinish;
-        CString message = FormatString(u"%s\r\n檔案更新伺服器 %s 錯誤類型(%d)", TimeStamp(), note, m_nEndCode);
+        CString message = FailDownload(error, cdn, FormatString(u"更新 %s失敗", step.filePart), 8);
         WritePatchLog(message, u'E');
         if (m_nRetryCount < m_nRetryLimit) {
             if (Ask(message + u"\n是否重新下載更新?", kYesNo, 410) == kAnswerYes) {
@@ -828,21 +842,11 @@ void CDuiHandlerPatch::RunTreeList() {
 }
 
 void CDuiHandlerPatch::RunTreeDownload() {
-    struct Step {
-        int size;
-        CString listPath, listVersion;
-        ZRN::AATreeList::AATreeInfo entry;
-    };
-    int index = m_nDownloadIndex;
-    Step step = ZRN::ReadServiceRecords([index](const ZRN::ConstServiceRecords& records) {
-        Step s{static_cast<int>(records.trees.list.GetSize()), records.trees.path, records.trees.ver, {}};
-        if (index >= 0 && index < s.size) s.entry = records.trees.list[index];
-        return s;
-    });
+    const DownloadStep step = ReadDownloadStep(
+        m_nDownloadIndex, [](const ZRN::ConstServiceRecords& records) -> const auto& { return records.trees; },
+        [](const ZRN::AATreeList::AATreeInfo& entry) { return entry.fileName; });
     CString cdn;
     shell::GetFirstCdnBase(cdn);
-    int slash = step.entry.fileName.ReverseFind(u'/');
-    CString filePart = slash >= 0 ? step.entry.fileName.Mid(slash + 1) : step.entry.fileName;
 
     CString error;
     int detail = 0;
@@ -856,12 +860,12 @@ void CDuiHandlerPatch::RunTreeDownload() {
             m_nState = kStateFinish;
             return;
         }
-        if (GetAATreeVersion(step.entry.fileName) == step.entry.ver) {
+        if (GetAATreeVersion(step.name) == step.version) {
             ++m_nDownloadIndex;
             return;
         }
-        CString url = cdn + step.listPath + step.entry.fileName;
-        CString name = step.entry.fileName;
+        CString url = cdn + step.listPath + step.name;
+        CString name = step.name;
         StartDownload([url, name](CString& downloadError) {
             CString part;
             return shell::DownloadTreeFile(url, name, part, downloadError);
@@ -870,19 +874,13 @@ void CDuiHandlerPatch::RunTreeDownload() {
     }
     case kStepSucceeded:
         ResetStepResult(kStepIdle);
-        SetAATreeVersion(step.entry.fileName, step.entry.ver);
-        AddNote(FormatString(u"更新 %s", filePart));
+        SetAATreeVersion(step.name, step.version);
+        AddNote(FormatString(u"更新 %s", step.filePart));
         ++m_nDownloadIndex;
         return;
     case kStepFailed: {
-        ResetStepResult(kStepIdle);
-        error.AppendFormat(u"(%s)", shell::MaskedCdnForLog(cdn));
-        WritePatchLog(error, u'E');
-        CString note = FormatString(u"更新 %s失敗", filePart);
-        AddNote(note);
-        m_nEndCode = 9;
-        m_nState = kStateFinish;
-        AskAboutOlderTrees(FormatString(u"%s\r\n檔案更新伺服器 %s 錯誤類型(%d)", TimeStamp(), note, 9));
+        CString note = FormatString(u"更新 %s失敗", step.filePart);
+        AskAboutOlderTrees(FailDownload(error, cdn, note, 9));
         WritePatchLog(note, u'E');
         ++m_nDownloadIndex;
         return;

@@ -113,6 +113,9 @@ private:
     // A failed connection step: the note, then end code `endCode`, unless the user asks (while retries
     // are left) to run `retryState` again; the question box is `width` pixels wide.
     void FailAskingToReconnect(const CString& text, int endCode, int retryState, int width);
+    // A failed download: the error line with the masked download address, the note, end code `endCode`;
+    // returns the question text "檔案更新伺服器 <note> 錯誤類型(<code>)" the state asks with.
+    CString FailDownload(CString error, const CString& cdn, const CString& note, int endCode);
 
     // step result (999), then the worker on a one-shot multimedia timer.
     void StartWorker(void (*worker)(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR));
