@@ -393,9 +393,16 @@ void ShutdownInternal() {
         std::lock_guard<std::mutex> lock(c.mutex);
         for (auto& [id, h] : c.discardHooks) hooks.push_back(h);
     }
+    std::map<uint64_t, platform::Task> tasks;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        tasks.swap(c.tasks);
+    }
     for (const MSG& m : left) {
+        if (m.message == kUiTaskMessage && tasks.count(static_cast<uint64_t>(m.lParam))) continue;
         for (auto& h : hooks) h(m);
     }
+    tasks.clear();  // tasks that never ran free what they own
     c.backend.reset();
     c.zombies.clear();
     c.slots.clear();

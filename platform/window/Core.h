@@ -16,6 +16,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Surface.h"
+#include "platform/Tasks.h"
 #include "platform/WinUser.h"
 #include "platform/Windowing.h"
 #include "platform/window/Backend.h"
@@ -86,6 +87,10 @@ struct WindowObject {
     int Height() const { return rect.bottom - rect.top; }
 };
 
+// The entry of the posted queue that stands for a task of PostUiTask: lParam is the task's key in
+// Core::tasks. Retrieval runs it; no loop of the program ever receives it.
+constexpr UINT kUiTaskMessage = 0x03FE;
+
 struct SentMessage {
     HWND hwnd = nullptr;
     UINT msg = 0;
@@ -151,6 +156,8 @@ struct Core {
     std::vector<uint32_t> generations;
     std::vector<int> freeSlots;
     std::deque<MSG> posted;
+    std::map<uint64_t, platform::Task> tasks;  // the tasks of the posted queue's task entries
+    uint64_t nextTaskKey = 1;
     bool quitPosted = false;
     int quitCode = 0;
     std::deque<std::shared_ptr<SentMessage>> sent;

@@ -37,6 +37,35 @@ bool MatchesWindow(HWND target, HWND filter) {
     return f && t && IsDescendant(f, t);
 }
 
+// The wParam of a task entry, so that a message of the same number that the program posts itself is
+// never taken for one.
+constexpr WPARAM kTaskMarker = 0x51565441;  // "QVTA"
+
+bool IsTaskEntry(const MSG& m) { return m.message == kUiTaskMessage && m.wParam == kTaskMarker; }
+
+// Takes the task of a task entry out of the table. The caller holds the core's mutex and destroys the
+// task after releasing it (the task's captures may be anything).
+platform::Task TakeTaskLocked(Core& c, const MSG& m) {
+    auto it = c.tasks.find(static_cast<uint64_t>(m.lParam));
+    if (it == c.tasks.end()) return nullptr;
+    platform::Task task = std::move(it->second);
+    c.tasks.erase(it);
+    return task;
+}
+
+// Runs a task of the posted queue as the UI thread runs a window procedure.
+void RunUiTask(platform::Task task) {
+    Core& c = TheCore();
+    ++c.callDepth;
+    bool saved = c.innermostIsCoreWait;
+    c.innermostIsCoreWait = false;
+    task();
+    task = nullptr;  // its captures are freed here, still inside the call
+    c.innermostIsCoreWait = saved;
+    --c.callDepth;
+    ReleaseZombies();
+}
+
 void RunDiscardHooks(const std::vector<MSG>& messages) {
     if (messages.empty()) return;
     Core& c = TheCore();
@@ -148,16 +177,33 @@ bool TakeTimer(MSG* msg, HWND filter, bool remove) {
     return true;
 }
 
-bool TakePosted(MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
+// Takes the first posted message that passes the filters. A task entry is taken only by a removing
+// retrieval without a range filter: then `*task` holds its task and `msg` is not filled.
+bool TakePosted(MSG* msg, HWND filter, UINT min, UINT max, bool remove, platform::Task* task) {
     Core& c = TheCore();
     std::vector<MSG> dead;
+    std::vector<platform::Task> deadTasks;  // destroyed after the lock is released
     bool found = false;
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         for (auto it = c.posted.begin(); it != c.posted.end();) {
             if (it->hwnd && !LookupLocked(it->hwnd)) {
-                dead.push_back(*it);
+                if (IsTaskEntry(*it)) {
+                    deadTasks.push_back(TakeTaskLocked(c, *it));
+                } else {
+                    dead.push_back(*it);
+                }
                 it = c.posted.erase(it);
+                continue;
+            }
+            if (IsTaskEntry(*it)) {
+                if (remove && min == 0 && max == 0 && MatchesWindow(it->hwnd, filter)) {
+                    *task = TakeTaskLocked(c, *it);
+                    c.posted.erase(it);
+                    found = true;
+                    break;
+                }
+                ++it;
                 continue;
             }
             if (InRange(it->message, min, max) && MatchesWindow(it->hwnd, filter)) {
@@ -279,11 +325,16 @@ void PostInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { PostMessa
 void DiscardMessagesOf(HWND hwnd) {
     Core& c = TheCore();
     std::vector<MSG> dead;
+    std::vector<platform::Task> deadTasks;  // destroyed after the lock is released
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         for (auto it = c.posted.begin(); it != c.posted.end();) {
             if (it->hwnd == hwnd) {
-                dead.push_back(*it);
+                if (IsTaskEntry(*it)) {
+                    deadTasks.push_back(TakeTaskLocked(c, *it));
+                } else {
+                    dead.push_back(*it);
+                }
                 it = c.posted.erase(it);
             } else {
                 ++it;
@@ -348,17 +399,38 @@ void WaitForWork(std::optional<Clock::Monotonic> deadline) {
 bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
     Core& c = TheCore();
     bool remove = (flags & PM_REMOVE) != 0;
-    RunSentMessages();
-    ReleaseZombies();
     MSG m;
-    if (TakePosted(&m, filter, min, max, remove) || TakeInput(&m, filter, min, max, remove)) {
+    for (;;) {
+        RunSentMessages();
+        ReleaseZombies();
+        platform::Task task;
+        if (TakePosted(&m, filter, min, max, remove, &task)) {
+            if (task) {
+                // A task runs where its place in the queue comes; then retrieval goes on.
+                RunUiTask(std::move(task));
+                continue;
+            }
+            if (m.pt.x == 0 && m.pt.y == 0) m.pt = c.pointer;
+            *msg = m;
+            if (remove) c.lastMessage = m;
+            return true;
+        }
+        break;
+    }
+    if (TakeInput(&m, filter, min, max, remove)) {
         if (m.pt.x == 0 && m.pt.y == 0) m.pt = c.pointer;
         *msg = m;
         if (remove) c.lastMessage = m;
         return true;
     }
     CheckHover();
-    if (TakePosted(&m, filter, min, max, remove)) {
+    for (;;) {
+        platform::Task task;
+        if (!TakePosted(&m, filter, min, max, remove, &task)) break;
+        if (task) {
+            RunUiTask(std::move(task));
+            continue;
+        }
         *msg = m;
         if (remove) c.lastMessage = m;
         return true;
@@ -405,6 +477,24 @@ std::optional<Clock::Monotonic> NextDeadline() {
 using namespace platform::window;
 
 namespace platform {
+
+bool PostUiTask(HWND window, Task task) {
+    if (!task) return false;
+    Core& c = TheCore();
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.running.load() && c.backend && (window == nullptr || LookupLocked(window))) {
+            uint64_t key = c.nextTaskKey++;
+            c.tasks.emplace(key, std::move(task));
+            c.posted.push_back(MSG{window, kUiTaskMessage, kTaskMarker, static_cast<LPARAM>(key), TickCount(), POINT{}});
+            if (c.uiWaiting || c.uiThread.load() != CurrentThreadIdForWindows()) c.backend->Wake();
+            return true;
+        }
+    }
+    // Not queued: the task and what it owns are freed here, outside the core's lock.
+    task = nullptr;
+    return false;
+}
 
 bool RunOnUiThread(const std::function<void()>& task) {
     if (OnUiThread()) {
