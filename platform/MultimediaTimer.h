@@ -1,5 +1,5 @@
-// Multimedia timers, the program's way of running blocking work away from the UI thread: a one-shot
-// timer of 1 ms starts a worker, periodic timers drive keep-alives and usage reports.
+// Multimedia timers: periodic timers drive keep-alives and usage reports, one-shot timers delayed
+// work. Work handed to another thread at once goes through platform/Tasks.h, which owns its payload.
 //
 // Callbacks run on the timer pool (platform/TimerPool.h): callbacks of different timers may run at
 // the same time as each other and as the UI thread, and one that blocks for seconds never delays

@@ -60,7 +60,13 @@ private:
     struct Model final : Concept {
         explicit Model(F&& f) : fn(std::move(f)) {}
         explicit Model(const F& f) : fn(f) {}
-        R Call(Args&&... args) override { return std::invoke(fn, std::forward<Args>(args)...); }
+        R Call(Args&&... args) override {
+            if constexpr (std::is_void_v<R>) {
+                std::invoke(fn, std::forward<Args>(args)...);  // a result of a void signature is dropped
+            } else {
+                return std::invoke(fn, std::forward<Args>(args)...);
+            }
+        }
         F fn;
     };
     std::unique_ptr<Concept> impl_;

@@ -7,6 +7,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/StringHelpers.h"
+#include "platform/Tasks.h"
 
 namespace {
 
@@ -25,8 +26,12 @@ void RegisterTelegramFunction(int id, TelegramFunction function) {
     TelegramFunctionMap().emplace(id, std::move(function));
 }
 
-void DispatchTelegram(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::unique_ptr<SZRNTCPMessageInfo> request(reinterpret_cast<SZRNTCPMessageInfo*>(user));
+bool StartTelegramDispatch(std::unique_ptr<SZRNTCPMessageInfo> request) {
+    if (!request) return false;
+    return platform::PostWorkerTask([request = std::move(request)]() mutable { DispatchTelegram(std::move(request)); });
+}
+
+void DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo> request) {
     if (!request) return;
     TelegramFunction function;
     {
@@ -43,7 +48,7 @@ void DispatchTelegram(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     try {
         result = function(request->params, answer);
     } catch (const std::exception& error) {
-        // Nothing may escape a timer callback: the request fails.
+        // Nothing may escape a worker: the request fails.
         WriteLog(FormatString(u"電文Function id = %d: %S", request->functionId, error.what()), u'E');
         result = false;
     }

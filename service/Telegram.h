@@ -1,10 +1,11 @@
 // The telegram function registry: service requests that other parts of the process (the plug-in
 // modules, through the main window) ask for by function id. A request names the id, carries its
 // parameters in a utility::CStream and names a callback for the answer; the dispatcher runs on a
-// one-shot multimedia timer, so the function may block on a service request.
+// worker of the timer pool, so the function may block on a service request.
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/Types.h"
 #include "service/Stream.h"
@@ -23,10 +24,12 @@ struct SZRNTCPMessageInfo {
 // Registers `function` under `id`. An id that is registered already keeps its first function.
 void RegisterTelegramFunction(int id, TelegramFunction function);
 
-// The one-shot timer callback that runs a request: `user` is the SZRNTCPMessageInfo* handed over.
-// An unknown id is logged ("電文Function未註冊 id = %d", 'E') and its callback is not called; a
-// function that throws counts as failed. The request is deleted in every case.
-void DispatchTelegram(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+// Runs a request on the calling thread. An unknown id is logged ("電文Function未註冊 id = %d", 'E')
+// and its callback is not called; a function that throws counts as failed. The request is freed in
+// every case.
+void DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo> request);
+// Runs DispatchTelegram on a worker of the timer pool, which owns the request.
+bool StartTelegramDispatch(std::unique_ptr<SZRNTCPMessageInfo> request);
 
 // For tests: empties the registry.
 void ClearTelegramFunctionsForTesting();

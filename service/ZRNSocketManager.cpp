@@ -175,30 +175,32 @@ uint32_t ZRNSocketManager::PushMessage(SZRNMessage message) {
 }
 
 bool ZRNSocketManager::WaitForReply(uint32_t requestId, SZRNReply& reply) {
-    auto findReply = [&] {
-        std::lock_guard<std::mutex> lock(replyMutex_);
-        auto it = replies_.find(requestId);
-        if (it == replies_.end()) return false;
-        reply = std::move(it->second);
-        replies_.erase(it);
-        return true;
-    };
-
-    // The polls keep a 100 ms grid from the start, so a late wake-up does not stretch the wait.
-    platform::Clock& clock = platform::GetClock();
-    const platform::Clock::Monotonic start = clock.MonotonicNow();
-    std::mutex mutex;
-    std::condition_variable signal;
-    platform::ScopedClockWakeup wakeup(mutex, signal);
-    for (int poll = 1; poll <= kReplyPolls; ++poll) {
-        if (findReply()) return true;
-        std::unique_lock<std::mutex> lock(mutex);
-        platform::WaitUntil(signal, lock, start + poll * kReplyPollInterval, [] { return false; });
+    // Filing a reply wakes its caller at once; the time-out is the polls' whole span on the process
+    // clock. The time-out is fixed before the wake-up subscription, and the subscription outlives the
+    // lock (unsubscribing waits for a running wake-up, which takes the reply lock).
+    platform::ClockTimeout limit(kReplyPolls * kReplyPollInterval);
+    platform::ScopedClockWakeup wakeup(replyMutex_, replyFiled_);
+    {
+        std::unique_lock<std::mutex> lock(replyMutex_);
+        if (platform::WaitFor(replyFiled_, lock, limit, [&] { return replies_.count(requestId) > 0; })) {
+            auto it = replies_.find(requestId);
+            reply = std::move(it->second);
+            replies_.erase(it);
+            return true;
+        }
     }
 
-    // Given up: a reply filed meanwhile, or one that comes later, has no reader any more.
+    // Given up. A request still queued is taken back, so that it is never sent: its caller has been
+    // told that it failed. One already taken by the worker is on its way; its reply has no reader.
+    bool withdrawn = false;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        withdrawn = std::erase_if(queue_, [requestId](const SZRNMessage& message) {
+                        return message.kind == SZRNMessage::kRequest && message.requestId == requestId;
+                    }) > 0;
+    }
     std::lock_guard<std::mutex> lock(replyMutex_);
-    if (replies_.erase(requestId) == 0) abandoned_.insert(requestId);
+    if (replies_.erase(requestId) == 0 && !withdrawn) abandoned_.insert(requestId);
     return false;
 }
 
@@ -330,6 +332,7 @@ bool ZRNSocketManager::ExchangeKey(int& code) {
 }
 
 void ZRNSocketManager::RunSendLoop() {
+    bool answered = false;  // an exchange of this connection was answered
     for (;;) {
         SZRNMessage message;
         {
@@ -343,7 +346,19 @@ void ZRNSocketManager::RunSendLoop() {
         bool sent = SendOne(message, reply);
         if (message.kind == SZRNMessage::kRequest) FileReply(std::move(reply));
         if (!sent) return;
+        if (!answered) {
+            answered = true;
+            MarkHealthy();
+        }
     }
+}
+
+void ZRNSocketManager::MarkHealthy() {
+    // Keyed and answering: the pauses start again as after a fresh start from this server, so a drop
+    // after a healthy spell waits the first pause, however many drops came before. The pass that
+    // chose this server counts when it ended with it, as it does on a fresh start.
+    std::lock_guard<std::mutex> lock(serverMutex_);
+    completedRounds_ = nextServerIndex_ == 0 ? 1 : 0;
 }
 
 bool ZRNSocketManager::SendOne(const SZRNMessage& message, SZRNReply& reply) {
@@ -401,9 +416,12 @@ void ZRNSocketManager::AnswerQueue(bool close) {
 }
 
 void ZRNSocketManager::FileReply(SZRNReply reply) {
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    if (abandoned_.erase(reply.requestId) > 0) return;
-    replies_[reply.requestId] = std::move(reply);
+    {
+        std::lock_guard<std::mutex> lock(replyMutex_);
+        if (abandoned_.erase(reply.requestId) > 0) return;
+        replies_[reply.requestId] = std::move(reply);
+    }
+    replyFiled_.notify_all();
 }
 
 std::chrono::milliseconds ZRNSocketManager::NextPause() const {

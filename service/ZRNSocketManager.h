@@ -8,8 +8,9 @@
 // (StartZRNSocketManager), the closing step stops it (StopZRNSocketManager).
 //
 // Times: every wait of the channel (the pause between connection rounds, the heartbeat, the caller's
-// polls for its reply) runs on the process clock (platform/Clock.h), so a test drives them with a
-// fake clock. The socket time-outs are the sockets' own (10 s of real time).
+// wait for its reply) runs on the process clock (platform/Clock.h), so a test drives them with a
+// fake clock. The socket time-outs are the sockets' own (10 s of real time). A caller is woken the
+// moment its reply is filed; it gives up after the span of a hundred polls of 100 ms.
 #pragma once
 
 #include <atomic>
@@ -73,11 +74,12 @@ public:
     static constexpr uint32_t kMaxRequestId = 1000000000;
     // The heartbeat period, and the first heartbeat's delay after Start.
     static constexpr std::chrono::milliseconds kHeartbeatPeriod{10000};
-    // A caller looks for its reply this many times, this far apart, then gives up.
+    // A caller waits for its reply for this many polls' span, this far apart, then gives up.
     static constexpr int kReplyPolls = 100;
     static constexpr std::chrono::milliseconds kReplyPollInterval{100};
     // Pauses between connection attempts: within a pass over the list, and after each completed pass
-    // (times the number of completed passes, at most the longest pause).
+    // (times the number of passes completed since the last healthy connection, at most the longest
+    // pause). A connection that was keyed and answered an exchange counts as healthy.
     static constexpr std::chrono::milliseconds kNextServerPause{1000};
     static constexpr std::chrono::milliseconds kRoundPauseStep{3000};
     static constexpr std::chrono::milliseconds kLongestPause{180000};
@@ -97,9 +99,10 @@ public:
 
     // Numbers the message (1 to kMaxRequestId, then 1 again), queues a copy and wakes the worker.
     uint32_t PushMessage(SZRNMessage message);
-    // Looks for the reply of `requestId` every kReplyPollInterval, kReplyPolls times. True with the
-    // reply taken out of the map; false when the wait ran out. A reply that comes after its caller
-    // gave up is dropped, never kept.
+    // Waits for the reply of `requestId`, woken when it is filed, at most kReplyPolls times
+    // kReplyPollInterval. True with the reply taken out of the map; false when the wait ran out. A
+    // request whose caller gave up is taken out of the queue and never sent; a reply that comes after
+    // its caller gave up is dropped, never kept.
     bool WaitForReply(uint32_t requestId, SZRNReply& reply);
 
     // True between a successful key exchange and the end of the send loop.
@@ -139,6 +142,8 @@ private:
     // also marks the queue closed, so that later requests are answered at once.
     void AnswerQueue(bool close);
     void FileReply(SZRNReply reply);
+    // The connection was keyed and answered: the pauses start over.
+    void MarkHealthy();
     // The pause after an attempt, and the wait itself, which the stop sequence ends at once.
     std::chrono::milliseconds NextPause() const;
     void Pause(std::chrono::milliseconds pause);
@@ -170,6 +175,7 @@ private:
     bool queueClosed_ = false;
 
     mutable std::mutex replyMutex_;
+    std::condition_variable replyFiled_;
     std::map<uint32_t, SZRNReply> replies_;
     // Requests whose callers gave up: their replies are dropped when they come.
     std::set<uint32_t> abandoned_;
@@ -184,7 +190,8 @@ private:
 bool StartZRNSocketManager();
 // Sends a request (kind 0, flag 3, reserved 0 whatever the caller set) and waits for its reply. False
 // at once, the reply untouched, when there is no manager; otherwise the reply's status is preset to
-// 1 and the result is false when no reply came within the polls.
+// 1 and the result is false when no reply came within the time-out (the request, still queued, is
+// then never sent).
 bool SendRequestAndWait(SZRNMessage& message, SZRNReply& reply);
 // The connected flag and a copy of the current server; false (nothing copied) without a manager.
 bool GetZRNConnectState(bool& connected, ZRNSocketManager::ServerEntry& server);

@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "platform/DC.h"
 #include "platform/MultimediaTimer.h"
+#include "platform/Tasks.h"
 #include "platform/WindowDC.h"
 #include "service/MyCurl.h"
 #include "service/TolmClient.h"
@@ -88,7 +89,6 @@ CloseDlg::~CloseDlg() = default;
 
 BOOL CloseDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_hWndForWorker = GetSafeHwnd();
     m_bSecondInstance = m_app.IsSecondInstance();
     SetTimer(kCloseStartTimer, 2000);
     SetTimer(kCloseAnimationTimer, 500);
@@ -108,14 +108,6 @@ LRESULT CloseDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT CloseDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_QV_SHUTDOWN_DONE) {
-        ReleaseEverything();
-        return 1;
-    }
-    return CDialog::DefWindowProc(message, wParam, lParam);
-}
-
 void CloseDlg::OnTimer(UINT_PTR id) {
     if (id == kCloseAnimationTimer) {
         KillTimer(kCloseAnimationTimer);
@@ -124,10 +116,15 @@ void CloseDlg::OnTimer(UINT_PTR id) {
         InvalidateRect(nullptr, TRUE);
     } else if (id == kCloseStartTimer) {
         KillTimer(kCloseStartTimer);
-        // Without a timer the work runs here: the closing must end.
-        if (!timeSetEvent(1, 1, &CloseDlg::RunShutdownWork, reinterpret_cast<DWORD_PTR>(this), TIME_ONESHOT)) {
-            RunShutdownWork(0, 0, reinterpret_cast<DWORD_PTR>(this), 0, 0);
-        }
+        // The release runs on the UI thread once the work is done; the dialog cannot end before it,
+        // so the reply always finds its window.
+        const HWND window = GetSafeHwnd();
+        const bool secondInstance = m_bSecondInstance;
+        platform::PostWorkerTaskAndReply(
+            window, [secondInstance] { RunShutdownWork(secondInstance); },
+            [window] {
+                if (auto* dialog = dynamic_cast<CloseDlg*>(CWnd::FromHandlePermanent(window))) dialog->ReleaseEverything();
+            });
     }
 }
 
@@ -161,14 +158,10 @@ void CloseDlg::OnPaint() {
     dc.SelectObject(oldFont);
 }
 
-void CloseDlg::RunShutdownWork(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    auto* dialog = reinterpret_cast<CloseDlg*>(user);
-    if (!dialog) return;
-    // The dialog cannot end before it receives 1318, so it outlives this work.
-    const HWND window = dialog->m_hWndForWorker;
+void CloseDlg::RunShutdownWork(bool secondInstance) {
     const ShutdownSteps* replaced = StepsForTesting().load();
     const ShutdownSteps& steps = replaced ? *replaced : DefaultShutdownSteps();
-    if (!dialog->m_bSecondInstance) {
+    if (!secondInstance) {
         steps.saveUsageTime();
         steps.selfUpdateOnExit();
     }
@@ -176,7 +169,6 @@ void CloseDlg::RunShutdownWork(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
     steps.releaseTolmClient();
     steps.stopSocketManager();
     WriteLog(u"[Close]The shutdown work is done.", 'M');
-    ::PostMessage(window, WM_QV_SHUTDOWN_DONE, 0, 0);
 }
 
 void CloseDlg::ReleaseEverything() {

@@ -1,12 +1,12 @@
 // CloseDlg: the small native dialog every run of the program ends in. While it shows "程式關閉" and a
-// growing row of dots, the shutdown work runs on the multimedia-timer thread (usage time saved, the
+// growing row of dots, the shutdown work runs on a worker of the timer pool (usage time saved, the
 // exit-time update, the shell's background timers killed, the service connections stopped and their
 // threads joined); then the dialog releases, on the UI thread and in this order, what the UI thread
 // owns: the crash reporter's thread, the timer queue, every DirectUI dialog and handler, both plug-in
 // modules and the shared HTTPS client; and ends.
 //
-// The dialog cannot be ended before that (Escape, a close request): the shutdown work holds it as its
-// user value and the release must run before the program goes on to release the runtime.
+// The dialog cannot be ended before that (Escape, a close request): the work's reply runs the release
+// on the dialog, and the release must run before the program goes on to release the runtime.
 #pragma once
 
 #include <atomic>
@@ -16,10 +16,9 @@
 
 class CQVApp;
 
-// Timer ids of the dialog and the message the shutdown work posts when it has finished.
+// Timer ids of the dialog.
 constexpr UINT_PTR kCloseStartTimer = 1289;  // 2000 ms after initialisation, once
 constexpr UINT_PTR kCloseAnimationTimer = 1157;  // every 500 ms
-constexpr UINT WM_QV_SHUTDOWN_DONE = WM_USER + 294;  // 1318
 
 // The shell's multimedia timers that the shutdown work kills (0: not started). The parts of the shell
 // that start them keep their ids here.
@@ -54,13 +53,12 @@ public:
 
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int GetAnimationCount() const { return m_nAnimation; }
     bool IsReleased() const { return m_bReleased; }
 
-    // The shutdown work (a one-shot multimedia-timer callback; `user` is the dialog).
-    static void RunShutdownWork(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+    // The shutdown work (on a worker; a second instance skips the usage time and the update).
+    static void RunShutdownWork(bool secondInstance);
 
 private:
     CloseDlg(CQVApp& app, std::unique_ptr<BYTE[]> templateBuffer);
@@ -74,7 +72,6 @@ private:
     CQVApp& m_app;
     std::unique_ptr<BYTE[]> m_template;  // 2048 bytes
     int m_nAnimation = 0;
-    HWND m_hWndForWorker = nullptr;
-    bool m_bSecondInstance = false;  // read by the shutdown work
+    bool m_bSecondInstance = false;
     bool m_bReleased = false;
 };

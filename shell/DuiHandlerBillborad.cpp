@@ -25,8 +25,8 @@ LRESULT CDuiHandlerBillborad::OnDuiMessage(UINT uID, CString strName, UINT uMsg,
                             static_cast<long long>(lParam));
     }
     if (strName == u"AddPatchNode") {
-        std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-        if (text) AddNote(*text);
+        // The note is the broadcaster's: every handler that shows notes reads it, none frees it.
+        if (const auto* text = reinterpret_cast<const CString*>(wParam)) AddNote(*text);
         return 0;
     }
     if (strName == u"EndPatchNode") {

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "dui/core/DlgBase.h"
@@ -38,31 +37,27 @@
 
 namespace shell {
 
-// The step result and what a worker needs, shared by the handler and its workers. Workers store
-// through the owner-still-waiting token, so once the handler has gone nothing is stored any more.
+// What a worker of the update found: a step-result status (succeeded or failed), its text and detail.
+struct PatchStepOutcome {
+    int status = CDuiHandlerPatch::kStepFailed;
+    CString text;
+    int detail = 0;
+};
+
+// The step result, on the UI thread only. The replies of the workers reach the handler through it
+// while the handler lives.
 struct PatchStepSlot {
-    mutable std::shared_mutex lock;
     int status = 0;
     CString text;
     int detail = 0;
-    // The download a download worker runs.
-    std::function<bool(CString& error)> download;
-    platform::WaitingOwner owner;
-
-    void Store(int newStatus, const CString& newText, int newDetail) {
-        owner.WriteIfWaiting([&] {
-            std::unique_lock<std::shared_mutex> guard(lock);
-            status = newStatus;
-            text = newText;
-            detail = newDetail;
-        });
-    }
+    CDuiHandlerPatch* handler = nullptr;  // cleared when the handler goes
 };
 
 }  // namespace shell
 
 namespace {
 
+using shell::PatchStepOutcome;
 using shell::PatchStepSlot;
 
 constexpr char16_t kCaption[] = u"訊息通知";
@@ -80,40 +75,8 @@ constexpr UINT kYesNo = 4;               // MB_YESNO
 constexpr int kAnswerOk = 1;
 constexpr int kAnswerYes = 6;
 
-// Workers find their slot by a number: the timer's user value is a checked handle, never the handler's
-// address, so a worker that starts after the handler has gone finds nothing and returns.
-std::mutex g_slotsLock;
-std::map<DWORD_PTR, std::weak_ptr<PatchStepSlot>>& Slots() {
-    static auto* slots = new std::map<DWORD_PTR, std::weak_ptr<PatchStepSlot>>;
-    return *slots;
-}
-std::atomic<DWORD_PTR> g_nextSlotHandle{1};
-
-DWORD_PTR RegisterSlot(const std::shared_ptr<PatchStepSlot>& slot) {
-    DWORD_PTR handle = g_nextSlotHandle++;
-    std::lock_guard<std::mutex> guard(g_slotsLock);
-    Slots()[handle] = slot;
-    return handle;
-}
-
-void UnregisterSlot(const std::shared_ptr<PatchStepSlot>& slot) {
-    std::lock_guard<std::mutex> guard(g_slotsLock);
-    for (auto it = Slots().begin(); it != Slots().end();) {
-        std::shared_ptr<PatchStepSlot> live = it->second.lock();
-        it = (!live || live == slot) ? Slots().erase(it) : std::next(it);
-    }
-}
-
-std::shared_ptr<PatchStepSlot> FindSlot(DWORD_PTR handle) {
-    if (!handle) return nullptr;
-    std::lock_guard<std::mutex> guard(g_slotsLock);
-    auto it = Slots().find(handle);
-    if (it == Slots().end()) return nullptr;
-    std::shared_ptr<PatchStepSlot> slot = it->second.lock();
-    // A worker runs once: the handle is used up.
-    Slots().erase(it);
-    return slot;
-}
+PatchStepOutcome Succeeded() { return {CDuiHandlerPatch::kStepSucceeded, CString(), 0}; }
+PatchStepOutcome Failed(const CString& text, int detail) { return {CDuiHandlerPatch::kStepFailed, text, detail}; }
 
 CString TimeStamp() { return CString::FromUtf8(platform::FormatLocalTime("[%Y-%m-%d %H:%M:%S]")); }
 
@@ -126,150 +89,90 @@ void LogRequestFailure(const CString& text, const CString& connectionError) {
 
 // ---- Workers ----
 
-void PatchStartProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchStartProc() {
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         bool channel = StartZRNSocketManager();
-        if (channel && CreateTolmClient()) {
-            slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-            return;
-        }
+        if (channel && CreateTolmClient()) return Succeeded();
     }
     CString text = FormatString(u"%s\r\n初始化連線失敗 離開程式", TimeStamp());
     WritePatchLog(text, u'E');
-    slot->Store(CDuiHandlerPatch::kStepFailed, text, 0);
+    return Failed(text, 0);
 }
 
-void PatchServiceInfoHttpsProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchServiceInfoHttpsProc() {
     CString code;
-    if (LoadServiceInfo(code)) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-    } else {
-        slot->Store(CDuiHandlerPatch::kStepFailed, code, 0);
-    }
+    if (LoadServiceInfo(code)) return Succeeded();
+    return Failed(code, 0);
 }
 
-void PatchServerInfoProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchServerInfoProc() {
     CString code, error;
-    if (TCPZRNGetInfo(code, error)) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-        return;
-    }
+    if (TCPZRNGetInfo(code, error)) return Succeeded();
     CString text = FormatString(u"檔案更新伺服器連線發生錯誤 錯誤類型(%d) 錯誤代碼(%s)", 5, code);
     LogRequestFailure(text, error);
-    slot->Store(CDuiHandlerPatch::kStepFailed, text, 5);
+    return Failed(text, 5);
 }
 
-void PatchTolmConnectProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchTolmConnectProc() {
     if (!ConnectTolm()) {
         CString text = u"網路異常，請檢查網路連線或稍後再試\r\n您是否要重新連線?";
         WritePatchLog(text, u'E');
-        slot->Store(CDuiHandlerPatch::kStepFailed, text, 2);
-        return;
+        return Failed(text, 2);
     }
     CString code, error;
     if (!TCPTolmGetKey(code, error)) {
         CString text = FormatString(u"檔案更新伺服器連線發生錯誤 錯誤類型(%d) 錯誤代碼(%s)", 4, code);
         LogRequestFailure(text, error);
-        slot->Store(CDuiHandlerPatch::kStepFailed, text, 4);
-        return;
+        return Failed(text, 4);
     }
     StartTolmKeepAlive();
-    slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
+    return Succeeded();
 }
 
-void PatchFileListProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchFileListProc() {
     CString code, error;
     bool ok = IsHttpSwitchOn() ? HttpGetFileList(code) : TCPZRNGetFileList(code, error);
-    if (ok) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-        return;
-    }
+    if (ok) return Succeeded();
     CString text =
         FormatString(u"%s\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", TimeStamp(), 7, code);
     LogRequestFailure(text, error);
-    slot->Store(CDuiHandlerPatch::kStepFailed, text, 7);
+    return Failed(text, 7);
 }
 
-void PatchKeyTokenProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchKeyTokenProc() {
     CString code, error;
-    if (TCPZRNGetKeyToken(code, error)) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-        return;
-    }
+    if (TCPZRNGetKeyToken(code, error)) return Succeeded();
     CString text = FormatString(u"取得公告1發生錯誤 錯誤代碼(%s)", code);
     LogRequestFailure(text, error);
-    slot->Store(CDuiHandlerPatch::kStepFailed, text, 0);
+    return Failed(text, 0);
 }
 
-void PatchAnnouncementProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchAnnouncementProc() {
     CString error;
-    if (TCPZRNGetAnnouncement(error)) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-        return;
-    }
+    if (TCPZRNGetAnnouncement(error)) return Succeeded();
     // The announcements answer carries no code of its own; the channel's status is the connection's.
     CString text = FormatString(u"取得公告2發生錯誤 錯誤代碼(%s)", CString());
     LogRequestFailure(text, error);
-    slot->Store(CDuiHandlerPatch::kStepFailed, text, 0);
+    return Failed(text, 0);
 }
 
-void PatchAlertProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchAlertProc() {
     CString code, error;
     bool ok = IsHttpSwitchOn() ? HttpGetAlert(code, error) : TCPZRNGetAlert(code, error);
-    if (ok) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-        return;
-    }
+    if (ok) return Succeeded();
     CString text = FormatString(u"%s\r\n獲取警示設定條件失敗 \n錯誤代碼(%s) 連線錯誤代碼(%s)", TimeStamp(), code, error);
     WritePatchLog(text, u'E');
-    slot->Store(CDuiHandlerPatch::kStepFailed, text, 0);
+    return Failed(text, 0);
 }
 
-void PatchTreeProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
+PatchStepOutcome PatchTreeProc() {
     CString code, error;
     bool ok = IsHttpSwitchOn() ? HttpGetTree(code) : TCPZRNGetAATree(code, error);
-    if (ok) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-        return;
-    }
+    if (ok) return Succeeded();
     CString text =
         FormatString(u"%s\r\n檔案更新伺服器商品下載發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", TimeStamp(), 10, code);
     if (!error.IsEmpty()) text.AppendFormat(u"連線錯誤代碼(%s)", error);
-    slot->Store(CDuiHandlerPatch::kStepFailed, text, 10);
-}
-
-void PatchDownloadProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    std::shared_ptr<PatchStepSlot> slot = FindSlot(user);
-    if (!slot) return;
-    std::function<bool(CString&)> download;
-    {
-        std::unique_lock<std::shared_mutex> guard(slot->lock);
-        download.swap(slot->download);
-    }
-    CString error;
-    if (download && download(error)) {
-        slot->Store(CDuiHandlerPatch::kStepSucceeded, CString(), 0);
-    } else {
-        slot->Store(CDuiHandlerPatch::kStepFailed, error, 0);
-    }
+    return Failed(text, 10);
 }
 
 // Whether a stored tree version stands for an older tree set the user may go on with: set, and not a
@@ -324,6 +227,7 @@ DownloadStep ReadDownloadStep(int index, SelectList selectList, NameOf nameOf) {
 }  // namespace
 
 CDuiHandlerPatch::CDuiHandlerPatch() : m_slot(std::make_shared<PatchStepSlot>()) {
+    m_slot->handler = this;
     m_restart = [](const CString& path) { return StartAndExit(path); };
 }
 
@@ -332,10 +236,8 @@ CDuiHandlerPatch::~CDuiHandlerPatch() {
     DuiSystem::RemoveDuiTimerByName(kEndTimerName);
     if (m_uMainTimer) DuiSystem::RemoveDuiTimer(m_uMainTimer);
     if (m_uEndTimer) DuiSystem::RemoveDuiTimer(m_uEndTimer);
-    if (m_uWorkerTimer) timeKillEvent(m_uWorkerTimer);
-    // A worker still running stores nothing from here on.
-    m_slot->owner.StopWaiting();
-    UnregisterSlot(m_slot);
+    // A worker still running finds no handler when its reply comes.
+    m_slot->handler = nullptr;
     m_pDlg = nullptr;
 }
 
@@ -344,31 +246,41 @@ CDuiHandlerPatch::~CDuiHandlerPatch() {
 void CDuiHandlerPatch::ResetStepResult(int status) { SetStepResult(status, CString(), 0); }
 
 void CDuiHandlerPatch::SetStepResult(int status, const CString& text, int detail) {
-    std::unique_lock<std::shared_mutex> guard(m_slot->lock);
     m_slot->status = status;
     m_slot->text = text;
     m_slot->detail = detail;
 }
 
 int CDuiHandlerPatch::GetStepResult(CString& text, int& detail) const {
-    std::shared_lock<std::shared_mutex> guard(m_slot->lock);
     text = m_slot->text;
     detail = m_slot->detail;
     return m_slot->status;
 }
 
-void CDuiHandlerPatch::StartWorker(void (*worker)(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)) {
+void CDuiHandlerPatch::StartWork(platform::UniqueFunction<PatchStepOutcome()> work) {
     ResetStepResult(kStepRunning);
-    m_uWorkerTimer = timeSetEvent(1, 1, worker, RegisterSlot(m_slot), TIME_ONESHOT);
-    if (!m_uWorkerTimer) SetStepResult(kStepFailed, u"timeSetEvent failed", 0);
+    HWND window = m_pDlg ? m_pDlg->GetSafeHwnd() : nullptr;
+    std::weak_ptr<PatchStepSlot> slot = m_slot;
+    bool started = platform::PostWorkerTaskAndReply(window, std::move(work), [slot](PatchStepOutcome outcome) {
+        std::shared_ptr<PatchStepSlot> live = slot.lock();
+        if (live && live->handler) live->handler->OnWorkDone(outcome);
+    });
+    if (!started) SetStepResult(kStepFailed, u"worker not started", 0);
 }
 
 void CDuiHandlerPatch::StartDownload(std::function<bool(CString& error)> download) {
-    {
-        std::unique_lock<std::shared_mutex> guard(m_slot->lock);
-        m_slot->download = std::move(download);
-    }
-    StartWorker(&PatchDownloadProc);
+    StartWork([download = std::move(download)] {
+        CString error;
+        if (download && download(error)) return Succeeded();
+        return Failed(error, 0);
+    });
+}
+
+void CDuiHandlerPatch::OnWorkDone(const PatchStepOutcome& outcome) {
+    // Only the outcome of the worker the step waits for counts.
+    if (m_slot->status != kStepRunning) return;
+    SetStepResult(outcome.status, outcome.text, outcome.detail);
+    RunSteps();
 }
 
 // ---- Notes ----
@@ -409,10 +321,12 @@ void CDuiHandlerPatch::OnInit() {
     m_nState = IsHttpSwitchOn() ? kStateServiceInfo : kStateStartChannel;
     AddMainTimer();
     ResetStepResult(kStepIdle);
+    // The first request starts at once; the heartbeat takes over from there.
+    RunSteps();
 }
 
 void CDuiHandlerPatch::OnTimer(UINT uTimerID, CString strTimerName) {
-    if (uTimerID != 0 && uTimerID == m_uMainTimer && strTimerName == kMainTimerName) RunState();
+    if (uTimerID != 0 && uTimerID == m_uMainTimer && strTimerName == kMainTimerName) RunSteps();
     if (uTimerID != 0 && uTimerID == m_uEndTimer && strTimerName == kEndTimerName) EndPatch();
 }
 
@@ -439,8 +353,8 @@ LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPA
         return 1;
     }
     if (strName == u"AddPatchNode") {
-        std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-        if (text) AddNote(*text);
+        // The note is the broadcaster's: every handler that shows notes reads it, none frees it.
+        if (const auto* text = reinterpret_cast<const CString*>(wParam)) AddNote(*text);
         return 0;
     }
     if (strName == u"EndPatchNode") {
@@ -453,82 +367,131 @@ LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPA
 
 // ---- States ----
 
-void CDuiHandlerPatch::RunState() {
-    switch (m_nState) {
-    case kStateStartChannel: RunStartChannel(); break;
-    case kStateMemberServer: RunMemberServer(); break;
-    case kStateServiceInfo:
-        if (IsHttpSwitchOn()) {
-            RunServiceInfoHttps();
-        } else {
-            RunServiceInfoChannel();
-        }
-        break;
-    case kStateExecutable: RunExecutable(); break;
-    case kStateKeyToken: RunKeyToken(); break;
-    case kStateAnnouncements: RunAnnouncements(); break;
-    case kStateFileList: RunFileList(); break;
-    case kStateFileDownload: RunFileDownload(); break;
-    case kStateAlert: RunAlert(); break;
-    case kStateTreeList: RunTreeList(); break;
-    case kStateTreeDownload: RunTreeDownload(); break;
-    case kStateRestart: RunRestart(); break;
-    case kStateFinish: RunFinish(); break;
-    default: break;
+// One row per state: what starts its work while the step result is idle, and what follows the
+// worker's success or failure (the step result is idle again by then). A row without work runs its
+// start only. State 4 has a row for each transport; state 12 checks the local trees on every step.
+struct CDuiHandlerPatch::StepRow {
+    enum class Via { kAny, kHttps, kChannel };
+    int state;
+    Via via;
+    void (CDuiHandlerPatch::*everyStep)();
+    void (CDuiHandlerPatch::*start)();
+    void (CDuiHandlerPatch::*succeeded)();
+    void (CDuiHandlerPatch::*failed)(const CString& text, int detail);
+};
+
+using Row = CDuiHandlerPatch;
+const CDuiHandlerPatch::StepRow CDuiHandlerPatch::kSteps[] = {
+    {kStateStartChannel, StepRow::Via::kAny, nullptr, &Row::StartChannel, &Row::StartChannelSucceeded,
+     &Row::StartChannelFailed},
+    {kStateServiceInfo, StepRow::Via::kHttps, nullptr, &Row::StartServiceInfoHttps, &Row::ServiceInfoHttpsSucceeded,
+     &Row::ServiceInfoHttpsFailed},
+    {kStateServiceInfo, StepRow::Via::kChannel, nullptr, &Row::StartServiceInfoChannel,
+     &Row::ServiceInfoChannelSucceeded, &Row::ServiceInfoChannelFailed},
+    {kStateMemberServer, StepRow::Via::kAny, nullptr, &Row::StartMemberServer, &Row::MemberServerSucceeded,
+     &Row::MemberServerFailed},
+    {kStateExecutable, StepRow::Via::kAny, nullptr, &Row::StartExecutable, &Row::ExecutableSucceeded,
+     &Row::ExecutableFailed},
+    {kStateKeyToken, StepRow::Via::kAny, nullptr, &Row::StartKeyToken, &Row::ToAnnouncements,
+     &Row::ToAnnouncementsAfter},
+    {kStateAnnouncements, StepRow::Via::kAny, nullptr, &Row::StartAnnouncements, &Row::ToTreeList,
+     &Row::ToTreeListAfter},
+    {kStateFileList, StepRow::Via::kAny, nullptr, &Row::StartFileList, &Row::FileListSucceeded, &Row::FileListFailed},
+    {kStateFileDownload, StepRow::Via::kAny, nullptr, &Row::StartFileDownload, &Row::FileDownloadSucceeded,
+     &Row::FileDownloadFailed},
+    {kStateAlert, StepRow::Via::kAny, nullptr, &Row::StartAlert, &Row::AlertSucceeded, &Row::AlertFailed},
+    {kStateTreeList, StepRow::Via::kAny, &Row::CheckLocalTrees, &Row::StartTreeList, &Row::TreeListSucceeded,
+     &Row::TreeListFailed},
+    {kStateTreeDownload, StepRow::Via::kAny, nullptr, &Row::StartTreeDownload, &Row::TreeDownloadSucceeded,
+     &Row::TreeDownloadFailed},
+    {kStateRestart, StepRow::Via::kAny, nullptr, &Row::RunRestart, nullptr, nullptr},
+    {kStateFinish, StepRow::Via::kAny, nullptr, &Row::RunFinish, nullptr, nullptr},
+};
+
+const CDuiHandlerPatch::StepRow* CDuiHandlerPatch::FindStep(int state) {
+    const StepRow::Via transport = IsHttpSwitchOn() ? StepRow::Via::kHttps : StepRow::Via::kChannel;
+    for (const StepRow& row : kSteps) {
+        if (row.state == state && (row.via == StepRow::Via::kAny || row.via == transport)) return &row;
     }
+    return nullptr;  // states 2, 5 and 16 do nothing
 }
 
-void CDuiHandlerPatch::RunStartChannel() {
+void CDuiHandlerPatch::RunState() {
+    const StepRow* row = FindStep(m_nState);
+    if (!row) return;
+    if (row->everyStep) (this->*row->everyStep)();
     CString text;
     int detail = 0;
     switch (GetStepResult(text, detail)) {
-    case kStepIdle: StartWorker(&PatchStartProc); break;
+    case kStepIdle: (this->*row->start)(); break;
     case kStepSucceeded:
         ResetStepResult(kStepIdle);
-        m_nState = kStateServiceInfo;
+        if (row->succeeded) (this->*row->succeeded)();
         break;
     case kStepFailed:
         ResetStepResult(kStepIdle);
-        RemoveMainTimer();
-        AskWithoutTimer(m_pDlg, text, kIconError, 0);
-        PostEndCode(IDNO);
+        if (row->failed) (this->*row->failed)(text, detail);
         break;
-    default: break;
+    default: break;  // the worker still runs: its reply goes on
     }
 }
 
-void CDuiHandlerPatch::RunServiceInfoHttps() {
-    CString code;
-    int detail = 0;
-    switch (GetStepResult(code, detail)) {
-    case kStepIdle: StartWorker(&PatchServiceInfoHttpsProc); break;
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        AddNote(u"檔案更新伺服器 連線成功");
-        m_nEndCode = 0;
-        m_nState = kStateExecutable;
-        CMyCurl::CreateSharedClient();
-        break;
-    case kStepFailed: {
-        ResetStepResult(kStepIdle);
-        AddNote(kConnectFailedNote);
-        m_nEndCode = 3;
-        m_nState = kStateFinish;
-        CString question = FormatString(
-            u"\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s) \n您是否要重新連線？", 0, code);
-        if (Ask(question, kOkCancelError, 0) == kAnswerOk) {
-            // The request runs again on the next tick.
-            m_nEndCode = 0;
-            m_nState = kStateServiceInfo;
-        }
-        break;
+void CDuiHandlerPatch::RunSteps() {
+    // A question's modal loop may run replies: the step that asked goes on by itself afterwards.
+    if (m_bRunningSteps) return;
+    m_bRunningSteps = true;
+    // No step runs while the main timer is away: a question is open, or the dialog is ending.
+    while (m_uMainTimer != 0) {
+        const int state = m_nState;
+        const int index = m_nDownloadIndex;
+        CString text;
+        int detail = 0;
+        const int before = GetStepResult(text, detail);
+        RunState();
+        if (m_nState != state && m_onStateChanged) m_onStateChanged(m_nState);
+        // The next step runs at once unless this one waits: for its worker, for the end timer, or for
+        // nothing it could do now (no outcome taken, nothing moved).
+        const bool progressed = m_nState != state || m_nDownloadIndex != index || before == kStepSucceeded ||
+                                before == kStepFailed;
+        const int after = GetStepResult(text, detail);
+        if (after == kStepRunning || m_nState == kStateDone || !progressed) break;
     }
-    default: break;
+    m_bRunningSteps = false;
+}
+
+void CDuiHandlerPatch::StartChannel() { StartWork(&PatchStartProc); }
+
+void CDuiHandlerPatch::StartChannelSucceeded() { m_nState = kStateServiceInfo; }
+
+void CDuiHandlerPatch::StartChannelFailed(const CString& text, int) {
+    RemoveMainTimer();
+    AskWithoutTimer(m_pDlg, text, kIconError, 0);
+    PostEndCode(IDNO);
+}
+
+void CDuiHandlerPatch::StartServiceInfoHttps() { StartWork(&PatchServiceInfoHttpsProc); }
+
+void CDuiHandlerPatch::ServiceInfoHttpsSucceeded() {
+    AddNote(u"檔案更新伺服器 連線成功");
+    m_nEndCode = 0;
+    m_nState = kStateExecutable;
+    CMyCurl::CreateSharedClient();
+}
+
+void CDuiHandlerPatch::ServiceInfoHttpsFailed(const CString& code, int) {
+    AddNote(kConnectFailedNote);
+    m_nEndCode = 3;
+    m_nState = kStateFinish;
+    CString question =
+        FormatString(u"\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s) \n您是否要重新連線？", 0, code);
+    if (Ask(question, kOkCancelError, 0) == kAnswerOk) {
+        // The request runs again.
+        m_nEndCode = 0;
+        m_nState = kStateServiceInfo;
     }
 }
 
 CString CDuiHandlerPatch::FailDownload(CString error, const CString& cdn, const CString& note, int endCode) {
-    ResetStepResult(kStepIdle);
     error.AppendFormat(u"(%s)", shell::MaskedCdnForLog(cdn));
     WritePatchLog(error, u'E');
     AddNote(note);
@@ -538,7 +501,6 @@ CString CDuiHandlerPatch::FailDownload(CString error, const CString& cdn, const 
 }
 
 void CDuiHandlerPatch::FailAskingToReconnect(const CString& text, int endCode, int retryState, int width) {
-    ResetStepResult(kStepIdle);
     AddNote(kConnectFailedNote);
     m_nEndCode = endCode;
     m_nState = kStateFinish;
@@ -553,245 +515,221 @@ void CDuiHandlerPatch::FailAskingToReconnect(const CString& text, int endCode, i
     }
 }
 
-void CDuiHandlerPatch::RunServiceInfoChannel() {
-    CString text;
-    int detail = 0;
-    switch (GetStepResult(text, detail)) {
-    case kStepIdle: StartWorker(&PatchServerInfoProc); break;
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        m_nState = kStateMemberServer;
-        m_nRetryCount = 0;
-        break;
-    case kStepFailed:
-        FailAskingToReconnect(text, 5, kStateServiceInfo, 480);
-        break;
-    default: break;
-    }
+void CDuiHandlerPatch::StartServiceInfoChannel() { StartWork(&PatchServerInfoProc); }
+
+void CDuiHandlerPatch::ServiceInfoChannelSucceeded() {
+    m_nState = kStateMemberServer;
+    m_nRetryCount = 0;
 }
 
-void CDuiHandlerPatch::RunMemberServer() {
-    CString text;
-    int detail = 0;
-    switch (GetStepResult(text, detail)) {
-    case kStepIdle: StartWorker(&PatchTolmConnectProc); break;
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        AddNote(u"會員中心伺服器 連線成功");
-        m_nState = kStateExecutable;
-        m_nEndCode = 0;
-        break;
-    case kStepFailed:
-        ResetStepResult(kStepIdle);
-        AddNote(u"會員中心伺服器 連線失敗");
-        m_nState = kStateFinish;
-        if (detail == 2) {
-            m_nEndCode = 2;
-            if (Ask(text, kOkCancelError, 300) == kAnswerOk) {
-                // Connects again on the next tick.
-                m_nEndCode = 0;
-                m_nState = kStateMemberServer;
-            }
-        } else {
-            m_nEndCode = 4;
-            Ask(text, kOkCancelError, 0);
+void CDuiHandlerPatch::ServiceInfoChannelFailed(const CString& text, int) {
+    FailAskingToReconnect(text, 5, kStateServiceInfo, 480);
+}
+
+void CDuiHandlerPatch::StartMemberServer() { StartWork(&PatchTolmConnectProc); }
+
+void CDuiHandlerPatch::MemberServerSucceeded() {
+    AddNote(u"會員中心伺服器 連線成功");
+    m_nState = kStateExecutable;
+    m_nEndCode = 0;
+}
+
+void CDuiHandlerPatch::MemberServerFailed(const CString& text, int detail) {
+    AddNote(u"會員中心伺服器 連線失敗");
+    m_nState = kStateFinish;
+    if (detail == 2) {
+        m_nEndCode = 2;
+        if (Ask(text, kOkCancelError, 300) == kAnswerOk) {
+            // Connects again.
+            m_nEndCode = 0;
+            m_nState = kStateMemberServer;
         }
-        break;
-    default: break;  // the worker still runs: the window waits for the next tick, never in a loop
+    } else {
+        m_nEndCode = 4;
+        Ask(text, kOkCancelError, 0);
     }
 }
 
-void CDuiHandlerPatch::RunExecutable() {
-    struct AppBlock {
-        CString url, version, versionName;
-        int enforce;
-    };
+namespace {
+
+// What the executable update needs of the service information.
+struct AppBlock {
+    CString url, version, versionName;
+    int enforce = 0;
+    CString fileName;
+    CString cdn;
+};
+
+AppBlock ReadAppBlock() {
     AppBlock app = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        return AppBlock{records.info.app_url, records.info.app_ver, records.info.app_vn, records.info.app_enforce};
+        return AppBlock{records.info.app_url, records.info.app_ver, records.info.app_vn, records.info.app_enforce,
+                        CString(), CString()};
     });
-    CString fileName = shell::ExecutableNameFromUrl(app.url);
-    CString cdn;
-    shell::GetFirstCdnBase(cdn);
-
-    CString error;
-    int detail = 0;
-    switch (GetStepResult(error, detail)) {
-    case kStepIdle: {
-        if (!app.enforce) {
-            m_nState = kStateFileList;
-            return;
-        }
-        bool updateNow = true;
-        if (!IsUpdateTimeAllowed()) {
-            CString text = FormatString(u"最新版本:%s\n您的版本:%s\n", app.versionName, m_strOwnVersion);
-            WritePatchLog(text, u'M');
-            RemoveMainTimer();
-            if (CDlgBase* box = DuiSystem::CreateDuiDialog(u"dlg_msgbox_update_exe", m_pDlg, CString(), TRUE, 0, TRUE, 1)) {
-                box->SetControlValue(u"msgbox.text", u"title", text);
-                box->SetControlValue(u"msgbox.title", u"title", kCaption);
-                INT_PTR answer = box->DoModal();
-                DuiSystem::Instance()->RemoveDuiDialog(box);
-                if (answer == IDYES) updateNow = false;
-            } else if (AskWithoutTimer(m_pDlg, text + u"\n是否要稍後更版?", kYesNo, 0, kQuestionPos, kQuestionVAlign) ==
-                       kAnswerYes) {
-                updateNow = false;
-            }
-            AddMainTimer();
-        }
-        if (!updateNow) {
-            m_nState = kStateFileList;
-            return;
-        }
-        CString old = shell::ProgramFilePath(fileName + u".old");
-        if (shell::IsPlainFileName(fileName) && FileExists(old)) DeleteFile(old);
-        CString url = cdn + app.url;
-        StartDownload([url, fileName, hasCdn = !cdn.IsEmpty()](CString& downloadError) {
-            if (!hasCdn) {
-                downloadError = u"CUpdateHttp::DownloadFile => 沒有下載位址";
-                return false;
-            }
-            return shell::DownloadExecutable(url, fileName, downloadError);
-        });
-        return;
-    }
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        WritePrivateProfileString(u"VerInfo", u"ver", app.version, UpdateNotePath());
-        AddNote(fileName);
-        AddNote(u"版本成功 重新啟動程式!!!");
-        m_nState = kStateRestart;
-        return;
-    case kStepFailed: {
-        CString message = FailDownload(error, cdn, FormatString(u"%s失敗", fileName), 6);
-        WritePatchLog(message, u'E');
-        Ask(message, kIconError, 360);
-        return;
-    }
-    default: return;
-    }
+    app.fileName = shell::ExecutableNameFromUrl(app.url);
+    shell::GetFirstCdnBase(app.cdn);
+    return app;
 }
 
-void CDuiHandlerPatch::RunFileList() {
-    CString text;
-    int detail = 0;
-    switch (GetStepResult(text, detail)) {
-    case kStepIdle: StartWorker(&PatchFileListProc); break;
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        m_nState = kStateFileDownload;
-        m_nRetryCount = 0;
-        break;
-    case kStepFailed:
-        FailAskingToReconnect(text, 7, kStateFileList, 0);
-        break;
-    default: break;
-    }
-}
-
-void CDuiHandlerPatch::RunFileDownload() {
-    const DownloadStep step = ReadDownloadStep(
-        m_nDownloadIndex, [](const ZRN::ConstServiceRecords& records) -> const auto& { return records.files; },
+DownloadStep ReadFileStep(int index) {
+    return ReadDownloadStep(
+        index, [](const ZRN::ConstServiceRecords& records) -> const auto& { return records.files; },
         [](const ZRN::PatchFileList::FileInfo& entry) { return entry.name; });
-    CString cdn;
-    shell::GetFirstCdnBase(cdn);
-
-    CString error;
-    int detail = 0;
-    switch (GetStepResult(error, detail)) {
-    case kStepIdle: {
-        if (m_nDownloadIndex >= step.size) {
-            if (step.size > 0) SetVerTimestamp(step.listVersion);
-            m_nState = kStateAlert;
-            m_nDownloadIndex = 0;
-            return;
-        }
-        if (GetFileListInfo(step.name) == step.version) {
-            ++m_nDownloadIndex;
-            return;
-        }
-        CString url = cdn + step.listPath + step.name;
-        CString name = step.name;
-        StartDownload([url, name](CString& downloadError) {
-            CString part;
-            return shell::DownloadProgramFile(url, name, part, downloadError);
-        });
-        return;
-    }
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        SetFileListInfo(step.name, step.version);
-        AddNote(FormatString(u"更新 %s", step.filePart));
-        m_nRetryCount = 0;
-        ++m_nDownloadIndex;
-        return;
-    case kStepFailed: {
-        CString message = FailDownload(error, cdn, FormatString(u"更新 %s失敗", step.filePart), 8);
-        WritePatchLog(message, u'E');
-        if (m_nRetryCount < m_nRetryLimit) {
-            if (Ask(message + u"\n是否重新下載更新?", kYesNo, 410) == kAnswerYes) {
-                // The same entry again on the next tick.
-                m_nEndCode = 0;
-                m_nState = kStateFileDownload;
-                ++m_nRetryCount;
-                return;
-            }
-            ++m_nRetryCount;
-        } else {
-            Ask(message, kIconError, 410);
-        }
-        ++m_nDownloadIndex;
-        return;
-    }
-    default: return;
-    }
 }
 
-void CDuiHandlerPatch::RunAlert() {
-    CString text;
-    int detail = 0;
-    int status = GetStepResult(text, detail);
-    if (status == kStepIdle) {
-        StartWorker(&PatchAlertProc);
+DownloadStep ReadTreeStep(int index) {
+    return ReadDownloadStep(
+        index, [](const ZRN::ConstServiceRecords& records) -> const auto& { return records.trees; },
+        [](const ZRN::AATreeList::AATreeInfo& entry) { return entry.fileName; });
+}
+
+CString FirstCdn() {
+    CString cdn;
+    shell::GetFirstCdnBase(cdn);
+    return cdn;
+}
+
+// The download of a list's entry from the first download address, as a worker runs it.
+template <class Download>
+std::function<bool(CString& error)> EntryDownload(const DownloadStep& step, Download download) {
+    CString url = FirstCdn() + step.listPath + step.name;
+    return [url, name = step.name, download](CString& error) {
+        CString part;
+        return download(url, name, part, error);
+    };
+}
+
+}  // namespace
+
+void CDuiHandlerPatch::StartExecutable() {
+    const AppBlock app = ReadAppBlock();
+    if (!app.enforce) {
+        m_nState = kStateFileList;
         return;
     }
-    if (status == kStepRunning) return;
-    if (status == kStepFailed) {
-        AddNote(u"獲取警示設定條件失敗");
-        rapidjson::Document document;
-        if (ValidateAlertConditionFile(document)) {
-            CString code;
-            ZRN::WriteAlertCondition([&](ZRN::AlertCondition& record) { return ParseAlertCondition(record, document, code); });
+    bool updateNow = true;
+    if (!IsUpdateTimeAllowed()) {
+        CString text = FormatString(u"最新版本:%s\n您的版本:%s\n", app.versionName, m_strOwnVersion);
+        WritePatchLog(text, u'M');
+        RemoveMainTimer();
+        if (CDlgBase* box = DuiSystem::CreateDuiDialog(u"dlg_msgbox_update_exe", m_pDlg, CString(), TRUE, 0, TRUE, 1)) {
+            box->SetControlValue(u"msgbox.text", u"title", text);
+            box->SetControlValue(u"msgbox.title", u"title", kCaption);
+            INT_PTR answer = box->DoModal();
+            DuiSystem::Instance()->RemoveDuiDialog(box);
+            if (answer == IDYES) updateNow = false;
+        } else if (AskWithoutTimer(m_pDlg, text + u"\n是否要稍後更版?", kYesNo, 0, kQuestionPos, kQuestionVAlign) ==
+                   kAnswerYes) {
+            updateNow = false;
         }
-        WritePrivateProfileString(u"AlertSetting", u"Condition_Version", nullptr, UpdateNotePath());
+        AddMainTimer();
     }
-    ResetStepResult(kStepIdle);
+    if (!updateNow) {
+        m_nState = kStateFileList;
+        return;
+    }
+    CString old = shell::ProgramFilePath(app.fileName + u".old");
+    if (shell::IsPlainFileName(app.fileName) && FileExists(old)) DeleteFile(old);
+    CString url = app.cdn + app.url;
+    StartDownload([url, fileName = app.fileName, hasCdn = !app.cdn.IsEmpty()](CString& downloadError) {
+        if (!hasCdn) {
+            downloadError = u"CUpdateHttp::DownloadFile => 沒有下載位址";
+            return false;
+        }
+        return shell::DownloadExecutable(url, fileName, downloadError);
+    });
+}
+
+void CDuiHandlerPatch::ExecutableSucceeded() {
+    const AppBlock app = ReadAppBlock();
+    WritePrivateProfileString(u"VerInfo", u"ver", app.version, UpdateNotePath());
+    AddNote(app.fileName);
+    AddNote(u"版本成功 重新啟動程式!!!");
+    m_nState = kStateRestart;
+}
+
+void CDuiHandlerPatch::ExecutableFailed(const CString& error, int) {
+    const AppBlock app = ReadAppBlock();
+    CString message = FailDownload(error, app.cdn, FormatString(u"%s失敗", app.fileName), 6);
+    WritePatchLog(message, u'E');
+    Ask(message, kIconError, 360);
+}
+
+void CDuiHandlerPatch::StartFileList() { StartWork(&PatchFileListProc); }
+
+void CDuiHandlerPatch::FileListSucceeded() {
+    m_nState = kStateFileDownload;
+    m_nRetryCount = 0;
+}
+
+void CDuiHandlerPatch::FileListFailed(const CString& text, int) { FailAskingToReconnect(text, 7, kStateFileList, 0); }
+
+void CDuiHandlerPatch::StartFileDownload() {
+    const DownloadStep step = ReadFileStep(m_nDownloadIndex);
+    if (m_nDownloadIndex >= step.size) {
+        if (step.size > 0) SetVerTimestamp(step.listVersion);
+        m_nState = kStateAlert;
+        m_nDownloadIndex = 0;
+        return;
+    }
+    if (GetFileListInfo(step.name) == step.version) {
+        ++m_nDownloadIndex;
+        return;
+    }
+    StartDownload(EntryDownload(step, &shell::DownloadProgramFile));
+}
+
+void CDuiHandlerPatch::FileDownloadSucceeded() {
+    const DownloadStep step = ReadFileStep(m_nDownloadIndex);
+    SetFileListInfo(step.name, step.version);
+    AddNote(FormatString(u"更新 %s", step.filePart));
+    m_nRetryCount = 0;
+    ++m_nDownloadIndex;
+}
+
+void CDuiHandlerPatch::FileDownloadFailed(const CString& error, int) {
+    const DownloadStep step = ReadFileStep(m_nDownloadIndex);
+    CString message = FailDownload(error, FirstCdn(), FormatString(u"更新 %s失敗", step.filePart), 8);
+    WritePatchLog(message, u'E');
+    if (m_nRetryCount < m_nRetryLimit) {
+        if (Ask(message + u"\n是否重新下載更新?", kYesNo, 410) == kAnswerYes) {
+            // The same entry again.
+            m_nEndCode = 0;
+            m_nState = kStateFileDownload;
+            ++m_nRetryCount;
+            return;
+        }
+        ++m_nRetryCount;
+    } else {
+        Ask(message, kIconError, 410);
+    }
+    ++m_nDownloadIndex;
+}
+
+void CDuiHandlerPatch::StartAlert() { StartWork(&PatchAlertProc); }
+
+void CDuiHandlerPatch::AlertSucceeded() {
     CString firm = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.pid; });
     m_nState = IsFirmWithAnnouncements(firm) ? kStateKeyToken : kStateTreeList;
 }
 
-void CDuiHandlerPatch::RunKeyToken() {
-    CString text;
-    int detail = 0;
-    int status = GetStepResult(text, detail);
-    if (status == kStepIdle) {
-        StartWorker(&PatchKeyTokenProc);
-    } else if (status != kStepRunning) {
-        ResetStepResult(kStepIdle);
-        m_nState = kStateAnnouncements;
+void CDuiHandlerPatch::AlertFailed(const CString&, int) {
+    AddNote(u"獲取警示設定條件失敗");
+    rapidjson::Document document;
+    if (ValidateAlertConditionFile(document)) {
+        CString code;
+        ZRN::WriteAlertCondition([&](ZRN::AlertCondition& record) { return ParseAlertCondition(record, document, code); });
     }
+    WritePrivateProfileString(u"AlertSetting", u"Condition_Version", nullptr, UpdateNotePath());
+    AlertSucceeded();
 }
 
-void CDuiHandlerPatch::RunAnnouncements() {
-    CString text;
-    int detail = 0;
-    int status = GetStepResult(text, detail);
-    if (status == kStepIdle) {
-        StartWorker(&PatchAnnouncementProc);
-    } else if (status != kStepRunning) {
-        ResetStepResult(kStepIdle);
-        m_nState = kStateTreeList;
-    }
-}
+void CDuiHandlerPatch::StartKeyToken() { StartWork(&PatchKeyTokenProc); }
+
+void CDuiHandlerPatch::StartAnnouncements() { StartWork(&PatchAnnouncementProc); }
+
+void CDuiHandlerPatch::ToAnnouncements() { m_nState = kStateAnnouncements; }
+
+void CDuiHandlerPatch::ToTreeList() { m_nState = kStateTreeList; }
 
 void CDuiHandlerPatch::AskAboutOlderTrees(const CString& message) {
     if (HasOlderTrees()) {
@@ -802,7 +740,7 @@ void CDuiHandlerPatch::AskAboutOlderTrees(const CString& message) {
     }
 }
 
-void CDuiHandlerPatch::RunTreeList() {
+void CDuiHandlerPatch::CheckLocalTrees() {
     std::vector<NoteVersionPair> pairs;
     LoadAATreeVersions(pairs);
     CString folder = TreeFolderPath();
@@ -818,75 +756,51 @@ void CDuiHandlerPatch::RunTreeList() {
         SetAATreeTimestamp(kNoVersion);
         WritePatchLog(u"重新下載商品檔", u'M');
     }
-
-    CString text;
-    int detail = 0;
-    switch (GetStepResult(text, detail)) {
-    case kStepIdle: StartWorker(&PatchTreeProc); break;
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        m_nState = kStateTreeDownload;
-        break;
-    case kStepFailed: {
-        ResetStepResult(kStepIdle);
-        CString note = u"檔案更新伺服器商品下載 伺服器連線失敗";
-        AddNote(note);
-        m_nEndCode = 10;
-        m_nState = kStateFinish;
-        AskAboutOlderTrees(text);
-        WritePatchLog(note, u'E');
-        break;
-    }
-    default: break;
-    }
 }
 
-void CDuiHandlerPatch::RunTreeDownload() {
-    const DownloadStep step = ReadDownloadStep(
-        m_nDownloadIndex, [](const ZRN::ConstServiceRecords& records) -> const auto& { return records.trees; },
-        [](const ZRN::AATreeList::AATreeInfo& entry) { return entry.fileName; });
-    CString cdn;
-    shell::GetFirstCdnBase(cdn);
+void CDuiHandlerPatch::StartTreeList() { StartWork(&PatchTreeProc); }
 
-    CString error;
-    int detail = 0;
-    switch (GetStepResult(error, detail)) {
-    case kStepIdle: {
-        if (m_nDownloadIndex >= step.size) {
-            if (step.size > 0) {
-                SetAATreeTimestamp(step.listVersion);
-                RemoveStaleTreeFiles();
-            }
-            m_nState = kStateFinish;
-            return;
+void CDuiHandlerPatch::TreeListSucceeded() { m_nState = kStateTreeDownload; }
+
+void CDuiHandlerPatch::TreeListFailed(const CString& text, int) {
+    CString note = u"檔案更新伺服器商品下載 伺服器連線失敗";
+    AddNote(note);
+    m_nEndCode = 10;
+    m_nState = kStateFinish;
+    AskAboutOlderTrees(text);
+    WritePatchLog(note, u'E');
+}
+
+void CDuiHandlerPatch::StartTreeDownload() {
+    const DownloadStep step = ReadTreeStep(m_nDownloadIndex);
+    if (m_nDownloadIndex >= step.size) {
+        if (step.size > 0) {
+            SetAATreeTimestamp(step.listVersion);
+            RemoveStaleTreeFiles();
         }
-        if (GetAATreeVersion(step.name) == step.version) {
-            ++m_nDownloadIndex;
-            return;
-        }
-        CString url = cdn + step.listPath + step.name;
-        CString name = step.name;
-        StartDownload([url, name](CString& downloadError) {
-            CString part;
-            return shell::DownloadTreeFile(url, name, part, downloadError);
-        });
+        m_nState = kStateFinish;
         return;
     }
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        SetAATreeVersion(step.name, step.version);
-        AddNote(FormatString(u"更新 %s", step.filePart));
-        ++m_nDownloadIndex;
-        return;
-    case kStepFailed: {
-        CString note = FormatString(u"更新 %s失敗", step.filePart);
-        AskAboutOlderTrees(FailDownload(error, cdn, note, 9));
-        WritePatchLog(note, u'E');
+    if (GetAATreeVersion(step.name) == step.version) {
         ++m_nDownloadIndex;
         return;
     }
-    default: return;
-    }
+    StartDownload(EntryDownload(step, &shell::DownloadTreeFile));
+}
+
+void CDuiHandlerPatch::TreeDownloadSucceeded() {
+    const DownloadStep step = ReadTreeStep(m_nDownloadIndex);
+    SetAATreeVersion(step.name, step.version);
+    AddNote(FormatString(u"更新 %s", step.filePart));
+    ++m_nDownloadIndex;
+}
+
+void CDuiHandlerPatch::TreeDownloadFailed(const CString& error, int) {
+    const DownloadStep step = ReadTreeStep(m_nDownloadIndex);
+    CString note = FormatString(u"更新 %s失敗", step.filePart);
+    AskAboutOlderTrees(FailDownload(error, FirstCdn(), note, 9));
+    WritePatchLog(note, u'E');
+    ++m_nDownloadIndex;
 }
 
 void CDuiHandlerPatch::RunRestart() {

@@ -6,12 +6,14 @@
 // trees up to date. It ends the dialog with 1 (start-up goes on) or 7 (leave the program), or starts
 // the new executable and ends the process.
 //
-// A DUI timer of 250 ms runs one step of the current state per tick. Every step that may block (a
-// request, a download) runs in a one-shot multimedia-timer callback, a worker, which stores its
-// outcome in the step-result slot; later ticks read the slot. The window's thread never waits for a
-// worker. The slot is shared with the workers and outlives the handler: once the handler is gone a
-// worker still running stores nothing (the owner-still-waiting token), so it never writes into a
-// freed handler.
+// Each state is one row of a table: what starts its work, and what follows a success or a failure.
+// Work that may block (a request, a download) runs on a worker of the timer pool; its outcome comes
+// back to the UI thread as a reply, which stores it in the step result and runs the next steps at
+// once, until a state waits for a worker again, for a question's answer or for the end timer. The
+// DUI timer of 250 ms stays as the dialog's heartbeat: each tick runs the current state's step, which
+// finds a worker still running and does nothing. The window's thread never waits for a worker, and a
+// reply that comes while a question is open (the main timer removed) waits for the next tick. A reply
+// that comes after the handler has gone is dropped.
 #pragma once
 
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "dui/core/DuiHandler.h"
 #include "platform/String.h"
+#include "platform/Tasks.h"
 #include "platform/Types.h"
 #include "shell/NoteLines.h"
 
@@ -27,6 +30,7 @@ class CDlgBase;
 
 namespace shell {
 struct PatchStepSlot;
+struct PatchStepOutcome;
 }
 
 class CDuiHandlerPatch : public CDuiHandler {
@@ -83,6 +87,8 @@ public:
     // start-up replaces it with one that releases the single-instance lock first, tests with one that
     // records the call.
     std::function<bool(const CString& executablePath)> m_restart;
+    // For tests: called with the state after each step that changed it.
+    std::function<void(int state)> m_onStateChanged;
 
     int GetState() const { return m_nState; }
     int GetEndCode() const { return m_nEndCode; }
@@ -93,23 +99,59 @@ public:
     UINT GetEndTimerId() const { return m_uEndTimer; }
 
 private:
-    // One step of the current state.
+    struct StepRow;
+    static const StepRow kSteps[];
+    static const StepRow* FindStep(int state);
+
+    // One step of the current state, as its row says.
     void RunState();
-    void RunStartChannel();
-    void RunServiceInfoHttps();
-    void RunServiceInfoChannel();
-    void RunMemberServer();
-    void RunExecutable();
-    void RunFileList();
-    void RunFileDownload();
-    void RunAlert();
-    void RunKeyToken();
-    void RunAnnouncements();
-    void RunTreeList();
-    void RunTreeDownload();
+    // Steps until a state waits for a worker, a question, the end timer or the heartbeat.
+    void RunSteps();
+    // The reply of a worker: its outcome becomes the step result, and the steps go on at once.
+    void OnWorkDone(const shell::PatchStepOutcome& outcome);
+
+    // The rows' parts, by state.
+    void StartChannel();
+    void StartChannelSucceeded();
+    void StartChannelFailed(const CString& text, int detail);
+    void StartServiceInfoHttps();
+    void ServiceInfoHttpsSucceeded();
+    void ServiceInfoHttpsFailed(const CString& code, int detail);
+    void StartServiceInfoChannel();
+    void ServiceInfoChannelSucceeded();
+    void ServiceInfoChannelFailed(const CString& text, int detail);
+    void StartMemberServer();
+    void MemberServerSucceeded();
+    void MemberServerFailed(const CString& text, int detail);
+    void StartExecutable();
+    void ExecutableSucceeded();
+    void ExecutableFailed(const CString& error, int detail);
+    void StartFileList();
+    void FileListSucceeded();
+    void FileListFailed(const CString& text, int detail);
+    void StartFileDownload();
+    void FileDownloadSucceeded();
+    void FileDownloadFailed(const CString& error, int detail);
+    void StartAlert();
+    void AlertSucceeded();
+    void AlertFailed(const CString& text, int detail);
+    void StartKeyToken();
+    void StartAnnouncements();
+    void ToAnnouncements();
+    void ToTreeList();
+    void ToAnnouncementsAfter(const CString&, int) { ToAnnouncements(); }
+    void ToTreeListAfter(const CString&, int) { ToTreeList(); }
+    void CheckLocalTrees();
+    void StartTreeList();
+    void TreeListSucceeded();
+    void TreeListFailed(const CString& text, int detail);
+    void StartTreeDownload();
+    void TreeDownloadSucceeded();
+    void TreeDownloadFailed(const CString& error, int detail);
     void RunRestart();
     void RunFinish();
     void EndPatch();
+
     // A failed connection step: the note, then end code `endCode`, unless the user asks (while retries
     // are left) to run `retryState` again; the question box is `width` pixels wide.
     void FailAskingToReconnect(const CString& text, int endCode, int retryState, int width);
@@ -117,9 +159,9 @@ private:
     // returns the question text "檔案更新伺服器 <note> 錯誤類型(<code>)" the state asks with.
     CString FailDownload(CString error, const CString& cdn, const CString& note, int endCode);
 
-    // step result (999), then the worker on a one-shot multimedia timer.
-    void StartWorker(void (*worker)(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR));
-    // A download as a worker: `download` runs on the timer thread and returns whether it succeeded.
+    // step result (999), then `work` on a worker; its outcome comes back through OnWorkDone.
+    void StartWork(platform::UniqueFunction<shell::PatchStepOutcome()> work);
+    // A download as a worker: `download` returns whether it succeeded, with the error text.
     void StartDownload(std::function<bool(CString& error)> download);
     // A question: the main timer is removed while the modal box runs, then made again.
     int Ask(const CString& text, UINT type, int width, LPCTSTR pos = u"", LPCTSTR valign = u"");
@@ -139,8 +181,8 @@ private:
     int m_nEndCode = 0;
     int m_nDownloadIndex = 0;
     shell::NoteLines m_notes;
-    UINT m_uWorkerTimer = 0;
     std::shared_ptr<shell::PatchStepSlot> m_slot;
+    bool m_bRunningSteps = false;
     int m_nRetryCount = 0;
     int m_nRetryLimit = 5;
 };

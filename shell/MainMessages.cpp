@@ -36,7 +36,8 @@ void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SHELL_RELOAD_TREE_OVER_TCP: Delete<ProductReloadCallback>(l); break;
         case WM_QV_PORTFOLIO_REPLY:
         case WM_QV_PORTFOLIO_SAVED: Delete<CStringA>(w); break;
-        case WM_QV_ERROR_TEXT: Delete<CString>(w); break;
+        case WM_QV_ERROR_TEXT:
+        case WM_QV_PATCH_NOTE_ADD: Delete<CString>(w); break;
         case WM_QV_GET_PORTFOLIO:
         case WM_QV_SET_PORTFOLIO:
         case WM_QV_JUMP_POINT_LIST: Delete<CString>(w); break;

@@ -23,7 +23,7 @@ class CDuiObject;
 // ---- First table (the main window's own rows) -------------------------------------------------------
 // The product-tree reload messages (1191, 1178, 1301, 1310) are the service workers' (shell/ServiceWorkers.h).
 constexpr UINT WM_QV_MODULES_BOTH_A = WM_USER + 137;        // 1161: to both modules, results ignored
-constexpr UINT WM_QV_PATCH_NOTE_ADD = WM_USER + 163;        // 1187: broadcast "AddPatchNode"
+constexpr UINT WM_QV_PATCH_NOTE_ADD = WM_USER + 163;        // 1187: wParam heap CString note, broadcast "AddPatchNode"
 constexpr UINT WM_QV_PATCH_NOTE_END = WM_USER + 170;        // 1194: broadcast "EndPatchNode"
 constexpr UINT WM_QV_SYMBOL_SELECTED = WM_USER + 186;       // 1210: wParam symbol text (LPCWSTR)
 constexpr UINT WM_QV_SYMBOL_CHANGED = WM_USER + 198;        // 1222: reposted to the modules

@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "platform/Tasks.h"
 #include "platform/TimerQueue.h"
 #include "service/ClientIdentity.h"
 #include "service/Portfolio.h"
@@ -347,7 +348,7 @@ void CQVApp::StartDumpCheckThread() {
 }
 
 void CQVApp::StartStartupUsageTime() {
-    timeSetEvent(1, 1, &StartupUsageTimeProc, 0, TIME_ONESHOT);
+    platform::PostWorkerTask(&PostUsageTime);
 }
 
 // ---- What the rest of the shell reads -----------------------------------------------------------------

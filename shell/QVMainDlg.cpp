@@ -262,7 +262,12 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             if (app && app->Quote().DefWindowProc) app->Quote().DefWindowProc(message, wParam, lParam);
             if (tradeLoaded && app->Trade().DefWindowProc) app->Trade().DefWindowProc(message, wParam, lParam);
             return true;
-        case WM_QV_PATCH_NOTE_ADD: Broadcast(u"AddPatchNode", wParam, lParam); return true;
+        case WM_QV_PATCH_NOTE_ADD: {
+            // The window owns the note; every handler that shows notes reads it during the broadcast.
+            std::unique_ptr<CString> note = Take<CString>(w);
+            Broadcast(u"AddPatchNode", reinterpret_cast<WPARAM>(note.get()), lParam);
+            return true;
+        }
         case WM_SHELL_RELOAD_TREE_OVER_TCP:
             if (m_pMainHandler) {
                 m_pMainHandler->OnDuiMessage(0, u"Reconnect.TCPZRNGetAATree", 0, 0, lParam);
@@ -313,12 +318,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_QV_GET_PORTFOLIO:
         case WM_QV_SET_PORTFOLIO: {
-            LPTIMECALLBACK worker = message == WM_QV_GET_PORTFOLIO ? &CQVMainHandler::GetPortfolioProc
-                                                                   : &CQVMainHandler::SetPortfolioProc;
-            // The worker owns the request once it is scheduled; a timer that cannot start frees it here.
-            if (timeSetEvent(1, 1, worker, static_cast<DWORD_PTR>(w), TIME_ONESHOT) == 0) {
-                FreeMainWindowPayload(message, wParam, lParam);
-            }
+            CQVMainHandler::StartPortfolioRequest(message == WM_QV_SET_PORTFOLIO, Take<CString>(w));
             return true;
         }
         case WM_QV_AI_SERVER_STATE:
@@ -399,10 +399,8 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             }
             return true;
         case WM_QV_TELEGRAM:
-            // The dispatcher owns the request once it is scheduled; a timer that cannot start frees it.
-            if (l && timeSetEvent(1, 1, &DispatchTelegram, static_cast<DWORD_PTR>(l), TIME_ONESHOT) == 0) {
-                FreeMainWindowPayload(message, wParam, lParam);
-            }
+            // The dispatcher owns the request.
+            StartTelegramDispatch(Take<SZRNTCPMessageInfo>(l));
             result = DefaultChain(message, wParam, lParam);
             return true;
         case WM_QV_DROP_PAGE: {

@@ -1,5 +1,7 @@
 #include "shell/QVMainHandler.h"
 
+#include "platform/Tasks.h"
+
 #include <memory>
 
 #include "dui/controls/DuiButton.h"
@@ -61,11 +63,6 @@ bool MapSplitMenuItem(const CString& item, SplitMenuItem& out) {
 bool PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND main = shell::CurrentMainDlgWindow();
     return main && ::PostMessage(main, message, wParam, lParam);
-}
-
-// The portfolio request of a worker: the heap text it owns.
-std::unique_ptr<CString> TakeRequest(DWORD_PTR user) {
-    return std::unique_ptr<CString>(reinterpret_cast<CString*>(user));
 }
 
 // Posts the reply to the main window, which frees it; freed here when it cannot be posted.
@@ -132,7 +129,7 @@ LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARA
     if (uMsg == DUI_MSG_BUTTON_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
     if (strName == u"Reconnect.TCPZRNGetAATree") {
         if (lParam != 0) m_pPendingReload.reset(reinterpret_cast<ReloadCallback*>(lParam));
-        timeSetEvent(1, 1, &CQVMainHandler::ReloadTreeProc, 0, TIME_ONESHOT);
+        StartTreeReload();
         return 1;
     }
     return 0;
@@ -304,35 +301,45 @@ LRESULT CQVMainHandler::SwitchSplitLayout(const CString& strItemName) {
 
 // ---- Workers -----------------------------------------------------------------------------------------
 
-void CQVMainHandler::GetPortfolioProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
-    std::unique_ptr<CString> request = TakeRequest(dwUser);
+void CQVMainHandler::StartPortfolioRequest(bool upload, std::unique_ptr<CString> request) {
     if (!request) return;
-    auto reply = std::make_unique<CStringA>();
-    TCPGetPortfolio(*request, *reply);
-    PostReply(WM_QV_PORTFOLIO_REPLY, std::move(reply));
+    platform::PostWorkerTask([upload, request = std::move(request)] {
+        auto reply = std::make_unique<CStringA>();
+        if (!upload) {
+            TCPGetPortfolio(*request, *reply);
+            PostReply(WM_QV_PORTFOLIO_REPLY, std::move(reply));
+            return;
+        }
+        if (!TCPSetPortfolio(*request, *reply)) {
+            auto text = std::make_unique<CString>(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!");
+            if (PostToMainWindow(WM_QV_ERROR_TEXT, reinterpret_cast<WPARAM>(text.get()), 0)) text.release();
+            WriteLog(u"上傳自選股失敗 => 網路異常!", u'E');
+        }
+        PostReply(WM_QV_PORTFOLIO_SAVED, std::move(reply));
+    });
 }
 
-void CQVMainHandler::SetPortfolioProc(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
-    std::unique_ptr<CString> request = TakeRequest(dwUser);
-    if (!request) return;
-    auto reply = std::make_unique<CStringA>();
-    if (!TCPSetPortfolio(*request, *reply)) {
-        auto text = std::make_unique<CString>(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!");
-        if (PostToMainWindow(WM_QV_ERROR_TEXT, reinterpret_cast<WPARAM>(text.get()), 0)) text.release();
-        WriteLog(u"上傳自選股失敗 => 網路異常!", u'E');
+void CQVMainHandler::StartTreeReload() {
+    const HWND window = m_pMainDlg ? m_pMainDlg->GetSafeHwnd() : nullptr;
+    auto reload = [] {
+        CString code, error;
+        const bool ok = TCPZRNGetAATree(code, error) && DownloadTreeFiles();
+        HWND main = shell::CurrentMainDlgWindow();
+        if (main) ::SendMessage(main, WM_SHELL_TREE_RELOADED_SENT, 0, 0);
+        PostToMainWindow(WM_SHELL_TREE_RELOADED, 0, 0);
+        const bool posted = PostToMainWindow(WM_SHELL_TREE_RELOADED_TOO, 0, 0);
+        CString line;
+        line.Format(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗");
+        shell::WriteQuoteLog(u'M', line);
+        return ok;
+    };
+    if (!window) {
+        platform::PostWorkerTask(reload);
+        return;
     }
-    PostReply(WM_QV_PORTFOLIO_SAVED, std::move(reply));
-}
-
-void CQVMainHandler::ReloadTreeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-    CString code, error;
-    const bool ok = TCPZRNGetAATree(code, error) && DownloadTreeFiles();
-    HWND main = shell::CurrentMainDlgWindow();
-    if (main) ::SendMessage(main, WM_SHELL_TREE_RELOADED_SENT, 0, 0);
-    PostToMainWindow(WM_SHELL_TREE_RELOADED, 0, 0);
-    const bool posted = PostToMainWindow(WM_SHELL_TREE_RELOADED_TOO, 0, 0);
-    CString line;
-    line.Format(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗");
-    shell::WriteQuoteLog(u'M', line);
-    PostToMainWindow(WM_QV_TREE_RELOAD_RESULT, ok ? 1 : 0, 0);
+    // The handler lives as long as its main window: the reply finds it through the window.
+    platform::PostWorkerTaskAndReply(window, reload, [window](bool ok) {
+        auto* main = dynamic_cast<CQVMainDlg*>(CWnd::FromHandlePermanent(window));
+        if (main && main->GetMainHandler()) main->GetMainHandler()->CompletePendingReload(ok);
+    });
 }

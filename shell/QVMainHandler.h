@@ -3,7 +3,7 @@
 // background-skin settings), the named DUI timers that drive the quote module's periodic work and the
 // layout changes the modules ask for, the second-instance notice and the request to reload the product
 // tree over the message channel. It also runs the portfolio download and upload and the tree reload
-// as one-shot workers, which talk back to the main window only through its checked window handle.
+// on workers, which talk back to the main window only through its checked window handle.
 #pragma once
 
 #include <functional>
@@ -46,11 +46,13 @@ public:
     // main window has it).
     void SaveLayoutState();
 
-    // The workers (one-shot multimedia-timer callbacks). `user` of the portfolio workers is a heap
-    // CString request the worker frees.
-    static void GetPortfolioProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
-    static void SetPortfolioProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
-    static void ReloadTreeProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+    // The portfolio download (1354 to the main window with the reply) and upload (1355, and the error
+    // text 1360 when it failed) on a worker, which owns the request.
+    static void StartPortfolioRequest(bool upload, std::unique_ptr<CString> request);
+    // The tree reload over the message channel on a worker: the tree list and its files, then 1301
+    // sent and 1178 and 1310 posted to the main window for the modules; the held result callback gets
+    // the outcome on the UI thread while the main window lives.
+    void StartTreeReload();
 
 private:
     LRESULT OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam);

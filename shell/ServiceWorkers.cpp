@@ -67,8 +67,6 @@ shell::QuoteLogWriter& QuoteLogWriterSlot() {
     return *writer;
 }
 
-HWND WindowOf(DWORD_PTR user) { return reinterpret_cast<HWND>(user); }
-
 CString FormattedNow(const char16_t* format) {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -84,59 +82,50 @@ bool IsHttpSwitchOn() {
     return versions && versions->IsEnabled(u"http");
 }
 
-bool PostErrorText(HWND window, UINT message, const CString& text) {
-    auto* heapText = new CString(text);
-    if (window && ::PostMessage(window, message, reinterpret_cast<WPARAM>(heapText), 0)) return true;
-    delete heapText;
-    return false;
-}
-
 // ---- Login-time chain ----
 
-void JumpPointWorker(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
-    HWND window = WindowOf(dwUser);
-    if (!window) return;
+LoginChainOutcome RunLoginChain() {
+    using Step = LoginChainOutcome::Step;
     if (IsHttpSwitchOn()) {
         for (const char16_t* letter : {u"S", u"F", u"O"}) {
             CString error = HttpGetJumpPoint(letter);
-            if (!error.IsEmpty()) {
-                PostErrorText(window, WM_SHELL_JUMPPOINT_FAILED, error);
-                return;
-            }
+            if (!error.IsEmpty()) return {Step::kJumpPointsFailed, error};
         }
     } else {
         CString error = TCPZRNGetJumpPoint(u"S");
-        if (!error.IsEmpty()) {
-            PostErrorText(window, WM_SHELL_JUMPPOINT_FAILED, error);
-            return;
-        }
+        if (!error.IsEmpty()) return {Step::kJumpPointsFailed, error};
     }
-    timeSetEvent(1, 1, &TradeLoginWorker, dwUser, TIME_ONESHOT);
+    return RunTradeLogin();
 }
 
-void TradeLoginWorker(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
-    HWND window = WindowOf(dwUser);
-    if (!window) return;
+LoginChainOutcome RunTradeLogin() {
+    using Step = LoginChainOutcome::Step;
     CString loginId =
         ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.login_id; });
     CString error;
     BOOL ok = IsHttpSwitchOn() ? HttpTPLogin(loginId, loginId, error) : ZRNHelper::TCPTPLogin(loginId, loginId, error);
-    if (ok) {
-        ::PostMessage(window, WM_SHELL_TRADE_LOGIN_OK, 0, 0);
-        return;
-    }
+    if (ok) return {Step::kTradeLoginOk, CString()};
     // A login that reached no server leaves the text empty; the window still says that it failed.
     if (error.IsEmpty()) error = kLoginFailedText;
-    PostErrorText(window, WM_SHELL_TRADE_LOGIN_FAILED, error);
+    return {Step::kTradeLoginFailed, error};
 }
 
-void MemberTokenWorker(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
-    std::unique_ptr<MemberTokenJob> job(reinterpret_cast<MemberTokenJob*>(dwUser));
-    if (!job) return;
-    CString error;
-    if (TCPZRNGetMemberToken(job->memberId, error) && job->window) {
-        ::PostMessage(job->window, WM_SHELL_MEMBER_TOKEN_OK, 0, 0);
-    }
+bool StartLoginChain(HWND window, platform::UniqueFunction<void(LoginChainOutcome)> reply) {
+    if (!window) return false;
+    return platform::PostWorkerTaskAndReply(window, &RunLoginChain, std::move(reply));
+}
+
+bool StartMemberToken(HWND window, const CString& memberId, platform::Task reply) {
+    if (!window) return false;
+    return platform::PostWorkerTaskAndReply(
+        window,
+        [memberId] {
+            CString error;
+            return TCPZRNGetMemberToken(memberId, error) != FALSE;
+        },
+        [reply = std::move(reply)](bool ok) mutable {
+            if (ok) reply();
+        });
 }
 
 // ---- Login-server keep-alive and reconnection ----

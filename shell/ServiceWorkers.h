@@ -1,27 +1,24 @@
-// The shell's background service work. Requests that block run in multimedia-timer callbacks, away
-// from the UI thread, and hand their results to windows as posted messages: the login-time chain
-// (tick-size tables, then the trading-platform login), the member web token, the keep-alive and
-// reconnection of the login-server connection, the product-tree reload with its tree downloads and
-// the warning about incomplete product data, and the self update at exit.
+// The shell's background service work. Requests that block run on the timer pool's threads, away
+// from the UI thread, and hand their results back as replies (platform/Tasks.h) that run on the UI
+// thread and are skipped when their window has closed: the login-time chain (tick-size tables, then
+// the trading-platform login), the member web token, the keep-alive and reconnection of the
+// login-server connection, the product-tree reload with its tree downloads and the warning about
+// incomplete product data, and the self update at exit.
 //
 // Each request goes over HTTPS when the switch "http" is on and over the ZRN message protocol
-// otherwise. Windows are addressed by HWND, a checked handle: a message for a window that closed
-// meanwhile is not delivered, and an error text it carried is freed by the sender.
+// otherwise.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "platform/MultimediaTimer.h"
+#include "platform/Tasks.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 #include "platform/WinUser.h"
 
-// Messages of the workers. An error text travels as a heap CString* in wParam; the receiver deletes it.
-constexpr UINT WM_SHELL_JUMPPOINT_FAILED = WM_USER + 333;     // 1357, to the login window
-constexpr UINT WM_SHELL_TRADE_LOGIN_FAILED = WM_USER + 334;   // 1358, to the login window
-constexpr UINT WM_SHELL_TRADE_LOGIN_OK = WM_USER + 335;       // 1359, to the login window
-constexpr UINT WM_SHELL_MEMBER_TOKEN_OK = WM_USER + 298;      // 1322, to the login window
+// Messages of the workers to the main window, which passes them on to the plug-in modules.
 constexpr UINT WM_SHELL_TREE_RELOADED_SENT = WM_USER + 277;   // 1301, sent to the main window
 constexpr UINT WM_SHELL_TREE_RELOADED = WM_USER + 154;        // 1178, to the main window
 constexpr UINT WM_SHELL_TREE_RELOADED_TOO = WM_USER + 286;    // 1310, to the main window
@@ -30,21 +27,28 @@ constexpr UINT WM_SHELL_RELOAD_TREE_OVER_TCP = WM_USER + 167; // 1191, to the ma
 // Whether the switch set enables "http", which sends the service requests over HTTPS.
 bool IsHttpSwitchOn();
 
-// Posts `message` with a heap copy of `text` in wParam; frees the copy when the window is gone.
-bool PostErrorText(HWND window, UINT message, const CString& text);
-
-// The login-time chain, started by the login window after the trading module's login with the window
-// as user value: the tick-size tables ("S", "F", "O" over HTTPS, "S" over the message channel), then
-// the trading-platform login. Exactly one of 1357, 1358 and 1359 reaches the window.
-void JumpPointWorker(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
-void TradeLoginWorker(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
-
-// The member web token for the login window: the job is a heap MemberTokenJob the worker owns.
-struct MemberTokenJob {
-    HWND window = nullptr;
-    CString memberId;
+// The outcome of the login-time chain, exactly one per chain.
+struct LoginChainOutcome {
+    enum class Step {
+        kJumpPointsFailed,  // a tick-size table could not be fetched; no login was tried
+        kTradeLoginFailed,  // the trading-platform login failed
+        kTradeLoginOk,
+    };
+    Step step = Step::kTradeLoginFailed;
+    CString error;  // the failure's text; empty on success
 };
-void MemberTokenWorker(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+// The login-time chain, run after the trading module's login: the tick-size tables ("S", "F", "O"
+// over HTTPS, "S" over the message channel), then the trading-platform login. Blocks; any thread.
+LoginChainOutcome RunLoginChain();
+// The trading-platform login alone, with the login id of the service record. Blocks; any thread.
+LoginChainOutcome RunTradeLogin();
+// Runs the chain on a worker; `reply` gets its outcome on the UI thread unless `window` has closed.
+bool StartLoginChain(HWND window, platform::UniqueFunction<void(LoginChainOutcome)> reply);
+
+// Fetches the member web token for `memberId` on a worker (always over the message channel); `reply`
+// runs on the UI thread after a success, unless `window` has closed. A failure is not reported.
+bool StartMemberToken(HWND window, const CString& memberId, platform::Task reply);
 
 // The login-server connection: a keep-alive every 10 s from the update step on; a failed one starts
 // one reconnection series (the next server of the list each second, pauses of 3 s more after each

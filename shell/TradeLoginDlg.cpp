@@ -8,7 +8,6 @@
 #include "dui/core/DuiSystem.h"
 #include "modules/PluginInterface.h"
 #include "platform/CodePage.h"
-#include "platform/MultimediaTimer.h"
 #include "platform/Windowing.h"
 #include "service/Announcements.h"
 #include "service/CheckConnect.h"
@@ -49,8 +48,6 @@ void InstallLoginWindowDiscardHook() {
     platform::AddDiscardHook([](const MSG& msg) {
         if (!LoginWindows().count(msg.hwnd)) return;
         switch (msg.message) {
-            case WM_SHELL_JUMPPOINT_FAILED:
-            case WM_SHELL_TRADE_LOGIN_FAILED:
             case WM_TP_TRADE_SERVER_STATE: TakeHeap<CString>(msg.wParam); break;
             case WM_TP_LOGIN_ERROR_BOX: TakeHeap<CString>(static_cast<WPARAM>(msg.lParam)); break;
             case WM_TP_ANNOUNCEMENT_OPENED:
@@ -80,12 +77,6 @@ BOOL CTradeLoginDlg::OnInitDialog() {
 LRESULT CTradeLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_TP_ANNOUNCEMENT_OPENED: OnAnnouncementOpened(wParam, lParam); return 1;
-        case WM_SHELL_MEMBER_TOKEN_OK:
-            RunAnnouncementDialog(u"dlg_announcement_detail", std::make_unique<CDuiHandlerAnnouncementDetail>());
-            return 1;
-        case WM_SHELL_JUMPPOINT_FAILED: OnJumpPointFailed(wParam); return 1;
-        case WM_SHELL_TRADE_LOGIN_FAILED: OnTradeLoginFailed(wParam); return 1;
-        case WM_SHELL_TRADE_LOGIN_OK: EndLogin(IDOK); return 1;
         case WM_TP_TRADE_SERVER_STATE: OnTradeServerState(wParam, lParam); return 1;
         case WM_TP_LOGIN_ERROR_BOX: OnLoginErrorBox(wParam, lParam); return 1;
         case WM_TP_LOGIN_RESULT: OnLoginResult(wParam); return 1;
@@ -104,16 +95,18 @@ void CTradeLoginDlg::EndLogin(int code) {
     PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0);
 }
 
-void CTradeLoginDlg::OnJumpPointFailed(WPARAM wParam) {
-    if (std::unique_ptr<CString> text = TakeHeap<CString>(wParam)) {
-        DuiMessageBox(this, *text, kNoticeTitle, MB_ICONERROR, 500, 0);
+void CTradeLoginDlg::OnLoginChainDone(const LoginChainOutcome& outcome) {
+    using Step = LoginChainOutcome::Step;
+    if (outcome.step == Step::kTradeLoginOk) {
+        EndLogin(IDOK);
+        return;
     }
-    EndLogin(IDNO);
-}
-
-void CTradeLoginDlg::OnTradeLoginFailed(WPARAM wParam) {
-    if (std::unique_ptr<CString> text = TakeHeap<CString>(wParam)) {
-        DuiMessageBox(this, *text, kNoticeTitle, MB_ICONERROR);
+    if (!outcome.error.IsEmpty()) {
+        if (outcome.step == Step::kJumpPointsFailed) {
+            DuiMessageBox(this, outcome.error, kNoticeTitle, MB_ICONERROR, 500, 0);
+        } else {
+            DuiMessageBox(this, outcome.error, kNoticeTitle, MB_ICONERROR);
+        }
     }
     EndLogin(IDNO);
 }
@@ -123,13 +116,10 @@ void CTradeLoginDlg::OnAnnouncementOpened(WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<CString> kind = TakeHeap<CString>(static_cast<WPARAM>(lParam));
     CString announcementId = id ? *id : CString();
     if (kind && *kind == u"2") AppendAnnouncementList(announcementId, u"ReadIDList");
-    auto job = std::make_unique<MemberTokenJob>();
-    job->window = GetSafeHwnd();
-    job->memberId = announcementId;
-    // The worker owns the job once it is started.
-    if (timeSetEvent(1, 1, &MemberTokenWorker, reinterpret_cast<DWORD_PTR>(job.get()), TIME_ONESHOT) != 0) {
-        job.release();
-    }
+    // The details open once the member web token is there; the reply never outlives this window.
+    StartMemberToken(GetSafeHwnd(), announcementId, [] {
+        RunAnnouncementDialog(u"dlg_announcement_detail", std::make_unique<CDuiHandlerAnnouncementDetail>());
+    });
 }
 
 void CTradeLoginDlg::OnTradeServerState(WPARAM wParam, LPARAM lParam) {
@@ -165,7 +155,12 @@ void CTradeLoginDlg::OnLoginResult(WPARAM wParam) {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"tp.login.first", 0, 0, 0);
         return;
     }
-    timeSetEvent(1, 1, &JumpPointWorker, reinterpret_cast<DWORD_PTR>(GetSafeHwnd()), TIME_ONESHOT);
+    const HWND window = GetSafeHwnd();
+    StartLoginChain(window, [window](LoginChainOutcome outcome) {
+        if (auto* dialog = dynamic_cast<CTradeLoginDlg*>(CWnd::FromHandlePermanent(window))) {
+            dialog->OnLoginChainDone(outcome);
+        }
+    });
 }
 
 void CTradeLoginDlg::OnExitConfirm() {

@@ -1,11 +1,12 @@
 // CTradeLoginDlg: the login window ("dlg_login"). The trading module's panel handler inside it logs
-// the account in; the window itself reacts to the private messages of the module and of the login
-// workers: it stores the login, starts the tick-size and service-login chain, shows the errors and
-// ends its loop with OK (on to the main window) or 7 (the program ends). It also shows the broker's
+// the account in; the window itself reacts to the private messages of the module and to the outcome
+// of the login chain: it stores the login, starts the tick-size and service-login chain, shows the
+// errors and ends its loop with OK (on to the main window) or 7 (the program ends). It also shows the broker's
 // important announcement when it opens, and an announcement's details on request.
 #pragma once
 
 #include "shell/QVDlg.h"
+#include "shell/ServiceWorkers.h"
 
 class CTradeLoginDlg : public CQVDlg {
 public:
@@ -23,12 +24,15 @@ public:
     // countdown holds the controls (m_nCountdown not 0).
     void SetLoginConnState(BOOL showError, CString text, BOOL disableLogin);
 
+    // The login chain's outcome: a failure shows its text (none when it is empty: a tick-size
+    // failure in a box 500 wide, a login failure in the default size) and ends the program with 7; a
+    // success ends the loop with OK.
+    void OnLoginChainDone(const LoginChainOutcome& outcome);
+
     // Nonzero while the reconnect countdown owns the connection controls.
     int m_nCountdown = 0;
 
 private:
-    void OnJumpPointFailed(WPARAM wParam);
-    void OnTradeLoginFailed(WPARAM wParam);
     void OnAnnouncementOpened(WPARAM wParam, LPARAM lParam);
     void OnTradeServerState(WPARAM wParam, LPARAM lParam);
     void OnLoginErrorBox(WPARAM wParam, LPARAM lParam);

@@ -75,8 +75,6 @@ void PostUsageTime() {
     SetUseTimeValue(NowText(), kUseTimeLoginTimeKey);
 }
 
-void StartupUsageTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { PostUsageTime(); }
-
 void UsageTimeTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     SYSTEMTIME now;

@@ -6,7 +6,7 @@
 // "http" is on, TCPUseTimeLog as a direct message otherwise); this file decides when and with which
 // times, and what happens to the stored values.
 //
-// Every routine runs on a multimedia-timer callback; the values they share are the ini file (one
+// Every routine runs on a thread of the timer pool (a worker task or a multimedia-timer callback); the values they share are the ini file (one
 // profile call per access) and the retry timer's id and counter (atomics).
 #pragma once
 
@@ -16,8 +16,6 @@
 
 // After a successful login: reports a stored period (or a stored body) and opens a new period.
 void PostUsageTime();
-// The one-shot start-up callback that runs PostUsageTime.
-void StartupUsageTimeProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
 // Every 60 s: keeps the end time once an hour and cuts the period at 15:00.
 void UsageTimeTimerProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
 // Every 10 s after a failed report: resends the stored body, at most three times a series.

@@ -1,7 +1,7 @@
 // 1000 requests through the queued channel (SendRequestAndWait) against the local service on
 // loopback, from 1, 10 and 100 caller threads, beside the same 1000 requests sent straight through
-// one connection. Callers look for their reply every 100 ms, so each request costs about 100 ms
-// whatever the wire costs:
+// one connection. A caller is woken when its reply is filed, so the channel should cost little more
+// than the wire:
 //   latency_ms  mean time of one SendRequestAndWait (or one round trip), in milliseconds
 //   max_ms      the slowest one
 //   total_s     the whole batch, in seconds

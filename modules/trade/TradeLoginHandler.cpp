@@ -13,6 +13,7 @@
 #include "modules/PluginInterface.h"
 #include "modules/trade/TradeModule.h"
 #include "platform/CodePage.h"
+#include "platform/Tasks.h"
 #include "service/AccountLogin.h"
 #include "service/ConnectionProbe.h"
 #include "service/TolmClient.h"
@@ -44,11 +45,6 @@ struct LoginWork {
 LoginWork& Work() {
     static LoginWork work;
     return work;
-}
-
-UINT LoginDoneMessage() {
-    static const UINT message = RegisterWindowMessage(u"Ordrix.LoginDone");
-    return message;
 }
 
 void Wipe(CString& secret) {
@@ -101,6 +97,30 @@ void PostErrorBox(const CString& text) {
     CDlgBase* dialog = LoginDialog();
     auto* parent = dialog ? static_cast<CDuiObject*>(dialog) : nullptr;
     PostText(window, WM_TP_LOGIN_ERROR_BOX, reinterpret_cast<WPARAM>(parent), new CString(text), false);
+}
+
+// On the UI thread once the login thread has its outcome: the reports the login window expects.
+void FinishLogin() {
+    LoginWork& work = Work();
+    std::optional<LoginOutcome> outcome;
+    {
+        std::lock_guard<std::mutex> lock(work.lock);
+        outcome = std::move(work.outcome);
+        work.outcome.reset();
+        work.busy = false;
+    }
+    if (!outcome) return;
+    HWND window = ModuleState().loginHwnd;
+    if (!outcome->error.IsEmpty()) {
+        SetLoginButtonEnabled(true);
+        PostErrorBox(outcome->error);
+        return;
+    }
+    TradeLoginResult& record = work.record;
+    std::memset(&record, 0, sizeof record);
+    CopyField(record.loginId, sizeof record.loginId, outcome->account);
+    PostText(window, WM_TP_TRADE_SERVER_STATE, 1, new CString(outcome->server), true);
+    if (window) ::PostMessage(window, WM_TP_LOGIN_RESULT, reinterpret_cast<WPARAM>(&record), 0);
 }
 
 }  // namespace
@@ -181,8 +201,7 @@ bool StartAccountLogin(HWND window, const CString& account, CString password) {
         std::lock_guard<std::mutex> lock(work.lock);
         login = work.login ? work.login : AccountLoginFunction(&ServiceAccountLogin);
     }
-    const UINT done = LoginDoneMessage();
-    work.thread = std::thread([window, account, password, login, done]() mutable {
+    work.thread = std::thread([window, account, password, login]() mutable {
         CString error = login(account, password);
         Wipe(password);
         CString server = error.IsEmpty() ? LoginServerText() : CString();
@@ -190,39 +209,14 @@ bool StartAccountLogin(HWND window, const CString& account, CString password) {
             std::lock_guard<std::mutex> lock(Work().lock);
             Work().outcome = LoginOutcome{account, error, server};
         }
-        // Without the window (it closed meanwhile) the outcome waits for nobody; the next login
-        // starts afresh.
-        if (!::PostMessage(window, done, 0, 0)) {
+        // Back on the UI thread as a task of the login window. Without the window (it closed
+        // meanwhile) the outcome waits for nobody; the next login starts afresh.
+        if (!platform::PostUiTask(window, &FinishLogin)) {
             std::lock_guard<std::mutex> lock(Work().lock);
             Work().busy = false;
         }
     });
     Wipe(password);
-    return true;
-}
-
-bool HandleLoginMessage(UINT message) {
-    if (message != LoginDoneMessage()) return false;
-    LoginWork& work = Work();
-    std::optional<LoginOutcome> outcome;
-    {
-        std::lock_guard<std::mutex> lock(work.lock);
-        outcome = std::move(work.outcome);
-        work.outcome.reset();
-        work.busy = false;
-    }
-    if (!outcome) return true;
-    HWND window = ModuleState().loginHwnd;
-    if (!outcome->error.IsEmpty()) {
-        SetLoginButtonEnabled(true);
-        PostErrorBox(outcome->error);
-        return true;
-    }
-    TradeLoginResult& record = work.record;
-    std::memset(&record, 0, sizeof record);
-    CopyField(record.loginId, sizeof record.loginId, outcome->account);
-    PostText(window, WM_TP_TRADE_SERVER_STATE, 1, new CString(outcome->server), true);
-    if (window) ::PostMessage(window, WM_TP_LOGIN_RESULT, reinterpret_cast<WPARAM>(&record), 0);
     return true;
 }
 

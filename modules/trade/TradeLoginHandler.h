@@ -4,8 +4,9 @@
 // away from the UI thread; "Login.btn.Exit" asks the login window to leave the program (1530).
 //
 // The login checks the account and password with the service's account login on the login-server
-// connection (the password travels only as its digest). The outcome comes back to the UI thread as
-// the module's own message to the login window; the module then reports as the login window expects:
+// connection (the password travels only as its digest). The outcome comes back to the UI thread as a
+// task of the login window (skipped when the window has closed); the module then reports as the login
+// window expects:
 // on success the trade server's state (1525) and the login result (1527), on failure an error box
 // (1526). The login button stays disabled while a login runs.
 #pragma once
@@ -54,11 +55,9 @@ CDuiHandler* CreatePanelHandler(CControlBase* control, const CString& name);
 using AccountLoginFunction = std::function<CString(const CString& account, const CString& password)>;
 void SetAccountLoginForTesting(AccountLoginFunction login);
 
-// Starts a login for the login window `window` (false when one is running). The outcome reaches the
-// window as the module's own message, which Ordrix_DefWindowProc turns into the reports.
+// Starts a login for the login window `window` (false when one is running). The outcome turns into
+// the reports on the UI thread while the window lives.
 bool StartAccountLogin(HWND window, const CString& account, CString password);
-// Ordrix_DefWindowProc's part: true when the message was the module's login outcome.
-bool HandleLoginMessage(UINT message);
 // Waits for a login thread that is still running (the module's unloading).
 void JoinLoginThread();
 

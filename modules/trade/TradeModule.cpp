@@ -51,9 +51,7 @@ CDuiHandler* Ordrix_GetPanelHandler(CControlBase* control, LPCWSTR handlerName) 
     return ordrix::CreatePanelHandler(control, handlerName ? CString(handlerName) : CString());
 }
 
-int Ordrix_DefWindowProc(UINT message, WPARAM, LPARAM) {
-    return ordrix::HandleLoginMessage(message) ? 1 : 0;
-}
+int Ordrix_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 void Ordrix_SetAllStockProfile(void* profile) { ModuleState().stockProfile = profile; }
 

@@ -27,11 +27,10 @@ struct Report {
     std::string loginId; // 1527's record
 };
 
-// The login window as the module sees it: records the reports, lets the module take its own message.
+// The login window as the module sees it: records the reports.
 class LoginWindow : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (ordrix::HandleLoginMessage(message)) return 1;
         switch (message) {
             case WM_TP_TRADE_SERVER_STATE: {
                 std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));

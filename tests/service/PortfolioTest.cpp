@@ -127,7 +127,7 @@ TEST_F(PortfolioTest, MainForceTelegrams) {
             if (const auto* codes = answer.Find<std::vector<CString>>(0)) outcome->second = *codes;
         };
         RunQueued([request] {
-            DispatchTelegram(0, 0, reinterpret_cast<DWORD_PTR>(request), 0, 0);
+            DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo>(request));
             return 0;
         });
         return *outcome;

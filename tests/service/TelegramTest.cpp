@@ -13,10 +13,8 @@ protected:
     void SetUp() override { ClearTelegramFunctionsForTesting(); }
     void TearDown() override { ClearTelegramFunctionsForTesting(); }
 
-    // Hands a request to the dispatcher as the main window's one-shot timer does.
-    static void Dispatch(SZRNTCPMessageInfo* request) {
-        DispatchTelegram(1, 0, reinterpret_cast<DWORD_PTR>(request), 0, 0);
-    }
+    // Hands a request to the dispatcher as the main window's worker does.
+    static void Dispatch(SZRNTCPMessageInfo* request) { DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo>(request)); }
 };
 
 TEST_F(TelegramTest, ARequestRunsItsFunctionAndHandsTheAnswerToItsCallback) {

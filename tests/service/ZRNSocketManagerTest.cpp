@@ -240,7 +240,8 @@ TEST_F(DisconnectedChannelTest, ARequestIsAnsweredByTheNextFailedAttempt) {
 }
 
 // The closing step stops the channel while a caller still waits: the stop returns at once, the
-// caller gets status 1 at its next poll, and the manager lives until that caller has returned.
+// caller is woken with status 1 without the clock moving, and the manager lives until that caller has
+// returned (the caller's own reference; AddressSanitizer sees a use after the manager was freed).
 TEST_F(DisconnectedChannelTest, StoppingAnswersTheCallersStillWaiting) {
     ASSERT_NO_FATAL_FAILURE(StartRefused(100));
     std::weak_ptr<ZRNSocketManager> alive = manager_;
@@ -249,8 +250,7 @@ TEST_F(DisconnectedChannelTest, StoppingAnswersTheCallersStillWaiting) {
     Caller caller(101, 1, u"{}");
     ASSERT_TRUE(caller.WaitUntilPolling());
     StopZRNSocketManager();
-    EXPECT_FALSE(alive.expired());
-    ASSERT_TRUE(caller.FinishWithPolls(clock_));
+    ASSERT_TRUE(caller.Done(testsync::kBound));
     EXPECT_TRUE(caller.result());
     EXPECT_EQ(caller.reply().status, 1);
     EXPECT_TRUE(alive.expired());
@@ -351,6 +351,104 @@ TEST(ZRNSocketManagerTest, AFailedReadAnswersWithItsCodeAndReconnects) {
     ASSERT_TRUE(testsync::Eventually([&] { return manager->IsConnected(); }));
     EXPECT_EQ(RequestsOfApi(service, zrn::kApiKeyRequest).size(), 2u);
     manager->Stop();
+}
+
+// The process's manager on the local service, connected, its pauses recorded and held until the test
+// moves the clock; `Fail()` makes the service answer with a broken header, so that the next exchange
+// fails and the worker drops the connection.
+class ConnectedChannelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        service_.SetAnswer(101, 1, R"({"code":"00000"})");
+        service_.SetAnswer(102, 1, R"({"code":"00000"})");
+        manager_ = MakeManager({service_.Port(false)});
+        manager_->SetPauseHookForTesting(recorder_.Hook());
+        SetZRNSocketManagerForTesting(manager_);
+        manager_->Start();
+        ASSERT_TRUE(testsync::Eventually([&] { return manager_->IsConnected(); }));
+    }
+    void TearDown() override {
+        manager_.reset();
+        StopZRNSocketManager();
+    }
+
+    // A request straight to the manager, and its reply.
+    SZRNReply Exchange(uint32_t api) {
+        SZRNMessage message;
+        message.api = api;
+        message.version = 1;
+        message.body = u"{}";
+        SZRNReply reply;
+        EXPECT_TRUE(manager_->WaitForReply(manager_->PushMessage(message), reply));
+        return reply;
+    }
+    // The service breaks the next exchange: the worker drops the connection and pauses (held).
+    void Drop() {
+        const int pausesBefore = static_cast<int>(recorder_.Pauses().size());
+        service_.server().SetMisbehaviour(devservice::Misbehaviour::kWrongMagic);
+        EXPECT_EQ(Exchange(101).status, ZRNTCP_PARSE_FAILED);
+        ASSERT_TRUE(recorder_.WaitCount(pausesBefore + 1));
+        service_.server().SetMisbehaviour(devservice::Misbehaviour::kNone);
+    }
+    // Ends the held pause; the worker connects again.
+    void Reconnect() {
+        clock_.Advance(recorder_.Pauses().back());
+        ASSERT_TRUE(testsync::Eventually([&] { return manager_->IsConnected(); }));
+    }
+
+    FakeClockScope clock_;
+    ServiceUnderTest service_;
+    PauseRecorder recorder_{clock_, [](size_t) { return false; }};
+    std::shared_ptr<ZRNSocketManager> manager_;
+};
+
+// A caller that gave up while the channel was down was told that its request failed: the request is
+// never sent, also not after the channel is back, while later requests go out as usual.
+TEST_F(ConnectedChannelTest, ARequestWhoseCallerGaveUpIsNeverSent) {
+    // Many drops before: the pause is long, so the caller gives up well within it.
+    manager_->SetCompletedRoundsForTesting(100);
+    ASSERT_NO_FATAL_FAILURE(Drop());
+    ASSERT_EQ(recorder_.Pauses().back(), 180s);
+    {
+        Caller caller(102, 1, u"{\"portfolio\":\"2330\"}");
+        ASSERT_TRUE(caller.WaitUntilPolling());
+        clock_.Advance(ZRNSocketManager::kReplyPolls * ZRNSocketManager::kReplyPollInterval);
+        ASSERT_TRUE(caller.Done(testsync::kBound));
+        EXPECT_FALSE(caller.result());
+        EXPECT_EQ(caller.reply().status, 1);
+    }
+    clock_.Advance(170s);
+    ASSERT_TRUE(testsync::Eventually([&] { return manager_->IsConnected(); }));
+    EXPECT_EQ(Exchange(101).status, 0);
+    EXPECT_TRUE(RequestsOfApi(service_, 102).empty());
+    EXPECT_EQ(manager_->FiledReplyCountForTesting(), 0u);
+}
+
+// A reply wakes its caller at once: the fake clock never moves while the caller waits.
+TEST_F(ConnectedChannelTest, AReplyWakesItsCallerAtOnce) {
+    Caller caller(101, 1, u"{}");
+    ASSERT_TRUE(caller.Done(testsync::kBound));
+    EXPECT_TRUE(caller.result());
+    EXPECT_EQ(caller.reply().status, 0);
+}
+
+// Each drop lengthens the pause by 3 s; a connection that was keyed and answered in between resets
+// it: the drop after a healthy spell waits the first pause again.
+TEST_F(ConnectedChannelTest, ThePauseAfterAHealthySpellIsTheFirstPauseAgain) {
+    ASSERT_NO_FATAL_FAILURE(Drop());
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(Drop());
+    ASSERT_EQ(recorder_.Pauses(), (std::vector<std::chrono::milliseconds>{3s, 6s}));
+
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    EXPECT_EQ(Exchange(101).status, 0);  // keyed and answering
+    ASSERT_NO_FATAL_FAILURE(Drop());
+    EXPECT_EQ(recorder_.Pauses().back(), 3s);
+
+    // A connection that is keyed but fails its first exchange is no healthy spell: the pauses grow.
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    ASSERT_NO_FATAL_FAILURE(Drop());
+    EXPECT_EQ(recorder_.Pauses().back(), 6s);
 }
 
 TEST(ZRNSocketManagerTest, WithoutAManagerNothingIsSentAndTheReplyIsUntouched) {

@@ -54,8 +54,13 @@ protected:
             restarts_.push_back(path.ToUtf8());
             return true;
         };
+        patch_->m_onStateChanged = [this](int state) {
+            if (states_.empty() || states_.back() != state) states_.push_back(state);
+        };
         dialog_ = OpenDialog(u"dlg_patch", patch_, [this](CDlgBase* dialog) { patch_->m_pDlg = dialog; });
         ASSERT_NE(dialog_, nullptr);
+        // The first state starts its worker at once, so nothing has changed the state yet.
+        ASSERT_TRUE(states_.empty());
         states_.push_back(patch_->GetState());
     }
 
@@ -65,24 +70,17 @@ protected:
         return patch_->GetStepResult(text, detail);
     }
 
-    // A worker runs on a timer thread: wait (in real time) for it, moving the fake clock one poll at a
-    // time once the channel has filed a reply, so a queued request finds its reply at its next poll.
-    void WaitForWorker() {
-        // The worker's one-shot timer falls due 1 ms after it was set.
-        if (Status() == CDuiHandlerPatch::kStepRunning) clock_.AdvanceMs(1);
-        while (Status() == CDuiHandlerPatch::kStepRunning) {
-            ASSERT_TRUE(testsync::Eventually([this] {
-                return Status() != CDuiHandlerPatch::kStepRunning || (manager_ && manager_->FiledReplyCountForTesting() > 0);
-            }));
-            if (Status() == CDuiHandlerPatch::kStepRunning) clock_.Advance(ZRNSocketManager::kReplyPollInterval);
-        }
+    // Waits (in real time) for the workers that run, then runs their replies, which go on with the
+    // next steps at once.
+    void Settle() {
+        ASSERT_TRUE(platform::WaitForTimersIdle());
+        Pump();
     }
 
-    // One tick of the 250 ms timer, and the worker it started.
+    // One tick of the 250 ms timer, and the replies of the workers that ran meanwhile.
     void Tick() {
         Advance(CDuiHandlerPatch::kMainTimerPeriod);
-        WaitForWorker();
-        if (states_.back() != patch_->GetState()) states_.push_back(patch_->GetState());
+        Settle();
     }
 
     // Ticks until the dialog is told to end (or `limit` ticks passed).
@@ -219,11 +217,18 @@ TEST_F(PatchTest, AFailedDownloadIsOfferedAgainFiveTimesThenTheUpdateEndsWithCod
 }
 
 TEST_F(PatchTest, TheCloseButtonAnsweredWithCancelResumesTheSameState) {
+    // The file list is held back until the test lets it go: the close button comes while its worker runs.
+    testsync::Gate fileList;
+    server_->Https()->AddFixturePath("/v1/getFileList", "https/getFileList.json",
+                                     [&fileList](const devservice::HttpRequestRecord&) { fileList.Wait(); });
     Open(true);
-    for (int i = 0; i < 10 && patch_->GetState() != CDuiHandlerPatch::kStateFileList; ++i) Tick();
+    // Ticks until the file list's worker runs (held: no waiting for it).
+    for (int i = 0; i < 40 && patch_->GetState() != CDuiHandlerPatch::kStateFileList; ++i) {
+        Advance(CDuiHandlerPatch::kMainTimerPeriod);
+        if (patch_->GetState() != CDuiHandlerPatch::kStateFileList) Settle();
+    }
     ASSERT_EQ(patch_->GetState(), CDuiHandlerPatch::kStateFileList);
-    Advance(CDuiHandlerPatch::kMainTimerPeriod);  // the file-list worker starts
-    ASSERT_NE(Status(), CDuiHandlerPatch::kStepIdle);
+    ASSERT_EQ(Status(), CDuiHandlerPatch::kStepRunning);
 
     boxes_.answers = {IDCANCEL};
     EXPECT_EQ(patch_->OnDuiMessage(0, u"Patch.btn.close", 2, 0, 0), 1);
@@ -233,9 +238,9 @@ TEST_F(PatchTest, TheCloseButtonAnsweredWithCancelResumesTheSameState) {
     EXPECT_FALSE(boxes_.asked[0].hasParent);
     EXPECT_NE(patch_->GetMainTimerId(), 0u);
     EXPECT_EQ(patch_->GetState(), CDuiHandlerPatch::kStateFileList);
-    WaitForWorker();
-    Tick();
-    EXPECT_EQ(patch_->GetState(), CDuiHandlerPatch::kStateFileDownload);
+    fileList.Open();
+    Settle();
+    EXPECT_NE(patch_->GetState(), CDuiHandlerPatch::kStateFileList);  // the same state went on
     RunToEnd();
     EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
 

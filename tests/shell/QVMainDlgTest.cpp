@@ -17,6 +17,8 @@
 #include "dui/core/InterprocessRecord.h"
 #include "service/CheckConnect.h"
 #include "shell/AppControls.h"
+#include "shell/DuiHandlerBillborad.h"
+#include "shell/DuiHandlerPatch.h"
 #include "shell/MainMessages.h"
 #include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
@@ -228,6 +230,31 @@ TEST_F(QVMainDlgTest, PayloadsOfMessagesLeftForAClosedWindowAreFreed) {
     // A post to the closed window fails; the sender keeps (and here frees) its payload.
     auto text = std::make_unique<CString>(u"late");
     EXPECT_FALSE(::PostMessage(window, WM_QV_ERROR_BOX, 0, reinterpret_cast<LPARAM>(text.get())));
+}
+
+// A progress note from a module reaches every handler that shows notes (the update dialog's and the
+// start-up notes'), and is freed exactly once by the main window (AddressSanitizer sees a second free,
+// LeakSanitizer a note nobody freed), also when the window closed before the note came.
+TEST_F(QVMainDlgTest, AProgressNoteReachesEveryNoteHandlerAndIsFreedOnce) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    auto* patch = new CDuiHandlerPatch;
+    auto* billboard = new CDuiHandlerBillborad;
+    DuiSystem::Instance()->AddDuiHandler(patch);
+    DuiSystem::Instance()->AddDuiHandler(billboard);
+    EXPECT_EQ(dialog->SendMessage(WM_QV_PATCH_NOTE_ADD, reinterpret_cast<WPARAM>(new CString(u"報價主機連線成功")), 0), 1);
+    ASSERT_FALSE(patch->GetNotes().empty());
+    ASSERT_FALSE(billboard->GetNotes().empty());
+    EXPECT_EQ(patch->GetNotes().back().ToUtf8().substr(20), "報價主機連線成功");
+    EXPECT_EQ(billboard->GetNotes().back().ToUtf8().substr(20), "報價主機連線成功");
+    // A note without a text adds nothing.
+    const size_t notes = patch->GetNotes().size();
+    dialog->SendMessage(WM_QV_PATCH_NOTE_ADD, 0, 0);
+    EXPECT_EQ(patch->GetNotes().size(), notes);
+
+    ASSERT_TRUE(::PostMessage(dialog->GetSafeHwnd(), WM_QV_PATCH_NOTE_ADD,
+                              reinterpret_cast<WPARAM>(new CString(u"late")), 0));
+    Close(dialog);
+    Pump();
 }
 
 TEST_F(QVMainDlgTest, UnhandledMessagesGoThroughBothModulesTheSecondTableAndTheDialogChain) {

@@ -32,9 +32,6 @@ protected:
         CMyCurl::CreateSharedClient();
         SetHttpSwitch(true);
         StartRuntime(u".\\SYS\\SET\\Patch.ui");
-        carriesText_ = [](UINT message) {
-            return message == WM_SHELL_JUMPPOINT_FAILED || message == WM_SHELL_TRADE_LOGIN_FAILED;
-        };
     }
     void TearDown() override {
         shell::ResetTolmReconnectForTesting();
@@ -72,17 +69,23 @@ protected:
         });
     }
 
+    // Starts the login chain for the test's window; its reply records the outcome.
+    bool StartChain(HWND window) {
+        return StartLoginChain(window, [this](LoginChainOutcome outcome) { outcomes_.push_back(outcome); });
+    }
+
     CDlgBase* window_ = nullptr;
     CDuiHandler* handler_ = nullptr;
+    std::vector<LoginChainOutcome> outcomes_;
 };
 
 // ---- Login-time chain ----
 
 TEST_F(ServiceWorkersTest, TheJumpPointsThenTheTradingLoginReportSuccess) {
-    timeSetEvent(1, 1, &JumpPointWorker, reinterpret_cast<DWORD_PTR>(Window()), TIME_ONESHOT);
+    ASSERT_TRUE(StartChain(Window()));
     for (int i = 0; i < 3; ++i) RunTimers(1);
-    ASSERT_EQ(posted_.size(), 1u);
-    EXPECT_EQ(posted_[0].first, WM_SHELL_TRADE_LOGIN_OK);
+    ASSERT_EQ(outcomes_.size(), 1u);
+    EXPECT_EQ(outcomes_[0].step, LoginChainOutcome::Step::kTradeLoginOk);
     EXPECT_EQ(server_->Https()->RequestsTo("/v2/getJumpPoint").size(), 3u);
     ASSERT_EQ(server_->Https()->RequestsTo("/v2/login").size(), 1u);
 }
@@ -93,33 +96,33 @@ TEST_F(ServiceWorkersTest, AFuturesTickSizeFailureStopsTheChainBeforeTheLogin) {
         reply.body = request.body.find("\"F\"") != std::string::npos ? "not json" : ReadFixture("https/getJumpPoint.json");
         return reply;
     });
-    timeSetEvent(1, 1, &JumpPointWorker, reinterpret_cast<DWORD_PTR>(Window()), TIME_ONESHOT);
+    ASSERT_TRUE(StartChain(Window()));
     for (int i = 0; i < 3; ++i) RunTimers(1);
-    ASSERT_EQ(posted_.size(), 1u);
-    EXPECT_EQ(posted_[0].first, WM_SHELL_JUMPPOINT_FAILED);
-    EXPECT_NE(posted_[0].second.find("跳動點"), std::string::npos) << posted_[0].second;
+    ASSERT_EQ(outcomes_.size(), 1u);
+    EXPECT_EQ(outcomes_[0].step, LoginChainOutcome::Step::kJumpPointsFailed);
+    EXPECT_NE(outcomes_[0].error.ToUtf8().find("跳動點"), std::string::npos) << outcomes_[0].error.ToUtf8();
     EXPECT_EQ(server_->Https()->RequestsTo("/v2/getJumpPoint").size(), 2u);
     EXPECT_TRUE(server_->Https()->RequestsTo("/v2/login").empty());
 }
 
 TEST_F(ServiceWorkersTest, ALoginThatReachesNoServerStillReportsAFailure) {
     SetHttpSwitch(false);  // the direct message, without a login-server connection
-    timeSetEvent(1, 1, &TradeLoginWorker, reinterpret_cast<DWORD_PTR>(Window()), TIME_ONESHOT);
-    RunTimers(1);
-    ASSERT_EQ(posted_.size(), 1u);
-    EXPECT_EQ(posted_[0].first, WM_SHELL_TRADE_LOGIN_FAILED);
-    EXPECT_EQ(posted_[0].second, "登入失敗");
+    LoginChainOutcome outcome = RunTradeLogin();
+    EXPECT_EQ(outcome.step, LoginChainOutcome::Step::kTradeLoginFailed);
+    EXPECT_EQ(outcome.error.ToUtf8(), "登入失敗");
 }
 
-TEST_F(ServiceWorkersTest, AMessageForAWindowThatClosedIsNotDelivered) {
-    HWND window = Window();
+TEST_F(ServiceWorkersTest, AnOutcomeForAWindowThatClosedIsNotDelivered) {
+    // No window: nothing runs.
+    EXPECT_FALSE(StartChain(nullptr));
+    RunTimers(1);
+    EXPECT_TRUE(server_->Https()->RequestsTo("/v2/login").empty());
+    // The window closes while the chain runs: its outcome reaches nobody.
+    ASSERT_TRUE(StartChain(Window()));
     DuiSystem::Instance()->RemoveDuiDialog(window_);
     window_ = nullptr;
-    EXPECT_FALSE(PostErrorText(window, WM_SHELL_JUMPPOINT_FAILED, u"lost"));
-    timeSetEvent(1, 1, &TradeLoginWorker, 0, TIME_ONESHOT);  // no window: nothing runs
     RunTimers(1);
-    EXPECT_TRUE(posted_.empty());
-    EXPECT_TRUE(server_->Https()->RequestsTo("/v2/login").empty());
+    EXPECT_TRUE(outcomes_.empty());
 }
 
 // ---- Login-server reconnection ----

@@ -139,7 +139,8 @@ TEST_F(StartupDialogsTest, AnyRecordedValueCountsAsConsent) {
 TEST_F(StartupDialogsTest, EightNotesLeaveSevenLines) {
     auto* notes = Open<CDuiHandlerBillborad>(u"dlg_billborad");
     for (int i = 2; i <= 8; ++i) {
-        notes->OnDuiMessage(0, u"AddPatchNode", 0, reinterpret_cast<WPARAM>(new CString(FormatString(u"note %d", i))), 0);
+        const CString note = FormatString(u"note %d", i);
+        notes->OnDuiMessage(0, u"AddPatchNode", 0, reinterpret_cast<WPARAM>(&note), 0);
     }
     // A null text adds nothing.
     notes->OnDuiMessage(0, u"AddPatchNode", 0, 0, 0);

@@ -43,10 +43,6 @@ protected:
         DuiSystem::RegisterHandler(dialog_, recorder_, CString(), FALSE);
         checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().trade_ok, 0);
         checkconnect::GetCheckConnect().trade = CString();
-        // The workers' answers are recorded with their texts, not dispatched.
-        carriesText_ = [](UINT message) {
-            return message == WM_SHELL_JUMPPOINT_FAILED || message == WM_SHELL_TRADE_LOGIN_FAILED;
-        };
     }
     void TearDown() override {
         platform::WaitForTimersIdle(0, std::chrono::seconds(30));
@@ -65,9 +61,9 @@ protected:
     bool Broadcast(const std::string& name) const {
         return std::find(recorder_->names.begin(), recorder_->names.end(), name) != recorder_->names.end();
     }
-    // Runs the workers' timers until one of them answered the window (at most `rounds` ticks).
+    // Runs the workers until the window ended its loop (at most `rounds` rounds).
     void RunWorkers(int rounds) {
-        for (int i = 0; i < rounds && posted_.empty(); ++i) {
+        for (int i = 0; i < rounds && endCodes_.empty(); ++i) {
             Advance(1);
             platform::WaitForTimersIdle(0, std::chrono::seconds(30));
             Pump();
@@ -80,9 +76,12 @@ protected:
 
 // ---- The message table -------------------------------------------------------------------------------
 
+using Step = LoginChainOutcome::Step;
+
 struct MessageCase {
     const char* name;
-    UINT message;
+    UINT message;  // 0: the login chain's outcome `step` instead of a message
+    std::optional<Step> step;
     std::optional<std::string> text;  // the heap text the message carries
     std::deque<int> answers;          // the answers of the boxes, in order
     std::vector<std::string> boxes;   // the texts of the boxes shown
@@ -94,27 +93,36 @@ struct MessageCase {
 
 TEST_F(TradeLoginDlgTest, MessagesShowTheirBoxesAndEndTheLoopAsTheTableSays) {
     const MessageCase cases[] = {
-        {"1357 with a text", WM_SHELL_JUMPPOINT_FAILED, "跳點取得失敗", {}, {"跳點取得失敗"}, 500, MB_OK, {7}, nullptr},
-        {"1357 without a text", WM_SHELL_JUMPPOINT_FAILED, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
-        {"1358 with a text", WM_SHELL_TRADE_LOGIN_FAILED, "登入失敗", {}, {"登入失敗"}, 0, MB_OK, {7}, nullptr},
-        {"1358 without a text", WM_SHELL_TRADE_LOGIN_FAILED, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
-        {"1359", WM_SHELL_TRADE_LOGIN_OK, std::nullopt, {}, {}, 0, 0, {1}, nullptr},
-        {"1530 answered OK", WM_TP_EXIT_CONFIRM, std::nullopt, {IDOK}, {"確認是否要離開程式"}, 0, MB_OKCANCEL, {7}, nullptr},
-        {"1530 answered cancel", WM_TP_EXIT_CONFIRM, std::nullopt, {IDCANCEL}, {"確認是否要離開程式"}, 0, MB_OKCANCEL, {},
+        {"tick sizes failed with a text", 0, Step::kJumpPointsFailed, "跳點取得失敗", {}, {"跳點取得失敗"}, 500, MB_OK,
+         {7}, nullptr},
+        {"tick sizes failed without a text", 0, Step::kJumpPointsFailed, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
+        {"login failed with a text", 0, Step::kTradeLoginFailed, "登入失敗", {}, {"登入失敗"}, 0, MB_OK, {7}, nullptr},
+        {"login failed without a text", 0, Step::kTradeLoginFailed, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
+        {"login succeeded", 0, Step::kTradeLoginOk, std::nullopt, {}, {}, 0, 0, {1}, nullptr},
+        {"1530 answered OK", WM_TP_EXIT_CONFIRM, {}, std::nullopt, {IDOK}, {"確認是否要離開程式"}, 0, MB_OKCANCEL, {7},
          nullptr},
-        {"1526 answered OK", WM_TP_LOGIN_ERROR_BOX, "帳號或密碼錯誤", {IDOK}, {"帳號或密碼錯誤"}, 300, MB_OK, {},
+        {"1530 answered cancel", WM_TP_EXIT_CONFIRM, {}, std::nullopt, {IDCANCEL}, {"確認是否要離開程式"}, 0,
+         MB_OKCANCEL, {}, nullptr},
+        {"1526 answered OK", WM_TP_LOGIN_ERROR_BOX, {}, "帳號或密碼錯誤", {IDOK}, {"帳號或密碼錯誤"}, 300, MB_OK, {},
          "tp.login.failed.response"},
-        {"1526 closed", WM_TP_LOGIN_ERROR_BOX, "帳號或密碼錯誤", {IDCANCEL}, {"帳號或密碼錯誤"}, 300, MB_OK, {}, nullptr},
+        {"1526 closed", WM_TP_LOGIN_ERROR_BOX, {}, "帳號或密碼錯誤", {IDCANCEL}, {"帳號或密碼錯誤"}, 300, MB_OK, {},
+         nullptr},
     };
     for (const MessageCase& c : cases) {
         boxes_.asked.clear();
         boxes_.answers = c.answers;
         endCodes_.clear();
         recorder_->names.clear();
-        // 1526 carries its text in lParam, every other message in wParam.
-        const bool textInLParam = c.message == WM_TP_LOGIN_ERROR_BOX;
-        WPARAM text = HeapText(c.text);
-        EXPECT_EQ(Send(c.message, textInLParam ? 0 : text, textInLParam ? static_cast<LPARAM>(text) : 0), 1) << c.name;
+        if (c.step) {
+            dialog_->OnLoginChainDone(LoginChainOutcome{*c.step, c.text ? CString::FromUtf8(*c.text) : CString()});
+            Pump();
+        } else {
+            // 1526 carries its text in lParam, every other message in wParam.
+            const bool textInLParam = c.message == WM_TP_LOGIN_ERROR_BOX;
+            WPARAM text = HeapText(c.text);
+            EXPECT_EQ(Send(c.message, textInLParam ? 0 : text, textInLParam ? static_cast<LPARAM>(text) : 0), 1)
+                << c.name;
+        }
 
         ASSERT_EQ(boxes_.asked.size(), c.boxes.size()) << c.name;
         for (size_t i = 0; i < c.boxes.size(); ++i) {
@@ -152,7 +160,6 @@ TEST_F(TradeLoginDlgTest, AFirstLoginIsStoredAndBroadcastAndStartsNoWorker) {
     EXPECT_EQ(checkconnect::ReadCheckFlag(checkconnect::GetCheckConnect().trade_ok), 1);
     EXPECT_TRUE(Broadcast("tp.login.first"));
     RunWorkers(5);
-    EXPECT_TRUE(posted_.empty());
     EXPECT_TRUE(endCodes_.empty());
 }
 
@@ -166,11 +173,9 @@ TEST_F(TradeLoginDlgTest, ALoginStartsTheLoginChainWhichAnswersTheWindowOnce) {
     EXPECT_FALSE(Broadcast("tp.login.first"));
 
     RunWorkers(20);
-    ASSERT_EQ(posted_.size(), 1u);
-    const UINT answer = posted_[0].first;
-    EXPECT_TRUE(answer == WM_SHELL_JUMPPOINT_FAILED || answer == WM_SHELL_TRADE_LOGIN_FAILED ||
-                answer == WM_SHELL_TRADE_LOGIN_OK)
-        << answer;
+    // Exactly one outcome: on to the main window, or a failure that ends the program.
+    ASSERT_EQ(endCodes_.size(), 1u);
+    EXPECT_TRUE(endCodes_[0] == IDOK || endCodes_[0] == IDNO) << endCodes_[0];
 }
 
 // ---- The trade server and the announcements -----------------------------------------------------------
@@ -194,7 +199,8 @@ TEST_F(TradeLoginDlgTest, AnOpenedAnnouncementOfKindTwoIsMarkedRead) {
     EXPECT_EQ(Send(WM_TP_ANNOUNCEMENT_OPENED, HeapText("42"), static_cast<LPARAM>(HeapText("2"))), 1);
     GetAnnouncementValue(read, u"ReadIDList");
     EXPECT_EQ(read, u",42");
-    // Both started the member-token worker, which answers the window once each.
+    // Both started the member-token worker; without the message channel no token comes, so no details
+    // open.
     RunWorkers(5);
     platform::WaitForTimersIdle(0, std::chrono::seconds(30));
     Pump();
