@@ -178,11 +178,16 @@ bool ZRNSocketManager::WaitForReply(uint32_t requestId, SZRNReply& reply) {
     // Filing a reply wakes its caller at once; the time-out is the polls' whole span on the process
     // clock. The time-out is fixed before the wake-up subscription, and the subscription outlives the
     // lock (unsubscribing waits for a running wake-up, which takes the reply lock).
+    // Each caller waits on a signal of its own, so that a reply wakes only the caller it is for.
     platform::ClockTimeout limit(kReplyPolls * kReplyPollInterval);
-    platform::ScopedClockWakeup wakeup(replyMutex_, replyFiled_);
+    std::condition_variable filed;
+    platform::ScopedClockWakeup wakeup(replyMutex_, filed);
     {
         std::unique_lock<std::mutex> lock(replyMutex_);
-        if (platform::WaitFor(replyFiled_, lock, limit, [&] { return replies_.count(requestId) > 0; })) {
+        waiters_[requestId] = &filed;
+        bool found = platform::WaitFor(filed, lock, limit, [&] { return replies_.count(requestId) > 0; });
+        waiters_.erase(requestId);
+        if (found) {
             auto it = replies_.find(requestId);
             reply = std::move(it->second);
             replies_.erase(it);
@@ -416,12 +421,12 @@ void ZRNSocketManager::AnswerQueue(bool close) {
 }
 
 void ZRNSocketManager::FileReply(SZRNReply reply) {
-    {
-        std::lock_guard<std::mutex> lock(replyMutex_);
-        if (abandoned_.erase(reply.requestId) > 0) return;
-        replies_[reply.requestId] = std::move(reply);
-    }
-    replyFiled_.notify_all();
+    std::lock_guard<std::mutex> lock(replyMutex_);
+    if (abandoned_.erase(reply.requestId) > 0) return;
+    // Notified under the lock: the waiter's signal lives only while it is registered.
+    auto waiter = waiters_.find(reply.requestId);
+    replies_[reply.requestId] = std::move(reply);
+    if (waiter != waiters_.end()) waiter->second->notify_one();
 }
 
 std::chrono::milliseconds ZRNSocketManager::NextPause() const {

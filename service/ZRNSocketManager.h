@@ -175,8 +175,9 @@ private:
     bool queueClosed_ = false;
 
     mutable std::mutex replyMutex_;
-    std::condition_variable replyFiled_;
     std::map<uint32_t, SZRNReply> replies_;
+    // The signal of each caller waiting for its reply, by request id.
+    std::map<uint32_t, std::condition_variable*> waiters_;
     // Requests whose callers gave up: their replies are dropped when they come.
     std::set<uint32_t> abandoned_;
 

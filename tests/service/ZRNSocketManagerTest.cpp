@@ -94,6 +94,11 @@ public:
         }
         return Done(testsync::kBound);
     }
+    // Moves the fake clock past the caller's whole wait; true once it has returned.
+    bool WaitOut(FakeClockScope& clock) {
+        clock.Advance(ZRNSocketManager::kReplyPolls * ZRNSocketManager::kReplyPollInterval);
+        return Done(testsync::kBound);
+    }
     bool Done(std::chrono::milliseconds bound) { return done_.Wait(bound); }
     bool result() const { return result_; }
     const SZRNReply& reply() const { return reply_; }
@@ -205,8 +210,7 @@ TEST_F(DisconnectedChannelTest, ARequestGivesUpAfterAHundredPolls) {
     {
         Caller caller(101, 1, u"{}");
         ASSERT_TRUE(caller.WaitUntilPolling());
-        clock_.Advance(ZRNSocketManager::kReplyPolls * ZRNSocketManager::kReplyPollInterval);
-        ASSERT_TRUE(caller.Done(testsync::kBound));
+        ASSERT_TRUE(caller.WaitOut(clock_));
         EXPECT_FALSE(caller.result());
         EXPECT_EQ(caller.reply().status, 1);
         EXPECT_EQ(caller.reply().requestId, 1u);
@@ -412,8 +416,7 @@ TEST_F(ConnectedChannelTest, ARequestWhoseCallerGaveUpIsNeverSent) {
     {
         Caller caller(102, 1, u"{\"portfolio\":\"2330\"}");
         ASSERT_TRUE(caller.WaitUntilPolling());
-        clock_.Advance(ZRNSocketManager::kReplyPolls * ZRNSocketManager::kReplyPollInterval);
-        ASSERT_TRUE(caller.Done(testsync::kBound));
+        ASSERT_TRUE(caller.WaitOut(clock_));
         EXPECT_FALSE(caller.result());
         EXPECT_EQ(caller.reply().status, 1);
     }
