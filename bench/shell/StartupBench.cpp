@@ -223,7 +223,7 @@ int RunHello(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--hello") == 0) return RunHello(argc, argv);
     g_self = fs::canonical("/proc/self/exe").string();
-    // A window that goes while it is looked at is no error of the measurement.
+    // A window that goes while its picture is taken is no error of the measurement.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -16,10 +16,22 @@ struct MappedWindow {
 };
 
 // The viewable children of the root window owned by `pid` and wider than `minWidth` and taller than
-// `minHeight` pixels (the pointer's small helper windows are no windows of the program's road).
+// `minHeight` pixels (the pointer's small helper windows are no windows of the program's road). A
+// window that goes while it is looked at is passed over: the X errors that causes are ignored for the
+// look's duration instead of ending the process.
 inline std::vector<MappedWindow> MappedWindowsOf(Display* display, long pid, int minWidth, int minHeight) {
     std::vector<MappedWindow> found;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    XSync(display, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    struct RestoreHandler {
+        Display* display;
+        XErrorHandler previous;
+        ~RestoreHandler() {
+            XSync(display, False);
+            XSetErrorHandler(previous);
+        }
+    } restore{display, previous};
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
