@@ -29,6 +29,8 @@ struct Process::State {
 
 namespace {
 
+constexpr int kPassedDescriptor = 3;
+
 int StatusToExitCode(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -83,7 +85,7 @@ Process::Process(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 Process::~Process() = default;
 
-std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv, int* error) {
+std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv, int* error, int passedDescriptor) {
     auto fail = [error](int err) -> std::unique_ptr<Process> {
         if (error) *error = err;
         return nullptr;
@@ -99,8 +101,14 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv, in
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    // No descriptor of the program (sockets, lock files, log files) reaches the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // No descriptor of the program (sockets, lock files, log files) reaches the child, except the one
+    // it is given on purpose.
+    if (passedDescriptor >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, passedDescriptor, kPassedDescriptor);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kPassedDescriptor + 1);
+    } else {
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);

@@ -20,10 +20,12 @@ namespace platform {
 class Process {
 public:
     // Starts `argv[0]` (a path, never searched for in PATH) with `argv` as its arguments and the
-    // program's environment. The child keeps the standard streams and no other descriptor, and starts
-    // with default signal handling. Null with `*error` set to the errno when it cannot start (a
-    // missing or non-executable file included).
-    static std::unique_ptr<Process> Spawn(const std::vector<std::string>& argv, int* error = nullptr);
+    // program's environment. The child keeps the standard streams and no other descriptor (except
+    // `passedDescriptor`, when given, which it finds as its descriptor 3), and starts with default
+    // signal handling. Null with `*error` set to the errno when it cannot start (a missing or
+    // non-executable file included).
+    static std::unique_ptr<Process> Spawn(const std::vector<std::string>& argv, int* error = nullptr,
+                                          int passedDescriptor = -1);
 
     ~Process();
     Process(const Process&) = delete;

@@ -1,0 +1,41 @@
+// Writes the minidump of a crashed process from outside it (the crash handler process): attaches to
+// every thread with ptrace, reads registers and memory, detaches, and writes header and directory,
+// system information (Linux on x86-64), the thread list with each thread's registers and stack memory,
+// the module list with each ELF module's path, base, size and GNU build id, the exception stream (the
+// signal as the exception code, its si_code as the flags, the fault address), the memory list, and the
+// Linux maps, status and command-line streams.
+//
+// The dump holds the stacks and the memory that stack words and registers point into (a window around
+// each pointer into writable memory), not the whole heap; and 256 bytes around the crashing
+// instruction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/CrashCapture.h"
+
+namespace platform {
+
+// A module's write flags as the module filter sees them.
+constexpr uint32_t kModuleWriteModule = 0x0001;
+constexpr uint32_t kModuleReferencedByMemory = 0x0010;
+
+struct MinidumpOptions {
+    // Called for every ELF module of the process with its path and write flags (kModuleWriteModule,
+    // plus kModuleReferencedByMemory when a register or a stack word of some thread points into it);
+    // the module is written when kModuleWriteModule is still set afterwards. None: every module.
+    std::function<void(const std::string& path, uint32_t& writeFlags)> moduleFilter;
+    // Stack bytes kept per thread, from its stack pointer (less the red zone) upwards.
+    size_t maxStackBytes = 256 * 1024;
+    // Upper bound of the memory kept for what stack words point into.
+    size_t maxIndirectBytes = 4 * 1024 * 1024;
+};
+
+// Writes the dump of `crash` (a process this process may trace) to the open file `fd`. False, with
+// the reason in `*error`, when the threads cannot be attached or the file cannot be written; the
+// threads are detached in every case.
+bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& options, std::string* error);
+
+}  // namespace platform
