@@ -164,11 +164,11 @@ TEST(CrashCaptureTest, AFaultIsDumpedWithEveryThreadTheModulesAndTheException) {
     }
 
     // A debugger opens it and walks the crashing thread's stack into the faulting function.
-    if (access("/usr/bin/lldb", X_OK) == 0) {
-        std::string out = RunCommand("timeout 120 lldb --batch -c '" + folder / "fault.dmp" + "' -o 'thread list' -o 'bt' 2>&1");
-        EXPECT_NE(out.find("CrashCaptureChildFault"), std::string::npos) << out;
-        EXPECT_NE(out.find("SIGSEGV"), std::string::npos) << out;
-    }
+    // (scripts/install-deps installs lldb.)
+    ASSERT_EQ(access("/usr/bin/lldb", X_OK), 0) << "lldb is not installed";
+    std::string out = RunCommand("timeout 120 lldb --batch -c '" + folder / "fault.dmp" + "' -o 'thread list' -o 'bt' 2>&1");
+    EXPECT_NE(out.find("CrashCaptureChildFault"), std::string::npos) << out;
+    EXPECT_NE(out.find("stop reason = signal SIGSEGV"), std::string::npos) << out;
 }
 
 TEST(CrashCaptureTest, AbortIsReportedAndOnlyOneOfTwoCrashes) {
