@@ -44,6 +44,7 @@ std::string UsageText() {
            "                      (default none)\n"
            "  --reply-flag N      the body flag of answers: 3 encrypted, 0 plain, other values as given\n"
            "  --program-folder DIR  point the settings of the program folder DIR at this service\n"
+           "  --fail-uploads N    refuse the first N crash-dump uploads (default 0)\n"
            "  --help              this text\n";
 }
 
@@ -67,6 +68,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments, Op
                 return CommandLineResult::kError;
             }
             *port = number;
+        } else if (name == "--fail-uploads") {
+            if (!ParseInt(value, 0, 1000000, &number)) {
+                *error = "not a count: " + value;
+                return CommandLineResult::kError;
+            }
+            options.failedUploads = number;
         } else if (name == "--program-folder") {
             options.programFolder = value;
         } else if (name == "--probe-port") {

@@ -230,7 +230,7 @@ bool Server::Start(std::string* error) {
         https.bindAddress = impl.options.bindAddress;
         https.port = static_cast<uint16_t>(impl.options.httpsPort);
         impl.https = std::make_unique<HttpsServer>(https);
-        InstallServiceEndpoints(*impl.https, impl.options.fixtureFolder, impl.options.log);
+        InstallServiceEndpoints(*impl.https, impl.options.fixtureFolder, impl.options.log, impl.options.failedUploads);
         if (!impl.https->Start(error)) {
             Stop();
             return false;

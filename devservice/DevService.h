@@ -70,6 +70,8 @@ struct Options {
     // The HTTPS listener's port (API paths, file downloads, crash reports; HttpsEndpoints.h): 0 takes a
     // free port, -1 switches it off.
     int httpsPort = 0;
+    // The first this many crash-dump uploads are refused ({"code":"0001"}).
+    int failedUploads = 0;
     // The probe ports of the connection check, one listener each; by default one echo on a free port.
     std::vector<ProbeListenerOptions> probes{ProbeListenerOptions{}};
     // The server certificate (PEM, chain allowed) and its private key, for the TLS listeners.

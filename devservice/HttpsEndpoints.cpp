@@ -1,6 +1,11 @@
 #include "devservice/HttpsEndpoints.h"
 
+#include <atomic>
+#include <memory>
 #include <string_view>
+
+#include "devservice/HttpForms.h"
+#include "foundation/Md5.h"
 
 namespace devservice {
 
@@ -27,7 +32,7 @@ const ApiPath kApiPaths[] = {
 }  // namespace
 
 void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFolder,
-                             const std::function<void(const std::string&)>& log) {
+                             const std::function<void(const std::string&)>& log, int failedUploads) {
     for (const ApiPath& api : kApiPaths) {
         std::function<void(const HttpRequestRecord&)> observe;
         if (log && std::string_view(api.path) == kUseTimeLogPath) {
@@ -36,13 +41,56 @@ void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFold
         server.AddFixturePath(api.path, std::string("https/") + api.fixture, std::move(observe));
     }
     server.ServeFiles(kCdnPrefix, fixtureFolder + "/cdn");
-    for (const char* path : {"/exception", "/feedback", "/upload"}) {
-        server.AddPath(path, [](const HttpRequestRecord&) {
+    InstallCrashReportEndpoints(server, log, failedUploads);
+}
+
+void InstallCrashReportEndpoints(HttpsServer& server, const std::function<void(const std::string&)>& log,
+                                 int failedUploads) {
+    auto say = [log](const std::string& line) {
+        if (log) log(line);
+    };
+    auto accepted = [] {
+        HttpReply reply;
+        reply.body = R"({"code":"0000","message":"OK"})";
+        return reply;
+    };
+    // The exception form carries no personal data: it is logged as received (its values encoded).
+    server.AddPath("/exception", [say, accepted](const HttpRequestRecord& request) {
+        say("crash report /exception: " + request.body);
+        return accepted();
+    });
+    // The feedback carries the user's name, phone number and e-mail address: only its MD5 and the
+    // names of its fields are logged.
+    server.AddPath("/feedback", [say, accepted](const HttpRequestRecord& request) {
+        std::string md5, names;
+        for (const auto& [name, value] : ParseUrlEncodedForm(request.body)) {
+            if (name == "MD5") md5 = value;
+            names += (names.empty() ? "" : ",") + name;
+        }
+        say("crash report /feedback: MD5=" + md5 + " fields " + names);
+        return accepted();
+    });
+    auto refused = std::make_shared<std::atomic<int>>(failedUploads);
+    server.AddPath("/upload", [say, accepted, refused](const HttpRequestRecord& request) {
+        std::string md5, file;
+        size_t size = 0;
+        for (const MultipartPart& part : ParseMultipartForm(request.Header("Content-Type"), request.body)) {
+            if (part.name == "MD5") md5 = part.data;
+            if (part.name == "uploadfile") {
+                file = part.fileName;
+                size = part.data.size();
+                file += " " + std::to_string(size) + " bytes, MD5 of the file " + Md5HexString(part.data);
+            }
+        }
+        if (refused->fetch_sub(1) > 0) {
+            say("crash report /upload refused: MD5=" + md5 + " file " + file);
             HttpReply reply;
-            reply.body = R"({"code":"0000","message":"OK"})";
+            reply.body = R"({"code":"0001","message":"upload refused"})";
             return reply;
-        });
-    }
+        }
+        say("crash report /upload: MD5=" + md5 + " file " + file);
+        return accepted();
+    });
 }
 
 }  // namespace devservice

@@ -3,7 +3,9 @@
 //     HttpsEndpoints.cpp; adding a path is one line there and one fixture file);
 //   - "/cdn/<path>": the files below "<fixtures>/cdn", for the update and product-tree downloads;
 //   - the crash reporter's "/exception" and "/feedback" (form posts) and "/upload" (multipart dump
-//     upload), answered {"code":"0000","message":"OK"}; what they received is in the request records.
+//     upload), answered {"code":"0000","message":"OK"} (the first `failedUploads` uploads are refused
+//     with {"code":"0001"}); what they received is in the request records and, in short, in the log
+//     (never the name, phone or e-mail of a feedback).
 #pragma once
 
 #include <functional>
@@ -18,6 +20,9 @@ constexpr char kCdnPrefix[] = "/cdn";
 // `log` (may be empty) receives one line per usage-time report, "usage time: <body>", the service's
 // record of what the program reported.
 void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFolder,
-                             const std::function<void(const std::string&)>& log = {});
+                             const std::function<void(const std::string&)>& log = {}, int failedUploads = 0);
+// The three crash-report paths alone.
+void InstallCrashReportEndpoints(HttpsServer& server, const std::function<void(const std::string&)>& log,
+                                 int failedUploads);
 
 }  // namespace devservice

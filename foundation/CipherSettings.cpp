@@ -1,5 +1,6 @@
 #include "foundation/CipherSettings.h"
 
+#include <tuple>
 #include <vector>
 
 #include "foundation/SettingsCache.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr char kDefaultTableKey[] = "qelvor1987061411";
 constexpr char kDefaultTableIv[] = "7315946282957164";
+constexpr char kDefaultDumpListKey[] = "Qv7sPl2nX9crAshR3port5DmpL1stK8y";
+constexpr char kDefaultDumpListIv[] = "Dm9L1st4IvQv2026";
 constexpr char kDefaultSecretKey[] = "b7d29e04f1c83a5560e7d41b92fc08a3d5e61f7b0c49a28e3f75b6d10c8e9a47";
 
 constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
@@ -24,10 +27,13 @@ CipherSettings LoadCipherSettings(std::vector<CString>& problems) {
     auto reject = [&problems](const char16_t* key) {
         problems.push_back(CString(u"[Cipher]") + key + u" 格式不符，使用預設值");
     };
-    for (auto [key, target] : {std::pair{u"TableKey", &settings.tableKey}, std::pair{u"TableIV", &settings.tableIv}}) {
+    for (auto [key, target, size] : {std::tuple{u"TableKey", &settings.tableKey, size_t{16}},
+                                      std::tuple{u"TableIV", &settings.tableIv, size_t{16}},
+                                      std::tuple{u"DumpListKey", &settings.dumpListKey, size_t{32}},
+                                      std::tuple{u"DumpListIV", &settings.dumpListIv, size_t{16}}}) {
         if (auto value = read(key)) {
             std::string bytes = WideToUtf8(*value);
-            if (bytes.size() == 16) {
+            if (bytes.size() == size) {
                 *target = bytes;
             } else {
                 reject(key);
@@ -61,6 +67,8 @@ CipherSettings DefaultCipherSettings() {
     CipherSettings settings;
     settings.tableKey = kDefaultTableKey;
     settings.tableIv = kDefaultTableIv;
+    settings.dumpListKey = kDefaultDumpListKey;
+    settings.dumpListIv = kDefaultDumpListIv;
     ParseHexKey(kDefaultSecretKey, settings.secretKey);
     return settings;
 }

@@ -5,6 +5,8 @@
 //   TableKey   16 characters, the AES-128 key of the encrypted settings tables
 //   TableIV    16 characters, their IV
 //   SecretKey  64 hexadecimal digits, the AES-256 key of the secrets kept in ini files
+//   DumpListKey  32 characters, the AES-256 key of the crash reporter's dump list
+//   DumpListIV   16 characters, its IV
 //
 // A value of the wrong form is reported in the log and the default is used instead.
 #pragma once
@@ -19,6 +21,8 @@ struct CipherSettings {
     std::string tableKey;
     std::string tableIv;
     std::array<uint8_t, 32> secretKey{};
+    std::string dumpListKey;
+    std::string dumpListIv;
 };
 
 // The built-in values.

@@ -25,6 +25,7 @@
 #include "service/ZRN.h"
 #include "shell/AppControls.h"
 #include "shell/CloseDlg.h"
+#include "shell/CrashReporter.h"
 #include "shell/DisplayScale.h"
 #include "shell/DuiHandlerLicense.h"
 #include "shell/DuiHandlerPatch.h"
@@ -93,8 +94,9 @@ CQVApp::~CQVApp() = default;
 BOOL CQVApp::InitInstance() {
     const CString folder = platform::GetProgramFolder();
     // 1 to 4: sockets, common controls and the framework need no set-up here; the crash reporter's
-    // filter comes with the crash reporter.
+    // handler starts and catches fatal signals from now on.
     SetDllDirectory(folder + u"\\SYS\\DLL\\");
+    StartCrashHandler();
 
     // 5: the OLE registration switches end start-up at once; nothing is registered.
     OleSwitch ole = FindOleSwitch(m_arguments);
@@ -148,6 +150,7 @@ BOOL CQVApp::InitInstance() {
             StopWorkerThread(m_pDumpCheckThread, 0);
             return;
         }
+        UpdateCrashReportInfo();
         StartStartupUsageTime();
         RunMainWindow();
     };
@@ -343,8 +346,40 @@ BOOL CQVApp::StartNewProcess() {
     return platform::RestartProgram() ? TRUE : FALSE;
 }
 
+void CQVApp::StartCrashHandler() {
+    if (!InstallCrashFilter()) WriteLog(u"[Startup]The crash handler could not be started; crashes are not reported.", 'E');
+}
+
+namespace {
+
+// The identity record of the crash reporter, all in UTF-8 (the version texts are kept in the ANSI
+// code page).
+std::array<std::string, 7> CrashIdentity(const SystemInfoRecord& record) {
+    auto utf8 = [](const std::string& ansi) { return WideToUtf8(AnsiToWide(ansi)); };
+    return {record.osText,
+            record.processorName,
+            record.memorySize,
+            record.screenSize,
+            utf8(record.programVersion),
+            utf8(record.quoteModuleVersion),
+            utf8(record.tradeModuleVersion)};
+}
+
+}  // namespace
+
 void CQVApp::StartDumpCheckThread() {
-    WriteLog(u"[Startup]The crash reporter is not part of this program yet; no crash report is uploaded.", 'W');
+    CrashReportInfo info = CollectCrashReportInfo(CrashIdentity(m_systemInfo));
+    SendCrashReportInfo(info);
+    auto thread = std::make_unique<platform::WorkerThread>();
+    if (!thread->Start([info](const platform::WorkerContext& context) { ::DumpCheckThread(info, &context); },
+                       "qv-dump-check")) {
+        return;
+    }
+    m_pDumpCheckThread = std::move(thread);
+}
+
+void CQVApp::UpdateCrashReportInfo() {
+    SendCrashReportInfo(CollectCrashReportInfo(CrashIdentity(m_systemInfo)));
 }
 
 void CQVApp::StartStartupUsageTime() {

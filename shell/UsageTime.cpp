@@ -13,6 +13,8 @@ constexpr UINT kUsageTimerPeriod = 60000;
 constexpr UINT kRetryTimerPeriod = 10000;
 // The retry timer stops itself at its fourth call, so a series resends at most three times.
 constexpr int kRetryStopCount = 4;
+// The time format of an end of use that a crash recorded.
+constexpr char kCrashTimeFormat[] = "%Y-%m-%d-%H:%M:%S";
 
 // The timer ids live in the shell's timer record, where the shutdown work kills them.
 std::atomic<UINT>& UsageTimer() { return GetShellTimerIds().usageTime; }
@@ -117,10 +119,14 @@ void SaveUsageTime() {
 }
 
 void CrashEndTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-    CString nowText = NowText("%Y-%m-%d-%H:%M:%S");
+    CString nowText = NowText(kCrashTimeFormat);
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     if (!loginTime.IsEmpty() && TCPUseTimeLog(loginTime, nowText, CString())) return;
     SetUseTimeValue(nowText, kUseTimeEndTimeKey);
+}
+
+void KeepCrashEndTime() {
+    SetUseTimeValue(NowText(kCrashTimeFormat), kUseTimeEndTimeKey);
 }
 
 void StartUsageTimeTimer() {

@@ -24,6 +24,9 @@ void UsageTimeRetryProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw
 void SaveUsageTime();
 // After a crash: the same with the crash path's time format and the direct message.
 void CrashEndTimeProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+// After a crash, in the crash handler (which has none of the crashed process's service state to send
+// with): keeps the end of use, in the crash path's time format, for the report at the next start.
+void KeepCrashEndTime();
 
 // Starts the periodic 60-second timer (the main window's first build); a running one is kept.
 void StartUsageTimeTimer();

@@ -5,15 +5,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "foundation/Log.h"
+#include "platform/CrashCapture.h"
 #include "platform/Fonts.h"
 #include "platform/Identity.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Windowing.h"
+#include "shell/CrashHandlerProcess.h"
 #include "shell/QVApp.h"
 
 QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
@@ -26,6 +29,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
+    // The program's own crash handler, started by the program at start-up.
+    if (argc == 3 && std::strcmp(argv[1], platform::kCrashHandlerSwitch) == 0) {
+        return RunCrashHandlerProcess(platform::ParseCrashHandlerDescriptor(argv[2]));
+    }
     // What the layer refuses goes to the application log (queued until the log runs).
     platform::SetSystemLogHook([](char level, const CString& text) {
         foundation::QueueLogLine(text, static_cast<char16_t>(level));

@@ -44,11 +44,16 @@ void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId) {
 // for a restart, as a real module does after an update of its own, on the first second tick of the
 // running main window. The variable leaves the environment here, so the restarted process, which
 // inherits it, never asks again.
+// With QV_TEST_CRASH=1 the module crashes, in QvTestCrashInMainWindow, on that tick instead, so that
+// the crash reporter's road can be taken end to end.
 void QVDlg_Init(CWnd* mainWnd) {
     ModuleState().mainWnd = mainWnd;
     const char* restart = std::getenv("QV_TEST_REQUEST_RESTART");
     if (restart && std::strcmp(restart, "1") == 0) ModuleState().restartPending = true;
     if (restart) unsetenv("QV_TEST_REQUEST_RESTART");
+    const char* crash = std::getenv("QV_TEST_CRASH");
+    if (crash && std::strcmp(crash, "1") == 0) ModuleState().crashPending = true;
+    if (crash) unsetenv("QV_TEST_CRASH");
     constexpr UINT kStartupWorkEnded = WM_USER + 170;  // 1194: "EndPatchNode" to the notes
     if (mainWnd && mainWnd->GetSafeHwnd()) mainWnd->PostMessage(kStartupWorkEnded, 0, 0);
 }
@@ -63,10 +68,22 @@ CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
 
 int QVDlg_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
+// The test hook's crash: a write through a null pointer (the sanitizer's own null check is off here,
+// so the fault is the real one that the crash reporter catches).
+extern "C" __attribute__((noinline, visibility("default"), no_sanitize("undefined"))) void QvTestCrashInMainWindow() {
+    static volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
 void QVDlg_OnTimer(UINT id) {
     constexpr UINT kSecondTick = 1148;              // the main window's "WM_TIMER_SEC"
     constexpr UINT kRequestRestart = WM_USER + 280;  // 1304: restart the program
     CWnd* mainWnd = ModuleState().mainWnd;
+    if (id == kSecondTick && ModuleState().crashPending && mainWnd && mainWnd->GetSafeHwnd()) {
+        ModuleState().crashPending = false;
+        WriteLog(u"test hook: the quote module crashes", 'W');
+        QvTestCrashInMainWindow();
+    }
     if (id != kSecondTick || !ModuleState().restartPending || !mainWnd || !mainWnd->GetSafeHwnd()) return;
     ModuleState().restartPending = false;
     WriteLog(u"test hook: the quote module asks for a restart", 'W');

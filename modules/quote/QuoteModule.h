@@ -18,6 +18,8 @@ struct QuoteModuleState {
     qvsystem::_systemInfo systemInfo;
     // Test hook: a restart is still to be asked for (QV_TEST_REQUEST_RESTART=1 at the first Init).
     bool restartPending = false;
+    // Test hook: a crash is still to come (QV_TEST_CRASH=1 at the first Init).
+    bool crashPending = false;
 };
 
 // The module's one state, alive while the module is loaded.

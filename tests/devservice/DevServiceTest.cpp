@@ -23,7 +23,8 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     ASSERT_EQ(devservice::ParseCommandLine({"--fixtures", "/tmp/f", "--zrn-port", "7001", "--zrn-tls-port", "-1",
                                             "--https-port", "7002", "--tolm-port", "7003", "--tolm-tls-port", "-1",
                                             "--cert", "a.crt", "--key", "a.key", "--misbehave", "close-mid-header",
-                                            "--reply-flag", "0", "--bind", "127.0.0.2", "--program-folder", "/tmp/p"},
+                                            "--reply-flag", "0", "--bind", "127.0.0.2", "--program-folder", "/tmp/p",
+                                            "--fail-uploads", "1"},
                                            options, &error),
               CommandLineResult::kRun)
         << error;
@@ -39,6 +40,7 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     EXPECT_EQ(options.misbehaviour, Misbehaviour::kCloseMidHeader);
     EXPECT_EQ(options.replyFlag, 0);
     EXPECT_EQ(options.bindAddress, "127.0.0.2");
+    EXPECT_EQ(options.failedUploads, 1);
 
     Options untouched;
     EXPECT_EQ(devservice::ParseCommandLine({}, untouched, &error), CommandLineResult::kRun);
@@ -80,6 +82,7 @@ TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
         {"--zrn-port"},          {"--zrn-port", "65536"}, {"--zrn-port", "-2"},        {"--zrn-port", "12x"},
         {"--reply-flag", "256"}, {"--misbehave", "rude"}, {"--unknown", "1"},          {"stray"},
         {"--https-port", "x"},   {"--tolm-port", "70000"}, {"--probe-port", "x"},       {"--probe", "loud"},
+        {"--fail-uploads", "-1"},
     };
     for (const auto& arguments : bad) {
         Options options;

@@ -47,14 +47,19 @@ TEST_F(CipherSettingsTest, WithoutTheSettingTheBuiltInValuesHold) {
     EXPECT_EQ(settings.tableKey, "qelvor1987061411");
     EXPECT_EQ(settings.tableIv, "7315946282957164");
     EXPECT_EQ(ToHex(settings.secretKey.data(), 32), "b7d29e04f1c83a5560e7d41b92fc08a3d5e61f7b0c49a28e3f75b6d10c8e9a47");
+    EXPECT_EQ(settings.dumpListKey, "Qv7sPl2nX9crAshR3port5DmpL1stK8y");
+    EXPECT_EQ(settings.dumpListIv, "Dm9L1st4IvQv2026");
     EXPECT_EQ(EncryptString(u"abc"), u"esKpp/77vYaYPGMJnnp4cg==");
 }
 
 TEST_F(CipherSettingsTest, TheSettingsFileReplacesThem) {
     folder_.Write("SYS/SET/SystemSetting.ini",
                   "[UPDATE]\r\nUpdateBefore=0\r\n[Cipher]\r\nTableKey=0123456789abcdef\r\nTableIV = fedcba9876543210\r\n"
-                  "SecretKey=" + std::string(64, 'A') + "\r\n");
+                  "SecretKey=" + std::string(64, 'A') + "\r\nDumpListKey=" + std::string(32, 'k') +
+                  "\r\nDumpListIV=" + std::string(16, 'v') + "\r\n");
     foundation::CipherSettings settings = foundation::GetCipherSettings();
+    EXPECT_EQ(settings.dumpListKey, std::string(32, 'k'));
+    EXPECT_EQ(settings.dumpListIv, std::string(16, 'v'));
     EXPECT_EQ(settings.tableKey, "0123456789abcdef");
     EXPECT_EQ(settings.tableIv, "fedcba9876543210");
     EXPECT_EQ(settings.secretKey[0], 0xAA);
@@ -65,15 +70,18 @@ TEST_F(CipherSettingsTest, TheSettingsFileReplacesThem) {
 
 TEST_F(CipherSettingsTest, AValueOfTheWrongFormIsReportedAndKeepsItsDefault) {
     folder_.Write("SYS/SET/SystemSetting.ini",
-                  "[Cipher]\r\nTableKey=short\r\nTableIV=fedcba9876543210\r\nSecretKey=not hex\r\n");
+                  "[Cipher]\r\nTableKey=short\r\nTableIV=fedcba9876543210\r\nSecretKey=not hex\r\n"
+                  "DumpListKey=" + std::string(16, 'k') + "\r\n");
     foundation::CipherSettings settings = foundation::GetCipherSettings();
     EXPECT_EQ(settings.tableKey, "qelvor1987061411");
     EXPECT_EQ(settings.tableIv, "fedcba9876543210");
     EXPECT_EQ(settings.secretKey, foundation::DefaultCipherSettings().secretKey);
     std::vector<std::string> lines = CipherLogLines();
-    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(settings.dumpListKey, foundation::DefaultCipherSettings().dumpListKey);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("= E = [Cipher]TableKey 格式不符"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("[Cipher]SecretKey"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("[Cipher]DumpListKey"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("[Cipher]SecretKey"), std::string::npos) << lines[2];
 }
 
 using CipherSettingsDeathTest = CipherSettingsTest;

@@ -45,6 +45,8 @@ public:
         ShellTestRecord("login dialog");
         return FALSE;
     }
+    // The test program is no crash handler.
+    void StartCrashHandler() override {}
     void StartDumpCheckThread() override { ShellTestRecord("dump-check thread"); }
     BOOL StartNewProcess() override {
         ShellTestRecord("new process");

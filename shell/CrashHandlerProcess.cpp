@@ -1,0 +1,91 @@
+#include "shell/CrashHandlerProcess.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiSystem.h"
+#include "foundation/SingletonManager.h"
+#include "platform/MinidumpWriter.h"
+#include "platform/Paths.h"
+#include "platform/Time.h"
+#include "platform/Windowing.h"
+#include "shell/DuiHandlerCrashFeedback.h"
+#include "shell/UsageTime.h"
+
+namespace {
+
+constexpr char16_t kMainSkin[] = u".\\SYS\\SET\\QV.ui";
+constexpr char16_t kFeedbackDialog[] = u"win_crash_feedback";
+
+void Say(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunCrashHandlerProcess(int fd) {
+    platform::CrashHandlerChannel channel(fd);
+    platform::CrashEvent crash;
+    if (!channel.WaitForCrash(crash)) return 0;
+    CrashReportInfo info;
+    CrashReportInfo::Parse(channel.LastContext(), info);
+    CrashFilter(crash, info, channel);
+    return 0;
+}
+
+int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info, platform::CrashHandlerChannel& channel) {
+    Say("\nCrash callback function...\n");
+    KeepCrashEndTime();
+    const DumpPaths paths = GetDumpPaths(info.serviceBase);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const CString name = DumpFileName(now);
+    const std::string path = platform::ResolvePath(paths.folder + u"\\" + name);
+
+    // A dump holds whatever the process had in memory: only its owner may read it.
+    int out = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    std::string error = out < 0 ? "the file exists or cannot be made" : "";
+    platform::MinidumpOptions options;
+    options.moduleFilter = &DumpModuleCallback;
+    bool written = out >= 0 && platform::WriteMinidump(out, crash, options, &error);
+    if (out >= 0 && close(out) != 0) written = false;
+    // The threads are detached: the crashed process may end now.
+    channel.Release();
+    if (!written) {
+        if (out >= 0) unlink(path.c_str());
+        Say("crash dump " + name.ToUtf8() + " not written: " + error + "\n");
+        return 1;
+    }
+
+    CrashReportResult report;
+    if (!ReportCrashDump(paths, name, DumpDate(now), info, report)) return 1;
+    ShowCrashFeedback(info, report, paths.baseUrl);
+    return 1;
+}
+
+INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& report, const std::string& baseUrl) {
+    // The handler's own display connection, made only now that there is something to show.
+    if (!platform::InitWindowing(platform::WindowBackendKind::Gtk)) {
+        Say("crash feedback: no display\n");
+        return 0;
+    }
+    CSingletonManager::Instance()->Init();
+    new DuiSystem(nullptr, nullptr, 0, kMainSkin, 1116, 102, CString());
+    INT_PTR result = 0;
+    if (CDlgBase* dialog = DuiSystem::CreateDuiDialog(kFeedbackDialog, nullptr, CString(), TRUE, 0, TRUE)) {
+        auto* handler = new CDuiHandlerCrashFeedback(dialog, info.identity, CString::FromUtf8(kCrashProductCode),
+                                                     CString::FromUtf8(report.md5),
+                                                     CString::FromUtf8(report.exceptionBody), baseUrl);
+        DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+        result = dialog->DoModal();
+        DuiSystem::Instance()->RemoveDuiDialog(dialog);
+        DuiSystem::Instance()->RemoveDuiHandler(handler);
+    }
+    DuiSystem::Release();
+    platform::ShutdownWindowing();
+    return result;
+}

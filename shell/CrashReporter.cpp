@@ -1,0 +1,572 @@
+#include "shell/CrashReporter.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/Aes256.h"
+#include "foundation/CipherSettings.h"
+#include "foundation/Md5.h"
+#include "platform/AtomicFile.h"
+#include "platform/CrashCapture.h"
+#include "platform/Files.h"
+#include "platform/Minidump.h"
+#include "platform/MinidumpWriter.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Thread.h"
+#include "platform/Time.h"
+#include "service/ZRN.h"
+
+namespace {
+
+constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
+constexpr char kBuiltInBase[] = "https://crashreport.invalid";
+constexpr size_t kMaxDumps = 30;
+constexpr int64_t kKeptDays = 3;
+
+// Diagnostics go to the standard output, whole lines at once.
+void Say(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// A member name of the list is a dump's file name: a plain name, never a path.
+bool IsPlainDumpName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string NativeOf(const CString& path) { return platform::ResolvePath(path); }
+
+CString DumpFilePath(const DumpPaths& paths, const std::string& name) {
+    return paths.folder + u"\\" + CString::FromUtf8(name);
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void CipherKey(uint8_t key[32], uint8_t iv[16]) {
+    foundation::CipherSettings settings = foundation::GetCipherSettings();
+    std::memset(key, 0, 32);
+    std::memset(iv, 0, 16);
+    std::memcpy(key, settings.dumpListKey.data(), std::min<size_t>(32, settings.dumpListKey.size()));
+    std::memcpy(iv, settings.dumpListIv.data(), std::min<size_t>(16, settings.dumpListIv.size()));
+}
+
+}  // namespace
+
+// ---- The report info ------------------------------------------------------------------------------
+
+std::string CrashReportInfo::Serialize() const {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("identity");
+    writer.StartArray();
+    for (const std::string& text : identity) writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
+    writer.EndArray();
+    writer.Key("loginid");
+    writer.String(loginId.c_str(), static_cast<rapidjson::SizeType>(loginId.size()));
+    writer.Key("mac");
+    writer.String(mac.c_str(), static_cast<rapidjson::SizeType>(mac.size()));
+    writer.Key("ex");
+    writer.String(serviceBase.c_str(), static_cast<rapidjson::SizeType>(serviceBase.size()));
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool CrashReportInfo::Parse(std::string_view text, CrashReportInfo& info) {
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    if (doc.HasParseError() || !doc.IsObject()) return false;
+    CrashReportInfo parsed;
+    auto identity = doc.FindMember("identity");
+    if (identity != doc.MemberEnd() && identity->value.IsArray()) {
+        for (rapidjson::SizeType i = 0; i < identity->value.Size() && i < parsed.identity.size(); ++i) {
+            const auto& v = identity->value[i];
+            if (v.IsString()) parsed.identity[i].assign(v.GetString(), v.GetStringLength());
+        }
+    }
+    for (auto [key, target] : {std::pair{"loginid", &parsed.loginId}, std::pair{"mac", &parsed.mac},
+                               std::pair{"ex", &parsed.serviceBase}}) {
+        auto member = doc.FindMember(key);
+        if (member != doc.MemberEnd() && member->value.IsString()) {
+            target->assign(member->value.GetString(), member->value.GetStringLength());
+        }
+    }
+    info = std::move(parsed);
+    return true;
+}
+
+CrashReportInfo CollectCrashReportInfo(const std::array<std::string, 7>& identity) {
+    CrashReportInfo info;
+    info.identity = identity;
+    ZRN::ReadServiceRecords([&info](const ZRN::ConstServiceRecords& records) {
+        info.loginId = records.info.login_id.ToUtf8();
+        info.mac = records.info.mac_text.ToUtf8();
+        if (!records.info.ex_list.empty()) info.serviceBase = records.info.ex_list.front().ToUtf8();
+    });
+    return info;
+}
+
+bool InstallCrashFilter() {
+    std::string program = platform::ResolvePath(platform::GetProgramPath());
+    if (program.empty()) return false;
+    return platform::StartCrashCapture({program});
+}
+
+void SendCrashReportInfo(const CrashReportInfo& info) { platform::SendCrashContext(info.Serialize()); }
+
+// ---- Paths ----------------------------------------------------------------------------------------
+
+std::string DefaultCrashReportBase() { return kBuiltInBase; }
+
+DumpPaths GetDumpPaths(const std::string& serviceBase) {
+    DumpPaths paths;
+    paths.folder = platform::GetProgramFolder() + u"\\SYS\\DMP";
+    CreateDirectory(paths.folder);
+    paths.list = paths.folder + u"\\dmp.list";
+    if (!serviceBase.empty()) {
+        paths.baseUrl = serviceBase;
+    } else if (auto setting = platform::ReadProfileValue(kSettingsFile, u"CrashReport", u"BaseUrl");
+               setting && !setting->empty()) {
+        paths.baseUrl = WideToUtf8(*setting);
+    } else {
+        paths.baseUrl = kBuiltInBase;
+    }
+    return paths;
+}
+
+CString DumpFileName(const SYSTEMTIME& local) {
+    CString name;
+    name.Format(u"%S_%02d%02d%02d.dmp", DumpDate(local), local.wHour, local.wMinute, local.wSecond);
+    return name;
+}
+
+std::string DumpDate(const SYSTEMTIME& local) {
+    char date[16];
+    std::snprintf(date, sizeof(date), "%04d%02d%02d", local.wYear, local.wMonth, local.wDay);
+    return date;
+}
+
+// ---- The dump list ----------------------------------------------------------------------------------
+
+void Md5OfFile(const void* data, size_t length, CString& out) {
+    CMd5 md5;
+    md5.Update(data, length);
+    md5.Finalize();
+    out = CString::FromUtf8(md5.HexDigest());
+}
+
+size_t EncryptDumpList(const std::string& text, std::string& out) {
+    std::string plain = text;
+    plain.push_back('\0');
+    if (plain.size() % 16) plain.append(16 - plain.size() % 16, '\0');
+    uint8_t key[32], iv[16];
+    CipherKey(key, iv);
+    SAes256Context context;
+    Aes256Init(&context, key);
+    out.assign(plain.size(), '\0');
+    if (!Aes256CbcEncrypt(&context, reinterpret_cast<const uint8_t*>(plain.data()), iv,
+                          reinterpret_cast<uint8_t*>(out.data()), static_cast<int32_t>(plain.size() / 16))) {
+        out.clear();
+        return 0;
+    }
+    return out.size();
+}
+
+bool DecryptDumpList(const std::string& data, std::string& out) {
+    out.clear();
+    if (data.empty() || data.size() % 16) return false;
+    uint8_t key[32], iv[16];
+    CipherKey(key, iv);
+    SAes256Context context;
+    Aes256Init(&context, key);
+    std::string plain(data.size(), '\0');
+    if (!Aes256CbcDecrypt(&context, reinterpret_cast<const uint8_t*>(data.data()), iv,
+                          reinterpret_cast<uint8_t*>(plain.data()), static_cast<int32_t>(data.size() / 16))) {
+        return false;
+    }
+    out.assign(plain.c_str());
+    return true;
+}
+
+struct CDumpList::Impl {
+    rapidjson::Document doc;
+    Impl() { doc.SetObject(); }
+};
+
+CDumpList::CDumpList() : impl_(std::make_unique<Impl>()) {}
+CDumpList::~CDumpList() = default;
+
+void CDumpList::Clear() { impl_->doc.SetObject(); }
+
+bool CDumpList::Load(const std::string& fileBytes) {
+    Clear();
+    std::string text;
+    if (!DecryptDumpList(fileBytes, text)) return false;
+    rapidjson::Document parsed;
+    parsed.Parse(text.c_str(), text.size());
+    if (parsed.HasParseError() || !parsed.IsObject()) return false;
+    impl_->doc.Swap(parsed);
+    return true;
+}
+
+std::string CDumpList::Json() const {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    impl_->doc.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void CDumpList::AddDumpEntry(const SUploadFormInfo& form, const std::string& date, const std::string& name,
+                             const std::string& loginId) {
+    rapidjson::Document& doc = impl_->doc;
+    auto& alloc = doc.GetAllocator();
+    Remove(name);
+    rapidjson::Value entry(rapidjson::kObjectType);
+    auto text = [&alloc](const std::string& s) { return rapidjson::Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), alloc); };
+    entry.AddMember("state", false, alloc);
+    entry.AddMember("date", text(date), alloc);
+    entry.AddMember("code", text(form.md5), alloc);
+    entry.AddMember("loginid", text(loginId), alloc);
+    entry.AddMember("os", text(form.os), alloc);
+    entry.AddMember("mac", text(form.mac), alloc);
+    entry.AddMember("qv", text(form.version1), alloc);
+    entry.AddMember("quote", text(form.version2), alloc);
+    entry.AddMember("ordrix", text(form.version3), alloc);
+    doc.AddMember(text(name), entry, alloc);
+}
+
+bool CDumpList::SetDumpState(const std::string& name) {
+    auto member = impl_->doc.FindMember(rapidjson::StringRef(name.c_str(), name.size()));
+    if (member == impl_->doc.MemberEnd() || !member->value.IsObject()) return false;
+    auto state = member->value.FindMember("state");
+    if (state == member->value.MemberEnd()) return false;
+    state->value.SetBool(true);
+    return true;
+}
+
+bool CDumpList::Remove(const std::string& name) {
+    // Erased, not removed: the other members keep their order.
+    auto member = impl_->doc.FindMember(rapidjson::StringRef(name.c_str(), name.size()));
+    if (member == impl_->doc.MemberEnd()) return false;
+    impl_->doc.EraseMember(member);
+    return true;
+}
+
+std::vector<std::string> CDumpList::Names() const {
+    std::vector<std::string> names;
+    for (const auto& member : impl_->doc.GetObject()) {
+        names.emplace_back(member.name.GetString(), member.name.GetStringLength());
+    }
+    return names;
+}
+
+bool CDumpList::Has(const std::string& name) const {
+    return impl_->doc.HasMember(rapidjson::StringRef(name.c_str(), name.size()));
+}
+
+bool CDumpList::GetText(const std::string& name, const char* key, std::string& out) const {
+    auto member = impl_->doc.FindMember(rapidjson::StringRef(name.c_str(), name.size()));
+    if (member == impl_->doc.MemberEnd() || !member->value.IsObject()) return false;
+    auto value = member->value.FindMember(key);
+    if (value == member->value.MemberEnd() || !value->value.IsString()) return false;
+    out.assign(value->value.GetString(), value->value.GetStringLength());
+    return true;
+}
+
+bool CDumpList::GetState(const std::string& name, bool& out) const {
+    auto member = impl_->doc.FindMember(rapidjson::StringRef(name.c_str(), name.size()));
+    if (member == impl_->doc.MemberEnd() || !member->value.IsObject()) return false;
+    auto value = member->value.FindMember("state");
+    if (value == member->value.MemberEnd() || !value->value.IsBool()) return false;
+    out = value->value.GetBool();
+    return true;
+}
+
+bool WriteDumpList(const CString& listPath, const CDumpList& list) {
+    std::string encrypted;
+    if (EncryptDumpList(list.Json(), encrypted) == 0) return false;
+    return platform::ReplaceFileAtomically(NativeOf(listPath), encrypted);
+}
+
+void ReadDumpList(const CString& listPath, CDumpList& list) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(NativeOf(listPath), bytes)) {
+        list.Clear();
+        return;
+    }
+    list.Load(bytes);
+}
+
+bool UpdateDumpList(const CString& listPath, const std::function<bool(CDumpList&)>& change) {
+    platform::FileWriteLock lock(NativeOf(listPath));
+    if (!lock.Locked()) return false;
+    CDumpList list;
+    ReadDumpList(listPath, list);
+    if (!change(list)) return true;
+    return WriteDumpList(listPath, list);
+}
+
+void RemoveDump(const DumpPaths& paths, CDumpList& list, const std::string& name) {
+    list.Remove(name);
+    if (IsPlainDumpName(name)) DeleteFile(DumpFilePath(paths, name));
+}
+
+int64_t LocalDayNumber(int year, int month, int day) {
+    // Days from civil (proleptic Gregorian), 1970-01-01 being day 0.
+    const int64_t y = year - (month <= 2 ? 1 : 0);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int64_t DayNumberOfDate(const std::string& yyyymmdd) {
+    if (yyyymmdd.size() != 8 || !std::all_of(yyyymmdd.begin(), yyyymmdd.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return -1;
+    }
+    int year = std::stoi(yyyymmdd.substr(0, 4));
+    int month = std::stoi(yyyymmdd.substr(4, 2));
+    int day = std::stoi(yyyymmdd.substr(6, 2));
+    if (month < 1 || month > 12 || day < 1 || day > 31) return -1;
+    return LocalDayNumber(year, month, day);
+}
+
+int64_t TodayDayNumber() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return LocalDayNumber(now.wYear, now.wMonth, now.wDay);
+}
+
+bool CompareDumpTime(const WIN32_FIND_DATA& a, const WIN32_FIND_DATA& b) {
+    return CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) < 0;
+}
+
+bool PruneDumps(const DumpPaths& paths, CDumpList& list, int64_t cutoffDay) {
+    std::vector<WIN32_FIND_DATA> kept;
+    bool deleted = false;
+    WIN32_FIND_DATA found;
+    HANDLE find = FindFirstFile(paths.folder + u"\\*.dmp", &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            const int64_t seconds = platform::UnixNanosFromFileTime(found.ftLastWriteTime) / 1000000000LL;
+            const std::tm local = platform::LocalTime(seconds);
+            if (LocalDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) < cutoffDay) {
+                const std::string name = CString(found.cFileName).ToUtf8();
+                Say("Delete dmp: " + name + "\n");
+                RemoveDump(paths, list, name);
+                deleted = true;
+            } else {
+                kept.push_back(found);
+            }
+        } while (FindNextFile(find, &found));
+        FindClose(find);
+    }
+    if (kept.size() > kMaxDumps) {
+        std::stable_sort(kept.begin(), kept.end(), CompareDumpTime);
+        for (size_t i = 0; i < kept.size() - kMaxDumps; ++i) {
+            const std::string name = CString(kept[i].cFileName).ToUtf8();
+            Say("Delete dmp: " + name + "\n");
+            RemoveDump(paths, list, name);
+            deleted = true;
+        }
+    }
+    return deleted;
+}
+
+// ---- Reports ---------------------------------------------------------------------------------------
+
+bool GetExceptionText(const std::string& dumpBytes, CString& out) {
+    out.Empty();
+    uint32_t code = 0;
+    if (!platform::minidump::ReadExceptionCode(dumpBytes.data(), dumpBytes.size(), &code)) return false;
+    out.Format(u"ErrorCode: 0x%x", code);
+    // The C library's description of the signal stands in for the system's message table.
+    const char* description = code < 1024 ? sigdescr_np(static_cast<int>(code)) : nullptr;
+    if (description) out += u"\n" + CString::FromUtf8(description);
+    return true;
+}
+
+std::string FormEncode(std::string_view value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char c : value) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+void PostExceptionReport(const CrashReportInfo& info, const std::string& reportText, const std::string& md5,
+                         const std::string& baseUrl, std::string& body) {
+    body = std::string("id=") + kCrashProductCode + "&pl=PC&pn=" + FormEncode(info.identity[4]) +
+           "&vc=" + FormEncode(info.identity[5]) + "&vn=" + FormEncode(info.identity[6]) + "&pm=" + FormEncode(md5) +
+           "&os=" + FormEncode(info.identity[0]) + "&st=" + FormEncode(reportText) + "&im=" + FormEncode(info.mac) +
+           "&dev=PC";
+    Say("crash report post exception: " + body + "\n");
+    std::string reply;
+    CString error;
+    CMyCurl::PostForm(baseUrl + "/exception", CString::FromUtf8(body), reply, error);
+    Say("\ncrash report exception response: " + reply + "\n");
+}
+
+int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl) {
+    std::string reply;
+    CString error;
+    if (CMyCurl::UploadFile(baseUrl + "/upload", form, reply, error) != CMyCurl::kOk) {
+        Say("crash report upload error: " + error.ToUtf8() + "\n");
+        return 1;
+    }
+    Say("crash report upload Ack: " + reply + "\n");
+    rapidjson::Document doc;
+    doc.Parse(reply.c_str(), reply.size());
+    if (doc.HasParseError()) {
+        Say("document.Parse() failed!!!\n");
+        return 1;
+    }
+    if (!doc.IsObject()) return 1;
+    auto code = doc.FindMember("code");
+    if (code == doc.MemberEnd() || !code->value.IsString()) return 1;
+    return std::string(code->value.GetString(), code->value.GetStringLength()) == "0000" ? 0 : 1;
+}
+
+SUploadFormInfo MakeUploadForm(const CrashReportInfo& info, const std::string& md5, const std::string& path,
+                               const std::string& reportText) {
+    SUploadFormInfo form;
+    form.md5 = md5;
+    form.filePath = path;
+    form.productId = kCrashProductCode;
+    form.mac = info.mac;
+    form.reportText = reportText;
+    form.os = info.identity[0];
+    form.unused7 = info.identity[1];
+    form.unused8 = info.identity[2];
+    form.unused9 = info.identity[3];
+    form.version1 = info.identity[4];
+    form.version2 = info.identity[5];
+    form.version3 = info.identity[6];
+    return form;
+}
+
+std::string MakeReportText(const std::string& loginId, const CString& exceptionText) {
+    return "LoginID: " + loginId + "\n\n" + exceptionText.ToUtf8();
+}
+
+bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std::string& date,
+                     const CrashReportInfo& info, CrashReportResult& result) {
+    const std::string name = dumpName.ToUtf8();
+    const std::string path = NativeOf(DumpFilePath(paths, name));
+    Say(path + "\n");
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) return false;
+    CString exceptionText;
+    GetExceptionText(bytes, exceptionText);
+    const std::string reportText = MakeReportText(info.loginId, exceptionText);
+    CString md5;
+    Md5OfFile(bytes.data(), bytes.size(), md5);
+    result.md5 = md5.ToUtf8();
+    Say("MD5: " + result.md5 + "\n");
+    const SUploadFormInfo form = MakeUploadForm(info, result.md5, path, reportText);
+    // The entry goes to the list before anything is sent, so a report cut short is resent next start.
+    UpdateDumpList(paths.list, [&](CDumpList& list) {
+        list.AddDumpEntry(form, date, name, info.loginId);
+        return true;
+    });
+    PostExceptionReport(info, reportText, result.md5, paths.baseUrl, result.exceptionBody);
+    if (UploadDump(form, paths.baseUrl) == 0) {
+        result.uploaded = true;
+        UpdateDumpList(paths.list, [&](CDumpList& list) { return list.SetDumpState(name); });
+    }
+    return true;
+}
+
+void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext* context) {
+    auto stopped = [context] { return context && context->StopRequested(); };
+    Say("Start Check DmpList...\n");
+    const int64_t cutoff = TodayDayNumber() - kKeptDays;
+    const DumpPaths paths = GetDumpPaths(info.serviceBase);
+    CDumpList snapshot;
+    ReadDumpList(paths.list, snapshot);
+
+    std::vector<std::string> removed, uploaded;
+    for (const std::string& name : snapshot.Names()) {
+        bool state = false;
+        std::string date;
+        if (!IsPlainDumpName(name) || !snapshot.GetState(name, state) || !snapshot.GetText(name, "date", date)) {
+            removed.push_back(name);
+            continue;
+        }
+        if (!state) {
+            std::string code, loginId, os, mac, qv, quote, ordrix;
+            if (!snapshot.GetText(name, "code", code) || !snapshot.GetText(name, "loginid", loginId) ||
+                !snapshot.GetText(name, "os", os) || !snapshot.GetText(name, "mac", mac) ||
+                !snapshot.GetText(name, "qv", qv) || !snapshot.GetText(name, "quote", quote) ||
+                !snapshot.GetText(name, "ordrix", ordrix)) {
+                removed.push_back(name);
+                continue;
+            }
+            const std::string path = NativeOf(DumpFilePath(paths, name));
+            std::string bytes;
+            if (!platform::ReadFileBytes(path, bytes)) {
+                removed.push_back(name);
+                continue;
+            }
+            CString md5, exceptionText;
+            Md5OfFile(bytes.data(), bytes.size(), md5);
+            if (EqualsIgnoringCase(md5.ToUtf8(), code) && GetExceptionText(bytes, exceptionText)) {
+                if (stopped()) return;
+                SUploadFormInfo form;
+                form.md5 = code;
+                form.filePath = path;
+                form.productId = kCrashProductCode;
+                form.mac = mac;
+                form.reportText = MakeReportText(loginId, exceptionText);
+                form.os = os;
+                form.version1 = qv;
+                form.version2 = quote;
+                form.version3 = ordrix;
+                Say("Send: " + code + " \n      " + path + "\n");
+                if (UploadDump(form, paths.baseUrl) == 0) uploaded.push_back(name);
+            }
+        }
+        const int64_t day = DayNumberOfDate(date);
+        if (day >= 0 && day < cutoff) removed.push_back(name);
+    }
+    if (stopped()) return;
+    // The list is read again under its lock: a crash handler may have added a dump meanwhile.
+    UpdateDumpList(paths.list, [&](CDumpList& list) {
+        bool changed = false;
+        for (const std::string& name : uploaded) changed |= list.SetDumpState(name);
+        for (const std::string& name : removed) changed |= list.Remove(name);
+        changed |= PruneDumps(paths, list, cutoff);
+        return changed;
+    });
+    Say("\nEnd Send CrashDump...\n");
+    Say("End Check DmpList...\n");
+}
+
+void DumpModuleCallback(const std::string& path, uint32_t& writeFlags) {
+    if (writeFlags & platform::kModuleReferencedByMemory) return;
+    Say("Excluding module: " + path + " \n");
+    writeFlags &= ~platform::kModuleWriteModule;
+}

@@ -1,0 +1,196 @@
+// The crash reporter: dumps of crashes in "SYS\DMP" under the program folder, recorded in the encrypted
+// dump list "dmp.list", reported to the crash-report service (a form post to "/exception" and a
+// multipart upload of the dump to "/upload"), resent at the next start while their upload has not
+// succeeded, and cleared out after three days or beyond 30 dumps.
+//
+// A crash is caught out of process (platform/CrashCapture.h): the program starts its crash handler at
+// start-up (InstallCrashFilter) and keeps it told what a report carries (SendCrashReportInfo); the
+// handler writes the dump and runs the report (CrashHandlerProcess.h). At start-up the program checks
+// the list on a worker thread (DumpCheckThread). Both processes change the list only under its file
+// lock, re-reading it first and replacing it whole (temporary file and rename), so their writes never
+// interleave and neither loses the other's entries.
+//
+// Diagnostics go to the standard output. They name dumps, never their contents, and never what the user
+// typed into the feedback dialog's name, phone and e-mail fields.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Types.h"
+#include "service/MyCurl.h"
+
+struct WIN32_FIND_DATA;
+
+namespace platform {
+class WorkerContext;
+struct CrashEvent;
+}  // namespace platform
+
+// The product code every report carries.
+inline constexpr char kCrashProductCode[] = "PLNX";
+
+// What a report carries besides the dump, all UTF-8: the program's identity record (the OS text; three
+// texts carried but never sent: processor, memory, screen; the three version texts of the program, the
+// quote module and the trading module), the logged-in user's login id, the MAC text, and the first
+// entry of the service information's crash-report list ("ex"), empty when it has none.
+struct CrashReportInfo {
+    std::array<std::string, 7> identity;
+    std::string loginId;
+    std::string mac;
+    std::string serviceBase;
+
+    // The compact JSON text that travels to the crash handler, and back.
+    std::string Serialize() const;
+    static bool Parse(std::string_view text, CrashReportInfo& info);
+};
+
+// The report info of this process now: `identity` with the login id, MAC text and "ex" list of the
+// service information.
+CrashReportInfo CollectCrashReportInfo(const std::array<std::string, 7>& identity);
+
+// ---- Start-up ------------------------------------------------------------------------------------
+
+// Starts the crash handler (this program's executable with the handler switch) and catches fatal
+// signals. False when it cannot be started; the program then runs without crash reports.
+bool InstallCrashFilter();
+// Tells the crash handler what a report of a crash from now on carries.
+void SendCrashReportInfo(const CrashReportInfo& info);
+
+// ---- Paths ----------------------------------------------------------------------------------------
+
+struct DumpPaths {
+    CString folder;       // "%s\SYS\DMP" of the program folder, created when missing
+    CString list;         // "%s\dmp.list" in it
+    std::string baseUrl;  // the crash-report service's base address
+};
+
+// The paths, recomputed at every use. `serviceBase`: the "ex" entry of the service information; when
+// empty, [CrashReport] "BaseUrl" of "SYS\SET\SystemSetting.ini", else the built-in base.
+DumpPaths GetDumpPaths(const std::string& serviceBase);
+// The built-in base address of the crash-report service.
+std::string DefaultCrashReportBase();
+
+// "<yyyymmdd>_<hhmmss>.dmp" and "<yyyymmdd>" of a local time.
+CString DumpFileName(const SYSTEMTIME& local);
+std::string DumpDate(const SYSTEMTIME& local);
+
+// ---- The dump list ----------------------------------------------------------------------------------
+
+// MD5 of the bytes as 32 lower-case hex digits.
+void Md5OfFile(const void* data, size_t length, CString& out);
+
+// The list's cipher: AES-256-CBC with the key and IV of the cipher settings; the plain text is the
+// JSON text with its terminating zero, filled with zeros to a multiple of 16. Decryption refuses data
+// whose size is not a multiple of 16 (or is empty) and gives the text up to the first zero.
+size_t EncryptDumpList(const std::string& text, std::string& out);
+bool DecryptDumpList(const std::string& data, std::string& out);
+
+// The decrypted list: one member per dump, named by its file name, with "state", "date", "code",
+// "loginid", "os", "mac", "qv", "quote" and "ordrix". Members it does not know are kept as they are.
+class CDumpList {
+public:
+    CDumpList();
+    ~CDumpList();
+    CDumpList(const CDumpList&) = delete;
+    CDumpList& operator=(const CDumpList&) = delete;
+
+    // Decrypts and parses the file's bytes; anything that is no such list leaves it empty (false).
+    bool Load(const std::string& fileBytes);
+    void Clear();
+    // The compact JSON text.
+    std::string Json() const;
+
+    // Adds (or replaces) the member `name` with "state" false.
+    void AddDumpEntry(const SUploadFormInfo& form, const std::string& date, const std::string& name,
+                      const std::string& loginId);
+    // "state" of the member becomes true when the member and its "state" exist.
+    bool SetDumpState(const std::string& name);
+    // Removes the member; false when there was none.
+    bool Remove(const std::string& name);
+
+    // The member names, in the list's order.
+    std::vector<std::string> Names() const;
+    bool Has(const std::string& name) const;
+    // A text value of a member (false when the member or key is missing or is no text).
+    bool GetText(const std::string& name, const char* key, std::string& out) const;
+    // Its "state" (false when missing or no boolean).
+    bool GetState(const std::string& name, bool& out) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Encrypts and writes the list over "dmp.list" (temporary file and rename). The caller holds the
+// list's lock (UpdateDumpList does). False when it cannot be written.
+bool WriteDumpList(const CString& listPath, const CDumpList& list);
+// Reads the list (an unreadable or damaged file gives an empty list).
+void ReadDumpList(const CString& listPath, CDumpList& list);
+// Under the list's lock: reads the list, lets `change` change it, and writes it back when `change`
+// returns true. False when the lock cannot be taken or the write fails.
+bool UpdateDumpList(const CString& listPath, const std::function<bool(CDumpList&)>& change);
+
+// Removes the member and deletes the file "%s\%s" (dump folder, name).
+void RemoveDump(const DumpPaths& paths, CDumpList& list, const std::string& name);
+
+// The local day number (days since 1970-01-01) of a date, and of a "yyyymmdd" text (-1 when it is
+// no such date).
+int64_t LocalDayNumber(int year, int month, int day);
+int64_t DayNumberOfDate(const std::string& yyyymmdd);
+// Today's local day number.
+int64_t TodayDayNumber();
+
+// The sort order of dump files: true when a's last write is earlier than b's.
+bool CompareDumpTime(const WIN32_FIND_DATA& a, const WIN32_FIND_DATA& b);
+// Deletes every dump file whose last write was before `cutoffDay`, then the oldest beyond 30, each
+// with RemoveDump ("Delete dmp: %s"). True when any was deleted.
+bool PruneDumps(const DumpPaths& paths, CDumpList& list, int64_t cutoffDay);
+
+// ---- Reports ---------------------------------------------------------------------------------------
+
+// "ErrorCode: 0x%x" with the dump's exception code (the signal), followed on the next line by the
+// signal's description when it has one. False when the dump has no exception stream.
+bool GetExceptionText(const std::string& dumpBytes, CString& out);
+
+// A value as the form content type carries it: every byte but letters, digits and "-._~"
+// percent-encoded, so that no "&" or "=" of a value can add or change a field.
+std::string FormEncode(std::string_view value);
+
+// The exception form post to base + "/exception"; `body` receives the form text that was posted.
+void PostExceptionReport(const CrashReportInfo& info, const std::string& reportText, const std::string& md5,
+                         const std::string& baseUrl, std::string& body);
+// The multipart upload to base + "/upload"; 0 when the service answered {"code":"0000"}.
+int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl);
+
+// The form of a dump: MD5, path, product code, MAC, report text, OS, three empty texts, versions.
+SUploadFormInfo MakeUploadForm(const CrashReportInfo& info, const std::string& md5, const std::string& path,
+                               const std::string& reportText);
+// "LoginID: %s\n\n%s".
+std::string MakeReportText(const std::string& loginId, const CString& exceptionText);
+
+// The result of reporting a written dump.
+struct CrashReportResult {
+    std::string md5;
+    std::string exceptionBody;  // the exception form that was posted
+    bool uploaded = false;
+};
+
+// The steps after the dump is written: reads it, words its exception, records it in the list, posts
+// the exception form, uploads it and records the upload. False when the dump cannot be read.
+bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std::string& date,
+                     const CrashReportInfo& info, CrashReportResult& result);
+
+// The start-up check: resends the dumps whose upload failed and clears out old ones. `context`, when
+// given, is the worker's: a stop request ends the check before its next upload and before it writes.
+void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext* context = nullptr);
+
+// The module filter of the dump: modules that no stack word or register points into are left out
+// ("Excluding module: %s").
+void DumpModuleCallback(const std::string& path, uint32_t& writeFlags);

@@ -1,0 +1,131 @@
+#include "shell/DuiHandlerCrashFeedback.h"
+
+#include <cstdio>
+
+#include "dui/core/ControlBase.h"
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/Time.h"
+#include "service/MyCurl.h"
+#include "shell/CrashReporter.h"
+
+namespace {
+
+constexpr char16_t kSend[] = u"crash.feedback.button.send";
+constexpr char16_t kCancel[] = u"crash.feedback.button.cancel";
+constexpr char16_t kFeedback[] = u"crash.feedback.edit.feedback";
+constexpr char16_t kWordCount[] = u"crash.feedback.edit.wordcount";
+constexpr char16_t kName[] = u"crash.feedback.edit.name";
+constexpr char16_t kPhone[] = u"crash.feedback.edit.phone";
+constexpr char16_t kMail[] = u"crash.feedback.edit.mail";
+
+constexpr char16_t kApology[] =
+    u"親愛的用戶您好，青岑股市執行時發生錯誤，對此造成您的不便深感抱歉\n。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，協助我們解決\n此問題並改善。";
+
+// What stands in the printed form for the user's name, phone number and e-mail address.
+constexpr char kWithheld[] = "(withheld)";
+
+void Say(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+CControlBaseFont* AsText(CControlBase* control) { return dynamic_cast<CControlBaseFont*>(control); }
+
+std::string BuildForm(const std::string& md5, const std::string& feedback, const std::string& name,
+                      const std::string& phone, const std::string& mail, const std::string& exceptionBody) {
+    return "MD5=" + md5 + "&feedback=" + feedback + "&username=" + name + "&phoneNo=" + phone + "&email=" + mail +
+           "&" + exceptionBody;
+}
+
+}  // namespace
+
+CDuiHandlerCrashFeedback::CDuiHandlerCrashFeedback(CDlgBase* dialog, const std::array<std::string, 7>& identity,
+                                                   const CString& productCode, const CString& md5,
+                                                   const CString& exceptionBody, const std::string& baseUrl)
+    : m_pDlg(dialog), m_identity(identity), m_strProductCode(productCode), m_strMd5(md5),
+      m_strExceptionBody(exceptionBody), m_baseUrl(baseUrl) {}
+
+CDuiHandlerCrashFeedback::~CDuiHandlerCrashFeedback() {
+    m_pDlg = nullptr;
+}
+
+void CDuiHandlerCrashFeedback::OnInit() {
+    if (!m_pDlg) return;
+    m_pSend = m_pDlg->GetControl(CString(kSend));
+    m_pCancel = m_pDlg->GetControl(CString(kCancel));
+    m_pFeedback = m_pDlg->GetControl(CString(kFeedback));
+    m_pWordCount = m_pDlg->GetControl(CString(kWordCount));
+    m_pName = m_pDlg->GetControl(CString(kName));
+    m_pPhone = m_pDlg->GetControl(CString(kPhone));
+    m_pMail = m_pDlg->GetControl(CString(kMail));
+
+    if (CControlBaseFont* title = AsText(m_pDlg->GetControl(CString(u"crash.feedback.edit.tex1")))) {
+        title->SetTitleAndRedraw(kApology);
+    }
+    if (CControlBaseFont* when = AsText(m_pDlg->GetControl(CString(u"crash.feedback.edit.tex2")))) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        CString text;
+        text.Format(u"問題發生時間：%04d/%02d/%02d %02d:%02d:%02d\n問題發生描述：", now.wYear, now.wMonth, now.wDay,
+                    now.wHour, now.wMinute, now.wSecond);
+        when->SetTitleAndRedraw(text);
+    }
+    if (m_pFeedback) m_pFeedback->SetAttribute(u"tabstop", u"0", FALSE);
+}
+
+CString CDuiHandlerCrashFeedback::TextOf(CControlBase* control) const {
+    CControlBaseFont* text = AsText(control);
+    return text ? text->GetTitle() : CString();
+}
+
+LRESULT CDuiHandlerCrashFeedback::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    if (uMsg != 7) {
+        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
+                            u"CDuiHandlerCrashFeedback", uID, strName, uMsg, static_cast<long long>(wParam),
+                            static_cast<long long>(lParam));
+    }
+    if (strName == kSend && uMsg == DUI_MSG_BUTTON_DOWN) {
+        SendFeedback();
+        return 1;
+    }
+    if (strName == kCancel && uMsg == DUI_MSG_BUTTON_DOWN) {
+        if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+        return 1;
+    }
+    if (strName == kFeedback && uMsg == DUI_MSG_KEY_UP) {
+        if (CControlBaseFont* count = AsText(m_pWordCount)) {
+            CString text;
+            text.Format(u"(%d/300)", TextOf(m_pFeedback).GetLength());
+            count->SetTitleAndRedraw(text);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+std::string CDuiHandlerCrashFeedback::FeedbackForm(const CString& md5, const CString& feedback, const CString& name,
+                                                   const CString& phone, const CString& mail,
+                                                   const CString& exceptionBody) {
+    return BuildForm(FormEncode(md5.ToUtf8()), FormEncode(feedback.ToUtf8()), FormEncode(name.ToUtf8()),
+                     FormEncode(phone.ToUtf8()), FormEncode(mail.ToUtf8()), exceptionBody.ToUtf8());
+}
+
+void CDuiHandlerCrashFeedback::SendFeedback() {
+    const CString feedback = TextOf(m_pFeedback);
+    if (!feedback.IsEmpty()) {
+        const std::string form = FeedbackForm(m_strMd5, feedback, TextOf(m_pName), TextOf(m_pPhone), TextOf(m_pMail),
+                                              m_strExceptionBody);
+        Say("crash report post feedback: " +
+            BuildForm(FormEncode(m_strMd5.ToUtf8()), FormEncode(feedback.ToUtf8()), kWithheld, kWithheld, kWithheld,
+                      m_strExceptionBody.ToUtf8()) +
+            "\n");
+        std::string reply;
+        CString error;
+        CMyCurl::PostForm(m_baseUrl + "/feedback", CString::FromUtf8(form), reply, error);
+        Say("\ncrash report feedback response: " + reply + "\n");
+    }
+    if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+}

@@ -1,0 +1,52 @@
+// CDuiHandlerCrashFeedback: the crash feedback dialog "win_crash_feedback" that the crash handler shows
+// once a crash has been reported. It apologises, shows when the problem happened, lets the user
+// describe it (with a live count against 300 characters) and leave a name, phone number and e-mail
+// address, and posts that to the crash-report service's "/feedback" with the crash's identification.
+// What the user types into the name, phone and e-mail fields is never written to the standard output
+// or a log.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "dui/core/DuiHandler.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+class CDlgBase;
+class CControlBase;
+
+class CDuiHandlerCrashFeedback : public CDuiHandler {
+public:
+    // `identity`: the program's seven identity texts; `exceptionBody`: the exception form that was
+    // posted; `baseUrl`: the crash-report service's base address.
+    CDuiHandlerCrashFeedback(CDlgBase* dialog, const std::array<std::string, 7>& identity, const CString& productCode,
+                             const CString& md5, const CString& exceptionBody, const std::string& baseUrl);
+    ~CDuiHandlerCrashFeedback() override;
+
+    void OnInit() override;
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    // Posts the feedback (nothing when the description is empty) and closes the dialog.
+    void SendFeedback();
+
+    // The form text of the feedback post (values encoded as the form content type requires).
+    static std::string FeedbackForm(const CString& md5, const CString& feedback, const CString& name,
+                                    const CString& phone, const CString& mail, const CString& exceptionBody);
+
+private:
+    CString TextOf(CControlBase* control) const;
+
+    CDlgBase* m_pDlg = nullptr;
+    std::array<std::string, 7> m_identity;
+    CString m_strProductCode;
+    CString m_strMd5;
+    CString m_strExceptionBody;
+    std::string m_baseUrl;
+    CControlBase* m_pSend = nullptr;
+    CControlBase* m_pCancel = nullptr;
+    CControlBase* m_pFeedback = nullptr;
+    CControlBase* m_pWordCount = nullptr;
+    CControlBase* m_pName = nullptr;
+    CControlBase* m_pPhone = nullptr;
+    CControlBase* m_pMail = nullptr;
+};

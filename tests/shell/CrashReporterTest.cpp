@@ -1,0 +1,390 @@
+// The crash reporter against the local service on the fake clock: the encrypted dump list, the report
+// of a written dump (list entry, exception form, upload), the start-up check's resends and clear-out,
+// and the feedback dialog under the headless display.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "devservice/HttpForms.h"
+#include "devservice/HttpsEndpoints.h"
+#include "dui/controls/DuiEdit.h"
+#include "dui/core/ControlBaseFont.h"
+#include "foundation/Md5.h"
+#include "platform/Files.h"
+#include "platform/HeadlessDisplay.h"
+#include "platform/Minidump.h"
+#include "shell/CrashReporter.h"
+#include "shell/DuiHandlerCrashFeedback.h"
+#include "tests/shell/UpdateTestSupport.h"
+
+namespace {
+
+namespace md = platform::minidump;
+namespace hl = platform::headless;
+using devservice::FieldList;
+
+// The smallest dump the reporter reads: a header, a directory of one exception stream, the stream;
+// `tail` makes dumps of equal code differ.
+std::string MakeDump(uint32_t code, const std::string& tail = std::string()) {
+    md::Header header{md::kSignature, md::kVersion, 1, sizeof(md::Header), 0, 0, 0};
+    md::Directory entry{md::kExceptionStream,
+                        {sizeof(md::ExceptionStream), static_cast<uint32_t>(sizeof(md::Header) + sizeof(md::Directory))}};
+    md::ExceptionStream exception{};
+    exception.exceptionRecord.exceptionCode = code;
+    std::string dump(reinterpret_cast<const char*>(&header), sizeof(header));
+    dump.append(reinterpret_cast<const char*>(&entry), sizeof(entry));
+    dump.append(reinterpret_cast<const char*>(&exception), sizeof(exception));
+    return dump + tail;
+}
+
+std::string FieldValue(const FieldList& fields, const std::string& name) {
+    for (const auto& [key, value] : fields) {
+        if (key == name) return value;
+    }
+    return "<missing>";
+}
+
+class CrashReporterTest : public updatetest::UpdateShellTest {
+protected:
+    void SetUp() override {
+        UpdateShellTest::SetUp();
+        info_.identity = {"Debian GNU/Linux 12 x64 ", "cpu", "16384 MB", "1920 * 1080", "1.0.0.39", "9.1", "9.2"};
+        info_.loginId = "A123456789";
+        info_.mac = "0123456789AB";
+        info_.serviceBase = server_->Https()->BaseUrl();
+        paths_ = GetDumpPaths(info_.serviceBase);
+    }
+
+    // A dump file in SYS/DMP written `daysAgo` days before the fake clock's now (seconds apart, older
+    // ones first), and its MD5.
+    std::string PutDump(const std::string& name, const std::string& bytes, int daysAgo = 0, int secondsEarlier = 0) {
+        const std::string path = Native("SYS/DMP/" + name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        SetAge(name, daysAgo, secondsEarlier);
+        return Md5HexString(bytes);
+    }
+    void SetAge(const std::string& name, int daysAgo, int secondsEarlier = 0) {
+        const int64_t seconds = clock_.UtcMillis() / 1000 - daysAgo * 86400LL - secondsEarlier;
+        FILETIME when = platform::FileTimeFromUnixSeconds(seconds);
+        ASSERT_TRUE(SetFileTime(CString::FromUtf8(Native("SYS/DMP/" + name)), nullptr, nullptr, &when));
+    }
+    // A list entry as the crash handler writes it.
+    void Record(const std::string& name, const std::string& md5, const std::string& date, bool uploaded = false) {
+        SUploadFormInfo form = MakeUploadForm(info_, md5, Native("SYS/DMP/" + name), "report");
+        ASSERT_TRUE(UpdateDumpList(paths_.list, [&](CDumpList& list) {
+            list.AddDumpEntry(form, date, name, info_.loginId);
+            if (uploaded) list.SetDumpState(name);
+            return true;
+        }));
+    }
+    bool Uploaded(const std::string& name) {
+        CDumpList list;
+        ReadDumpList(paths_.list, list);
+        bool state = false;
+        return list.GetState(name, state) && state;
+    }
+    std::vector<std::string> Listed() {
+        CDumpList list;
+        ReadDumpList(paths_.list, list);
+        return list.Names();
+    }
+    std::vector<std::string> Uploads() {
+        std::vector<std::string> md5s;
+        for (const auto& request : server_->Https()->RequestsTo("/upload")) {
+            for (const auto& part : devservice::ParseMultipartForm(request.Header("Content-Type"), request.body)) {
+                if (part.name == "MD5") md5s.push_back(part.data);
+            }
+        }
+        return md5s;
+    }
+    // The next `count` uploads are answered {"code":"0001"}.
+    void RefuseUploads(int count) { devservice::InstallCrashReportEndpoints(*server_->Https(), {}, count); }
+
+    CrashReportInfo info_;
+    DumpPaths paths_;
+};
+
+TEST_F(CrashReporterTest, TheListIsEncryptedWithZeroFillToWholeBlocks) {
+    struct Case {
+        size_t textSize;
+        size_t encryptedSize;
+    } cases[] = {{15, 16}, {16, 32}, {31, 32}, {0, 16}};
+    for (const Case& c : cases) {
+        std::string text(c.textSize, 'x'), encrypted, decrypted;
+        EXPECT_EQ(EncryptDumpList(text, encrypted), c.encryptedSize) << c.textSize;
+        EXPECT_TRUE(DecryptDumpList(encrypted, decrypted));
+        EXPECT_EQ(decrypted, text);
+        EXPECT_FALSE(DecryptDumpList(encrypted.substr(0, encrypted.size() - 1), decrypted));
+    }
+    std::string none;
+    EXPECT_FALSE(DecryptDumpList(std::string(), none));
+
+    Record("20260105_090000.dmp", std::string(32, 'a'), "20260105");
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(Native("SYS/DMP/dmp.list"), bytes));
+    EXPECT_EQ(bytes.find("20260105"), std::string::npos);  // nothing readable on disk
+    CDumpList list;
+    ASSERT_TRUE(list.Load(bytes));
+    EXPECT_EQ(list.Json(),
+              R"({"20260105_090000.dmp":{"state":false,"date":"20260105","code":")" + std::string(32, 'a') +
+                  R"(","loginid":"A123456789","os":"Debian GNU/Linux 12 x64 ","mac":"0123456789AB","qv":"1.0.0.39",)"
+                  R"("quote":"9.1","ordrix":"9.2"}})");
+}
+
+TEST_F(CrashReporterTest, AHundredByteListIsIgnoredAndTheNextWriteReplacesIt) {
+    std::ofstream(Native("SYS/DMP/dmp.list"), std::ios::binary) << std::string(100, 'z');
+    CDumpList list;
+    ReadDumpList(paths_.list, list);
+    EXPECT_TRUE(list.Names().empty());
+    const std::string md5 = PutDump("20260105_090000.dmp", MakeDump(SIGSEGV));
+    CrashReportResult result;
+    ASSERT_TRUE(ReportCrashDump(paths_, u"20260105_090000.dmp", "20260105", info_, result));
+    EXPECT_EQ(Listed(), std::vector<std::string>{"20260105_090000.dmp"});
+    EXPECT_EQ(std::filesystem::file_size(Native("SYS/DMP/dmp.list")) % 16, 0u);
+    EXPECT_EQ(result.md5, md5);
+}
+
+TEST_F(CrashReporterTest, AReportPostsTheEncodedExceptionFormAndUploadsTheDump) {
+    // Values with "&", "=" and line ends must not add or change fields.
+    info_.loginId = "A12&pm=forged";
+    info_.mac = "01=23";
+    const std::string md5 = PutDump("20260105_090000.dmp", MakeDump(SIGSEGV));
+    testing::internal::CaptureStdout();
+    CrashReportResult result;
+    ASSERT_TRUE(ReportCrashDump(paths_, u"20260105_090000.dmp", "20260105", info_, result));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(result.uploaded);
+    EXPECT_TRUE(Uploaded("20260105_090000.dmp"));
+
+    auto exceptions = server_->Https()->RequestsTo("/exception");
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_EQ(exceptions[0].Header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+    FieldList fields = devservice::ParseUrlEncodedForm(exceptions[0].body);
+    std::vector<std::string> names;
+    for (const auto& field : fields) names.push_back(field.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "pl", "pn", "vc", "vn", "pm", "os", "st", "im", "dev"}));
+    EXPECT_EQ(FieldValue(fields, "id"), "PLNX");
+    EXPECT_EQ(FieldValue(fields, "pm"), md5);
+    EXPECT_EQ(FieldValue(fields, "st"), "LoginID: A12&pm=forged\n\nErrorCode: 0xb\nSegmentation fault");
+    EXPECT_EQ(FieldValue(fields, "im"), "01=23");
+    EXPECT_EQ(FieldValue(fields, "os"), "Debian GNU/Linux 12 x64 ");
+    EXPECT_EQ(result.exceptionBody, exceptions[0].body);
+
+    auto uploads = server_->Https()->RequestsTo("/upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    std::vector<std::string> parts;
+    std::string file;
+    for (const auto& part : devservice::ParseMultipartForm(uploads[0].Header("Content-Type"), uploads[0].body)) {
+        parts.push_back(part.name);
+        if (part.name == "uploadfile") file = part.data;
+    }
+    EXPECT_EQ(parts, (std::vector<std::string>{"MD5", "uploadfile", "pl", "id", "pn", "vc", "vn", "pm", "os", "im", "st",
+                                               "dev"}));
+    EXPECT_EQ(Md5HexString(file), md5);
+    // The diagnostics name the dump and its MD5, never its bytes.
+    EXPECT_NE(out.find("20260105_090000.dmp"), std::string::npos) << out;
+    EXPECT_NE(out.find("MD5: " + md5), std::string::npos) << out;
+}
+
+TEST_F(CrashReporterTest, ExceptionTextNamesTheSignalWhenItHasADescription) {
+    struct Case {
+        uint32_t code;
+        const char16_t* text;
+    } cases[] = {{SIGSEGV, u"ErrorCode: 0xb\nSegmentation fault"},
+                 {SIGABRT, u"ErrorCode: 0x6\nAborted"},
+                 {0x7f, u"ErrorCode: 0x7f"},
+                 {0xc0000005, u"ErrorCode: 0xc0000005"}};
+    for (const Case& c : cases) {
+        CString text;
+        EXPECT_TRUE(GetExceptionText(MakeDump(c.code), text));
+        EXPECT_EQ(text, c.text);
+    }
+    CString text = u"left";
+    EXPECT_FALSE(GetExceptionText("MDMP but no dump", text));
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST_F(CrashReporterTest, ARefusedUploadLeavesTheStateFalseAndTheNextStartResendsIt) {
+    RefuseUploads(1);
+    const std::string md5 = PutDump("20260105_090000.dmp", MakeDump(SIGSEGV));
+    CrashReportResult result;
+    ASSERT_TRUE(ReportCrashDump(paths_, u"20260105_090000.dmp", "20260105", info_, result));
+    EXPECT_FALSE(result.uploaded);
+    EXPECT_FALSE(Uploaded("20260105_090000.dmp"));
+
+    clock_.AdvanceMs(3600 * 1000);  // the next start
+    DumpCheckThread(info_);
+    EXPECT_EQ(Uploads(), (std::vector<std::string>{md5, md5}));
+    EXPECT_TRUE(Uploaded("20260105_090000.dmp"));
+    auto last = server_->Https()->RequestsTo("/upload").back();
+    for (const auto& part : devservice::ParseMultipartForm(last.Header("Content-Type"), last.body)) {
+        if (part.name == "st") {
+            EXPECT_EQ(part.data, "LoginID: A123456789\n\nErrorCode: 0xb\nSegmentation fault");
+        }
+    }
+    // Uploaded once, it is never sent again.
+    DumpCheckThread(info_);
+    EXPECT_EQ(Uploads().size(), 2u);
+}
+
+TEST_F(CrashReporterTest, AnEditedDumpIsNeitherUploadedNorRemovedUntilItAgesOut) {
+    const std::string md5 = PutDump("20260105_090000.dmp", MakeDump(SIGSEGV));
+    Record("20260105_090000.dmp", md5, "20260105");
+    PutDump("20260105_090000.dmp", MakeDump(SIGSEGV, "edited"));
+    DumpCheckThread(info_);
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_EQ(Listed(), std::vector<std::string>{"20260105_090000.dmp"});
+    EXPECT_TRUE(Exists("SYS/DMP/20260105_090000.dmp"));
+
+    clock_.AdvanceMs(3 * 86400 * 1000LL);  // three days on: still kept
+    DumpCheckThread(info_);
+    EXPECT_TRUE(Exists("SYS/DMP/20260105_090000.dmp"));
+    EXPECT_EQ(Listed().size(), 1u);
+    clock_.AdvanceMs(86400 * 1000LL);  // four days on: gone from the list and the folder
+    DumpCheckThread(info_);
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_FALSE(Exists("SYS/DMP/20260105_090000.dmp"));
+}
+
+TEST_F(CrashReporterTest, ThirtyFiveDumpsArePrunedToTheNewestThirty) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 35; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "2026010%d_%06d.dmp", i < 20 ? 4 : 5, i);
+        names.push_back(name);
+        // Yesterday's first, each a second older than the next.
+        const std::string md5 = PutDump(name, MakeDump(SIGSEGV, name), i < 20 ? 1 : 0, 35 - i);
+        Record(name, md5, i < 20 ? "20260104" : "20260105", true);
+    }
+    testing::internal::CaptureStdout();
+    DumpCheckThread(info_);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> kept(names.begin() + 5, names.end());
+    EXPECT_EQ(Listed(), kept);
+    for (int i = 0; i < 35; ++i) EXPECT_EQ(Exists("SYS/DMP/" + names[i]), i >= 5) << names[i];
+    EXPECT_NE(out.find("Delete dmp: " + names[0]), std::string::npos) << out;
+    EXPECT_TRUE(Uploads().empty());
+}
+
+TEST_F(CrashReporterTest, TheCheckDropsBrokenEntriesAndNeverTouchesPathsOutsideTheFolder) {
+    std::ofstream(Native("USER/keep.txt")) << "keep";
+    ASSERT_TRUE(UpdateDumpList(paths_.list, [&](CDumpList& list) {
+        SUploadFormInfo form = MakeUploadForm(info_, std::string(32, '0'), "", "report");
+        list.AddDumpEntry(form, "20251201", "../../USER/keep.txt", info_.loginId);  // an old one, as a path
+        list.AddDumpEntry(form, "20260105", "20260105_080000.dmp", info_.loginId);   // its file is missing
+        return true;
+    }));
+    DumpCheckThread(info_);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(Exists("USER/keep.txt"));
+    EXPECT_TRUE(Uploads().empty());
+}
+
+// ---- The feedback dialog ----------------------------------------------------------------------------
+
+class CrashFeedbackTest : public CrashReporterTest {
+protected:
+    void SetUp() override {
+        CrashReporterTest::SetUp();
+        StartRuntime(u".\\SYS\\SET\\QV.ui");
+        // As the crash filter makes it: the dialog first, then its handler.
+        dialog_ = DuiSystem::CreateDuiDialog(u"win_crash_feedback", nullptr, CString(), TRUE, 0, TRUE, 1);
+        ASSERT_TRUE(dialog_);
+        handler_ = new CDuiHandlerCrashFeedback(dialog_, info_.identity, u"PLNX", CString::FromUtf8(std::string(32, 'f')),
+                                                u"id=PLNX&pl=PC&dev=PC", info_.serviceBase);
+        DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
+        dialog_->Create(dialog_->GetTemplateId(), nullptr);
+        dialog_->SetModeless(TRUE);
+        ASSERT_TRUE(dialog_);
+        ::SetWindowPos(dialog_->GetSafeHwnd(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::ShowWindow(dialog_->GetSafeHwnd(), SW_SHOW);
+        Pump();
+    }
+
+    CControlBaseFont* Text(const char16_t* name) {
+        return dynamic_cast<CControlBaseFont*>(dialog_->GetControl(CString(name)));
+    }
+    // Clicks the middle of a control.
+    void ClickOn(const char16_t* name) {
+        CControlBase* control = dialog_->GetControl(CString(name));
+        ASSERT_TRUE(control);
+        CRect rc = control->GetRect();
+        RECT window;
+        ::GetWindowRect(dialog_->GetSafeHwnd(), &window);
+        hl::Click(window.left + rc.CenterPoint().x, window.top + rc.CenterPoint().y);
+        Pump();
+    }
+    void Type(const std::u16string& text) {
+        for (char16_t ch : text) {
+            unsigned keyval = ch < 0x80 ? ch : 0x1000000u + ch;
+            hl::PressKey(keyval, 0, ch);
+            hl::ReleaseKey(keyval);
+        }
+        Pump();
+    }
+
+    CDuiHandlerCrashFeedback* handler_ = nullptr;
+    CDlgBase* dialog_ = nullptr;
+};
+
+TEST_F(CrashFeedbackTest, ShowsTheApologyAndCountsTheDescriptionAtEveryKeyRelease) {
+    ASSERT_TRUE(Text(u"crash.feedback.edit.tex1"));
+    EXPECT_EQ(Text(u"crash.feedback.edit.tex1")->GetTitle(),
+              u"親愛的用戶您好，青岑股市執行時發生錯誤，對此造成您的不便深感抱歉\n。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，協助我們解決\n此問題並改善。");
+    EXPECT_EQ(Text(u"crash.feedback.edit.tex2")->GetTitle(), u"問題發生時間：2026/01/05 09:00:00\n問題發生描述：");
+    EXPECT_FALSE(dialog_->GetControl(CString(u"crash.feedback.edit.feedback"))->IsTabStop());
+
+    ClickOn(u"crash.feedback.edit.feedback");
+    Type(u"hello");
+    EXPECT_EQ(Text(u"crash.feedback.edit.wordcount")->GetTitle(), u"(5/300)");
+    Type(u" world!");
+    EXPECT_EQ(Text(u"crash.feedback.edit.wordcount")->GetTitle(), u"(12/300)");
+}
+
+TEST_F(CrashFeedbackTest, SendPostsTheFeedbackWithoutShowingWhatIdentifiesTheUser) {
+    ClickOn(u"crash.feedback.edit.feedback");
+    Type(u"crash & burn=1");
+    ClickOn(u"crash.feedback.edit.name");
+    Type(u"Chen Mei");
+    ClickOn(u"crash.feedback.edit.phone");
+    Type(u"0912345678");
+    ClickOn(u"crash.feedback.edit.mail");
+    Type(u"mei@example.tw");
+    testing::internal::CaptureStdout();
+    ClickOn(u"crash.feedback.button.send");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+
+    auto posts = server_->Https()->RequestsTo("/feedback");
+    ASSERT_EQ(posts.size(), 1u);
+    FieldList fields = devservice::ParseUrlEncodedForm(posts[0].body);
+    std::vector<std::string> names;
+    for (const auto& field : fields) names.push_back(field.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"MD5", "feedback", "username", "phoneNo", "email", "id", "pl", "dev"}));
+    EXPECT_EQ(FieldValue(fields, "MD5"), std::string(32, 'f'));
+    EXPECT_EQ(FieldValue(fields, "feedback"), "crash & burn=1");
+    EXPECT_EQ(FieldValue(fields, "username"), "Chen Mei");
+    EXPECT_EQ(FieldValue(fields, "phoneNo"), "0912345678");
+    EXPECT_EQ(FieldValue(fields, "email"), "mei@example.tw");
+    EXPECT_NE(out.find("crash report post feedback: "), std::string::npos) << out;
+    for (const char* personal : {"Chen", "0912345678", "mei%40example", "mei@example"}) {
+        EXPECT_EQ(out.find(personal), std::string::npos) << personal << " in " << out;
+    }
+}
+
+TEST_F(CrashFeedbackTest, AnEmptyDescriptionOrCancelSendsNothing) {
+    ClickOn(u"crash.feedback.edit.name");
+    Type(u"Chen Mei");
+    ClickOn(u"crash.feedback.button.send");
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    ClickOn(u"crash.feedback.edit.feedback");
+    Type(u"text");
+    ClickOn(u"crash.feedback.button.cancel");
+    EXPECT_EQ(endCodes_, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
+}
+
+}  // namespace
