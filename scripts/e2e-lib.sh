@@ -1,0 +1,202 @@
+# Shared steps of the end-to-end scripts (scripts/e2e-main-road, scripts/e2e-crash-report): a fresh copy
+# of the staged program folder, the local service pointed at it, the program started in a time zone
+# where it is ten o'clock, and the driver's hands and eyes for its windows. The caller sets e2e_name
+# (the prefix of its messages) and e2e_shots (of its screenshots), then sources this file with the build
+# folder as $1.
+build=$(cd "${1:?build dir}" && pwd)
+stage=$build/stage
+driver=$build/tests/shell/qv_xdriver
+artifacts=$build/artifacts
+program_name=雲杉七星.exe
+for needed in "$stage/$program_name" "$build/devservice/devservice" "$driver"; do
+  [ -x "$needed" ] || { echo "$e2e_name: $needed is not built" >&2; exit 1; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "$e2e_name: no X display" >&2; exit 1; }
+mkdir -p "$artifacts"
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e.XXXXXX")
+folder=$work/program
+pids=()
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -n "${QV_E2E_KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$e2e_name: $*" >&2
+  for out in "$work"/*.out; do
+    [ -f "$out" ] && { echo "---- $(basename "$out")" >&2; tail -n 40 "$out" >&2; }
+  done
+  exit 1
+}
+step() { echo "$e2e_name: $*"; }
+
+# The program folder as a newcomer gets it: what the build stages (the executable and "SYS"), nothing
+# that an earlier run left. The executable and the libraries are linked, the settings copied.
+copy_stage() {
+  mkdir -p "$folder/SYS"
+  ln "$stage/$program_name" "$folder/$program_name" 2>/dev/null || cp "$stage/$program_name" "$folder/"
+  local entry
+  for entry in "$stage"/SYS/*; do
+    if [ "$(basename "$entry")" = DLL ]; then
+      cp -al "$entry" "$folder/SYS/" 2>/dev/null || cp -r "$entry" "$folder/SYS/"
+    else
+      cp -r "$entry" "$folder/SYS/"
+    fi
+  done
+}
+
+# The local service pointed at the folder, as scripts/run-program starts it; the single-instance lock
+# stays inside the folder, so nothing else on the machine meets this run.
+# start_service [devservice options]
+start_service() {
+  "$build/devservice/devservice" --program-folder "$folder" "$@" >"$work/service.out" 2>&1 &
+  pids+=($!)
+  local _
+  for _ in $(seq 1 300); do
+    grep -q '^misbehaviour ' "$work/service.out" && break
+    sleep 0.1
+  done
+  grep -q '^misbehaviour ' "$work/service.out" || fail "the local service did not start"
+  printf '[Instance]\r\nLockFolder=USER\\LOCK\r\n' >>"$folder/SYS/SET/SystemSetting.ini"
+}
+
+# A usage period opens at login except between 13:31 and 14:59 local time; the program runs in a time
+# zone where it is ten o'clock now, so the road reports one whatever the hour of the test run.
+utc_hour=$((10#$(date -u +%H)))
+offset=$(((10 - utc_hour + 36) % 24 - 12))
+program_tz="QVT$((-offset))"
+
+# start_program <name> [arguments]: runs the program, its output in <name>.out; sets $program.
+start_program() {
+  local name=$1
+  shift
+  TZ=$program_tz "$folder/$program_name" "$@" >"$work/$name.out" 2>&1 &
+  program=$!
+  pids+=("$program")
+}
+
+# wait_window <pid> <what> <seconds> [<window id to pass over>...]: sets $win_id $win_x $win_y $win_w
+# $win_h.
+wait_window() {
+  local found
+  found=$("$driver" wait "$@") || return 1
+  read -r win_id win_x win_y win_w win_h <<<"$found"
+}
+
+# shot <name>: the last window found, once painted.
+shot() {
+  "$driver" painted "$win_x" "$win_y" "$win_w" "$win_h" 20 || fail "the $1 window was never painted"
+  "$driver" shot "$win_x" "$win_y" "$win_w" "$win_h" "$artifacts/$e2e_shots-$1.png"
+}
+
+# The caption's close button of the skin dialogs, at their top right.
+close_window() { "$driver" click $((win_x + win_w - 16)) $((win_y + 16)); }
+
+# expect_clean_exit <pid> <name> <seconds>: exit code 0 and no sanitizer finding in its output.
+expect_clean_exit() {
+  local pid=$1 name=$2 limit=$3 _ code
+  for _ in $(seq 1 $((limit * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$name did not end within $limit s"
+  code=0
+  wait "$pid" || code=$?
+  [ "$code" -eq 0 ] || fail "$name ended with exit code $code"
+  if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$work/$name.out"; then
+    fail "$name: sanitizer finding"
+  fi
+}
+
+# wait_closing <pid> <name> <window to leave>: the closing dialog (the window that follows), shot.
+wait_closing() {
+  local pid=$1 name=$2 previous=$3
+  [ -n "$previous" ] && "$driver" gone "$previous" 20
+  wait_window "$pid" any 30 || fail "$name: no closing dialog"
+  [ "$win_id" != "$previous" ] || fail "$name: the previous window stayed"
+  shot "$name-closing"
+}
+
+# remember / recall: keep the geometry of the last window found under a name.
+remember() { printf -v "geometry_$1" '%s %s %s %s %s' "$win_id" "$win_x" "$win_y" "$win_w" "$win_h"; }
+recall() {
+  local name="geometry_$1"
+  read -r win_id win_x win_y win_w win_h <<<"${!name}"
+}
+
+# login_window <pid> <name>: the login window with the broker's important announcement over it; the
+# announcement's close button dismisses it. The login window is remembered as login.
+login_window() {
+  local pid=$1 name=$2 announcement
+  wait_window "$pid" 400x320 60 || fail "$name: no login window"
+  remember login
+  wait_window "$pid" w:520 30 "${geometry_login%% *}" || fail "$name: no announcement"
+  announcement=$win_id
+  shot "$name-announcement"
+  close_window
+  "$driver" gone "$announcement" 20 || fail "$name: the announcement stayed"
+  recall login
+  shot "$name-login"
+}
+
+# sign_in <pid> <name>: the demo account and its password, typed into their edits, then 登入.
+sign_in() {
+  login_window "$1" "$2"
+  "$driver" click $((win_x + 200)) $((win_y + 36 + 46))
+  sleep 0.3
+  "$driver" type A123456789
+  "$driver" click $((win_x + 200)) $((win_y + 36 + 90))
+  sleep 0.3
+  "$driver" type demo1234
+  "$driver" click $((win_x + 100)) $((win_y + 36 + 193))
+}
+
+# login <pid> <name>: from the login window to the main window, the only window left; sets main.
+login() {
+  local pid=$1 name=$2
+  sign_in "$pid" "$name"
+  wait_window "$pid" min:1000 60 || fail "$name: no main window after the login"
+  # The start-up notes over it end by themselves.
+  "$driver" count "$pid" 1 60 || fail "$name: the main window stays covered"
+  settled_main "$pid" "$name"
+  shot "$name-main"
+}
+
+# settled_main <pid> <name>: the main window once its place and size have stopped changing (it is
+# maximised after it shows); remembered as main.
+settled_main() {
+  local before="" now _
+  for _ in $(seq 1 50); do
+    wait_window "$1" min:1000 30 || fail "$2: no main window"
+    now="$win_id $win_x $win_y $win_w $win_h"
+    [ "$now" = "$before" ] && break
+    before=$now
+    sleep 0.3
+  done
+  [ "$now" = "$before" ] || fail "$2: the main window does not settle"
+  remember main
+}
+
+# switch_to_single_line <pid> <name>: the main menu (its button 60 pixels wide, 104 from the right
+# edge) and its layout mode "single line"; the main window is built again in it. The menu and its
+# mode list are windows 170 pixels wide, 26 pixels an item.
+
+# update_and_consent <pid>: the first start of a fresh folder: the update dialog brings the changed files
+# and ends by itself; the consent is read to its end (the agree button is enabled then) and agreed to.
+update_and_consent() {
+  local pid=$1 _
+  wait_window "$pid" w:480 60 || fail "no update dialog"
+  shot update
+  for _ in $(seq 1 600); do [ -f "$folder/DAT/ReleaseNotes.txt" ] && break; sleep 0.1; done
+  [ -f "$folder/DAT/ReleaseNotes.txt" ] || fail "the update brought no files"
+  wait_window "$pid" 640x480 60 || fail "no consent dialog"
+  shot consent
+  "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 80
+  sleep 0.5
+  "$driver" click $((win_x + win_w / 2 - 66)) $((win_y + win_h - 32))
+  "$driver" gone "$win_id" 20 || fail "the consent dialog did not take the agreement"
+}
