@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Minidump.h"
 
 namespace platform {
@@ -386,37 +387,6 @@ std::vector<MemoryChunk> ReadRanges(RemoteMemory& memory, const std::vector<Rang
     return chunks;
 }
 
-// UTF-8 to UTF-16; malformed bytes become U+FFFD.
-std::u16string Utf16Of(std::string_view text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0xFFFD;
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
-            ++i;
-        } else {
-            cp = length == 1 ? c : c & (0x7F >> length);
-            bool ok = true;
-            for (size_t k = 1; k < length; ++k) {
-                unsigned char d = static_cast<unsigned char>(text[i + k]);
-                if ((d & 0xC0) != 0x80) ok = false;
-                cp = cp << 6 | (d & 0x3F);
-            }
-            i = ok ? i + length : i + 1;
-            if (!ok || cp > 0x10FFFF) cp = 0xFFFD;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
 // The file being built: every record is appended and addressed by its offset.
 class DumpBuffer {
 public:
@@ -444,7 +414,7 @@ public:
     // A length-prefixed UTF-16 string with its terminating zero.
     uint32_t AppendString(std::string_view utf8) {
         Align(4);
-        std::u16string text = Utf16Of(utf8);
+        std::u16string text = Utf8ToWide(utf8);
         uint32_t length = static_cast<uint32_t>(text.size() * 2);
         uint32_t rva = Append(&length, sizeof(length));
         Append(text.data(), text.size() * 2);

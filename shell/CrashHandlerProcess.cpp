@@ -20,11 +20,6 @@ namespace {
 constexpr char16_t kMainSkin[] = u".\\SYS\\SET\\QV.ui";
 constexpr char16_t kFeedbackDialog[] = u"win_crash_feedback";
 
-void Say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 int RunCrashHandlerProcess(int fd) {
@@ -38,7 +33,7 @@ int RunCrashHandlerProcess(int fd) {
 }
 
 int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info, platform::CrashHandlerChannel& channel) {
-    Say("\nCrash callback function...\n");
+    WriteCrashDiagnostic("\nCrash callback function...\n");
     KeepCrashEndTime();
     const DumpPaths paths = GetDumpPaths(info.serviceBase);
     SYSTEMTIME now;
@@ -57,7 +52,7 @@ int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info, 
     channel.Release();
     if (!written) {
         if (out >= 0) unlink(path.c_str());
-        Say("crash dump " + name.ToUtf8() + " not written: " + error + "\n");
+        WriteCrashDiagnostic("crash dump " + name.ToUtf8() + " not written: " + error + "\n");
         return 1;
     }
 
@@ -70,7 +65,7 @@ int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info, 
 INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& report, const std::string& baseUrl) {
     // The handler's own display connection, made only now that there is something to show.
     if (!platform::InitWindowing(platform::WindowBackendKind::Gtk)) {
-        Say("crash feedback: no display\n");
+        WriteCrashDiagnostic("crash feedback: no display\n");
         return 0;
     }
     CSingletonManager::Instance()->Init();

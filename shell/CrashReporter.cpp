@@ -30,12 +30,6 @@ constexpr char kBuiltInBase[] = "https://crashreport.invalid";
 constexpr size_t kMaxDumps = 30;
 constexpr int64_t kKeptDays = 3;
 
-// Diagnostics go to the standard output, whole lines at once.
-void Say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 // A member name of the list is a dump's file name: a plain name, never a path.
 bool IsPlainDumpName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
@@ -63,6 +57,11 @@ void CipherKey(uint8_t key[32], uint8_t iv[16]) {
 }
 
 }  // namespace
+
+void WriteCrashDiagnostic(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
 
 // ---- The report info ------------------------------------------------------------------------------
 
@@ -366,7 +365,7 @@ bool PruneDumps(const DumpPaths& paths, CDumpList& list, int64_t cutoffDay) {
             const std::tm local = platform::LocalTime(seconds);
             if (LocalDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) < cutoffDay) {
                 const std::string name = CString(found.cFileName).ToUtf8();
-                Say("Delete dmp: " + name + "\n");
+                WriteCrashDiagnostic("Delete dmp: " + name + "\n");
                 RemoveDump(paths, list, name);
                 deleted = true;
             } else {
@@ -379,7 +378,7 @@ bool PruneDumps(const DumpPaths& paths, CDumpList& list, int64_t cutoffDay) {
         std::stable_sort(kept.begin(), kept.end(), CompareDumpTime);
         for (size_t i = 0; i < kept.size() - kMaxDumps; ++i) {
             const std::string name = CString(kept[i].cFileName).ToUtf8();
-            Say("Delete dmp: " + name + "\n");
+            WriteCrashDiagnostic("Delete dmp: " + name + "\n");
             RemoveDump(paths, list, name);
             deleted = true;
         }
@@ -423,25 +422,25 @@ void PostExceptionReport(const CrashReportInfo& info, const std::string& reportT
            "&vc=" + FormEncode(info.identity[5]) + "&vn=" + FormEncode(info.identity[6]) + "&pm=" + FormEncode(md5) +
            "&os=" + FormEncode(info.identity[0]) + "&st=" + FormEncode(reportText) + "&im=" + FormEncode(info.mac) +
            "&dev=PC";
-    Say("crash report post exception: " + body + "\n");
+    WriteCrashDiagnostic("crash report post exception: " + body + "\n");
     std::string reply;
     CString error;
     CMyCurl::PostForm(baseUrl + "/exception", CString::FromUtf8(body), reply, error);
-    Say("\ncrash report exception response: " + reply + "\n");
+    WriteCrashDiagnostic("\ncrash report exception response: " + reply + "\n");
 }
 
 int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl) {
     std::string reply;
     CString error;
     if (CMyCurl::UploadFile(baseUrl + "/upload", form, reply, error) != CMyCurl::kOk) {
-        Say("crash report upload error: " + error.ToUtf8() + "\n");
+        WriteCrashDiagnostic("crash report upload error: " + error.ToUtf8() + "\n");
         return 1;
     }
-    Say("crash report upload Ack: " + reply + "\n");
+    WriteCrashDiagnostic("crash report upload Ack: " + reply + "\n");
     rapidjson::Document doc;
     doc.Parse(reply.c_str(), reply.size());
     if (doc.HasParseError()) {
-        Say("document.Parse() failed!!!\n");
+        WriteCrashDiagnostic("document.Parse() failed!!!\n");
         return 1;
     }
     if (!doc.IsObject()) return 1;
@@ -476,7 +475,7 @@ bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std:
                      const CrashReportInfo& info, CrashReportResult& result) {
     const std::string name = dumpName.ToUtf8();
     const std::string path = NativeOf(DumpFilePath(paths, name));
-    Say(path + "\n");
+    WriteCrashDiagnostic(path + "\n");
     std::string bytes;
     if (!platform::ReadFileBytes(path, bytes)) return false;
     CString exceptionText;
@@ -485,7 +484,7 @@ bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std:
     CString md5;
     Md5OfFile(bytes.data(), bytes.size(), md5);
     result.md5 = md5.ToUtf8();
-    Say("MD5: " + result.md5 + "\n");
+    WriteCrashDiagnostic("MD5: " + result.md5 + "\n");
     const SUploadFormInfo form = MakeUploadForm(info, result.md5, path, reportText);
     // The entry goes to the list before anything is sent, so a report cut short is resent next start.
     UpdateDumpList(paths.list, [&](CDumpList& list) {
@@ -502,7 +501,7 @@ bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std:
 
 void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext* context) {
     auto stopped = [context] { return context && context->StopRequested(); };
-    Say("Start Check DmpList...\n");
+    WriteCrashDiagnostic("Start Check DmpList...\n");
     const int64_t cutoff = TodayDayNumber() - kKeptDays;
     const DumpPaths paths = GetDumpPaths(info.serviceBase);
     CDumpList snapshot;
@@ -545,7 +544,7 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
                 form.version1 = qv;
                 form.version2 = quote;
                 form.version3 = ordrix;
-                Say("Send: " + code + " \n      " + path + "\n");
+                WriteCrashDiagnostic("Send: " + code + " \n      " + path + "\n");
                 if (UploadDump(form, paths.baseUrl) == 0) uploaded.push_back(name);
             }
         }
@@ -561,12 +560,12 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
         changed |= PruneDumps(paths, list, cutoff);
         return changed;
     });
-    Say("\nEnd Send CrashDump...\n");
-    Say("End Check DmpList...\n");
+    WriteCrashDiagnostic("\nEnd Send CrashDump...\n");
+    WriteCrashDiagnostic("End Check DmpList...\n");
 }
 
 void DumpModuleCallback(const std::string& path, uint32_t& writeFlags) {
     if (writeFlags & platform::kModuleReferencedByMemory) return;
-    Say("Excluding module: " + path + " \n");
+    WriteCrashDiagnostic("Excluding module: " + path + " \n");
     writeFlags &= ~platform::kModuleWriteModule;
 }

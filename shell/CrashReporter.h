@@ -33,6 +33,9 @@ class WorkerContext;
 struct CrashEvent;
 }  // namespace platform
 
+// Writes a diagnostic of the crash reporter to the standard output, at once.
+void WriteCrashDiagnostic(const std::string& text);
+
 // The product code every report carries.
 inline constexpr char kCrashProductCode[] = "PLNX";
 

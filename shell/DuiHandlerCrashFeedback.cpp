@@ -26,11 +26,6 @@ constexpr char16_t kApology[] =
 // What stands in the printed form for the user's name, phone number and e-mail address.
 constexpr char kWithheld[] = "(withheld)";
 
-void Say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 CControlBaseFont* AsText(CControlBase* control) { return dynamic_cast<CControlBaseFont*>(control); }
 
 std::string BuildForm(const std::string& md5, const std::string& feedback, const std::string& name,
@@ -118,14 +113,14 @@ void CDuiHandlerCrashFeedback::SendFeedback() {
     if (!feedback.IsEmpty()) {
         const std::string form = FeedbackForm(m_strMd5, feedback, TextOf(m_pName), TextOf(m_pPhone), TextOf(m_pMail),
                                               m_strExceptionBody);
-        Say("crash report post feedback: " +
+        WriteCrashDiagnostic("crash report post feedback: " +
             BuildForm(FormEncode(m_strMd5.ToUtf8()), FormEncode(feedback.ToUtf8()), kWithheld, kWithheld, kWithheld,
                       m_strExceptionBody.ToUtf8()) +
             "\n");
         std::string reply;
         CString error;
         CMyCurl::PostForm(m_baseUrl + "/feedback", CString::FromUtf8(form), reply, error);
-        Say("\ncrash report feedback response: " + reply + "\n");
+        WriteCrashDiagnostic("\ncrash report feedback response: " + reply + "\n");
     }
     if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
 }
