@@ -196,7 +196,10 @@ void TimerPool::Impl::SchedulerLoop() {
         if (schedule.empty() || clock->IsFake()) {
             schedulerCv.wait(lock);
         } else {
-            schedulerCv.wait_until(lock, schedule.begin()->first);
+            // A copy: the wait reads its deadline again after waking, by when a kill may have
+            // erased the schedule's entry.
+            const Monotonic deadline = schedule.begin()->first;
+            schedulerCv.wait_until(lock, deadline);
         }
     }
 }
