@@ -1,15 +1,99 @@
 #include "devservice/ProgramFolder.h"
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "devservice/DevService.h"
 #include "devservice/HttpsServer.h"
+#include "foundation/SecretCipher.h"
+#include "foundation/StringHelpers.h"
 #include "platform/Profile.h"
 #include "platform/String.h"
 
 namespace devservice {
+namespace {
+
+// A relative folder is taken in the working directory (the profile functions would take it in the
+// service's own program folder).
+std::filesystem::path SettingsFolder(const std::string& programFolder) {
+    std::error_code ec;
+    return std::filesystem::absolute(programFolder, ec) / "SYS" / "SET";
+}
+
+// The port of a "localhost:PORT" value, 0 for any other value.
+int LocalPort(const std::optional<std::u16string>& value) {
+    constexpr std::u16string_view kPrefix = u"localhost:";
+    if (!value || value->size() <= kPrefix.size() || value->compare(0, kPrefix.size(), kPrefix) != 0) return 0;
+    int port = 0;
+    for (size_t i = kPrefix.size(); i < value->size(); ++i) {
+        const char16_t c = (*value)[i];
+        if (c < u'0' || c > u'9') return 0;
+        port = port * 10 + (c - u'0');
+        if (port > 65535) return 0;
+    }
+    return port;
+}
+
+// True when an address ("https://host:port" or "host:port") names a loopback host.
+bool NamesLoopback(const CString& address) {
+    CString host = address;
+    if (host.Left(8) == u"https://") host = host.Mid(8);
+    const int colon = host.Find(u':');
+    if (colon >= 0) host = host.Left(colon);
+    return host == u"localhost" || host.Left(4) == u"127.";
+}
+
+// One saved list of "SBKIP.ini" (encrypted key, or the old plain key) with every loopback entry's
+// address replaced by `address`; the ";location" of each entry is kept. Nothing is written when no
+// entry changes.
+bool RepointSavedList(const CString& file, const char16_t* key, bool encrypted, const CString& address) {
+    std::optional<std::u16string> stored = platform::ReadProfileValue(file, u"ZRN", key);
+    if (!stored || stored->empty()) return true;
+    const CString list = encrypted ? DecryptString(CString(*stored)) : CString(*stored);
+    CString rewritten;
+    bool changed = false;
+    bool first = true;
+    for (CString item : SplitCString(list, u",", 0)) {
+        item.Trim();
+        const int semicolon = item.ReverseFind(u';');
+        const CString entry = semicolon < 0 ? item : item.Left(semicolon);
+        if (!entry.IsEmpty() && NamesLoopback(entry) && entry != address) {
+            item = address + (semicolon < 0 ? CString() : item.Mid(semicolon));
+            changed = true;
+        }
+        if (!first) rewritten += u',';
+        rewritten += item;
+        first = false;
+    }
+    if (!changed) return true;
+    return WritePrivateProfileString(u"ZRN", key, encrypted ? EncryptString(rewritten) : rewritten, file);
+}
+
+}  // namespace
+
+ProgramFolderPorts ReadProgramFolderPorts(const std::string& programFolder) {
+    const CString file = CString::FromUtf8((SettingsFolder(programFolder) / "SystemSetting.ini").string());
+    ProgramFolderPorts ports;
+    ports.https = LocalPort(platform::ReadProfileValue(file, u"Service", u"InfoHost1"));
+    ports.zrnTls = LocalPort(platform::ReadProfileValue(file, u"Service", u"MessageHost1"));
+    return ports;
+}
+
+std::unique_ptr<Server> StartServiceForProgramFolder(const Options& options, std::string* error) {
+    Options earlier = options;
+    const ProgramFolderPorts ports = ReadProgramFolderPorts(options.programFolder);
+    if (earlier.httpsPort == 0) earlier.httpsPort = ports.https;
+    if (earlier.zrnTlsPort == 0) earlier.zrnTlsPort = ports.zrnTls;
+    auto server = std::make_unique<Server>(earlier);
+    if (server->Start(error)) return server;
+    if (earlier.httpsPort == options.httpsPort && earlier.zrnTlsPort == options.zrnTlsPort) return nullptr;
+    if (options.log) options.log("the earlier ports are taken (" + *error + "); taking free ones");
+    server = std::make_unique<Server>(options);
+    if (server->Start(error)) return server;
+    return nullptr;
+}
 
 bool PointProgramFolderAt(Server& server, const std::string& programFolder, const std::string& caFile,
                           std::string* error) {
@@ -20,9 +104,7 @@ bool PointProgramFolderAt(Server& server, const std::string& programFolder, cons
         return false;
     }
     std::error_code ec;
-    // A relative folder is taken in the working directory (the profile functions would take it in the
-    // service's own program folder).
-    const std::filesystem::path folder = std::filesystem::absolute(programFolder, ec) / "SYS" / "SET";
+    const std::filesystem::path folder = SettingsFolder(programFolder);
     std::filesystem::create_directories(folder, ec);
     const CString file = CString::FromUtf8((folder / "SystemSetting.ini").string());
     const std::string https = "localhost:" + std::to_string(server.HttpsPort());
@@ -42,6 +124,18 @@ bool PointProgramFolderAt(Server& server, const std::string& programFolder, cons
     }
     if (!WritePrivateProfileString(u"TLS", u"CAFile", CString::FromUtf8(caFile), file)) {
         *error = "cannot write " + (folder / "SystemSetting.ini").string();
+        return false;
+    }
+    // The lists the program saved from an earlier service's answer are tried before the endpoints
+    // above: they must name this service too.
+    const CString backup = CString::FromUtf8((folder / "SBKIP.ini").string());
+    const CString base = CString::FromUtf8(server.Https()->BaseUrl());
+    const CString message = CString::FromUtf8(zrn);
+    const bool repointed = RepointSavedList(backup, u"tf1", true, base) && RepointSavedList(backup, u"tf", false, base) &&
+                           RepointSavedList(backup, u"qdn1", true, message) &&
+                           RepointSavedList(backup, u"qdn", false, message);
+    if (!repointed) {
+        *error = "cannot write " + (folder / "SBKIP.ini").string();
         return false;
     }
     return true;

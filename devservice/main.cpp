@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 
 #include "devservice/CommandLine.h"
@@ -33,33 +34,39 @@ int main(int argc, char** argv) {
         case devservice::CommandLineResult::kRun: break;
     }
 
-    devservice::Server server(options);
-    if (!server.Start(&error)) {
+    std::unique_ptr<devservice::Server> server;
+    if (options.programFolder.empty()) {
+        server = std::make_unique<devservice::Server>(options);
+        if (!server->Start(&error)) server.reset();
+    } else {
+        server = devservice::StartServiceForProgramFolder(options, &error);
+    }
+    if (!server) {
         std::cerr << "devservice: " << error << std::endl;
         return 1;
     }
     if (!options.programFolder.empty()) {
-        if (!devservice::PointProgramFolderAt(server, options.programFolder, (home / "certs" / "ca.crt").string(),
+        if (!devservice::PointProgramFolderAt(*server, options.programFolder, (home / "certs" / "ca.crt").string(),
                                               &error)) {
             std::cerr << "devservice: " << error << std::endl;
             return 1;
         }
         std::cout << "program-folder " << options.programFolder << "\n";
     }
-    if (server.ZrnPort() >= 0) std::cout << "zrn " << options.bindAddress << ":" << server.ZrnPort() << "\n";
-    if (server.ZrnTlsPort() >= 0) std::cout << "zrn-tls " << options.bindAddress << ":" << server.ZrnTlsPort() << "\n";
-    if (server.TolmPort() >= 0) std::cout << "tolm " << options.bindAddress << ":" << server.TolmPort() << "\n";
-    if (server.TolmTlsPort() >= 0) std::cout << "tolm-tls " << options.bindAddress << ":" << server.TolmTlsPort() << "\n";
-    for (size_t i = 0; server.ProbePort(i) >= 0; ++i) {
-        std::cout << "probe " << options.bindAddress << ":" << server.ProbePort(i) << " "
+    if (server->ZrnPort() >= 0) std::cout << "zrn " << options.bindAddress << ":" << server->ZrnPort() << "\n";
+    if (server->ZrnTlsPort() >= 0) std::cout << "zrn-tls " << options.bindAddress << ":" << server->ZrnTlsPort() << "\n";
+    if (server->TolmPort() >= 0) std::cout << "tolm " << options.bindAddress << ":" << server->TolmPort() << "\n";
+    if (server->TolmTlsPort() >= 0) std::cout << "tolm-tls " << options.bindAddress << ":" << server->TolmTlsPort() << "\n";
+    for (size_t i = 0; server->ProbePort(i) >= 0; ++i) {
+        std::cout << "probe " << options.bindAddress << ":" << server->ProbePort(i) << " "
                   << devservice::ProbeBehaviourName(options.probes[i].behaviour) << "\n";
     }
-    if (server.HttpsPort() >= 0) std::cout << "https " << server.Https()->BaseUrl() << "\n";
+    if (server->HttpsPort() >= 0) std::cout << "https " << server->Https()->BaseUrl() << "\n";
     std::cout << "fixtures " << options.fixtureFolder << "\n";
     std::cout << "misbehaviour " << devservice::MisbehaviourName(options.misbehaviour) << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    server.Stop();
+    server->Stop();
     return 0;
 }

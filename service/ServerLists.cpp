@@ -30,6 +30,7 @@ constexpr char16_t kOldMessageListKey[] = u"qdn";
 // The process-wide values beside the service record; guarded by the service-records lock.
 ZRN::_ip_port g_currentMessageServer;
 int g_messageServerCursor = 0;
+std::vector<ZRN::_ip_port> g_fallbackMessageServers;
 
 CString BackupFilePath() { return platform::GetProgramFolder() + u"\\SYS\\SET\\SBKIP.ini"; }
 
@@ -278,7 +279,16 @@ void LoadMessageServerList() {
         ZRN::_ZRN& info = records.info;
         info.message_servers.RemoveAll();
         AppendSavedLists(info, lists);
-        if (info.message_servers.GetSize() == 0) {
+        g_fallbackMessageServers.clear();
+        if (info.message_servers.GetSize() > 0) {
+            for (const ZRN::_ip_port& server : builtIn) {
+                bool saved = false;
+                for (INT_PTR i = 0; i < info.message_servers.GetSize() && !saved; ++i) {
+                    saved = info.message_servers[i].host == server.host && info.message_servers[i].port == server.port;
+                }
+                if (!saved) g_fallbackMessageServers.push_back(server);
+            }
+        } else {
             if (g_messageServerCursor == 0) {
                 std::random_device source;
                 std::mt19937 generator(source());
@@ -297,9 +307,14 @@ void LoadMessageServerList() {
             g_currentMessageServer.location = 0;
             info.message_servers.RemoveAll();
             info.message_servers.Add(g_currentMessageServer);
+            g_fallbackMessageServers.clear();
         }
         if (g_messageServerCursor < INT_MAX) ++g_messageServerCursor;
     });
+}
+
+std::vector<ZRN::_ip_port> FallbackMessageServers() {
+    return ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords&) { return g_fallbackMessageServers; });
 }
 
 ZRN::_ip_port GetCurrentMessageServer() {

@@ -9,6 +9,8 @@
 // under the service-records lock (ZRN.h). Files are read and written outside that lock.
 #pragma once
 
+#include <vector>
+
 #include "platform/String.h"
 #include "service/ZRN.h"
 
@@ -29,6 +31,10 @@ void LoadBackupServerLists();
 // server cursor (which wraps round the list); then a valid "QDN", and after it a valid "QDNOfficial",
 // of "ZRN.ini" becomes the only server. The cursor moves on by one at every call.
 void LoadMessageServerList();
+// The built-in servers the queued channel tries after the saved ones, when the last
+// `LoadMessageServerList` took its servers from "SBKIP.ini" (empty when it took the built-in servers
+// or an override of "ZRN.ini"): a start whose saved servers have all gone still reaches the service.
+std::vector<ZRN::_ip_port> FallbackMessageServers();
 // A copy of the message server the queued channel starts with.
 ZRN::_ip_port GetCurrentMessageServer();
 // The same, for code that already holds the service-records lock.

@@ -36,19 +36,19 @@ struct BaseChoice {
 };
 
 // The saved API server at the cursor without its ";location" suffix, or a built-in endpoint when no
-// server is saved.
-BaseChoice ChooseBase() {
+// server is saved or `builtIn` asks for one.
+BaseChoice ChooseBase(bool builtIn) {
     BaseChoice choice;
     const int cursor = g_apiServerCursor.load();
     ZRN::ReadServiceRecords([&](const ZRN::ConstServiceRecords& records) {
         const auto& servers = records.info.api_servers;
         choice.savedCount = static_cast<int>(servers.GetSize());
-        if (choice.savedCount == 0) return;
+        if (choice.savedCount == 0 || builtIn) return;
         const CString& entry = servers[cursor >= 0 && cursor < choice.savedCount ? cursor : 0];
         const int semicolon = entry.Find(u';');
         choice.base = semicolon < 0 ? entry : entry.Left(semicolon);
     });
-    if (choice.savedCount == 0) {
+    if (choice.savedCount == 0 || builtIn) {
         const service::ServiceEndpointSettings endpoints = service::GetServiceEndpointSettings();
         std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(platform::Time()));
         choice.base = service::HttpsBaseAddress(endpoints.infoEndpoints[generator() % 2]);
@@ -59,6 +59,10 @@ BaseChoice ChooseBase() {
 }  // namespace
 
 int LoadServiceInfo(CString& code) {
+    // Once every saved server has failed, one attempt goes to a built-in endpoint: a broker that moved
+    // its servers would otherwise leave every installation unable to start until its saved list is
+    // deleted by hand.
+    bool builtInFallback = false;
     for (;;) {
         code.Empty();
         const CString appKey = GetApplicationKey();
@@ -69,7 +73,7 @@ int LoadServiceInfo(CString& code) {
         });
         LoadBackupServerLists();
 
-        BaseChoice choice = ChooseBase();
+        BaseChoice choice = ChooseBase(builtInFallback);
         const CString overrideBase = ReadZrnSetting(u"ZRN");
         if (!overrideBase.IsEmpty()) choice.base = overrideBase;
 
@@ -83,11 +87,15 @@ int LoadServiceInfo(CString& code) {
             // A failure, of the transport or of the answer, moves on to the next saved server; once the
             // saved list has been tried to its end, the next call starts again at its first entry.
             const int next = g_apiServerCursor.load() + 1;
-            if (next < choice.savedCount) {
+            if (!builtInFallback && next < choice.savedCount) {
                 g_apiServerCursor = next;
                 continue;
             }
             g_apiServerCursor = 0;
+            if (!builtInFallback && choice.savedCount > 0 && overrideBase.IsEmpty()) {
+                builtInFallback = true;
+                continue;
+            }
             return 0;
         }
         g_apiServerCursor = 0;

@@ -474,6 +474,7 @@ bool StartZRNSocketManager() {
         }
         return list;
     });
+    for (const ZRN::_ip_port& entry : FallbackMessageServers()) servers.push_back({entry.host, entry.port, entry.location});
 
     g_manager = std::make_shared<ZRNSocketManager>(std::move(servers), useTls, QueuedChannelIdentity());
     g_manager->Start();

@@ -114,6 +114,7 @@ void CQVApp::RunMainWindow() {
     for (bool firstPass = true;; firstPass = false) {
         CDlgBase* mainWindow = BuildMainWindow(*this, mode, !firstPass);
         if (!mainWindow) return;
+        m_bReachedMainWindow = true;
         if (firstPass && RunStartupNotes() != IDOK) return;
         if (mode != kMainModeLite) {
             DuiSystem::AddDuiTimer(1000, u"WM_TIMER_SEC", 1);

@@ -155,9 +155,11 @@ BOOL CQVApp::InitInstance() {
         RunMainWindow();
     };
     stages();
+    // A second instance that handed its command line over has done its work.
+    m_bStartFailed = !m_bReachedMainWindow && !m_bSecondInstance;
 
     // 25 to 28: closing, the runtime, the restart.
-    if (!RunClosingDialog()) std::exit(0);
+    if (!RunClosingDialog()) std::exit(m_bStartFailed ? kStartFailedExitCode : 0);
     // The channel stops before the runtime it delivers to goes; the lock goes with it, so a restarted
     // process is the first instance although this one still ends.
     DuiSystem::SetInstanceChannel(nullptr);
@@ -176,7 +178,8 @@ BOOL CQVApp::PreTranslateMessage(MSG* msg) {
 }
 
 int CQVApp::ExitInstance() {
-    return CWinApp::ExitInstance();
+    const int code = CWinApp::ExitInstance();
+    return m_bStartFailed ? kStartFailedExitCode : code;
 }
 
 CDlgBase* CQVApp::BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) {

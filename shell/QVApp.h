@@ -128,6 +128,9 @@ public:
     BOOL GetRestart() const { return m_bRestart; }
     // Whether this process found another instance running and handed its command line over.
     bool IsSecondInstance() const { return m_bSecondInstance; }
+    // The process's exit status when a start ended before the main window.
+    static constexpr int kStartFailedExitCode = 1;
+    bool StartFailed() const { return m_bStartFailed; }
     HANDLE GetTimerQueue() const { return m_hTimerQueue; }
     HANDLE& ClockTimer() { return m_hClockTimer; }
     std::unique_ptr<platform::WorkerThread>& DumpCheckThread() { return m_pDumpCheckThread; }
@@ -152,6 +155,10 @@ protected:
     platform::SingleInstance m_instance;
     BOOL m_bRestart = FALSE;
     bool m_bSecondInstance = false;
+    // Whether the start came as far as a main window; a start that ended before it (a failed update,
+    // a refused consent, a login that did not succeed) ends the process with a failure status.
+    bool m_bReachedMainWindow = false;
+    bool m_bStartFailed = false;
     HANDLE m_hTimerQueue = nullptr;
     HANDLE m_hClockTimer = nullptr;
     std::unique_ptr<platform::WorkerThread> m_pDumpCheckThread;

@@ -220,6 +220,27 @@ TEST_F(ServerListsTest, SuccessiveStartsWalkThroughTheSavedServersAndWrap) {
     EXPECT_EQ(GetMessageServerCursorForTesting(), 4);
 }
 
+// The queued channel tries the built-in servers after saved ones that may have gone (a service that
+// moved); not after the built-in servers themselves, nor after an override of "ZRN.ini".
+TEST_F(ServerListsTest, BuiltInServersFollowSavedServersOnly) {
+    auto fallback = [] {
+        std::vector<std::string> texts;
+        for (const ZRN::_ip_port& server : FallbackMessageServers()) texts.push_back(Describe(server));
+        return texts;
+    };
+    LoadMessageServerList();
+    EXPECT_TRUE(fallback().empty());
+
+    WriteBackup(u"qdn1", EncryptString(u"m1:1;1,builtin2.test:443;1"));
+    LoadMessageServerList();
+    EXPECT_EQ(Describe(Record().message_servers), (std::vector<std::string>{"m1:1;1/0", "builtin2.test:443;1/0"}));
+    EXPECT_EQ(fallback(), std::vector<std::string>{"builtin1.test:443;3/0"});
+
+    WriteOverride(u"QDN", u"q1:900");
+    LoadMessageServerList();
+    EXPECT_TRUE(fallback().empty());
+}
+
 struct QdnCase {
     const char* name;
     const char16_t* qdn;          // null: key not written

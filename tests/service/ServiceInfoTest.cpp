@@ -174,6 +174,7 @@ TEST_F(ServiceInfoTest, ARefusedAnswerAlsoMovesOnToTheNextSavedServer) {
                                                           "127.0.0.1:" + std::to_string(Https().Port())}));
 }
 
+// After the last saved server, one built-in endpoint is asked before the attempt fails.
 TEST_F(ServiceInfoTest, EverySavedServerFailingGivesZeroAndStartsOverNextTime) {
     Answer({R"({"code":"90001"})"});
     SaveApiServers(DeadBase() + u";1," + Base() + u";2");
@@ -181,9 +182,26 @@ TEST_F(ServiceInfoTest, EverySavedServerFailingGivesZeroAndStartsOverNextTime) {
     EXPECT_EQ(LoadServiceInfo(code), 0);
     EXPECT_EQ(code, u"90001");
     EXPECT_EQ(service::GetApiServerCursorForTesting(), 0);
-    EXPECT_EQ(Https().RequestsTo("/v3/getInfo").size(), 1u);
+    std::vector<std::string> hosts = RequestedHosts();
+    const std::string port = ":" + std::to_string(Https().Port());
+    ASSERT_EQ(hosts.size(), 2u);
+    EXPECT_EQ(hosts[0], "localhost" + port);  // the second saved server
+    EXPECT_TRUE(hosts[1] == "localhost" + port || hosts[1] == "127.0.0.1" + port) << hosts[1];
     // Nothing was saved.
     EXPECT_EQ(SavedApiServers(), DeadBase() + u";1," + Base() + u";2");
+}
+
+// Saved servers that have all gone (a service that moved) do not lock the user out: a built-in endpoint
+// answers, and its servers replace the saved ones.
+TEST_F(ServiceInfoTest, SavedServersAllGoneFallBackToABuiltInEndpoint) {
+    Answer({kGoodAnswer});
+    SaveApiServers(DeadBase() + u";1," + DeadBase() + u";2");
+    CString code;
+    EXPECT_EQ(LoadServiceInfo(code), 1);
+    EXPECT_EQ(code, u"00000");
+    EXPECT_EQ(Https().RequestsTo("/v3/getInfo").size(), 1u);
+    EXPECT_EQ(SavedApiServers(), u"https://other.test;1,https://127.0.0.1:4431;2");
+    EXPECT_EQ(service::GetApiServerCursorForTesting(), 0);
 }
 
 TEST_F(ServiceInfoTest, WithoutSavedServersOneBuiltInEndpointIsAskedOnce) {

@@ -104,6 +104,7 @@ public:
     void StartStartupUsageTime() override {}
     void RunMainWindow() override {
         auto* window = new CQVMainDlg;
+        m_bReachedMainWindow = true;
         m_pMainWnd = window;
         m_pMainDlg = window;
         if (!window->AttachMainHandler()) ShellTestRecord("main window not created");
@@ -120,6 +121,7 @@ TEST_F(CloseDlgTest, BothModulesAreFinishedBeforeTheyAreFreed) {
     SetShutdownStepsForTesting(&kRecordingSteps);
     MainWindowApp app;
     RunInitInstance(app);
+    EXPECT_EQ(app.ExitInstance(), 0);  // the start reached its main window
     Records records = After(ShellTestRecords(), "main window closed");
     records.erase(std::remove_if(records.begin(), records.end(),
                                  [](const std::string& r) { return r.rfind("QVDlg_", 0) == 0 && r != "QVDlg_Finish"; }),
@@ -162,6 +164,7 @@ TEST_F(CloseDlgTest, SecondInstanceLeavesTheRunningInstancesUsageTimeAlone) {
     RecordingApp app({CString(u"2330")});
     EXPECT_FALSE(RunInitInstance(app));
     EXPECT_TRUE(app.IsSecondInstance());
+    EXPECT_EQ(app.ExitInstance(), 0);  // handing the command line over is all a second start does
     // No stage after the lock; of the shutdown work everything but the first two steps.
     EXPECT_EQ(ShellTestRecords(), (Records{"kill timers", "release login-server client", "stop socket manager"}));
     EXPECT_EQ(ReadBytes("USER/UPDATE/UpdateNote.ini"), notes);

@@ -32,7 +32,8 @@ TEST_F(StartupTest, StagesRunInOrderAndEveryModuleIsFreedByTheClosingDialog) {
     InstallModule("RecTrade.so", "Ordrix.dll");
     RecordingApp app;
     EXPECT_FALSE(RunInitInstance(app));
-    EXPECT_EQ(app.ExitInstance(), 0);
+    // The login did not succeed: the start ended before a main window, which the exit status says.
+    EXPECT_EQ(app.ExitInstance(), CQVApp::kStartFailedExitCode);
 
     EXPECT_EQ(ShellTestRecords(), Concat({{"update dialog"},
                                           kModulesLoaded,
@@ -122,6 +123,7 @@ TEST_F(StartupTest, RegistrationSwitchesEndStartUpAtOnce) {
     for (const char16_t* option : {u"/Regserver", u"-unregserver", u"/Unregister", u"/REGISTER"}) {
         RecordingApp app({CString(option)});
         EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.ExitInstance(), 0);
         EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
     }
     EXPECT_TRUE(ShellTestRecords().empty());
