@@ -234,7 +234,11 @@ void CDlgBase::OnLButtonDown(UINT nFlags, CPoint point) {
 
     if (m_nWndDrag) {
         if (m_nActivatable) {
-            PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+            // The non-client messages carry screen points: the window core's move loop moves the
+            // window by the pointer's travel from this point.
+            CPoint screen = point;
+            ClientToScreen(&screen);
+            PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
         } else {
             SetCapture();
             m_bWndDragByMouse = TRUE;
@@ -276,7 +280,11 @@ void CDlgBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
     PassToHover(point, [&](CControlBase* hover) { hover->OnLButtonDblClk(nFlags, point); });
     CControlBase* caption = GetBaseControl(CString(u"win.caption"));
     if (!caption) caption = GetBaseControl(DUI_ID_CAPTION);
-    if (caption && caption->GetRect().PtInRect(point)) PostMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(point.x, point.y));
+    if (caption && caption->GetRect().PtInRect(point)) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        PostMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+    }
     Default();
 }
 

@@ -264,6 +264,33 @@ TEST_F(DialogInputTest, ADialogWithoutActivationIsDraggedByTheMouse) {
     EXPECT_EQ(rc.TopLeft(), CPoint(320, 290));
 }
 
+// An activatable dialog hands the drag to the window core's move loop: the window follows the pointer's
+// travel, wherever it stands (away from the origin its client and screen points differ), and a double
+// click moves it nowhere.
+TEST_F(DialogInputTest, AnActivatableDialogMovesByThePointersTravel) {
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_drag", nullptr, CString(), FALSE, 0, TRUE, 1);
+    dialog->SetWindowPos(HWND(nullptr), 760, 380, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    hd::MovePointer(760 + 50, 380 + 20);
+    hd::PressButton(1);
+    hd::MovePointer(760 + 100, 380 + 40);
+    hd::MovePointer(760 + 150, 380 + 60);
+    hd::ReleaseButton(1);
+    Pump();
+    CRect rc;
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.TopLeft(), CPoint(860, 420));
+
+    hd::MovePointer(860 + 50, 420 + 20);
+    for (int click = 0; click < 2; ++click) {
+        hd::PressButton(1);
+        hd::ReleaseButton(1);
+    }
+    Pump();
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.TopLeft(), CPoint(860, 420));
+}
+
 TEST_F(DialogInputTest, APressOnAnEmptySpotWithoutWndDragMovesNothing) {
     CProbeDialog* dialog = Open("dlg_still");
     dialog->SetWindowPos(HWND(nullptr), 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
