@@ -37,6 +37,9 @@ void ReleaseKey(unsigned keyval, unsigned unshifted = 0);
 void TapKey(unsigned keyval);
 // The pointer left every window (moved onto the desktop).
 void LeaveAllWindows();
+// A window manager placed or sized a top-level window (screen coordinates), as when the user moves it
+// with the manager's own keys or the manager places it when it maps.
+void PlaceWindowFromOutside(HWND topLevel, const RECT& rect);
 // Files (paths in the program's form) dragged from another program and dropped at a screen point.
 void DropFiles(int x, int y, const std::vector<std::u16string>& paths);
 

@@ -36,6 +36,7 @@ struct InputEvent {
         RestoreRequest,  // the window manager restored a minimised window
         FileDrop,     // files were dropped at `screen`: `files`, paths in the program's form
         ImeCommit,    // an input method committed `text` in the native edit of `window`
+        Configured,   // the window was placed or sized from outside (the window manager): `rect`
     };
     Kind kind = Kind::PointerMove;
     int topLevel = -1;  // backend id of the top-level window it arrived on, when known
@@ -53,6 +54,7 @@ struct InputEvent {
     std::u16string text;        // ImeCommit: the committed text
     Clock::Monotonic time{};
     std::vector<std::u16string> files;
+    RECT rect{};  // Configured: the window's rectangle, screen coordinates
 };
 
 struct MonitorDesc {

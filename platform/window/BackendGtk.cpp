@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 
 #include "platform/CodePage.h"
@@ -135,6 +136,7 @@ public:
         g_signal_connect(w.window, "focus-out-event", G_CALLBACK(&OnFocus), data);
         g_signal_connect(w.window, "delete-event", G_CALLBACK(&OnDelete), data);
         g_signal_connect(w.window, "window-state-event", G_CALLBACK(&OnWindowState), data);
+        g_signal_connect(w.window, "configure-event", G_CALLBACK(&OnConfigure), data);
         // Files dragged from a file manager arrive as a URI list; GTK answers the drag itself.
         static char uriList[] = "text/uri-list";
         static const GtkTargetEntry kDropTargets[] = {{uriList, 0, 0}};
@@ -164,10 +166,15 @@ public:
         }
         if (firstState || old.topmost != s.topmost) gtk_window_set_keep_above(gw, s.topmost);
         if (firstState || old.alpha != s.alpha) gtk_widget_set_opacity(w.window, s.alpha / 255.0);
-        if (firstState || old.rect.left != s.rect.left || old.rect.top != s.rect.top || !w.mapped) {
-            gtk_window_move(gw, s.rect.left, s.rect.top);
+        const bool move = firstState || old.rect.left != s.rect.left || old.rect.top != s.rect.top || !w.mapped;
+        const bool resize =
+            firstState || old.rect.right - old.rect.left != width || old.rect.bottom - old.rect.top != height;
+        if (move || resize) {
+            w.requested.push_back(s.rect);
+            if (w.requested.size() > kMaxRequested) w.requested.pop_front();
         }
-        if (firstState || old.rect.right - old.rect.left != width || old.rect.bottom - old.rect.top != height) {
+        if (move) gtk_window_move(gw, s.rect.left, s.rect.top);
+        if (resize) {
             gtk_window_set_default_size(gw, width, height);
             gtk_window_resize(gw, width, height);
         }
@@ -387,7 +394,12 @@ private:
         TopLevelState state;
         bool hasState = false;
         bool mapped = false;
+        // The rectangles the core asked for that the display may still report back, oldest first:
+        // a configure event that shows one of them is the echo of the core's own move, not a move
+        // from outside.
+        std::deque<RECT> requested;
     };
+    static constexpr size_t kMaxRequested = 64;
 
     static GtkBackend* Self() { return static_cast<GtkBackend*>(TheCore().backend.get()); }
 
@@ -557,6 +569,46 @@ private:
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
         QueueInput(Base(InputEvent::Kind::CloseRequest, IdOf(data), 0, 0, 0));
         return TRUE;  // the core decides
+    }
+
+    // Where the window really is: a window manager places a window when it maps it and moves or sizes
+    // it when the user asks it to. The core learns of every such change (its hit testing and client
+    // points depend on it); the echoes of its own requests are passed over.
+    static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
+        GtkBackend* b = Self();
+        if (!b) return FALSE;
+        auto it = b->windows_.find(IdOf(data));
+        if (it == b->windows_.end() || !it->second.hasState || !it->second.mapped) return FALSE;
+        Window& w = it->second;
+        GdkWindow* window = gtk_widget_get_window(widget);
+        if (!window) return FALSE;
+        int x = 0, y = 0;
+        gdk_window_get_origin(window, &x, &y);
+        const RECT now{x, y, x + e->width, y + e->height};
+        auto samePlace = [&](const RECT& r) { return r.left == now.left && r.top == now.top; };
+        auto sameSize = [&](const RECT& r) {
+            return r.right - r.left == now.right - now.left && r.bottom - r.top == now.bottom - now.top;
+        };
+        // A move and a resize the core asked for together may be reported one at a time.
+        bool placeAsked = samePlace(w.state.rect), sizeAsked = sameSize(w.state.rect);
+        for (const RECT& r : w.requested) {
+            placeAsked = placeAsked || samePlace(r);
+            sizeAsked = sizeAsked || sameSize(r);
+        }
+        if (placeAsked && sizeAsked) {
+            while (!w.requested.empty()) {
+                const RECT r = w.requested.front();
+                w.requested.pop_front();
+                if (samePlace(r) && sameSize(r)) break;
+            }
+            return FALSE;
+        }
+        w.requested.clear();
+        w.state.rect = now;
+        InputEvent ev = Base(InputEvent::Kind::Configured, w.id, 0, 0, 0);
+        ev.rect = now;
+        QueueInput(ev);
+        return FALSE;
     }
 
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {

@@ -534,6 +534,21 @@ void LeaveAllWindows() {
     if (HeadlessBackend* b = Headless()) QueueInput(b->MakeEvent(InputEvent::Kind::PointerLeft));
 }
 
+void PlaceWindowFromOutside(HWND topLevel, const RECT& rect) {
+    HeadlessBackend* b = Headless();
+    if (!b) return;
+    InputEvent e = b->MakeEvent(InputEvent::Kind::Configured);
+    {
+        Core& c = TheCore();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        WindowObject* w = LookupLocked(topLevel);
+        if (!w) return;
+        e.topLevel = w->slot;
+    }
+    e.rect = rect;
+    QueueInput(e);
+}
+
 void DropFiles(int x, int y, const std::vector<std::u16string>& paths) {
     if (HeadlessBackend* b = Headless()) {
         InputEvent e = b->MakeEvent(InputEvent::Kind::FileDrop);

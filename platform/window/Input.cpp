@@ -669,6 +669,25 @@ bool PopRawInput(InputEvent* event) {
     return true;
 }
 
+// The window manager placed or sized a top-level window: the core takes the rectangle as if the
+// program had set it (WM_WINDOWPOSCHANGING, WM_MOVE, WM_SIZE), so hit testing and client points
+// follow the window where it really is.
+static void ApplyOutsidePlacement(const InputEvent& e) {
+    Core& c = TheCore();
+    for (auto& slot : c.slots) {
+        if (!slot || slot->slot != e.topLevel || slot->IsChild()) continue;
+        const RECT& now = slot->rect;
+        const int width = e.rect.right - e.rect.left, height = e.rect.bottom - e.rect.top;
+        if (width <= 0 || height <= 0 || (slot->style & WS_MINIMIZE)) return;
+        const bool moved = now.left != e.rect.left || now.top != e.rect.top;
+        const bool sized = now.right - now.left != width || now.bottom - now.top != height;
+        if (!moved && !sized) return;
+        SetWindowPosInternal(slot->hwnd, nullptr, e.rect.left, e.rect.top, width, height,
+                             SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0u : SWP_NOMOVE) | (sized ? 0u : SWP_NOSIZE));
+        return;
+    }
+}
+
 bool ConvertNextInput() {
     Core& c = TheCore();
     if (c.inMoveSize) return false;
@@ -743,6 +762,7 @@ bool ConvertNextInput() {
             }
             break;
         case InputEvent::Kind::FileDrop: DeliverFileDrop(e); break;
+        case InputEvent::Kind::Configured: ApplyOutsidePlacement(e); break;
     }
     return true;
 }

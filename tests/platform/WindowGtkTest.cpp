@@ -1,6 +1,8 @@
 // The gtk backend on the X display of the test run: a window appears where it was asked, shows the
 // pixels it painted (read back from the X server), and a click and a key sent through XTest arrive
-// as the right messages.
+// as the right messages; a window moved by another program (a window manager, xdotool) or by a drag
+// of its caption takes the next click where it now stands. The moving tests also run under a real
+// window manager (scripts/with-window-manager).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +17,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <unistd.h>
+
+#include "tests/shell/ProgramWindows.h"
 
 namespace {
 
@@ -22,9 +27,17 @@ using namespace std::chrono_literals;
 
 std::vector<MSG> g_received;
 
+bool g_dragByCaption = false;
+
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_CHAR) {
         g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, POINT{}});
+    }
+    // A press in the top 30 pixels drags the window, as the skin dialogs' captions do.
+    if (msg == WM_LBUTTONDOWN && g_dragByCaption && GET_Y_LPARAM(lParam) < 30) {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &p);
+        PostMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -42,6 +55,7 @@ protected:
         wc.lpszClassName = u"GtkTestWindow";
         RegisterClassExW(&wc);
         g_received.clear();
+        g_dragByCaption = false;
     }
     void TearDown() override {
         if (platform::IsWindowingStarted()) platform::ShutdownWindowing();
@@ -74,6 +88,47 @@ protected:
         unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
         return p;
+    }
+
+    // A shown window, painted in one colour, once the X server shows it; its X window.
+    Window ShowPainted(HWND w, uint32_t colour) {
+        platform::WindowPaintTarget target;
+        if (!platform::GetWindowPaintTarget(w, &target)) return 0;
+        target.surface->Fill(colour);
+        ValidateRect(w, nullptr);
+        RECT r;
+        GetWindowRect(w, &r);
+        platform::PresentWindowRect(w, RECT{0, 0, r.right - r.left, r.bottom - r.top});
+        const unsigned long shown = colour & 0xFFFFFF;
+        if (!PumpUntil([&] { return RootPixel(r.left + 5, r.top + 5) == shown; })) return 0;
+        for (const guitest::MappedWindow& m : guitest::MappedWindowsOf(display_, getpid(), 100, 100)) {
+            if (m.x == r.left && m.y == r.top) return m.window;
+        }
+        return 0;
+    }
+    // Clicks at a screen point and returns the client points of the presses `w` received.
+    std::vector<POINT> ClickAt(HWND w, int x, int y) {
+        g_received.clear();
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+        std::vector<POINT> presses;
+        PumpUntil([&] {
+            for (const MSG& m : g_received) {
+                if (m.message == WM_LBUTTONUP) return true;
+            }
+            return false;
+        });
+        for (const MSG& m : g_received) {
+            if (m.message == WM_LBUTTONDOWN && m.hwnd == w) presses.push_back(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+        }
+        return presses;
+    }
+    static RECT WindowRect(HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r;
     }
 
     Display* display_ = nullptr;
@@ -133,6 +188,53 @@ TEST_F(GtkWindowTest, AWindowShowsItsPixelsWhereAskedAndReceivesClickAndKey) {
             EXPECT_EQ(m.wParam, static_cast<WPARAM>('a'));
         }
     }
+}
+
+// Another program moves the window (as a window manager does, or xdotool's windowmove): the window
+// follows, and a click lands on it at the right client point.
+TEST_F(GtkWindowTest, AWindowMovedByAnotherProgramTakesClicksWhereItStands) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"移動", WS_POPUP | WS_VISIBLE, 300, 200, 240, 160, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    Window x = ShowPainted(w, 0xFF30A050);
+    ASSERT_NE(x, 0u);
+    XMoveWindow(display_, x, 760, 420);
+    XFlush(display_);
+    ASSERT_TRUE(PumpUntil([&] { return WindowRect(w).left == 760 && WindowRect(w).top == 420; }))
+        << WindowRect(w).left << "," << WindowRect(w).top;
+    EXPECT_EQ(WindowRect(w).right, 760 + 240);
+    std::vector<POINT> presses = ClickAt(w, 760 + 40, 420 + 50);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].x, 40);
+    EXPECT_EQ(presses[0].y, 50);
+}
+
+// A caption drag moves the window by the pointer's travel, away from the origin too; a click then
+// reaches it where it went.
+TEST_F(GtkWindowTest, ACaptionDragMovesTheWindowByThePointersTravel) {
+    g_dragByCaption = true;
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"拖曳", WS_POPUP | WS_VISIBLE, 500, 300, 240, 160, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(ShowPainted(w, 0xFF5030A0), 0u);
+    // The whole drag goes to the display at once: the window core's move loop, which the press starts,
+    // runs on this thread until the button comes up.
+    XTestFakeMotionEvent(display_, -1, 500 + 60, 300 + 10, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    for (int step = 1; step <= 10; ++step) {
+        XTestFakeMotionEvent(display_, -1, 500 + 60 + step * 10, 300 + 10 + step * 5, 20);
+    }
+    XTestFakeButtonEvent(display_, 1, False, 20);
+    XFlush(display_);
+    ASSERT_TRUE(PumpUntil([&] { return WindowRect(w).left == 600 && WindowRect(w).top == 350; }))
+        << WindowRect(w).left << "," << WindowRect(w).top;
+    // The X server shows it there, and a click below the caption reaches it at its client point.
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(600 + 5, 350 + 5) == 0x5030A0; }));
+    g_dragByCaption = false;
+    std::vector<POINT> presses = ClickAt(w, 600 + 100, 350 + 80);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].x, 100);
+    EXPECT_EQ(presses[0].y, 80);
 }
 
 }  // namespace

@@ -352,6 +352,45 @@ TEST_F(WindowTest, APostedCaptionPressMovesTheWindowWithThePointer) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A window manager that moves or sizes a window (its own keys, its placement at map time) is followed:
+// the window learns its new place and size as if it had set them, and a click there reaches it at the
+// right client point.
+TEST_F(WindowTest, APlacementFromOutsideMovesTheWindowAndItsClicks) {
+    HWND w = MakeTop(700, 300, 200, 150, WS_POPUP | WS_VISIBLE | WS_THICKFRAME);
+    HWND other = MakeTop(100, 100, 200, 150);
+    Pump();
+    Log().clear();
+    hl::PlaceWindowFromOutside(w, RECT{900, 500, 1100, 650});
+    Pump();
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r, (RECT{900, 500, 1100, 650}));
+    EXPECT_EQ(Trace({{w, "W"}}, {WM_MOVE, WM_SIZE}), "W:MOVE");
+    for (const Received& m : Log()) {
+        if (m.hwnd == w && m.msg == WM_MOVE) EXPECT_EQ(m.lParam, MAKELPARAM(900, 500));
+    }
+
+    Log().clear();
+    hl::Click(910, 520);
+    Pump();
+    std::vector<LPARAM> presses;
+    for (const Received& m : Log()) {
+        if (m.hwnd == w && m.msg == WM_LBUTTONDOWN) presses.push_back(m.lParam);
+    }
+    EXPECT_EQ(presses, std::vector<LPARAM>{MAKELPARAM(10, 20)});
+
+    // A new size comes with WM_SIZE; an echo of the window's own place changes nothing.
+    Log().clear();
+    hl::PlaceWindowFromOutside(w, RECT{900, 500, 1200, 700});
+    hl::PlaceWindowFromOutside(w, RECT{900, 500, 1200, 700});
+    Pump();
+    EXPECT_EQ(Trace({{w, "W"}}, {WM_MOVE, WM_SIZE}), "W:SIZE");
+    GetClientRect(w, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 300, 200}));
+    GetWindowRect(other, &r);
+    EXPECT_EQ(r, (RECT{100, 100, 300, 250}));
+}
+
 TEST_F(WindowTest, ABorderPressResizesWithinTheTrackLimits) {
     HWND w = MakeTop(100, 100, 200, 150, WS_POPUP | WS_VISIBLE | WS_THICKFRAME);
     Handlers()[w] = [](HWND h, UINT m, WPARAM, LPARAM lp, LRESULT* r) {

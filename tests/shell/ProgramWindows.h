@@ -15,13 +15,33 @@ struct MappedWindow {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The viewable children of the root window owned by `pid` and wider than `minWidth` and taller than
-// `minHeight` pixels (the pointer's small helper windows are no windows of the program's road). A
-// window that goes while it is looked at is passed over: the X errors that causes are ignored for the
-// look's duration instead of ending the process.
+// The process that owns a window (_NET_WM_PID), 0 when it names none.
+inline long WindowOwner(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) != Success ||
+        !data) {
+        return 0;
+    }
+    const long owner = *reinterpret_cast<long*>(data);
+    XFree(data);
+    return owner;
+}
+
+// The viewable top-level windows owned by `pid` and wider than `minWidth` and taller than `minHeight`
+// pixels (the pointer's small helper windows are no windows of the program's road), with their places
+// on the screen. Without a window manager they are children of the root window; a window manager
+// puts each into a frame of its own, a child of the root window, so a frame's children are looked at
+// too.
 inline std::vector<MappedWindow> MappedWindowsOf(Display* display, long pid, int minWidth, int minHeight) {
     std::vector<MappedWindow> found;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Window rootWindow = DefaultRootWindow(display);
+    // A window may go while it is looked at: the X errors that causes are ignored for the look's
+    // duration instead of ending the process.
     XSync(display, False);
     const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     struct RestoreHandler {
@@ -32,26 +52,31 @@ inline std::vector<MappedWindow> MappedWindowsOf(Display* display, long pid, int
             XSetErrorHandler(previous);
         }
     } restore{display, previous};
+    auto consider = [&](Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+        if (WindowOwner(display, window) != pid) return false;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, window, rootWindow, 0, 0, &x, &y, &child);
+        if (attributes.width > minWidth && attributes.height > minHeight) {
+            found.push_back({window, x, y, attributes.width, attributes.height});
+        }
+        return true;
+    };
     Window root, parent, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+    if (!XQueryTree(display, rootWindow, &root, &parent, &children, &count)) return found;
     for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) != Success ||
-            !data) {
+        if (consider(children[i])) continue;
+        Window frameRoot, frameParent, *inner = nullptr;
+        unsigned innerCount = 0;
+        if (WindowOwner(display, children[i]) != 0 ||
+            !XQueryTree(display, children[i], &frameRoot, &frameParent, &inner, &innerCount)) {
             continue;
         }
-        const long owner = *reinterpret_cast<long*>(data);
-        XFree(data);
-        if (owner == pid && attributes.width > minWidth && attributes.height > minHeight) {
-            found.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height});
-        }
+        for (unsigned j = 0; j < innerCount; ++j) consider(inner[j]);
+        if (inner) XFree(inner);
     }
     if (children) XFree(children);
     return found;
