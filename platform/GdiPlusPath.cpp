@@ -25,8 +25,10 @@ double Parametric(double theta, double a, double b) {
 }
 
 // A scratch Cairo context for path arithmetic.
+// A context without bounds: Pango leaves out of a path the glyphs that lie outside the target's clip,
+// so a bounded target would cut a long text's path (and its measured height) to the target's size.
 cairo_t* ScratchContext() {
-    static thread_local platform::cairo::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    static thread_local platform::cairo::SurfacePtr surface(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
     cairo_t* cr = cairo_create(surface.get());
     return cr;
 }

@@ -228,10 +228,12 @@ ZRN::_ip_port GetCurrentLoginServer() {
     return g_currentServer;
 }
 
-bool TolmClientConnectedForTesting() {
+bool IsTolmConnected() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_client && g_client->connected;
 }
+
+bool TolmClientConnectedForTesting() { return IsTolmConnected(); }
 
 bool TolmClientExistsForTesting() {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -80,6 +80,9 @@ ZRN::_ip_port GetCurrentLoginServer();
 
 // For tests: whether a client exists and is connected, the index of the next connect, and a reset of
 // the client and the index.
+// Whether the login-server client holds a connection (the keep-alive drops it when the server stops
+// answering, and the reconnection brings it back).
+bool IsTolmConnected();
 bool TolmClientConnectedForTesting();
 bool TolmClientExistsForTesting();
 int TolmServerIndexForTesting();

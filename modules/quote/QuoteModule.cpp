@@ -7,9 +7,12 @@
 #include <cstring>
 #include <utility>
 
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgBase.h"
 #include "foundation/Log.h"
 #include "modules/quote/QuoteView.h"
 #include "platform/Module.h"
+#include "platform/Time.h"
 #include "platform/Wnd.h"
 
 QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
@@ -58,7 +61,10 @@ void QVDlg_Init(CWnd* mainWnd) {
     if (mainWnd && mainWnd->GetSafeHwnd()) mainWnd->PostMessage(kStartupWorkEnded, 0, 0);
 }
 
-void QVDlg_Finish(CWnd*) { ModuleState().mainWnd = nullptr; }
+void QVDlg_Finish(CWnd*) {
+    ModuleState().mainWnd = nullptr;
+    ModuleState().clockSet = false;
+}
 
 CWnd* QVDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
     return qvquote::CreateQuoteView(parent, type ? CString(type) : CString(), param ? CString(param) : CString());
@@ -66,7 +72,33 @@ CWnd* QVDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
 
 CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
 
-int QVDlg_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+// The main window's software clock ticks through here (1300, the time as "hh:mm:ss"): the status bar's
+// clock shows it. The message goes on to the trading module as well.
+int QVDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
+    constexpr UINT kClockTick = WM_USER + 276;  // 1300
+    if (message != kClockTick || !wParam) return 0;
+    auto* main = dynamic_cast<CDlgBase*>(ModuleState().mainWnd);
+    auto* clock = main ? dynamic_cast<CControlBaseFont*>(main->GetControl(CString(u"status.clock"))) : nullptr;
+    if (clock) clock->SetTitleAndRedraw(*reinterpret_cast<const CString*>(wParam));
+    return 0;
+}
+
+namespace {
+
+// The quote servers' time sets the main window's software clock; this module, without a quote server,
+// sets it from the machine's local time on the main window's first second tick.
+void SetMainWindowClock(CWnd* mainWnd) {
+    constexpr UINT kSetClock = WM_USER + 275;  // 1299: "YYYYMMDDhhmmssmmm", sent
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    CString text;
+    text.Format(u"%04d%02d%02d%02d%02d%02d%03d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                now.wMilliseconds);
+    mainWnd->SendMessage(kSetClock, reinterpret_cast<WPARAM>(&text), 0);
+    ModuleState().clockSet = true;
+}
+
+}  // namespace
 
 // The test hook's crash: a write through a null pointer (the sanitizer's own null check is off here,
 // so the fault is the real one that the crash reporter catches).
@@ -84,7 +116,9 @@ void QVDlg_OnTimer(UINT id) {
         WriteLog(u"test hook: the quote module crashes", 'W');
         QvTestCrashInMainWindow();
     }
-    if (id != kSecondTick || !ModuleState().restartPending || !mainWnd || !mainWnd->GetSafeHwnd()) return;
+    if (id != kSecondTick || !mainWnd || !mainWnd->GetSafeHwnd()) return;
+    if (!ModuleState().clockSet) SetMainWindowClock(mainWnd);
+    if (!ModuleState().restartPending) return;
     ModuleState().restartPending = false;
     WriteLog(u"test hook: the quote module asks for a restart", 'W');
     mainWnd->PostMessage(kRequestRestart, 0, 0);

@@ -20,6 +20,7 @@ struct QuoteModuleState {
     bool restartPending = false;
     // Test hook: a crash is still to come (QV_TEST_CRASH=1 at the first Init).
     bool crashPending = false;
+    bool clockSet = false;  // the main window's software clock has been set from this module
 };
 
 // The module's one state, alive while the module is loaded.

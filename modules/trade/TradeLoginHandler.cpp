@@ -1,5 +1,7 @@
 #include "modules/trade/TradeLoginHandler.h"
 
+#include "modules/trade/TradeConnectionWatch.h"
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -119,6 +121,7 @@ void FinishLogin() {
     TradeLoginResult& record = work.record;
     std::memset(&record, 0, sizeof record);
     CopyField(record.loginId, sizeof record.loginId, outcome->account);
+    RememberLoginServer(outcome->server);
     PostText(window, WM_TP_TRADE_SERVER_STATE, 1, new CString(outcome->server), true);
     if (window) ::PostMessage(window, WM_TP_LOGIN_RESULT, reinterpret_cast<WPARAM>(&record), 0);
 }

@@ -3,6 +3,7 @@
 // or handler, 0 for an unhandled message, no accounts), so the shell's own defaults apply.
 #include "modules/trade/TradeModule.h"
 
+#include "modules/trade/TradeConnectionWatch.h"
 #include "modules/trade/TradeLoginHandler.h"
 #include "platform/Module.h"
 #include "platform/Wnd.h"
@@ -38,6 +39,7 @@ void Ordrix_Init(CWnd* loginWnd) {
 void Ordrix_SetDlgWnd(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
 
 void Ordrix_Finish(CWnd*) {
+    ordrix::StopConnectionWatch();
     ModuleState().mainWnd = nullptr;
     ModuleState().loginWnd = nullptr;
     ModuleState().loginHwnd = nullptr;
@@ -55,7 +57,11 @@ int Ordrix_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 void Ordrix_SetAllStockProfile(void* profile) { ModuleState().stockProfile = profile; }
 
-void Ordrix_OnLoginDone() {}
+// The main window runs: its status bar shows the trade server's state from now on.
+void Ordrix_OnLoginDone() {
+    CWnd* main = ModuleState().mainWnd;
+    if (HWND window = main ? main->GetSafeHwnd() : nullptr) ordrix::StartConnectionWatch(window, ordrix::LastLoginServer());
+}
 
 CString Ordrix_GetDecrypt(LPCWSTR) { return CString(); }
 

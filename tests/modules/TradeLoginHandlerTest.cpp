@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+
 #include "modules/PluginInterface.h"
+#include "modules/trade/TradeConnectionWatch.h"
 #include "modules/trade/TradeLoginHandler.h"
 #include "modules/trade/TradeModule.h"
 #include "platform/CodePage.h"
@@ -62,6 +65,8 @@ protected:
         Ordrix_Init(&window_);
     }
     void TearDown() override {
+        ordrix::StopConnectionWatch();
+        ordrix::SetConnectionStateForTesting(nullptr);
         ordrix::JoinLoginThread();
         ordrix::SetAccountLoginForTesting(nullptr);
         ordrix::ModuleState() = ordrix::TradeModuleState();
@@ -71,10 +76,11 @@ protected:
 
     // Runs the window's messages until it has `count` reports (at most 20 seconds: a thread timer
     // bounds every wait).
-    void RunUntilReports(size_t count) {
+    void RunUntilReports(size_t count) { RunUntilReports(window_, count); }
+    static void RunUntilReports(LoginWindow& window, size_t count) {
         const UINT_PTR bound = ::SetTimer(nullptr, 0, 20000, nullptr);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (window_.reports.size() < count && std::chrono::steady_clock::now() < end) {
+        while (window.reports.size() < count && std::chrono::steady_clock::now() < end) {
             WaitMessage();
             MSG msg;
             while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -137,6 +143,36 @@ TEST_F(TradeLoginHandlerTest, OneLoginAtATime) {
     changed.notify_all();
     RunUntilReports(2);
     EXPECT_EQ(window_.reports.size(), 2u);
+}
+
+// Once the main window runs, it hears the trade server's state from the module (the server the account
+// logged in on), and again when the connection drops and when it comes back.
+TEST_F(TradeLoginHandlerTest, TheMainWindowHearsTheTradeServersStateAndItsChanges) {
+    ordrix::SetAccountLoginForTesting([](const CString&, const CString&) { return CString(); });
+    ASSERT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
+    RunUntilReports(2);
+    const std::string server = window_.reports[0].text;
+
+    std::atomic<bool> connected{true};
+    ordrix::SetConnectionStateForTesting([&] { return connected.load(); });
+    LoginWindow main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr));
+    Ordrix_SetDlgWnd(&main);
+    Ordrix_OnLoginDone();
+    RunUntilReports(main, 1);
+    connected = false;
+    RunUntilReports(main, 2);
+    connected = true;
+    RunUntilReports(main, 3);
+    ASSERT_EQ(main.reports.size(), 3u);
+    const LPARAM flags[] = {1, 0, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(main.reports[i].message, WM_TP_TRADE_SERVER_STATE);
+        EXPECT_EQ(main.reports[i].flag, flags[i]) << i;
+        EXPECT_EQ(main.reports[i].text, server);
+    }
+    ordrix::StopConnectionWatch();
+    main.DestroyWindow();
 }
 
 }  // namespace

@@ -174,13 +174,14 @@ protected:
     }
 
     // The program ends by itself (at most two minutes) with exit code 0.
-    void ExpectProgramEndsWithZero(const fs::path& output) {
+    void ExpectProgramEndsWithZero(const fs::path& output) { ExpectProgramEndsWith(output, 0); }
+    void ExpectProgramEndsWith(const fs::path& output, int code) {
         int status = 0;
         ASSERT_TRUE(WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
             << ReadFile(output);
         program_ = -1;
         ASSERT_TRUE(WIFEXITED(status)) << ReadFile(output);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(output);
+        EXPECT_EQ(WEXITSTATUS(status), code) << ReadFile(output);
     }
 
     // The caption's close button of the skin dialogs: 32 x 28 pixels at the top right (more when the
@@ -283,7 +284,8 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
     CloseImportantAnnouncement(login->rect.Width() * 520 / 400);
     ClickClose(login->rect);
 
-    ExpectProgramEndsWithZero(programOut);
+    // Closed before a main window: the start says it failed.
+    ExpectProgramEndsWith(programOut, CQVApp::kStartFailedExitCode);
 
     // The scale was decided for this display and kept as the user's choice.
     EXPECT_NE(ReadFile(folder_ / "USER/SET/USER_SET.Ini").find("DPI_AWARE=aware"), std::string::npos);

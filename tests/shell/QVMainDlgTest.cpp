@@ -345,9 +345,16 @@ TEST_F(QVMainDlgTest, OrderBarAndLayoutPositions) {
     ASSERT_TRUE(layout);
     ASSERT_TRUE(bar);
     ASSERT_TRUE(button);
-    // The order button asks for the layout with room for the bar and opens it with a request that
-    // goes on to the modules.
-    dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 9, 0, 0);
+    // A press on the order button (the skin enables its mouse-down event) asks for the layout with room
+    // for the bar and opens it with a request that goes on to the modules.
+    auto press = [&] {
+        const CPoint centre = button->GetRect().CenterPoint();
+        dialog->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+        dialog->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+        dialog->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    };
+    ASSERT_FALSE(button->GetRect().IsRectEmpty());
+    press();
     g_calls.clear();
     Pump();
     EXPECT_TRUE(shell::IsOrderBarOpen());
@@ -359,7 +366,7 @@ TEST_F(QVMainDlgTest, OrderBarAndLayoutPositions) {
     dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 2, 0, 0);
     Pump();
     EXPECT_TRUE(shell::IsOrderBarOpen());
-    dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 9, 0, 0);
+    press();
     Pump();
     EXPECT_FALSE(shell::IsOrderBarOpen());
     EXPECT_EQ(layout->GetPosStr(), CString(u"3,75,-3,-33"));

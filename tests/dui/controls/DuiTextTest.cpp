@@ -173,6 +173,23 @@ TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
     EXPECT_EQ(text->m_pControScrollV->m_nCurrentPos, 40);
 }
 
+// A text of many screens (a risk disclosure) measures its whole height, however tall, and the wheel
+// reaches its end.
+TEST_F(DuiTextTest, ALongTextMeasuresItsWholeHeight) {
+    CDuiText* text = MakeText(CRect(0, 0, 300, 200));
+    CString paragraph = u"本風險預告書旨在使您於開始交易前充分瞭解證券、期貨及選擇權交易可能產生之風險。\n";
+    CString whole;
+    for (int i = 0; i < 60; ++i) whole += paragraph;
+    text->SetTitle(whole);
+    const int sixty = text->GetContentHeight();
+    text->SetTitle(whole.Left(whole.GetLength() / 2));
+    const int thirty = text->GetContentHeight();
+    // Sixty paragraphs of three lines or more each: several thousand pixels, twice the height of thirty.
+    EXPECT_GT(sixty, 2000);
+    EXPECT_NEAR(static_cast<double>(sixty) / std::max(thirty, 1), 2.0, 0.1) << sixty << " / " << thirty;
+    EXPECT_EQ(text->m_pControScrollV->m_nMaxRange, thirty);
+}
+
 TEST_F(DuiTextTest, ScrollingShowsTheBandTheBarSelects) {
     WriteScrollImage();
     CDuiText* text = MakeText(CRect(0, 0, 120, 40));
