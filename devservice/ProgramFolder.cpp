@@ -78,17 +78,31 @@ ProgramFolderPorts ReadProgramFolderPorts(const std::string& programFolder) {
     ProgramFolderPorts ports;
     ports.https = LocalPort(platform::ReadProfileValue(file, u"Service", u"InfoHost1"));
     ports.zrnTls = LocalPort(platform::ReadProfileValue(file, u"Service", u"MessageHost1"));
+    for (const auto& [key, port] : {std::pair{u"Zrn", &ports.zrn}, std::pair{u"Tolm", &ports.tolm},
+                                    std::pair{u"TolmTls", &ports.tolmTls}, std::pair{u"Probe", &ports.probe}}) {
+        const int value = GetPrivateProfileInt(u"LocalService", key, 0, file);
+        *port = value > 0 && value <= 65535 ? value : 0;
+    }
     return ports;
 }
 
 std::unique_ptr<Server> StartServiceForProgramFolder(const Options& options, std::string* error) {
     Options earlier = options;
     const ProgramFolderPorts ports = ReadProgramFolderPorts(options.programFolder);
-    if (earlier.httpsPort == 0) earlier.httpsPort = ports.https;
-    if (earlier.zrnTlsPort == 0) earlier.zrnTlsPort = ports.zrnTls;
+    for (const auto& [asked, earlierPort] : {std::pair{&earlier.httpsPort, ports.https},
+                                              std::pair{&earlier.zrnTlsPort, ports.zrnTls},
+                                              std::pair{&earlier.zrnPort, ports.zrn}, std::pair{&earlier.tolmPort, ports.tolm},
+                                              std::pair{&earlier.tolmTlsPort, ports.tolmTls}}) {
+        if (*asked == 0) *asked = earlierPort;
+    }
+    if (earlier.probes.size() == 1 && earlier.probes[0].port == 0) earlier.probes[0].port = ports.probe;
     auto server = std::make_unique<Server>(earlier);
     if (server->Start(error)) return server;
-    if (earlier.httpsPort == options.httpsPort && earlier.zrnTlsPort == options.zrnTlsPort) return nullptr;
+    const bool sameAsAsked = earlier.httpsPort == options.httpsPort && earlier.zrnTlsPort == options.zrnTlsPort &&
+                             earlier.zrnPort == options.zrnPort && earlier.tolmPort == options.tolmPort &&
+                             earlier.tolmTlsPort == options.tolmTlsPort &&
+                             (earlier.probes.empty() || earlier.probes[0].port == options.probes[0].port);
+    if (sameAsAsked) return nullptr;
     if (options.log) options.log("the earlier ports are taken (" + *error + "); taking free ones");
     server = std::make_unique<Server>(options);
     if (server->Start(error)) return server;
@@ -125,6 +139,14 @@ bool PointProgramFolderAt(Server& server, const std::string& programFolder, cons
     if (!WritePrivateProfileString(u"TLS", u"CAFile", CString::FromUtf8(caFile), file)) {
         *error = "cannot write " + (folder / "SystemSetting.ini").string();
         return false;
+    }
+    // The service's other ports, for its next run on this folder (ReadProgramFolderPorts).
+    for (const auto& [key, port] : {std::pair{u"Zrn", server.ZrnPort()}, std::pair{u"Tolm", server.TolmPort()},
+                                    std::pair{u"TolmTls", server.TolmTlsPort()}, std::pair{u"Probe", server.ProbePort(0)}}) {
+        if (port > 0 && !WritePrivateProfileString(u"LocalService", key, CString::FromUtf8(std::to_string(port)), file)) {
+            *error = "cannot write " + (folder / "SystemSetting.ini").string();
+            return false;
+        }
     }
     // The lists the program saved from an earlier service's answer are tried before the endpoints
     // above: they must name this service too.

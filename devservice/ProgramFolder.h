@@ -13,12 +13,18 @@
 namespace devservice {
 
 // The ports a program folder's settings name from an earlier run of the service: the HTTPS port of
-// "InfoHost1" and the queued channel's TLS port of "MessageHost1" when they name "localhost:PORT";
-// 0 where they name none. A service that takes these ports again leaves every file that names them
-// right.
+// "InfoHost1" and the queued channel's TLS port of "MessageHost1" when they name "localhost:PORT", and
+// the service's other ports, which it notes in section [LocalService] (the program reads the login
+// server's address from the service's answers and keeps it while it runs, so a service started
+// again must answer there too); 0 where they name none. A service that takes these ports again
+// leaves every file and every running program that names them right.
 struct ProgramFolderPorts {
     int https = 0;
     int zrnTls = 0;
+    int zrn = 0;
+    int tolm = 0;
+    int tolmTls = 0;
+    int probe = 0;
 };
 ProgramFolderPorts ReadProgramFolderPorts(const std::string& programFolder);
 

@@ -54,14 +54,22 @@ copy_stage() {
 # start_service [devservice options]
 start_service() {
   "$build/devservice/devservice" --program-folder "$folder" "$@" >"$work/service.out" 2>&1 &
-  pids+=($!)
+  service=$!
+  pids+=("$service")
   local _
   for _ in $(seq 1 300); do
     grep -q '^misbehaviour ' "$work/service.out" && break
     sleep 0.1
   done
   grep -q '^misbehaviour ' "$work/service.out" || fail "the local service did not start"
-  printf '[Instance]\r\nLockFolder=USER\\LOCK\r\n' >>"$folder/SYS/SET/SystemSetting.ini"
+  grep -q '^LockFolder=' "$folder/SYS/SET/SystemSetting.ini" ||
+    printf '[Instance]\r\nLockFolder=USER\\LOCK\r\n' >>"$folder/SYS/SET/SystemSetting.ini"
+}
+
+# stop_service: the local service started last ends (as when `make run` ends).
+stop_service() {
+  kill "$service" 2>/dev/null || true
+  wait "$service" 2>/dev/null || true
 }
 
 # A usage period opens at login except between 13:31 and 14:59 local time; the program runs in a time
@@ -115,7 +123,7 @@ expect_clean_exit() {
 # wait_closing <pid> <name> <window to leave>: the closing dialog (the window that follows), shot.
 wait_closing() {
   local pid=$1 name=$2 previous=$3
-  [ -n "$previous" ] && "$driver" gone "$previous" 20
+  if [ -n "$previous" ]; then "$driver" gone "$previous" 60 || fail "$name: the window before the closing dialog stayed"; fi
   wait_window "$pid" any 30 || fail "$name: no closing dialog"
   [ "$win_id" != "$previous" ] || fail "$name: the previous window stayed"
   shot "$name-closing"
@@ -143,9 +151,39 @@ login_window() {
   shot "$name-login"
 }
 
-# sign_in <pid> <name>: the demo account and its password, typed into their edits, then 登入.
+# move_login <pid> <name>: the login window dragged by its caption, then moved by another program (as a
+# window manager or xdotool moves it); each time it must stand where it was sent.
+move_login() {
+  local pid=$1 name=$2 x y
+  recall login
+  x=$win_x y=$win_y
+  "$driver" drag $((x + 200)) $((y + 18)) $((x + 200 + 120)) $((y + 18 + 60))
+  wait_moved "$pid" $((x + 120)) $((y + 60)) ||
+    fail "$name: the caption drag did not move the login window by 120,60 ($win_x,$win_y from $x,$y)"
+  shot "$name-login-dragged"
+  x=$win_x y=$win_y
+  "$driver" place "$win_id" $((x - 200)) $((y - 100))
+  wait_moved "$pid" $((x - 200)) $((y - 100)) || fail "$name: the login window did not follow a move from outside ($win_x,$win_y)"
+  remember login
+}
+
+# wait_moved <pid> <x> <y>: the login window once it stands at x,y (at most ten seconds).
+wait_moved() {
+  local _
+  for _ in $(seq 1 50); do
+    wait_window "$1" 400x320 10 || return 1
+    [ "$win_x" -eq "$2" ] && [ "$win_y" -eq "$3" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# sign_in <pid> <name> [move]: the demo account and its password, typed into their edits, then 登入;
+# with "move" the login window is moved first.
 sign_in() {
   login_window "$1" "$2"
+  [ "${3:-}" = move ] && move_login "$1" "$2"
+  recall login
   "$driver" click $((win_x + 200)) $((win_y + 36 + 46))
   sleep 0.3
   "$driver" type A123456789
@@ -155,10 +193,10 @@ sign_in() {
   "$driver" click $((win_x + 100)) $((win_y + 36 + 193))
 }
 
-# login <pid> <name>: from the login window to the main window, the only window left; sets main.
+# login <pid> <name> [move]: from the login window to the main window, the only window left; sets main.
 login() {
   local pid=$1 name=$2
-  sign_in "$pid" "$name"
+  sign_in "$pid" "$name" "${3:-}"
   wait_window "$pid" min:1000 60 || fail "$name: no main window after the login"
   # The start-up notes over it end by themselves.
   "$driver" count "$pid" 1 60 || fail "$name: the main window stays covered"
@@ -186,7 +224,8 @@ settled_main() {
 # mode list are windows 170 pixels wide, 26 pixels an item.
 
 # update_and_consent <pid>: the first start of a fresh folder: the update dialog brings the changed files
-# and ends by itself; the consent is read to its end (the agree button is enabled then) and agreed to.
+# and ends by itself; the consent is read to its end (the disclosure runs over several screens; the
+# agree button is enabled at its end) and agreed to.
 update_and_consent() {
   local pid=$1 _
   wait_window "$pid" w:480 60 || fail "no update dialog"
@@ -195,8 +234,12 @@ update_and_consent() {
   [ -f "$folder/DAT/ReleaseNotes.txt" ] || fail "the update brought no files"
   wait_window "$pid" 640x480 60 || fail "no consent dialog"
   shot consent
-  "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 80
+  "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 3
   sleep 0.5
+  shot consent-half
+  "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 200
+  sleep 0.5
+  shot consent-end
   "$driver" click $((win_x + win_w / 2 - 66)) $((win_y + win_h - 32))
   "$driver" gone "$win_id" 20 || fail "the consent dialog did not take the agreement"
 }

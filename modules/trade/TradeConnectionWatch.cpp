@@ -75,6 +75,15 @@ void StartConnectionWatch(HWND window, const CString& server) {
     }
 }
 
+void RetargetConnectionWatch(HWND window) {
+    Watch& w = TheWatch();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (!w.thread.joinable() || w.stop) return;
+    w.window = window;
+    w.reported.reset();
+    w.wake.notify_all();
+}
+
 void StopConnectionWatch() {
     Watch& w = TheWatch();
     {

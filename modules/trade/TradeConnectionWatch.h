@@ -14,6 +14,9 @@ namespace ordrix {
 // Starts the watch for `window` (a new window takes the reports from then on, and hears the current
 // state at once). `server` is the masked server text 1525 carries.
 void StartConnectionWatch(HWND window, const CString& server);
+// A main window built again (another layout mode) takes the reports of a running watch, starting with
+// the current state; nothing happens when no watch runs.
+void RetargetConnectionWatch(HWND window);
 // Stops the watch and waits for its thread (the module's finish).
 void StopConnectionWatch();
 // The server text of the last successful login, for the watch.

@@ -36,7 +36,10 @@ void Ordrix_Init(CWnd* loginWnd) {
     ModuleState().loginHwnd = loginWnd ? loginWnd->GetSafeHwnd() : nullptr;
 }
 
-void Ordrix_SetDlgWnd(CWnd* mainWnd) { ModuleState().mainWnd = mainWnd; }
+void Ordrix_SetDlgWnd(CWnd* mainWnd) {
+    ModuleState().mainWnd = mainWnd;
+    if (HWND window = mainWnd ? mainWnd->GetSafeHwnd() : nullptr) ordrix::RetargetConnectionWatch(window);
+}
 
 void Ordrix_Finish(CWnd*) {
     ordrix::StopConnectionWatch();

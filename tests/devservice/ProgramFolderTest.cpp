@@ -49,13 +49,14 @@ protected:
 };
 
 TEST_F(DevServiceProgramFolderTest, ASecondRunKeepsThePortsTheFolderNames) {
-    int https = 0;
-    int zrnTls = 0;
+    int https = 0, zrnTls = 0, tolmTls = 0, probe = 0;
     {
         std::unique_ptr<devservice::Server> first = StartPointed();
         ASSERT_TRUE(first);
         https = first->HttpsPort();
         zrnTls = first->ZrnTlsPort();
+        tolmTls = first->TolmTlsPort();
+        probe = first->ProbePort(0);
         EXPECT_EQ(Setting(u"Service", u"InfoHost1", u"SYS\\SET\\SystemSetting.ini"), Local(https));
         EXPECT_EQ(Setting(u"Service", u"MessageHost1", u"SYS\\SET\\SystemSetting.ini"), Local(zrnTls));
     }
@@ -67,6 +68,9 @@ TEST_F(DevServiceProgramFolderTest, ASecondRunKeepsThePortsTheFolderNames) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->HttpsPort(), https);
     EXPECT_EQ(second->ZrnTlsPort(), zrnTls);
+    // The login server's address reaches a running program only in the service's answers: it stays too.
+    EXPECT_EQ(second->TolmTlsPort(), tolmTls);
+    EXPECT_EQ(second->ProbePort(0), probe);
 }
 
 TEST_F(DevServiceProgramFolderTest, TakenPortsMoveEveryFileThatNamesThem) {

@@ -171,7 +171,15 @@ TEST_F(TradeLoginHandlerTest, TheMainWindowHearsTheTradeServersStateAndItsChange
         EXPECT_EQ(main.reports[i].flag, flags[i]) << i;
         EXPECT_EQ(main.reports[i].text, server);
     }
+    // A main window built again (another layout) hears the current state at once.
+    LoginWindow rebuilt;
+    ASSERT_TRUE(rebuilt.CreateEx(0, nullptr, u"main", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr));
+    Ordrix_SetDlgWnd(&rebuilt);
+    RunUntilReports(rebuilt, 1);
+    ASSERT_EQ(rebuilt.reports.size(), 1u);
+    EXPECT_EQ(rebuilt.reports[0].flag, 1);
     ordrix::StopConnectionWatch();
+    rebuilt.DestroyWindow();
     main.DestroyWindow();
 }
 

@@ -316,3 +316,30 @@ TEST_F(TimerTest, QueuesAreIndependentAndOneShotTimersStayDeletable) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the real clock the pool's scheduler sleeps until its earliest timer. Cancelling that timer while
+// it sleeps and adding another wakes it without reading the cancelled timer's deadline again (a use
+// of freed memory that the sanitizers report).
+TEST(TimerPoolRealClockTest, CancellingTheTimerTheSchedulerSleepsForIsSafe) {
+    platform::TimerPool& pool = platform::TimerPool::Instance();
+    std::atomic<int> fired{0};
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        platform::TimerSpec far;
+        far.due = std::chrono::hours(1);
+        far.callback = [](uint32_t) {};
+        const uint32_t id = pool.Add(std::move(far));
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(pool.WaitDispatched(std::chrono::seconds(5)));
+        ASSERT_TRUE(pool.Cancel(id));
+        platform::TimerSpec now;
+        now.callback = [&fired](uint32_t) { ++fired; };
+        ASSERT_NE(pool.Add(std::move(now)), 0u);
+    }
+    ASSERT_TRUE(pool.WaitIdle(std::chrono::seconds(10), 0));
+    EXPECT_EQ(fired.load(), kRounds);
+}
+
+}  // namespace

@@ -15,6 +15,11 @@
 //   qv_xdriver wheel <x> <y> <notches>       positive: down
 //   qv_xdriver type <text>                   printable ASCII
 //   qv_xdriver key <keysym name>             e.g. Return, Tab, End
+//   qv_xdriver drag <x1> <y1> <x2> <y2>       presses at the first point, glides to the second, releases
+//   qv_xdriver place <id> <x> <y>            asks for the window at a screen point, as another program
+//                                            does (xdotool's windowmove; a window manager moves its frame)
+//   qv_xdriver pixel <x> <y> <rrggbb> <seconds>   waits until the screen shows the colour there
+//                                            ("!rrggbb": until it shows another colour)
 //   qv_xdriver shot <x> <y> <w> <h> <file>
 //   qv_xdriver reap <file> <program> [<argument>...]
 //                                            runs the program as a child subreaper, so the processes
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +141,7 @@ void Key(KeySym sym) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|click|move|wheel|type|key|shot|reap ... (see the source)\n");
+    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|click|move|wheel|type|key|drag|place|pixel|shot|reap ... (see the source)\n");
     return 2;
 }
 
@@ -253,6 +259,34 @@ int main(int argc, char** argv) {
         KeySym sym = XStringToKeysym(argv[2]);
         if (sym == NoSymbol) return Usage();
         Key(sym);
+    } else if (command == "drag" && argc == 6) {
+        XTestFakeMotionEvent(g_display, -1, arg(2), arg(3), CurrentTime);
+        XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+        XSync(g_display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int step = 1; step <= 10; ++step) {
+            XTestFakeMotionEvent(g_display, -1, arg(2) + (arg(4) - arg(2)) * step / 10, arg(3) + (arg(5) - arg(3)) * step / 10,
+                                 CurrentTime);
+            XSync(g_display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+        XSync(g_display, False);
+    } else if (command == "place" && argc == 5) {
+        XMoveWindow(g_display, static_cast<Window>(std::strtoul(argv[2], nullptr, 10)), static_cast<int>(arg(3)),
+                    static_cast<int>(arg(4)));
+        XSync(g_display, False);
+    } else if (command == "pixel" && argc == 6) {
+        const bool other = argv[4][0] == '!';
+        const uint32_t colour = static_cast<uint32_t>(std::strtoul(argv[4] + (other ? 1 : 0), nullptr, 16));
+        result = WaitFor(
+                     [&] {
+                         const std::vector<uint32_t> pixel = Grab(arg(2), arg(3), 1, 1);
+                         return !pixel.empty() && (pixel[0] == colour) != other;
+                     },
+                     std::atof(argv[5]))
+                     ? 0
+                     : 1;
     } else if (command == "shot" && argc == 7) {
         const int w = static_cast<int>(arg(4)), h = static_cast<int>(arg(5));
         result = SavePng(Grab(arg(2), arg(3), w, h), w, h, argv[6]) ? 0 : 1;
