@@ -187,12 +187,13 @@ void ScrollHorizontal(cairo_t* cr) {
 }
 
 // Arrow buttons: four looks of 10 x 14 (up, down) or 14 x 10 (left, right), a small triangle each.
+// A menu's sub-menu arrow has two looks, the item's normal one and its hover one.
 constexpr unsigned kArrowLooks[4] = {0x8A94A3, 0x5F6B7A, 0x3F4957, 0xC8CDD4};
 
-void Arrow(cairo_t* cr, bool vertical, bool forward) {
+void Arrow(cairo_t* cr, bool vertical, bool forward, int looks = 4) {
     const double w = vertical ? 10 : 14;
     const double h = vertical ? 14 : 10;
-    for (int look = 0; look < 4; ++look) {
+    for (int look = 0; look < looks; ++look) {
         const double cx = look * w + w / 2;
         const double cy = h / 2;
         const double s = forward ? 1 : -1;  // towards the end of the bar, or back
@@ -268,6 +269,7 @@ const std::map<std::string, Picture>& Pictures() {
         {"arrow_down", {40, 14, [](cairo_t* cr) { Arrow(cr, true, true); }}},
         {"arrow_left", {56, 10, [](cairo_t* cr) { Arrow(cr, false, false); }}},
         {"arrow_right", {56, 10, [](cairo_t* cr) { Arrow(cr, false, true); }}},
+        {"menu_arrow", {28, 10, [](cairo_t* cr) { Arrow(cr, false, true, 2); }}},
         {"skin_pic_0", {320, 240, [](cairo_t* cr) { SkinPicture(cr, 320, 240); }}},
         {"app_icon", {32, 32, [](cairo_t* cr) { Mark(cr, 32); }}},
         {"logo", {48, 48, [](cairo_t* cr) { Mark(cr, 48); }}},

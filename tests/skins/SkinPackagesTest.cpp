@@ -165,6 +165,32 @@ TEST_F(SkinPackagesTest, EveryKeyTheDialogsUseResolves) {
     }
 }
 
+// A menu draws the first half of its sub-menu arrow picture (the second is the hovered look): that half
+// shows one arrow, never two side by side.
+TEST_F(SkinPackagesTest, TheSubMenuArrowIsOneArrowALook) {
+    DuiSystem* system = Open("QV.ui");
+    const CString file = system->GetSkin(u"IDB_ICON_ARROW");
+    std::unique_ptr<BYTE[]> bytes;
+    DWORD size = 0;
+    ASSERT_TRUE(system->LoadFileData(file, bytes, size)) << file.ToUtf8();
+    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(bytes.get(), size));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetLastStatus(), Gdiplus::Ok);
+    const INT look = static_cast<INT>(image->GetWidth() / 2);
+    const INT middle = static_cast<INT>(image->GetHeight() / 2);
+    int runs = 0;
+    bool inside = false;
+    for (INT x = 0; x < look; ++x) {
+        Gdiplus::Color colour;
+        image->GetPixel(x, middle, &colour);
+        const bool drawn = colour.GetA() > 128;
+        if (drawn && !inside) ++runs;
+        inside = drawn;
+    }
+    EXPECT_EQ(runs, 1);
+    DuiSystem::Release();
+}
+
 // The main skin names both plug-in modules by the files the build stages in SYS/DLL.
 TEST_F(SkinPackagesTest, MainSkinNamesTheStagedModules) {
     Open("QV.ui");
