@@ -131,7 +131,7 @@ void ButtonSecondary(cairo_t* cr) {
 constexpr int kCloseW = 32;
 constexpr int kCloseH = 28;
 
-enum class CaptionGlyph { kClose, kMinimise, kMaximise };
+enum class CaptionGlyph { kClose, kMinimise, kMaximise, kRestore };
 
 void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
     const Rgb closeBack[4] = {Hex(0x1F3A5F), Hex(0xE5484D), Hex(0xC23B40), Hex(0x1F3A5F)};
@@ -157,6 +157,15 @@ void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
             cairo_line_to(cr, x + 21, 18.5);
             break;
         case CaptionGlyph::kMaximise: cairo_rectangle(cr, x + 11.5, 9.5, 9, 9); break;
+        case CaptionGlyph::kRestore:
+            // The restored window before the one behind it.
+            cairo_rectangle(cr, x + 10.5, 11.5, 8, 8);
+            cairo_move_to(cr, x + 13.5, 11.5);
+            cairo_line_to(cr, x + 13.5, 8.5);
+            cairo_line_to(cr, x + 21.5, 8.5);
+            cairo_line_to(cr, x + 21.5, 16.5);
+            cairo_line_to(cr, x + 18.5, 16.5);
+            break;
         }
         cairo_stroke(cr);
     }
@@ -263,6 +272,7 @@ const std::map<std::string, Picture>& Pictures() {
         {"btn_close", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kClose); }}},
         {"btn_min", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMinimise); }}},
         {"btn_max", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMaximise); }}},
+        {"btn_restore", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kRestore); }}},
         {"scroll_v", {4 * kScrollCell, 3 * kScrollCell, ScrollVertical}},
         {"scroll_h", {3 * kScrollCell, 4 * kScrollCell, ScrollHorizontal}},
         {"arrow_up", {40, 14, [](cairo_t* cr) { Arrow(cr, true, false); }}},

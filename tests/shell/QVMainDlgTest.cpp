@@ -577,3 +577,33 @@ TEST(QVMainDlgStatusTest, TradeServerStatusAndAddressMasking) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caption's maximise button shows the restore glyph while the window is maximised, and the
+// maximise glyph again once it is restored.
+TEST_F(QVMainDlgTest, TheMaximiseButtonShowsRestoreWhileMaximised) {
+    for (int mode : {kMainModeFull, kMainModeSingleLine}) {
+        CQVMainDlg* dialog = Build(mode, false);
+        CControlBase* button = dialog->GetBaseControl(CString(u"button.max"));
+        ASSERT_TRUE(button) << mode;
+        auto* glyph = dynamic_cast<CControlBaseFont*>(button);
+        ASSERT_TRUE(glyph);
+        dialog->ShowWindow(SW_RESTORE);
+        Pump();
+        const CString maximiseLook = glyph->GetSkin();
+        EXPECT_EQ(button->GetTooltipText(), CString(u"最大化")) << mode;
+        dialog->ShowWindow(SW_MAXIMIZE);
+        Pump();
+        EXPECT_TRUE(dialog->IsZoomed());
+        EXPECT_NE(glyph->GetSkin(), maximiseLook) << mode;
+        EXPECT_EQ(button->GetTooltipText(), CString(u"還原")) << mode;
+        dialog->ShowWindow(SW_RESTORE);
+        Pump();
+        EXPECT_EQ(glyph->GetSkin(), maximiseLook) << mode;
+        Close(dialog);
+        Pump();
+    }
+}
+
+}  // namespace
