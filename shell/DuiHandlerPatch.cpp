@@ -72,6 +72,9 @@ constexpr int kStartAttempts = 5;
 constexpr UINT kIconError = 0x10;        // MB_ICONERROR
 constexpr UINT kOkCancelError = 0x11;    // MB_OKCANCEL | MB_ICONERROR
 constexpr UINT kYesNo = 4;               // MB_YESNO
+// A yes-or-no question after a failure carries the error icon: without an icon the skin's message
+// box shows its default mark, a green check, which would call the failure a success.
+constexpr UINT kYesNoAfterFailure = kYesNo | kIconError;
 constexpr int kAnswerOk = 1;
 constexpr int kAnswerYes = 6;
 
@@ -505,7 +508,7 @@ void CDuiHandlerPatch::FailAskingToReconnect(const CString& text, int endCode, i
     m_nEndCode = endCode;
     m_nState = kStateFinish;
     if (m_nRetryCount < m_nRetryLimit) {
-        if (Ask(text + u"\n\n是否要重新連線?", kYesNo, width) == kAnswerYes) {
+        if (Ask(text + u"\n\n是否要重新連線?", kYesNoAfterFailure, width) == kAnswerYes) {
             m_nEndCode = 0;
             m_nState = retryState;
         }
@@ -691,7 +694,7 @@ void CDuiHandlerPatch::FileDownloadFailed(const CString& error, int) {
     CString message = FailDownload(error, FirstCdn(), FormatString(u"更新 %s失敗", step.filePart), 8);
     WritePatchLog(message, u'E');
     if (m_nRetryCount < m_nRetryLimit) {
-        if (Ask(message + u"\n是否重新下載更新?", kYesNo, 410) == kAnswerYes) {
+        if (Ask(message + u"\n是否重新下載更新?", kYesNoAfterFailure, 410) == kAnswerYes) {
             // The same entry again.
             m_nEndCode = 0;
             m_nState = kStateFileDownload;

@@ -195,6 +195,7 @@ TEST_F(PatchTest, AFailedDownloadIsOfferedAgainFiveTimesThenTheUpdateEndsWithCod
         SCOPED_TRACE(i);
         const Question& q = boxes_.asked[i];
         EXPECT_EQ(q.buttons, 4);  // yes and no
+        EXPECT_EQ(q.icon, "skin:IDB_ICON_ERROR");  // a failure, not the default check mark
         EXPECT_EQ(q.width, 410);
         EXPECT_NE(q.text.find("\r\n檔案更新伺服器 更新 Notice.txt失敗 錯誤類型(8)\n是否重新下載更新?"), std::string::npos) << q.text;
         EXPECT_TRUE(q.hasParent);
