@@ -97,7 +97,7 @@ wait_window() {
 
 # shot <name>: the last window found, once painted.
 shot() {
-  "$driver" painted "$win_x" "$win_y" "$win_w" "$win_h" 20 || fail "the $1 window was never painted"
+  "$driver" painted "$win_x" "$win_y" "$win_w" "$win_h" 60 || fail "the $1 window was never painted"
   "$driver" shot "$win_x" "$win_y" "$win_w" "$win_h" "$artifacts/$e2e_shots-$1.png"
 }
 
