@@ -21,9 +21,6 @@ namespace {
 
 constexpr char16_t kSection[] = u"UseTime";
 constexpr int kValueLimit = 2048;
-// "PostJson" is stored encrypted (base64 of the padded cipher text, a third longer than the body), so
-// its read buffer holds a body of the other values' size.
-constexpr int kStoredBodyLimit = 4096;
 
 constexpr char16_t kHttpsRecordTemplate[] =
     u"{\"mem\":\"%s\",\"vornel_token\":\"%s\",\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\","
@@ -62,16 +59,21 @@ int StoreUploadResult(bool accepted, const CString& body) {
 }  // namespace
 
 CString GetUseTimeValue(CString key) {
-    bool storedBody = IsStoredBodyKey(key);
-    std::vector<char16_t> buffer((storedBody ? kStoredBodyLimit : kValueLimit) + 1, u'\0');
-    GetPrivateProfileString(kSection, key, u"", buffer.data(), static_cast<DWORD>(buffer.size() - 1), UpdateNotePath());
-    CString value = buffer.data();
-    if (!storedBody || value.IsEmpty()) return value;
+    if (!IsStoredBodyKey(key)) {
+        std::vector<char16_t> buffer(kValueLimit + 1, u'\0');
+        GetPrivateProfileString(kSection, key, u"", buffer.data(), static_cast<DWORD>(buffer.size() - 1),
+                                UpdateNotePath());
+        return buffer.data();
+    }
+    // The stored body is read whole: a body cut at any read limit would still decrypt, block by block,
+    // to a prefix that looks like JSON, and be resent and stored again cut.
+    CString value(platform::ReadProfileValue(UpdateNotePath(), kSection, key.View()).value_or(u""));
+    if (value.IsEmpty()) return value;
     // A body stored in the clear by an earlier version is taken as it is (the next store encrypts it).
-    if (value[0] == u'{') return value;
-    CString body = DecryptString(value);
-    // A value that does not decrypt to a JSON object (another key, a damaged file) holds no body.
-    return !body.IsEmpty() && body[0] == u'{' ? body : CString();
+    CString body = value[0] == u'{' ? value : DecryptString(value);
+    // Only a body that is one whole JSON object is a body: another key, a damaged or cut value holds none.
+    rapidjson::Document parsed;
+    return ParseJsonObject(body.ToUtf8(), parsed) ? body : CString();
 }
 
 void SetUseTimeValue(CString value, CString key) {

@@ -1,6 +1,7 @@
 #include "shell/UsageTime.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/Time.h"
 #include "service/UseTime.h"
@@ -48,48 +49,82 @@ void StopRetryTimer(UINT id) {
     RetryTimer().compare_exchange_strong(expected, 0);
 }
 
-// Between 13:31 and 14:59 no period is opened: the 15:00 cut would report only minutes.
-bool IsBeforeTheCut(const SYSTEMTIME& now) { return now.wHour == 14 || (now.wHour == 13 && now.wMinute > 30); }
+// The period routines below (login, the hourly check, shutdown) run on different timer callbacks and
+// may meet at shutdown; each runs whole under this lock, which also guards the kept period.
+std::mutex g_periodLock;
+
+// A closed period of an earlier run whose report reached no service and left no body to resend: it
+// stays in "LoginTime" and "EndTime" as it was, and this run's own period, which began at
+// `g_sessionStart`, opens only once the kept one is reported (or its body is kept for resending).
+bool g_periodKept = false;
+CString g_sessionStart;
+
+// Sends the period (or resends a stored body). A failed report whose body the transport kept in
+// "PostJson" is settled too: the resends carry that period from now on. Only a report that reached
+// no service leaves nothing behind, and then the caller still holds the period in its times.
+enum class Report { Accepted, BodyKept, NothingKept };
+Report SendPeriod(const CString& loginTime, const CString& endTime, const CString& storedBody) {
+    CString bodyBefore = GetUseTimeValue(kUseTimePostJsonKey);
+    if (SendUsageTime(loginTime, endTime, storedBody)) return Report::Accepted;
+    StartRetryTimer();
+    if (!storedBody.IsEmpty()) return Report::BodyKept;
+    CString bodyAfter = GetUseTimeValue(kUseTimePostJsonKey);
+    return !bodyAfter.IsEmpty() && bodyAfter != bodyBefore ? Report::BodyKept : Report::NothingKept;
+}
+
+// Reports the kept period as the closed period it was; once it is off the times, this run's period
+// opens from its real start. False while the period is still kept. Called under g_periodLock.
+bool SettleKeptPeriod() {
+    if (!g_periodKept) return true;
+    if (SendPeriod(GetUseTimeValue(kUseTimeLoginTimeKey), GetUseTimeValue(kUseTimeEndTimeKey), CString()) ==
+        Report::NothingKept) {
+        return false;
+    }
+    g_periodKept = false;
+    SetUseTimeValue(CString(), kUseTimeEndTimeKey);
+    SetUseTimeValue(g_sessionStart, kUseTimeLoginTimeKey);
+    return true;
+}
 
 }  // namespace
 
 void PostUsageTime() {
+    std::lock_guard lock(g_periodLock);
     CString endTime = GetUseTimeValue(kUseTimeEndTimeKey);
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     CString storedBody = GetUseTimeValue(kUseTimePostJsonKey);
+    CString nowText = NowText();
 
     if (!storedBody.IsEmpty() || (!endTime.IsEmpty() && !loginTime.IsEmpty())) {
-        if (SendUsageTime(loginTime, endTime, storedBody)) {
-            SetUseTimeValue(CString(), kUseTimeLoginTimeKey);
-            SetUseTimeValue(CString(), kUseTimeEndTimeKey);
-        } else {
-            // The period stays until a report takes it: its start goes on, so the next report (the
-            // 15:00 cut, shutdown or the next start) covers it, and a stored body is resent meanwhile.
-            StartRetryTimer();
+        // A stored body is the report of the stored times (the body of the failed report that wrote
+        // them), so it is resent in their place.
+        if (SendPeriod(loginTime, endTime, storedBody) == Report::NothingKept) {
+            g_periodKept = true;
+            g_sessionStart = nowText;
+            return;
         }
+        SetUseTimeValue(CString(), kUseTimeEndTimeKey);
     }
-
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    if (IsBeforeTheCut(now)) return;
-    // A period kept after a failed report is not overwritten by a new one.
-    if (!GetUseTimeValue(kUseTimeLoginTimeKey).IsEmpty()) return;
-    SetUseTimeValue(NowText(), kUseTimeLoginTimeKey);
+    // A new period opens at every start, also shortly before the 15:00 cut, which then reports it.
+    SetUseTimeValue(nowText, kUseTimeLoginTimeKey);
 }
 
 void UsageTimeTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-    CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     SYSTEMTIME now;
     GetLocalTime(&now);
     if (now.wMinute != 0) return;
 
+    std::lock_guard lock(g_periodLock);
+    // The hourly end belongs to this run's period: a kept period's end stays as it was.
+    if (!SettleKeptPeriod()) return;
+    CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     CString nowText = NowText();
     SetUseTimeValue(nowText, kUseTimeEndTimeKey);
     if (now.wHour != 15 || loginTime.IsEmpty()) return;
-    if (SendUsageTime(loginTime, nowText, CString())) {
+    // The morning is reported, or its body kept for resending: either way the next period starts at
+    // 15:00. Only when the report reached no service does the period run on to the next report.
+    if (SendPeriod(loginTime, nowText, CString()) != Report::NothingKept) {
         SetUseTimeValue(nowText, kUseTimeLoginTimeKey);
-    } else {
-        StartRetryTimer();
     }
 }
 
@@ -107,6 +142,9 @@ void UsageTimeRetryProc(UINT uTimerID, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }
 
 void SaveUsageTime() {
+    std::lock_guard lock(g_periodLock);
+    // A period still kept stays for the next start; this run's own use cannot be stored beside it.
+    if (!SettleKeptPeriod()) return;
     CString nowText = NowText();
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     if (loginTime.IsEmpty()) return;
@@ -119,6 +157,9 @@ void SaveUsageTime() {
 }
 
 void CrashEndTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    // The crash path never waits: a period routine busy on another thread keeps the store as it is.
+    std::unique_lock lock(g_periodLock, std::try_to_lock);
+    if (!lock.owns_lock() || g_periodKept) return;
     CString nowText = NowText(kCrashTimeFormat);
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     if (!loginTime.IsEmpty() && TCPUseTimeLog(loginTime, nowText, CString())) return;
@@ -149,6 +190,11 @@ UINT UsageTimeRetryTimerIdForTesting() { return RetryTimer(); }
 int UsageTimeRetryCountForTesting() { return g_retryCount; }
 void ResetUsageTimeForTesting() {
     KillUsageTimeTimers();
+    {
+        std::lock_guard lock(g_periodLock);
+        g_periodKept = false;
+        g_sessionStart.Empty();
+    }
     g_usageStopped = false;
     g_retryCount = 0;
 }

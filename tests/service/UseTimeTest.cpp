@@ -52,6 +52,23 @@ TEST_F(UseTimeTest, StoreKeepsThePeriodOnTheClockAndTheFailedBodyEncrypted) {
     EXPECT_EQ(GetUseTimeValue(kUseTimePostJsonKey), CString());
 }
 
+TEST_F(UseTimeTest, AStoredBodyIsReadWholeOrNotAtAll) {
+    // A body far longer than any read buffer (its encrypted form is a third longer still) comes back
+    // whole, not as the prefix its first cipher blocks decrypt to.
+    const CString longBody = CString::FromUtf8("{\"mem\":\"M0001\",\"ua\":\"" + std::string(6000, 'x') + "\"}");
+    SetUseTimeValue(longBody, kUseTimePostJsonKey);
+    EXPECT_EQ(GetUseTimeValue(kUseTimePostJsonKey), longBody);
+
+    // A value that is not one whole JSON object holds no body, whether stored in the clear or encrypted.
+    const std::string cut = longBody.ToUtf8().substr(0, 3000);
+    for (const std::string& stored :
+         {cut, EncryptString(CString::FromUtf8(cut)).ToUtf8(), std::string("{} trailing"),
+          EncryptString(u"{\"mem\":\"M0001\"} {").ToUtf8()}) {
+        WriteBytes("USER/UPDATE/UpdateNote.ini", "[UseTime]\r\nPostJson=" + stored + "\r\n");
+        EXPECT_EQ(GetUseTimeValue(kUseTimePostJsonKey), CString()) << stored.substr(0, 40);
+    }
+}
+
 TEST(UseTimeReplyTest, AnswerRule) {
     struct Case {
         const char* reply;

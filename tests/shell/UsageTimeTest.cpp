@@ -1,6 +1,7 @@
 // Usage-time reporting on the fake clock against the local service: the periods reported after the
 // login, at the 15:00 cut and at shutdown, a failed report kept for the next start, the three resends
-// of a retry series, and a period whose report reached no service kept until a report takes it.
+// of a retry series, and a period whose report reached no service kept, as it was, until a report
+// takes it.
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
@@ -69,19 +70,20 @@ protected:
     static void Fire(void (*proc)(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)) { proc(0, 0, 0, 0, 0); }
 };
 
-TEST_F(UsageTimeTest, AStartAt1345ReportsTheStoredPeriodButOpensNone) {
+TEST_F(UsageTimeTest, AStartAt1345ReportsTheStoredPeriodAndOpensItsOwn) {
     Store("2026-01-04 09:00:00", "2026-01-04 17:00:00");
     MoveTo(13, 45);
     PostUsageTime();
     EXPECT_EQ(Reports(), std::vector<std::string>{"2026-01-04 09:00:00..2026-01-04 17:00:00"});
-    EXPECT_EQ(Value(kUseTimeLoginTimeKey), "");
+    EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-05 13:45:00");
     EXPECT_EQ(Value(kUseTimeEndTimeKey), "");
 
-    // The 15:00 cut finds no period: it keeps the end time and reports nothing.
+    // The 15:00 cut reports the short period and opens the next.
     MoveTo(15, 0);
     Fire(&UsageTimeTimerProc);
-    EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-05 15:00:00");
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"2026-01-04 09:00:00..2026-01-04 17:00:00",
+                                                   "2026-01-05 13:45:00..2026-01-05 15:00:00"}));
+    EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-05 15:00:00");
 }
 
 TEST_F(UsageTimeTest, The1500CutReportsTheMorningAndShutdownTheAfternoon) {
@@ -168,13 +170,67 @@ TEST_F(UsageTimeTest, APeriodWhoseReportReachedNoServiceIsKept) {
     EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-04 17:00:00");
     EXPECT_TRUE(GetUseTimeValue(kUseTimePostJsonKey).IsEmpty());
 
-    // The kept period goes on; the next report that reaches the service covers it from its start.
+    // While no report reaches the service the hourly check and a crash leave the kept period as it was.
+    MoveTo(10, 0);
+    ASSERT_TRUE(platform::WaitForTimersIdle());
+    Fire(&UsageTimeTimerProc);
+    Fire(&CrashEndTimeProc);
+    EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-04 09:00:00");
+    EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-04 17:00:00");
+
+    // The next report that reaches the service reports the kept period as the closed period it was,
+    // once, and then this run's own period from its start.
     SetHttpSwitch(true);
     MoveTo(16, 0);
-    ASSERT_TRUE(platform::WaitForTimersIdle());
     SaveUsageTime();
-    EXPECT_EQ(Reports(), std::vector<std::string>{"2026-01-04 09:00:00..2026-01-05 16:00:00"});
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"2026-01-04 09:00:00..2026-01-04 17:00:00",
+                                                   "2026-01-05 09:00:00..2026-01-05 16:00:00"}));
     EXPECT_EQ(Value(kUseTimeLoginTimeKey), "");
+    EXPECT_EQ(Value(kUseTimeEndTimeKey), "");
+}
+
+TEST_F(UsageTimeTest, AKeptPeriodGoesOutAtTheCutAndTheRunsPeriodOpensAtItsStart) {
+    SetHttpSwitch(false);
+    Store("2026-01-04 09:00:00", "2026-01-04 17:00:00");
+    MoveTo(10, 30);
+    PostUsageTime();
+    SetHttpSwitch(true);
+    MoveTo(15, 0);
+    ASSERT_TRUE(platform::WaitForTimersIdle());
+    Fire(&UsageTimeTimerProc);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"2026-01-04 09:00:00..2026-01-04 17:00:00",
+                                                   "2026-01-05 10:30:00..2026-01-05 15:00:00"}));
+    EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-05 15:00:00");
+}
+
+TEST_F(UsageTimeTest, APeriodWhoseBodyIsKeptForResendingIsNotReportedAgain) {
+    // A refused report at the start: its body is resent, and a new period opens at once.
+    Store("2026-01-04 09:00:00", "2026-01-04 17:00:00");
+    Answer(R"({"code":"123","message":"refused"})");
+    PostUsageTime();
+    EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-05 09:00:00");
+    EXPECT_EQ(Value(kUseTimeEndTimeKey), "");
+    Answer(R"({"code":"00000"})");
+    clock_.AdvanceMs(10000);
+    ASSERT_TRUE(platform::WaitForTimersIdle());
+
+    // A refused 15:00 cut: its body is resent, and the afternoon starts at 15:00 all the same.
+    Answer(R"({"code":"123","message":"refused"})");
+    MoveTo(15, 0);
+    Fire(&UsageTimeTimerProc);
+    EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-05 15:00:00");
+    Answer(R"({"code":"00000"})");
+    clock_.AdvanceMs(10000);
+    ASSERT_TRUE(platform::WaitForTimersIdle());
+
+    MoveTo(16, 10);
+    SaveUsageTime();
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"2026-01-04 09:00:00..2026-01-04 17:00:00",
+                                                   "2026-01-04 09:00:00..2026-01-04 17:00:00",
+                                                   "2026-01-05 09:00:00..2026-01-05 15:00:00",
+                                                   "2026-01-05 09:00:00..2026-01-05 15:00:00",
+                                                   "2026-01-05 15:00:00..2026-01-05 16:10:00"}));
+    EXPECT_TRUE(GetUseTimeValue(kUseTimePostJsonKey).IsEmpty());
 }
 
 TEST_F(UsageTimeTest, AfterACrashTheEndTimeCarriesAHyphen) {
