@@ -20,6 +20,9 @@ constexpr char16_t kModuleName[] = u"msg";
 std::mutex g_fatalMutex;
 foundation::FatalErrorHandler g_fatalHandler;
 
+// Set by tests: the writer thread cannot be started, as when the system has no thread to give.
+std::atomic<bool> g_failWriterStartForTesting{false};
+
 // The two folders given to Log_init, remembered for the process.
 CString g_programFolder;
 CString g_logFolder;
@@ -118,6 +121,9 @@ bool CLog_File::Start(const CString& logFolder) {
     m_strLogFolder = logFolder;
     m_nativeFolder = platform::ResolvePath(logFolder);
     try {
+        if (g_failWriterStartForTesting) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
         m_writer = std::thread(LOG_Q_threadProc, this);
     } catch (const std::system_error& e) {
         CString line;
@@ -126,6 +132,14 @@ bool CLog_File::Start(const CString& logFolder) {
         return false;
     }
     return true;
+}
+
+bool CLog_File::HasWriter() const { return m_writer.joinable(); }
+
+void CLog_File::StopTakingLines() {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_nStop = 1;
+    m_queue.clear();
 }
 
 void CLog_File::Shutdown() {
@@ -163,11 +177,7 @@ unsigned int CLog_File::RunWriter() {
                 dayFile.Close();
                 errorFile.Close();
                 // The writer ends here: the log stops taking lines, so none pile up unwritten.
-                {
-                    std::lock_guard<std::mutex> lock(m_queueLock);
-                    m_nStop = 1;
-                    m_queue.clear();
-                }
+                StopTakingLines();
                 CString message;
                 message.Format(u"無法開檔案 %s", platform::ToWindowsPath(path));
                 ReportFatal(message, 899);
@@ -244,7 +254,13 @@ int Log_init(const CString& programFolder, const CString& logFolder) {
     // The clock must outlive the exit-time flush, so it is created before that is registered.
     platform::GetClock();
     CLog_File* log = RegistryLog();
-    log->Start(folder);
+    // Without its writer the log would only pile lines up in memory: that is a log that cannot run.
+    // (A log whose writer runs already is simply kept.)
+    if (!log->Start(folder) && !log->HasWriter()) {
+        log->StopTakingLines();
+        ReportFatal(u"Log_init Err", 899);
+        return 0;
+    }
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(ShutdownRegistryLogAtExit); });
     log->m_nRunning = 1;
@@ -265,6 +281,8 @@ void WriteLoginLog(const CString& text) {
 namespace foundation {
 
 void QueueLogLine(const CString& text, char16_t level) { RegistryLog()->AddLog(text, level); }
+
+void FailLogWriterStartForTesting(bool fail) { g_failWriterStartForTesting = fail; }
 
 void SetFatalErrorHandler(FatalErrorHandler handler) {
     std::lock_guard<std::mutex> lock(g_fatalMutex);

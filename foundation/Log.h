@@ -41,6 +41,10 @@ public:
 
     // Stops taking lines, writes everything queued before, closes the files and ends the writer.
     void Shutdown();
+    // Whether a writer thread was started (and not yet joined).
+    bool HasWriter() const;
+    // Stops taking lines and drops the queued ones: the log cannot write them.
+    void StopTakingLines();
 
     // Non-zero: no more lines are queued and the writer ends.
     std::atomic<int32_t> m_nStop{0};
@@ -68,8 +72,9 @@ private:
 unsigned int LOG_Q_threadProc(void* param);
 
 // Starts the registry's log: creates `logFolder` when missing, then writes into "<programFolder>\Log"
-// (created when missing). Returns 1; when an argument is missing or a folder cannot be created, the
-// fatal-error handler reports "Log_init Err" and ends the process with exit code 899.
+// (created when missing). Returns 1; when an argument is missing, a folder cannot be created or the
+// writer thread cannot be started, the fatal-error handler reports "Log_init Err" and ends the process
+// with exit code 899 (a handler that returns leaves 0 and a stopped log).
 int Log_init(const CString& programFolder, const CString& logFolder);
 
 // A line on the registry's log while it runs.
@@ -93,5 +98,8 @@ void QueueLogLine(const CString& text, char16_t level);
 // installs one that shows a message box first. A handler that returns leaves the log stopped.
 using FatalErrorHandler = std::function<void(const CString& message, int exitCode)>;
 void SetFatalErrorHandler(FatalErrorHandler handler);
+
+// For tests: the log's writer thread cannot be started while `fail` is set.
+void FailLogWriterStartForTesting(bool fail);
 
 }  // namespace foundation

@@ -205,7 +205,18 @@ bool ValidateAlertConditionFile(rapidjson::Document& document) {
     return ParseJsonObject(bytes, document);
 }
 
-bool HttpGetAlert(CString& code, CString& error) {
+namespace {
+
+// "80009" told the client that its version is current, but the local file it names is gone or
+// refused: the version is reset, so that the service sends the whole set. True when there was a
+// version to reset (asking again can help); with the zero version already sent it cannot.
+bool ResetStaleConditionVersion() {
+    if (GetConditionVersion() == kNoVersion) return false;
+    SetConditionVersion(CString());
+    return true;
+}
+
+bool HttpGetAlertOnce(CString& code, CString& error, bool mayAskAgain) {
     code.Empty();
     error.Empty();
     std::string answer;
@@ -236,15 +247,16 @@ bool HttpGetAlert(CString& code, CString& error) {
             return false;
         case AlertOutcome::kNoLocalFile:
             LogPatchError(u"Read alert condition file failed.");
-            return false;
-        case AlertOutcome::kNotSaved:
+            return ResetStaleConditionVersion() && mayAskAgain && HttpGetAlertOnce(code, error, false);
         case AlertOutcome::kFileRefused:
+            return ResetStaleConditionVersion() && mayAskAgain && HttpGetAlertOnce(code, error, false);
+        case AlertOutcome::kNotSaved:
             return false;
     }
     return false;
 }
 
-bool TCPZRNGetAlert(CString& code, CString& error) {
+bool TCPZRNGetAlertOnce(CString& code, CString& error, bool mayAskAgain) {
     code.Empty();
     const CString body = service::FormatJsonTemplate(service::kVersionRequestTemplate, service::kProductCode,
                                                      GetConditionVersion(), GetLocalTimestamp());
@@ -262,10 +274,17 @@ bool TCPZRNGetAlert(CString& code, CString& error) {
         case AlertOutcome::kRefused:
             error = service::ChannelStatusText(status);
             return false;
-        case AlertOutcome::kNotSaved:
         case AlertOutcome::kNoLocalFile:
         case AlertOutcome::kFileRefused:
+            return ResetStaleConditionVersion() && mayAskAgain && TCPZRNGetAlertOnce(code, error, false);
+        case AlertOutcome::kNotSaved:
             return false;
     }
     return false;
 }
+
+}  // namespace
+
+bool HttpGetAlert(CString& code, CString& error) { return HttpGetAlertOnce(code, error, true); }
+
+bool TCPZRNGetAlert(CString& code, CString& error) { return TCPZRNGetAlertOnce(code, error, true); }

@@ -76,8 +76,10 @@ auto WriteAlertCondition(F&& writer) {
 // POST "/v1/getAlert" to the API server in use (shared HTTPS client, UTF-8), body {"pid","ver"} with
 // the stored condition version, and apply the answer to the process's record: "00000" replaces the
 // record and saves the answer as the local file; "80009" keeps the record, or, when nothing was loaded
-// in this process yet, loads the local file. A failed transfer gives the code "899" and the HTTPS
-// client's error text in `error`; failures are logged ("[Patch]" lines at 'E').
+// in this process yet, loads the local file. When that file is missing or refused the stored version
+// is reset and the whole set asked for once more, so that no version is left naming a file that is
+// not there (with the zero version already sent, it fails). A failed transfer gives the code "899"
+// and the HTTPS client's error text in `error`; failures are logged ("[Patch]" lines at 'E').
 bool HttpGetAlert(CString& code, CString& error);
 
 // The same request on the queued channel (api 206, version 2, body {"pid","ver","t"}), without log

@@ -24,7 +24,6 @@ constexpr char16_t kAnnouncementTemplate[] =
 constexpr char16_t kSection[] = u"Announcement";
 constexpr char16_t kReadIdListKey[] = u"ReadIDList";
 constexpr char16_t kLoginDateKey[] = u"LoginDate";
-constexpr int kValueLimit = 2048;
 
 CString AnnouncementFile() { return platform::GetProgramFolder() + u"\\USER\\UPDATE\\User_Instructions.ini"; }
 
@@ -38,6 +37,17 @@ long long NoticeTime(const CString& sdt) {
     digits.Remove(u' ');
     digits.Remove(u':');
     return wtoi64_16(digits);
+}
+
+// Whether the "," separated id list holds `id` as a whole entry ("1" is not read when "12" was).
+bool IdListHolds(const CString& list, const CString& id) {
+    std::u16string_view rest = list.View();
+    while (true) {
+        const size_t comma = rest.find(u',');
+        if (rest.substr(0, comma) == id.View()) return true;
+        if (comma == std::u16string_view::npos) return false;
+        rest.remove_prefix(comma + 1);
+    }
 }
 
 }  // namespace
@@ -56,9 +66,8 @@ void SortNoticesNewestFirst(std::vector<ZRN::_notice>& notices) {
 }  // namespace service
 
 void GetAnnouncementValue(CString& value, CString key) {
-    char16_t buffer[kValueLimit + 1] = {};
-    GetPrivateProfileString(kSection, key, u"", buffer, kValueLimit, AnnouncementFile());
-    value = buffer;
+    // Read whole: the read list only grows, and a list cut at a buffer's end would be written back cut.
+    value = CString(platform::ReadProfileValue(AnnouncementFile(), kSection, key.View()).value_or(u""));
 }
 
 void AppendAnnouncementList(CString value, CString key) {
@@ -107,7 +116,7 @@ BOOL ParseAnnouncementReply(std::string_view reply) {
         ReadJsonString(element, "p", notice.p);
         ReadJsonString(element, "k", notice.k);
         ReadJsonString(element, "c", notice.c);
-        if (!readIds.IsEmpty() && readIds.Find(notice.id) >= 0 && (notice.c == u"2" || notice.p == u"3")) continue;
+        if (IdListHolds(readIds, notice.id) && (notice.c == u"2" || notice.p == u"3")) continue;
         if (notice.p == u"3") {
             AppendAnnouncementList(notice.id, kReadIdListKey);
         } else if (notice.p == u"1") {

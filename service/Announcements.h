@@ -17,16 +17,15 @@
 BOOL TCPZRNGetAnnouncement(CString& error);
 
 // Reads the announcements of an answer into `notice_list` (which is never emptied) and sorts the list
-// newest first. An announcement is passed over when it was read already ("ReadIDList" holds its id)
-// and it is one that is not listed again once read ("c" "2") or one that counts as read when listed
-// ("p" "3"), or when it is a once-a-day one ("p" "1") and the day's one was listed already. Listing a
+// newest first. An announcement is passed over when it was read already ("ReadIDList" holds its id
+// as a whole entry) and it is one that is not listed again once read ("c" "2") or one that counts as
+// read when listed ("p" "3"), or when it is a once-a-day one ("p" "1") and the day's one was listed already. Listing a
 // "p" "3" announcement adds its id to "ReadIDList"; listing a once-a-day one records today. FALSE for an
 // answer that is not JSON, a refused code, no announcement, or an element that is not an object (the
 // announcements before it stay listed).
 BOOL ParseAnnouncementReply(std::string_view reply);
 
-// The value of `key` in section "Announcement" of the announcement file (at most 2048 characters;
-// empty when missing).
+// The whole value of `key` in section "Announcement" of the announcement file (empty when missing).
 void GetAnnouncementValue(CString& value, CString key);
 // Appends "," and `value` to `key` of the same section.
 void AppendAnnouncementList(CString value, CString key);

@@ -158,6 +158,11 @@ CString AnswerFromFile(const CString& letter, const CString& type, const CString
 }
 
 CString RequestOnChannel(const CString& letter, Retry retry);
+CString RequestOverHttps(const CString& letter, Retry retry);
+
+// The queued request names no market and is answered with the securities tables; only the HTTPS
+// request names the futures and options markets.
+bool ChannelServesMarket(const CString& letter) { return letter != u"F" && letter != u"O"; }
 
 CString ApplyAnswer(const CString& letter, std::string_view answer, Retry retry) {
     const CString path = JumpPointFilePath(letter);
@@ -180,7 +185,8 @@ CString ApplyAnswer(const CString& letter, std::string_view answer, Retry retry)
                 ReadJsonString(document, service::kKeyMessage, message);
                 return ErrorText(letter, message, code);
             }
-            // "80009" with no local file: ask for the full tables, once.
+            // "80009" with no local file: ask for the full tables, once, on a road that answers for this
+            // market.
             if (retry == Retry::kDone) {
                 WriteLog(FormatString(u"[JumpPoint]%s: the full tables were asked for and the answer is 80009 again.",
                                       letter),
@@ -188,7 +194,8 @@ CString ApplyAnswer(const CString& letter, std::string_view answer, Retry retry)
                 return CString();
             }
             SetJumpPointTimestamp(letter, kNoVersion);
-            return RequestOnChannel(letter, Retry::kDone);
+            return ChannelServesMarket(letter) ? RequestOnChannel(letter, Retry::kDone)
+                                               : RequestOverHttps(letter, Retry::kDone);
         }
     }
     return ApplyDocument(letter, document, inFile);
@@ -203,6 +210,20 @@ CString RequestOnChannel(const CString& letter, Retry retry) {
         return AnswerFromFile(letter, GetZRNTCPErrorText(status), service::ChannelStatusText(status));
     }
     return ApplyAnswer(letter, reply, retry);
+}
+
+CString RequestOverHttps(const CString& letter, Retry retry) {
+    CString base;
+    if (!service::GetApiBaseInUse(base)) return AnswerFromFile(letter, service::kNoApiServerError, kFailedCode);
+    const std::string body = service::WriteJsonBody({{service::kKeyPid, service::kProductCode},
+                                                     {"type", letter},
+                                                     {service::kKeyVer, GetJumpPointTimestamp(letter)}});
+    std::string answer;
+    CString error;
+    if (CMyCurl::RequestJSONUtf8(base.ToUtf8() + kJumpPointPath, body, answer, error) != CMyCurl::kOk) {
+        return AnswerFromFile(letter, error, kFailedCode);
+    }
+    return ApplyAnswer(letter, answer, retry);
 }
 
 }  // namespace
@@ -246,16 +267,4 @@ CString UpdateJumpPointFiles(const CString& letter, std::string_view answer) {
 
 CString TCPZRNGetJumpPoint(const CString& letter) { return RequestOnChannel(letter, Retry::kAllowed); }
 
-CString HttpGetJumpPoint(const CString& letter) {
-    CString base;
-    if (!service::GetApiBaseInUse(base)) return AnswerFromFile(letter, service::kNoApiServerError, kFailedCode);
-    const std::string body = service::WriteJsonBody({{service::kKeyPid, service::kProductCode},
-                                                     {"type", letter},
-                                                     {service::kKeyVer, GetJumpPointTimestamp(letter)}});
-    std::string answer;
-    CString error;
-    if (CMyCurl::RequestJSONUtf8(base.ToUtf8() + kJumpPointPath, body, answer, error) != CMyCurl::kOk) {
-        return AnswerFromFile(letter, error, kFailedCode);
-    }
-    return ApplyAnswer(letter, answer, Retry::kAllowed);
-}
+CString HttpGetJumpPoint(const CString& letter) { return RequestOverHttps(letter, Retry::kAllowed); }

@@ -60,8 +60,9 @@ CString HttpGetJumpPoint(const CString& letter);
 CString TCPZRNGetJumpPoint(const CString& letter);
 
 // Applies an answer (UTF-8 JSON) for the letter: "00000" is saved as the letter's file; any other
-// code is answered from the file when it can be read, else "80009" asks the queued channel once
-// more for the full tables (version reset to zeros), and another code gives the message
+// code is answered from the file when it can be read, else "80009" asks once more for the full
+// tables (version reset to zeros): the queued channel for securities, the HTTPS request, which names
+// the market, for futures ("F") and options ("O"); another code gives the message
 // "更新<market>跳動點發生錯誤 錯誤類型(<message>) 錯誤代碼(<code>)". The answer's (or the file's) "ver"
 // becomes the stored version only when that document is in the file; its "data" updates the tables.
 CString UpdateJumpPointFiles(const CString& letter, std::string_view answer);

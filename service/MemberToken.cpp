@@ -75,6 +75,8 @@ BOOL ParseKeyTokenReply(std::string_view reply, CString& code) {
     if (!ParseJsonObject(reply, answer)) return FALSE;
     CString value;
     if (ReadJsonString(answer, service::kKeyCode, value)) code = value;
+    // Only an accepted answer carries the token: a refused one leaves the member-token texts alone.
+    if (value != service::kCodeSuccess) return TRUE;
     auto pub = answer.FindMember("pub");
     if (pub == answer.MemberEnd() || !pub->value.IsObject()) return TRUE;
     const rapidjson::Value& token = pub->value;

@@ -21,6 +21,7 @@ BOOL ParseMemberTokenReply(std::string_view reply);
 // `code`) is "00000", else FALSE with the status ("0") in `error`.
 BOOL TCPZRNGetKeyToken(CString& code, CString& error);
 
-// Not JSON: FALSE. A string "code" is copied to `code`; a "pub" object sets the texts t and d from its
-// members of those names (a member that is there but not a string empties its text). TRUE.
+// Not JSON: FALSE. A string "code" is copied to `code`; when it is "00000", a "pub" object sets the
+// texts t and d from its members of those names (a member that is there but not a string empties its
+// text). TRUE.
 BOOL ParseKeyTokenReply(std::string_view reply, CString& code);

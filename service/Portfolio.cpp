@@ -31,7 +31,8 @@ constexpr uint32_t kSetMainForceApi = 168;
 constexpr uint32_t kGetMainForceApi = 169;
 constexpr uint16_t kMainForceVersion = 1;
 
-// Sends a portfolio request and appends the answer's bytes to `reply`. The debug log gets the body
+// Sends a portfolio request; `reply` becomes the answer's bytes (a buffer the caller used before
+// never lends its old text to the answer) or empty on failure. The debug log gets the body
 // without the member token (`logBody`) and the answer.
 BOOL CallPortfolio(const TolmCall& call, const char16_t* name, const std::string& utf8Body, const CString& logBody,
                    CStringA& reply) {
@@ -41,7 +42,7 @@ BOOL CallPortfolio(const TolmCall& call, const char16_t* name, const std::string
         reply.clear();
         return FALSE;
     }
-    reply += answer;
+    reply = answer;
     if (DebugLogEnabled) WriteLog(FormatString(u"%s(Receive):%s", name, CString::FromUtf8(answer)), u'D');
     return TRUE;
 }

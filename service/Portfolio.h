@@ -11,7 +11,7 @@
 #include "platform/Types.h"
 #include "service/Stream.h"
 
-// Asks for the portfolio of `gsn`. The answer's bytes (UTF-8, not parsed) are appended to `reply`.
+// Asks for the portfolio of `gsn`. `reply` becomes the answer's bytes (UTF-8, not parsed).
 // Without a connected login-server client, or when the send or the receive fails, `reply` is emptied
 // and the result is FALSE.
 BOOL TCPGetPortfolio(CString gsn, CStringA& reply);

@@ -15,9 +15,6 @@ namespace {
 
 using rapidjson::Value;
 
-// The first server entry of the message answer's lists sits after the sixth character: a ":" before
-// position 6 is not taken for the separator.
-constexpr int kMessageServerColonFrom = 6;
 // The location of a login server of the message answer: 1 when the first message server is at
 // location 1, otherwise 3.
 constexpr int kLoginLocationNear = 1;
@@ -175,23 +172,36 @@ void ReadApiServers(const Value& list, Context& context) {
     }
 }
 
-// "qdn": the message servers; an entry on the host of the queued channel's current server chooses the
-// API server index by its position in the array.
+// The position of the API server at `location` (the last one, as "tf" chooses), or -1. Entries are
+// "address;location" until the lists are saved; a bare address has no location.
+int ApiServerAtLocation(const ZRN::_ZRN& record, int location) {
+    int found = -1;
+    for (INT_PTR i = 0; i < record.api_servers.GetSize(); ++i) {
+        const CString& entry = record.api_servers[i];
+        const int semicolon = entry.ReverseFind(u';');
+        if (semicolon >= 0 && !entry.Mid(semicolon + 1).IsEmpty() && wtoi16(entry.Mid(semicolon + 1)) == location) {
+            found = static_cast<int>(i);
+        }
+    }
+    return found;
+}
+
+// "qdn": the message servers; the entry on the host of the queued channel's current server chooses
+// the API server at its location.
 void ReadMessageServers(const Value& list, Context& context) {
     ZRN::_ZRN& record = context.record;
     record.message_servers.RemoveAll();
-    const int colonFrom = context.form == ServiceInfoForm::kMessage ? kMessageServerColonFrom : 0;
-    int position = -1;
     for (const Value& element : list.GetArray()) {
-        ++position;
         if (!element.IsObject()) continue;
         CString ip;
         ReadJsonString(element, "ip", ip);
         ZRN::_ip_port server;
-        if (!ParseHostPort(ip, server.host, server.port, colonFrom)) continue;
+        if (!ParseHostPort(ip, server.host, server.port)) continue;
         server.location = ReadJsonInt(element, "sl");
         record.message_servers.Add(server);
-        if (server.host == context.currentMessageHost) record.api_server_index = position;
+        if (server.host != context.currentMessageHost) continue;
+        const int api = ApiServerAtLocation(record, server.location);
+        if (api >= 0) record.api_server_index = api;
     }
 }
 

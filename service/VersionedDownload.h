@@ -43,18 +43,16 @@ enum class VersionedAnswer {
 VersionedAnswer ReadUpdateListAnswer(std::string_view answer, rapidjson::Document& document, CString& code);
 
 // The members of an update list's "00000" answer, applied to `list` (ZRN::PatchFileList or
-// ZRN::AATreeList): "ver" and then "path" are required (false when missing; a value that is not a
-// string leaves the record's text as it is); what was applied before a missing member stays. The
-// answer's "list" then replaces the list: every object element adds the entry that `readEntry` makes
-// of it, other elements are skipped. An answer without "list" leaves the list empty.
+// ZRN::AATreeList): "ver" and "path" are required, and an answer that lacks either is refused whole
+// (false, the record as it was), so that a refused answer never leaves its version behind for the
+// update step to record. A value that is not a string leaves the record's text as it is. The
+// answer's "list" then replaces the list: every object element adds the entry that `readEntry`
+// makes of it, other elements are skipped. An answer without "list" leaves the list empty.
 template <class List, class ReadEntry>
 bool ApplyUpdateList(const rapidjson::Value& answer, List& list, ReadEntry readEntry) {
-    auto ver = answer.FindMember("ver");
-    if (ver == answer.MemberEnd()) return false;
-    if (ver->value.IsString()) ReadJsonString(answer, "ver", list.ver);
-    auto path = answer.FindMember("path");
-    if (path == answer.MemberEnd()) return false;
-    if (path->value.IsString()) ReadJsonString(answer, "path", list.path);
+    if (!answer.HasMember("ver") || !answer.HasMember("path")) return false;
+    ReadJsonString(answer, "ver", list.ver);
+    ReadJsonString(answer, "path", list.path);
     list.list.RemoveAll();
     auto entries = answer.FindMember("list");
     if (entries != answer.MemberEnd() && entries->value.IsArray()) {

@@ -1,5 +1,6 @@
 #include "service/ZrnSettings.h"
 
+#include "foundation/Log.h"
 #include "foundation/StringHelpers.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -21,5 +22,12 @@ CString ReadZrnSetting(const char16_t* key) {
 }
 
 bool UsePlainZrnSockets() {
-    return ZrnSettingsFileExists() && ReadZrnSetting(u"QDNOfficial").IsEmpty() && !ReadZrnSetting(u"QDN").IsEmpty();
+    const bool plain =
+        ZrnSettingsFileExists() && ReadZrnSetting(u"QDNOfficial").IsEmpty() && !ReadZrnSetting(u"QDN").IsEmpty();
+    // Messages then travel without TLS: whoever reads the log must be able to see why.
+    if (plain) {
+        WriteLog(u"ZRN.ini: QDN is set and QDNOfficial is empty; the ZRN channels use plain TCP, without TLS.",
+                 u'W');
+    }
+    return plain;
 }

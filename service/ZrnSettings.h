@@ -10,4 +10,5 @@ bool ZrnSettingsFileExists();
 // The value of `key` in section "SYS" (at most 2,047 characters), empty when missing.
 CString ReadZrnSetting(const char16_t* key);
 // Plain sockets only when the file exists, "QDNOfficial" is empty and "QDN" is not; TLS otherwise.
+// Choosing plain sockets writes a warning line to the application log.
 bool UsePlainZrnSockets();

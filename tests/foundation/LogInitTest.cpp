@@ -84,3 +84,23 @@ TEST(LogInitTest, MissingArgumentsOrFoldersAreFatalWithExitCode899) {
         EXPECT_EQ(report.exitCode, 899);
     }
 }
+
+TEST(LogInitTest, AWriterThatCannotStartIsFatalAndLeavesNoLinesPilingUp) {
+    std::vector<FatalReport> reports;
+    foundation::SetFatalErrorHandler([&](const CString& message, int code) { reports.push_back({message, code}); });
+    foundation::FailLogWriterStartForTesting(true);
+    TempFolder folder;
+    EXPECT_EQ(Log_init(folder.Wide(), folder.Wide()), 0);
+    foundation::FailLogWriterStartForTesting(false);
+    foundation::SetFatalErrorHandler(nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, u"Log_init Err");
+    EXPECT_EQ(reports[0].exitCode, 899);
+
+    WriteLog(u"nobody writes this", u'E');
+    foundation::QueueLogLine(u"nor this", u'E');
+    CLog_File& log = *CSingletonManager::Instance()->GetInstance<CLog_File>();
+    EXPECT_EQ(log.m_nRunning.load(), 0);
+    std::lock_guard<std::mutex> lock(log.m_queueLock);
+    EXPECT_TRUE(log.m_queue.empty());
+}

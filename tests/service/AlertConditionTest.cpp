@@ -273,6 +273,41 @@ TEST_F(AlertConditionTest, TransportByAnswer) {
     }
 }
 
+TEST_F(AlertConditionTest, NothingNewForAFileThatIsGoneAsksForTheWholeSet) {
+    // The stored version names a local file that is gone: "80009" to it is answered by asking again
+    // with the zero version, which brings the whole set.
+    Service().Https().AddPath("/v1/getAlert", [](const devservice::HttpRequestRecord& request) {
+        devservice::HttpReply reply;
+        reply.body = request.body.find("\"ver\":\"00000000000000\"") != std::string::npos ? kAnswerV2
+                                                                                      : R"({"code":"80009"})";
+        return reply;
+    });
+    SetNote(u"AlertSetting", u"Condition_Version", u"V1");
+    CString code;
+    CString error;
+    EXPECT_TRUE(HttpGetAlert(code, error));
+    EXPECT_EQ(code, u"00000");
+    EXPECT_EQ(Service().HttpsBodies("/v1/getAlert"),
+              (std::vector<std::string>{R"({"pid":"PLNX","ver":"V1"})", R"({"pid":"PLNX","ver":"00000000000000"})"}));
+    EXPECT_EQ(ProcessRecord().ver, u"V2");
+    EXPECT_EQ(ReadBytes("DAT/AlertCondition/AlertCondition.json"), kAnswerV2);
+    EXPECT_EQ(Note(u"AlertSetting", u"Condition_Version"), CString(u"V2"));
+    Service().Https().AddFixturePath("/v1/getAlert", "https/getAlert.json");
+
+    // A service that keeps answering "80009" leaves a failure and no version behind, so the next start
+    // asks for everything.
+    ResetProcessRecord();
+    std::filesystem::remove_all(Native("DAT"));
+    SetNote(u"AlertSetting", u"Condition_Version", u"V1");
+    Service().SetZrnAnswer(206, 2, R"({"code":"80009"})");
+    EXPECT_FALSE(RunWithPolls([&] { return TCPZRNGetAlert(code, error); }));
+    const std::vector<std::string> queued = Service().ZrnBodies(206);
+    ASSERT_EQ(queued.size(), 2u);
+    updatetest::ExpectTemplateWithTime(queued[0], R"({"pid":"PLNX","ver":"V1","t":")");
+    updatetest::ExpectTemplateWithTime(queued[1], R"({"pid":"PLNX","ver":"00000000000000","t":")");
+    EXPECT_EQ(GetConditionVersion(), kNoVersion);
+}
+
 TEST_F(AlertConditionTest, RequestBodiesCarryTheStoredVersion) {
     Service().SetHttpsAnswer("getAlert.json", kAnswerV2);
     Service().SetZrnAnswer(206, 2, R"({"code":"80009"})");

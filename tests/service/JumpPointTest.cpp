@@ -276,6 +276,33 @@ TEST_F(JumpPointTest, NothingNewWithoutAFileAsksTheChannelOnceForTheFullTables) 
     }
 }
 
+TEST_F(JumpPointTest, NothingNewWithoutAFileForFuturesAsksTheHttpsRequestWhichNamesTheMarket) {
+    // The queued request names no market (its answer is the securities tables): the futures tables
+    // are asked for again over HTTPS with the zero version, never saved from a securities answer.
+    const char futures[] =
+        R"({"code":"00000","ver":"F2","data":[{"market":"03","type":"TXF","rule":[{"u":"1","v":"0"}]}]})";
+    Service().Https().AddPath("/v2/getJumpPoint", [&](const devservice::HttpRequestRecord& request) {
+        devservice::HttpReply reply;
+        reply.body = request.body.find("\"ver\":\"00000000000000\"") != std::string::npos ? futures
+                                                                                      : R"({"code":"80009"})";
+        return reply;
+    });
+    Service().SetZrnAnswer(208, 4, kAnswer);
+    SetNote(u"StockJumpPointVerInfo", u"FutureJumpPointtimestamp", u"F1");
+    const size_t queuedBefore = Service().ZrnBodies(208).size();
+
+    EXPECT_EQ(RunWithPolls([] { return HttpGetJumpPoint(u"F"); }), u"");
+    EXPECT_EQ(Service().HttpsBodies("/v2/getJumpPoint"),
+              (std::vector<std::string>{R"({"pid":"PLNX","type":"F","ver":"F1"})",
+                                        R"({"pid":"PLNX","type":"F","ver":"00000000000000"})"}));
+    EXPECT_EQ(Service().ZrnBodies(208).size(), queuedBefore);
+    EXPECT_EQ(ReadBytes("DAT/JumpPoint/F_JumpPoint.json"), futures);
+    EXPECT_EQ(Note(u"StockJumpPointVerInfo", u"FutureJumpPointtimestamp"), CString(u"F2"));
+    EXPECT_EQ(Tables().future, (std::vector<Table>{{u"TXF", {{-99999, 999999, 10000}}}}));
+    EXPECT_TRUE(Tables().stock.empty());
+    Service().Https().AddFixturePath("/v2/getJumpPoint", "https/getJumpPoint.json");
+}
+
 TEST_F(JumpPointTest, RequestBodies) {
     Service().SetHttpsAnswer("getJumpPoint.json", R"({"code":"80009"})");
     WriteBytes("DAT/JumpPoint/S_JumpPoint.json", kFile);

@@ -111,7 +111,8 @@ TEST_F(MemberTokenTest, KeyTokenAnswers) {
         CString t, d;
     } cases[] = {
         {R"({"code":"00000","pub":{"t":"a","d":"b"}})", TRUE, u"00000", u"", u"a", u"b"},
-        {R"({"code":"1","pub":{"t":"a"}})", FALSE, u"1", u"0", u"a", u"d0"},
+        {R"({"code":"1","pub":{"t":"a"}})", FALSE, u"1", u"0", u"t0", u"d0"},
+        {R"({"pub":{"t":"a","d":"b"}})", FALSE, u"", u"0", u"t0", u"d0"},
         {R"({"code":"00000","pub":{"t":5}})", TRUE, u"00000", u"", u"", u"d0"},
         {R"({"code":"00000","pub":"x"})", TRUE, u"00000", u"", u"t0", u"d0"},
         {"{", FALSE, u"", u"0", u"t0", u"d0"},
@@ -180,7 +181,9 @@ TEST_F(AnnouncementTest, ReadListAndDayTable) {
     } cases[] = {
         {"read-once announcement listed and remembered", "", "", R"([{"id":"5","p":"3","c":"1"}])", {u"5"}, ",5", ""},
         {"read-once announcement passed over next time", ",5", "", R"([{"id":"5","p":"3","c":"1"}])", {}, ",5", ""},
-        {"not listed again once read, by substring", ",12", "", R"([{"id":"1","p":"2","c":"2"}])", {}, ",12", ""},
+        {"not listed again once read", ",7,12", "", R"([{"id":"12","p":"2","c":"2"}])", {}, ",7,12", ""},
+        {"an id read only as part of a longer one is not read", ",12,a1", "", R"([{"id":"1","p":"3","c":"2"}])",
+         {u"1"}, ",12,a1,1", ""},
         {"listed while not read", ",12", "", R"([{"id":"3","p":"2","c":"2"}])", {u"3"}, ",12", ""},
         {"an ordinary announcement is listed every time", ",7", "", R"([{"id":"7","p":"2","c":"1"}])", {u"7"}, ",7", ""},
         {"two once-a-day ones on the first run of a day", "", "2026-01-04",
@@ -203,6 +206,17 @@ TEST_F(AnnouncementTest, ReadListAndDayTable) {
         GetAnnouncementValue(value, u"LoginDate");
         EXPECT_EQ(value.ToUtf8(), c.loginDateAfter) << c.name;
     }
+
+    // A read list longer than any read buffer is matched and written back whole.
+    std::string longList;
+    for (int i = 0; i < 600; ++i) longList += ",id" + std::to_string(i);
+    ClearNotices();
+    WriteBytes("USER/UPDATE/User_Instructions.ini", "[Announcement]\r\nReadIDList=" + longList + "\r\n");
+    EXPECT_TRUE(ParseAnnouncementReply(R"({"list":[{"id":"id599","p":"3"},{"id":"new","p":"3"}]})"));
+    EXPECT_EQ(ListedIds(), std::vector<CString>{u"new"});
+    CString readList;
+    GetAnnouncementValue(readList, u"ReadIDList");
+    EXPECT_EQ(readList.ToUtf8(), longList + ",new");
 
     // The next day the once-a-day announcements are listed again.
     ClearNotices();

@@ -31,10 +31,10 @@ TEST_F(PortfolioTest, GetAndSetHandTheAnswerBack) {
     service_.SetAnswer(ZrnChannel::kLogin, kGetPortfolioApi, 5, R"({"code":"00000","list":["2330"]})");
     service_.SetAnswer(ZrnChannel::kLogin, kSetPortfolioApi, 5, R"({"code":"00000"})");
 
-    CStringA reply = "kept:";
+    // A buffer that held an earlier answer gets the new one in its place; the answers never run together.
+    CStringA reply = R"({"code":"00000","list":["1101"]})";
     EXPECT_TRUE(TCPGetPortfolio(u"G1", reply));
-    EXPECT_EQ(reply, R"(kept:{"code":"00000","list":["2330"]})");
-    reply.clear();
+    EXPECT_EQ(reply, R"({"code":"00000","list":["2330"]})");
     EXPECT_TRUE(TCPSetPortfolio(u",\"list\":[\"台積電\"]}", reply));
     EXPECT_EQ(reply, R"({"code":"00000"})");
     DebugLogEnabled = false;

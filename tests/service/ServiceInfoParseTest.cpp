@@ -64,7 +64,7 @@ const char kFullHttpsAnswer[] = R"({"code":"00000",
   "quote":[{"name":"KELP","ip":["q1:80","bad"]},{"name":"OTHER","ip":["o1:1"]}],
   "server_location":"2",
   "tf":[{"ip":"https://a1","sl":"2"},{"ip":"https://a2","sl":"1"},{"ip":"https://a3","sl":"2"},{"ip":"https://a4","sl":"1"}],
-  "qdn":[{"ip":"abc:1","sl":"1"},{"ip":"current-host:9000","sl":"3"},{"ip":"nohost","sl":"1"}],
+  "qdn":[{"ip":"abc:1","sl":"1"},{"ip":"current-host:9000","sl":"1"},{"ip":"nohost","sl":"1"}],
   "cdn":["https://cdn1","https://cdn2"],
   "ai":["ai1:81",":82"],
   "hwz":["hwz1:83",5],
@@ -114,11 +114,10 @@ const ParseCase kParseCases[] = {
          EXPECT_EQ(r.server_location, u"2");
          EXPECT_EQ(Texts(r.api_servers), (std::vector<CString>{u"https://a1;2", u"https://a2;1", u"https://a3;2",
                                                                u"https://a4;1"}));
-         // "tf" chose position 2 (the later match); the "qdn" entry of the current host (array position
-         // 1) overrides it.
-         EXPECT_EQ(r.api_server_index, 1);
-         // HTTPS searches the colon from the start: abc:1 is usable there.
-         ExpectServers(r.message_servers, {Server(u"abc", 1, 1), Server(u"current-host", 9000, 3)});
+         // "tf" chose position 2 (the later match at the answer's location); the "qdn" entry of the
+         // current host overrides it with the API server at its own location 1 (the later, position 3).
+         EXPECT_EQ(r.api_server_index, 3);
+         ExpectServers(r.message_servers, {Server(u"abc", 1, 1), Server(u"current-host", 9000, 1)});
          EXPECT_EQ(Texts(r.cdn_urls), (std::vector<CString>{u"https://cdn1", u"https://cdn2"}));
          ExpectServers(r.ai_servers, {Server(u"ai1", 81), Server(u"", 0)});
          ASSERT_EQ(r.hwz_servers.size(), 1u);
@@ -184,11 +183,11 @@ const ParseCase kParseCases[] = {
          EXPECT_EQ(r.app_ver, u"41");
          EXPECT_EQ(r.app_enforce, 0);
          EXPECT_EQ(Texts(r.api_servers), (std::vector<CString>{u"https://m1;1", u"https://m2;2"}));
-         // abc:1 has its colon before position 6 and is not recognised; zero and missing ports are
-         // skipped; host01:900 has its colon at 6.
-         ExpectServers(r.message_servers, {Server(u"host01", 900, 1), Server(u"current-host", 5000, 2)});
-         // The "qdn" position of the current host (4), not the list position.
-         EXPECT_EQ(r.api_server_index, 4);
+         // Short hosts are hosts too; zero and missing ports are skipped.
+         ExpectServers(r.message_servers, {Server(u"abc", 1, 1), Server(u"host01", 900, 1),
+                                           Server(u"current-host", 5000, 2)});
+         // The API server at the current host's location 2, never the host's position in "qdn" (4).
+         EXPECT_EQ(r.api_server_index, 1);
          // The first message server is at location 1.
          ExpectServers(r.login_servers, {Server(u"tolm1", 84, 1)});
          ASSERT_EQ(r.quote_servers.GetSize(), 1);
@@ -199,7 +198,7 @@ const ParseCase kParseCases[] = {
          EXPECT_EQ(r.ex_list, std::vector<CString>{u"https://ex1"});
      }},
     {"MessageLoginLocationWithoutMessageServers", ServiceInfoForm::kMessage,
-     R"({"qdn":[{"ip":"abc:1","sl":"1"}],"tolm":["tolm1:84"],"quote":[],"cdn":[]})", true, u"",
+     R"({"qdn":[{"ip":"longhost:","sl":"1"}],"tolm":["tolm1:84"],"quote":[],"cdn":[]})", true, u"",
      [](const ZRN::_ZRN& r) {
          EXPECT_EQ(r.message_servers.GetSize(), 0);
          ExpectServers(r.login_servers, {Server(u"tolm1", 84, 3)});
@@ -217,6 +216,12 @@ const ParseCase kParseCases[] = {
          EXPECT_EQ(r.api_server_index, 0);
          ExpectServers(r.message_servers, {Server(u"savedqdn", 443, 3)});
      }},
+    {"MessageCurrentHostChoosesTheSavedApiServerAtItsLocation", ServiceInfoForm::kMessage,
+     R"({"qdn":[{"ip":"current-host:1","sl":"1"}],"tolm":[],"quote":[],"cdn":[]})", true, u"",
+     [](const ZRN::_ZRN& r) { EXPECT_EQ(r.api_server_index, 0); }},
+    {"MessageCurrentHostWithoutAnApiServerAtItsLocationKeepsTheIndex", ServiceInfoForm::kMessage,
+     R"({"qdn":[{"ip":"x:1","sl":"5"},{"ip":"current-host:1","sl":"5"}],"tolm":[],"quote":[],"cdn":[]})", true, u"",
+     [](const ZRN::_ZRN& r) { EXPECT_EQ(r.api_server_index, 7); }},
     {"MessageRequiresTolm", ServiceInfoForm::kMessage, R"({"qdn":[],"quote":[],"cdn":[]})", false, u"",
      [](const ZRN::_ZRN& r) { EXPECT_EQ(r.message_servers.GetSize(), 0); }},
     {"MessageDoesNotRequireTf", ServiceInfoForm::kMessage, R"({"qdn":[],"tolm":[],"quote":[],"cdn":[],"trade":[]})",

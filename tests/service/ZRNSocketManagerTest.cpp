@@ -486,7 +486,11 @@ TEST_F(ZrnTransportChoiceTest, PlainOnlyWithQdnSetAndQdnOfficialEmpty) {
         std::error_code ignored;
         std::filesystem::remove(Native("SYS/SET/ZRN.ini"), ignored);
         if (c.settings) WriteBytes("SYS/SET/ZRN.ini", std::string("[SYS]\r\n") + c.settings);
+        LogCapture log;
         EXPECT_EQ(UsePlainZrnSockets(), c.plain) << (c.settings ? c.settings : "(no file)");
+        // The switch to plain TCP is never silent.
+        EXPECT_EQ(log.Matching("use plain TCP, without TLS").size(), c.plain ? 1u : 0u)
+            << (c.settings ? c.settings : "(no file)");
     }
 }
 
