@@ -26,10 +26,17 @@ void RegisterTelegramFunction(int id, TelegramFunction function);
 
 // Runs a request on the calling thread. An unknown id is logged ("電文Function未註冊 id = %d", 'E')
 // and its callback is not called; a function that throws counts as failed. The request is freed in
-// every case.
+// every case but one: after CloseTelegramDispatch a request with a callback is left alone.
 void DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo> request);
 // Runs DispatchTelegram on a worker of the timer pool, which owns the request.
 bool StartTelegramDispatch(std::unique_ptr<SZRNTCPMessageInfo> request);
+
+// Before the plug-in modules are freed: no dispatch calls a callback any more (a request dispatched
+// later is left alone, callback and all), and the dispatches running now are waited for, at most
+// `timeoutMs` of process-clock time. False when one is still running: the modules must stay loaded.
+bool CloseTelegramDispatch(DWORD timeoutMs);
+// Dispatches call their callbacks again (modules were loaded).
+void OpenTelegramDispatch();
 
 // For tests: empties the registry.
 void ClearTelegramFunctionsForTesting();

@@ -21,6 +21,7 @@
 #include "platform/TimerQueue.h"
 #include "service/ClientIdentity.h"
 #include "service/Portfolio.h"
+#include "service/Telegram.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
 #include "shell/AppControls.h"
@@ -229,6 +230,7 @@ BOOL CQVApp::LoadMainSkinAndRegisterControls() {
 
 BOOL CQVApp::LoadQuoteModule() {
     if (!LoadQuoteModuleFrom(m_quote, this)) return FALSE;
+    OpenTelegramDispatch();
     // The tree downloads write their lines into the module's log.
     auto writeLog = m_quote.WriteLog;
     if (writeLog) shell::SetQuoteLogWriter([writeLog](char16_t level, const CString& text) { writeLog(text, level, false); });
@@ -392,7 +394,15 @@ void CQVApp::StartStartupUsageTime() {
 // ---- What the rest of the shell reads -----------------------------------------------------------------
 
 void CQVApp::FreePluginModules() {
-    shell::SetQuoteLogWriter(nullptr);
+    // Every way into the modules from other threads is cut off first, and the calls on their way are
+    // waited for: the quote module's log (the tree downloads, the clock's clear-out) and the telegram
+    // callbacks. A module still in use stays loaded rather than have its code run after it is freed.
+    const bool logOut = shell::SetQuoteLogWriter(nullptr);
+    const bool telegramsOut = CloseTelegramDispatch(shell::kModuleCallsTimeout);
+    if (!logOut || !telegramsOut) {
+        WriteLog(u"[Close]A call into a plug-in module has not returned; the modules stay loaded.", u'E');
+        return;
+    }
     FreeQuoteModule(m_quote);
     FreeTradeModule(m_trade);
 }

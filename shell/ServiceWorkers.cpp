@@ -11,6 +11,7 @@
 #include "foundation/StringHelpers.h"
 #include "foundation/VersionControl.h"
 #include "platform/Files.h"
+#include "platform/ModuleGate.h"
 #include "platform/Time.h"
 #include "service/AccountLogin.h"
 #include "service/ClientIdentity.h"
@@ -61,10 +62,16 @@ int LoginServerCount() {
 
 // ---- Quote-module log ----
 
+// The writer is the quote module's code: every call runs inside the module's gate, which the module's
+// unloading closes first.
 std::mutex g_quoteLogLock;
 shell::QuoteLogWriter& QuoteLogWriterSlot() {
     static auto* writer = new shell::QuoteLogWriter;
     return *writer;
+}
+platform::ModuleCallGate& QuoteLogGate() {
+    static auto* gate = new platform::ModuleCallGate;
+    return *gate;
 }
 
 CString FormattedNow(const char16_t* format) {
@@ -151,7 +158,13 @@ void TolmReconnectProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     }
     ++g_attempts;
     int servers = LoginServerCount();
-    if (servers == 0) return;  // nothing to connect to; the series waits with the flag set
+    if (servers == 0) {
+        // Nothing to connect to: the series ends, so that the next failed keep-alive starts another
+        // once the lists have servers again.
+        g_attempts = 0;
+        g_reconnectPending = false;
+        return;
+    }
     if (g_attempts < servers) {
         ScheduleReconnect(kNextServerDelay);
         return;
@@ -300,14 +313,25 @@ void SelfUpdateOnExit() {
 
 namespace shell {
 
-void SetQuoteLogWriter(QuoteLogWriter writer) {
+bool SetQuoteLogWriter(QuoteLogWriter writer) {
+    if (writer) {
+        {
+            std::lock_guard<std::mutex> lock(g_quoteLogLock);
+            QuoteLogWriterSlot() = std::move(writer);
+        }
+        QuoteLogGate().Open();
+        return true;
+    }
+    const bool allOut = QuoteLogGate().Close(kModuleCallsTimeout);
     std::lock_guard<std::mutex> lock(g_quoteLogLock);
-    QuoteLogWriterSlot() = std::move(writer);
+    QuoteLogWriterSlot() = nullptr;
+    return allOut;
 }
 
 void WriteQuoteLog(char16_t level, const CString& text) {
+    platform::ModuleCallGate::Pass pass = QuoteLogGate().Enter();
     QuoteLogWriter writer;
-    {
+    if (pass) {
         std::lock_guard<std::mutex> lock(g_quoteLogLock);
         writer = QuoteLogWriterSlot();
     }

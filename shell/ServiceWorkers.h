@@ -82,11 +82,16 @@ void WarnProductDataIncomplete(bool ok, const std::function<void()>& clearReload
 void SelfUpdateOnExit();
 
 namespace shell {
-// The quote module's log (level, text), where the tree reload writes its lines; the application log
-// until the module's writer is set.
+// The quote module's log (level, text), where the tree reload writes its lines (from any thread, the
+// clock's clear-out included); the application log while no module writer is set.
 using QuoteLogWriter = std::function<void(char16_t level, const CString& text)>;
-void SetQuoteLogWriter(QuoteLogWriter writer);
+// Sets the module's writer. An empty one (the module is about to be freed) turns every later line to
+// the application log and waits, at most kModuleCallsTimeout, until the lines being written have left
+// the module: false when one has not, and the module must then stay loaded.
+bool SetQuoteLogWriter(QuoteLogWriter writer);
 void WriteQuoteLog(char16_t level, const CString& text);
+// How long the unloading of a module waits for the calls into it that other threads are making.
+constexpr DWORD kModuleCallsTimeout = 10000;
 
 // For tests: the reconnection state and the two timers.
 struct TolmReconnectState {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
+#include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
 
 namespace {
@@ -11,7 +14,10 @@ namespace {
 class TelegramTest : public testing::Test {
 protected:
     void SetUp() override { ClearTelegramFunctionsForTesting(); }
-    void TearDown() override { ClearTelegramFunctionsForTesting(); }
+    void TearDown() override {
+        OpenTelegramDispatch();
+        ClearTelegramFunctionsForTesting();
+    }
 
     // Hands a request to the dispatcher as the main window's worker does.
     static void Dispatch(SZRNTCPMessageInfo* request) { DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo>(request)); }
@@ -101,6 +107,60 @@ TEST(StreamTest, ValuesAreFoundByPositionAndType) {
     EXPECT_EQ(*stream.Find<int>(1), 3);
     EXPECT_EQ(stream.Find<int>(2), nullptr);
     EXPECT_THROW(stream.ValueAt(2), std::out_of_range);
+}
+
+TEST_F(TelegramTest, ClosingWaitsForTheRunningDispatchAndLaterOnesCallNoModuleCode) {
+    // A function waiting for its answer, as one does while the channel shuts down.
+    testsync::Gate answerCame;
+    std::atomic<bool> running{false};
+    RegisterTelegramFunction(1025, [&](const utility::CStream&, utility::CStream&) {
+        running = true;
+        answerCame.Wait();
+        return false;
+    });
+    std::atomic<bool> calledBack{false};
+    std::atomic<bool> closed{false};
+    auto* first = new SZRNTCPMessageInfo;
+    first->functionId = 1025;
+    first->callback = [&](bool, utility::CStream&) {
+        // The module's code runs before the modules may be freed.
+        EXPECT_FALSE(closed.load());
+        calledBack = true;
+    };
+    std::thread dispatcher([first] { Dispatch(first); });
+    ASSERT_TRUE(testsync::Eventually([&] { return running.load(); }));
+
+    std::thread closer([&] {
+        EXPECT_TRUE(CloseTelegramDispatch(INFINITE));
+        closed = true;
+    });
+    // Once the dispatch is closed a new request is turned away before its id is even looked up (an
+    // unknown id is then not logged), while the closing waits for the dispatch that runs.
+    channeltest::LogCapture log;
+    ASSERT_TRUE(testsync::Eventually([&] {
+        const size_t before = log.Lines().size();
+        auto* probe = new SZRNTCPMessageInfo;
+        probe->functionId = 9999;
+        Dispatch(probe);
+        return log.Lines().size() == before;
+    }));
+    EXPECT_FALSE(closed.load());
+    answerCame.Open();
+    dispatcher.join();
+    closer.join();
+    EXPECT_TRUE(calledBack.load());
+    EXPECT_TRUE(closed.load());
+
+    // A request dispatched after the close (a timer that fired late) never reaches its callback, and
+    // is not destroyed either: its callback belongs to a module.
+    bool lateCall = false;
+    auto* late = new SZRNTCPMessageInfo;
+    late->functionId = 1025;
+    late->callback = [&](bool, utility::CStream&) { lateCall = true; };
+    Dispatch(late);
+    EXPECT_FALSE(lateCall);
+    late->callback = nullptr;  // the test's own callback: the test may let it go
+    delete late;
 }
 
 }  // namespace

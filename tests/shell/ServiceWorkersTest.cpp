@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "dui/core/DuiHandler.h"
 #include "service/TolmClient.h"
 #include "service/UpdateNotes.h"
 #include "shell/ServiceWorkers.h"
+#include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
 #include "tests/shell/UpdateTestSupport.h"
 
@@ -155,6 +161,67 @@ TEST_F(ServiceWorkersTest, ReconnectionTriesEachServerASecondApartThenPausesLong
     EXPECT_FALSE(state.pending);
     EXPECT_EQ(state.passes, 0);
     EXPECT_TRUE(TolmClientConnectedForTesting());
+}
+
+TEST_F(ServiceWorkersTest, WithoutLoginServersTheSeriesEndsAndALaterKeepAliveStartsAnother) {
+    SetLoginServers({});
+    TolmKeepAliveProc(0, 0, 0, 0, 0);
+    shell::TolmReconnectState state = shell::TolmReconnectStateForTesting();
+    ASSERT_TRUE(state.pending);
+    RunTimers(static_cast<int>(state.lastDelay));
+    EXPECT_FALSE(shell::TolmReconnectStateForTesting().pending);
+
+    // The lists have a server again: the next failed keep-alive schedules a reconnection.
+    SetLoginServers({channeltest::UnusedPort()});
+    TolmKeepAliveProc(0, 0, 0, 0, 0);
+    state = shell::TolmReconnectStateForTesting();
+    EXPECT_TRUE(state.pending);
+    EXPECT_NE(state.reconnectTimer, 0u);
+}
+
+// ---- The quote module's log ----
+
+TEST_F(ServiceWorkersTest, TheQuoteModulesLogIsCutOffAndWaitedForBeforeTheModuleGoes) {
+    channeltest::LogCapture log;
+    // Stands for the module's code and data: the unloading frees it, and a read of it after that is
+    // what AddressSanitizer reports.
+    auto module = std::make_unique<std::string>("quote module");
+    testsync::Gate release;
+    std::atomic<bool> inside{false};
+    std::mutex writtenLock;
+    std::vector<std::string> written;
+    shell::SetQuoteLogWriter([&, data = module.get()](char16_t, const CString& text) {
+        if (text == CString(u"下載tree檔完成")) {
+            inside = true;
+            release.Wait();
+        }
+        std::lock_guard<std::mutex> lock(writtenLock);
+        written.push_back(*data + ": " + text.ToUtf8());
+    });
+    // A tree download on another thread (the clock's clear-out) is writing its last line.
+    std::thread download([] { shell::WriteQuoteLog(u'M', u"下載tree檔完成"); });
+    ASSERT_TRUE(testsync::Eventually([&] { return inside.load(); }));
+
+    std::atomic<bool> freed{false};
+    std::thread unload([&] {
+        EXPECT_TRUE(shell::SetQuoteLogWriter(nullptr));
+        module.reset();
+        freed = true;
+    });
+    // Once the writer is being taken away, lines go to the application log and never into the module;
+    // the unloading waits for the line still inside.
+    ASSERT_TRUE(testsync::Eventually([&] {
+        shell::WriteQuoteLog(u'M', u"after the close");
+        return !log.Matching("after the close").empty();
+    }));
+    EXPECT_FALSE(freed.load());
+    release.Open();
+    download.join();
+    unload.join();
+    EXPECT_TRUE(freed.load());
+    std::lock_guard<std::mutex> lock(writtenLock);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), "quote module: 下載tree檔完成");
 }
 
 // ---- Product trees ----
