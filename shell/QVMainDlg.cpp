@@ -559,12 +559,12 @@ void CQVMainDlg::OnSymbolSelected(LPCWSTR symbol, WPARAM wParam, LPARAM lParam) 
 }
 
 void CQVMainDlg::OnProductReloadRequest() {
-    CQVApp* app = App();
-    if (app) app->m_bProductReloadRequested = true;
-    SetAATreeTimestamp(u"00000000000000");
     const int answer =
         ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確認]會短暫斷線\n花費數秒鐘進行商品重載。", u"訊息", 1);
+    // Only a reload the user confirmed fetches every tree again and is reported as asked for.
     if (answer != 1) return;
+    if (CQVApp* app = App()) app->m_bProductReloadRequested = true;
+    SetAATreeTimestamp(u"00000000000000");
     WriteModuleLog(u'M', u"使用者按下「重載商品資訊」");
     auto done = std::make_unique<ProductReloadCallback>([](bool ok) {
         WarnProductDataIncomplete(ok, [] {

@@ -16,6 +16,7 @@
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/InterprocessRecord.h"
 #include "service/CheckConnect.h"
+#include "service/UpdateNotes.h"
 #include "shell/AppControls.h"
 #include "shell/DuiHandlerBillborad.h"
 #include "shell/DuiHandlerPatch.h"
@@ -508,7 +509,10 @@ TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
     dialog->SendMessage(WM_QV_DROP_PAGE, reinterpret_cast<WPARAM>(layout),
                         reinterpret_cast<LPARAM>(new QVPagePair(u"layout_split_03", CString())));
     EXPECT_NE(dialog->GetControl(CString(u"view_board_03_3")), nullptr);
-    // 1341: the user declines the reload; the request is still marked and the tree version reset.
+    // 1341: the user declines the reload. Nothing is asked of the service: the tree version stays (so
+    // the next download fetches only what changed) and no request is marked, so the next automatic
+    // reload (1246) is not reported as the one the user asked for.
+    ASSERT_TRUE(SetAATreeTimestamp(u"20240101000000"));
     std::vector<std::string> boxes;
     SetDuiMessageBoxRunner([&](const DuiMessageBoxRequest& request) {
         for (const DuiDialogValue& v : request.values) {
@@ -517,10 +521,14 @@ TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
         return IDCANCEL;
     });
     dialog->SendMessage(WM_QV_PRODUCT_RELOAD, 0, 0);
-    EXPECT_TRUE(app_.m_bProductReloadRequested);
+    EXPECT_FALSE(app_.m_bProductReloadRequested);
+    EXPECT_EQ(GetAATreeTimestamp(), CString(u"20240101000000"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("是否要重新下載報價商品檔?", 0), 0u);
+    dialog->SendMessage(WM_QV_PRODUCT_RELOAD_DONE, 0, 0);
+    EXPECT_EQ(boxes.size(), 1u);
     // 1246: the finished reload the user asked for is reported once.
+    app_.m_bProductReloadRequested = true;
     dialog->SendMessage(WM_QV_PRODUCT_RELOAD_DONE, 0, 0);
     dialog->SendMessage(WM_QV_PRODUCT_RELOAD_DONE, 0, 0);
     EXPECT_FALSE(app_.m_bProductReloadRequested);
