@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WinUser.h"
@@ -103,6 +104,30 @@ using InputMethod = std::function<ImeAnswer(const ImeKey&)>;
 void SetInputMethod(InputMethod method);  // an empty function: no input method
 // A commit that comes without a key, as when a candidate is picked with the mouse.
 void CommitText(const std::u16string& text);
+
+// ---- The file-open dialog ----
+
+// What the display's file-open dialog shows: its owner, title and filters (name, patterns).
+struct OpenFileDialogShown {
+    HWND owner = nullptr;
+    std::u16string title;
+    std::vector<std::pair<std::u16string, std::vector<std::u16string>>> filters;
+    int filterIndex = 0;  // from 0
+};
+// How the user answers it: a chosen file (a path in the program's form), Cancel, or not yet (the
+// dialog stays open and the responder is asked again at the UI thread's next wait, so the program's
+// windows and timers run meanwhile).
+struct OpenFileAnswer {
+    bool answered = true;
+    std::optional<std::u16string> path;
+    static OpenFileAnswer Choose(std::u16string path) { return OpenFileAnswer{true, std::move(path)}; }
+    static OpenFileAnswer Cancel() { return OpenFileAnswer{true, std::nullopt}; }
+    static OpenFileAnswer NotYet() { return OpenFileAnswer{false, std::nullopt}; }
+};
+// Stands in for the user of every file-open dialog, called on the UI thread; none (the default): the
+// user cancels.
+using OpenFileDialogResponder = std::function<OpenFileAnswer(const OpenFileDialogShown&)>;
+void SetOpenFileDialogResponder(OpenFileDialogResponder responder);
 
 // The desktop's clipboard.
 void SetClipboardText(const std::u16string& text);

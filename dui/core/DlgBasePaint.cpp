@@ -8,7 +8,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
-#include "dui/core/LaterClasses.h"
+#include "platform/CommDlg.h"
 #include "platform/Files.h"
 #include "platform/WindowDC.h"
 
@@ -20,6 +20,26 @@ bool IsSkinPictureName(const CString& path) {
     CString ext = path.Right(3);
     ext.MakeLower();
     return ext == u"bmp" || ext == u"jpg" || ext == u"png";
+}
+
+// The platform's file-open dialog for a skin picture over `owner`; FALSE when none was chosen.
+BOOL ChooseSkinPictureFile(HWND owner, CString& path) {
+    // The filter in its MFC form, "|" between the parts, as the file dialog class takes it.
+    CString filter = u"Skin picture(*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg||";
+    filter.Replace(u'|', u'\0');
+    char16_t file[MAX_PATH] = {};
+    OPENFILENAMEW ofn;
+    ofn.lStructSize = 88;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.GetString();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrTitle = u"Open";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    if (!GetOpenFileNameW(&ofn)) return FALSE;
+    path = file;
+    return TRUE;
 }
 
 }  // namespace
@@ -271,7 +291,7 @@ LRESULT CDlgBase::OnSkinMessage(WPARAM wParam, LPARAM lParam) {
         }
     } else if (wParam == DUI_SKIN_OPEN_FILE) {
         CString path;
-        if (DuiLater::ChooseSkinPictureFile(m_hWnd, path) && IsSkinPictureName(path)) {
+        if (ChooseSkinPictureFile(m_hWnd, path) && IsSkinPictureName(path)) {
             LoadSkinPicture(path);
             system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, path);
             system->ReloadAllDialogSkins();

@@ -31,9 +31,4 @@ BOOL SetComboValue(CControlBase*, const CString&) {
     return FALSE;
 }
 
-BOOL ChooseSkinPictureFile(HWND, CString&) {
-    ReportMissing(u"CDlgBase skin message 1002", u"the file-open dialog");
-    return FALSE;
-}
-
 }  // namespace DuiLater

@@ -1,6 +1,5 @@
 // Calls from the core into classes that are built outside it: the picture control (the dialog's
-// frame picture, one of the framework's controls), the combo box (a queued "value") and the
-// platform's file-open dialog.
+// frame picture, one of the framework's controls) and the combo box (a queued "value").
 // While a class is missing its call does nothing, says so in the runtime's log (level 4) and reports
 // failure, so that the dialog carries on as it does when the call fails.
 #pragma once
@@ -21,7 +20,5 @@ CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const
                                  int wrb, int hrb, int frameSize);
 // CDuiComboBox::SetComboValue on a control of class "combobox".
 BOOL SetComboValue(CControlBase* pCombo, const CString& strValue);
-// The platform's file-open dialog for a skin picture; FALSE when none was chosen.
-BOOL ChooseSkinPictureFile(HWND hOwner, CString& strPath);
 
 }  // namespace DuiLater

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -136,6 +138,17 @@ public:
     virtual std::optional<POINT> PointFromChar(int index) = 0;
 };
 
+// A file-open dialog to show: filters as (name, patterns such as "*.png"), patterns matched without
+// case; `filterIndex` counts from 0.
+struct OpenFileDialogDesc {
+    int owner = -1;  // the owner's top-level window, -1 for none
+    std::u16string title;
+    std::vector<std::pair<std::u16string, std::vector<std::u16string>>> filters;
+    int filterIndex = 0;
+};
+// The chosen file's path in the program's form, or nothing when the user cancelled.
+using OpenFileDialogDone = std::function<void(std::optional<std::u16string> path)>;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -177,6 +190,12 @@ public:
     // The desktop's clipboard as text; nothing when it holds no text.
     virtual std::optional<std::u16string> ClipboardText() = 0;
     virtual void SetClipboardText(const std::u16string& text) = 0;
+
+    // UI thread: shows a file-open dialog and returns at once; `done` runs later on the UI thread,
+    // from within a Wait, once the user has answered. One dialog at a time.
+    virtual void ShowOpenFileDialog(const OpenFileDialogDesc& desc, OpenFileDialogDone done) = 0;
+    // Takes the open dialog away without an answer (`done` never runs).
+    virtual void CloseOpenFileDialog() = 0;
 };
 
 // An input method took a key (`consumed`) and, while it did, committed `commits` with no composition

@@ -6,14 +6,17 @@
 // core's messages, so every window keeps working.
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "platform/DropFiles.h"
+#include "platform/Paths.h"
 #include "platform/WinApp.h"
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
@@ -74,6 +77,7 @@ public:
     }
 
     ~GtkBackend() override {
+        CloseOpenFileDialog();
         for (auto& [id, w] : windows_) DestroyWindow(w);
         windows_.clear();
         if (tooltip_) gtk_widget_destroy(tooltip_);
@@ -383,7 +387,74 @@ public:
                                static_cast<gint>(utf8.size()));
     }
 
+    void ShowOpenFileDialog(const OpenFileDialogDesc& desc, OpenFileDialogDone done) override {
+        CloseOpenFileDialog();
+        GtkWindow* parent = nullptr;
+        if (auto it = windows_.find(desc.owner); it != windows_.end()) parent = GTK_WINDOW(it->second.window);
+        // Not modal in GTK's sense, which would hold every window's input: the core disables the owner
+        // instead, as Windows does, and the other windows go on as before.
+        fileDialog_ = gtk_file_chooser_dialog_new(Utf8(desc.title).c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                                  nullptr);
+        g_object_ref_sink(fileDialog_);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(fileDialog_);
+        gtk_file_chooser_set_local_only(chooser, TRUE);
+        GtkFileFilter* selected = nullptr;
+        for (size_t i = 0; i < desc.filters.size(); ++i) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, Utf8(desc.filters[i].first).c_str());
+            for (const std::u16string& pattern : desc.filters[i].second) {
+                gtk_file_filter_add_pattern(filter, CaseBlindPattern(Utf8(pattern)).c_str());
+            }
+            gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the filter
+            if (static_cast<int>(i) == desc.filterIndex) selected = filter;
+        }
+        if (selected) gtk_file_chooser_set_filter(chooser, selected);
+        fileDialogDone_ = std::move(done);
+        g_signal_connect(fileDialog_, "response", G_CALLBACK(&OnFileDialogResponse), this);
+        gtk_widget_show(fileDialog_);
+        gtk_window_present(GTK_WINDOW(fileDialog_));
+    }
+
+    void CloseOpenFileDialog() override {
+        fileDialogDone_ = nullptr;
+        if (!fileDialog_) return;
+        GtkWidget* dialog = std::exchange(fileDialog_, nullptr);
+        gtk_widget_destroy(dialog);
+        g_object_unref(dialog);
+    }
+
 private:
+    // "*.png" as a GTK pattern that matches without case: "*.[pP][nN][gG]".
+    static std::string CaseBlindPattern(const std::string& pattern) {
+        std::string out;
+        for (unsigned char c : pattern) {
+            if (std::isalpha(c)) {
+                out += '[';
+                out += static_cast<char>(std::tolower(c));
+                out += static_cast<char>(std::toupper(c));
+                out += ']';
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out;
+    }
+
+    static void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
+        auto* self = static_cast<GtkBackend*>(data);
+        std::optional<std::u16string> path;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                path = ToWindowsPath(file).Str();
+                g_free(file);
+            }
+        }
+        OpenFileDialogDone done = std::exchange(self->fileDialogDone_, nullptr);
+        self->CloseOpenFileDialog();
+        if (done) done(std::move(path));
+    }
+
     struct Window {
         int id = -1;
         GtkWidget* window = nullptr;
@@ -694,6 +765,8 @@ private:
     int grab_ = -1;
     GtkWidget* tooltip_ = nullptr;
     GtkWidget* tooltipLabel_ = nullptr;
+    GtkWidget* fileDialog_ = nullptr;
+    OpenFileDialogDone fileDialogDone_;
 };
 
 }  // namespace

@@ -20,6 +20,11 @@ using headless::InputMethod;
 namespace {
 
 class HeadlessBackend;
+HWND WindowOfSlot(int slot);
+
+// The test's stand-in for the user of the file-open dialog; none: the user cancels.
+std::mutex g_responderMutex;
+headless::OpenFileDialogResponder g_openFileResponder;
 
 // The native edit of the headless display: what the widget would show, kept for the test.
 class HeadlessEdit final : public NativeEdit {
@@ -49,6 +54,7 @@ public:
     const char* Name() const override { return "headless"; }
 
     void Wait(std::optional<Clock::Monotonic> deadline) override {
+        if (AskTheFileDialogUser()) return;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             if (woken_) {
@@ -153,6 +159,19 @@ public:
     void SetClipboardText(const std::u16string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         clipboard_ = text;
+    }
+    void ShowOpenFileDialog(const OpenFileDialogDesc& desc, OpenFileDialogDone done) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fileDialog_ = desc;
+        fileDialogDone_ = std::move(done);
+        // The user answers at the next wait, once the caller runs its loop.
+        woken_ = true;
+        cv_.notify_all();
+    }
+    void CloseOpenFileDialog() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fileDialog_.reset();
+        fileDialogDone_ = nullptr;
     }
 
     // ---- Native edits ----
@@ -332,6 +351,33 @@ public:
     }
 
 private:
+    // UI thread, from Wait: the test's responder answers the open file dialog; true when it did.
+    bool AskTheFileDialogUser() {
+        OpenFileDialogDesc desc;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!fileDialog_) return false;
+            desc = *fileDialog_;
+        }
+        headless::OpenFileDialogResponder responder;
+        {
+            std::lock_guard<std::mutex> lock(g_responderMutex);
+            responder = g_openFileResponder;
+        }
+        headless::OpenFileDialogShown shown{WindowOfSlot(desc.owner), desc.title, desc.filters, desc.filterIndex};
+        headless::OpenFileAnswer answer = responder ? responder(shown) : headless::OpenFileAnswer::Cancel();
+        if (!answer.answered) return false;
+        OpenFileDialogDone done;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!fileDialog_) return false;
+            fileDialog_.reset();
+            done = std::exchange(fileDialogDone_, nullptr);
+        }
+        if (done) done(answer.path);
+        return true;
+    }
+
     struct Window {
         TopLevelState state;
         Surface shown;
@@ -361,6 +407,8 @@ private:
     std::vector<HeadlessEdit*> edits_;
     HeadlessEdit* focusedEdit_ = nullptr;
     InputMethod method_;
+    std::optional<OpenFileDialogDesc> fileDialog_;
+    OpenFileDialogDone fileDialogDone_;
 };
 
 HeadlessEdit::HeadlessEdit(HeadlessBackend* backend, HWND window) : hwnd(window), backend_(backend) {
@@ -626,6 +674,15 @@ void SetClipboardText(const std::u16string& text) {
 std::optional<std::u16string> ClipboardText() {
     HeadlessBackend* b = Headless();
     return b ? b->ClipboardText() : std::nullopt;
+}
+
+}  // namespace platform::headless
+
+namespace platform::headless {
+
+void SetOpenFileDialogResponder(OpenFileDialogResponder responder) {
+    std::lock_guard<std::mutex> lock(platform::window::g_responderMutex);
+    platform::window::g_openFileResponder = std::move(responder);
 }
 
 }  // namespace platform::headless

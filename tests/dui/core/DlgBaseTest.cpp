@@ -490,6 +490,58 @@ TEST_F(DialogTest, DroppedImageFilesBecomeTheSkinByTheConfiguration) {
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"dlg skin"});
 }
 
+// The skin chooser's "customize": a picture chosen in the file-open dialog, which lets every other
+// window run its timers while it is open and leaves its owner disabled until it is answered.
+static int g_otherWindowTicks = 0;
+static void CountOtherWindowTick(HWND, UINT, UINT_PTR, DWORD) { ++g_otherWindowTicks; }
+
+TEST_F(DialogTest, TheCustomPictureIsChosenInTheFileDialogWhileOtherTimersRun) {
+    WriteBytes("custom.Png", Bmp(20, 20, [](int, int) { return 0x445566u; }));
+    AddDialog("dlg_custom", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    auto* handler = new SkinChoiceHandler;
+    system_->AddDuiHandler(handler);
+    CProbeDialog* dialog = Open("dlg_custom");
+    const HWND owner = dialog->GetSafeHwnd();
+    g_otherWindowTicks = 0;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &CountOtherWindowTick);
+
+    std::vector<platform::headless::OpenFileDialogShown> shown;
+    bool ownerEnabledMeanwhile = true;
+    platform::headless::SetOpenFileDialogResponder([&](const platform::headless::OpenFileDialogShown& dialogShown) {
+        shown.push_back(dialogShown);
+        ownerEnabledMeanwhile = ownerEnabledMeanwhile && ::IsWindowEnabled(owner);
+        // The user takes a while to choose: the other timer goes on meanwhile.
+        if (g_otherWindowTicks < 2) {
+            clock_.AdvanceMs(100);
+            return platform::headless::OpenFileAnswer::NotYet();
+        }
+        return platform::headless::OpenFileAnswer::Choose(std::u16string(CString::FromUtf8(Native("custom.Png")).View()));
+    });
+    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
+    ::KillTimer(nullptr, timer);
+
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].owner, owner);
+    EXPECT_EQ(shown[0].title, u"Open");
+    using Filters = std::vector<std::pair<std::u16string, std::vector<std::u16string>>>;
+    EXPECT_EQ(shown[0].filters, (Filters{{u"Skin picture(*.bmp;*.png;*.jpg)", {u"*.bmp", u"*.png", u"*.jpg"}}}));
+    EXPECT_EQ(shown[0].filterIndex, 0);
+    EXPECT_GE(g_otherWindowTicks, 2);
+    EXPECT_FALSE(ownerEnabledMeanwhile);
+    EXPECT_TRUE(::IsWindowEnabled(owner));
+    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+    EXPECT_TRUE(dialog->IsSkinPicture());
+    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x44, 0x55, 0x66));
+
+    // Cancel changes nothing.
+    platform::headless::SetOpenFileDialogResponder(
+        [](const platform::headless::OpenFileDialogShown&) { return platform::headless::OpenFileAnswer::Cancel(); });
+    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
+    platform::headless::SetOpenFileDialogResponder(nullptr);
+    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+}
+
 // ---- Private messages --------------------------------------------------------------------------------
 
 TEST_F(DialogTest, TheSecondInstanceRecordReachesTheHandlersThroughTheFirstDialog) {
