@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,14 @@ DWORD CurrentThreadIdForWindows();
 // from another thread calls WakeWindowWaiters() afterwards.
 bool WaitRunningSentMessages(const std::function<bool()>& ready, std::chrono::milliseconds timeout);
 void WakeWindowWaiters();
+
+// For tests: whether the UI thread is blocked waiting for work now, and how many times it has begun
+// to wait, so that a test can tell when the program has nothing left to do.
+struct UiWaitState {
+    bool waiting = false;
+    uint64_t waits = 0;
+};
+UiWaitState UiWaitStateForTesting();
 
 // Runs `task` on the UI thread and waits for it (at once when called there); false when the core is
 // not running. Used by the layer to carry window calls made from workers over to the UI thread.

@@ -163,6 +163,7 @@ struct Core {
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::deque<InputEvent> input;
     bool uiWaiting = false;
+    uint64_t uiWaits = 0;  // how often the UI thread began to wait, for tests
     std::condition_variable sentDone;
     std::map<std::u16string, UINT> registeredMessages;
     UINT nextRegisteredMessage = 0xC000;

@@ -376,6 +376,7 @@ void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function
         std::lock_guard<std::mutex> lock(c.mutex);
         if (ready()) return;
         c.uiWaiting = true;
+        ++c.uiWaits;
     }
     {
         BackendClockWake wake;
@@ -525,6 +526,12 @@ bool WaitRunningSentMessages(const std::function<bool()>& ready, std::chrono::mi
     ScopedClockWakeup wake(waiters.mutex, waiters.cv);
     std::unique_lock<std::mutex> lock(waiters.mutex);
     return WaitFor(waiters.cv, lock, limit, [&] { return ready(); });
+}
+
+UiWaitState UiWaitStateForTesting() {
+    Core& c = TheCore();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return UiWaitState{c.running.load() && c.uiWaiting, c.uiWaits};
 }
 
 void WakeWindowWaiters() {

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/MultimediaTimer.h"
 #include "platform/Time.h"
+#include "platform/Windowing.h"
 
 namespace testsync {
 
@@ -70,14 +72,57 @@ inline bool Eventually(const std::function<bool()>& pred) {
     return true;
 }
 
-// Runs `wait` on this thread while another thread advances the fake clock in steps of 100 ms until
-// it returns; gives the fake time that passed during the wait. For time-outs on the process clock,
-// whose waiter fixes its deadline at a moment the test cannot see.
+// Moves the fake clock on in steps while the program is idle: the UI thread is blocked waiting for
+// work and no timer callback is due, queued or running. After each step it waits until the UI
+// thread has looked at the new time and is waiting again. Fake time therefore passes only when
+// nothing else can happen, however slow the machine: a time-out inside the program fires only when
+// the program really waited that long in fake time, never because a busy machine was slow to run it.
+class IdleClockDriver {
+public:
+    explicit IdleClockDriver(platform::FakeClock& clock,
+                             std::chrono::milliseconds step = std::chrono::milliseconds(50))
+        : thread_([this, &clock, step] { Run(clock, step); }) {}
+    ~IdleClockDriver() {
+        stop_ = true;
+        thread_.join();
+    }
+    IdleClockDriver(const IdleClockDriver&) = delete;
+    IdleClockDriver& operator=(const IdleClockDriver&) = delete;
+
+private:
+    void Run(platform::FakeClock& clock, std::chrono::milliseconds step) {
+        auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+        while (!stop_) {
+            const platform::UiWaitState before = platform::UiWaitStateForTesting();
+            if (!before.waiting || !platform::WaitForTimersIdle(0, std::chrono::milliseconds(0))) {
+                pause();
+                continue;
+            }
+            clock.Advance(step);
+            // The jump wakes the UI thread; the next step waits until it has run what fell due and
+            // waits again.
+            while (!stop_) {
+                const platform::UiWaitState after = platform::UiWaitStateForTesting();
+                if (after.waits != before.waits && after.waiting) break;
+                pause();
+            }
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Runs `wait` on this thread while another thread advances the fake clock in steps of 100 ms, but
+// only while `wait` is blocked on the process clock (it has subscribed to the clock's wake-ups), so
+// fake time passes only for the waiter; gives the fake time that passed during the wait. For
+// time-outs on the process clock, whose waiter fixes its deadline at a moment the test cannot see.
 inline uint64_t FakeTimeOf(platform::FakeClock& fake, const std::function<void()>& wait) {
     std::atomic<bool> returned{false};
+    const int idleSubscribers = platform::ClockWakeupSubscribersForTesting();
     std::thread advancer([&] {
         while (!returned.load()) {
-            fake.AdvanceMs(100);
+            if (platform::ClockWakeupSubscribersForTesting() > idleSubscribers) fake.AdvanceMs(100);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });

@@ -10,6 +10,7 @@
 #include "platform/SingleInstance.h"
 #include "shell/CloseDlg.h"
 #include "shell/QVMainDlg.h"
+#include "tests/platform/TestSync.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -175,16 +176,10 @@ TEST_F(CloseDlgTest, SecondInstanceLeavesTheRunningInstancesUsageTimeAlone) {
 // program's own steps and ends.
 TEST_F(CloseDlgTest, ClosingWithNothingStartedEndsCleanly) {
     RecordingApp app;
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        for (int step = 0; step < 12000 && !done.load(); ++step) {
-            clock_.Advance(std::chrono::milliseconds(50));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    EXPECT_TRUE(app.RunClosingDialog());
-    done = true;
-    mover.join();
+    {
+        testsync::IdleClockDriver driver(clock_);
+        EXPECT_TRUE(app.RunClosingDialog());
+    }
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_FALSE(Exists("USER/UPDATE/UpdateNote.ini"));  // no period was open
 }
@@ -215,16 +210,10 @@ TEST_F(CloseDlgTest, TheDialogWaitsForItsReleaseAndAnimates) {
         ::PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         ::PostMessage(window, WM_COMMAND, IDCANCEL, 0);
     });
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        for (int step = 0; step < 12000 && !done.load(); ++step) {
-            clock_.Advance(std::chrono::milliseconds(50));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    dialog->DoModal();
-    done = true;
-    mover.join();
+    {
+        testsync::IdleClockDriver driver(clock_);
+        dialog->DoModal();
+    }
     ::KillTimer(nullptr, poke);
 
     EXPECT_TRUE(poked);

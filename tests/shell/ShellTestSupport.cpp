@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "tests/platform/TestSync.h"
+
 namespace {
 
 std::mutex& RecordLock() {
@@ -70,17 +72,8 @@ void ShellProgramTest::InstallModule(const std::string& builtName, const std::st
 }
 
 BOOL ShellProgramTest::RunInitInstance(CQVApp& app) {
-    std::atomic<bool> done{false};
     // The closing dialog waits 2 s before the shutdown work and the work runs on the timer pool: the
-    // fake clock moves in steps of 50 ms until InitInstance has returned (at most ten minutes of it).
-    std::thread mover([&] {
-        for (int step = 0; step < 12000 && !done.load(); ++step) {
-            clock_.Advance(std::chrono::milliseconds(50));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    BOOL result = app.InitInstance();
-    done = true;
-    mover.join();
-    return result;
+    // fake clock moves on whenever the program waits with nothing to do, until InitInstance returns.
+    testsync::IdleClockDriver driver(clock_);
+    return app.InitInstance();
 }

@@ -63,8 +63,8 @@ protected:
 
     // Copies a module built for the tests (its file name in the tests' module folder) to SYS\DLL.
     void InstallModule(const std::string& builtName, const std::string& stagedName);
-    // Runs the application's InitInstance while a helper thread moves the fake clock on, so that the
-    // closing dialog's timers and the shutdown work run; returns InitInstance's result.
+    // Runs the application's InitInstance while the fake clock moves on whenever the program is idle,
+    // so that the closing dialog's timers and the shutdown work run; returns InitInstance's result.
     BOOL RunInitInstance(CQVApp& app);
 
     platform::FakeClock clock_;

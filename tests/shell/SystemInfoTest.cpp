@@ -2,6 +2,10 @@
 // the machine texts from the machine identity and the registry, and the machine key's fallbacks.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/ControlBaseFont.h"
@@ -11,6 +15,7 @@
 #include "platform/Profile.h"
 #include "service/ClientIdentity.h"
 #include "shell/SystemInfo.h"
+#include "tests/platform/TestSync.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -109,16 +114,11 @@ TEST_F(SystemInfoTest, MessageBoxAnswersWithTheDialogsEndCode) {
         CDlgBase* box = system->GetDuiDialog(system->GetDuiDialogCount() - 1);
         box->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
     });
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        while (!done) {
-            clock_.Advance(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    int answer = ShowDuiMessageBox(u"確認是否要離開程式", u"訊息通知", 0x14);
-    done = true;
-    mover.join();
+    int answer = 0;
+    {
+        testsync::IdleClockDriver driver(clock_, std::chrono::milliseconds(10));
+        answer = ShowDuiMessageBox(u"確認是否要離開程式", u"訊息通知", 0x14);
+    }
     EXPECT_EQ(answer, IDNO);
     EXPECT_EQ(DuiSystem::GetInstancePointer()->GetDuiDialogCount(), 0);
 }
@@ -145,13 +145,7 @@ TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedBut
     static std::vector<std::string> groups, buttons;
     static bool iconMatches = false;
     static UINT_PTR timer = 0;
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        while (!done) {
-            clock_.Advance(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    testsync::IdleClockDriver driver(clock_, std::chrono::milliseconds(10));
     for (const Case& c : cases) {
         current = &c;
         groups.clear();
@@ -200,8 +194,6 @@ TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedBut
         EXPECT_EQ(buttons, c.buttons) << c.type;
         EXPECT_TRUE(iconMatches) << c.type;
     }
-    done = true;
-    mover.join();
     EXPECT_EQ(DuiSystem::GetInstancePointer()->GetDuiDialogCount(), 0);
 }
 
@@ -262,14 +254,27 @@ TEST_F(SystemInfoTest, MachineKeyFallbacks) {
 }
 
 TEST_F(SystemInfoTest, StoppingAWorkerClearsItWithoutWaitingLonger) {
+    // What the abandoned worker touches it shares with the test, so it can outlive the test's frame.
+    struct Shared {
+        testsync::Gate started;
+        std::atomic<bool> ended{false};
+    };
+    auto shared = std::make_shared<Shared>();
     auto worker = std::make_unique<platform::WorkerThread>();
-    std::atomic<bool> release{false};
-    ASSERT_TRUE(worker->Start([&](const platform::WorkerContext&) {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(worker->Start([shared](const platform::WorkerContext& context) {
+        shared->started.Open();
+        // Runs until it is asked to stop.
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, context.StopToken(), [] { return false; });
+        shared->ended = true;
     }));
+    ASSERT_TRUE(shared->started.Wait());
     StopWorkerThread(worker, 0);
     EXPECT_EQ(worker, nullptr);
-    release = true;
+    // The worker that was given up on was asked to stop, and does.
+    EXPECT_TRUE(testsync::Eventually([&] { return shared->ended.load(); }));
     std::unique_ptr<platform::WorkerThread> none;
     StopWorkerThread(none, 0);
     EXPECT_EQ(none, nullptr);
