@@ -50,14 +50,21 @@ void StopRetryTimer(UINT id) {
 }
 
 // The period routines below (login, the hourly check, shutdown) run on different timer callbacks and
-// may meet at shutdown; each runs whole under this lock, which also guards the kept period.
-std::mutex g_periodLock;
-
-// A closed period of an earlier run whose report reached no service and left no body to resend: it
-// stays in "LoginTime" and "EndTime" as it was, and this run's own period, which began at
-// `g_sessionStart`, opens only once the kept one is reported (or its body is kept for resending).
-bool g_periodKept = false;
-CString g_sessionStart;
+// may meet at shutdown; each runs whole under the lock, which also guards the kept period. Created on
+// first use and never destroyed, so a callback still running while the process ends finds it whole.
+//
+// A kept period is a closed period of an earlier run whose report reached no service and left no body
+// to resend: it stays in "LoginTime" and "EndTime" as it was, and this run's own period, which began
+// at `sessionStart`, opens only once the kept one is reported (or its body is kept for resending).
+struct PeriodState {
+    std::mutex lock;
+    bool kept = false;
+    CString sessionStart;
+};
+PeriodState& Period() {
+    static auto* state = new PeriodState;
+    return *state;
+}
 
 // Sends the period (or resends a stored body). A failed report whose body the transport kept in
 // "PostJson" is settled too: the resends carry that period from now on. Only a report that reached
@@ -73,23 +80,24 @@ Report SendPeriod(const CString& loginTime, const CString& endTime, const CStrin
 }
 
 // Reports the kept period as the closed period it was; once it is off the times, this run's period
-// opens from its real start. False while the period is still kept. Called under g_periodLock.
+// opens from its real start. False while the period is still kept. Called under the period lock.
 bool SettleKeptPeriod() {
-    if (!g_periodKept) return true;
+    PeriodState& period = Period();
+    if (!period.kept) return true;
     if (SendPeriod(GetUseTimeValue(kUseTimeLoginTimeKey), GetUseTimeValue(kUseTimeEndTimeKey), CString()) ==
         Report::NothingKept) {
         return false;
     }
-    g_periodKept = false;
+    period.kept = false;
     SetUseTimeValue(CString(), kUseTimeEndTimeKey);
-    SetUseTimeValue(g_sessionStart, kUseTimeLoginTimeKey);
+    SetUseTimeValue(period.sessionStart, kUseTimeLoginTimeKey);
     return true;
 }
 
 }  // namespace
 
 void PostUsageTime() {
-    std::lock_guard lock(g_periodLock);
+    std::lock_guard lock(Period().lock);
     CString endTime = GetUseTimeValue(kUseTimeEndTimeKey);
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     CString storedBody = GetUseTimeValue(kUseTimePostJsonKey);
@@ -99,8 +107,8 @@ void PostUsageTime() {
         // A stored body is the report of the stored times (the body of the failed report that wrote
         // them), so it is resent in their place.
         if (SendPeriod(loginTime, endTime, storedBody) == Report::NothingKept) {
-            g_periodKept = true;
-            g_sessionStart = nowText;
+            Period().kept = true;
+            Period().sessionStart = nowText;
             return;
         }
         SetUseTimeValue(CString(), kUseTimeEndTimeKey);
@@ -114,7 +122,7 @@ void UsageTimeTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     GetLocalTime(&now);
     if (now.wMinute != 0) return;
 
-    std::lock_guard lock(g_periodLock);
+    std::lock_guard lock(Period().lock);
     // The hourly end belongs to this run's period: a kept period's end stays as it was.
     if (!SettleKeptPeriod()) return;
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
@@ -142,7 +150,7 @@ void UsageTimeRetryProc(UINT uTimerID, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }
 
 void SaveUsageTime() {
-    std::lock_guard lock(g_periodLock);
+    std::lock_guard lock(Period().lock);
     // A period still kept stays for the next start; this run's own use cannot be stored beside it.
     if (!SettleKeptPeriod()) return;
     CString nowText = NowText();
@@ -158,8 +166,8 @@ void SaveUsageTime() {
 
 void CrashEndTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     // The crash path never waits: a period routine busy on another thread keeps the store as it is.
-    std::unique_lock lock(g_periodLock, std::try_to_lock);
-    if (!lock.owns_lock() || g_periodKept) return;
+    std::unique_lock lock(Period().lock, std::try_to_lock);
+    if (!lock.owns_lock() || Period().kept) return;
     CString nowText = NowText(kCrashTimeFormat);
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     if (!loginTime.IsEmpty() && TCPUseTimeLog(loginTime, nowText, CString())) return;
@@ -191,9 +199,9 @@ int UsageTimeRetryCountForTesting() { return g_retryCount; }
 void ResetUsageTimeForTesting() {
     KillUsageTimeTimers();
     {
-        std::lock_guard lock(g_periodLock);
-        g_periodKept = false;
-        g_sessionStart.Empty();
+        std::lock_guard lock(Period().lock);
+        Period().kept = false;
+        Period().sessionStart.Empty();
     }
     g_usageStopped = false;
     g_retryCount = 0;
