@@ -29,6 +29,8 @@ bool ModuleCallGate::Close(DWORD timeoutMs) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
+        // Nothing inside: no wait, and so no sent message runs in the middle of the caller's work.
+        if (inside_ == 0) return true;
     }
     return WaitWithSentMessages(
         [this] {
