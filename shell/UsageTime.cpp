@@ -66,6 +66,14 @@ PeriodState& Period() {
     return *state;
 }
 
+// The kept period is marked in the store too ([UseTime] "KeptPeriod" = "1"), so that the crash
+// handler, another process, leaves its end alone.
+constexpr char16_t kKeptPeriodKey[] = u"KeptPeriod";
+void SetKept(bool kept) {
+    Period().kept = kept;
+    SetUseTimeValue(kept ? CString(u"1") : CString(), kKeptPeriodKey);
+}
+
 // Sends the period (or resends a stored body). A failed report whose body the transport kept in
 // "PostJson" is settled too: the resends carry that period from now on. Only a report that reached
 // no service leaves nothing behind, and then the caller still holds the period in its times.
@@ -88,7 +96,7 @@ bool SettleKeptPeriod() {
         Report::NothingKept) {
         return false;
     }
-    period.kept = false;
+    SetKept(false);
     SetUseTimeValue(CString(), kUseTimeEndTimeKey);
     SetUseTimeValue(period.sessionStart, kUseTimeLoginTimeKey);
     return true;
@@ -107,11 +115,12 @@ void PostUsageTime() {
         // A stored body is the report of the stored times (the body of the failed report that wrote
         // them), so it is resent in their place.
         if (SendPeriod(loginTime, endTime, storedBody) == Report::NothingKept) {
-            Period().kept = true;
+            SetKept(true);
             Period().sessionStart = nowText;
             return;
         }
         SetUseTimeValue(CString(), kUseTimeEndTimeKey);
+        if (Period().kept || !GetUseTimeValue(kKeptPeriodKey).IsEmpty()) SetKept(false);
     }
     // A new period opens at every start, also shortly before the 15:00 cut, which then reports it.
     SetUseTimeValue(nowText, kUseTimeLoginTimeKey);
@@ -175,6 +184,7 @@ void CrashEndTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }
 
 void KeepCrashEndTime() {
+    if (!GetUseTimeValue(kKeptPeriodKey).IsEmpty()) return;
     SetUseTimeValue(NowText(kCrashTimeFormat), kUseTimeEndTimeKey);
 }
 

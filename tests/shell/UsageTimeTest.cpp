@@ -175,6 +175,7 @@ TEST_F(UsageTimeTest, APeriodWhoseReportReachedNoServiceIsKept) {
     ASSERT_TRUE(platform::WaitForTimersIdle());
     Fire(&UsageTimeTimerProc);
     Fire(&CrashEndTimeProc);
+    KeepCrashEndTime();  // the crash handler, another process
     EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-04 09:00:00");
     EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-04 17:00:00");
 
@@ -187,6 +188,8 @@ TEST_F(UsageTimeTest, APeriodWhoseReportReachedNoServiceIsKept) {
                                                    "2026-01-05 09:00:00..2026-01-05 16:00:00"}));
     EXPECT_EQ(Value(kUseTimeLoginTimeKey), "");
     EXPECT_EQ(Value(kUseTimeEndTimeKey), "");
+    KeepCrashEndTime();
+    EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-05-16:00:00");
 }
 
 TEST_F(UsageTimeTest, AKeptPeriodGoesOutAtTheCutAndTheRunsPeriodOpensAtItsStart) {
