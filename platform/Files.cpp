@@ -515,10 +515,14 @@ int64_t UnixNanosFromFileTime(const FILETIME& ft) {
 }
 
 bool ReadFileBytes(const std::string& nativePath, std::string& bytes) {
+    struct stat st;
+    return ReadFileBytes(nativePath, bytes, st);
+}
+
+bool ReadFileBytes(const std::string& nativePath, std::string& bytes, struct stat& st) {
     bytes.clear();
     int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
     int statResult = fstat(fd, &st);
     if (statResult != 0 || S_ISDIR(st.st_mode)) {
         int saved = statResult != 0 ? errno : EISDIR;

@@ -11,6 +11,8 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+struct stat;
+
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
@@ -115,5 +117,7 @@ inline ULONGLONG FileTimeToUInt64(const FILETIME& ft) {
 
 // Reads a whole file (false when it cannot be opened or read).
 bool ReadFileBytes(const std::string& nativePath, std::string& bytes);
+// The same, with the status of the file that was read (taken from the open file, before reading).
+bool ReadFileBytes(const std::string& nativePath, std::string& bytes, struct stat& info);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ProgramLocation {
     std::string exeName;
     std::string testFolder;   // replaces realFolder when not empty
 };
+
+std::atomic<uint64_t> g_folderGeneration{0};
 
 ProgramLocation& Location() {
     static ProgramLocation* location = [] {
@@ -149,7 +152,10 @@ void SetProgramFolderForTesting(const CString& folder) {
     ProgramLocation& l = Location();
     std::lock_guard<std::mutex> lock(l.mutex);
     l.testFolder = resolved;
+    ++g_folderGeneration;
 }
+
+uint64_t ProgramFolderGeneration() { return g_folderGeneration.load(); }
 
 std::string ResolvePath(std::u16string_view path) {
     if (path.empty()) return {};

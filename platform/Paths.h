@@ -8,6 +8,7 @@
 // hands a path to a library (XML, images, downloads) calls it too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ CString GetProgramFolder();
 CString GetProgramPath();
 // Replaces the program folder (either form) for a test; an empty text restores the real one.
 void SetProgramFolderForTesting(const CString& folder);
+// Changes whenever the program folder is replaced, so that a cache of resolved relative paths can
+// tell that they now resolve elsewhere.
+uint64_t ProgramFolderGeneration();
 
 // Turns a path of the program into an absolute file-system path (UTF-8): "\" becomes "/"; a
 // leading drive ("C:") is dropped; a relative path is taken in the program folder (never in the

@@ -3,9 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
@@ -20,13 +27,132 @@ using platform::ProfileEncoding;
 
 namespace {
 
+// --- lines ---
+
+enum class Kind { Blank, Comment, Section, Entry };
+
+struct Line {
+    Kind kind = Kind::Blank;
+    std::u16string_view name;
+    std::u16string_view value;
+    bool hasValue = false;
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
+
+std::u16string_view Trim(std::u16string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The caller's section and key names and default value lose only spaces, as on Windows: a tab or
+// another blank in them is part of the name (lines of the file are trimmed of every blank).
+std::u16string_view TrimSpaces(std::u16string_view s) {
+    while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+    return s;
+}
+
+std::u16string_view TrimTrailingSpaces(std::u16string_view s) {
+    while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+    return s;
+}
+
+std::u16string_view StripQuotes(std::u16string_view v) {
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+Line Parse(std::u16string_view raw) {
+    Line line;
+    std::u16string_view t = Trim(raw);
+    if (t.empty()) return line;
+    if (t[0] == u';') {
+        line.kind = Kind::Comment;
+        return line;
+    }
+    if (t[0] == u'[') {
+        line.kind = Kind::Section;
+        size_t close = t.find(u']');
+        line.name = Trim(t.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+        return line;
+    }
+    line.kind = Kind::Entry;
+    size_t eq = t.find(u'=');
+    if (eq == std::u16string_view::npos) {
+        line.name = t;
+    } else {
+        line.name = Trim(t.substr(0, eq));
+        line.value = Trim(t.substr(eq + 1));
+        line.hasValue = true;
+    }
+    return line;
+}
+
 // --- the text of a file ---
 
+// Section and key names compared without case, for the index of a file.
+struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const {
+        size_t hash = 14695981039346656037ull;
+        for (char16_t c : name) hash = (hash ^ platform::FoldCase(c)) * 1099511628211ull;
+        return hash;
+    }
+};
+
+struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const { return EqualsNoCase(a, b); }
+};
+
+// The first section of a name: where it starts and ends, and the first value of each of its keys
+// (quotes not yet removed).
+struct SectionIndex {
+    size_t header = 0;
+    size_t end = 0;
+    std::unordered_map<std::u16string_view, std::u16string_view, NoCaseHash, NoCaseEqual> firstValues;
+};
+
+// The text of a file and its lines; a document read for lookups also holds each line parsed and
+// the index of its sections. Its views point into its own text, so it never moves.
 struct Document {
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
     ProfileEncoding encoding = ProfileEncoding::Ansi;
     std::u16string text;
     std::vector<std::u16string_view> lines;
+    std::vector<Line> parsed;
+    std::unordered_map<std::u16string_view, SectionIndex, NoCaseHash, NoCaseEqual> sections;
 };
+
+void Index(Document& doc) {
+    doc.parsed.reserve(doc.lines.size());
+    for (std::u16string_view raw : doc.lines) doc.parsed.push_back(Parse(raw));
+    SectionIndex* current = nullptr;  // null inside a later section of a name already indexed
+    for (size_t i = 0; i < doc.parsed.size(); ++i) {
+        const Line& line = doc.parsed[i];
+        if (line.kind == Kind::Section) {
+            if (current) current->end = i;
+            auto [it, first] = doc.sections.try_emplace(line.name);
+            current = first ? &it->second : nullptr;
+            if (current) current->header = i;
+        } else if (line.kind == Kind::Entry && current) {
+            current->firstValues.try_emplace(line.name, line.value);
+        }
+    }
+    if (current) current->end = doc.parsed.size();
+}
+
+const SectionIndex* FindSection(const Document& doc, std::u16string_view app) {
+    auto it = doc.sections.find(TrimSpaces(app));
+    return it == doc.sections.end() ? nullptr : &it->second;
+}
 
 void Decode(std::string_view bytes, Document& doc) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -75,71 +201,130 @@ LoadResult LoadNative(const std::string& path, Document& doc) {
     return LoadResult::Loaded;
 }
 
-LoadResult Load(LPCTSTR fileName, Document& doc) {
-    if (!fileName || !*fileName) return LoadResult::Missing;
-    return LoadNative(platform::ResolvePath(fileName), doc);
-}
+// --- the cache of parsed files ---
+//
+// Reads keep the parsed text of each file they read, keyed by the name the caller gave, and use it
+// again while the file is still the one they parsed: on every call the file's identity (device and
+// inode, which a replacing rename changes), size, modification and change times are compared with
+// those it had when it was read. A write through the project's writer drops the files it replaced.
+// File times move in clock ticks, so a file is kept only when its times lie clearly before the moment
+// it was read: a change within the same tick could otherwise leave every compared value as it was.
 
-// --- lines ---
-
-enum class Kind { Blank, Comment, Section, Entry };
-
-struct Line {
-    Kind kind = Kind::Blank;
-    std::u16string_view name;
-    std::u16string_view value;
-    bool hasValue = false;
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-std::u16string_view Trim(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
+FileIdentity IdentityOf(const struct stat& st) {
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
 }
 
-std::u16string_view TrimRight(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
+// Longer than the coarsest tick of the clock that stamps file times.
+constexpr int64_t kSettledNs = 100'000'000;
+std::atomic<bool> g_settledForTesting{false};
+std::atomic<uint64_t> g_filesParsed{0};
+constexpr size_t kMaxCachedFiles = 64;
+
+struct CachedFile {
+    uint64_t folderGeneration = 0;  // a relative name resolves in the program folder of its time
+    std::string nativePath;
+    FileIdentity identity;
+    std::shared_ptr<const Document> doc;
+};
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+};
+
+struct DocumentCache {
+    std::mutex mutex;
+    // Entries are replaced, never changed, so a reader holds one without the lock.
+    std::unordered_map<std::u16string, std::shared_ptr<const CachedFile>, NameHash, std::equal_to<>> byName;
+};
+
+DocumentCache& Cache() {
+    // Never destroyed: settings are read by timer callbacks and workers until the process ends.
+    static auto* cache = new DocumentCache;
+    return *cache;
 }
 
-std::u16string_view StripQuotes(std::u16string_view v) {
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
-        return v.substr(1, v.size() - 2);
+// Reads and parses the file, with the identity of what was read when it may be kept.
+LoadResult ReadDocument(const std::string& path, Document& doc, std::optional<FileIdentity>& keepable) {
+    keepable.reset();
+    struct timespec before {};
+    clock_gettime(CLOCK_REALTIME, &before);
+    std::string bytes;
+    struct stat st;
+    if (!platform::ReadFileBytes(path, bytes, st)) {
+        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
     }
-    return v;
+    Decode(bytes, doc);
+    Index(doc);
+    ++g_filesParsed;
+    FileIdentity identity = IdentityOf(st);
+    int64_t settled = Nanoseconds(before) - kSettledNs;
+    if ((identity.modifiedNs <= settled && identity.changedNs <= settled) || g_settledForTesting) keepable = identity;
+    return LoadResult::Loaded;
 }
 
-Line Parse(std::u16string_view raw) {
-    Line line;
-    std::u16string_view t = Trim(raw);
-    if (t.empty()) return line;
-    if (t[0] == u';') {
-        line.kind = Kind::Comment;
-        return line;
+// The parsed file named by the caller, from the cache while the file is unchanged.
+LoadResult Load(LPCTSTR fileName, std::shared_ptr<const Document>& out) {
+    static const auto kEmpty = std::make_shared<const Document>();
+    out = kEmpty;
+    if (!fileName || !*fileName) return LoadResult::Missing;
+    std::u16string_view name(fileName);
+    const uint64_t generation = platform::ProgramFolderGeneration();
+    DocumentCache& cache = Cache();
+    std::shared_ptr<const CachedFile> known;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        auto it = cache.byName.find(name);
+        if (it != cache.byName.end() && it->second->folderGeneration == generation) known = it->second;
     }
-    if (t[0] == u'[') {
-        line.kind = Kind::Section;
-        size_t close = t.find(u']');
-        line.name = Trim(t.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
-        return line;
+    struct stat st;
+    if (known && stat(known->nativePath.c_str(), &st) == 0 && IdentityOf(st) == known->identity) {
+        out = known->doc;
+        return LoadResult::Loaded;
     }
-    line.kind = Kind::Entry;
-    size_t eq = t.find(u'=');
-    if (eq == std::u16string_view::npos) {
-        line.name = t;
-    } else {
-        line.name = Trim(t.substr(0, eq));
-        line.value = Trim(t.substr(eq + 1));
-        line.hasValue = true;
+
+    std::string path = platform::ResolvePath(name);
+    auto doc = std::make_shared<Document>();
+    std::optional<FileIdentity> keepable;
+    LoadResult result = ReadDocument(path, *doc, keepable);
+    if (result == LoadResult::Loaded) out = doc;
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto it = cache.byName.find(name);
+    if (!keepable) {
+        if (it != cache.byName.end()) cache.byName.erase(it);
+        return result;
     }
-    return line;
+    auto fresh = std::make_shared<const CachedFile>(CachedFile{generation, std::move(path), *keepable, std::move(doc)});
+    if (it != cache.byName.end()) {
+        it->second = std::move(fresh);
+        return result;
+    }
+    if (cache.byName.size() >= kMaxCachedFiles) cache.byName.clear();
+    cache.byName.emplace(std::u16string(name), std::move(fresh));
+    return result;
+}
+
+// Forgets what the cache holds of the file at `path` (a file-system path).
+void DropCached(const std::string& path) {
+    DocumentCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::erase_if(cache.byName, [&](const auto& entry) { return entry.second->nativePath == path; });
 }
 
 template <class Lines>
-size_t FindSection(const Lines& lines, std::u16string_view app, size_t from = 0) {
-    app = Trim(app);
+size_t FindSectionLine(const Lines& lines, std::u16string_view app, size_t from = 0) {
+    app = TrimSpaces(app);
     for (size_t i = from; i < lines.size(); ++i) {
         Line line = Parse(lines[i]);
         if (line.kind == Kind::Section && EqualsNoCase(line.name, app)) return i;
@@ -157,15 +342,11 @@ size_t SectionEnd(const Lines& lines, size_t header) {
 
 // The first value of the key in the first section of that name.
 std::optional<std::u16string_view> Lookup(const Document& doc, std::u16string_view app, std::u16string_view key) {
-    size_t header = FindSection(doc.lines, app);
-    if (header == std::u16string_view::npos) return std::nullopt;
-    key = Trim(key);
-    for (size_t i = header + 1; i < doc.lines.size(); ++i) {
-        Line line = Parse(doc.lines[i]);
-        if (line.kind == Kind::Section) break;
-        if (line.kind == Kind::Entry && EqualsNoCase(line.name, key)) return StripQuotes(line.value);
-    }
-    return std::nullopt;
+    const SectionIndex* section = FindSection(doc, app);
+    if (!section) return std::nullopt;
+    auto it = section->firstValues.find(TrimSpaces(key));
+    if (it == section->firstValues.end()) return std::nullopt;
+    return StripQuotes(it->second);
 }
 
 // --- buffers ---
@@ -241,15 +422,18 @@ BOOL Rewrite(LPCTSTR fileName, ProfileEncoding newFileEncoding, const std::funct
         return TRUE;
     }
     std::string bytes = Encode(lines, existed ? doc.encoding : newFileEncoding);
-    if (!platform::ReplaceFileAtomically(path, bytes)) return FailWithErrno(errno);
+    bool replaced = platform::ReplaceFileAtomically(path, bytes);
+    int error = errno;
+    DropCached(path);
+    if (!replaced) return FailWithErrno(error);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 
 bool DeleteSection(Lines& lines, std::u16string_view app) {
     bool changed = false;
-    for (size_t header = FindSection(lines, app); header != std::u16string_view::npos;
-         header = FindSection(lines, app, header)) {
+    for (size_t header = FindSectionLine(lines, app); header != std::u16string_view::npos;
+         header = FindSectionLine(lines, app, header)) {
         size_t end = SectionEnd(lines, header);
         lines.erase(lines.begin() + static_cast<ptrdiff_t>(header), lines.begin() + static_cast<ptrdiff_t>(end));
         changed = true;
@@ -258,9 +442,9 @@ bool DeleteSection(Lines& lines, std::u16string_view app) {
 }
 
 bool DeleteKey(Lines& lines, std::u16string_view app, std::u16string_view key) {
-    size_t header = FindSection(lines, app);
+    size_t header = FindSectionLine(lines, app);
     if (header == std::u16string_view::npos) return false;
-    key = Trim(key);
+    key = TrimSpaces(key);
     size_t end = SectionEnd(lines, header);
     bool changed = false;
     for (size_t i = end; i-- > header + 1;) {
@@ -281,9 +465,9 @@ size_t SectionInsertPoint(const Lines& lines, size_t header) {
 }
 
 bool SetValue(Lines& lines, std::u16string_view app, std::u16string_view key, std::u16string_view value) {
-    app = Trim(app);
-    key = Trim(key);
-    size_t header = FindSection(lines, app);
+    app = TrimSpaces(app);
+    key = TrimSpaces(key);
+    size_t header = FindSectionLine(lines, app);
     if (header == std::u16string_view::npos) {
         lines.push_back(u"[" + std::u16string(app) + u"]");
         lines.push_back(std::u16string(key) + u"=" + std::u16string(value));
@@ -305,8 +489,8 @@ bool SetValue(Lines& lines, std::u16string_view app, std::u16string_view key, st
 }
 
 bool ReplaceSection(Lines& lines, std::u16string_view app, const Lines& items) {
-    app = Trim(app);
-    size_t header = FindSection(lines, app);
+    app = TrimSpaces(app);
+    size_t header = FindSectionLine(lines, app);
     if (header == std::u16string_view::npos) {
         lines.push_back(u"[" + std::u16string(app) + u"]");
         lines.insert(lines.end(), items.begin(), items.end());
@@ -345,23 +529,21 @@ DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultV
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    Document doc;
-    Load(fileName, doc);
+    std::shared_ptr<const Document> loaded;
+    Load(fileName, loaded);
+    const Document& doc = *loaded;
     if (!appName) {
         std::vector<std::u16string_view> names;
-        for (std::u16string_view raw : doc.lines) {
-            Line line = Parse(raw);
+        for (const Line& line : doc.parsed) {
             if (line.kind == Kind::Section) names.push_back(line.name);
         }
         return CopyList(names, returnedString, size);
     }
     if (!keyName) {
         std::vector<std::u16string_view> keys;
-        size_t header = FindSection(doc.lines, appName);
-        if (header != std::u16string_view::npos) {
-            size_t end = SectionEnd(doc.lines, header);
-            for (size_t i = header + 1; i < end; ++i) {
-                Line line = Parse(doc.lines[i]);
+        if (const SectionIndex* section = FindSection(doc, appName)) {
+            for (size_t i = section->header + 1; i < section->end; ++i) {
+                const Line& line = doc.parsed[i];
                 if (line.kind == Kind::Entry) keys.push_back(line.name);
             }
         }
@@ -370,7 +552,7 @@ DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultV
     if (std::optional<std::u16string_view> value = Lookup(doc, appName, keyName)) {
         return CopyValue(*value, returnedString, size);
     }
-    DWORD n = CopyValue(TrimRight(defaultValue ? std::u16string_view(defaultValue) : std::u16string_view()),
+    DWORD n = CopyValue(TrimTrailingSpaces(defaultValue ? std::u16string_view(defaultValue) : std::u16string_view()),
                         returnedString, size);
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_FILE_NOT_FOUND);
     return n;
@@ -378,8 +560,9 @@ DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultV
 
 UINT GetPrivateProfileInt(LPCTSTR appName, LPCTSTR keyName, INT defaultValue, LPCTSTR fileName) {
     if (!appName || !keyName) return static_cast<UINT>(defaultValue);
-    Document doc;
-    Load(fileName, doc);
+    std::shared_ptr<const Document> loaded;
+    Load(fileName, loaded);
+    const Document& doc = *loaded;
     std::optional<std::u16string_view> value = Lookup(doc, appName, keyName);
     if (!value || value->empty()) return static_cast<UINT>(defaultValue);
     std::u16string_view s = *value;
@@ -404,14 +587,13 @@ DWORD GetPrivateProfileSection(LPCTSTR appName, LPTSTR returnedString, DWORD siz
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    Document doc;
-    Load(fileName, doc);
+    std::shared_ptr<const Document> loaded;
+    Load(fileName, loaded);
+    const Document& doc = *loaded;
     std::vector<std::u16string> texts;
-    size_t header = appName ? FindSection(doc.lines, appName) : std::u16string_view::npos;
-    if (header != std::u16string_view::npos) {
-        size_t end = SectionEnd(doc.lines, header);
-        for (size_t i = header + 1; i < end; ++i) {
-            Line line = Parse(doc.lines[i]);
+    if (const SectionIndex* section = appName ? FindSection(doc, appName) : nullptr) {
+        for (size_t i = section->header + 1; i < section->end; ++i) {
+            const Line& line = doc.parsed[i];
             if (line.kind != Kind::Entry || line.name.empty()) continue;
             texts.push_back(line.hasValue ? std::u16string(line.name) + u"=" + std::u16string(line.value)
                                           : std::u16string(line.name));
@@ -445,8 +627,9 @@ namespace platform {
 
 std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16string_view app,
                                                std::u16string_view key) {
-    Document doc;
-    if (Load(fileName, doc) != LoadResult::Loaded) return std::nullopt;
+    std::shared_ptr<const Document> loaded;
+    if (Load(fileName, loaded) != LoadResult::Loaded) return std::nullopt;
+    const Document& doc = *loaded;
     std::optional<std::u16string_view> value = Lookup(doc, app, key);
     if (!value) return std::nullopt;
     return std::u16string(*value);
@@ -454,25 +637,25 @@ std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16
 
 std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadProfileSection(const CString& fileName,
                                                                                           std::u16string_view app) {
-    Document doc;
-    if (Load(fileName, doc) != LoadResult::Loaded) return std::nullopt;
-    size_t header = FindSection(doc.lines, app);
-    if (header == std::u16string_view::npos) return std::nullopt;
+    std::shared_ptr<const Document> loaded;
+    if (Load(fileName, loaded) != LoadResult::Loaded) return std::nullopt;
+    const Document& doc = *loaded;
+    const SectionIndex* section = FindSection(doc, app);
+    if (!section) return std::nullopt;
     std::vector<std::pair<std::u16string, std::u16string>> entries;
-    size_t end = SectionEnd(doc.lines, header);
-    for (size_t i = header + 1; i < end; ++i) {
-        Line line = Parse(doc.lines[i]);
+    for (size_t i = section->header + 1; i < section->end; ++i) {
+        const Line& line = doc.parsed[i];
         if (line.kind == Kind::Entry) entries.emplace_back(line.name, StripQuotes(line.value));
     }
     return entries;
 }
 
 std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName) {
-    Document doc;
-    Load(fileName, doc);
+    std::shared_ptr<const Document> loaded;
+    Load(fileName, loaded);
+    const Document& doc = *loaded;
     std::vector<std::u16string> names;
-    for (std::u16string_view raw : doc.lines) {
-        Line line = Parse(raw);
+    for (const Line& line : doc.parsed) {
         if (line.kind == Kind::Section) names.emplace_back(line.name);
     }
     return names;
@@ -482,5 +665,9 @@ BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char
                         ProfileEncoding newFileEncoding) {
     return WriteString(app, key, value, fileName, newFileEncoding);
 }
+
+uint64_t ProfileFilesParsedForTesting() { return g_filesParsed.load(); }
+
+void SetProfileFilesSettledForTesting(bool settled) { g_settledForTesting = settled; }
 
 }  // namespace platform

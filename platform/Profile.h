@@ -2,10 +2,11 @@
 //
 // - Section and key names compare without case; only the first section of a name is searched and
 //   the first of two equal keys in it wins.
-// - Names and values are trimmed of blanks; one pair of matching quotes ("..." or '...') around a
-//   value is removed on read. A value may hold "=" (the line splits at the first one).
+// - Names and values in the file are trimmed of blanks (spaces, tabs, vertical tabs, form feeds);
+//   the caller's section and key names lose only spaces. One pair of matching quotes ("..." or
+//   '...') around a value is removed on read. A value may hold "=" (the line splits at the first one).
 // - Lines starting with ";" are comments: kept on write, never read as keys.
-// - A missing file, section or key gives the default, with its trailing blanks trimmed.
+// - A missing file, section or key gives the default, with its trailing spaces trimmed.
 // - The caller's buffer limit truncates: a value returns size - 1, a null-separated list (section
 //   names, keys, a section's lines) returns size - 2 and ends with two nulls.
 // - Writing a null key deletes the whole section, a null value deletes the key. A write creates the
@@ -15,10 +16,14 @@
 // - Each call is atomic with respect to the other threads and processes of the program: writers
 //   hold the file's lock (platform/AtomicFile.h) for the whole read-change-write and replace the file
 //   whole; readers always see a whole file. A crash loses no setting that a finished call wrote.
+// - Reads keep the parsed file and use it again while the file on disk is the same one (checked on
+//   every call against its identity, size and times), so a file changed by another process is read
+//   again; the writer drops what it replaced.
 // - A name or value holding a line break is refused (ERROR_INVALID_PARAMETER), so that a value can
 //   never add lines of its own to the file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,5 +64,11 @@ std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName);
 // WritePrivateProfileString with the encoding a new file gets.
 BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char16_t* key, const char16_t* value,
                         ProfileEncoding newFileEncoding);
+
+// Test seams: how many times a read parsed a file from disk instead of taking it from the cache;
+// and whether a file written a moment ago may be kept at once (normally its times must first lie
+// clearly in the past, which a test would have to wait for).
+uint64_t ProfileFilesParsedForTesting();
+void SetProfileFilesSettledForTesting(bool settled);
 
 }  // namespace platform

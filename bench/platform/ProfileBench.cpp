@@ -1,12 +1,18 @@
-// Profile strings on a settings file of 500 keys against a plain read of the same file: the price
-// of decoding and searching on every call (there is no cache, so every call sees the file as it is
-// on disk), and of a locked, flushed, atomic rewrite.
+// Profile strings on a settings file of 500 keys against a plain read of the same file and against a
+// map in memory: the price of checking on every call that the file on disk is still the one parsed
+// (the parsed file is cached), and of a locked, flushed, atomic rewrite.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
+#include "platform/CaseFold.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -32,6 +38,12 @@ struct SettingsFolder {
         Write("settings.ini", WideToAnsi(ascii));
         Write("big5.ini", WideToMultiByte(chinese, CP_BIG5));
         Write("write.ini", WideToAnsi(ascii));
+        // Files written a moment ago are parsed on every read until their times lie in the past;
+        // the settings of a running program were written long before.
+        for (const char* name : {"settings.ini", "big5.ini", "write.ini"}) {
+            struct timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+            utimensat(AT_FDCWD, (folder / name).c_str(), old, 0);
+        }
     }
     ~SettingsFolder() { platform::SetProgramFolderForTesting(CString()); }
     void Write(const char* name, const std::string& bytes) const { folder.Write(name, bytes); }
@@ -79,6 +91,58 @@ BENCHMARK_CAPTURE(GetString, MissingKey, u"settings.ini", u"Section9", u"Nope");
 BENCHMARK_CAPTURE(GetString, CaseBlindPath, u"SETTINGS.INI", u"SECTION9", u"KEY49");
 BENCHMARK_CAPTURE(GetString, Big5LastKey, u"big5.ini", u"設定9", u"項目49");
 BENCHMARK_CAPTURE(GetString, SectionNames, u"settings.ini", nullptr, nullptr);
+
+// The same 1,000 reads of one key, through GetPrivateProfileString and from a map in memory that
+// holds the file's sections and keys with the same case-blind comparison, side by side in one run.
+struct NoCaseLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+        return platform::CompareNoCase(a, b) < 0;
+    }
+};
+
+void BM_ThousandReads_ProfileVersusMap(benchmark::State& state) {
+    Folder();
+    std::map<std::u16string, std::map<std::u16string, std::u16string, NoCaseLess>, NoCaseLess> settings;
+    for (int s = 0; s < 10; ++s) {
+        for (int k = 0; k < 50; ++k) {
+            std::u16string n = Utf8ToWide(std::to_string(k));
+            settings[u"Section" + Utf8ToWide(std::to_string(s))][u"Key" + n] = u"value of key " + n + u" in a settings file";
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    constexpr int kReads = 1000;
+    char16_t buffer[2048];
+    double profileSeconds = 0, mapSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            benchmark::DoNotOptimize(GetPrivateProfileString(u"Section5", u"Key25", u"", buffer, 2048, u"settings.ini"));
+        }
+        auto middle = Clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            const std::u16string* value = nullptr;
+            auto section = settings.find(u"Section5");
+            if (section != settings.end()) {
+                auto key = section->second.find(u"Key25");
+                if (key != section->second.end()) value = &key->second;
+            }
+            size_t n = value ? value->copy(buffer, 2047) : 0;
+            buffer[n] = 0;
+            benchmark::DoNotOptimize(n);
+        }
+        auto end = Clock::now();
+        double profile = std::chrono::duration<double>(middle - start).count();
+        profileSeconds += profile;
+        mapSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(profile);
+    }
+    if (mapSeconds > 0) {
+        state.counters["profile_us"] = profileSeconds * 1e6 / static_cast<double>(state.iterations());
+        state.counters["map_us"] = mapSeconds * 1e6 / static_cast<double>(state.iterations());
+        state.counters["ratio"] = profileSeconds / mapSeconds;
+    }
+}
+BENCHMARK(BM_ThousandReads_ProfileVersusMap)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_GetPrivateProfileInt(benchmark::State& state) {
     Folder();

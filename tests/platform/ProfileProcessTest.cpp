@@ -74,6 +74,38 @@ TEST_F(ProfileProcessTest, TwoProcessesOfFourThreadsLoseNoWrite) {
     }
 }
 
+TEST_F(ProfileProcessTest, AFileChangedByAnotherProcessIsReadAgain) {
+    // Files written a moment ago are kept at once, so that the second read below is a cached one.
+    platform::SetProfileFilesSettledForTesting(true);
+    WriteBytes("cached.ini", "[Data]\r\nvalue=1\r\n");
+    auto read = [] { return GetPrivateProfileInt(u"Data", u"value", -1, u"CACHED.INI"); };
+    EXPECT_EQ(read(), 1u);
+    uint64_t parsed = platform::ProfileFilesParsedForTesting();
+    EXPECT_EQ(read(), 1u);
+    EXPECT_EQ(platform::ProfileFilesParsedForTesting(), parsed);  // taken from the cache
+
+    struct Change {
+        const char* what;
+        std::vector<std::string> args;
+        UINT value;
+    } changes[] = {
+        {"replaced by the writer of another process", {"set", root_.string(), "cached.ini", "value", "2"}, 2},
+        {"rewritten in place by another process", {"overwrite", root_.string(), "cached.ini", "[Data]\r\nvalue=345\r\n"}, 345},
+    };
+    for (const Change& change : changes) {
+        int status = Wait(Spawn(change.args));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << change.what;
+        EXPECT_EQ(read(), change.value) << change.what;
+        parsed = platform::ProfileFilesParsedForTesting();
+        EXPECT_EQ(read(), change.value) << change.what;
+        EXPECT_EQ(platform::ProfileFilesParsedForTesting(), parsed) << change.what;
+    }
+    // A write of this process drops what it replaced.
+    ASSERT_TRUE(WritePrivateProfileString(u"Data", u"value", u"4", u"cached.ini"));
+    EXPECT_EQ(read(), 4u);
+    platform::SetProfileFilesSettledForTesting(false);
+}
+
 TEST_F(ProfileProcessTest, WriterKilledMidWriteLeavesTheOldFile) {
     std::string old = "[Data]\r\n";
     for (int i = 0; i < 200; ++i) old += "key" + std::to_string(i) + "=" + std::string(50, 'v') + "\r\n";

@@ -69,7 +69,10 @@ TEST_F(ProfileTest, ReadsWithWindowsRules) {
     } cases[] = {
         {u"Settings", u"Name", u"d", u"Value"},                 // blanks around names and values
         {u"SETTINGS", u"name", u"d", u"Value"},                 // names without case
-        {u" Settings ", u" Name ", u"d", u"Value"},
+        {u" Settings ", u" Name ", u"d", u"Value"},             // the caller's names lose spaces...
+        {u"\tSettings", u"Name", u"d", u"d"},                   // ...but not tabs or other blanks
+        {u"Settings", u"Name\t", u"d", u"d"},
+        {u"Settings", u"\vName", u"d", u"d"},
         {u"Settings", u"Quoted", u"d", u"  spaced  "},          // one pair of quotes removed
         {u"Settings", u"Single", u"d", u"x"},
         {u"Settings", u"Mismatch", u"d", u"\"abc'"},            // unmatched quotes stay
@@ -81,8 +84,9 @@ TEST_F(ProfileTest, ReadsWithWindowsRules) {
         {u"Settings", u";Commented", u"d", u"d"},               // comments are not keys
         {u"Spaced Section", u"K", u"d", u"v"},
         {u"Second", u"Key", u"d", u"2"},
-        {u"Missing", u"Key", u"def  ", u"def"},                 // default without trailing blanks
-        {u"Settings", u"Missing", u"  d \t", u"  d"},
+        {u"Missing", u"Key", u"def  ", u"def"},                 // default without trailing spaces
+        {u"Settings", u"Missing", u"  d \t", u"  d \t"},          // only spaces go, and only at its end
+        {u"Settings", u"Missing", u"d\f ", u"d\f"},
         {u"Settings", u"Missing", nullptr, u""},
     };
     for (const Case& c : cases) {

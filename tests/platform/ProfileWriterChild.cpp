@@ -3,12 +3,16 @@
 //   interrupt <program folder> <file>                          dies (SIGKILL) in the middle of one write
 //   loop <program folder> <file>                               writes k0, k1, ... forever, printing each
 //                                                              index to stdout once it is written
+//   set <program folder> <file> <key> <value>                  writes [Data] <key>=<value>
+//   overwrite <program folder> <file> <text>                   rewrites the file in place with <text>
+//                                                              (as an editor that keeps the file does)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -37,6 +41,16 @@ int main(int argc, char** argv) {
         }
         for (auto& w : workers) w.join();
         return ok ? 0 : 1;
+    }
+    if (mode == "set" && argc == 6) {
+        return WritePrivateProfileString(u"Data", CString::FromUtf8(argv[4]), CString::FromUtf8(argv[5]), file) ? 0 : 1;
+    }
+    if (mode == "overwrite" && argc == 5) {
+        FILE* out = std::fopen(platform::ResolvePath(file).c_str(), "r+");
+        if (!out) return 1;
+        size_t length = std::strlen(argv[4]);
+        bool written = std::fwrite(argv[4], 1, length, out) == length && ftruncate(fileno(out), static_cast<off_t>(length)) == 0;
+        return std::fclose(out) == 0 && written ? 0 : 1;
     }
     if (mode == "interrupt") {
         platform::SetAtomicWriteInterruptForTesting([] { raise(SIGKILL); });
