@@ -5,8 +5,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/Paths.h"
@@ -21,8 +27,9 @@ constexpr long kTotalTimeoutSeconds = 20;
 // for this long, so a large file on a slow line completes and a stalled one does not hang.
 constexpr long kStallBytesPerSecond = 1;
 constexpr long kStallSeconds = 20;
-// Redirects are followed to http and https only, and not forever.
+// Redirects are followed to http and https only (https only for program files), and not forever.
 constexpr char kAllowedProtocols[] = "http,https";
+constexpr char kHttpsOnly[] = "https";
 constexpr long kMaxRedirects = 10;
 constexpr int kFileGetAttempts = 3;
 constexpr int kSendBufferExtra = 32;
@@ -84,28 +91,99 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Appends to a body kept in memory without its capacity ever passing `bound` (a string that grows by
+// itself may double past it).
+void AppendBounded(std::string& body, const char* data, size_t size, uint64_t bound) {
+    size_t needed = body.size() + size;
+    if (needed > body.capacity()) {
+        uint64_t capacity = std::min<uint64_t>(std::max<uint64_t>(needed, uint64_t{body.capacity()} * 2), bound);
+        std::string grown;
+        grown.reserve(static_cast<size_t>(capacity));
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, size);
+}
+
+// Failures of a refused or unusable TLS peer, whose error buffer says what was wrong.
+bool IsTlsFailure(int result) {
+    switch (result) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
-// libcurl's callbacks, with libcurl's own signatures.
+// libcurl's callbacks, with libcurl's own signatures. No exception leaves them: one that would ends
+// the transfer instead, as does a body past its bound (the callback returns less than it was given).
 struct CurlCallbacks {
-    static size_t Write(char* data, size_t size, size_t count, void* context) {
+    static size_t Write(char* data, size_t size, size_t count, void* context) noexcept {
         auto* ctx = static_cast<CMyCurl::WriteContext*>(context);
+        CMyCurl& owner = *ctx->owner;
         size_t bytes = size * count;
-        if (ctx->part == 1) {
-            ctx->owner->responseHeaderText_.append(data, bytes);
-        } else {
-            ctx->owner->responseBody_.append(data, bytes);
+        try {
+            if (ctx->part == 1) {
+                if (owner.responseHeaderText_.size() + bytes > CMyCurl::kMaxHeaderBytes) {
+                    owner.keepError_ = EMSGSIZE;
+                    return 0;
+                }
+                owner.responseHeaderText_.append(data, bytes);
+                return bytes;
+            }
+            if (owner.bodyBytes_ + bytes > owner.maxBodyBytes_) {
+                owner.bodyTooLarge_ = true;
+                return 0;
+            }
+            if (owner.outputFd_ >= 0) {
+                if (!WriteAll(owner.outputFd_, data, bytes)) {
+                    owner.keepError_ = errno;
+                    return 0;
+                }
+            } else {
+                AppendBounded(owner.responseBody_, data, bytes, owner.maxBodyBytes_);
+            }
+            owner.bodyBytes_ += bytes;
+            return bytes;
+        } catch (...) {
+            owner.keepError_ = ENOMEM;
+            return 0;
         }
-        return bytes;
     }
 
-    static int Progress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+    static int Progress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) noexcept {
         auto* owner = static_cast<CMyCurl*>(self);
-        if (owner->progress_) return owner->progress_(dlTotal, dlNow, ulTotal, ulNow);
+        try {
+            if (owner->progress_) return owner->progress_(dlTotal, dlNow, ulTotal, ulNow);
+        } catch (...) {
+            return 1;
+        }
         return 0;
     }
 
-    static int SocketOption(void* self, curl_socket_t socket, curlsocktype) {
+    static int SocketOption(void* self, curl_socket_t socket, curlsocktype) noexcept {
         int size = static_cast<CMyCurl*>(self)->sendBufferBase_ + kSendBufferExtra;
         setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         return CURL_SOCKOPT_OK;
@@ -168,6 +246,12 @@ void CMyCurl::AddFormFile(const std::string& name, const std::string& path, cons
     formParts_.push_back(FormPart{1, name, path, third, contentType});
 }
 
+void CMyCurl::SetHttpsOnly(bool httpsOnly) {
+    const char* protocols = httpsOnly ? kHttpsOnly : kAllowedProtocols;
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+}
+
 void CMyCurl::SetTcpKeepAlive(bool on, long idleSeconds, long intervalSeconds) {
     curl_easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, on ? 1L : 0L);
     curl_easy_setopt(curl_, CURLOPT_TCP_KEEPIDLE, idleSeconds);
@@ -179,6 +263,11 @@ void CMyCurl::ClearResponseData() {
     responseBody_.clear();
     responseHeaderText_.clear();
     responseCode_ = 0;
+    bodyBytes_ = 0;
+    bodyTooLarge_ = false;
+    keepError_ = 0;
+    // A file output starts again from its beginning.
+    if (outputFd_ >= 0 && (ftruncate(outputFd_, 0) != 0 || lseek(outputFd_, 0, SEEK_SET) != 0)) keepError_ = errno;
 }
 
 void CMyCurl::Prepare() {
@@ -210,10 +299,19 @@ void CMyCurl::Prepare() {
         curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method_.c_str());
     }
     curl_easy_setopt(curl_, CURLOPT_FAILONERROR, failOnHttpError_ ? 1L : 0L);
+    // A body announced larger than the bound is refused before any of it arrives.
+    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(maxBodyBytes_, INT64_MAX)));
 }
 
 void CMyCurl::Perform() {
+    if (keepError_ != 0) {
+        // The output could not even be made ready.
+        lastResult_ = CURLE_WRITE_ERROR;
+        responseCode_ = 0;
+        return;
+    }
     lastResult_ = curl_easy_perform(curl_);
+    if (bodyTooLarge_) lastResult_ = CURLE_FILESIZE_EXCEEDED;
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
     // libcurl lets some error statuses through (authentication answers); the rule is the status.
     if (failOnHttpError_ && lastResult_ == CURLE_OK && responseCode_ >= 400) lastResult_ = CURLE_HTTP_RETURNED_ERROR;
@@ -305,8 +403,13 @@ bool CMyCurl::GetFileData(const std::string& url, const std::string& user, const
         ClearResponseData();
         Perform();
         if (lastResult_ == CURLE_OK) break;
-        // The server has answered that the request itself is wrong: asking again changes nothing.
+        // The server has answered that the request itself is wrong, or the file cannot be taken
+        // (too large, an address that is not allowed, nowhere to write it): asking again changes nothing.
         if (responseCode_ >= 400 && responseCode_ < 500) break;
+        if (lastResult_ == CURLE_FILESIZE_EXCEEDED || lastResult_ == CURLE_WRITE_ERROR ||
+            lastResult_ == CURLE_UNSUPPORTED_PROTOCOL) {
+            break;
+        }
     }
     if (fileTime_) {
         curl_off_t remoteTime = -1;
@@ -358,6 +461,14 @@ std::string CMyCurl::ErrorText() const {
     std::string text = curl_easy_strerror(static_cast<CURLcode>(lastResult_));
     if (lastResult_ == CURLE_HTTP_RETURNED_ERROR && responseCode_ > 0) {
         text += " (HTTP " + std::to_string(responseCode_) + ")";
+    } else if (lastResult_ == CURLE_FILESIZE_EXCEEDED) {
+        text += " (limit " + std::to_string(maxBodyBytes_) + " bytes)";
+    } else if (lastResult_ == CURLE_WRITE_ERROR && keepError_ == EMSGSIZE) {
+        text += " (response headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes)";
+    } else if (lastResult_ == CURLE_WRITE_ERROR && keepError_ != 0) {
+        text += std::string(" (") + std::strerror(keepError_) + ")";
+    } else if (IsTlsFailure(lastResult_) && errorBuffer_[0] != '\0') {
+        text += std::string(" (") + errorBuffer_ + ")";
     }
     return text;
 }
@@ -377,16 +488,17 @@ int CMyCurl::RequestJSON(const CString& url, const CString& body, std::string& r
     return kOk;
 }
 
-int CMyCurl::GetFile(const CString& url, std::string& data, int64_t& fileTime, CString& error) {
-    data.clear();
+int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error) {
     fileTime = -1;
     CMyCurl curl;
     curl.SetFailOnHttpError(true);
+    curl.SetHttpsOnly(true);
+    curl.SetOutputFile(output);
+    curl.SetMaxBodyBytes(maxBytes);
     if (!curl.GetFileData(curl.EscapeLastPathComponent(url.ToUtf8()), std::string(), std::string(), &fileTime)) {
         error = FailureText(u"GetFile", curl.ErrorText());
         return kFailed;
     }
-    data = std::move(curl.responseBody_);
     return kOk;
 }
 

@@ -7,7 +7,12 @@
 // with an error text; they block their thread for the whole transfer and are meant for worker threads.
 //
 // Peers are always verified (certificate chain and host name) against the system's certificate
-// authorities plus those of the CA-file setting (service/TlsSettings.h).
+// authorities plus those of the CA-file setting (service/TlsSettings.h); a refused certificate's
+// failure text says what was wrong with it.
+//
+// Every transfer is bounded: an answer kept in memory by kMaxAnswerBytes, a downloaded file by the
+// bound its caller gives. A larger body, announced or received, ends the transfer with
+// "Maximum file size exceeded (limit <n> bytes)"; nothing is read past the bound.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +53,11 @@ public:
     static constexpr int kPost = 1;
     static constexpr int kFileGet = 3;
 
+    // The largest answer kept in memory (the service's largest answers, the jump-point lists, are a
+    // few megabytes), and the largest header text of one response.
+    static constexpr uint64_t kMaxAnswerBytes = 32ull << 20;
+    static constexpr size_t kMaxHeaderBytes = 1u << 20;
+
     using Header = std::pair<std::string, std::string>;
     // Receives (total to download, downloaded, total to upload, uploaded); non-zero aborts.
     using ProgressFunction = std::function<int(int64_t, int64_t, int64_t, int64_t)>;
@@ -70,10 +80,13 @@ public:
     // body is handed back whatever the HTTP status, so that the caller's parser reads the service's
     // "code" and "message"; a failed transfer leaves it empty.
     static int RequestJSON(const CString& url, const CString& body, std::string& response, CString& error);
-    // GET of a file into memory, up to three attempts; the last path component of the URL is
-    // percent-escaped. `fileTime` receives the server's modification time in seconds since 1970, or
-    // -1 when unknown. An HTTP status of 400 or above is a failure.
-    static int GetFile(const CString& url, std::string& data, int64_t& fileTime, CString& error);
+    // GET of a program file into the open file `output` as the data arrives (written from its start;
+    // what a failed attempt wrote is dropped before the next), up to three attempts; the last path
+    // component of the URL is percent-escaped. Program files come over HTTPS only: the address and
+    // every address a redirect leads to must be https. More than `maxBytes` fails. `fileTime`
+    // receives the server's modification time in seconds since 1970, or -1 when unknown. An HTTP
+    // status of 400 or above is a failure.
+    static int GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error);
     // Form POST ("application/x-www-form-urlencoded; charset=utf-8") of a ready form text.
     static int PostForm(const std::string& url, const CString& body, std::string& response, CString& error);
     // Multipart upload of a crash dump with its texts. An HTTP status of 400 or above, or a dump
@@ -103,6 +116,12 @@ public:
     void SetTcpKeepAlive(bool on, long idleSeconds, long intervalSeconds);
     // Makes an HTTP status of 400 or above fail the transfer.
     void SetFailOnHttpError(bool fail) { failOnHttpError_ = fail; }
+    // The body goes to this open file instead of memory, written from its start (-1: memory).
+    void SetOutputFile(int fd) { outputFd_ = fd; }
+    // The largest body a transfer accepts (kMaxAnswerBytes unless set).
+    void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
+    // Only https, for the address and for every redirect.
+    void SetHttpsOnly(bool httpsOnly);
 
     // POST of `body`, or of the text form parts URL-encoded when `body` is empty. True when the
     // transfer succeeded.
@@ -116,7 +135,9 @@ public:
     // cannot be opened.
     bool PostMultipart();
 
-    // libcurl's text for the last result (with the status when the server answered an error).
+    // libcurl's text for the last result, with what libcurl said of a refused certificate, the
+    // status when the server answered an error, the bound of a body too large, or why the body could
+    // not be kept.
     std::string ErrorText() const;
     int LastResult() const { return lastResult_; }
     long ResponseCode() const { return responseCode_; }
@@ -168,5 +189,10 @@ private:
 
     long responseCode_ = 0;
     bool failOnHttpError_ = false;
+    int outputFd_ = -1;
+    uint64_t maxBodyBytes_ = kMaxAnswerBytes;
+    uint64_t bodyBytes_ = 0;     // of the current attempt
+    bool bodyTooLarge_ = false;  // the body went past maxBodyBytes_
+    int keepError_ = 0;          // errno of a failed write of the body, ENOMEM when memory ran out
     std::string postBody_;  // libcurl reads the posted bytes from here during the transfer
 };

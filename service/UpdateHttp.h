@@ -1,6 +1,11 @@
 // Update downloads: one file over HTTPS into its folder, keeping the previous version as a ".old"
-// file until the new one is complete; the update time window; and the JSON file writer of the
+// file until the new one is in place; the update time window; and the JSON file writer of the
 // downloaded settings.
+//
+// A new file is written under a hidden temporary name beside its target (".<name>.part-<pid>-<n>")
+// and moved over the target with one rename, so that the target's name holds a whole file at every
+// moment, the old one or the new one, even when the process is killed. The next writer of the same
+// file removes the temporaries of writers whose process has ended.
 #pragma once
 
 #include <rapidjson/fwd.h>
@@ -16,16 +21,20 @@ public:
     static constexpr int kOk = 0;
     static constexpr int kFailed = 899;
 
-    // Fetches `url` (CMyCurl::GetFile) and writes it as `fileName` in `folder`, with the server's
-    // modification time. On failure `error` holds the reason and the previous file is in place.
+    // Fetches `url` (CMyCurl::GetFile, over HTTPS only) into a new version of `fileName` in `folder`
+    // as the data arrives, with the server's modification time. The file may be at most [UPDATE]
+    // "MaxDownloadMB" of "SYS\SET\SystemSetting.ini" megabytes (256 when not set). The name is
+    // checked as Write2FILE checks it before anything is requested or made. On failure `error` holds
+    // the reason, the previous file is in place and nothing new is left (no temporary, no folder).
     static bool DownloadFile(const CString& url, const CString& folder, const CString& fileName, CString& error);
 
     // Writes the bytes as "<folder>\<fileName>", creating missing folders. The name comes from a
     // server: it may name a subfolder, but a name that would leave the folder (absolute, a drive,
-    // "..") is refused. The new file is written beside the target first and moved into place only
-    // when complete; the previous file is kept as "<target>.old" meanwhile and put back when the
-    // move fails, and the backup is removed once the new file is in place. `fileTime` (seconds since
-    // 1970, -1 when unknown) becomes the file's last-write time. 0, or 899 with `error`.
+    // "..") or that the file system cannot hold is refused before any folder is made. The new file is
+    // flushed to disk and moved into place in one step; meanwhile the previous file is kept as
+    // "<target>.old" (a link to it, or a copy), removed once the new file is in place. `fileTime`
+    // (seconds since 1970, -1 when unknown) becomes the file's last-write time. 0, or 899 with
+    // `error`; a failed write leaves the previous file and nothing new.
     static int Write2FILE(const CString& folder, const CString& fileName, const char* data, size_t length,
                           CString& error, int64_t fileTime);
 };
@@ -45,8 +54,8 @@ namespace service {
 // subfolder ("\" or "/").
 bool IsContainedFileName(std::u16string_view name);
 
-// Test seam: called after the previous file has become the ".old" backup, just before the new file
-// moves into place; returning false makes that move fail. Null removes it.
+// Test seam: called after the previous file has been kept as the ".old" backup, just before the new
+// file moves into place; returning false makes that move fail. Null removes it.
 void SetBeforeUpdateMoveForTesting(bool (*hook)());
 
 }  // namespace service

@@ -98,6 +98,12 @@ bool DownloadProgramFile(const CString& url, const CString& entryName, CString& 
 bool DownloadTreeFile(const CString& url, const CString& treeFileName, CString& filePart, CString& error) {
     int slash = treeFileName.ReverseFind(u'/');
     filePart = slash >= 0 ? treeFileName.Mid(slash + 1) : treeFileName;
+    if (RefuseUrl(url, error)) return false;
+    // The name is in the address too: it is checked whole before it is asked for.
+    if (!service::IsContainedFileName(treeFileName.View()) || !IsPlainFileName(filePart)) {
+        error.Format(u"CUpdateHttp::Write2FILE => 檔名不合法(%s)", treeFileName);
+        return false;
+    }
     return CUpdateHttp::DownloadFile(url, platform::GetProgramFolder() + u"\\DAT\\TREE", filePart, error);
 }
 

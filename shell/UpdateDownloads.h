@@ -2,9 +2,11 @@
 // file list and the product trees, each from the first download base (CDN) of the service
 // information. The update dialog and the exit-time update share them.
 //
-// What is installed as code comes only from a verified source: the executable and the program files
-// are fetched only over HTTPS (the HTTPS client checks the peer's chain and name), and a name from the
-// service never leaves the program folder. The executable is made executable once it is written.
+// What is installed comes only from a verified source: the executable, the program files and the
+// product trees are fetched only over HTTPS, from the first address to the last one a redirect leads
+// to (the HTTPS client checks the peer's chain and name), and a name from the service is checked
+// before it is asked for and never leaves the program folder. The executable is made executable once
+// it is written.
 #pragma once
 
 #include "platform/String.h"
@@ -42,7 +44,8 @@ bool DownloadExecutable(const CString& url, const CString& fileName, CString& er
 bool DownloadProgramFile(const CString& url, const CString& entryName, CString& filePart, CString& error);
 
 // Downloads a product tree `treeFileName` from `url` into "DAT\TREE" under the name after its last
-// "/" (`filePart`). False with `error` when the download fails.
+// "/" (`filePart`). False with `error` when the address is not verified, the name is not a plain
+// name in a contained path or the download fails.
 bool DownloadTreeFile(const CString& url, const CString& treeFileName, CString& filePart, CString& error);
 
 // "<program folder>\<fileName>".

@@ -1,6 +1,7 @@
-// Download of a 100 MB file from the local service over HTTPS: CUpdateHttp::DownloadFile (into
-// memory, then written beside the target, flushed and moved into place) beside the curl command
-// writing the same file, as a ratio of their times.
+// Download of a 100 MB file from the local service over HTTPS: CUpdateHttp::DownloadFile (streamed
+// into a temporary beside the target as it arrives, flushed, and moved into place with the previous
+// file kept as a backup meanwhile) beside the curl command writing the same file, as a ratio of their
+// times.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -36,11 +36,10 @@ TEST_F(HttpsServerTest, ApiPathsAnswerFromTheirFixtureWithTheBaseFilledIn) {
 TEST_F(HttpsServerTest, TheFileServerStaysInsideItsFolder) {
     service_.Publish("a.tree", "tree");
     httpstest::HttpsService::WriteFile(service_.FixtureFolder() + "/secret.txt", "secret");
-    std::string data;
-    int64_t fileTime = 0;
-    CString error;
-    EXPECT_EQ(0, CMyCurl::GetFile(service_.WideUrl("/cdn/a.tree"), data, fileTime, error));
-    EXPECT_EQ("tree", data);
+    CMyCurl download;
+    download.SetFailOnHttpError(true);
+    ASSERT_TRUE(download.GetFileData(service_.Url("/cdn/a.tree"), "", "", nullptr));
+    EXPECT_EQ("tree", download.ResponseBody());
     // libcurl would remove a plain "..", so the dots go escaped, as a hostile client can send them.
     for (const char* path : {"/cdn/%2e%2e/secret.txt", "/cdn/x/%2e%2e/%2e%2e/secret.txt", "/cdn//etc/passwd", "/cdn/"}) {
         CMyCurl curl;

@@ -2,14 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
+#include "service/TlsEngine.h"
 #include "tests/service/HttpsTestSupport.h"
+#include "tests/service/LoopbackListener.h"
 
 namespace {
 
@@ -35,6 +42,104 @@ devservice::HttpHandler FailingThen(int failures, int failStatus, const std::str
         return JsonReply(body);
     };
 }
+
+// CMyCurl::GetFile into an anonymous file, read back into `data`.
+int Download(const CString& url, std::string& data, int64_t& fileTime, CString& error, uint64_t maxBytes = 1u << 20) {
+    int fd = memfd_create("download", MFD_CLOEXEC);
+    int result = CMyCurl::GetFile(url, fd, maxBytes, fileTime, error);
+    data.clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+    close(fd);
+    return result;
+}
+
+// An HTTPS server played by hand that answers every request with `head` and then body bytes without
+// end, until the client goes away: a broken or hostile download server.
+class EndlessHttpsPeer {
+public:
+    explicit EndlessHttpsPeer(std::string head)
+        : head_(std::move(head)), context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
+        SSL_CTX_use_certificate_chain_file(context_.get(), zrntest::CertPath("server.crt").c_str());
+        SSL_CTX_use_PrivateKey_file(context_.get(), zrntest::CertPath("server.key").c_str(), SSL_FILETYPE_PEM);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~EndlessHttpsPeer() {
+        stop_ = true;
+        // Wakes the accept with a connection of our own.
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(listener_.port()));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        thread_.join();
+        ::close(fd);
+    }
+    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(listener_.port()) + path; }
+    int Connections() const { return connections_; }
+
+private:
+    void Run() {
+        while (!stop_) {
+            int fd = listener_.Accept();
+            if (fd < 0 || stop_) {
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            ++connections_;
+            Serve(fd);
+            ::close(fd);
+        }
+    }
+    void Serve(int fd) {
+        auto engine = service::TlsEngine::CreateServer(context_.get());
+        std::string request;
+        for (;;) {
+            auto result = engine->IsHandshakeDone() ? service::TlsEngine::Result::kOk : engine->Handshake();
+            if (!Flush(fd, *engine)) return;
+            if (result == service::TlsEngine::Result::kOk) {
+                char buffer[4096];
+                size_t read = 0;
+                result = engine->Read(buffer, sizeof buffer, &read);
+                if (result == service::TlsEngine::Result::kOk) {
+                    request.append(buffer, read);
+                    if (request.find("\r\n\r\n") != std::string::npos) break;
+                    continue;
+                }
+            }
+            if (result != service::TlsEngine::Result::kWantRead || !Fill(fd, *engine)) return;
+        }
+        engine->Write(head_.data(), head_.size());
+        const std::string chunk(64 * 1024, 'x');
+        while (!stop_ && Flush(fd, *engine)) engine->Write(chunk.data(), chunk.size());
+    }
+    static bool Flush(int fd, service::TlsEngine& engine) {
+        std::string_view out = engine.Output();
+        bool sent = out.empty() || ::send(fd, out.data(), out.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
+        engine.ConsumeOutput();
+        return sent;
+    }
+    static bool Fill(int fd, service::TlsEngine& engine) {
+        char buffer[16384];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        engine.PutInput(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    std::string head_;
+    std::shared_ptr<SSL_CTX> context_;
+    zrntest::LoopbackListener listener_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
 
 class MyCurlTest : public ::testing::Test {
 protected:
@@ -92,17 +197,18 @@ TEST_F(MyCurlTest, TransportFailuresGiveTheFailureTextAndNoAnswer) {
     EXPECT_TRUE(response.empty());
 }
 
-TEST_F(MyCurlTest, OnlyAPeerWithATrustedCertificateForItsNameIsAccepted) {
+TEST_F(MyCurlTest, OnlyAPeerWithATrustedCertificateForItsNameIsAcceptedAndARefusalSaysWhy) {
     struct Case {
         const char* certificate;  // of the test set
         bool systemStoreOnly;
-        bool accepted;
+        const char* reason;       // what the failure text says was wrong; null when accepted
     };
     const Case cases[] = {
-        {"server", false, true},
-        {"server", true, false},    // the test CA is not trusted
-        {"unknown", false, false},  // issued by a CA that nothing trusts
-        {"other", false, false},    // a trusted CA, but for another host name
+        {"server", false, nullptr},
+        {"server", true, "SSL certificate problem: unable to get local issuer certificate"},  // CA not trusted
+        {"unknown", false, "SSL certificate problem: unable to get local issuer certificate"},
+        {"other", false, "SSL: no alternative certificate subject name matches target host name 'localhost'"},
+        {"expired", false, "SSL certificate problem: certificate has expired"},
     };
     for (const Case& c : cases) {
         httpstest::HttpsService service(c.certificate);
@@ -112,16 +218,17 @@ TEST_F(MyCurlTest, OnlyAPeerWithATrustedCertificateForItsNameIsAccepted) {
         CString error;
         int64_t fileTime = 0;
         SCOPED_TRACE(std::string(c.certificate) + (c.systemStoreOnly ? ", system store only" : ""));
-        if (c.accepted) {
+        if (!c.reason) {
             EXPECT_EQ(0, CMyCurl::RequestJSON(service.WideUrl("/v1/echo"), u"{}", response, error));
-            EXPECT_EQ(0, CMyCurl::GetFile(service.WideUrl("/v1/echo"), response, fileTime, error));
+            EXPECT_EQ(0, Download(service.WideUrl("/v1/echo"), response, fileTime, error));
             EXPECT_EQ(2u, service.Https().RequestsTo("/v1/echo").size());
             continue;
         }
+        const std::string text = std::string("SSL peer certificate or SSH remote key was not OK (") + c.reason + ")";
         EXPECT_EQ(899, CMyCurl::RequestJSON(service.WideUrl("/v1/echo"), u"{}", response, error));
-        EXPECT_EQ(CString(u"CMyCurl::RequestJSON => SSL peer certificate or SSH remote key was not OK"), error);
-        EXPECT_EQ(899, CMyCurl::GetFile(service.WideUrl("/v1/echo"), response, fileTime, error));
-        EXPECT_EQ(CString(u"CMyCurl::GetFile => SSL peer certificate or SSH remote key was not OK"), error);
+        EXPECT_EQ(CString::FromUtf8("CMyCurl::RequestJSON => " + text), error);
+        EXPECT_EQ(899, Download(service.WideUrl("/v1/echo"), response, fileTime, error));
+        EXPECT_EQ(CString::FromUtf8("CMyCurl::GetFile => " + text), error);
         EXPECT_TRUE(service.Https().Requests().empty());
     }
 }
@@ -268,7 +375,7 @@ TEST_F(MyCurlTest, GetFileEscapesTheFileNameAndReportsTheServersFileTime) {
     std::string data;
     int64_t fileTime = 0;
     CString error;
-    ASSERT_EQ(0, CMyCurl::GetFile(WideUrl("/cdn/a b 台.tree"), data, fileTime, error)) << error.ToUtf8();
+    ASSERT_EQ(0, Download(WideUrl("/cdn/a b 台.tree"), data, fileTime, error)) << error.ToUtf8();
     EXPECT_EQ("tree data", data);
     EXPECT_EQ(1700000000, fileTime);
     auto requests = Server().RequestsTo("/cdn/a b 台.tree");
@@ -297,7 +404,7 @@ TEST_F(MyCurlTest, GetFileRetriesFailedTransfersTwice) {
         std::string data;
         int64_t fileTime = 0;
         CString error;
-        EXPECT_EQ(c.result, CMyCurl::GetFile(WideUrl(c.path), data, fileTime, error)) << c.path;
+        EXPECT_EQ(c.result, Download(WideUrl(c.path), data, fileTime, error)) << c.path;
         EXPECT_EQ(c.requests, Server().RequestsTo(c.path).size()) << c.path;
         EXPECT_EQ(c.result == 0 ? "file" : "", data) << c.path;
         if (c.result != 0) {
@@ -307,27 +414,94 @@ TEST_F(MyCurlTest, GetFileRetriesFailedTransfersTwice) {
     }
 }
 
-TEST_F(MyCurlTest, RedirectsAreFollowedToHttpsOnly) {
-    Server().AddPath("/moved", [](const HttpRequestRecord&) {
-        HttpReply reply = JsonReply("", 302);
-        reply.headers.emplace_back("Location", "/target");
-        return reply;
-    });
+TEST_F(MyCurlTest, AFileIsFetchedOverHttpsOnlyUpToItsFinalAddress) {
+    auto redirect = [](std::string location) {
+        return [location](const HttpRequestRecord&) {
+            HttpReply reply = JsonReply("", 302);
+            reply.headers.emplace_back("Location", location);
+            return reply;
+        };
+    };
+    // A plain HTTP server on the same machine that the redirect points at.
+    zrntest::LoopbackListener plain;
+    const std::string plainUrl = "http://127.0.0.1:" + std::to_string(plain.port()) + "/target";
+    Server().AddPath("/moved", redirect("/target"));
     Server().AddPath("/target", [](const HttpRequestRecord&) { return JsonReply("here"); });
-    Server().AddPath("/to-file", [](const HttpRequestRecord&) {
-        HttpReply reply = JsonReply("", 302);
-        reply.headers.emplace_back("Location", "file:///etc/passwd");
-        return reply;
-    });
+    Server().AddPath("/to-http", redirect(plainUrl));
+    Server().AddPath("/to-file", redirect("file:///etc/passwd"));
+
     std::string data;
     int64_t fileTime = 0;
     CString error;
-    ASSERT_EQ(0, CMyCurl::GetFile(WideUrl("/moved"), data, fileTime, error));
+    ASSERT_EQ(0, Download(WideUrl("/moved"), data, fileTime, error));
     EXPECT_EQ("here", data);
-    EXPECT_EQ(899, CMyCurl::GetFile(WideUrl("/to-file"), data, fileTime, error));
-    EXPECT_THAT(error.ToUtf8(), HasSubstr("Unsupported protocol"));
-    EXPECT_EQ("", data);
-    EXPECT_EQ(899, CMyCurl::GetFile(u"file:///etc/passwd", data, fileTime, error));
+    struct Case {
+        CString url;
+        const char* requested;  // the path the service saw, or null
+    } refused[] = {
+        {WideUrl("/to-http"), "/to-http"},
+        {WideUrl("/to-file"), "/to-file"},
+        {CString::FromUtf8(plainUrl), nullptr},
+        {u"file:///etc/passwd", nullptr},
+    };
+    for (const Case& c : refused) {
+        Server().ClearRequests();
+        EXPECT_EQ(899, Download(c.url, data, fileTime, error)) << c.url.ToUtf8();
+        EXPECT_EQ(CString(u"CMyCurl::GetFile => Unsupported protocol"), error) << c.url.ToUtf8();
+        EXPECT_EQ("", data);
+        EXPECT_EQ(c.requested ? 1u : 0u, Server().Requests().size()) << c.url.ToUtf8();  // asked once, not again
+    }
+    // The answers of the service may still be redirected to http.
+    std::string response;
+    EXPECT_EQ(0, CMyCurl::RequestJSON(WideUrl("/moved"), u"{}", response, error));
+}
+
+TEST_F(MyCurlTest, ABodyPastItsBoundEndsTheTransferWithoutKeepingMore) {
+    constexpr uint64_t kBound = 1u << 20;
+    const std::string endless = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+    const std::string lying =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000000000\r\n\r\n";
+    const std::string limitText = "Maximum file size exceeded (limit " + std::to_string(kBound) + " bytes)";
+    for (const std::string& head : {endless, lying}) {
+        SCOPED_TRACE(head == endless ? "endless body" : "lying Content-Length");
+        EndlessHttpsPeer peer(head);
+        // An answer kept in memory.
+        CMyCurl curl;
+        curl.SetUrl(peer.Url("/v1/answer"));
+        curl.SetMaxBodyBytes(kBound);
+        EXPECT_FALSE(curl.Post("{}"));
+        EXPECT_EQ(limitText, curl.ErrorText());
+        EXPECT_LE(curl.ResponseBody().size(), kBound);
+        EXPECT_LE(curl.ResponseBody().capacity(), kBound);
+        if (head == lying) EXPECT_TRUE(curl.ResponseBody().empty());  // refused before any of it
+
+        // A file: tried once, never written past the bound.
+        std::string data;
+        int64_t fileTime = 0;
+        CString error;
+        int connections = peer.Connections();
+        EXPECT_EQ(899, Download(CString::FromUtf8(peer.Url("/cdn/big.bin")), data, fileTime, error, kBound));
+        EXPECT_EQ(CString::FromUtf8("CMyCurl::GetFile => " + limitText), error);
+        EXPECT_LE(data.size(), kBound);
+        EXPECT_EQ(connections + 1, peer.Connections());
+    }
+    // The answers of the service have their own bound.
+    EndlessHttpsPeer peer(lying);
+    std::string response;
+    CString error;
+    EXPECT_EQ(899, CMyCurl::RequestJSON(CString::FromUtf8(peer.Url("/v1/answer")), u"{}", response, error));
+    EXPECT_EQ(CString::FromUtf8("CMyCurl::RequestJSON => Maximum file size exceeded (limit " +
+                                std::to_string(CMyCurl::kMaxAnswerBytes) + " bytes)"),
+              error);
+}
+
+TEST_F(MyCurlTest, AnExceptionInACallbackEndsTheTransferInsteadOfCrossingLibcurl) {
+    Server().AddPath("/v1/echo", [](const HttpRequestRecord&) { return JsonReply("{}"); });
+    CMyCurl curl;
+    curl.SetUrl(Url("/v1/echo"));
+    curl.SetProgressFunction([](int64_t, int64_t, int64_t, int64_t) -> int { throw std::runtime_error("broken"); });
+    EXPECT_FALSE(curl.Post("{}"));
+    EXPECT_EQ("Operation was aborted by an application callback", curl.ErrorText());
 }
 
 // ---- Pieces ----------------------------------------------------------------------------------------

@@ -3,15 +3,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 
 #include "platform/Clock.h"
 #include "tests/platform/ProgramFolderFixture.h"
 #include "tests/service/HttpsTestSupport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -78,6 +87,131 @@ TEST_F(UpdateHttpTest, DownloadCreatesMissingFoldersAndKeepsAnExecutableExecutab
     ASSERT_TRUE(CUpdateHttp::DownloadFile(CdnUrl("program.exe"), platform::GetProgramFolder(), u"program.exe", error));
     EXPECT_EQ("new program", ReadBytes("program.exe"));
     EXPECT_EQ(fs::perms(0755), fs::status(Native("program.exe")).permissions() & fs::perms::mask);
+}
+
+TEST_F(UpdateHttpTest, AFailedDownloadLeavesNothingNewNotEvenItsFolders) {
+    WriteBytes("SYS/SET/SystemSetting.ini", "[UPDATE]\r\nMaxDownloadMB=1\r\n");
+    Publish("big.bin", std::string((1u << 20) + 1, 'b'));
+    Publish("small.bin", "small");
+    struct Case {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"missing.bin", "CMyCurl::GetFile => HTTP response code said error (HTTP 404)"},
+        {"big.bin", "CMyCurl::GetFile => Maximum file size exceeded (limit 1048576 bytes)"},
+    };
+    for (const Case& c : cases) {
+        CString error;
+        EXPECT_FALSE(CUpdateHttp::DownloadFile(CdnUrl(c.name), u"DAT\\new\\deeper", CString::FromUtf8(c.name), error));
+        EXPECT_EQ(CString::FromUtf8(c.error), error);
+        EXPECT_EQ((std::set<std::string>{"SYS"}), Listing("")) << c.name;
+    }
+    CString error;
+    ASSERT_TRUE(CUpdateHttp::DownloadFile(CdnUrl("small.bin"), u"DAT\\new\\deeper", u"small.bin", error));
+    EXPECT_EQ(std::set<std::string>{"small.bin"}, Listing("DAT/new/deeper"));
+}
+
+TEST_F(UpdateHttpTest, ARefusedNameIsNeitherRequestedNorGivenAFolder) {
+    Publish("x.bin", "x");
+    std::string deep;
+    for (int i = 0; i < 815; ++i) deep += "level/";
+    const std::string refused[] = {"../x.bin", "sub/../../x.bin", "/x.bin", "C:x.bin", deep + "x.bin",
+                                   std::string(256, 'n') + "/x.bin", "sub/" + std::string(240, 'f')};
+    for (const std::string& name : refused) {
+        CString error;
+        EXPECT_FALSE(CUpdateHttp::DownloadFile(CdnUrl("x.bin"), u"DAT", CString::FromUtf8(name), error));
+        EXPECT_EQ(u"CUpdateHttp::Write2FILE => 檔名不合法(" + CString::FromUtf8(name) + u")", error);
+        EXPECT_EQ(899, CUpdateHttp::Write2FILE(u"DAT", CString::FromUtf8(name), "x", 1, error, -1));
+    }
+    EXPECT_FALSE(Exists("DAT"));
+    EXPECT_TRUE(Https().Requests().empty());
+}
+
+TEST_F(UpdateHttpTest, TheNextWriterRemovesTheTemporariesOfWritersThatDied) {
+    // A process that has ended, whose number is not in use.
+    pid_t ended = -1;
+    char* trueArgs[] = {const_cast<char*>("true"), nullptr};
+    ASSERT_EQ(0, posix_spawn(&ended, "/bin/true", nullptr, nullptr, trueArgs, environ));
+    ASSERT_EQ(ended, waitpid(ended, nullptr, 0));
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getppid());
+    const std::string stale[] = {".a.tree.part-" + dead + "-0", ".a.tree.part-" + dead + "-17"};
+    const std::string kept[] = {".a.tree.part-" + alive + "-3",  // its writer is still at work
+                                ".b.tree.part-" + dead + "-0",   // another file's
+                                ".a.tree.part-x", "a.tree.partial"};
+    for (const auto& name : stale) WriteBytes("DAT/" + name, "half");
+    for (const auto& name : kept) WriteBytes("DAT/" + name, "other");
+    CString error;
+    ASSERT_EQ(0, CUpdateHttp::Write2FILE(u"DAT", u"a.tree", "tree", 4, error, -1));
+    std::set<std::string> expected(std::begin(kept), std::end(kept));
+    expected.insert("a.tree");
+    EXPECT_EQ(expected, Listing("DAT"));
+}
+
+TEST_F(UpdateHttpTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewFile) {
+    constexpr int kKills = 200;
+    constexpr size_t kSize = 8192;
+    WriteBytes("prog.bin", std::string(kSize, 'a'));
+    // The helper process, with a pipe each way.
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(0, pipe2(toChild, O_CLOEXEC));
+    ASSERT_EQ(0, pipe2(fromChild, O_CLOEXEC));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    std::vector<std::string> args = {UPDATE_WRITER_CHILD, root_.string(), "prog.bin", std::to_string(kSize)};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t helper = -1;
+    ASSERT_EQ(0, posix_spawn(&helper, argv[0], &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    FILE* in = fdopen(fromChild[0], "r");
+    FILE* out = fdopen(toChild[1], "w");
+    auto readLine = [&] {
+        char line[64] = {};
+        return std::fgets(line, sizeof line, in) ? std::string(line) : std::string();
+    };
+
+    std::mt19937 random(20260305);
+    int incomplete = 0;
+    for (int round = 0; round < kKills; ++round) {
+        std::fputs("start\n", out);
+        std::fflush(out);
+        std::string line;
+        while ((line = readLine()) == "w\n") {
+        }
+        pid_t writer = static_cast<pid_t>(std::atoi(line.c_str()));
+        ASSERT_GT(writer, 0) << "round " << round << ": " << line;
+        // Let it finish a few writes (none, often), then kill it wherever it is.
+        for (int writes = static_cast<int>(random() % 3); writes > 0; --writes) ASSERT_EQ("w\n", readLine());
+        ASSERT_EQ(0, kill(writer, SIGKILL));
+        std::fputs("killed\n", out);
+        std::fflush(out);
+        while ((line = readLine()) == "w\n") {
+        }
+        ASSERT_EQ("reaped\n", line) << "round " << round;
+
+        std::string bytes = ReadBytes("prog.bin");
+        ASSERT_EQ(kSize, bytes.size()) << "round " << round;
+        ASSERT_EQ(std::string::npos, bytes.find_first_not_of(bytes[0])) << "round " << round;
+        if (Listing("").size() > 1) ++incomplete;
+    }
+    std::fclose(out);
+    int status = 0;
+    waitpid(helper, &status, 0);
+    std::fclose(in);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Some kills landed inside a write; the next writer clears what they left.
+    EXPECT_GT(incomplete, 0);
+    CString error;
+    std::string last(kSize, 'z');
+    ASSERT_EQ(0, CUpdateHttp::Write2FILE(platform::GetProgramFolder(), u"prog.bin", last.data(), last.size(), error, -1));
+    EXPECT_EQ(std::set<std::string>{"prog.bin"}, Listing(""));
+    EXPECT_EQ(last, ReadBytes("prog.bin"));
 }
 
 TEST_F(UpdateHttpTest, AMissingFileOnTheServerFailsAndKeepsThePreviousFile) {
