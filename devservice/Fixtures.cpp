@@ -1,27 +1,47 @@
 #include "devservice/Fixtures.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
+#include "platform/Files.h"
 
 namespace devservice {
+
+std::optional<std::string> FixtureFiles::Read(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = held_.find(path);
+        if (it != held_.end() && it->second.identity == platform::FileIdentity::Of(info)) return *it->second.bytes;
+    }
+    const int64_t readStart = platform::RealTimeNanoseconds();
+    auto bytes = std::make_shared<std::string>();
+    if (!platform::ReadFileBytes(path, *bytes, info)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.erase(path);
+        return std::nullopt;
+    }
+    platform::FileIdentity identity = platform::FileIdentity::Of(info);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (platform::IsSettled(identity, readStart)) {
+        held_[path] = Held{identity, bytes};
+    } else {
+        held_.erase(path);
+    }
+    return *bytes;
+}
 
 std::string FixtureFolder::ZrnAnswerPath(ZrnChannel channel, uint32_t api, uint16_t version) const {
     return folder_ + (channel == ZrnChannel::kLogin ? "/tolm/" : "/zrn/") + std::to_string(api) + "-" + std::to_string(version) + ".json";
 }
 
 std::optional<std::string> FixtureFolder::ZrnAnswer(ZrnChannel channel, uint32_t api, uint16_t version) const {
-    std::ifstream in(ZrnAnswerPath(channel, api, version), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return files_->Read(ZrnAnswerPath(channel, api, version));
 }
 
-std::optional<std::string> FixtureFolder::LoginAccounts() const {
-    std::ifstream in(folder_ + "/tolm/accounts.json", std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::optional<std::string> FixtureFolder::LoginAccounts() const { return files_->Read(folder_ + "/tolm/accounts.json"); }
 
 namespace {
 
@@ -64,6 +84,20 @@ std::string ExpandFixtureValues(std::string text, const FixtureValues& values) {
         }
     }
     return text;
+}
+
+std::string UsageTimeLogLine(const std::string& body) {
+    rapidjson::Document report;
+    report.Parse(body.data(), body.size());
+    if (report.HasParseError() || !report.IsObject()) {
+        return "usage time: a body that is not a JSON object (" + std::to_string(body.size()) + " bytes)";
+    }
+    auto token = report.FindMember("vornel_token");
+    if (token != report.MemberEnd()) token->value.SetString("****");
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    report.Accept(writer);
+    return std::string("usage time: ") + text.GetString();
 }
 
 std::string MissingZrnAnswer(uint32_t api, uint16_t version) {

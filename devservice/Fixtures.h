@@ -17,19 +17,40 @@
 // login-server channel over TLS, so that the service information can point the program back at the
 // service.
 //
-// Files are read at each request, so a test may write or change them while the service runs. Names
-// are built from numbers only: nothing a client sends can reach a file outside the folder.
+// Answers are held in memory and a file is read again only when it changed (FixtureFiles), so a test
+// may write or change them while the service runs. Names are built from numbers only: nothing a
+// client sends can reach a file outside the folder.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "devservice/DevService.h"
+#include "platform/FileIdentity.h"
 
 namespace devservice {
+
+// Fixture files held in memory: each request checks that the file is still the one read (its
+// identity, size and times) and reads it again only when it changed. Thread-safe.
+class FixtureFiles {
+public:
+    // The file's bytes, or nothing when there is no such file.
+    std::optional<std::string> Read(const std::string& path);
+
+private:
+    struct Held {
+        platform::FileIdentity identity;
+        std::shared_ptr<const std::string> bytes;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Held> held_;
+};
 
 class FixtureFolder {
 public:
@@ -45,6 +66,7 @@ public:
 
 private:
     std::string folder_;
+    std::shared_ptr<FixtureFiles> files_ = std::make_shared<FixtureFiles>();
 };
 
 // The texts that stand for the service's own addresses in the answers, with their values.
@@ -57,6 +79,10 @@ std::string ExpandFixtureValues(std::string text, const FixtureValues& values);
 bool AccountListed(const std::string& accounts, const std::string& loginBody);
 // The answer to an account login that names no listed account.
 std::string RefusedAccountAnswer();
+
+// The log line of a usage-time report: its body with the member token ("vornel_token") hidden, so
+// that the log never holds the token; a body that is not a JSON object is not shown.
+std::string UsageTimeLogLine(const std::string& body);
 
 // The answer for a request that has no fixture: a failure code and a text naming the request.
 std::string MissingZrnAnswer(uint32_t api, uint16_t version);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "devservice/Fixtures.h"
 #include "devservice/HttpForms.h"
 #include "foundation/Md5.h"
 
@@ -36,7 +37,7 @@ void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFold
     for (const ApiPath& api : kApiPaths) {
         std::function<void(const HttpRequestRecord&)> observe;
         if (log && std::string_view(api.path) == kUseTimeLogPath) {
-            observe = [log](const HttpRequestRecord& request) { log("usage time: " + request.body); };
+            observe = [log](const HttpRequestRecord& request) { log(UsageTimeLogLine(request.body)); };
         }
         server.AddFixturePath(api.path, std::string("https/") + api.fixture, std::move(observe));
     }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,7 +22,6 @@
 
 #include "devservice/Fixtures.h"
 #include "devservice/HttpForms.h"
-#include "platform/Files.h"
 #include "platform/String.h"
 
 namespace devservice {
@@ -116,9 +116,12 @@ struct HttpsServer::Impl {
     std::map<std::string, HttpHandler, std::less<>> routes;
     std::vector<std::pair<std::string, std::string>> fileRoots;
     FixtureValues fixtureValues;
+    FixtureFiles fixtureFiles;
 
+    // The most recent requests, within the bounds of the options.
     mutable std::mutex recordsMutex;
-    std::vector<HttpRequestRecord> records;
+    std::deque<HttpRequestRecord> records;
+    size_t recordBytes = 0;
 };
 
 // One TLS connection: handshake, then requests and replies until the client closes or idles.
@@ -209,7 +212,13 @@ http::message_generator HttpsServer::Impl::Handle(http::request<http::string_bod
     record.body = request.body();
     {
         std::lock_guard<std::mutex> lock(recordsMutex);
+        recordBytes += record.body.size();
         records.push_back(record);
+        while (records.size() > 1 &&
+               (records.size() > options.keptRequests || recordBytes > options.keptRequestBytes)) {
+            recordBytes -= records.front().body.size();
+            records.pop_front();
+        }
     }
 
     HttpHandler handler;
@@ -345,10 +354,12 @@ void HttpsServer::AddFixturePath(const std::string& path, const std::string& fix
     AddPath(path, [this, file, path, observe = std::move(observe)](const HttpRequestRecord& request) {
         if (observe) observe(request);
         HttpReply reply;
-        if (!platform::ReadFileBytes(file, reply.body)) {
+        std::optional<std::string> answer = impl_->fixtureFiles.Read(file);
+        if (!answer) {
             reply.body = R"({"code":"99999","message":"devservice has no answer for )" + path + "\"}";
             return reply;
         }
+        reply.body = std::move(*answer);
         ReplaceAll(reply.body, "%BASE_URL%", BaseUrl());
         FixtureValues values;
         {
@@ -378,7 +389,7 @@ void HttpsServer::ServeFiles(const std::string& urlPrefix, const std::string& fo
 
 std::vector<HttpRequestRecord> HttpsServer::Requests() const {
     std::lock_guard<std::mutex> lock(impl_->recordsMutex);
-    return impl_->records;
+    return std::vector<HttpRequestRecord>(impl_->records.begin(), impl_->records.end());
 }
 
 std::vector<HttpRequestRecord> HttpsServer::RequestsTo(std::string_view path) const {
@@ -393,6 +404,7 @@ std::vector<HttpRequestRecord> HttpsServer::RequestsTo(std::string_view path) co
 void HttpsServer::ClearRequests() {
     std::lock_guard<std::mutex> lock(impl_->recordsMutex);
     impl_->records.clear();
+    impl_->recordBytes = 0;
 }
 
 }  // namespace devservice

@@ -1,7 +1,7 @@
 // The local service's HTTPS listener: TLS with the server certificate of the options, HTTP/1.1 with
-// keep-alive, paths answered by handlers or from fixture files, folders served as files. It listens
-// on loopback only and records every request it receives, so that tests can check what the program
-// sent. Which paths the service answers is set up in HttpsEndpoints.h.
+// keep-alive, paths answered by handlers or from fixture files (held in memory), folders served as
+// files. It listens on loopback only and keeps the most recent requests it received, so that tests
+// can check what the program sent. Which paths the service answers is set up in HttpsEndpoints.h.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,10 @@ public:
         std::string bindAddress = "127.0.0.1";  // a loopback address
         uint16_t port = 0;                 // 0: a free port
         int threads = 2;
+        // How many of the most recent requests are kept, and how many bytes of their bodies at most
+        // (the oldest go first; the newest is always kept).
+        size_t keptRequests = 1024;
+        size_t keptRequestBytes = 64u << 20;
     };
 
     explicit HttpsServer(Options options);
@@ -65,8 +69,8 @@ public:
     // the base the program is given.
     std::string BaseUrl() const;
 
-    // Answers `path` with the fixture file (relative to the fixture folder), read at each request;
-    // "%BASE_URL%" in it stands for BaseUrl(). Without the file the answer is the service's failure
+    // Answers `path` with the fixture file (relative to the fixture folder), read again whenever it
+    // changed; "%BASE_URL%" in it stands for BaseUrl(). Without the file the answer is the service's failure
     // {"code":"99999","message":"devservice has no answer for <path>"}. Registering a path again
     // replaces its answer. `observe`, when given, sees each request before it is answered.
     void AddFixturePath(const std::string& path, const std::string& fixtureFile,
@@ -80,7 +84,8 @@ public:
     // a prefix again replaces its folder.
     void ServeFiles(const std::string& urlPrefix, const std::string& folder);
 
-    // Every request received since the start (or the last ClearRequests), in order.
+    // The requests received since the start (or the last ClearRequests), in order, within the bounds
+    // above.
     std::vector<HttpRequestRecord> Requests() const;
     std::vector<HttpRequestRecord> RequestsTo(std::string_view path) const;
     void ClearRequests();

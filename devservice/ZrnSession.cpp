@@ -165,7 +165,7 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
             plain = body;
         }
         state->Record({header.requestId, header.flag, header.api, header.version, plain, transport->IsTls(), channel});
-        if (channel == ZrnChannel::kLogin && header.api == kUseTimeLogApi) state->Log("usage time: " + plain);
+        if (channel == ZrnChannel::kLogin && header.api == kUseTimeLogApi) state->Log(UsageTimeLogLine(plain));
 
         if (header.api == zrn::kApiKeyRequest) {
             std::string key = SessionKeyOf(plain);

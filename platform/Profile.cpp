@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
 #include "platform/CodePage.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -204,29 +203,13 @@ LoadResult LoadNative(const std::string& path, Document& doc) {
 // --- the cache of parsed files ---
 //
 // Reads keep the parsed text of each file they read, keyed by the name the caller gave, and use it
-// again while the file is still the one they parsed: on every call the file's identity (device and
-// inode, which a replacing rename changes), size, modification and change times are compared with
-// those it had when it was read. A write through the project's writer drops the files it replaced.
-// File times move in clock ticks, so a file is kept only when its times lie clearly before the moment
-// it was read: a change within the same tick could otherwise leave every compared value as it was.
+// again while the file is still the one they parsed: on every call the file's identity is compared
+// with the one it had when it was read (platform/FileIdentity.h, which also says when a file read a
+// moment after it changed may be kept). A write through the project's writer drops the files it
+// replaced.
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    int64_t modifiedNs = 0;
-    int64_t changedNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+using platform::FileIdentity;
 
-int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-FileIdentity IdentityOf(const struct stat& st) {
-    return FileIdentity{st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
-}
-
-// Longer than the coarsest tick of the clock that stamps file times.
-constexpr int64_t kSettledNs = 100'000'000;
 std::atomic<bool> g_settledForTesting{false};
 std::atomic<uint64_t> g_filesParsed{0};
 constexpr size_t kMaxCachedFiles = 64;
@@ -258,8 +241,7 @@ DocumentCache& Cache() {
 // Reads and parses the file, with the identity of what was read when it may be kept.
 LoadResult ReadDocument(const std::string& path, Document& doc, std::optional<FileIdentity>& keepable) {
     keepable.reset();
-    struct timespec before {};
-    clock_gettime(CLOCK_REALTIME, &before);
+    const int64_t readStart = platform::RealTimeNanoseconds();
     std::string bytes;
     struct stat st;
     if (!platform::ReadFileBytes(path, bytes, st)) {
@@ -268,16 +250,16 @@ LoadResult ReadDocument(const std::string& path, Document& doc, std::optional<Fi
     Decode(bytes, doc);
     Index(doc);
     ++g_filesParsed;
-    FileIdentity identity = IdentityOf(st);
-    int64_t settled = Nanoseconds(before) - kSettledNs;
-    if ((identity.modifiedNs <= settled && identity.changedNs <= settled) || g_settledForTesting) keepable = identity;
+    FileIdentity identity = FileIdentity::Of(st);
+    if (platform::IsSettled(identity, readStart) || g_settledForTesting) keepable = identity;
     return LoadResult::Loaded;
 }
 
 // The parsed file named by the caller, from the cache while the file is unchanged.
 LoadResult Load(LPCTSTR fileName, std::shared_ptr<const Document>& out) {
-    static const auto kEmpty = std::make_shared<const Document>();
-    out = kEmpty;
+    // Never destroyed: settings are read by timer callbacks and workers until the process ends.
+    static const auto* kEmpty = new std::shared_ptr<const Document>(std::make_shared<const Document>());
+    out = *kEmpty;
     if (!fileName || !*fileName) return LoadResult::Missing;
     std::u16string_view name(fileName);
     const uint64_t generation = platform::ProgramFolderGeneration();
@@ -289,7 +271,7 @@ LoadResult Load(LPCTSTR fileName, std::shared_ptr<const Document>& out) {
         if (it != cache.byName.end() && it->second->folderGeneration == generation) known = it->second;
     }
     struct stat st;
-    if (known && stat(known->nativePath.c_str(), &st) == 0 && IdentityOf(st) == known->identity) {
+    if (known && stat(known->nativePath.c_str(), &st) == 0 && FileIdentity::Of(st) == known->identity) {
         out = known->doc;
         return LoadResult::Loaded;
     }

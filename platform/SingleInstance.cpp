@@ -9,8 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,8 +31,13 @@ namespace fs = std::filesystem;
 // answers one byte once it has the whole record.
 constexpr char kMagic[4] = {'Q', 'V', 'I', '1'};
 constexpr char kAck = 'K';
-// How long the first instance waits for the rest of a record that has begun to arrive.
-constexpr int kReceiveTimeoutMs = 2000;
+
+using Steady = std::chrono::steady_clock;
+
+int MillisecondsLeft(Steady::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, INT32_MAX));
+}
 
 bool ValidKey(const std::string& key) {
     if (key.empty() || key.size() > 64 || key[0] == '.') return false;
@@ -63,18 +70,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The socket address of `path`. A path too long for sun_path is reached through the folder's
 // descriptor (/proc/self/fd/N/name); `dirFd` keeps that descriptor open and is closed by the caller.
 bool MakeAddress(const std::string& path, struct sockaddr_un* addr, socklen_t* len, int* dirFd) {
@@ -94,19 +89,39 @@ bool MakeAddress(const std::string& path, struct sockaddr_un* addr, socklen_t* l
     return true;
 }
 
-// Reads one record from a connection of another instance of the same user.
-bool ReceiveRecord(int fd, std::vector<uint8_t>* record) {
+// Reads exactly `size` bytes before the deadline; false when the peer ends, fails or is too slow.
+bool ReadAllBefore(int fd, void* data, size_t size, Steady::time_point deadline) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        int polled = poll(&ready, 1, MillisecondsLeft(deadline));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return false;
+        ssize_t n = recv(fd, p, size, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads one record from a connection of another instance of the same user. The whole record must
+// arrive within `deadlineMs` of the connection, however it is cut up: a peer that sends a byte now
+// and then cannot keep the channel from the next instance.
+bool ReceiveRecord(int fd, std::vector<uint8_t>* record, int deadlineMs) {
+    const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(deadlineMs);
     struct ucred cred {};
     socklen_t credLen = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0 || cred.uid != getuid()) return false;
-    SetTimeouts(fd, kReceiveTimeoutMs);
     unsigned char header[8];
-    if (!ReadAll(fd, header, sizeof header) || std::memcmp(header, kMagic, 4) != 0) return false;
+    if (!ReadAllBefore(fd, header, sizeof header, deadline) || std::memcmp(header, kMagic, 4) != 0) return false;
     uint32_t size = static_cast<uint32_t>(header[4]) | (static_cast<uint32_t>(header[5]) << 8) |
                     (static_cast<uint32_t>(header[6]) << 16) | (static_cast<uint32_t>(header[7]) << 24);
     if (size > SingleInstance::kMaxRecord) return false;
     record->resize(size);
-    if (size > 0 && !ReadAll(fd, record->data(), size)) return false;
+    if (size > 0 && !ReadAllBefore(fd, record->data(), size, deadline)) return false;
+    SetTimeouts(fd, std::max(MillisecondsLeft(deadline), 1));
     return WriteAll(fd, &kAck, 1);
 }
 
@@ -161,7 +176,7 @@ SingleInstance::Role SingleInstance::Acquire(const Options& options) {
     return role_ = (err == EWOULDBLOCK ? Role::Second : Role::Failed);
 }
 
-bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord) {
+bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord, DWORD recordDeadlineMs) {
     if (role_ != Role::First || listener_ || !onRecord) return false;
     auto listener = std::make_unique<Listener>();
     std::shared_ptr<ListenerFds> fds = listener->fds;
@@ -184,7 +199,8 @@ bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord) 
     }
 
     bool started = listener->thread.Start(
-        [fds, onRecord = std::move(onRecord)](const WorkerContext& context) {
+        [fds, onRecord = std::move(onRecord), deadlineMs = static_cast<int>(std::min<DWORD>(recordDeadlineMs, INT32_MAX))](
+            const WorkerContext& context) {
             const int listenFd = fds->listenFd;
             const int stopFd = fds->stopFd;
             while (!context.StopRequested()) {
@@ -198,7 +214,7 @@ bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord) 
                 int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (connection < 0) continue;
                 std::vector<uint8_t> record;
-                bool received = ReceiveRecord(connection, &record);
+                bool received = ReceiveRecord(connection, &record, deadlineMs);
                 close(connection);
                 if (received && !context.StopRequested()) onRecord(std::move(record));
             }
@@ -214,12 +230,8 @@ bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord) 
 
 bool SingleInstance::SendToFirst(const std::vector<uint8_t>& record, DWORD timeoutMs) const {
     if (role_ != Role::Second || record.size() > kMaxRecord) return false;
-    using Steady = std::chrono::steady_clock;
     Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
-    auto leftMs = [&] {
-        return static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count());
-    };
+    auto leftMs = [&] { return MillisecondsLeft(deadline); };
     struct sockaddr_un addr;
     socklen_t len = 0;
     int dirFd = -1;
@@ -245,7 +257,7 @@ bool SingleInstance::SendToFirst(const std::vector<uint8_t>& record, DWORD timeo
     for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<unsigned char>(size >> (8 * i));
     char ack = 0;
     bool ok = WriteAll(fd, header, sizeof header) && (record.empty() || WriteAll(fd, record.data(), record.size())) &&
-              ReadAll(fd, &ack, 1) && ack == kAck;
+              ReadAllBefore(fd, &ack, 1, deadline) && ack == kAck;
     close(fd);
     return ok;
 }

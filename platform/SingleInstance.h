@@ -35,6 +35,8 @@ public:
 
     // The largest record that travels (the program's record is about 20 KB).
     static constexpr size_t kMaxRecord = 64 * 1024;
+    // How long the first instance gives a connection to deliver its whole record.
+    static constexpr DWORD kRecordDeadlineMs = 2000;
 
     SingleInstance();
     ~SingleInstance();  // Release()
@@ -49,9 +51,10 @@ public:
 
     // First instance: accepts records from later instances and hands each, whole, to `onRecord`. It
     // runs on the listener thread ("qv-instance"), one record at a time; it must not block (the UI
-    // layer posts a message to its window and returns). False when not the first instance or the
-    // socket cannot be made.
-    bool Listen(std::function<void(std::vector<uint8_t> record)> onRecord);
+    // layer posts a message to its window and returns). A connection whose whole record has not
+    // arrived within `recordDeadlineMs` is dropped, so no peer holds the channel longer. False when
+    // not the first instance or the socket cannot be made.
+    bool Listen(std::function<void(std::vector<uint8_t> record)> onRecord, DWORD recordDeadlineMs = kRecordDeadlineMs);
 
     // Second instance: sends `record` to the first and waits (real time, at most `timeoutMs`) until
     // the first has received it whole. A first instance that has only just taken the lock gets the

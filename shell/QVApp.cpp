@@ -9,6 +9,7 @@
 #include "dui/core/DlgBase.h"
 #include "foundation/DBQuery.h"
 #include "foundation/Log.h"
+#include "foundation/StringHelpers.h"
 #include "foundation/SingletonManager.h"
 #include "foundation/VersionControl.h"
 #include "platform/CodePage.h"
@@ -210,7 +211,11 @@ BOOL CQVApp::OpenFirstSkinAndLock() {
         m_bSecondInstance = true;
         CString argument = m_arguments.empty() ? CString() : m_arguments.front();
         DuiSystem::LogEvent(1, u"Command line:%s", argument);
-        DuiSystem::SendInterprocessMessage(0, DuiSystem::Instance()->GetAppMessageId(), 1, kFirmCode, argument);
+        if (!DuiSystem::SendInterprocessMessage(0, DuiSystem::Instance()->GetAppMessageId(), 1, kFirmCode, argument)) {
+            // The running instance never got this start's command line: say so where it is looked for.
+            DuiSystem::LogEvent(DUI_LOG_ERROR, u"Command line not handed to the running instance:%s", argument);
+            WriteLog(FormatString(u"[Startup]The running instance did not take this start's command line (%s)", argument), 'E');
+        }
         DuiSystem::SetInstanceChannel(nullptr);
         DuiSystem::Release();
         return FALSE;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "devservice/CommandLine.h"
@@ -173,6 +175,33 @@ TEST(DevServiceFixturesTest, AnswersAreNamedByApiAndVersion) {
         ASSERT_TRUE(fixtures.ZrnAnswer(channel, 2, 1).has_value());
         EXPECT_NE(fixtures.ZrnAnswer(channel, 2, 1)->find("\"00000\""), std::string::npos);
         EXPECT_FALSE(fixtures.ZrnAnswer(channel, 4000000000u, 1).has_value());
+    }
+}
+
+TEST(DevServiceFixturesTest, AFixtureChangedWhileTheServiceRunsIsAnsweredAsItIsNow) {
+    zrntest::TempFolder folder;
+    const std::string path = folder.Path() + "/answer.json";
+    devservice::FixtureFiles files;
+    EXPECT_FALSE(files.Read(path).has_value());
+    std::ofstream(path, std::ios::binary) << "{\"v\":1}";
+    EXPECT_EQ(files.Read(path), "{\"v\":1}");
+    EXPECT_EQ(files.Read(path), "{\"v\":1}");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "{\"v\":22}";  // rewritten in place
+    EXPECT_EQ(files.Read(path), "{\"v\":22}");
+    std::ofstream(folder.Path() + "/next.json", std::ios::binary) << "{\"v\":3}";
+    std::filesystem::rename(folder.Path() + "/next.json", path);  // replaced
+    EXPECT_EQ(files.Read(path), "{\"v\":3}");
+    std::filesystem::remove(path);
+    EXPECT_FALSE(files.Read(path).has_value());
+}
+
+TEST(DevServiceFixturesTest, TheUsageTimeLogLineNeverShowsTheMemberToken) {
+    const std::string report =
+        R"({"mem":"M0001","vornel_token":"secret-token-123","pid":"PLNX","sdt":"2026-01-05 09:00:00"})";
+    const std::string line = devservice::UsageTimeLogLine(report);
+    EXPECT_EQ(line, R"(usage time: {"mem":"M0001","vornel_token":"****","pid":"PLNX","sdt":"2026-01-05 09:00:00"})");
+    for (const std::string& body : {std::string("vornel_token=secret-token-123"), std::string("[\"secret-token-123\"]")}) {
+        EXPECT_EQ(devservice::UsageTimeLogLine(body).find("secret"), std::string::npos) << body;
     }
 }
 

@@ -49,6 +49,40 @@ TEST_F(HttpsServerTest, TheFileServerStaysInsideItsFolder) {
     }
 }
 
+TEST(HttpsServerRecordsTest, OnlyTheMostRecentRequestsAreKept) {
+    struct Case {
+        size_t keptRequests;
+        size_t keptRequestBytes;
+        std::vector<std::string> kept;  // the bodies left of "1", "22", "333", "4444"
+    } cases[] = {
+        {2, 1000, {"333", "4444"}},
+        {10, 7, {"333", "4444"}},
+        {10, 6, {"4444"}},
+        {10, 3, {"4444"}},  // the newest stays even past the bound
+        {10, 1000, {"1", "22", "333", "4444"}},
+    };
+    httpstest::ScopedTrust trust;
+    for (const Case& c : cases) {
+        devservice::HttpsServer::Options options;
+        options.certificateChainFile = zrntest::CertPath("server.crt");
+        options.privateKeyFile = zrntest::CertPath("server.key");
+        options.keptRequests = c.keptRequests;
+        options.keptRequestBytes = c.keptRequestBytes;
+        devservice::HttpsServer server(options);
+        ASSERT_TRUE(server.Start());
+        server.AddPath("/echo", [](const devservice::HttpRequestRecord&) { return devservice::HttpReply{}; });
+        for (const char* body : {"1", "22", "333", "4444"}) {
+            std::string response;
+            CString error;
+            ASSERT_EQ(0, CMyCurl::RequestJSON(CString::FromUtf8(server.BaseUrl() + "/echo"), CString::FromUtf8(body),
+                                              response, error));
+        }
+        std::vector<std::string> kept;
+        for (const auto& request : server.Requests()) kept.push_back(request.body);
+        EXPECT_EQ(kept, c.kept) << c.keptRequests << " requests, " << c.keptRequestBytes << " bytes";
+    }
+}
+
 TEST(HttpFormsTest, ReadsUrlEncodedAndMultipartBodies) {
     EXPECT_THAT(devservice::ParseUrlEncodedForm("a=1&&b=x%20y+z&c&=v&%E5%90%8D=%ZZ"),
                 ElementsAre(Pair("a", "1"), Pair("b", "x y z"), Pair("c", ""), Pair("", "v"), Pair("名", "%ZZ")));

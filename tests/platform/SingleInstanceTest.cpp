@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/CodePage.h"
 #include "platform/Process.h"
@@ -114,6 +117,45 @@ TEST_F(SingleInstanceTest, AStrangerOnTheSocketDoesNotStopTheListener) {
     EXPECT_TRUE(second.SendToFirst({1, 2, 3}));
     ASSERT_TRUE(inbox.arrived.WaitCount(1));
     EXPECT_EQ(inbox.records.size(), 1u);
+}
+
+TEST_F(SingleInstanceTest, APeerThatDripsItsRecordCannotHoldTheChannelPastOneDeadline) {
+    constexpr DWORD kDeadlineMs = 300;
+    SingleInstance first;
+    ASSERT_EQ(first.Acquire(Here()), Role::First);
+    Inbox inbox;
+    ASSERT_TRUE(first.Listen(inbox.Callback(), kDeadlineMs));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+
+    // A real second start comes while the peer holds the listener, with its own time limit.
+    SingleInstance second;
+    ASSERT_EQ(second.Acquire(Here()), Role::Second);
+    std::atomic<bool> delivered{false};
+    std::thread start([&] { delivered = second.SendToFirst({7}); });
+
+    // The peer sends a well-formed record a byte at a time, each after waiting (at most 100 ms, far
+    // less than the per-read limit of old) to see whether the listener has dropped it.
+    const std::string record = std::string("QVI1\x64\0\0\0", 8) + std::string(100, 'x');
+    size_t sent = 0;
+    bool dropped = false;
+    while (sent < record.size() && !dropped) {
+        if (send(fd, record.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+        ++sent;
+        struct pollfd ready = {fd, POLLIN, 0};
+        char answer = 0;
+        if (poll(&ready, 1, 100) > 0) dropped = recv(fd, &answer, 1, 0) <= 0;
+    }
+    start.join();
+    close(fd);
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(sent, record.size());
+    EXPECT_TRUE(delivered);
+    ASSERT_TRUE(inbox.arrived.WaitCount(1));
+    EXPECT_EQ(inbox.records, std::vector<std::vector<uint8_t>>{{7}});
 }
 
 TEST_F(SingleInstanceTest, WhereTheLockLives) {

@@ -1,11 +1,20 @@
 // The closing dialog: the shutdown work's steps in their order on the timer thread, then the release on
 // the UI thread (handlers before the modules, the quote module before the trading module), the restart
 // only once the modules, the runtime and the single-instance lock are gone; a second instance that
-// leaves the running instance's usage time alone; a closing with nothing to stop; and a closing dialog
-// that Escape and close requests cannot end before its release has run.
+// leaves the running instance's usage time alone, and one whose hand-over failed saying so; a closing
+// with nothing to stop; and a closing dialog that Escape and close requests cannot end before its
+// release has run.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "dui/core/DuiHandler.h"
+#include "platform/CodePage.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/SingleInstance.h"
 #include "shell/CloseDlg.h"
@@ -170,6 +179,41 @@ TEST_F(CloseDlgTest, SecondInstanceLeavesTheRunningInstancesUsageTimeAlone) {
     EXPECT_EQ(ShellTestRecords(), (Records{"kill timers", "release login-server client", "stop socket manager"}));
     EXPECT_EQ(ReadBytes("USER/UPDATE/UpdateNote.ini"), notes);
     EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+}
+
+// A second instance whose command line the running instance did not take says so in the log.
+TEST_F(CloseDlgTest, ASecondInstanceWhoseHandOverFailedSaysSo) {
+    SetShutdownStepsForTesting(&kRecordingSteps);
+    platform::SingleInstance first;
+    ASSERT_EQ(first.Acquire(LockOptions(LockFolder())), platform::SingleInstance::Role::First);
+    // In place of the running instance's listener, one that hangs up on the record.
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::thread refuser([listener] { close(accept(listener, nullptr, nullptr)); });
+
+    RecordingApp app({CString(u"2330")});
+    EXPECT_FALSE(RunInitInstance(app));
+    refuser.join();
+    close(listener);
+    EXPECT_TRUE(app.IsSecondInstance());
+    auto errorLog = [this] {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(Native("Log"))) {
+            std::string name = entry.path().filename();
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, "_err.LOG") != 0) continue;
+            std::string bytes = ReadBytes("Log/" + name);  // UTF-16 after a byte-order mark
+            if (bytes.size() >= 2) text += WideToUtf8(Utf16LeBytesToWide(std::string_view(bytes).substr(2)));
+        }
+        return text;
+    };
+    EXPECT_TRUE(testsync::Eventually([&] {
+        return errorLog().find("[Startup]The running instance did not take this start's command line (2330)") !=
+               std::string::npos;
+    })) << errorLog();
 }
 
 // A closing with nothing to stop or free (no runtime, no modules, no clients, no timer queue) runs the
