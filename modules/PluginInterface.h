@@ -180,28 +180,58 @@ QV_PLUGIN_EXPORT void Ordrix_SetSingletonManagerInstance(CSingletonManager* regi
 
 // ---- What the shell resolves ---------------------------------------------------------------------
 
-// The exports in the order the shell looks them up. Every one is required: a module that lacks one
-// is refused whole, even the ones the shell never calls.
-inline constexpr const char* kQuoteModuleExports[] = {
-    "QVDlg_SetZRNInfo",         "QVDlg_SetAlertCondition",  "QVDlg_SetDuiSystem",
-    "QVDlg_Init",               "QVDlg_Finish",             "QVDlg_GetView",
-    "QVDlg_GetPanelHandler",    "QVDlg_DefWindowProc",      "QVDlg_OnTimer",
-    "QVDlg_SetDlgBuilder",      "QVDlg_SaveLayoutSetting",  "QVDlg_LoadLayoutSetting",
-    "QVDlg_ControlFUZZYVIew",   "QVDlg_GetAllStockProfile", "QVDlg_GetStockMarketType",
-    "QVDlg_CreateDialog",       "QVDlg_SetSystemInfo",      "QVDlg_SetAppMainWnd",
-    "QVDlg_WriteLog",           "QVDlg_PreTranslateMessage", "QVDlg_FromHandlePermanent",
-    "QVDlg_SetSingletonManagerInstance",
-};
-inline constexpr const char* kTradeModuleExports[] = {
-    "Ordrix_SetZRNInfo",     "Ordrix_SetDuiSystem",       "Ordrix_Init",
-    "Ordrix_SetDlgWnd",      "Ordrix_Finish",             "Ordrix_SetDlgBuilder",
-    "Ordrix_GetView",        "Ordrix_GetPanelHandler",    "Ordrix_DefWindowProc",
-    "Ordrix_SetAllStockProfile", "Ordrix_OnLoginDone",    "Ordrix_GetDecrypt",
-    "Ordrix_GetEncrypt",     "Ordrix_GetAccount",         "Ordrix_SendInventoryStock",
-    "Dlg_SendCloudDown",     "Ordrix_SetSingletonManagerInstance",
-};
-static_assert(std::size(kQuoteModuleExports) == 22);
-static_assert(std::size(kTradeModuleExports) == 17);
+// Every export, one line each: the export itself (its name and its type are the symbol's own) and
+// the field of the shell's record of the module that keeps it (shell/PluginModules.h). The shell
+// resolves them in this order; every one is required: a module that lacks one is refused whole, even
+// the ones the shell never calls.
+#define QV_QUOTE_MODULE_EXPORTS(X)                                     \
+    X(QVDlg_SetZRNInfo, SetZRNInfo)                                    \
+    X(QVDlg_SetAlertCondition, SetAlertCondition)                      \
+    X(QVDlg_SetDuiSystem, SetDuiSystem)                                \
+    X(QVDlg_Init, Init)                                                \
+    X(QVDlg_Finish, Finish)                                            \
+    X(QVDlg_GetView, GetView)                                          \
+    X(QVDlg_GetPanelHandler, GetPanelHandler)                          \
+    X(QVDlg_DefWindowProc, DefWindowProc)                              \
+    X(QVDlg_OnTimer, OnTimer)                                          \
+    X(QVDlg_SetDlgBuilder, SetDlgBuilder)                              \
+    X(QVDlg_SaveLayoutSetting, SaveLayoutSetting)                      \
+    X(QVDlg_LoadLayoutSetting, LoadLayoutSetting)                      \
+    X(QVDlg_ControlFUZZYVIew, ControlFUZZYVIew)                        \
+    X(QVDlg_GetAllStockProfile, GetAllStockProfile)                    \
+    X(QVDlg_GetStockMarketType, GetStockMarketType)                    \
+    X(QVDlg_CreateDialog, CreateDialog)                                \
+    X(QVDlg_SetSystemInfo, SetSystemInfo)                              \
+    X(QVDlg_SetAppMainWnd, SetAppMainWnd)                              \
+    X(QVDlg_WriteLog, WriteLog)                                        \
+    X(QVDlg_PreTranslateMessage, PreTranslateMessage)                  \
+    X(QVDlg_FromHandlePermanent, FromHandlePermanent)                  \
+    X(QVDlg_SetSingletonManagerInstance, SetSingletonManagerInstance)
+
+#define QV_TRADE_MODULE_EXPORTS(X)                                     \
+    X(Ordrix_SetZRNInfo, SetZRNInfo)                                   \
+    X(Ordrix_SetDuiSystem, SetDuiSystem)                               \
+    X(Ordrix_Init, Init)                                               \
+    X(Ordrix_SetDlgWnd, SetDlgWnd)                                     \
+    X(Ordrix_Finish, Finish)                                           \
+    X(Ordrix_SetDlgBuilder, SetDlgBuilder)                             \
+    X(Ordrix_GetView, GetView)                                         \
+    X(Ordrix_GetPanelHandler, GetPanelHandler)                         \
+    X(Ordrix_DefWindowProc, DefWindowProc)                             \
+    X(Ordrix_SetAllStockProfile, SetAllStockProfile)                   \
+    X(Ordrix_OnLoginDone, OnLoginDone)                                 \
+    X(Ordrix_GetDecrypt, GetDecrypt)                                   \
+    X(Ordrix_GetEncrypt, GetEncrypt)                                   \
+    X(Ordrix_GetAccount, GetAccount)                                   \
+    X(Ordrix_SendInventoryStock, SendInventoryStock)                   \
+    X(Dlg_SendCloudDown, SendCloudDown)                                \
+    X(Ordrix_SetSingletonManagerInstance, SetSingletonManagerInstance)
+
+// The exports' names, in the shell's order.
+#define QV_EXPORT_NAME(symbol, field) #symbol,
+inline constexpr const char* kQuoteModuleExports[] = {QV_QUOTE_MODULE_EXPORTS(QV_EXPORT_NAME)};
+inline constexpr const char* kTradeModuleExports[] = {QV_TRADE_MODULE_EXPORTS(QV_EXPORT_NAME)};
+#undef QV_EXPORT_NAME
 
 // The names under which the main skin's resource list gives the module files ("api" entries).
 inline constexpr char16_t kQuoteModuleApiName[] = u"qvquote";

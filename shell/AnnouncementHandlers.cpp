@@ -45,11 +45,8 @@ void CDuiHandlerAnnouncementBase::ShowTitleAndDate() {
 
 LRESULT CDuiHandlerAnnouncementBase::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", m_pszClassName, uID,
-                            strName, uMsg, static_cast<int>(wParam), static_cast<int>(lParam));
-    }
-    if ((strName == u"detail.exit" || strName == u"detail.close") && uMsg == DUI_MSG_BUTTON_UP) {
+    TraceDuiMessage(m_pszClassName, uID, strName, uMsg, wParam, lParam);
+    if ((strName == u"detail.exit" || strName == u"detail.close") && uMsg == DUI_MSG_CLICKED) {
         if (m_pOwnerDialog) m_pOwnerDialog->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
         return 1;
     }
@@ -79,7 +76,7 @@ void CDuiHandlerAnnouncementDetail::OnInit() {
 
 LRESULT CDuiHandlerAnnouncementDetail::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandlerAnnouncementBase::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (strName == u"detail.more" && uMsg == DUI_MSG_BUTTON_UP) {
+    if (strName == u"detail.more" && uMsg == DUI_MSG_CLICKED) {
         // Only http and https links are opened (the platform refuses anything else).
         CString url = ReadAnnouncement().url;
         ShellExecute(nullptr, u"open", url, nullptr, nullptr, SW_SHOWNORMAL);

@@ -19,11 +19,7 @@ void CDuiHandlerBillborad::OnInit() {
 
 LRESULT CDuiHandlerBillborad::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
-                            u"CDuiHandlerBillborad", uID, strName, uMsg, static_cast<long long>(wParam),
-                            static_cast<long long>(lParam));
-    }
+    TraceDuiMessage(u"CDuiHandlerBillborad", uID, strName, uMsg, wParam, lParam);
     if (strName == u"AddPatchNode") {
         // The note is the broadcaster's: every handler that shows notes reads it, none frees it.
         if (const auto* text = reinterpret_cast<const CString*>(wParam)) AddNote(*text);

@@ -61,17 +61,14 @@ void CDuiHandlerLicense::OnTimer(UINT uTimerID, CString) {
 
 LRESULT CDuiHandlerLicense::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CDuiHandlerLicense",
-                            uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
-    }
-    if (strName == u"license.exit" && uMsg == 2) {
+    TraceDuiMessage(u"CDuiHandlerLicense", uID, strName, uMsg, wParam, lParam);
+    if (strName == u"license.exit" && uMsg == DUI_MSG_CLICKED) {
         if (DuiMessageBox(nullptr, u"確認是否要離開程式", u"訊息通知", 0x11) == IDOK && m_pDlg) {
             m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
         }
         return 1;
     }
-    if (strName == u"license.ok" && uMsg == 2) {
+    if (strName == u"license.ok" && uMsg == DUI_MSG_CLICKED) {
         // Consent counts only once the text has been read to its end, which is what enables the button.
         CControlBase* ok = m_pDlg ? m_pDlg->GetControl(CString(u"license.ok")) : nullptr;
         if (ok && ok->GetDisable()) return 1;

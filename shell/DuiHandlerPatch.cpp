@@ -335,11 +335,8 @@ void CDuiHandlerPatch::OnTimer(UINT uTimerID, CString strTimerName) {
 
 LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CDuiHandlerPatch",
-                            uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
-    }
-    if (strName == u"Patch.btn.close" && uMsg == 2) {
+    TraceDuiMessage(u"CDuiHandlerPatch", uID, strName, uMsg, wParam, lParam);
+    if (strName == u"Patch.btn.close" && uMsg == DUI_MSG_CLICKED) {
         bool hadMain = m_uMainTimer != 0;
         bool hadEnd = m_uEndTimer != 0;
         RemoveMainTimer();

@@ -36,7 +36,7 @@ void RestoreMainLayout(CDlgBase& mainWindow, int mode) {
     CString button = LoadSplitButtonName(saved) && !saved.empty() ? CString::FromAnsi(saved) : CString(kFirstSplitButton);
     switch (mode) {
         case kMainModeFull:
-            if (CControlBase* control = mainWindow.GetControl(button)) control->SendParentMessage(2, 0, 0);
+            if (CControlBase* control = mainWindow.GetControl(button)) control->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
             break;
         case kMainModeSingleLine: {
             if (CControlBase* menuButton = mainWindow.GetControl(CString(u"dlg.split.btn"))) {

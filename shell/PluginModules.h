@@ -7,60 +7,28 @@
 #include "platform/Module.h"
 #include "platform/String.h"
 
-// The quote module: its path (from the main skin's "qvquote" entry), handle and the 21 entry points
-// kept (QVDlg_SetSingletonManagerInstance is called once while loading and not kept).
+// A module's record: its path, its handle (null while not loaded) and one field per export, named and
+// typed by the interface's table of exports.
+#define QV_EXPORT_FIELD(symbol, field) decltype(&symbol) field = nullptr;
+
+// The quote module (path from the main skin's "qvquote" entry).
 struct QuoteModuleApi {
     CString path;
     HMODULE module = nullptr;
-    decltype(&QVDlg_SetZRNInfo) SetZRNInfo = nullptr;
-    decltype(&QVDlg_SetAlertCondition) SetAlertCondition = nullptr;
-    decltype(&QVDlg_SetDuiSystem) SetDuiSystem = nullptr;
-    decltype(&QVDlg_Init) Init = nullptr;
-    decltype(&QVDlg_Finish) Finish = nullptr;
-    decltype(&QVDlg_GetView) GetView = nullptr;
-    decltype(&QVDlg_GetPanelHandler) GetPanelHandler = nullptr;
-    decltype(&QVDlg_DefWindowProc) DefWindowProc = nullptr;
-    decltype(&QVDlg_OnTimer) OnTimer = nullptr;
-    decltype(&QVDlg_SetDlgBuilder) SetDlgBuilder = nullptr;
-    decltype(&QVDlg_SaveLayoutSetting) SaveLayoutSetting = nullptr;
-    decltype(&QVDlg_LoadLayoutSetting) LoadLayoutSetting = nullptr;
-    decltype(&QVDlg_ControlFUZZYVIew) ControlFUZZYVIew = nullptr;
-    decltype(&QVDlg_GetAllStockProfile) GetAllStockProfile = nullptr;
-    decltype(&QVDlg_GetStockMarketType) GetStockMarketType = nullptr;
-    decltype(&QVDlg_CreateDialog) CreateDialog = nullptr;
-    decltype(&QVDlg_SetSystemInfo) SetSystemInfo = nullptr;
-    decltype(&QVDlg_SetAppMainWnd) SetAppMainWnd = nullptr;
-    decltype(&QVDlg_WriteLog) WriteLog = nullptr;
-    decltype(&QVDlg_PreTranslateMessage) PreTranslateMessage = nullptr;
-    decltype(&QVDlg_FromHandlePermanent) FromHandlePermanent = nullptr;
+    QV_QUOTE_MODULE_EXPORTS(QV_EXPORT_FIELD)
 
     bool IsLoaded() const { return module != nullptr; }
 };
 
-// The trading module: path (from "ordrix"), handle (null when not loaded) and the 16 entry points
-// kept (Ordrix_SetSingletonManagerInstance is called once and not kept).
+// The trading module (path from "ordrix").
 struct TradeModuleApi {
     CString path;
     HMODULE module = nullptr;
-    decltype(&Ordrix_SetZRNInfo) SetZRNInfo = nullptr;
-    decltype(&Ordrix_SetDuiSystem) SetDuiSystem = nullptr;
-    decltype(&Ordrix_Init) Init = nullptr;
-    decltype(&Ordrix_SetDlgWnd) SetDlgWnd = nullptr;
-    decltype(&Ordrix_Finish) Finish = nullptr;
-    decltype(&Ordrix_SetDlgBuilder) SetDlgBuilder = nullptr;
-    decltype(&Ordrix_GetView) GetView = nullptr;
-    decltype(&Ordrix_GetPanelHandler) GetPanelHandler = nullptr;
-    decltype(&Ordrix_DefWindowProc) DefWindowProc = nullptr;
-    decltype(&Ordrix_SetAllStockProfile) SetAllStockProfile = nullptr;
-    decltype(&Ordrix_OnLoginDone) OnLoginDone = nullptr;
-    decltype(&Ordrix_GetDecrypt) GetDecrypt = nullptr;
-    decltype(&Ordrix_GetEncrypt) GetEncrypt = nullptr;
-    decltype(&Ordrix_GetAccount) GetAccount = nullptr;
-    decltype(&Ordrix_SendInventoryStock) SendInventoryStock = nullptr;
-    decltype(&Dlg_SendCloudDown) SendCloudDown = nullptr;
+    QV_TRADE_MODULE_EXPORTS(QV_EXPORT_FIELD)
 
     bool IsLoaded() const { return module != nullptr; }
 };
+#undef QV_EXPORT_FIELD
 
 // Loads the module from `api.path` and resolves every export in the interface's order. On failure the
 // application's message box says "ERROR: unable to load %s (%d)" or "ERROR: unable to find %s

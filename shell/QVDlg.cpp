@@ -148,7 +148,7 @@ void CQVDlg::BindPanelHandler(CControlBase* pPanel, const CString& strHandlerNam
 }
 
 void CQVDlg::EndControlDrag() {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"visibleRect", 0, 0, 1);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"visibleRect", DUI_MSG_NOTICE, 0, 1);
     BOOL taken = DropControl(m_ptDragCurrent, m_strDragPageXml, m_strDragPageKind);
     if (!taken && !m_bDragging) {
         auto openOrRaise = [&](const char16_t* name) {
@@ -170,10 +170,10 @@ void CQVDlg::EndControlDrag() {
             DuiSystem::ShowDuiDialog(m_strDragWindowXml, nullptr, CString(), FALSE, 0, nullptr);
         }
     }
-    if (m_pDragSource) m_pDragSource->SetRect(m_pDragSource->GetRect());
+    if (CControlBase* source = m_pDragSource.Get()) source->SetRect(source->GetRect());
     m_bDragging = FALSE;
     m_bDragPending = FALSE;
-    m_pDragSource = nullptr;
+    m_pDragSource.Reset();
     m_strDragPageKind.Empty();
     m_strDragPageXml.Empty();
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
@@ -194,7 +194,7 @@ void CQVDlg::OnActivate(UINT nState, HWND, BOOL) {
 
 void CQVDlg::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_bDragging && m_pDragSource) {
-        int index = DragCursorIndexForTitle(DraggedTitle(m_pDragSource));
+        int index = DragCursorIndexForTitle(DraggedTitle(m_pDragSource.Get()));
         if (index >= 0) {
             HCURSOR cursor = m_hDragCursors[kDragCursors[index].resource - 142];
             if (cursor) SetCursor(cursor);

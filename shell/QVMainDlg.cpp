@@ -247,7 +247,7 @@ LRESULT CQVMainDlg::DefaultChain(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CQVMainDlg::Broadcast(const CString& name, WPARAM wParam, LPARAM lParam) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, name, 0, wParam, lParam);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, name, DUI_MSG_NOTICE, wParam, lParam);
 }
 
 bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -270,7 +270,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_SHELL_RELOAD_TREE_OVER_TCP:
             if (m_pMainHandler) {
-                m_pMainHandler->OnDuiMessage(0, u"Reconnect.TCPZRNGetAATree", 0, 0, lParam);
+                m_pMainHandler->OnDuiMessage(0, u"Reconnect.TCPZRNGetAATree", DUI_MSG_NOTICE, 0, lParam);
             } else {
                 FreeMainWindowPayload(message, wParam, lParam);
             }
@@ -373,8 +373,8 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             OnProductReloadRequest();
             result = DefaultChain(message, wParam, lParam);
             return true;
-        case WM_QV_FORWARD_1347:
-            ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_FORWARDED_1347, wParam, 0);
+        case WM_QV_RELAY_TO_WINDOW:
+            ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_RELAYED_VALUE, wParam, 0);
             return true;
         case WM_QV_CLOUD_DOWN:
             if (tradeLoaded && app->Trade().GetAccount && app->Trade().SendCloudDown) {
@@ -387,7 +387,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         case WM_QV_TREE_RELOAD_RESULT:
             if (m_pMainHandler) m_pMainHandler->CompletePendingReload(wParam != 0);
             return true;
-        case WM_QV_FORWARD_1275: ::PostMessage(AppMainWindow(), WM_QV_FORWARDED_1275, 0, 0); return true;
+        case WM_QV_RELAY_TO_APP_WINDOW: ::PostMessage(AppMainWindow(), WM_QV_APP_WINDOW_NOTICE, 0, 0); return true;
         case WM_QV_OTHER_CALLBACK:
         case WM_QV_CALLBACK_OBJECT:
             // The handlers borrow the result; a null one is a failed request.
@@ -412,7 +412,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_QV_OPEN_RANKING:
             if (auto* handler = reinterpret_cast<CDuiHandler*>(w)) {
-                handler->OnDuiMessage(0, u"marketdynamics.open.ranking", 0, 0, lParam);
+                handler->OnDuiMessage(0, u"marketdynamics.open.ranking", DUI_MSG_NOTICE, 0, lParam);
             }
             return true;
         case WM_QV_REFRESH_DIALOGS:
@@ -432,7 +432,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
                                     MB_ICONERROR, 0, 0);
             return true;
         }
-        case WM_QV_FORWARD_1282:
+        case WM_QV_RELAY_INVENTORY_REPLY:
             ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_INVENTORY_REPLY, wParam, 0);
             return true;
         case WM_QV_ORDER_TO_MODULE:
@@ -458,9 +458,9 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
     CQVApp* app = App();
     const auto w = static_cast<uintptr_t>(wParam);
     switch (message) {
-        case WM_QV_VIEWS_1197: BroadcastMessage(WM_QV_VIEW_1193, wParam, 1); return 1;
+        case WM_QV_NOTIFY_VIEWS: BroadcastMessage(WM_QV_VIEW_NOTICE, wParam, 1); return 1;
         case WM_QV_OPEN_NEWS: OpenNews(wParam, lParam); return 1;
-        case WM_QV_NOTHING_1203: return 1;
+        case WM_QV_SWALLOWED: return 1;
         case WM_QV_ORDER_REQUEST: OnOrderRequest(reinterpret_cast<QVOrderRequest*>(w), lParam); return 1;
         case WM_QV_ORDER_BAR_CLOSE:
             g_orderBarOpen = false;
@@ -503,11 +503,11 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
             m_quoteDetailOwner = wParam;
             ShowQuoteDetail(message == WM_QV_STOCK_DETAIL ? u"S" : u"F", lParam);
             return 1;
-        case WM_QV_FUZZY_VIEW_1:
-        case WM_QV_FUZZY_VIEW_3:
+        case WM_QV_FUZZY_SEARCH_MODE_1:
+        case WM_QV_FUZZY_SEARCH_MODE_3:
             if (app && app->Quote().ControlFUZZYVIew) {
                 app->Quote().ControlFUZZYVIew(reinterpret_cast<CDuiEdit*>(w), lParam,
-                                              message == WM_QV_FUZZY_VIEW_1 ? 1 : 3);
+                                              message == WM_QV_FUZZY_SEARCH_MODE_1 ? 1 : 3);
             }
             return 1;
         case WM_QV_STOCK_PROFILE:

@@ -88,23 +88,20 @@ void CQVMainHandler::OnInit() {
 
 LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CQVMainHandler",
-                            uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
-    }
+    TraceDuiMessage(u"CQVMainHandler", uID, strName, uMsg, wParam, lParam);
     if (uID == 100) {
         ShowSecondInstanceNotice(lParam);
         return 1;
     }
     if (strName == u"skin.wnd") return OnSkinSettings(uMsg, wParam, lParam);
-    if (strName == u"order.main.close" && uMsg == 9) {
+    if (strName == u"order.main.close" && uMsg == DUI_MSG_LBUTTON_DOWN) {
         if (shell::IsOrderBarOpen() && m_pMainDlg) {
             m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
             m_pMainDlg->PostMessage(WM_QV_ORDER_BAR_CLOSE, 0, 0);
         }
         return 1;
     }
-    if (strName == u"statusbar_btn_order" && uMsg == 9) {
+    if (strName == u"statusbar_btn_order" && uMsg == DUI_MSG_LBUTTON_DOWN) {
         if (!m_pMainDlg) return 1;
         if (shell::IsOrderBarOpen()) {
             m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
@@ -118,15 +115,15 @@ LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARA
         }
         return 1;
     }
-    if (strName == u"statusbar_btn_active" && uMsg == DUI_MSG_BUTTON_CLICKED) return 1;
-    if (strName == u"button.menu" && uMsg == DUI_MSG_BUTTON_CLICKED) return ShowMainMenu(strName);
-    if (uMsg == DUI_MSG_BUTTON_CLICKED &&
+    if (strName == u"statusbar_btn_active" && uMsg == DUI_MSG_CLICKED) return 1;
+    if (strName == u"button.menu" && uMsg == DUI_MSG_CLICKED) return ShowMainMenu(strName);
+    if (uMsg == DUI_MSG_CLICKED &&
         (strName == u"menuitem_mode.normal.mode" || strName == u"menuitem_mode.single.line.mode" ||
          strName == u"menuitem_mode.lite.mode")) {
         return SwitchDialogMode(strName);
     }
     SplitMenuItem item;
-    if (uMsg == DUI_MSG_BUTTON_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
+    if (uMsg == DUI_MSG_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
     if (strName == u"Reconnect.TCPZRNGetAATree") {
         if (lParam != 0) m_pPendingReload.reset(reinterpret_cast<ReloadCallback*>(lParam));
         StartTreeReload();
@@ -204,24 +201,24 @@ void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
 LRESULT CQVMainHandler::OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     const CString& file = m_strSettingsFile;
     switch (uMsg) {
-        case 1:
+        case DUI_MSG_SKIN_GET_KIND:
             if (auto* type = reinterpret_cast<int*>(wParam)) {
                 *type = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkType", 0, file));
             }
             return 1;
-        case 2:
+        case DUI_MSG_SKIN_GET_VALUE:
             switch (wParam) {
-                case 0:
+                case DUI_SKIN_KIND_RESOURCE:
                     if (auto* value = reinterpret_cast<int*>(lParam)) {
                         *value = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkPicRes", 0, file));
                     }
                     return 1;
-                case 1:
+                case DUI_SKIN_KIND_COLOR:
                     if (auto* value = reinterpret_cast<int*>(lParam)) {
                         *value = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkColor", 0, file));
                     }
                     return 1;
-                case 2:
+                case DUI_SKIN_KIND_FILE:
                     if (auto* value = reinterpret_cast<CString*>(lParam)) {
                         WCHAR buffer[512] = {};
                         GetPrivateProfileString(kSkinSection, u"BkPicFile", u"", buffer, 511, file);
@@ -231,14 +228,14 @@ LRESULT CQVMainHandler::OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam) 
                 default:
                     return 0;
             }
-        case 3: {
+        case DUI_MSG_SKIN_SAVE: {
             CString number;
             number.Format(u"%d", static_cast<int>(wParam));
             WritePrivateProfileString(kSkinSection, u"BkType", number, file);
-            if (wParam == 0 || wParam == 1) {
+            if (wParam == DUI_SKIN_KIND_RESOURCE || wParam == DUI_SKIN_KIND_COLOR) {
                 number.Format(u"%d", static_cast<int>(lParam));
-                WritePrivateProfileString(kSkinSection, wParam == 0 ? u"BkPicRes" : u"BkColor", number, file);
-            } else if (wParam == 2) {
+                WritePrivateProfileString(kSkinSection, wParam == DUI_SKIN_KIND_RESOURCE ? u"BkPicRes" : u"BkColor", number, file);
+            } else if (wParam == DUI_SKIN_KIND_FILE) {
                 if (const auto* picture = reinterpret_cast<const CString*>(lParam)) {
                     WritePrivateProfileString(kSkinSection, u"BkPicFile", *picture, file);
                 }

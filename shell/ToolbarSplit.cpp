@@ -66,11 +66,8 @@ void CToolbarSplit::OnInit() {
 
 LRESULT CToolbarSplit::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CToolbarSplit",
-                            uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
-    }
-    if (uMsg != DUI_MSG_BUTTON_CLICKED) return 0;
+    TraceDuiMessage(u"CToolbarSplit", uID, strName, uMsg, wParam, lParam);
+    if (uMsg != DUI_MSG_CLICKED) return 0;
     if (int number = SplitButtonNumber(strName)) {
         CString page;
         page.Format(u"%s%02d", kPagePrefix, number);
@@ -158,7 +155,7 @@ void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButt
     // page it replaces removes that handler with the rest of its content.
     CToolbarSplit temporary;
     temporary.SetDuiObject(pPanel);
-    temporary.OnDuiMessage(uID, strButtonName, DUI_MSG_BUTTON_CLICKED, 0, 0);
+    temporary.OnDuiMessage(uID, strButtonName, DUI_MSG_CLICKED, 0, 0);
 }
 
 // ---- The user's files -------------------------------------------------------------------------------

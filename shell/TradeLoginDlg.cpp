@@ -136,7 +136,7 @@ void CTradeLoginDlg::OnLoginErrorBox(WPARAM wParam, LPARAM lParam) {
     CString shown = text ? *text : CString();
     if (DuiMessageBox(reinterpret_cast<CDuiObject*>(wParam), shown, kNoticeTitle, MB_ICONERROR, 300, 230) == 1) {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
-            system->CallDuiHandler(0, u"tp.login.failed.response", 0, 0, 0);
+            system->CallDuiHandler(0, u"tp.login.failed.response", DUI_MSG_NOTICE, 0, 0);
         }
     }
 }
@@ -152,7 +152,7 @@ void CTradeLoginDlg::OnLoginResult(WPARAM wParam) {
     });
     checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().trade_ok, 1);
     if (result->firstLogin) {
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"tp.login.first", 0, 0, 0);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"tp.login.first", DUI_MSG_NOTICE, 0, 0);
         return;
     }
     const HWND window = GetSafeHwnd();

@@ -1,6 +1,10 @@
 // A skin dialog of 200 controls (a title text each, drawn through its memory DC as drawn controls
 // do) on the headless display: opening, painting and closing it, and repainting it after one control
 // changed its title (only the changed control draws again; the others copy their memory DCs).
+//
+// Dialogs of 1,000 and 10,000 controls, laid straight in the dialog's body or inside one panel:
+// opening, laying out again (a new window size) and closing them must grow with the number of
+// controls, no faster; the time per control is the figure to compare.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -38,10 +42,11 @@ public:
     }
 };
 
-// A program folder with a skin of one dialog: 20 columns by 10 rows of labels.
+// A program folder with a skin of one dialog: 20 columns by 10 rows of labels ("dlg_bench"), and the
+// dialogs of many controls ("dlg_many_body", "dlg_many_panel") when a count is given.
 class DialogBenchWorld {
 public:
-    DialogBenchWorld() {
+    explicit DialogBenchWorld(int many = 0) {
         platform::SetProgramFolderForTesting(folder_.Wide());
         platform::InitWindowing(platform::WindowBackendKind::Headless);
         platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
@@ -55,8 +60,21 @@ public:
         }
         Write("dlg_bench.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\" "
                                "crbk=\"203040\"><body>" + body + "</body></dlg>");
+        // Many small labels without text, 40 to a row, each placed from the dialog's edges.
+        std::string labels;
+        for (int i = 0; i < many; ++i) {
+            int x = (i % 40) * 30, y = (i / 40) % 60 * 10;
+            labels += "<benchlabel pos=\"" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 28) +
+                      "," + std::to_string(y + 8) + "\"/>";
+        }
+        Write("dlg_many_body.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\">"
+                                   "<body>" + labels + "</body></dlg>");
+        Write("dlg_many_panel.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\">"
+                                    "<body><div pos=\"0,0,-0,-0\">" + labels + "</div></body></dlg>");
         Write("xml/resource.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
-                                  "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/></root>\n");
+                                  "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/>"
+                                  "<res type=\"xml\" name=\"dlg_many_body\" file=\"dlg_many_body.xml\"/>"
+                                  "<res type=\"xml\" name=\"dlg_many_panel\" file=\"dlg_many_panel.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         system_->AddControlFactory(
             new DuiControlFactory{&CBenchLabel::GetClassTag, &DuiCreateControl<CBenchLabel>, nullptr});
@@ -87,6 +105,25 @@ void BM_OpenPaintAndCloseADialogOf200Controls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenPaintAndCloseADialogOf200Controls)->Unit(benchmark::kMillisecond);
+
+// Opens the dialog (which lays its controls out), lays it out again at another size, closes it.
+void OpenLayOutAndClose(benchmark::State& state, const char16_t* name) {
+    const int count = static_cast<int>(state.range(0));
+    DialogBenchWorld world(count);
+    for (auto _ : state) {
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(name, nullptr, CString(), FALSE, 0, TRUE, 1);
+        dialog->SetWindowPos(HWND(nullptr), 0, 0, 1300, 700, SWP_NOMOVE | SWP_NOZORDER);
+        world.system_->RemoveDuiDialog(dialog);
+    }
+    // Controls per second: the same at both counts when the work grows linearly.
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_OpenLayOutAndCloseControlsInTheBody(benchmark::State& state) { OpenLayOutAndClose(state, u"dlg_many_body"); }
+BENCHMARK(BM_OpenLayOutAndCloseControlsInTheBody)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLayOutAndCloseControlsInAPanel(benchmark::State& state) { OpenLayOutAndClose(state, u"dlg_many_panel"); }
+BENCHMARK(BM_OpenLayOutAndCloseControlsInAPanel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintAfterOneControlChanged(benchmark::State& state) {
     DialogBenchWorld world;

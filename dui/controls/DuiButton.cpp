@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/SkinParsers.h"
 
@@ -216,7 +216,7 @@ BOOL CDuiButton::OnControlLButtonDown(UINT, CPoint point) {
     const BOOL changed = old != m_enButtonState;
     if (changed) UpdateControl(FALSE, FALSE);
     // Last: what the press does may close the window this button lives in.
-    SendParentMessage(DUI_MSG_BUTTON_PRESSED, 0, 0);
+    SendParentMessage(DUI_MSG_PRESSED, 0, 0);
     return changed;
 }
 
@@ -235,7 +235,7 @@ BOOL CDuiButton::OnControlLButtonUp(UINT, CPoint point) {
     }
     if (m_enButtonState == old) return FALSE;
     UpdateControl(FALSE, FALSE);
-    if (old == kDown && inside) SendParentMessage(DUI_MSG_BUTTON_CLICKED, 0, 0);
+    if (old == kDown && inside) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
     return TRUE;
 }
 
@@ -244,8 +244,8 @@ BOOL CDuiButton::OnControlPageScroll(BOOL, UINT, CPoint) { return FALSE; }
 
 BOOL CDuiButton::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (m_bFocus && nChar == VK_SPACE && nFlags == 0) {
-        SendParentMessage(DUI_MSG_BUTTON_PRESSED, 0, 0);
-        SendParentMessage(DUI_MSG_BUTTON_CLICKED, 0, 0);
+        SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+        SendParentMessage(DUI_MSG_CLICKED, 0, 0);
         return TRUE;
     }
     return CControlBaseFont::OnControlKeyDown(nChar, nRepCnt, nFlags);

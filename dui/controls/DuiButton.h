@@ -12,10 +12,6 @@
 #include "dui/core/ControlBaseFont.h"
 #include "foundation/ColorCenter.h"
 
-// Events a button reports to its parent.
-constexpr UINT DUI_MSG_BUTTON_PRESSED = 1;
-constexpr UINT DUI_MSG_BUTTON_CLICKED = 2;
-
 class CDuiButton : public CControlBaseFont {
     DUI_DECLARE_CLASS(u"button", CControlBaseFont)
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
@@ -371,7 +371,7 @@ BOOL CDuiEdit::OnControlLButtonDown(UINT, CPoint point) {
     } else if (OverSmallImage(point)) {
         m_bActive = m_bActive ? 0 : 1;
         m_nImageState = m_bActive ? 2 : 1;
-        SendParentMessage(DUI_MSG_PART, 1, 1);
+        SendParentMessage(DUI_MSG_EDIT_PART, 1, 1);
         HideEditWnd();
     } else {
         if (m_bActive) {
@@ -379,7 +379,7 @@ BOOL CDuiEdit::OnControlLButtonDown(UINT, CPoint point) {
             m_nImageState = 1;
         }
         ShowEditWnd();
-        SendParentMessage(DUI_MSG_PART, 2, 1);
+        SendParentMessage(DUI_MSG_EDIT_PART, 2, 1);
     }
     if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
     UpdateControl(FALSE, FALSE);
@@ -393,10 +393,10 @@ BOOL CDuiEdit::OnControlLButtonUp(UINT, CPoint point) {
         m_nBackState = 1;
         if (OverSmallImage(point)) {
             m_nImageState = m_bActive ? 2 : 1;
-            SendParentMessage(DUI_MSG_PART, 1, 2);
+            SendParentMessage(DUI_MSG_EDIT_PART, 1, 2);
         } else {
             m_nImageState = m_bActive ? 2 : 0;
-            SendParentMessage(DUI_MSG_PART, 2, 2);
+            SendParentMessage(DUI_MSG_EDIT_PART, 2, 2);
         }
     } else if (!m_bActive) {
         m_nImageState = m_nBackState = 0;

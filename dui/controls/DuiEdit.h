@@ -14,11 +14,6 @@
 
 class CVornelEdit4Dui;
 
-// The edit's events (besides those of every control).
-constexpr UINT DUI_MSG_PART = 6;                 // wParam 1 small image, 2 text area; lParam 1 down, 2 up
-constexpr UINT DUI_MSG_SMALL_IMAGE_LEAVE = 26;   // (1, 2)
-constexpr UINT DUI_MSG_EDIT_TEXT_CHANGE = 28;    // (0, 0)
-
 class CDuiEdit : public CControlBaseFont {
     DUI_DECLARE_CLASS(u"edit", CControlBaseFont)
 

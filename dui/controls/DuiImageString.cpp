@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 
 CDuiImageString::CDuiImageString(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
     m_strTitle = u"0";

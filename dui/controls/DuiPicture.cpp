@@ -1,6 +1,6 @@
 #include "dui/controls/DuiPicture.h"
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 
 CDuiPicture::CDuiPicture(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) { SetImageCount(1); }

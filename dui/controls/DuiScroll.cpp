@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiButton.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
@@ -230,8 +230,8 @@ int CDuiScroll::MoveThumb(int nDelta) {
 
 // ---- Messages ------------------------------------------------------------------------------------------
 
-LRESULT CDuiScroll::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    OnMessage(uID, uMsg, wParam, lParam);
+LRESULT CDuiScroll::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    OnMessage(pSender->GetID(), uMsg, wParam, lParam);
     return 0;
 }
 
@@ -241,7 +241,7 @@ LRESULT CDuiScroll::OnControlUpdate(CRect, BOOL, CControlBase*) {
 }
 
 LRESULT CDuiScroll::OnMessage(UINT uID, UINT uMsg, WPARAM, LPARAM) {
-    if (uMsg != DUI_MSG_BUTTON_CLICKED) return 0;
+    if (uMsg != DUI_MSG_CLICKED) return 0;
     if (uID == DUI_ID_SCROLL_UP || uID == DUI_ID_SCROLL_LEFT) {
         MoveThumb(-m_nRowRange);
     } else if (uID == DUI_ID_SCROLL_DOWN || uID == DUI_ID_SCROLL_RIGHT) {

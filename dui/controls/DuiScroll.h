@@ -17,9 +17,6 @@
 
 class CDuiButton;
 
-// The bar moved by the user: wParam the new position.
-constexpr UINT DUI_MSG_SCROLL_POSITION = 5;
-
 // Ids of the arrow buttons.
 constexpr UINT DUI_ID_SCROLL_UP = 1;
 constexpr UINT DUI_ID_SCROLL_DOWN = 2;
@@ -35,7 +32,7 @@ public:
     ~CDuiScroll() override;
 
     // Everything from the arrow buttons goes to the bar's own OnMessage.
-    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     // An arrow button asks to be repainted: the bar's rect is invalidated on the window.
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/SkinParsers.h"
 
@@ -308,8 +308,8 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
 
 // ---- Input ---------------------------------------------------------------------------------------------
 
-LRESULT CDuiText::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    OnMessage(uID, uMsg, wParam, lParam);
+LRESULT CDuiText::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    OnMessage(pSender->GetID(), uMsg, wParam, lParam);
     return 0;
 }
 

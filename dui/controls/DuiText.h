@@ -37,7 +37,7 @@ public:
     ~CDuiText() override;
 
     // A child's message (the scroll bar's) goes to the text's own OnMessage.
-    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     // Places the scroll bar at the right edge when scrolling is enabled.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiPosition.h"
 #include "dui/core/DuiSystem.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiEdit.h"
 #include "platform/Imm.h"
 #include "platform/Windowing.h"

@@ -67,7 +67,8 @@ CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRec
 }
 
 CControlBase::~CControlBase() {
-    if (CDlgBase* dlg = OwningDialog()) dlg->ForgetControl(this);
+    // References to the control answer null from here on, while its children are taken down.
+    ExpireAliveToken();
     while (!m_vecControl.empty()) RemoveControl(m_vecControl.back().get());
     m_vecArea.clear();
     ReleaseMemDC(m_memDC, m_bitmap, m_pOldBitmap);
@@ -277,17 +278,18 @@ void CControlBase::AddArea(CControlBase* pArea) {
 }
 
 BOOL CControlBase::RemoveControl(CControlBase* pControl) {
-    auto it = std::find_if(m_vecControl.begin(), m_vecControl.end(),
+    // Searched from the back: the destructor and content rebuilds remove the last child first, so
+    // taking a control's children down stays linear in their number.
+    auto it = std::find_if(m_vecControl.rbegin(), m_vecControl.rend(),
                            [pControl](const auto& child) { return child.get() == pControl; });
-    if (it == m_vecControl.end()) return FALSE;
-    if (CDlgBase* dlg = OwningDialog()) dlg->ForgetControl(pControl);
+    if (it == m_vecControl.rend()) return FALSE;
     std::unique_ptr<CControlBase> removed = std::move(*it);
-    m_vecControl.erase(it);
-    if (m_pControl == pControl) m_pControl = nullptr;
-    if (m_pDragOverControl == pControl) m_pDragOverControl = nullptr;
+    m_vecControl.erase(std::next(it).base());
     removed.reset();
     return TRUE;
 }
+
+void CControlBase::SetHotChild(CControlBase* pControl) { m_hotChild = pControl; }
 
 CControlBase* CControlBase::GetControl(UINT uControlID) {
     for (auto* list : {&m_vecControl, &m_vecArea}) {
@@ -343,11 +345,12 @@ CControlBase* CControlBase::TabSearch(CControlBase* pCurrent, bool forward) {
         if (child == pCurrent) passed = true;
     }
 
-    CControlBase* hot = m_pControl;
-    if (!m_pControl && !m_vecControl.empty()) m_pControl = m_vecControl.front().get();
+    const bool hadHot = m_hotChild.Get() != nullptr;
+    if (!hadHot && !m_vecControl.empty()) m_hotChild = m_vecControl.front().get();
+    CControlBase* hot = m_hotChild.Get();
     for (CControlBase* child : order) {
-        if ((passed || !hot) && IsTabCandidate(child)) return child;
-        if (child == m_pControl) {
+        if ((passed || !hadHot) && IsTabCandidate(child)) return child;
+        if (child == hot) {
             if (CControlBase* inside = child->TabSearch(pCurrent, forward)) return inside;
         }
     }
@@ -558,7 +561,7 @@ BOOL CControlBase::IsThisObject(UINT uID, const CString& strName) const {
 }
 
 LRESULT CControlBase::SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return m_pParent ? m_pParent->OnChildMessage(m_uID, uMsg, wParam, lParam) : 0;
+    return m_pParent ? m_pParent->OnChildMessage(this, uMsg, wParam, lParam) : 0;
 }
 
 LRESULT CControlBase::CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -597,8 +600,8 @@ BOOL CControlBase::OnTimer() {
 
 BOOL CControlBase::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
     if (m_nShortcutKey == 0 || nChar != m_nShortcutKey || nFlags != m_nShortcutFlag) return FALSE;
-    SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
-    SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+    SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+    SendParentMessage(DUI_MSG_CLICKED, 0, 0);
     return TRUE;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "dui/core/DuiEvents.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiPosition.h"
@@ -19,14 +20,6 @@
 
 class CDlgBase;
 class CDlgPopup;
-
-// Event numbers a control reports (SendParentMessage) or gives its handler chain (CallDuiHandler).
-constexpr UINT DUI_MSG_BUTTON_DOWN = 1;
-constexpr UINT DUI_MSG_BUTTON_UP = 2;
-constexpr UINT DUI_MSG_KEY_DOWN = 13;
-constexpr UINT DUI_MSG_FOCUS_CHANGE = 19;
-constexpr UINT DUI_MSG_KEY_UP = 20;
-constexpr UINT DUI_MSG_SIZE_CHANGED = 21;
 
 // Fixed control ids: a panel's scroll bars.
 constexpr UINT DUI_ID_SCROLL_VERTICAL = 1;
@@ -81,8 +74,9 @@ public:
     virtual BOOL SetWindowFocus();
     virtual BOOL SetControlFocus(BOOL bFocus);
     virtual BOOL ClearChildFocus(BOOL bFocus);
-    // Input dispatch from the dialog; each returns non-zero when the event was consumed. The base
-    // consumes nothing until the dialog's input routing arrives.
+    // Input dispatch from the window's router and from the container; each returns non-zero when the
+    // event was consumed. A control passes the event to its hot child (the child that last took the
+    // mouse) or turns it into its own hooks and events.
     virtual BOOL OnMouseMove(UINT nFlags, CPoint point);
     virtual BOOL OnLButtonDown(UINT nFlags, CPoint point);
     virtual BOOL OnLButtonUp(UINT nFlags, CPoint point);
@@ -132,15 +126,15 @@ public:
     // ---- Children and areas ----
     // Takes a non-null control as the last child.
     void AddControl(CControlBase* pControl);
-    // Deletes a child (clearing the dialog's focus, the hot child and the drag-over child when they
-    // are that control); FALSE when it is not a child.
+    // Deletes a child; FALSE when it is not a child. Whoever followed it (the hot child, the router's
+    // hover, focus and captured control) holds a checked reference that answers null from then on.
     BOOL RemoveControl(CControlBase* pControl);
     // Takes a control of class "area": drawn before the children, never hit-tested.
     void AddArea(CControlBase* pArea);
     const std::vector<std::unique_ptr<CControlBase>>& GetControls() const { return m_vecControl; }
     const std::vector<std::unique_ptr<CControlBase>>& GetAreas() const { return m_vecArea; }
-    CControlBase* GetHotChild() const { return m_pControl; }
-    void SetHotChild(CControlBase* pControl) { m_pControl = pControl; }
+    CControlBase* GetHotChild() const { return m_hotChild.Get(); }
+    void SetHotChild(CControlBase* pControl);
     // A new child of that tag through the control factory, owned by the caller; null for an unknown
     // tag or without an owning window.
     CControlBase* CreateControl(LPCTSTR lpszTag);
@@ -182,7 +176,7 @@ public:
     // ---- Events and the handler chain ----
     // FALSE unless both are given; then whether the id or the name is this control's.
     BOOL IsThisObject(UINT uID, const CString& strName) const;
-    // The parent's OnChildMessage (own id, message, wParam, lParam).
+    // The parent's OnChildMessage with this control as the sender.
     LRESULT SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     // (own id, own name, message, wParam, lParam) to this control's handler, else the nearest
     // ancestor's (through popups to their opener, through dialogs to their parent object), else to
@@ -281,7 +275,7 @@ protected:
     CString m_strSkin1;
     std::vector<std::unique_ptr<CControlBase>> m_vecControl;
     std::vector<std::unique_ptr<CControlBase>> m_vecArea;
-    CControlBase* m_pControl = nullptr;  // the hot child, not owned
+    DuiObjectRef<CControlBase> m_hotChild;  // the child that last took the mouse
     int m_nDCWidth = 0;
     int m_nDCHeight = 0;
     CBitmap m_bitmap;
@@ -306,15 +300,29 @@ protected:
     BOOL m_bRawEvent[kRawEventCount] = {};
     BOOL m_bMouseLeave = TRUE;
     BOOL m_bControlDrag = FALSE;
-    CControlBase* m_pDragOverControl = nullptr;  // not owned
+    DuiObjectRef<CControlBase> m_dragOverChild;  // the child under a dragged tab page
     std::shared_ptr<void> m_spOwnedObject;       // attached by derived controls
     int m_nScrollOffsetX = 0;
     int m_nScrollOffsetY = 0;
     DuiObjectRef<CDlgPopup> m_popup;  // the popup the control opened, while it exists
 
+    // ---- Hooks of the routing to the children ----
+    // Where a left press counts as inside this control (a scrolling panel: its whole content).
+    virtual CRect GetPressArea() const;
+    // The child that takes a left press, given the last child under the point (`hit`, null when none)
+    // and the point before this control mapped it; a panel lets its scroll bars win.
+    virtual CControlBase* ChooseLeftPressChild(CControlBase* hit, CPoint original);
+    // Every pointer and key dispatch but the wheel ends here with its result (a scrolling panel
+    // repaints, its content picture being drawn whole).
+    virtual BOOL AfterInputRouted(BOOL bResult);
+
 private:
-    // The left and right double click, and the wheel and the page wheel, share their routing.
+    // The routing to the children, one routine for each kind of event: left and right share theirs.
+    BOOL RouteMouseMove(UINT nFlags, CPoint point);
+    BOOL RoutePress(UINT nFlags, CPoint point, bool bRight);
+    BOOL RouteRelease(UINT nFlags, CPoint point, bool bRight);
     BOOL RouteDoubleClick(UINT nFlags, CPoint point, bool bRight);
+    BOOL RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags);
     BOOL RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
                     const std::function<BOOL()>& own);
     // The edges of the stored pos against a reference rect; the item count (0 without a pos).

@@ -12,18 +12,6 @@
 
 namespace {
 
-// Control events.
-constexpr UINT kMsgLButtonDblClk = 3;
-constexpr UINT kMsgMouseMove = 7;
-constexpr UINT kMsgMouseLeave = 8;
-constexpr UINT kMsgLButtonDown = 9;
-constexpr UINT kMsgLButtonUp = 10;
-constexpr UINT kMsgRButtonDown = 11;
-constexpr UINT kMsgRButtonUp = 12;
-constexpr UINT kMsgRButtonDblClk = 15;
-constexpr UINT kMsgDropFile = 18;
-constexpr UINT kMsgControlMoved = 23;
-
 // A panel's scroll bars (ids 1 and 2) are given the point as it was before the panel mapped it.
 bool IsScrollBarChild(const CControlBase* child) {
     return child->GetID() == DUI_ID_SCROLL_VERTICAL || child->GetID() == DUI_ID_SCROLL_HORIZONTAL;
@@ -38,30 +26,26 @@ bool IsChildHit(CControlBase* child, CPoint point) {
 // A hot child is followed only while its owner window lives.
 bool HasLiveWindow(const CControlBase* control) { return ::IsWindow(control->GetHWND()) != FALSE; }
 
-// Events whose wParam or lParam are addresses of the dispatcher's own data.
-bool CarriesAddresses(UINT message) {
-    return message == kMsgLButtonDblClk || (message >= kMsgMouseMove && message <= kMsgRButtonUp) ||
-           message == kMsgRButtonDblClk || message == kMsgDropFile || message == kMsgControlMoved;
-}
-
 }  // namespace
 
 // ---- Mouse -------------------------------------------------------------------------------------------
 
-BOOL CControlBase::OnMouseMove(UINT nFlags, CPoint point) {
+BOOL CControlBase::OnMouseMove(UINT nFlags, CPoint point) { return AfterInputRouted(RouteMouseMove(nFlags, point)); }
+
+BOOL CControlBase::RouteMouseMove(UINT nFlags, CPoint point) {
     if (!m_bIsVisible || !m_bRresponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
     auto pointFor = [&](const CControlBase* child) { return IsScrollBarChild(child) ? original : point; };
 
-    if (m_pControl && HasLiveWindow(m_pControl)) {
-        CPoint childPoint = pointFor(m_pControl);
-        if ((m_pControl->PtInRect(childPoint) && m_pControl->OnCheckMouseResponse(nFlags, childPoint)) || m_bMouseDown) {
-            return m_pControl->OnMouseMove(nFlags, childPoint);
+    if (CControlBase* hot = m_hotChild.Get(); hot && HasLiveWindow(hot)) {
+        CPoint childPoint = pointFor(hot);
+        if ((hot->PtInRect(childPoint) && hot->OnCheckMouseResponse(nFlags, childPoint)) || m_bMouseDown) {
+            return hot->OnMouseMove(nFlags, childPoint);
         }
     }
-    CControlBase* oldHot = m_pControl;
-    m_pControl = nullptr;
+    const bool hadHot = m_hotChild.Get() != nullptr;
+    m_hotChild.Reset();
 
     if (!m_strTooltip.IsEmpty() && m_rc.PtInRect(point) && OnCheckMouseResponse(nFlags, point) &&
         GetTooltipControlId() != m_uID) {
@@ -81,17 +65,17 @@ BOOL CControlBase::OnMouseMove(UINT nFlags, CPoint point) {
         SetRect(rcNew);
         m_ptLastMouse = point;
         if (m_bControlDrag) {
-            SendParentMessage(kMsgControlMoved, reinterpret_cast<WPARAM>(&delta), reinterpret_cast<LPARAM>(&point));
+            SendParentMessage(DUI_MSG_CONTROL_MOVED, reinterpret_cast<WPARAM>(&delta), reinterpret_cast<LPARAM>(&point));
         }
         if (m_bIsVisible && m_pParent) m_pParent->OnControlUpdate(rcNew, TRUE, this);
     }
 
     if (m_bRawEvent[kMouseMove]) {
         if (m_rc.PtInRect(point)) {
-            SendParentMessage(kMsgMouseMove, nFlags, reinterpret_cast<LPARAM>(&point));
+            SendParentMessage(DUI_MSG_MOUSE_MOVE, nFlags, reinterpret_cast<LPARAM>(&point));
             m_bMouseLeave = FALSE;
         } else if (!m_bMouseLeave) {
-            SendParentMessage(kMsgMouseLeave, nFlags, reinterpret_cast<LPARAM>(&point));
+            SendParentMessage(DUI_MSG_MOUSE_LEAVE, nFlags, reinterpret_cast<LPARAM>(&point));
             m_bMouseLeave = TRUE;
         }
     }
@@ -104,46 +88,78 @@ BOOL CControlBase::OnMouseMove(UINT nFlags, CPoint point) {
         CPoint childPoint = pointFor(child);
         if (child->OnMouseMove(nFlags, childPoint)) {
             result = TRUE;
-            if (i < m_vecControl.size() && m_vecControl[i].get() == child && child->PtInRect(childPoint)) m_pControl = child;
+            if (i < m_vecControl.size() && m_vecControl[i].get() == child && child->PtInRect(childPoint)) m_hotChild = child;
         }
     }
-    return (m_pControl || oldHot) ? TRUE : result;
+    return (m_hotChild.Get() || hadHot) ? TRUE : result;
 }
 
-BOOL CControlBase::OnLButtonDown(UINT nFlags, CPoint point) {
+BOOL CControlBase::OnLButtonDown(UINT nFlags, CPoint point) { return AfterInputRouted(RoutePress(nFlags, point, false)); }
+
+BOOL CControlBase::OnRButtonDown(UINT nFlags, CPoint point) { return AfterInputRouted(RoutePress(nFlags, point, true)); }
+
+BOOL CControlBase::RoutePress(UINT nFlags, CPoint point, bool bRight) {
     if (!m_bIsVisible || !m_bRresponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
-    m_bMouseDown = m_rc.PtInRect(point);
+    // A right press gives every child, scroll bars too, the mapped point.
+    auto pointFor = [&](const CControlBase* child) { return !bRight && IsScrollBarChild(child) ? original : point; };
+    m_bMouseDown = !bRight && GetPressArea().PtInRect(point);
     if (m_bMouseDown) m_ptLastMouse = point;
+
+    CControlBase* hit = nullptr;
     for (size_t i = m_vecControl.size(); i-- > 0;) {
         CControlBase* child = m_vecControl[i].get();
-        if (IsChildHit(child, IsScrollBarChild(child) ? original : point)) {
-            m_pControl = child;
+        if (IsChildHit(child, pointFor(child))) {
+            hit = child;
             break;
         }
     }
-    if (m_pControl) return m_pControl->OnLButtonDown(nFlags, IsScrollBarChild(m_pControl) ? original : point) ? TRUE : FALSE;
-    if (CDlgBase* dlg = GetParentDialog(FALSE)) dlg->SetFocusControl(this);
-    if (m_bRawEvent[kMouseLDown] && m_rc.PtInRect(point)) {
-        SendParentMessage(kMsgLButtonDown, nFlags, reinterpret_cast<LPARAM>(&point));
+    if (!bRight) hit = ChooseLeftPressChild(hit, original);
+    // Without a hit the hot child of the last move keeps the press.
+    if (hit) m_hotChild = hit;
+
+    if (CControlBase* hot = m_hotChild.Get()) {
+        return (bRight ? hot->OnRButtonDown(nFlags, pointFor(hot)) : hot->OnLButtonDown(nFlags, pointFor(hot))) ? TRUE : FALSE;
     }
-    return OnControlLButtonDown(nFlags, point);
+    if (!bRight) {
+        if (CDlgBase* dlg = GetParentDialog(FALSE)) dlg->SetFocusControl(this);
+    }
+    const RawEvent raw = bRight ? kMouseRDown : kMouseLDown;
+    if (m_bRawEvent[raw] && m_rc.PtInRect(point)) {
+        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DOWN : DUI_MSG_LBUTTON_DOWN, nFlags, reinterpret_cast<LPARAM>(&point));
+    }
+    return bRight ? OnControlRButtonDown(nFlags, point) : OnControlLButtonDown(nFlags, point);
 }
 
-BOOL CControlBase::OnLButtonUp(UINT nFlags, CPoint point) {
+BOOL CControlBase::OnLButtonUp(UINT nFlags, CPoint point) { return AfterInputRouted(RouteRelease(nFlags, point, false)); }
+
+BOOL CControlBase::OnRButtonUp(UINT nFlags, CPoint point) { return AfterInputRouted(RouteRelease(nFlags, point, true)); }
+
+BOOL CControlBase::RouteRelease(UINT nFlags, CPoint point, bool bRight) {
     if (!m_bIsVisible || !m_bRresponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
     m_bMouseDown = FALSE;
-    if (m_pControl) return m_pControl->OnLButtonUp(nFlags, IsScrollBarChild(m_pControl) ? original : point) ? TRUE : FALSE;
-    if (m_bRawEvent[kMouseLUp]) SendParentMessage(kMsgLButtonUp, nFlags, reinterpret_cast<LPARAM>(&point));
-    return OnControlLButtonUp(nFlags, point);
+    if (CControlBase* hot = m_hotChild.Get()) {
+        // The scroll bars lie over the content in window coordinates (a right release: the vertical one).
+        const bool unmapped = bRight ? hot->GetID() == DUI_ID_SCROLL_VERTICAL : IsScrollBarChild(hot);
+        CPoint childPoint = unmapped ? original : point;
+        return (bRight ? hot->OnRButtonUp(nFlags, childPoint) : hot->OnLButtonUp(nFlags, childPoint)) ? TRUE : FALSE;
+    }
+    if (m_bRawEvent[bRight ? kMouseRUp : kMouseLUp]) {
+        SendParentMessage(bRight ? DUI_MSG_RBUTTON_UP : DUI_MSG_LBUTTON_UP, nFlags, reinterpret_cast<LPARAM>(&point));
+    }
+    return bRight ? OnControlRButtonUp(nFlags, point) : OnControlLButtonUp(nFlags, point);
 }
 
-BOOL CControlBase::OnLButtonDblClk(UINT nFlags, CPoint point) { return RouteDoubleClick(nFlags, point, false); }
+BOOL CControlBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    return AfterInputRouted(RouteDoubleClick(nFlags, point, false));
+}
 
-BOOL CControlBase::OnRButtonDblClk(UINT nFlags, CPoint point) { return RouteDoubleClick(nFlags, point, true); }
+BOOL CControlBase::OnRButtonDblClk(UINT nFlags, CPoint point) {
+    return AfterInputRouted(RouteDoubleClick(nFlags, point, true));
+}
 
 BOOL CControlBase::RouteDoubleClick(UINT nFlags, CPoint point, bool bRight) {
     using Dispatch = BOOL (CControlBase::*)(UINT, CPoint);
@@ -155,48 +171,18 @@ BOOL CControlBase::RouteDoubleClick(UINT nFlags, CPoint point, bool bRight) {
     const CPoint original = point;
     OnMousePointChange(point);
     m_bMouseDown = FALSE;
-    if (CControlBase* hot = m_pControl) {
+    if (CControlBase* hot = m_hotChild.Get()) {
         CPoint childPoint = IsScrollBarChild(hot) ? original : point;
+        DuiObjectRef<CControlBase> target(hot);
         // Without its own double clicks, a double click is a second press for the child.
-        if (!(hot->*dblClk)(nFlags, childPoint) && !hot->m_bDblClk) return (hot->*press)(nFlags, childPoint);
+        if (!(hot->*dblClk)(nFlags, childPoint) && target && !hot->m_bDblClk) return (hot->*press)(nFlags, childPoint);
         return FALSE;
     }
     if (!m_bDblClk) return (this->*controlPress)(nFlags, point);
     if (m_bRawEvent[bRight ? kMouseRDblClk : kMouseLDblClk] && m_rc.PtInRect(point)) {
-        SendParentMessage(bRight ? kMsgRButtonDblClk : kMsgLButtonDblClk, nFlags, reinterpret_cast<LPARAM>(&point));
+        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DBLCLK : DUI_MSG_LBUTTON_DBLCLK, nFlags, reinterpret_cast<LPARAM>(&point));
     }
     return (this->*controlDblClk)(nFlags, point);
-}
-
-BOOL CControlBase::OnRButtonDown(UINT nFlags, CPoint point) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
-    OnMousePointChange(point);
-    m_bMouseDown = FALSE;
-    for (size_t i = m_vecControl.size(); i-- > 0;) {
-        CControlBase* child = m_vecControl[i].get();
-        if (IsChildHit(child, point)) {
-            m_pControl = child;
-            break;
-        }
-    }
-    if (m_pControl) return m_pControl->OnRButtonDown(nFlags, point) ? TRUE : FALSE;
-    if (m_bRawEvent[kMouseRDown] && m_rc.PtInRect(point)) {
-        SendParentMessage(kMsgRButtonDown, nFlags, reinterpret_cast<LPARAM>(&point));
-    }
-    return OnControlRButtonDown(nFlags, point);
-}
-
-BOOL CControlBase::OnRButtonUp(UINT nFlags, CPoint point) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
-    const CPoint original = point;
-    OnMousePointChange(point);
-    m_bMouseDown = FALSE;
-    if (m_pControl) {
-        CPoint childPoint = m_pControl->GetID() == DUI_ID_SCROLL_VERTICAL ? original : point;
-        return m_pControl->OnRButtonUp(nFlags, childPoint) ? TRUE : FALSE;
-    }
-    if (m_bRawEvent[kMouseRUp]) SendParentMessage(kMsgRButtonUp, nFlags, reinterpret_cast<LPARAM>(&point));
-    return OnControlRButtonUp(nFlags, point);
 }
 
 BOOL CControlBase::OnScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {
@@ -212,8 +198,8 @@ BOOL CControlBase::OnPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
 BOOL CControlBase::RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
                               const std::function<BOOL()>& own) {
     if (!m_bIsVisible || !m_bRresponse) return FALSE;
-    if (m_pControl && m_pControl->PtInRect(point) && m_pControl->OnCheckMouseResponse(nFlags, point)) {
-        return child(m_pControl) ? TRUE : FALSE;
+    if (CControlBase* hot = m_hotChild.Get(); hot && hot->PtInRect(point) && hot->OnCheckMouseResponse(nFlags, point)) {
+        return child(hot) ? TRUE : FALSE;
     }
     if (!m_rc.PtInRect(point)) return FALSE;
     if (own()) return TRUE;
@@ -226,53 +212,61 @@ BOOL CControlBase::RouteWheel(UINT nFlags, CPoint point, const std::function<BOO
 
 // ---- Keys --------------------------------------------------------------------------------------------
 
-BOOL CControlBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (m_pControl && m_pControl->OnKeyDown(nChar, nRepCnt, nFlags)) return TRUE;
-    BOOL consumed = OnControlKeyDown(nChar, nRepCnt, nFlags);
-    for (size_t i = 0; !consumed && i < m_vecControl.size(); ++i) consumed = m_vecControl[i]->OnKeyDown(nChar, nRepCnt, nFlags);
-    if (m_bRawEvent[kKeyDown]) {
-        SendParentMessage(DUI_MSG_KEY_DOWN, nChar, nFlags);
-        return TRUE;
+BOOL CControlBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { return AfterInputRouted(RouteKey(true, nChar, nRepCnt, nFlags)); }
+
+BOOL CControlBase::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) { return AfterInputRouted(RouteKey(false, nChar, nRepCnt, nFlags)); }
+
+BOOL CControlBase::RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags) {
+    auto send = [&](CControlBase* control) {
+        return bDown ? control->OnKeyDown(nChar, nRepCnt, nFlags) : control->OnKeyUp(nChar, nRepCnt, nFlags);
+    };
+    if (CControlBase* hot = m_hotChild.Get(); hot && send(hot)) return TRUE;
+    BOOL consumed = bDown ? OnControlKeyDown(nChar, nRepCnt, nFlags) : OnControlKeyUp(nChar, nRepCnt, nFlags);
+    for (size_t i = 0; !consumed && i < m_vecControl.size(); ++i) consumed = send(m_vecControl[i].get());
+    // With "keydown" a key down counts as taken whether or not anything consumed it; a key up does not.
+    if (m_bRawEvent[bDown ? kKeyDown : kKeyUp]) {
+        SendParentMessage(bDown ? DUI_MSG_KEY_DOWN : DUI_MSG_KEY_UP, nChar, nFlags);
+        if (bDown) return TRUE;
     }
     return consumed ? TRUE : FALSE;
 }
 
-BOOL CControlBase::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (m_pControl && m_pControl->OnKeyUp(nChar, nRepCnt, nFlags)) return TRUE;
-    BOOL consumed = OnControlKeyUp(nChar, nRepCnt, nFlags);
-    for (size_t i = 0; !consumed && i < m_vecControl.size(); ++i) consumed = m_vecControl[i]->OnKeyUp(nChar, nRepCnt, nFlags);
-    if (m_bRawEvent[kKeyUp]) SendParentMessage(DUI_MSG_KEY_UP, nChar, nFlags);
-    return consumed ? TRUE : FALSE;
-}
+// ---- The container routing's hooks -------------------------------------------------------------------
+
+CRect CControlBase::GetPressArea() const { return m_rc; }
+
+CControlBase* CControlBase::ChooseLeftPressChild(CControlBase* hit, CPoint) { return hit; }
+
+BOOL CControlBase::AfterInputRouted(BOOL bResult) { return bResult; }
 
 // ---- Drops and dragged pages -------------------------------------------------------------------------
 
 BOOL CControlBase::OnDropFile(CPoint point, const CString& strFileName) {
     if (!m_bIsVisible || !m_bRresponse) return FALSE;
-    if (m_pControl && m_pControl->PtInRect(point)) return m_pControl->OnDropFile(point, strFileName);
+    if (CControlBase* hot = m_hotChild.Get(); hot && hot->PtInRect(point)) return hot->OnDropFile(point, strFileName);
     if (m_rc.PtInRect(point) && m_bDropFileEnable) {
         CString file = strFileName;
-        SendParentMessage(kMsgDropFile, reinterpret_cast<WPARAM>(&point), reinterpret_cast<LPARAM>(&file));
+        SendParentMessage(DUI_MSG_FILE_DROPPED, reinterpret_cast<WPARAM>(&point), reinterpret_cast<LPARAM>(&file));
         return TRUE;
     }
     return FALSE;
 }
 
 BOOL CControlBase::OnDragMouseMove(UINT nFlags, CPoint point) {
-    if (m_pDragOverControl && HasLiveWindow(m_pDragOverControl)) {
-        m_pDragOverControl->OnDragMouseMove(nFlags, point);
-        if (m_pDragOverControl && m_pDragOverControl->PtInRect(point)) return TRUE;
+    if (CControlBase* over = m_dragOverChild.Get(); over && HasLiveWindow(over)) {
+        over->OnDragMouseMove(nFlags, point);
+        if (CControlBase* still = m_dragOverChild.Get(); still && still->PtInRect(point)) return TRUE;
     }
-    bool existed = m_pDragOverControl != nullptr;
-    m_pDragOverControl = nullptr;
+    const bool existed = m_dragOverChild.Get() != nullptr;
+    m_dragOverChild.Reset();
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CControlBase* child = m_vecControl[i].get();
         if (child->PtInRect(point)) {
             child->OnDragMouseMove(nFlags, point);
-            m_pDragOverControl = child;
+            m_dragOverChild = child;
         }
     }
-    return (m_pDragOverControl || existed || !m_vecControl.empty()) ? TRUE : FALSE;
+    return (m_dragOverChild.Get() || existed || !m_vecControl.empty()) ? TRUE : FALSE;
 }
 
 BOOL CControlBase::DropPageAtPoint(CPoint point, const CString& strXml, const CString& strKind) {
@@ -292,13 +286,13 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
     if (m_uTaskMsg) {
         // The task runs after this call has returned: the addresses some events carry would point
         // at nothing by then, so they travel as 0.
-        if (CarriesAddresses(uMsg)) wParam = lParam = 0;
+        if (DuiMessageCarriesAddresses(uMsg)) wParam = lParam = 0;
         DuiSystem::AddDuiActionTask(uID, uMsg, wParam, lParam, m_strName, m_strAction, dialog);
         return 0;
     }
 
     const CString& action = m_strAction;
-    const bool click = uMsg == DUI_MSG_BUTTON_UP;
+    const bool click = uMsg == DUI_MSG_CLICKED;
     if (action.Left(5) == u"menu:") {
         DuiMenuRequest request;
         request.xml = action.Mid(5);
@@ -319,7 +313,7 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     // A link also opens on the release of the left button.
-    if (RunCommonDuiAction(action, uMsg, dialog, kMsgLButtonUp)) return 0;
+    if (RunCommonDuiAction(action, uMsg, dialog, DUI_MSG_LBUTTON_UP)) return 0;
 
     struct StandardButton {
         UINT id;

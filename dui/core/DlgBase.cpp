@@ -117,6 +117,12 @@ CDlgBase::CDlgBase(UINT nIDTemplate, CWnd* pParent, int activatable)
     m_strUserSetFile.Format(u"%s\\SET\\USER_SET.Ini", userFolder);
     m_MonitorInfo.cbSize = sizeof(MONITORINFO);
     ::GetMonitorInfo(::MonitorFromWindow(nullptr, MONITOR_DEFAULTTONEAREST), &m_MonitorInfo);
+    // The base layer is hit before the body; Tab walks the body.
+    CControlHost::Hooks hooks;
+    hooks.pointerMoved = [this](UINT nFlags, CPoint point) { TrackControlDrag(nFlags, point); };
+    hooks.pressOutsideControls = [this](CPoint point) { DragWindowFrom(point); };
+    hooks.autoClose = [this] { return CloseOnDeactivation(); };
+    m_host.Attach(this, {&m_vecBaseControl, &m_vecControl}, &m_vecControl, std::move(hooks));
 }
 
 CDlgBase::~CDlgBase() {
@@ -138,10 +144,6 @@ CDlgBase::~CDlgBase() {
     m_MemBK.DeleteObject();
     m_BKImage.DeleteObject();
     m_font.DeleteObject();
-    m_pControl = nullptr;
-    m_pFocusControl = nullptr;
-    m_pCapturedControl = nullptr;
-    m_pDragSource = nullptr;
     m_vecControl.clear();
     m_vecBaseControl.clear();
     m_vecArea.clear();
@@ -303,22 +305,7 @@ void CDlgBase::SetControlValue(const CString& strControlName, const CString& str
     m_vecControlValue.push_back(ControlValue{strControlName, strAttribute, strValue});
 }
 
-void CDlgBase::SetFocusControl(CControlBase* pControl) {
-    if (pControl == m_pFocusControl) return;
-    CControlBase* old = m_pFocusControl;
-    m_pFocusControl = pControl;
-    if (old) old->SetControlFocus(FALSE);
-    if (pControl) pControl->SetControlFocus(TRUE);
-}
-
-void CDlgBase::ForgetControl(CControlBase* pControl) {
-    if (!pControl) return;
-    if (m_pFocusControl == pControl) m_pFocusControl = nullptr;
-    if (m_pControl == pControl) m_pControl = nullptr;
-    if (m_pCapturedControl == pControl) m_pCapturedControl = nullptr;
-    if (m_pDragSource == pControl) m_pDragSource = nullptr;
-    if (m_pLiteMaxButton == pControl) m_pLiteMaxButton = nullptr;
-}
+void CDlgBase::SetLiteMaxButton(CControlBase* pButton) { m_pLiteMaxButton = pButton; }
 
 // ---- The dialog's own operations -----------------------------------------------------------------------
 
@@ -426,10 +413,14 @@ void CDlgBase::ApplyQueuedControlValues() {
     }
 }
 
-void CDlgBase::SizeWindowHidden() {
+void CDlgBase::SizeWindowHidden(CSize size) {
     UINT flags = SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW;
     if (!m_nTopmost) flags |= SWP_NOZORDER;
-    SetWindowPos(m_nTopmost ? HWND_TOPMOST : nullptr, 0, 0, m_nWidth, m_nHeight, flags);
+    SetWindowPos(m_nTopmost ? HWND_TOPMOST : nullptr, 0, 0, size.cx, size.cy, flags);
+}
+
+CSize CDlgBase::SizeWithin(const CRect& rcWork) const {
+    return CSize(std::min(m_nWidth, rcWork.Width()), std::min(m_nHeight, rcWork.Height()));
 }
 
 void CDlgBase::CreateShadow() {
@@ -487,7 +478,7 @@ BOOL CDlgBase::OnInitDialog() {
     // 6. The DPI-scaled size, without moving, activating or showing the window.
     ScaleByDpi(m_nWidth);
     ScaleByDpi(m_nHeight);
-    SizeWindowHidden();
+    SizeWindowHidden(CSize(m_nWidth, m_nHeight));
 
     // 7. The base layer, then the frame picture and the body layer.
     CRect rcClient;
@@ -509,11 +500,9 @@ BOOL CDlgBase::OnInitDialog() {
     SetWindowPosition();
 
     // 11. Never larger than the primary work area.
-    CRect work = PrimaryWorkArea();
-    if (m_nWidth > work.Width() || m_nHeight > work.Height()) {
-        if (m_nWidth > work.Width()) m_nWidth = work.Width();
-        if (m_nHeight > work.Height()) m_nHeight = work.Height();
-        SizeWindowHidden();
+    CSize fitted = SizeWithin(PrimaryWorkArea());
+    if (fitted != CSize(m_nWidth, m_nHeight)) {
+        SizeWindowHidden(fitted);
         SetWindowPosition();
     }
 
@@ -524,7 +513,7 @@ BOOL CDlgBase::OnInitDialog() {
     // 14. The animation tick.
     m_uTimerAnimation = CTimer::AddDuiTimer(30, CString(), 0);
     // 15. The tooltip.
-    m_wndToolTip.Create(this);
+    m_host.CreateTooltip();
 
     // 16. Initialised; the handler's turn.
     m_bInit = TRUE;
@@ -630,9 +619,10 @@ void CDlgBase::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
     CRect monitor(info.rcMonitor);
     lpMMI->ptMaxSize = POINT{work.Width(), work.Height()};
     lpMMI->ptMaxPosition = POINT{work.left - monitor.left, work.top - monitor.top};
-    if (m_nWidth > work.Width()) m_nWidth = work.Width();
-    if (m_nHeight > work.Height()) m_nHeight = work.Height();
-    lpMMI->ptMinTrackSize = POINT{m_nWidth, m_nHeight};
+    // The skin's size stays the dialog's: a smaller work area (a smaller monitor, for a while) only
+    // lowers the limit while the window is there.
+    CSize minimum = SizeWithin(work);
+    lpMMI->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
     if (m_nMaxWidth != 0) lpMMI->ptMaxTrackSize.x = m_nMaxWidth;
 }
 
@@ -713,10 +703,7 @@ void CDlgBase::OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL b
 }
 
 void CDlgBase::CloseDlgPopup() {
-    if (m_pFocusControl && m_pFocusControl != m_pControl) {
-        m_pFocusControl->SetControlFocus(FALSE);
-        m_pFocusControl = nullptr;
-    }
+    m_host.DropFocusUnlessHovered();
     // The popup may have closed and deleted itself already: the reference then answers null.
     if (CDlgPopup* popup = m_pWndPopup.Get(); popup && ::IsWindow(popup->GetSafeHwnd())) {
         ::SendMessage(popup->GetSafeHwnd(), WM_CLOSE, 0, 0);

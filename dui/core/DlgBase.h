@@ -17,6 +17,7 @@
 
 #include "dui/core/ControlBase.h"
 #include "dui/core/ControlBaseFont.h"
+#include "dui/core/ControlHost.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiTimer.h"
 #include "dui/core/WndShadow.h"
@@ -25,7 +26,6 @@
 #include "platform/Dialog.h"
 #include "platform/DropFiles.h"
 #include "platform/GdiPlus.h"
-#include "platform/ToolTipCtrl.h"
 
 class CDuiHandler;
 class CDlgPopup;
@@ -54,11 +54,6 @@ constexpr UINT DUI_ID_FRAME = 903;
 constexpr UINT DUI_ID_BUTTON_SKIN = 904;
 constexpr UINT DUI_ID_CAPTION = 906;
 
-// DUI messages the dialog broadcasts to every handler.
-constexpr UINT DUI_MSG_DLG_LBUTTON_DOWN = 22;  // a left press; also a deactivation with the pointer outside
-constexpr UINT DUI_MSG_DLG_LEAVE_WINDOW = 24;  // deactivated with the pointer outside the window
-constexpr UINT DUI_MSG_DLG_RBUTTON_UP = 25;    // a right release
-
 // Skin message record (lParam of message 1025 with wParam 1001, from the skin chooser).
 struct DuiSkinMessage {
     int kind = 0;      // 1 colour, 0 built-in picture
@@ -81,7 +76,9 @@ public:
 
     // ---- CDuiObject ----
     BOOL IsClass(LPCTSTR tag) const override;
-    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    // A system button of the base layer acts (minimise, maximise, close, skin); any other control's
+    // event goes to that control's OnMessage.
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The first body control, then the first body area, whose id (name) matches, searching each
@@ -118,7 +115,8 @@ public:
     virtual void InitUI(CRect rcClient, DuiXmlNode nodeBody);
     // Called by the size handler with the client rectangle.
     virtual void OnLayout(CRect rcClient);
-    // Hands the message to the first top-level body control with that id (OnMessage); 0.
+    // Hands the message to the first top-level body control with that id (OnMessage); 0. For an object
+    // that is not a control of the dialog (a popup reporting to the dialog that opened it).
     virtual LRESULT OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // {"xml": file, the body controls' members, "handler": the handler's state}.
     virtual void SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
@@ -184,16 +182,16 @@ public:
     // of shown pop-out dialogs.
     void OnShowWindow(BOOL bShow, UINT nStatus);
 
-    // ---- Focus, popups and message boxes ----
-    CControlBase* GetFocusControl() const { return m_pFocusControl; }
+    // ---- Input routing, focus, popups and message boxes ----
+    // The router of the dialog's input; the dialog hands it every pointer, wheel and key message.
+    CControlHost& GetControlHost() { return m_host; }
+    CControlBase* GetFocusControl() const { return m_host.GetFocusControl(); }
     // Setting another control tells the old one it lost the focus and the new one it has it.
-    void SetFocusControl(CControlBase* pControl);
-    CControlBase* GetHoverControl() const { return m_pControl; }
-    CControlBase* GetCapturedControl() const { return m_pCapturedControl; }
+    void SetFocusControl(CControlBase* pControl) { m_host.SetFocusControl(pControl); }
+    CControlBase* GetHoverControl() const { return m_host.GetHoverControl(); }
+    CControlBase* GetCapturedControl() const { return m_host.GetCapturedControl(); }
     // A control that drags something of its own gets every move and the next release.
-    void SetCapturedControl(CControlBase* pControl) { m_pCapturedControl = pControl; }
-    // A control is going away: the dialog keeps no pointer to it.
-    void ForgetControl(CControlBase* pControl);
+    void SetCapturedControl(CControlBase* pControl) { m_host.SetCapturedControl(pControl); }
     void OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
     void CloseDlgPopup();
     CDlgPopup* GetCurrentPopup() const { return m_pWndPopup.Get(); }
@@ -209,11 +207,13 @@ public:
     const CString& GetTrayMenuName() const { return m_strTrayMenuName; }
 
     // ---- Tooltip ----
-    void SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth, int nTipWidth);
-    void ClearTooltip();
-    UINT GetTooltipControlId() const { return m_uTooltipCtrlID; }
-    void SetTooltipControlId(UINT uControlID) { m_uTooltipCtrlID = uControlID; }
-    HWND GetTooltipWindow() const { return m_wndToolTip.GetSafeHwnd(); }
+    void SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth, int nTipWidth) {
+        m_host.SetTooltip(pControl, strTooltip, rc, bUseControlWidth, nTipWidth);
+    }
+    void ClearTooltip() { m_host.ClearTooltip(); }
+    UINT GetTooltipControlId() const { return m_host.GetTooltipControlId(); }
+    void SetTooltipControlId(UINT uControlID) { m_host.SetTooltipControlId(uControlID); }
+    HWND GetTooltipWindow() const { return m_host.GetTooltipWindow(); }
 
     // ---- Control drag (tab pages) ----
     // The control that starts a drag has stored the press point with SetDragStartPoint.
@@ -226,10 +226,10 @@ public:
     // Where the dragged page is now (client coordinates); (-1, -1) without an active drag.
     CPoint GetDragCurrentPoint() const { return m_ptDragCurrent; }
     BOOL IsControlDragPending() const { return m_bDragPending; }
-    CControlBase* GetDragSource() const { return m_pDragSource; }
+    CControlBase* GetDragSource() const { return m_pDragSource.Get(); }
     // The next (previous) body tab stop after the focus control.
-    CControlBase* GetNextTabControl();
-    CControlBase* GetPrevTabControl();
+    CControlBase* GetNextTabControl() { return m_host.GetNextTabControl(); }
+    CControlBase* GetPrevTabControl() { return m_host.GetPrevTabControl(); }
 
     // ---- Skin background ----
     // Loads the skin background again (the skin changed).
@@ -247,7 +247,7 @@ public:
     // ---- Lite layout ----
     void SetLiteCollapsed(bool bCollapsed) { m_bLiteCollapsed = bCollapsed; }
     bool IsLiteCollapsed() const { return m_bLiteCollapsed; }
-    void SetLiteMaxButton(CControlBase* pButton) { m_pLiteMaxButton = pButton; }
+    void SetLiteMaxButton(CControlBase* pButton);
     void CollapseToLiteStrip();
 
     // Logs "TestMainThread failed" when called on another thread than the one that built the dialog.
@@ -299,9 +299,13 @@ protected:
     // ---- Helpers ----
     // The style rule of "resize": the caption bits off, the resize frame and system bits on.
     void ApplyResizeStyle();
-    // A button release or double click for the hover control: given to it while it is visible and
-    // responds; it stays the hover control only while the point is inside it.
-    void PassToHover(CPoint point, const std::function<void(CControlBase*)>& call);
+    // The router's hooks: a move while a tab page may be dragged, a press that no control took (the
+    // window drag of "wnd-drag"), and the deactivation of an "autoclose" dialog.
+    void TrackControlDrag(UINT nFlags, CPoint point);
+    void DragWindowFrom(CPoint point);
+    bool CloseOnDeactivation();
+    // Whether the control is one of the base layer's own (a system button is looked for there).
+    bool IsBaseLayerControl(const CControlBase* pControl) const;
     // Runs OnMouseMove with flags 0 at the cursor, so the hover control follows a changed layout.
     void RefreshHover();
     // The work area of the primary monitor.
@@ -312,8 +316,10 @@ protected:
     void ApplyQueuedDialogValues();
     void ApplyQueuedControlValues();
     void LoadXmlLayer(DuiXmlNode node, bool bBase);
-    // Sizes the window to the DPI-scaled width and height without moving it, hidden.
-    void SizeWindowHidden();
+    // Sizes the window without moving it, hidden.
+    void SizeWindowHidden(CSize size);
+    // The dialog's width and height, each at most the work area's: the least size of its window there.
+    CSize SizeWithin(const CRect& rcWork) const;
     void CreateShadow();
     void ShowTrayMenu();
     // Window transparency by "translucent" and "crtransparent".
@@ -367,22 +373,15 @@ protected:
     int m_nOverRegioX = 100;
     int m_nOverRegioY = 100;
     BOOL m_bActive = FALSE;
-    BOOL m_bTracking = FALSE;
-    BOOL m_bIsLButtonDown = FALSE;
-    BOOL m_bIsLButtonDblClk = FALSE;
-    BOOL m_bIsRButtonDown = FALSE;
-    BOOL m_bIsRButtonDblClk = FALSE;
     int m_nWndDrag = 1;
     int m_nAutoClose = 0;
     int m_nImageEcm = 0;
-    CToolTipCtrl m_wndToolTip;
-    UINT m_uTooltipCtrlID = 0;
+    // The input router over the base and body controls.
+    CControlHost m_host;
     CDuiHandler* m_pTrayHandler = nullptr;  // not owned
     CString m_strTrayMenuName;
     std::vector<std::unique_ptr<CControlBase>> m_vecControl;
     std::vector<std::unique_ptr<CControlBase>> m_vecArea;
-    CControlBase* m_pControl = nullptr;       // the hover control, not owned
-    CControlBase* m_pFocusControl = nullptr;  // not owned
     struct ControlValue {
         CString control;
         CString attribute;
@@ -400,7 +399,7 @@ protected:
     BOOL m_bDragPending = FALSE;
     CPoint m_ptDragStart;
     CPoint m_ptDragCurrent{-1, -1};
-    CControlBase* m_pDragSource = nullptr;  // not owned
+    DuiObjectRef<CControlBase> m_pDragSource;
     CString m_strDragWindowXml;
     CString m_strDragPageXml;
     CString m_strDragPageKind;
@@ -417,11 +416,7 @@ protected:
     std::vector<std::unique_ptr<CControlBase>> m_vecBaseArea;
     int m_nNcPaintCount = 0;
     bool m_bLiteCollapsed = false;
-    CControlBase* m_pLiteMaxButton = nullptr;  // set by the application, not owned
-    BOOL m_bWndDragByMouse = FALSE;
-    CPoint m_ptWndDragStart{-1, -1};
-    CPoint m_ptWndDragOrigin{-1, -1};
-    CControlBase* m_pCapturedControl = nullptr;  // not owned
+    DuiObjectRef<CControlBase> m_pLiteMaxButton;  // set by the application
     bool m_bMinimizedByButton = false;
     std::unique_ptr<Gdiplus::Image> m_pImageShadow;
     int m_nImageShadowWidth = 0;

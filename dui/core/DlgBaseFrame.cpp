@@ -51,23 +51,25 @@ void ShowNamed(CControlBase* control, BOOL show) {
 
 // ---- System buttons ----------------------------------------------------------------------------------
 
-LRESULT CDlgBase::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (CControlBase* base = GetBaseControl(uID)) {
+LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (!pSender) return 0;
+    if (IsBaseLayerControl(pSender)) {
+        CControlBase* base = pSender;
         switch (RecogniseSystemButton(base)) {
             case SystemButton::Minimize:
-                if (uMsg == DUI_MSG_BUTTON_UP) {
+                if (uMsg == DUI_MSG_CLICKED) {
                     OnMinimize();
                     m_bMinimizedByButton = true;
                 }
                 return 0;
             case SystemButton::Maximize:
-                if (uMsg == DUI_MSG_BUTTON_UP) OnMaximize();
+                if (uMsg == DUI_MSG_CLICKED) OnMaximize();
                 return 0;
             case SystemButton::MaximizeLite:
-                if (uMsg == DUI_MSG_BUTTON_UP) OnMaximizeLite();
+                if (uMsg == DUI_MSG_CLICKED) OnMaximizeLite();
                 return 0;
             case SystemButton::Skin:
-                if (uMsg == DUI_MSG_BUTTON_UP) OnSkin();
+                if (uMsg == DUI_MSG_CLICKED) OnSkin();
                 return 0;
             case SystemButton::Close: {
                 const CString& action = base->GetAction();
@@ -75,27 +77,29 @@ LRESULT CDlgBase::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPar
                     ShowWindow(SW_HIDE);
                 } else if (action == u"close-check-window") {
                     if (m_pDuiHandler) m_pDuiHandler->OnCloseCheck();
-                    if (uMsg == DUI_MSG_BUTTON_UP &&
+                    if (uMsg == DUI_MSG_CLICKED &&
                         DuiSystem::ShowDuiDialog(u"dlg_CloseWindow", nullptr, CString(), TRUE, 999, nullptr) == 1) {
                         PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
                     }
-                } else if (uMsg == DUI_MSG_BUTTON_UP) {
+                } else if (uMsg == DUI_MSG_CLICKED) {
                     PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
                 }
                 return 0;
             }
             case SystemButton::None: break;
         }
-        for (size_t i = 0; i < m_vecBaseControl.size(); ++i) {
-            if (m_vecBaseControl[i]->GetID() == uID) {
-                m_vecBaseControl[i]->OnMessage(uID, uMsg, wParam, lParam);
-                break;
-            }
-        }
-        return 0;
     }
-    if (GetControl(uID)) OnControlMessage(uID, uMsg, wParam, lParam);
+    pSender->OnMessage(pSender->GetID(), uMsg, wParam, lParam);
     return 0;
+}
+
+bool CDlgBase::IsBaseLayerControl(const CControlBase* pControl) const {
+    for (const auto* list : {&m_vecBaseControl, &m_vecBaseArea}) {
+        for (const auto& control : *list) {
+            if (control.get() == pControl) return true;
+        }
+    }
+    return false;
 }
 
 void CDlgBase::DoCloseWindow() {
@@ -106,7 +110,7 @@ void CDlgBase::DoCloseWindow() {
             PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
         }
     } else if (CControlBase* quotesClose = GetBaseControl(CString(u"compositequotes.close"))) {
-        quotesClose->SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+        quotesClose->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
     }
 }
 
@@ -147,7 +151,7 @@ void CDlgBase::OnMaxRestore() {
     if (button) {
         maximised = IsZoomed();
     } else {
-        button = m_pLiteMaxButton;
+        button = m_pLiteMaxButton.Get();
         maximised = button ? IsFullHeight() : FALSE;
     }
     if (!button) return;
@@ -200,11 +204,10 @@ void CDlgBase::OnSize(UINT nType, int, int) {
     OnMaxRestore();
     if (!minimised) {
         for (auto* list : {&m_vecBaseArea, &m_vecBaseControl, &m_vecArea, &m_vecControl}) {
-            for (size_t i = 0; i < list->size(); ++i) {
-                (*list)[i]->RefreshPosition();
-                RefreshHover();
-            }
+            for (size_t i = 0; i < list->size(); ++i) (*list)[i]->RefreshPosition();
         }
+        // The hover control follows the new layout; once: each hit test walks every control.
+        RefreshHover();
     }
     InvalidateRect(nullptr);
 }
@@ -212,16 +215,19 @@ void CDlgBase::OnSize(UINT nType, int, int) {
 void CDlgBase::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
     Default();
     if (lpwndpos->flags & SWP_NOSIZE) return;
+    CRect rcNew(lpwndpos->x, lpwndpos->y, lpwndpos->x + lpwndpos->cx, lpwndpos->y + lpwndpos->cy);
+    MONITORINFO info{};
+    info.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromRect(&rcNew, MONITOR_DEFAULTTONEAREST), &info);
+    CRect work(info.rcWork);
     if (GetStyle() & WS_MAXIMIZE) {
-        CRect rcNew(lpwndpos->x, lpwndpos->y, lpwndpos->x + lpwndpos->cx, lpwndpos->y + lpwndpos->cy);
-        MONITORINFO info{};
-        info.cbSize = sizeof(MONITORINFO);
-        ::GetMonitorInfo(::MonitorFromRect(&rcNew, MONITOR_DEFAULTTONEAREST), &info);
-        lpwndpos->cy = info.rcWork.bottom - info.rcWork.top;
-        if (!GetBaseControl(CString(u"button.max.lite"))) lpwndpos->cx = info.rcWork.right - info.rcWork.left;
+        lpwndpos->cy = work.Height();
+        if (!GetBaseControl(CString(u"button.max.lite"))) lpwndpos->cx = work.Width();
     }
-    lpwndpos->cx = std::max(lpwndpos->cx, m_nWidth);
-    lpwndpos->cy = std::max(lpwndpos->cy, m_nHeight);
+    // Never smaller than the dialog, as far as the work area there allows.
+    CSize minimum = SizeWithin(work);
+    lpwndpos->cx = std::max(lpwndpos->cx, static_cast<int>(minimum.cx));
+    lpwndpos->cy = std::max(lpwndpos->cy, static_cast<int>(minimum.cy));
 }
 
 void CDlgBase::OnDisplayChange() {
@@ -268,33 +274,19 @@ LRESULT CDlgBase::OnNcHitTest(CPoint point) {
 
 // ---- Activation --------------------------------------------------------------------------------------
 
+bool CDlgBase::CloseOnDeactivation() {
+    if (!m_nAutoClose) return false;
+    PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    return true;
+}
+
 BOOL CDlgBase::OnNcActivate(BOOL bActive) {
     m_bActive = bActive;
     if (!bActive) {
-        if (m_nAutoClose) {
-            PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
-            return TRUE;
-        }
-        if (m_bTracking) {
-            TRACKMOUSEEVENT track;
-            track.cbSize = sizeof(TRACKMOUSEEVENT);
-            track.dwFlags = TME_LEAVE | TME_CANCEL;
-            track.hwndTrack = m_hWnd;
-            ::TrackMouseEvent(&track);
-            m_bTracking = FALSE;
-        }
-        if (::GetCapture() == m_hWnd) ReleaseCapture();
-        if (m_bIsLButtonDown) {
-            CControlBase* hover = m_pControl;
-            m_pControl = nullptr;
-            m_bIsLButtonDown = FALSE;
-            if (hover) hover->OnLButtonUp(0, CPoint(-1, -1));
-            InvalidateRect(nullptr);
-            return TRUE;
-        }
-        if (CControlBase* hover = m_pControl) {
-            m_pControl = nullptr;
-            hover->OnMouseMove(0, CPoint(-1, -1));
+        switch (m_host.Deactivate()) {
+            case CControlHost::DeactivateResult::kClosed: return TRUE;
+            case CControlHost::DeactivateResult::kReleasedPress: InvalidateRect(nullptr); return TRUE;
+            case CControlHost::DeactivateResult::kLostPointer: break;
         }
         CPoint cursor;
         ::GetCursorPos(&cursor);
@@ -400,10 +392,10 @@ LRESULT CDlgBase::OnEndDialogMessage(WPARAM wParam, LPARAM) {
 LRESULT CDlgBase::OnTrayMessage(WPARAM, LPARAM lParam) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     switch (static_cast<UINT>(lParam)) {
-        case WM_LBUTTONDOWN: DuiSystem::AddDuiActionTask(800, DUI_MSG_BUTTON_UP, 0, 0, u"tray.icon", CString(), this); break;
+        case WM_LBUTTONDOWN: DuiSystem::AddDuiActionTask(800, DUI_MSG_CLICKED, 0, 0, u"tray.icon", CString(), this); break;
         case WM_LBUTTONDBLCLK:
             if (system && system->GetConfig(u"trayDbClickMsg") == u"1") {
-                DuiSystem::AddDuiActionTask(800, DUI_MSG_BUTTON_DOWN, 0, 0, u"tray.icon", CString(), this);
+                DuiSystem::AddDuiActionTask(800, DUI_MSG_PRESSED, 0, 0, u"tray.icon", CString(), this);
             } else {
                 SetForegroundWindow();
                 ShowWindow(SW_SHOWNORMAL);

@@ -1,7 +1,8 @@
-// CDlgBase: the message map and the input routing. The dialog has no child windows of its own: every
-// control is windowless, so the dialog receives all mouse and keyboard input and hands it to its
-// controls (the hover control, the focus control and the tab order, mouse capture, the wheel, keys
-// with their modifier code, dragging the window, dragging tab pages, tooltips, pre-translation).
+// CDlgBase: the message map and the dialog's part of the input routing. The dialog has no child
+// windows of its own: every control is windowless, so the dialog receives all mouse and keyboard input
+// and hands it to its router (CControlHost), adding what only a dialog does: the modifier code of
+// keys, Tab, dragging the window, dragging tab pages, the caption's double click and the broadcasts of
+// the pre-translation.
 #include <cstdlib>
 
 #include "dui/core/DlgBase.h"
@@ -9,16 +10,6 @@
 #include "platform/DropFiles.h"
 
 namespace {
-
-// A control takes part in the hit test when it is visible through its ancestors, the point is in
-// it and it responds.
-bool IsHit(CControlBase* control, CPoint point) {
-    return control && control->IsControlVisible() && control->PtInRect(point) && control->GetResponse();
-}
-
-bool IsTabCandidate(CControlBase* control) {
-    return control->IsControlVisible() && !control->GetDisable() && control->IsTabStop();
-}
 
 // Both lists are walked by index and re-read at each step: a control's handler may add or remove
 // controls while it runs.
@@ -118,7 +109,7 @@ void CDlgBase::OnDestroy() {
 
 BOOL CDlgBase::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_MOUSEMOVE || pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONUP) {
-        if (m_wndToolTip.GetSafeHwnd()) m_wndToolTip.RelayEvent(pMsg);
+        m_host.RelayTooltipEvent(pMsg);
     }
     if (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONUP) {
         UINT message = pMsg->message == WM_LBUTTONDOWN ? DUI_MSG_DLG_LBUTTON_DOWN : DUI_MSG_DLG_RBUTTON_UP;
@@ -138,146 +129,61 @@ void CDlgBase::RefreshHover() {
 }
 
 void CDlgBase::OnMouseMove(UINT nFlags, CPoint point) {
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT track;
-        track.cbSize = sizeof(TRACKMOUSEEVENT);
-        track.dwFlags = TME_HOVER | TME_LEAVE;
-        track.hwndTrack = m_hWnd;
-        track.dwHoverTime = 1;
-        m_bTracking = ::TrackMouseEvent(&track);
-    }
+    if (m_host.MouseMove(nFlags, point) == CControlHost::MoveResult::kMovedWindow) Default();
+}
 
-    if (m_bWndDragByMouse) {
-        CPoint screen = point;
-        ClientToScreen(&screen);
-        if (std::abs(screen.x - m_ptWndDragStart.x) > 5 || std::abs(screen.y - m_ptWndDragStart.y) > 5) {
-            CRect rc;
-            GetWindowRect(&rc);
-            MoveWindow(m_ptWndDragOrigin.x + screen.x - m_ptWndDragStart.x,
-                       m_ptWndDragOrigin.y + screen.y - m_ptWndDragStart.y, rc.Width(), rc.Height(), TRUE);
-        }
-        Default();
-        return;
-    }
-
-    if (m_pControl && m_bTracking &&
-        ((m_pControl->PtInRect(point) && m_pControl->OnCheckMouseResponse(nFlags, point)) || m_bIsLButtonDown)) {
-        m_pControl->OnMouseMove(nFlags, point);
-    }
-
+void CDlgBase::TrackControlDrag(UINT nFlags, CPoint point) {
     if (m_bDragPending && (std::abs(point.x - m_ptDragStart.x) > 3 || std::abs(point.y - m_ptDragStart.y) > 3)) {
         m_bDragging = TRUE;
         m_bDragPending = FALSE;
         m_bVisibleRectPending = true;
     }
-    if (m_bDragging) {
-        m_ptDragCurrent = point;
-        ForEachIndex(m_vecControl, [&](CControlBase* control) {
-            if (control->GetName() != u"layout_full") return false;
-            if (m_bVisibleRectPending && control->GetRect().PtInRect(point)) {
-                if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"visibleRect", 0, 0, 0);
-                control->UpdateControl(TRUE, FALSE);
-                m_bVisibleRectPending = false;
-            }
-            control->OnDragMouseMove(nFlags, point);
-            return false;
-        });
-    } else {
+    if (!m_bDragging) {
         m_ptDragCurrent = CPoint(-1, -1);
-    }
-
-    if (m_bIsLButtonDown) {
-        if (m_pCapturedControl) m_pCapturedControl->OnMouseMove(nFlags, point);
         return;
     }
-
-    CControlBase* hover = nullptr;
-    if (m_bTracking) {
-        ForEachIndex(m_vecBaseControl, [&](CControlBase* control) {
-            control->OnMouseMove(nFlags, point);
-            if (IsHit(control, point)) hover = control;
-            return false;
-        });
-        if (!hover) {
-            ForEachIndex(m_vecControl, [&](CControlBase* control) {
-                control->OnMouseMove(nFlags, point);
-                if (IsHit(control, point)) hover = control;
-                return false;
-            });
+    m_ptDragCurrent = point;
+    ForEachIndex(m_vecControl, [&](CControlBase* control) {
+        if (control->GetName() != u"layout_full") return false;
+        if (m_bVisibleRectPending && control->GetRect().PtInRect(point)) {
+            if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
+                system->CallDuiHandler(0, u"visibleRect", DUI_MSG_NOTICE, 0, 0);
+            }
+            control->UpdateControl(TRUE, FALSE);
+            m_bVisibleRectPending = false;
         }
-    }
-    m_pControl = hover;
+        control->OnDragMouseMove(nFlags, point);
+        return false;
+    });
 }
 
 void CDlgBase::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_nActivatable) SetFocus();
-    m_bIsLButtonDblClk = FALSE;
-    if (m_pFocusControl && m_pFocusControl != m_pControl) {
-        CControlBase* old = m_pFocusControl;
-        m_pFocusControl = nullptr;
-        old->SetControlFocus(FALSE);
-    }
-
-    if (IsHit(m_pControl, point) && m_pControl->OnCheckMouseResponse(nFlags, point)) {
-        m_bIsLButtonDown = TRUE;
-        SetFocusControl(m_pControl);
-        BOOL taken = m_pControl ? m_pControl->OnLButtonDown(nFlags, point) : FALSE;
-        if (::GetCapture() != m_hWnd) {
-            SetCapture();
-            return;
-        }
-        if (taken) {
-            Default();
-            return;
-        }
-    }
-
-    if (m_nWndDrag) {
-        if (m_nActivatable) {
-            // The non-client messages carry screen points: the window core's move loop moves the
-            // window by the pointer's travel from this point.
-            CPoint screen = point;
-            ClientToScreen(&screen);
-            PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
-        } else {
-            SetCapture();
-            m_bWndDragByMouse = TRUE;
-            m_ptWndDragStart = point;
-            ClientToScreen(&m_ptWndDragStart);
-            CRect rc;
-            GetWindowRect(&rc);
-            m_ptWndDragOrigin = rc.TopLeft();
-        }
-    }
+    if (m_host.LeftPress(nFlags, point)) return;
     Default();
 }
 
-void CDlgBase::PassToHover(CPoint point, const std::function<void(CControlBase*)>& call) {
-    if (!m_pControl) return;
-    if (m_pControl->IsControlVisible() && m_pControl->GetResponse()) {
-        call(m_pControl);
-        // Re-read: the control's handler may have removed it.
-        if (m_pControl && !m_pControl->GetRect().PtInRect(point)) m_pControl = nullptr;
+void CDlgBase::DragWindowFrom(CPoint point) {
+    if (!m_nWndDrag) return;
+    if (m_nActivatable) {
+        // The non-client messages carry screen points: the window core's move loop moves the window
+        // by the pointer's travel from this point.
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
     } else {
-        m_pControl = nullptr;
+        // The window core's move loop would activate the window: it follows the pointer itself.
+        m_host.BeginWindowDrag(point);
     }
 }
 
 void CDlgBase::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (::GetCapture() == m_hWnd) ReleaseCapture();
-    m_bIsLButtonDown = FALSE;
-    PassToHover(point, [&](CControlBase* hover) { hover->OnLButtonUp(nFlags, point); });
-    if (CControlBase* captured = m_pCapturedControl) {
-        m_pCapturedControl = nullptr;
-        captured->OnLButtonUp(nFlags, point);
-    }
-    m_bIsLButtonDblClk = FALSE;
+    m_host.LeftRelease(nFlags, point);
     Default();
 }
 
 void CDlgBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    m_bIsLButtonDblClk = TRUE;
-    PassToHover(point, [&](CControlBase* hover) { hover->OnLButtonDblClk(nFlags, point); });
+    m_host.LeftDoubleClick(nFlags, point);
     CControlBase* caption = GetBaseControl(CString(u"win.caption"));
     if (!caption) caption = GetBaseControl(DUI_ID_CAPTION);
     if (caption && caption->GetRect().PtInRect(point)) {
@@ -289,38 +195,23 @@ void CDlgBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
 }
 
 void CDlgBase::OnRButtonDown(UINT nFlags, CPoint point) {
-    m_bIsRButtonDblClk = FALSE;
     if (m_nActivatable) SetFocus();
-    if (m_pFocusControl && m_pFocusControl != m_pControl) {
-        CControlBase* old = m_pFocusControl;
-        m_pFocusControl = nullptr;
-        old->SetControlFocus(FALSE);
-    }
-    if (IsHit(m_pControl, point) && m_pControl->OnCheckMouseResponse(nFlags, point)) {
-        m_bIsRButtonDown = TRUE;
-        SetFocusControl(m_pControl);
-        if (m_pControl) m_pControl->OnRButtonDown(nFlags, point);
-    }
+    m_host.RightPress(nFlags, point);
     Default();
 }
 
 void CDlgBase::OnRButtonUp(UINT nFlags, CPoint point) {
-    m_bIsRButtonDown = FALSE;
-    PassToHover(point, [&](CControlBase* hover) { hover->OnRButtonUp(nFlags, point); });
-    m_bIsRButtonDblClk = FALSE;
+    m_host.RightRelease(nFlags, point);
     Default();
 }
 
 void CDlgBase::OnRButtonDblClk(UINT nFlags, CPoint point) {
-    m_bIsRButtonDblClk = TRUE;
-    PassToHover(point, [&](CControlBase* hover) { hover->OnRButtonDblClk(nFlags, point); });
+    m_host.RightDoubleClick(nFlags, point);
     Default();
 }
 
 void CDlgBase::OnCaptureChanged(HWND) {
-    m_bWndDragByMouse = FALSE;
-    m_ptWndDragStart = CPoint(-1, -1);
-    m_ptWndDragOrigin = CPoint(-1, -1);
+    m_host.CaptureLost();
     if ((m_bDragging || m_bDragPending) && m_pDragSource) {
         ::SetCursor(m_hSavedCursor);
         EndControlDrag();
@@ -329,28 +220,13 @@ void CDlgBase::OnCaptureChanged(HWND) {
 }
 
 LRESULT CDlgBase::OnMouseLeave() {
-    m_bTracking = FALSE;
-    if (!m_bIsLButtonDown) {
-        if (CControlBase* hover = m_pControl) {
-            m_pControl = nullptr;
-            hover->OnMouseMove(0, CPoint(-1, -1));
-        }
-        m_pControl = nullptr;
-    }
+    m_host.MouseLeave();
     return 0;
 }
 
 BOOL CDlgBase::OnMouseWheel(UINT, short zDelta, CPoint pt) {
     ScreenToClient(&pt);
-    int notches = zDelta / WHEEL_DELTA;
-    UINT direction = notches <= 0 ? 1 : 0;
-    int count = std::abs(notches);
-    if (m_pControl && m_pControl->OnScroll(TRUE, direction, pt, count)) return TRUE;
-    BOOL taken = FALSE;
-    ForEachIndex(m_vecBaseControl, [&](CControlBase* control) { return (taken = control->OnScroll(TRUE, direction, pt, count)) != FALSE; });
-    if (taken) return TRUE;
-    ForEachIndex(m_vecControl, [&](CControlBase* control) { return (taken = control->OnScroll(TRUE, direction, pt, count)) != FALSE; });
-    return taken;
+    return m_host.Wheel(zDelta, pt);
 }
 
 // ---- Keys --------------------------------------------------------------------------------------------
@@ -368,91 +244,11 @@ UINT CDlgBase::GetModifierCode() {
 
 BOOL CDlgBase::OnKeyDown(UINT nChar, UINT, UINT) {
     UINT modifier = GetModifierCode();
-    if (nChar == VK_TAB && (modifier == 0 || modifier == 0x10)) {
-        CControlBase* next = modifier == 0 ? GetNextTabControl() : GetPrevTabControl();
-        if (next && next != m_pFocusControl) {
-            SetFocusControl(next);
-            return TRUE;
-        }
-    }
-    if (m_pControl && m_pControl->OnKeyDown(nChar, 1, modifier)) return TRUE;
-    BOOL taken = FALSE;
-    ForEachIndex(m_vecBaseControl, [&](CControlBase* control) { return (taken = control->OnKeyDown(nChar, 1, modifier)) != FALSE; });
-    if (!taken) {
-        ForEachIndex(m_vecControl, [&](CControlBase* control) { return (taken = control->OnKeyDown(nChar, 1, modifier)) != FALSE; });
-    }
-    return taken;
+    if (nChar == VK_TAB && (modifier == 0 || modifier == 0x10) && m_host.MoveFocusByTab(modifier == 0x10)) return TRUE;
+    return m_host.Key(true, nChar, 1, modifier);
 }
 
-BOOL CDlgBase::OnKeyUp(UINT nChar, UINT, UINT nFlags) {
-    if (m_pControl && m_pControl->OnKeyUp(nChar, 1, nFlags)) return TRUE;
-    BOOL taken = FALSE;
-    ForEachIndex(m_vecBaseControl, [&](CControlBase* control) { return (taken = control->OnKeyUp(nChar, 1, nFlags)) != FALSE; });
-    if (!taken) {
-        ForEachIndex(m_vecControl, [&](CControlBase* control) { return (taken = control->OnKeyUp(nChar, 1, nFlags)) != FALSE; });
-    }
-    return taken;
-}
-
-CControlBase* CDlgBase::GetNextTabControl() {
-    bool passed = false;
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        CControlBase* control = m_vecControl[i].get();
-        if (passed && IsTabCandidate(control)) return control;
-        if (control == m_pFocusControl) passed = true;
-    }
-    bool wrap = passed || !m_pFocusControl;
-    if (!m_pControl && !m_vecControl.empty()) m_pControl = m_vecControl.front().get();
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        CControlBase* control = m_vecControl[i].get();
-        if (wrap && IsTabCandidate(control)) return control;
-        if (control == m_pControl) {
-            if (CControlBase* inside = control->GetNextTabControl(m_pFocusControl)) return inside;
-        }
-    }
-    return nullptr;
-}
-
-CControlBase* CDlgBase::GetPrevTabControl() {
-    bool passed = false;
-    for (size_t i = m_vecControl.size(); i-- > 0;) {
-        CControlBase* control = m_vecControl[i].get();
-        if (passed && IsTabCandidate(control)) return control;
-        if (control == m_pFocusControl) passed = true;
-    }
-    bool wrap = passed || !m_pFocusControl;
-    if (!m_pControl && !m_vecControl.empty()) m_pControl = m_vecControl.front().get();
-    for (size_t i = m_vecControl.size(); i-- > 0;) {
-        CControlBase* control = m_vecControl[i].get();
-        if (wrap && IsTabCandidate(control)) return control;
-        if (control == m_pControl) {
-            if (CControlBase* inside = control->GetPrevTabControl(m_pFocusControl)) return inside;
-        }
-    }
-    return nullptr;
-}
-
-// ---- Tooltip -----------------------------------------------------------------------------------------
-
-void CDlgBase::SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth,
-                          int nTipWidth) {
-    if (!m_wndToolTip.GetSafeHwnd()) return;
-    m_wndToolTip.DelTool(this, 1);
-    m_wndToolTip.Activate(FALSE);
-    if (strTooltip.IsEmpty()) return;
-    if (bUseControlWidth && pControl) {
-        m_wndToolTip.SetMaxTipWidth(pControl->GetRect().Width());
-    } else if (nTipWidth > 0) {
-        m_wndToolTip.SetMaxTipWidth(nTipWidth);
-    }
-    m_wndToolTip.AddTool(this, strTooltip, &rc, 1);
-    m_wndToolTip.Activate(TRUE);
-    m_uTooltipCtrlID = pControl ? pControl->GetID() : 0;
-}
-
-void CDlgBase::ClearTooltip() {
-    if (m_wndToolTip.GetSafeHwnd()) m_wndToolTip.DelTool(this, 1);
-}
+BOOL CDlgBase::OnKeyUp(UINT nChar, UINT, UINT nFlags) { return m_host.Key(false, nChar, 1, nFlags); }
 
 // ---- Control drag ------------------------------------------------------------------------------------
 
@@ -471,10 +267,10 @@ void CDlgBase::EndControlDrag() {
     if (!DropControl(m_ptDragCurrent, m_strDragPageXml, m_strDragPageKind)) {
         DuiSystem::ShowDuiDialog(m_strDragWindowXml, this, CString(), FALSE, 999, nullptr);
     }
-    if (m_pDragSource) m_pDragSource->SetRect(m_pDragSource->GetRect());
+    if (CControlBase* source = m_pDragSource.Get()) source->SetRect(source->GetRect());
     m_bDragging = FALSE;
     m_bDragPending = FALSE;
-    m_pDragSource = nullptr;
+    m_pDragSource.Reset();
     m_strDragPageXml.Empty();
     m_strDragPageKind.Empty();
     ForEachIndex(m_vecControl, [](CControlBase* control) {

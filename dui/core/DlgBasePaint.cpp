@@ -314,7 +314,8 @@ void CDlgBase::OnDropFiles(HDROP hDropInfo) {
         DWORD attributes = GetFileAttributes(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         // Re-read for every file: a control's handler may have changed the layout.
-        if (mode != u"2" && havePoint && m_pControl && m_pControl->OnDropFile(point, path)) continue;
+        CControlBase* hover = m_host.GetHoverControl();
+        if (mode != u"2" && havePoint && hover && hover->OnDropFile(point, path)) continue;
         if (mode != u"1" && IsSkinPictureName(path)) {
             LoadSkinPicture(path);
             if (system) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
@@ -22,7 +22,15 @@ CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_
 
 }  // namespace
 
-CDlgPopup::CDlgPopup() = default;
+CDlgPopup::CDlgPopup() : m_host(CControlHost::Options{true, false}) {
+    CControlHost::Hooks hooks;
+    hooks.autoClose = [this] {
+        if (!m_bAutoClose) return false;
+        CloseWindow();
+        return true;
+    };
+    m_host.Attach(this, {&m_vecControl}, nullptr, std::move(hooks));
+}
 
 CDlgPopup::~CDlgPopup() {
     // References to the popup answer null from here on.
@@ -33,8 +41,6 @@ CDlgPopup::~CDlgPopup() {
         ::DestroyWindow(m_hWnd);
     }
     RemoveAllDuiTimer();
-    m_pControl = nullptr;
-    m_pFocusControl = nullptr;
     m_vecControl.clear();
     m_vecArea.clear();
     // A handler bound to the popup (a tray menu's) is the runtime's and outlives it.
@@ -270,25 +276,13 @@ BOOL CDlgPopup::CloseWindow() {
 }
 
 BOOL CDlgPopup::OnNcActivate(BOOL bActive) {
-    if (!bActive && m_bAutoClose) {
-        CloseWindow();
+    if (bActive) {
+        m_bActive = TRUE;
         return TRUE;
     }
-    m_bActive = bActive;
-    if (!bActive) {
-        m_bTracking = FALSE;
-        m_bIsLButtonDblClk = FALSE;
-        if (CControlBase* hover = m_pControl) {
-            if (m_bIsLButtonDown) {
-                m_bIsLButtonDown = FALSE;
-                hover->OnLButtonUp(0, CPoint(-1, -1));
-            } else {
-                hover->OnMouseMove(0, CPoint(-1, -1));
-            }
-            m_pControl = nullptr;
-        }
-        Invalidate();
-    }
+    if (m_host.Deactivate() == CControlHost::DeactivateResult::kClosed) return TRUE;
+    m_bActive = FALSE;
+    Invalidate();
     return TRUE;
 }
 
@@ -414,14 +408,6 @@ CControlBase* CDlgPopup::GetControl(const CString& strControlName) {
     return nullptr;
 }
 
-bool CDlgPopup::OwnsTopLevel(const CControlBase* pControl) const {
-    if (!pControl) return false;
-    for (const auto& control : m_vecControl) {
-        if (control.get() == pControl) return true;
-    }
-    return false;
-}
-
 CControlBase* CDlgPopup::SetControlRect(CControlBase* pControl, CRect rc) {
     if (!pControl) return nullptr;
     pControl->SetRect(rc);
@@ -454,22 +440,18 @@ CControlBase* CDlgPopup::SetControlDisable(UINT uControlID, BOOL bDisable) {
 
 // ---- Messages ----------------------------------------------------------------------------------------
 
-LRESULT CDlgPopup::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    CControlBase* control = GetControl(uID);
-    if (!control) return 0;
-    if (control->IsThisObject(DUI_POPUP_ID_CLOSE, u"button.close")) {
+LRESULT CDlgPopup::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (!pSender) return 0;
+    if (pSender->IsThisObject(DUI_POPUP_ID_CLOSE, u"button.close")) {
         if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
         m_bOpen = FALSE;
         return 0;
     }
-    return OnControlMessage(uID, uMsg, wParam, lParam);
+    return OnControlMessage(pSender, uMsg, wParam, lParam);
 }
 
-LRESULT CDlgPopup::OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        CControlBase* control = m_vecControl[i].get();
-        if (control->GetID() == uID) control->OnMessage(uID, uMsg, wParam, lParam);
-    }
+LRESULT CDlgPopup::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    pControl->OnMessage(pControl->GetID(), uMsg, wParam, lParam);
     return 0;
 }
 
@@ -479,7 +461,12 @@ void CDlgPopup::SendMessageToParent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (parent->IsClass(u"dlg")) {
         static_cast<CDlgBase*>(parent)->OnControlMessage(m_uID, uMsg, wParam, lParam);
     } else if (parent->IsClass(u"popup")) {
-        static_cast<CDlgPopup*>(parent)->OnControlMessage(m_uID, uMsg, wParam, lParam);
+        // A popup is no control of its parent: the parent's controls with the popup's id hear it.
+        auto* popup = static_cast<CDlgPopup*>(parent);
+        for (size_t i = 0; i < popup->m_vecControl.size(); ++i) {
+            CControlBase* control = popup->m_vecControl[i].get();
+            if (control->GetID() == m_uID) popup->OnControlMessage(control, uMsg, wParam, lParam);
+        }
     } else if (parent->IsClass(u"control")) {
         static_cast<CControlBase*>(parent)->OnMessage(m_uID, uMsg, wParam, lParam);
     }
@@ -497,97 +484,33 @@ LRESULT CDlgPopup::SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 // ---- Input -------------------------------------------------------------------------------------------
 
-bool CDlgPopup::TrackHover(UINT nFlags, CPoint point) {
-    if (CControlBase* hover = m_pControl) {
-        if ((hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) || m_bIsLButtonDown) {
-            hover->OnMouseMove(nFlags, point);
-            return true;
-        }
-    }
-    if (!m_bTracking) {
-        m_pControl = nullptr;
-        return false;
-    }
-    CControlBase* hit = nullptr;
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        CControlBase* control = m_vecControl[i].get();
-        control->OnMouseMove(nFlags, point);
-        // A handler may have changed the list meanwhile.
-        if (i >= m_vecControl.size() || m_vecControl[i].get() != control) continue;
-        if (control->PtInRect(point) && control->GetResponse() && control->OnCheckMouseResponse(nFlags, point)) {
-            hit = control;
-        }
-    }
-    m_pControl = hit;
-    return false;
-}
-
 void CDlgPopup::RefreshHover() {
     if (!m_hWnd) return;
     CPoint point;
     ::GetCursorPos(&point);
     ScreenToClient(&point);
-    TrackHover(0, point);
+    m_host.MouseMove(0, point, false);
 }
 
 void CDlgPopup::OnMouseMove(UINT nFlags, CPoint point) {
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT track;
-        track.cbSize = sizeof(TRACKMOUSEEVENT);
-        track.dwFlags = TME_LEAVE | TME_HOVER;
-        track.hwndTrack = m_hWnd;
-        track.dwHoverTime = 1;
-        m_bTracking = ::TrackMouseEvent(&track);
-    }
-    if (TrackHover(nFlags, point)) {
-        ClearControlsUpdate();
-        return;
-    }
-    if (OnMouseMoveHook(point)) RedrawNow();
+    if (m_host.MouseMove(nFlags, point) != CControlHost::MoveResult::kKeptByHover && OnMouseMoveHook(point)) RedrawNow();
     ClearControlsUpdate();
 }
 
 void CDlgPopup::OnMouseLeave() {
-    m_bTracking = FALSE;
-    if (m_bIsLButtonDown) return;
-    if (CControlBase* hover = m_pControl) {
-        hover->OnMouseMove(0, CPoint(-1, -1));
-        ClearControlsUpdate();
-    }
-    m_pControl = nullptr;
+    CControlBase* hover = m_host.IsLeftButtonHeld() ? nullptr : m_host.GetHoverControl();
+    m_host.MouseLeave();
+    if (hover) ClearControlsUpdate();
 }
 
-void CDlgPopup::PressHover(UINT nFlags, CPoint point, BOOL (CControlBase::*press)(UINT, CPoint), BOOL& bHeld) {
-    if (m_pFocusControl && m_pFocusControl != m_pControl) {
-        m_pFocusControl->SetControlFocus(FALSE);
-        m_pFocusControl = nullptr;
-    }
-    CControlBase* hover = m_pControl;
-    if (!hover) return;
-    if (!hover->GetVisible()) {
-        m_pControl = nullptr;
-    } else if (hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) {
-        m_pFocusControl = hover;
-        bHeld = TRUE;
-        (hover->*press)(nFlags, point);
-    }
-}
-
-void CDlgPopup::PassToHover(UINT nFlags, CPoint point, BOOL (CControlBase::*call)(UINT, CPoint), bool bAskResponse) {
-    CControlBase* hover = m_pControl;
-    if (!hover) return;
-    if (!hover->GetVisible() || (bAskResponse && !hover->OnCheckMouseResponse(nFlags, point))) {
-        m_pControl = nullptr;
-        return;
-    }
-    (hover->*call)(nFlags, point);
-    // The event may have run a handler that changed the popup's controls.
-    if (m_pControl == hover && (!OwnsTopLevel(hover) || !hover->GetRect().PtInRect(point))) m_pControl = nullptr;
+void CDlgPopup::AfterHook(BOOL bRepaint) {
+    if (bRepaint) RedrawNow();
+    ClearControlsUpdate();
 }
 
 void CDlgPopup::OnLButtonDown(UINT nFlags, CPoint point) {
     SetCapture();
-    PressHover(nFlags, point, &CControlBase::OnLButtonDown, m_bIsLButtonDown);
+    m_host.LeftPress(nFlags, point);
     if (OnLButtonDownHook(point)) {
         RedrawNow();
         return;
@@ -596,7 +519,7 @@ void CDlgPopup::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CDlgPopup::OnRButtonDown(UINT nFlags, CPoint point) {
-    PressHover(nFlags, point, &CControlBase::OnRButtonDown, m_bIsRButtonDown);
+    m_host.RightPress(nFlags, point);
     if (OnRButtonDownHook(point)) {
         RedrawNow();
         return;
@@ -604,59 +527,34 @@ void CDlgPopup::OnRButtonDown(UINT nFlags, CPoint point) {
     ClearControlsUpdate();
 }
 
-void CDlgPopup::AfterHook(BOOL bRepaint) {
-    if (bRepaint) RedrawNow();
-    ClearControlsUpdate();
-}
-
 void CDlgPopup::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
-    m_bIsLButtonDown = FALSE;
-    PassToHover(nFlags, point, &CControlBase::OnLButtonUp, false);
+    m_host.LeftRelease(nFlags, point);
     AfterHook(OnLButtonUpHook(point));
 }
 
 void CDlgPopup::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    m_bIsLButtonDblClk = TRUE;
-    PassToHover(nFlags, point, &CControlBase::OnLButtonDblClk, true);
+    m_host.LeftDoubleClick(nFlags, point);
     AfterHook(OnLButtonDblClkHook(point));
 }
 
 void CDlgPopup::OnRButtonUp(UINT nFlags, CPoint point) {
-    m_bIsRButtonDown = FALSE;
-    PassToHover(nFlags, point, &CControlBase::OnRButtonUp, false);
+    m_host.RightRelease(nFlags, point);
     AfterHook(OnRButtonUpHook(point));
 }
 
 void CDlgPopup::OnRButtonDblClk(UINT nFlags, CPoint point) {
-    m_bIsRButtonDblClk = TRUE;
-    PassToHover(nFlags, point, &CControlBase::OnRButtonDblClk, true);
+    m_host.RightDoubleClick(nFlags, point);
     AfterHook(OnRButtonDblClkHook(point));
 }
 
 BOOL CDlgPopup::OnMouseWheel(short zDelta, CPoint ptScreen) {
     CPoint point = ptScreen;
     ScreenToClient(&point);
-    int steps = zDelta / 120;
-    UINT nFlags = steps <= 0 ? 1 : 0;
-    int delta = steps < 0 ? -steps : steps;
-    if (CControlBase* hover = m_pControl) {
-        if (hover->OnScroll(TRUE, nFlags, point, delta)) return TRUE;
-    }
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        if (m_vecControl[i]->OnScroll(TRUE, nFlags, point, delta)) return TRUE;
-    }
-    return FALSE;
+    return m_host.Wheel(zDelta, point);
 }
 
 LRESULT CDlgPopup::OnKey(bool down, UINT nChar, UINT nRepCnt, UINT nFlags) {
-    auto send = [&](CControlBase* control) {
-        return down ? control->OnKeyDown(nChar, nRepCnt, nFlags) : control->OnKeyUp(nChar, nRepCnt, nFlags);
-    };
-    if (m_pControl && send(m_pControl)) return 1;
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        if (send(m_vecControl[i].get())) return 1;
-    }
+    if (m_host.Key(down, nChar, nRepCnt, nFlags)) return 1;
     return down ? OnKeyDownHook(nChar, nRepCnt, nFlags) : OnKeyUpHook(nChar, nRepCnt, nFlags);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dui/core/ControlBase.h"
+#include "dui/core/ControlHost.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiTimer.h"
@@ -41,7 +42,8 @@ public:
     ~CDlgPopup() override;
 
     // ---- CDuiObject ----
-    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    // The close button closes the popup; any other control's event goes to OnControlMessage.
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The attributes; with bLoadSubControl also the own rectangle (0, 0, width, height), the controls
@@ -76,8 +78,8 @@ public:
     // Non-zero: the key was handled.
     virtual LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual LRESULT OnKeyUpHook(UINT nChar, UINT nRepCnt, UINT nFlags);
-    // A control's event: OnMessage of every top-level control with that id; 0.
-    virtual LRESULT OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // An event of one of the popup's controls: the control's OnMessage; 0.
+    virtual LRESULT OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // Posts the close request to the window and clears open; TRUE.
     virtual BOOL CloseWindow();
     // Each changes the control (null: nothing), then the hover follows the changed layout; the by-id
@@ -126,8 +128,8 @@ public:
     CSize GetPopupSize() const { return CSize(m_nWidth, m_nHeight); }
     int GetBkMode() const { return m_nBkMode; }
     BOOL HasBkImage() const { return m_pImage != nullptr; }
-    CControlBase* GetHoverControl() const { return m_pControl; }
-    CControlBase* GetFocusControl() const { return m_pFocusControl; }
+    CControlBase* GetHoverControl() const { return m_host.GetHoverControl(); }
+    CControlBase* GetFocusControl() const { return m_host.GetFocusControl(); }
     const std::vector<std::unique_ptr<CControlBase>>& GetControls() const { return m_vecControl; }
     const std::vector<std::unique_ptr<CControlBase>>& GetAreas() const { return m_vecArea; }
     // Draws the popup and hands the picture to the window now (what a paint does).
@@ -142,18 +144,10 @@ protected:
     // Takes a control into the areas (class "area") or the controls list, at `index` (the end when out
     // of range).
     void TakeControl(std::unique_ptr<CControlBase> control, size_t index = SIZE_MAX);
-    // The hover part of the mouse-move handler at a client point; true when the hovered control kept
-    // the move.
-    bool TrackHover(UINT nFlags, CPoint point);
-    // The same at the cursor's position (the layout changed under it).
+    // The hover follows the layout changed under the cursor.
     void RefreshHover();
 
     BOOL m_bOpen = FALSE;
-    BOOL m_bTracking = FALSE;
-    BOOL m_bIsLButtonDown = FALSE;
-    BOOL m_bIsLButtonDblClk = FALSE;
-    BOOL m_bIsRButtonDown = FALSE;
-    BOOL m_bIsRButtonDblClk = FALSE;
     DuiObjectRef<CDuiObject> m_parentObject;
     std::unique_ptr<Gdiplus::Image> m_pImage;
     int m_nImageWidth = 0;
@@ -179,8 +173,8 @@ protected:
     BOOL m_bActive = FALSE;
     std::vector<std::unique_ptr<CControlBase>> m_vecControl;
     std::vector<std::unique_ptr<CControlBase>> m_vecArea;
-    CControlBase* m_pControl = nullptr;       // the hovered control, one of the popup's own
-    CControlBase* m_pFocusControl = nullptr;  // the control that last took a press, one of the popup's own
+    // The input router over the controls: a hover control that keeps a move is the only one told.
+    CControlHost m_host;
     UINT m_uTimerID = 0;
     CString m_strXmlFile;
     HWND m_hWndOwner = nullptr;
@@ -201,14 +195,6 @@ private:
     void OnRButtonDblClk(UINT nFlags, CPoint point);
     BOOL OnMouseWheel(short zDelta, CPoint ptScreen);
     LRESULT OnKey(bool down, UINT nChar, UINT nRepCnt, UINT nFlags);
-    // Whether the control is still one of the popup's own (a handler may have changed the lists).
-    bool OwnsTopLevel(const CControlBase* pControl) const;
-    // A press: the focus leaves a control other than the hovered one; a visible hovered control under
-    // the point that responds takes the press (the button is then held) and becomes the focus.
-    void PressHover(UINT nFlags, CPoint point, BOOL (CControlBase::*press)(UINT, CPoint), BOOL& bHeld);
-    // A release or double click for the hovered control while it is visible (and responds, when
-    // asked); it stays hovered only while the point is inside it.
-    void PassToHover(UINT nFlags, CPoint point, BOOL (CControlBase::*call)(UINT, CPoint), bool bAskResponse);
     // After a hook: TRUE repaints at once; the controls draw afresh in any case.
     void AfterHook(BOOL bRepaint);
 

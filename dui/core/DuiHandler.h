@@ -79,6 +79,13 @@ public:
     // timer id, 0 when no timer could be made (nothing is stored then).
     UINT AddOneShotTimer(UINT interval, CString strTimerName, std::function<void()> callable);
 
+    // Writes the message to the runtime's log at the debug level as "<class>::OnDuiMessage:uID=..,
+    // name=.., msg=.., wParam=.., lParam=..". Pointer moves are left out (one comes with every move of
+    // the mouse); so are keys without `bWithKeys`, for a handler whose edits take passwords (a key
+    // message carries the typed key).
+    static void TraceDuiMessage(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
+                                LPARAM lParam, bool bWithKeys = true);
+
     // The skin message box, modal; 0 when it cannot be shown.
     int DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption = u"", UINT uType = 0,
                       int nWidth = 0, int nHeight = 0, LPCTSTR lpszPos = u"", LPCTSTR lpszVAlign = u"");

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/CodePage.h"

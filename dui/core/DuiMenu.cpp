@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/Shapes.h"
 #include "dui/core/DrawingHelpers.h"
@@ -333,17 +333,18 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Choices and closing -----------------------------------------------------------------------------
 
-LRESULT CDuiMenu::OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg != DUI_MSG_BUTTON_UP && uMsg != DUI_MSG_MENU_CHECK) return 0;
-    CControlBase* control = GetControl(uID);
-    if (control && !control->GetAction().IsEmpty()) {
-        DuiSystem::AddDuiActionTask(uID, uMsg, wParam, lParam, control->GetName(), control->GetAction(),
-                                    control->GetParentDialog(TRUE));
+LRESULT CDuiMenu::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg != DUI_MSG_CLICKED && uMsg != DUI_MSG_MENU_CHECK) return 0;
+    DuiObjectRef<CControlBase> chosen(pControl);
+    if (!pControl->GetAction().IsEmpty()) {
+        DuiSystem::AddDuiActionTask(pControl->GetID(), uMsg, wParam, lParam, pControl->GetName(), pControl->GetAction(),
+                                    pControl->GetParentDialog(TRUE));
     } else {
-        CDlgPopup::OnControlMessage(uID, uMsg, wParam, lParam);
+        CDlgPopup::OnControlMessage(pControl, uMsg, wParam, lParam);
     }
-    if (uMsg != DUI_MSG_BUTTON_UP) return 0;
-    CMenuItem* item = AsMenuItem(control);
+    if (uMsg != DUI_MSG_CLICKED) return 0;
+    // The choice's handler may have taken the entry away.
+    CMenuItem* item = AsMenuItem(chosen.Get());
     if (item && item->HasSubMenu()) return 0;
     CDuiMenu* parentMenu = GetParentMenu();
     if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, true);

@@ -36,7 +36,7 @@ LPCTSTR CDuiObject::GetBaseClassName() const {
     return nullptr;
 }
 
-LRESULT CDuiObject::OnChildMessage(UINT, UINT, WPARAM, LPARAM) {
+LRESULT CDuiObject::OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) {
     return 0;
 }
 LRESULT CDuiObject::OnControlUpdate(CRect, BOOL, CControlBase*) {

@@ -45,8 +45,10 @@ public:
     virtual BOOL IsClass(LPCTSTR tag) const;
     virtual LPCTSTR GetClassName() const;
     virtual LPCTSTR GetBaseClassName() const;
-    // A child reports an event (id, message, wParam, lParam); containers pass it on.
-    virtual LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // A child reports an event: the control that raised it, the message, wParam and lParam. A
+    // container passes it to that control's OnMessage (where its action, the standard buttons and the
+    // handler chain take it), or acts on it itself.
+    virtual LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // A control asks its container to repaint `rect`.
     virtual LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl);
     // One attribute: a value of 0 or more when the name was handled, E_FAIL when not. Every class

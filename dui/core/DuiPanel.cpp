@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
@@ -18,17 +18,8 @@
 
 namespace {
 
-constexpr UINT kMsgLButtonDown = 9;
 constexpr COLORREF kDropFrameColor = RGB(13, 146, 214);
 constexpr const char16_t* kDefaultPageTitle = u"分頁";
-
-bool IsScrollBarId(const CControlBase* control) {
-    return control->GetID() == DUI_ID_SCROLL_VERTICAL || control->GetID() == DUI_ID_SCROLL_HORIZONTAL;
-}
-
-bool IsChildHit(CControlBase* child, CPoint point) {
-    return child->PtInRect(point) && child->IsControlVisible() && !child->GetDisable() && child->GetResponse();
-}
 
 // The split-tab handler comes from a plug-in module; it is known by its class name alone.
 bool IsSplitTabHandler(CDuiHandler* handler) {
@@ -360,11 +351,11 @@ BOOL CDuiPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
 
     CRect rcContent = rcUpdate;
     rcContent.OffsetRect(dx, dy);
-    bool moved = dy != m_nVirtualTop;
+    // The content moved under the children, across or down: their pictures are drawn again.
+    bool moved = dy != m_nVirtualTop || dx != m_nVirtualLeft;
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CControlBase* child = m_vecControl[i].get();
         if (child == m_pVScroll || child == m_pHScroll || !child->IsControlVisible()) continue;
-        // The content moved under the children: their pictures are drawn again.
         if (moved) child->SetUpdate(FALSE);
         child->Draw(memDC, rcContent);
     }
@@ -434,71 +425,20 @@ void CDuiPanel::SetDisable(BOOL bIsDisable) {
 
 // ---- Input -------------------------------------------------------------------------------------------
 
-BOOL CDuiPanel::RepaintIfScrolling(BOOL bResult) {
+BOOL CDuiPanel::AfterInputRouted(BOOL bResult) {
     if (m_bNeedScroll) InvalidateRect(&m_rc, TRUE);
     return bResult;
 }
 
-BOOL CDuiPanel::OnMouseMove(UINT nFlags, CPoint point) {
-    return RepaintIfScrolling(CControlBaseFont::OnMouseMove(nFlags, point));
-}
+CRect CDuiPanel::GetPressArea() const { return m_nScroll && !m_rcVirtual.IsRectEmpty() ? m_rcVirtual : m_rc; }
 
-BOOL CDuiPanel::OnLButtonDown(UINT nFlags, CPoint point) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
-    const CPoint original = point;
-    OnMousePointChange(point);
-    const CRect& rcHeld = m_nScroll && !m_rcVirtual.IsRectEmpty() ? m_rcVirtual : m_rc;
-    m_bMouseDown = rcHeld.PtInRect(point);
-    if (m_bMouseDown) m_ptLastMouse = point;
-    for (size_t i = m_vecControl.size(); i-- > 0;) {
-        CControlBase* child = m_vecControl[i].get();
-        if (IsChildHit(child, IsScrollBarId(child) ? original : point)) {
-            m_pControl = child;
-            break;
-        }
-    }
+CControlBase* CDuiPanel::ChooseLeftPressChild(CControlBase* hit, CPoint original) {
+    if (!m_nScroll) return hit;
     // The scroll bars lie over the content in window coordinates: they win wherever they are.
-    if (m_nScroll) {
-        for (CControlBase* bar : {static_cast<CControlBase*>(m_pVScroll), static_cast<CControlBase*>(m_pHScroll)}) {
-            if (bar->PtInRect(original) && bar->GetVisible() && !bar->GetDisable() && bar->GetResponse()) {
-                m_pControl = bar;
-                break;
-            }
-        }
+    for (CControlBase* bar : {static_cast<CControlBase*>(m_pVScroll), static_cast<CControlBase*>(m_pHScroll)}) {
+        if (bar->PtInRect(original) && bar->GetVisible() && !bar->GetDisable() && bar->GetResponse()) return bar;
     }
-    BOOL result = FALSE;
-    if (CControlBase* hot = m_pControl) {
-        result = hot->OnLButtonDown(nFlags, IsScrollBarId(hot) ? original : point) ? TRUE : FALSE;
-    } else {
-        if (CDlgBase* dialog = GetParentDialog(FALSE)) dialog->SetFocusControl(this);
-        if (m_bRawEvent[kMouseLDown] && m_rc.PtInRect(point)) {
-            SendParentMessage(kMsgLButtonDown, nFlags, reinterpret_cast<LPARAM>(&point));
-        }
-        result = OnControlLButtonDown(nFlags, point);
-    }
-    return RepaintIfScrolling(result);
-}
-
-BOOL CDuiPanel::OnLButtonUp(UINT nFlags, CPoint point) {
-    return RepaintIfScrolling(CControlBaseFont::OnLButtonUp(nFlags, point));
-}
-BOOL CDuiPanel::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    return RepaintIfScrolling(CControlBaseFont::OnLButtonDblClk(nFlags, point));
-}
-BOOL CDuiPanel::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    return RepaintIfScrolling(CControlBaseFont::OnKeyDown(nChar, nRepCnt, nFlags));
-}
-BOOL CDuiPanel::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    return RepaintIfScrolling(CControlBaseFont::OnKeyUp(nChar, nRepCnt, nFlags));
-}
-BOOL CDuiPanel::OnRButtonDown(UINT nFlags, CPoint point) {
-    return RepaintIfScrolling(CControlBaseFont::OnRButtonDown(nFlags, point));
-}
-BOOL CDuiPanel::OnRButtonUp(UINT nFlags, CPoint point) {
-    return RepaintIfScrolling(CControlBaseFont::OnRButtonUp(nFlags, point));
-}
-BOOL CDuiPanel::OnRButtonDblClk(UINT nFlags, CPoint point) {
-    return RepaintIfScrolling(CControlBaseFont::OnRButtonDblClk(nFlags, point));
+    return hit;
 }
 
 BOOL CDuiPanel::OnControlKeyDown(UINT, UINT, UINT) { return FALSE; }
@@ -513,16 +453,8 @@ BOOL CDuiPanel::OnDragMouseMove(UINT nFlags, CPoint point) {
     return TRUE;
 }
 
-LRESULT CDuiPanel::OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return OnMessage(uID, uMsg, wParam, lParam);
-}
-
-LRESULT CDuiPanel::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        CControlBase* child = m_vecControl[i].get();
-        if (child->GetID() == uID) return child->OnMessage(uID, uMsg, wParam, lParam);
-    }
-    return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
+LRESULT CDuiPanel::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return pSender->OnMessage(pSender->GetID(), uMsg, wParam, lParam);
 }
 
 // ---- Dropped tab pages -------------------------------------------------------------------------------

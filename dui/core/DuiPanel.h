@@ -22,7 +22,8 @@ public:
     ~CDuiPanel() override;
 
     // ---- CDuiObject ----
-    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    // A child's event goes to that child's OnMessage.
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The attributes in document order ("pos" at its place), the children, then the "handler".
@@ -35,15 +36,6 @@ public:
     void SetVisible(BOOL bIsVisible) override;
     void SetControlVisible(BOOL bIsVisible) override;
     void SetDisable(BOOL bIsDisable) override;
-    BOOL OnMouseMove(UINT nFlags, CPoint point) override;
-    BOOL OnLButtonDown(UINT nFlags, CPoint point) override;
-    BOOL OnLButtonUp(UINT nFlags, CPoint point) override;
-    BOOL OnLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    BOOL OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    BOOL OnRButtonDown(UINT nFlags, CPoint point) override;
-    BOOL OnRButtonUp(UINT nFlags, CPoint point) override;
-    BOOL OnRButtonDblClk(UINT nFlags, CPoint point) override;
     // Window to content coordinates: adds the scroll offsets while the content scrolls.
     void OnMousePointChange(CPoint& point) override;
     // A panel has no shortcut of its own.
@@ -56,8 +48,6 @@ public:
     // A dragged tab page dropped on the panel: added to its split-tab handler, or the panel's content
     // rebuilt around the page.
     BOOL OnDropPage(const CString& strXml, const CString& strKind) override;
-    // A child's event goes to that child; otherwise the panel's own action and handler chain.
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override;
     void LoadState(const rapidjson::Value& object) override;
 
@@ -103,9 +93,12 @@ protected:
     BOOL LoadRootDiv(DuiXmlDocument& doc, const CString& strName);
     // Places the two scroll bars and sets their visibility and ranges.
     void UpdateScrollBars(bool bPlace);
-    // A scrolling panel repaints after each input event (its content picture is drawn whole); answers
-    // the event's result.
-    BOOL RepaintIfScrolling(BOOL bResult);
+    // A scrolling panel repaints after each input event (its content picture is drawn whole).
+    BOOL AfterInputRouted(BOOL bResult) override;
+    // While it scrolls, a left press anywhere in its content counts as inside it, and its scroll bars
+    // take a press wherever they lie over the content.
+    CRect GetPressArea() const override;
+    CControlBase* ChooseLeftPressChild(CControlBase* hit, CPoint original) override;
 
     BOOL m_bInit = FALSE;
     CString m_strXmlFile;

@@ -244,26 +244,26 @@ CDuiHandler* DuiSystem::FirstDuiHandler() const {
 int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
     CDuiHandler* handler = FirstDuiHandler();
     if (!handler || !pKind) return 0;
-    if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 1, reinterpret_cast<WPARAM>(pKind), 0) ==
+    if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_KIND, reinterpret_cast<WPARAM>(pKind), 0) ==
         0) {
         return 0;
     }
     void* out = nullptr;
     switch (*pKind) {
-        case 0:
+        case DUI_SKIN_KIND_RESOURCE:
             out = pPicture;
             break;
-        case 1:
+        case DUI_SKIN_KIND_COLOR:
             out = pColor;
             break;
-        case 2:
+        case DUI_SKIN_KIND_FILE:
             out = pImage;
             break;
         default:
             return 0;
     }
     if (!out) return 0;
-    return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 2,
+    return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_VALUE,
                                                   static_cast<WPARAM>(*pKind),
                                                   reinterpret_cast<LPARAM>(out)));
 }
@@ -273,18 +273,18 @@ int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString str
     if (!handler) return 0;
     LPARAM value;
     switch (nKind) {
-        case 0:
+        case DUI_SKIN_KIND_RESOURCE:
             value = nPicture;
             break;
-        case 1:
+        case DUI_SKIN_KIND_COLOR:
             value = static_cast<LPARAM>(clr);
             break;
-        case 2:
+        case DUI_SKIN_KIND_FILE:
             value = reinterpret_cast<LPARAM>(&strImage);
             break;
         default:
             return 1;
     }
     return static_cast<int>(
-        handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, 3, static_cast<WPARAM>(nKind), value));
+        handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_SAVE, static_cast<WPARAM>(nKind), value));
 }

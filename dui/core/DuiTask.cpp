@@ -233,7 +233,7 @@ void CDuiActionTask::ExecuteAction() {
     if (m_strAction.Left(12) == u"show-window:") {
         CString name = m_strAction.Mid(12);
         DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (m_uMsg != 2 || name.IsEmpty() || !system) return;
+        if (m_uMsg != DUI_MSG_CLICKED || name.IsEmpty() || !system) return;
         if (CDlgBase* dlg = system->GetDuiDialogByName(name)) {
             dlg->SetForegroundWindow();
             dlg->ShowWindow(SW_SHOWNORMAL);
@@ -245,7 +245,7 @@ void CDuiActionTask::ExecuteAction() {
 }
 
 BOOL RunCommonDuiAction(const CString& strAction, UINT uMsg, CDuiObject* pParent, UINT uLinkMessage) {
-    const bool click = uMsg == 2;
+    const bool click = uMsg == DUI_MSG_CLICKED;
     if (strAction.Left(4) == u"dlg:") {
         CString xml = strAction.Mid(4);
         if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, pParent, CString(), TRUE, 999, nullptr);

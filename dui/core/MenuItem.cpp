@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/DuiSystem.h"
@@ -253,7 +253,7 @@ BOOL CMenuItem::OnControlLButtonDown(UINT, CPoint point) {
         SendParentMessage(DUI_MSG_MENU_CHECK, before, 1);
     } else {
         SetState(DUI_MENUITEM_PRESSED);
-        SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
+        SendParentMessage(DUI_MSG_PRESSED, 0, 0);
     }
     return old != m_nState;
 }
@@ -284,7 +284,7 @@ BOOL CMenuItem::OnControlLButtonUp(UINT, CPoint point) {
     if (old == DUI_MENUITEM_HOVER) return FALSE;
     SetState(DUI_MENUITEM_HOVER);
     // The choice the menu handles.
-    SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+    SendParentMessage(DUI_MSG_CLICKED, 0, 0);
     return TRUE;
 }
 

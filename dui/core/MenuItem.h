@@ -18,9 +18,6 @@ constexpr int DUI_MENUITEM_DISABLED = 3;
 constexpr int DUI_MENUITEM_HOVER_CHECKED = 4;
 constexpr int DUI_MENUITEM_DISABLED_CHECKED = 5;
 
-// Events of a menu item: a check item's press (wParam: its check state before the press, lParam 1).
-constexpr UINT DUI_MSG_MENU_CHECK = 4;
-
 class CMenuItem : public CControlBaseFont {
     DUI_DECLARE_CLASS(u"menuitem", CControlBaseFont)
 

@@ -139,14 +139,9 @@ CString CDuiHandlerTradeLogin::FieldText(const char16_t* name) const {
 
 LRESULT CDuiHandlerTradeLogin::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    // Key messages carry the typed key: from the password edit that is the password, so they are not
-    // traced.
-    if (uMsg != 7 && uMsg != DUI_MSG_KEY_DOWN && uMsg != DUI_MSG_KEY_UP) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
-                            u"CDuiHandlerTradeLogin", uID, strName, uMsg, static_cast<int>(wParam),
-                            static_cast<int>(lParam));
-    }
-    if (strName == u"Login.btn.Login" && uMsg == DUI_MSG_BUTTON_UP) {
+    // Key messages carry the typed key: from the password edit that is the password.
+    TraceDuiMessage(u"CDuiHandlerTradeLogin", uID, strName, uMsg, wParam, lParam, false);
+    if (strName == u"Login.btn.Login" && uMsg == DUI_MSG_CLICKED) {
         StartLogin();
         return 1;
     }
@@ -154,7 +149,7 @@ LRESULT CDuiHandlerTradeLogin::OnDuiMessage(UINT uID, CString strName, UINT uMsg
         StartLogin();
         return 1;
     }
-    if (strName == u"Login.btn.Exit" && uMsg == DUI_MSG_BUTTON_UP) {
+    if (strName == u"Login.btn.Exit" && uMsg == DUI_MSG_CLICKED) {
         HWND window = ModuleState().loginHwnd;
         if (window) ::PostMessage(window, WM_TP_EXIT_CONFIRM, 0, 0);
         return 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dui/core/DuiEvents.h"
 #include "dui/core/DuiHandler.h"
 #include "modules/PluginInterface.h"
 #include "platform/HeadlessDisplay.h"
@@ -134,7 +135,7 @@ TEST_F(PluginModulesTest, TradeModuleSuppliesTheLoginPanelHandler) {
     ASSERT_NE(handler, nullptr);
     handler->OnInit();
     // The login button is the handler's: without an account it logs nothing in.
-    EXPECT_EQ(handler->OnDuiMessage(1, u"Login.btn.Login", 2, 0, 0), 1);
+    EXPECT_EQ(handler->OnDuiMessage(1, u"Login.btn.Login", DUI_MSG_CLICKED, 0, 0), 1);
     EXPECT_EQ(tradeHandler(nullptr, u"duihandlertradelogin"), nullptr);
     EXPECT_EQ(quoteHandler(nullptr, u"DuiHandlerTradeLogin"), nullptr);
 }

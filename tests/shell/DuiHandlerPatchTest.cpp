@@ -232,7 +232,7 @@ TEST_F(PatchTest, TheCloseButtonAnsweredWithCancelResumesTheSameState) {
     ASSERT_EQ(Status(), CDuiHandlerPatch::kStepRunning);
 
     boxes_.answers = {IDCANCEL};
-    EXPECT_EQ(patch_->OnDuiMessage(0, u"Patch.btn.close", 2, 0, 0), 1);
+    EXPECT_EQ(patch_->OnDuiMessage(0, u"Patch.btn.close", DUI_MSG_CLICKED, 0, 0), 1);
     ASSERT_EQ(boxes_.asked.size(), 1u);
     EXPECT_EQ(boxes_.asked[0].text, "確認是否要離開程式");
     EXPECT_EQ(boxes_.asked[0].buttons, 1);  // OK and cancel
@@ -248,7 +248,7 @@ TEST_F(PatchTest, TheCloseButtonAnsweredWithCancelResumesTheSameState) {
     // Answered with OK the dialog ends with 7.
     endCodes_.clear();
     boxes_.answers = {IDOK};
-    patch_->OnDuiMessage(0, u"Patch.btn.close", 2, 0, 0);
+    patch_->OnDuiMessage(0, u"Patch.btn.close", DUI_MSG_CLICKED, 0, 0);
     Pump();
     EXPECT_EQ(endCodes_, std::vector<int>{IDNO});
 }

@@ -363,8 +363,8 @@ TEST_F(QVMainDlgTest, OrderBarAndLayoutPositions) {
     EXPECT_TRUE(bar->GetVisible());
     EXPECT_EQ(button->GetTitle(), CString(u"關閉下單"));
     EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "quote " + Number(WM_QV_ORDER_TO_MODULE)), g_calls.end());
-    // A click (message 2) does nothing; the press (9) closes it again.
-    dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 2, 0, 0);
+    // A click does nothing; the press closes it again.
+    dialog->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", DUI_MSG_CLICKED, 0, 0);
     Pump();
     EXPECT_TRUE(shell::IsOrderBarOpen());
     press();
@@ -392,7 +392,7 @@ TEST_F(QVMainDlgTest, ModeMenuRebuildsTheWindowInTheRequestedLayout) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"QVDlg_Init", "Ordrix_SetDlgWnd"}));
     for (const auto& c : cases) {
         g_calls.clear();
-        EXPECT_EQ(dialog->GetMainHandler()->OnDuiMessage(0, c.item, DUI_MSG_BUTTON_CLICKED, 0, 0), 1);
+        EXPECT_EQ(dialog->GetMainHandler()->OnDuiMessage(0, c.item, DUI_MSG_CLICKED, 0, 0), 1);
         EXPECT_EQ(dialog->m_nRequestedMode, c.mode);
         // A rebuild finishes neither module and tells the quote module the new window.
         Close(dialog);
@@ -444,7 +444,7 @@ TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     Pump();
     EXPECT_TRUE(dialog->GetControl(CString(u"order_bar"))->GetVisible());
     // A split-page menu item clicks its toolbar button: page 7 shows and its button is selected.
-    EXPECT_EQ(handler->OnDuiMessage(0, u"menuitem_split.7", DUI_MSG_BUTTON_CLICKED, 0, 0), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"menuitem_split.7", DUI_MSG_CLICKED, 0, 0), 1);
     auto* seven = dynamic_cast<CDuiButton*>(dialog->GetControl(CString(u"toolbar.split.07")));
     auto* one = dynamic_cast<CDuiButton*>(dialog->GetControl(CString(u"toolbar.split.01")));
     ASSERT_TRUE(seven && one);
@@ -453,15 +453,15 @@ TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     EXPECT_NE(dialog->GetControl(CString(u"view_board_07_1")), nullptr);
     // The background settings: written with msg 3, read back with msg 1 and 2.
     CString picture = u"D:\\背景.png";
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 3, 2, reinterpret_cast<LPARAM>(&picture)), 1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 3, 1, 0x336699), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_FILE, reinterpret_cast<LPARAM>(&picture)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_COLOR, 0x336699), 1);
     int type = -1;
     int color = -1;
     CString file;
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 1, reinterpret_cast<WPARAM>(&type), 0), 1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 2, 1, reinterpret_cast<LPARAM>(&color)), 1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 2, 2, reinterpret_cast<LPARAM>(&file)), 1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", 2, 5, 0), 0);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_KIND, reinterpret_cast<WPARAM>(&type), 0), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_COLOR, reinterpret_cast<LPARAM>(&color)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_FILE, reinterpret_cast<LPARAM>(&file)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, 5, 0), 0);
     EXPECT_EQ(type, 1);
     EXPECT_EQ(color, 0x336699);
     EXPECT_EQ(file, picture);
@@ -476,11 +476,11 @@ TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     auto record = std::make_unique<DuiInterprocessRecord>();
     std::u16string arguments = u"/symbol 2330";
     std::copy(arguments.begin(), arguments.end(), record->text);
-    EXPECT_EQ(handler->OnDuiMessage(100, CString(), 0, 0, reinterpret_cast<LPARAM>(record.get())), 1);
+    EXPECT_EQ(handler->OnDuiMessage(100, CString(), DUI_MSG_NOTICE, 0, reinterpret_cast<LPARAM>(record.get())), 1);
     EXPECT_EQ(boxes, std::vector<std::string>{"執行了Command Line參數:/symbol 2330"});
     dialog->ShowWindow(SW_MINIMIZE);
     record->text[0] = 0;
-    EXPECT_EQ(handler->OnDuiMessage(100, CString(), 0, 0, reinterpret_cast<LPARAM>(record.get())), 1);
+    EXPECT_EQ(handler->OnDuiMessage(100, CString(), DUI_MSG_NOTICE, 0, reinterpret_cast<LPARAM>(record.get())), 1);
     EXPECT_FALSE(dialog->IsIconic());
     EXPECT_TRUE(dialog->IsWindowVisible());
     // A tray double click in the full layout maximises the window.
@@ -550,8 +550,8 @@ TEST_F(QVMainDlgTest, TheMainLoopKeepsThePageAcrossARebuild) {
     EXPECT_TRUE(dynamic_cast<CDuiButton*>(dialog->GetControl(CString(u"toolbar.split.01")))->IsSelected());
     // The user picks page 4 and the single-line layout, which ends the window's loop; the page is kept
     // for the rebuilt window.
-    dialog->GetMainHandler()->OnDuiMessage(0, u"menuitem_split.4", DUI_MSG_BUTTON_CLICKED, 0, 0);
-    dialog->GetMainHandler()->OnDuiMessage(0, u"menuitem_mode.single.line.mode", DUI_MSG_BUTTON_CLICKED, 0, 0);
+    dialog->GetMainHandler()->OnDuiMessage(0, u"menuitem_split.4", DUI_MSG_CLICKED, 0, 0);
+    dialog->GetMainHandler()->OnDuiMessage(0, u"menuitem_mode.single.line.mode", DUI_MSG_CLICKED, 0, 0);
     dialog->RunModalLoop();
     EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd()));
     SaveMainLayout(*dialog);

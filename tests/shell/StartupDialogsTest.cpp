@@ -70,7 +70,7 @@ TEST_F(StartupDialogsTest, ConsentIsRecordedOnlyAfterTheTextWasReadToItsEnd) {
     // Unread: OK stays disabled, and a press that reaches the handler records nothing.
     Advance(CDuiHandlerLicense::kTimerPeriod);
     EXPECT_TRUE(ok->GetDisable());
-    EXPECT_EQ(license->OnDuiMessage(ok->GetID(), u"license.ok", 2, 0, 0), 1);
+    EXPECT_EQ(license->OnDuiMessage(ok->GetID(), u"license.ok", DUI_MSG_CLICKED, 0, 0), 1);
     Pump();
     EXPECT_EQ(Note(u"VerInfo", u"licenseCheck"), "");
     EXPECT_TRUE(endCodes_.empty());
@@ -86,7 +86,7 @@ TEST_F(StartupDialogsTest, ConsentIsRecordedOnlyAfterTheTextWasReadToItsEnd) {
     bar->SetCurPos(bar->m_nMaxRange);
     Advance(CDuiHandlerLicense::kTimerPeriod);
     EXPECT_FALSE(ok->GetDisable());
-    EXPECT_EQ(license->OnDuiMessage(ok->GetID(), u"license.ok", 2, 0, 0), 1);
+    EXPECT_EQ(license->OnDuiMessage(ok->GetID(), u"license.ok", DUI_MSG_CLICKED, 0, 0), 1);
     Pump();
     EXPECT_EQ(Note(u"VerInfo", u"licenseCheck"), "1");
     EXPECT_EQ(Note(u"VerInfo", u"Evidence").rfind("同意風險預告書的時間 2026-01-05-09點00分", 0), 0u) << Note(u"VerInfo", u"Evidence");
@@ -115,14 +115,14 @@ TEST_F(StartupDialogsTest, LeavingAsksFirstAndCancelKeepsTheDialog) {
     SetDisclaimer(u"短的風險預告書。");
     auto* license = Open<CDuiHandlerLicense>(u"dlg_license");
     boxes_.answers = {IDCANCEL, IDOK};
-    EXPECT_EQ(license->OnDuiMessage(0, u"license.exit", 2, 0, 0), 1);
+    EXPECT_EQ(license->OnDuiMessage(0, u"license.exit", DUI_MSG_CLICKED, 0, 0), 1);
     Pump();
     ASSERT_EQ(boxes_.asked.size(), 1u);
     EXPECT_EQ(boxes_.asked[0].text, "確認是否要離開程式");
     EXPECT_EQ(boxes_.asked[0].buttons, 1);
     EXPECT_EQ(boxes_.asked[0].icon, "skin:IDB_ICON_ERROR");
     EXPECT_TRUE(endCodes_.empty());
-    EXPECT_EQ(license->OnDuiMessage(0, u"license.exit", 2, 0, 0), 1);
+    EXPECT_EQ(license->OnDuiMessage(0, u"license.exit", DUI_MSG_CLICKED, 0, 0), 1);
     Pump();
     EXPECT_EQ(endCodes_, std::vector<int>{IDNO});
     EXPECT_EQ(Note(u"VerInfo", u"licenseCheck"), "");
@@ -140,10 +140,10 @@ TEST_F(StartupDialogsTest, EightNotesLeaveSevenLines) {
     auto* notes = Open<CDuiHandlerBillborad>(u"dlg_billborad");
     for (int i = 2; i <= 8; ++i) {
         const CString note = FormatString(u"note %d", i);
-        notes->OnDuiMessage(0, u"AddPatchNode", 0, reinterpret_cast<WPARAM>(&note), 0);
+        notes->OnDuiMessage(0, u"AddPatchNode", DUI_MSG_NOTICE, reinterpret_cast<WPARAM>(&note), 0);
     }
     // A null text adds nothing.
-    notes->OnDuiMessage(0, u"AddPatchNode", 0, 0, 0);
+    notes->OnDuiMessage(0, u"AddPatchNode", DUI_MSG_NOTICE, 0, 0);
     ASSERT_EQ(notes->GetNotes().size(), 7u);
     EXPECT_EQ(notes->GetNotes().front().ToUtf8().substr(20), "note 2");
     EXPECT_EQ(notes->GetNotes().back().ToUtf8().substr(20), "note 8");
@@ -157,9 +157,9 @@ TEST_F(StartupDialogsTest, EightNotesLeaveSevenLines) {
 TEST_F(StartupDialogsTest, TheNotesEndOneSecondAfterTheLastEndOfWork) {
     auto* notes = Open<CDuiHandlerBillborad>(u"dlg_billborad");
     EXPECT_EQ(notes->GetNotes().front().ToUtf8().substr(20), "報價主機連線中.......");
-    EXPECT_EQ(notes->OnDuiMessage(0, u"EndPatchNode", 0, 0, 0), 1);
+    EXPECT_EQ(notes->OnDuiMessage(0, u"EndPatchNode", DUI_MSG_NOTICE, 0, 0), 1);
     Advance(500);
-    EXPECT_EQ(notes->OnDuiMessage(0, u"EndPatchNode", 0, 0, 0), 1);
+    EXPECT_EQ(notes->OnDuiMessage(0, u"EndPatchNode", DUI_MSG_NOTICE, 0, 0), 1);
     EXPECT_EQ(notes->GetNotes().back().ToUtf8().substr(20), "結束");
     // The first timer's tick is not the stored one's.
     Advance(500);

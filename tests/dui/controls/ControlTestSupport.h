@@ -31,8 +31,8 @@ inline void PrintTo(const ChildEvent& e, std::ostream* os) { *os << "{" << e.id 
 class CRecordingParent : public CControlBase {
 public:
     CRecordingParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 400, 300)) {}
-    LRESULT OnChildMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM) override {
-        events.push_back({uID, uMsg, wParam});
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM) override {
+        events.push_back({pSender->GetID(), uMsg, wParam});
         return 0;
     }
     LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {

@@ -89,10 +89,15 @@ TEST(DuiEditFilterTest, AuctionInputTypes) {
 class RecordingHandler : public CDuiHandler {
 public:
     LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        if (uMsg == 7 || uMsg == 8 || uMsg == 21 || uMsg == 22) return 0;  // moves and sizes
-        events.push_back(strName.ToUtf8() + " " + std::to_string(uMsg) + " " + std::to_string(wParam) + " " +
-                         std::to_string(lParam));
+        if (uMsg == DUI_MSG_MOUSE_MOVE || uMsg == DUI_MSG_MOUSE_LEAVE || uMsg == DUI_MSG_SIZE_CHANGED ||
+            uMsg == DUI_MSG_DLG_LBUTTON_DOWN) {
+            return 0;  // moves, sizes and the dialog's press broadcasts
+        }
+        events.push_back(Event(strName.ToUtf8(), uMsg, wParam, lParam));
         return 0;
+    }
+    static std::string Event(const std::string& name, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+        return name + " " + std::to_string(uMsg) + " " + std::to_string(wParam) + " " + std::to_string(lParam);
     }
     std::vector<std::string> Take() { return std::exchange(events, {}); }
     std::vector<std::string> events;
@@ -239,16 +244,17 @@ TEST_F(DuiEditTest, AClickOpensTheNativeEditAndTypingBecomesTheTitle) {
     EXPECT_EQ(acct->GetImageState(), 0);
     EXPECT_EQ(::GetFocus(), native);
     std::vector<std::string> events = handler_->Take();
-    EXPECT_EQ(Count(events, "acct 19 1 0"), 1);
-    EXPECT_EQ(Count(events, "acct 6 2 1"), 1);
-    EXPECT_EQ(Count(events, "acct 6 2 2"), 1);
+    EXPECT_EQ(Count(events, RecordingHandler::Event("acct", DUI_MSG_FOCUS_CHANGE, 1, 0)), 1);
+    EXPECT_EQ(Count(events, RecordingHandler::Event("acct", DUI_MSG_EDIT_PART, 2, 1)), 1);
+    EXPECT_EQ(Count(events, RecordingHandler::Event("acct", DUI_MSG_EDIT_PART, 2, 2)), 1);
 
     Type(u"ab12");
     EXPECT_EQ(acct->GetTitle(), u"ab12");
     events = handler_->Take();
-    EXPECT_EQ(Count(events, "acct 28 0 0"), 4);
-    EXPECT_EQ(Count(events, "acct 13 65 " + std::to_string(0x1E)), 1);  // 'A' with its scan code as the key flags
-    EXPECT_GE(Count(events, "acct 20 65 " + std::to_string(0xC01E)), 1);
+    EXPECT_EQ(Count(events, RecordingHandler::Event("acct", DUI_MSG_EDIT_TEXT_CHANGE, 0, 0)), 4);
+    // 'A' with its scan code as the key flags.
+    EXPECT_EQ(Count(events, RecordingHandler::Event("acct", DUI_MSG_KEY_DOWN, 65, 0x1E)), 1);
+    EXPECT_GE(Count(events, RecordingHandler::Event("acct", DUI_MSG_KEY_UP, 65, 0xC01E)), 1);
     // The limit holds for typing.
     Type(u"cdefgh");
     EXPECT_EQ(acct->GetTitle(), u"ab12cdef");
@@ -257,7 +263,7 @@ TEST_F(DuiEditTest, AClickOpensTheNativeEditAndTypingBecomesTheTitle) {
     ClickAt(300, 35);
     EXPECT_FALSE(::IsWindowVisible(native));
     EXPECT_EQ(acct->GetActiveFlag(), 0);
-    EXPECT_EQ(Count(handler_->Take(), "acct 19 0 0"), 1);
+    EXPECT_EQ(Count(handler_->Take(), RecordingHandler::Event("acct", DUI_MSG_FOCUS_CHANGE, 0, 0)), 1);
     EXPECT_EQ(acct->GetTitle(), u"ab12cdef");
 }
 
@@ -269,7 +275,7 @@ TEST_F(DuiEditTest, PasswordClipboardAndTitleFromTheProgram) {
     handler_->Take();
     Type(u"secret");
     EXPECT_EQ(pwd->GetTitle(), u"secret");
-    EXPECT_EQ(Count(handler_->Take(), "pwd 28 0 0"), 6);
+    EXPECT_EQ(Count(handler_->Take(), RecordingHandler::Event("pwd", DUI_MSG_EDIT_TEXT_CHANGE, 0, 0)), 6);
     hl::SetClipboardText(u"kept");
     Chord(kControl, 'a');
     Chord(kControl, 'c');
@@ -281,7 +287,7 @@ TEST_F(DuiEditTest, PasswordClipboardAndTitleFromTheProgram) {
     pwd->SetTitle(u"abc");
     EXPECT_EQ(Shown(pwd).text, u"abc");
     EXPECT_EQ(Shown(pwd).caret, 3);
-    EXPECT_EQ(Count(handler_->Take(), "pwd 28 0 0"), 1);
+    EXPECT_EQ(Count(handler_->Take(), RecordingHandler::Event("pwd", DUI_MSG_EDIT_TEXT_CHANGE, 0, 0)), 1);
 }
 
 TEST_F(DuiEditTest, FloatFilterTypingAndTheGuardedDecimalPoint) {
@@ -379,7 +385,7 @@ TEST_F(DuiEditTest, AReadOnlyEditNeverMakesANativeEditButReportsClicks) {
     ClickAt(100, 235);
     EXPECT_FALSE(ro->GetEditWnd());
     std::vector<std::string> events = handler_->Take();
-    EXPECT_EQ(Count(events, "ro 6 2 1"), 1);
+    EXPECT_EQ(Count(events, RecordingHandler::Event("ro", DUI_MSG_EDIT_PART, 2, 1)), 1);
     ro->SetDisable(TRUE);
     EXPECT_EQ(ro->GetImageState(), 3);
     ro->ShowEditWnd();

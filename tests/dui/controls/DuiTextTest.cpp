@@ -218,12 +218,12 @@ TEST_F(DuiTextTest, ScrollingShowsTheBandTheBarSelects) {
     EXPECT_EQ(text->SetAttribute(u"img-scroll", u"", TRUE), E_FAIL);
 }
 
-TEST_F(DuiTextTest, MessageFiveFromTheBarRepaintsAndGoesOn) {
+TEST_F(DuiTextTest, TheBarsPositionRepaintsAndGoesOn) {
     CDuiText* text = MakeText(CRect(0, 0, 100, 40));
     Canvas canvas(100, 40, kWhite);
     canvas.Draw(*text);
     ASSERT_TRUE(text->IsMemDCCurrent());
-    text->OnChildMessage(1, 5, 10, 0);
+    text->OnChildMessage(text->GetControl(DUI_ID_SCROLL_VERTICAL), DUI_MSG_SCROLL_POSITION, 10, 0);
     EXPECT_FALSE(text->IsMemDCCurrent());
 }
 

@@ -252,8 +252,8 @@ TEST_F(ControlBaseTest, RefreshPositionFollowsTheParentThenTellsTheHandler) {
     parent.SetPosStr(u"0,0,-0,-0");
     child->RefreshPosition();
     EXPECT_EQ(child->GetRect(), CRect(10, 10, 90, 90));
-    // Message 21 with the new size reaches the nearest handler, the parent's.
-    EXPECT_EQ(log, (std::vector<std::string>{"h 2 child 21 80"}));
+    // The new size reaches the nearest handler, the parent's.
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("h", 2, "child", DUI_MSG_SIZE_CHANGED, 80)}));
 }
 
 // ---- Children, lookups and drawing ---------------------------------------------------------------------
@@ -388,8 +388,8 @@ TEST_F(ControlBaseTest, ShortcutClicksThroughTheParent) {
     class Parent : public CControlBase {
     public:
         Parent() : CControlBase(nullptr, nullptr, 1, CRect()) {}
-        LRESULT OnChildMessage(UINT id, UINT msg, WPARAM, LPARAM) override {
-            seen.push_back({id, msg});
+        LRESULT OnChildMessage(CControlBase* sender, UINT msg, WPARAM, LPARAM) override {
+            seen.push_back({sender->GetID(), msg});
             return 0;
         }
         std::vector<std::pair<UINT, UINT>> seen;
@@ -420,12 +420,14 @@ TEST_F(HandlerChainTest, ControlThenNearestAncestorThenEveryHandler) {
     middle->AddControl(leaf);
     root.AddControl(middle);
 
-    leaf->CallDuiHandler(7, 1, 0);
+    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 1, 0);
     root.SetDuiHandler(&ancestor);
-    leaf->CallDuiHandler(7, 2, 0);
+    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 2, 0);
     leaf->SetDuiHandler(&own);
-    leaf->CallDuiHandler(7, 3, 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"all 3 leaf 7 1", "up 3 leaf 7 2", "own 3 leaf 7 3"}));
+    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 3, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("all", 3, "leaf", DUI_MSG_MOUSE_MOVE, 1),
+                                             RecordingHandler::Line("up", 3, "leaf", DUI_MSG_MOUSE_MOVE, 2),
+                                             RecordingHandler::Line("own", 3, "leaf", DUI_MSG_MOUSE_MOVE, 3)}));
     EXPECT_EQ(own.GetDuiObject(), leaf);
 }
 
@@ -438,8 +440,8 @@ TEST_F(HandlerChainTest, TheWalkGoesThroughADialogToItsParentObject) {
     ASSERT_NE(dialog, nullptr);
     auto* control = new CControlBase(nullptr, dialog, 60, CRect());
     dialog->AddBodyControl(control);
-    control->CallDuiHandler(9, 0, 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"opener 60  9 0"}));
+    control->CallDuiHandler(DUI_MSG_LBUTTON_DOWN, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("opener", 60, "", DUI_MSG_LBUTTON_DOWN, 0)}));
     EXPECT_EQ(control->GetParentDialog(), dialog);
     EXPECT_EQ(DuiSystem::GetControl(dialog, 60u), control);
 }

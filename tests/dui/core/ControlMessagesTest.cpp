@@ -20,6 +20,8 @@ protected:
         ProbeLog().clear();
     }
 
+    // A message as ControlMessages() lists it.
+    static std::string Message(UINT msg, WPARAM wParam) { return std::to_string(msg) + " " + std::to_string(wParam); }
     // The messages the handler saw from the probe control, as "msg wParam".
     std::vector<std::string> ControlMessages() {
         std::vector<std::string> messages;
@@ -47,7 +49,8 @@ TEST_F(ControlMessagesTest, MouseMoveSendsSevenInsideAndEightOnceOnLeaving) {
     std::vector<std::string> messages = ControlMessages();
     std::vector<std::string> numbers;
     for (const std::string& m : messages) numbers.push_back(m.substr(0, m.find(' ')));
-    EXPECT_EQ(numbers, (std::vector<std::string>{"7", "7", "8", "7"}));
+    const std::string inside = std::to_string(DUI_MSG_MOUSE_MOVE), left = std::to_string(DUI_MSG_MOUSE_LEAVE);
+    EXPECT_EQ(numbers, (std::vector<std::string>{inside, inside, left, inside}));
 }
 
 TEST_F(ControlMessagesTest, KeySwitchesDecideTheResult) {
@@ -57,7 +60,7 @@ TEST_F(ControlMessagesTest, KeySwitchesDecideTheResult) {
     // Key down with the switch counts as taken even when nothing consumed it; key up does not.
     EXPECT_TRUE(control_->OnKeyDown('Q', 1, 0x11));
     EXPECT_FALSE(control_->OnKeyUp('Q', 1, 0));
-    EXPECT_EQ(ControlMessages(), (std::vector<std::string>{"13 81", "20 81"}));
+    EXPECT_EQ(ControlMessages(), (std::vector<std::string>{Message(DUI_MSG_KEY_DOWN, 81), Message(DUI_MSG_KEY_UP, 81)}));
     EXPECT_FALSE(control_->EnableDuiMessage(u"mousewheel"));
 }
 
@@ -104,17 +107,17 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
         bool modal;
     };
     const Case cases[] = {
-        {"ctl", "dlg:dlg_child", 1, {}, {}, 0, false, false},
-        {"ctl", "dlg:dlg_child", 2, {}, {"dlg end 1", "dlg hidden"}, 1, true, true},
-        {"ctl", "win:dlg_child", 2, {}, {}, 1, true, false},
-        {"ctl", "win:dlg_child -nop", 2, {}, {}, 1, false, false},
-        {"ctl", "link:https://example.test/a", 1, {}, {}, 0, false, false},
-        {"ctl", "close-window:other", 1, {}, {}, 0, false, false},
-        {"ctl", "close-window:other", 2, {}, {"dlg end 2", "dlg hidden"}, 0, false, false},
-        {"ctl", "unknown:thing", 2, {"2 0"}, {}, 0, false, false},
-        {"ctl", "", 7, {"7 0"}, {}, 0, false, false},
-        {"button.ok", "", 1, {}, {}, 0, false, false},
-        {"button.ok", "", 2, {}, {"dlg end 1", "dlg hidden"}, 0, false, false},
+        {"ctl", "dlg:dlg_child", DUI_MSG_PRESSED, {}, {}, 0, false, false},
+        {"ctl", "dlg:dlg_child", DUI_MSG_CLICKED, {}, {"dlg end 1", "dlg hidden"}, 1, true, true},
+        {"ctl", "win:dlg_child", DUI_MSG_CLICKED, {}, {}, 1, true, false},
+        {"ctl", "win:dlg_child -nop", DUI_MSG_CLICKED, {}, {}, 1, false, false},
+        {"ctl", "link:https://example.test/a", DUI_MSG_PRESSED, {}, {}, 0, false, false},
+        {"ctl", "close-window:other", DUI_MSG_PRESSED, {}, {}, 0, false, false},
+        {"ctl", "close-window:other", DUI_MSG_CLICKED, {}, {"dlg end 2", "dlg hidden"}, 0, false, false},
+        {"ctl", "unknown:thing", DUI_MSG_CLICKED, {Message(DUI_MSG_CLICKED, 0)}, {}, 0, false, false},
+        {"ctl", "", DUI_MSG_MOUSE_MOVE, {Message(DUI_MSG_MOUSE_MOVE, 0)}, {}, 0, false, false},
+        {"button.ok", "", DUI_MSG_PRESSED, {}, {}, 0, false, false},
+        {"button.ok", "", DUI_MSG_CLICKED, {}, {"dlg end 1", "dlg hidden"}, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.message));
@@ -151,12 +154,12 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
 
     // Links open on a click and on a release; programs start on a click, with their parameters.
     control_->SetAttribute(u"action", u"link:https://example.test/a", TRUE);
-    control_->OnMessage(control_->GetID(), 2, 0, 0);
-    control_->OnMessage(control_->GetID(), 10, 0, 0);
+    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
+    control_->OnMessage(control_->GetID(), DUI_MSG_LBUTTON_UP, 0, 0);
     EXPECT_EQ(links, (std::vector<std::string>{"https://example.test/a", "https://example.test/a"}));
     control_->SetAttribute(u"action", u"run:Tool.exe|-a b&", TRUE);
-    control_->OnMessage(control_->GetID(), 1, 0, 0);
-    control_->OnMessage(control_->GetID(), 2, 0, 0);
+    control_->OnMessage(control_->GetID(), DUI_MSG_PRESSED, 0, 0);
+    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0].substr(programs[0].find('|')), "|-a b&");
 }
@@ -170,7 +173,7 @@ TEST_F(ControlMessagesTest, TaskControlsSendTheirEventsThroughTheQueueWithoutAdd
     Pump();
     // The point's address would be stale by the time the task runs: it travels as 0.
     std::vector<std::string> messages = ControlMessages();
-    EXPECT_EQ(messages, std::vector<std::string>{"9 0"});
+    EXPECT_EQ(messages, std::vector<std::string>{Message(DUI_MSG_LBUTTON_DOWN, 0)});
 }
 
 // ---- Font control base -------------------------------------------------------------------------------

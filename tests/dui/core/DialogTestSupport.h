@@ -196,6 +196,17 @@ public:
         return CDlgBase::WindowProc(message, wParam, lParam);
     }
 
+    // Deletes a body control, as a handler that rebuilds the dialog's content does; false when it is
+    // not one.
+    bool DeleteBodyControl(CControlBase* control) {
+        for (auto it = m_vecControl.begin(); it != m_vecControl.end(); ++it) {
+            if (it->get() != control) continue;
+            m_vecControl.erase(it);
+            return true;
+        }
+        return false;
+    }
+
     int endOnInit = 0;
     int* destroyed = nullptr;
     std::function<void(CProbeDialog*)> onInit;
@@ -292,6 +303,20 @@ protected:
         }
         ProbeLog().clear();
         return events;
+    }
+    // The pointer over a client point of the dialog; the buttons (1 left, 3 right) down and up.
+    void MoveTo(CDlgBase* dialog, int x, int y) {
+        POINT p = Screen(dialog, x, y);
+        platform::headless::MovePointer(p.x, p.y);
+        Pump();
+    }
+    void Press(int button = 1) {
+        platform::headless::PressButton(button);
+        Pump();
+    }
+    void Release(int button = 1) {
+        platform::headless::ReleaseButton(button);
+        Pump();
     }
     // Screen point of a client point of the dialog.
     static POINT Screen(CDlgBase* dialog, int x, int y) {

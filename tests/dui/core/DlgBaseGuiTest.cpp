@@ -63,11 +63,11 @@ public:
         dc.FillSolidRect(&m_rc, RGB((kButton >> 16) & 0xFF, (kButton >> 8) & 0xFF, kButton & 0xFF));
     }
     BOOL OnControlLButtonDown(UINT, CPoint) override {
-        SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
+        SendParentMessage(DUI_MSG_PRESSED, 0, 0);
         return TRUE;
     }
     BOOL OnControlLButtonUp(UINT, CPoint point) override {
-        if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+        if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
         return TRUE;
     }
 };
@@ -75,7 +75,7 @@ public:
 class ClickHandler : public CDuiHandler {
 public:
     LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM, LPARAM) override {
-        if (strName == u"gui.button" && uMsg == DUI_MSG_BUTTON_UP) {
+        if (strName == u"gui.button" && uMsg == DUI_MSG_CLICKED) {
             ++clicks;
             if (auto* dialog = dynamic_cast<CDlgBase*>(GetDuiObject())) dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
         }

@@ -39,19 +39,9 @@ public:
         ProbeLog().clear();
         return dialog;
     }
-    void MoveTo(CDlgBase* dialog, int x, int y) {
-        POINT p = Screen(dialog, x, y);
-        hd::MovePointer(p.x, p.y);
-        Pump();
-    }
-    void Press(int button = 1) {
-        hd::PressButton(button);
-        Pump();
-    }
-    void Release(int button = 1) {
-        hd::ReleaseButton(button);
-        Pump();
-    }
+    using DialogTest::MoveTo;
+    using DialogTest::Press;
+    using DialogTest::Release;
     // A wheel message as the window core would deliver it, for deltas the display would not.
     void SendWheel(CDlgBase* dialog, int delta) {
         POINT p;
@@ -217,9 +207,11 @@ TEST_F(DialogInputTest, AShortcutActsAsAClick) {
     Pump();
     std::vector<std::string> clicks;
     for (const std::string& line : log) {
-        if (line.find(" under ") != std::string::npos) clicks.push_back(line.substr(line.find(" under ")));
+        if (line.find(" under ") != std::string::npos) clicks.push_back(line);
     }
-    EXPECT_EQ(clicks, (std::vector<std::string>{" under 1 0", " under 2 0"}));
+    UINT id = Probe(dialog, u"under")->GetID();
+    EXPECT_EQ(clicks, (std::vector<std::string>{RecordingHandler::Line("h", id, "under", DUI_MSG_PRESSED, 0),
+                                                RecordingHandler::Line("h", id, "under", DUI_MSG_CLICKED, 0)}));
 }
 
 TEST_F(DialogInputTest, TabMovesTheFocusThroughTheTabStops) {
@@ -357,6 +349,6 @@ TEST_F(DialogInputTest, TooltipsAndPressBroadcasts) {
     Release();
     Press(3);
     Release(3);
-    std::string id = std::to_string(dialog->GetID());
-    EXPECT_EQ(log, (std::vector<std::string>{"h " + id + "  22 0", "h " + id + "  25 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("h", dialog->GetID(), "", DUI_MSG_DLG_LBUTTON_DOWN, 0),
+                                             RecordingHandler::Line("h", dialog->GetID(), "", DUI_MSG_DLG_RBUTTON_UP, 0)}));
 }

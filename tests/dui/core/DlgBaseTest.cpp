@@ -14,17 +14,17 @@ class SkinChoiceHandler : public CDuiHandler {
 public:
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         if (uID != 905 || strName != u"skin.wnd") return 0;
-        if (uMsg == 1) {
+        if (uMsg == DUI_MSG_SKIN_GET_KIND) {
             if (kind < 0) return 0;
             *reinterpret_cast<int*>(wParam) = kind;
             return 1;
         }
-        if (uMsg == 2) {
+        if (uMsg == DUI_MSG_SKIN_GET_VALUE) {
             if (kind == DUI_SKIN_KIND_COLOR) *reinterpret_cast<COLORREF*>(lParam) = color;
             if (kind == DUI_SKIN_KIND_FILE) *reinterpret_cast<CString*>(lParam) = file;
             return 1;
         }
-        if (uMsg == 3) {
+        if (uMsg == DUI_MSG_SKIN_SAVE) {
             saved.push_back(static_cast<int>(wParam));
             if (wParam == DUI_SKIN_KIND_FILE) file = *reinterpret_cast<CString*>(lParam);
             if (wParam == DUI_SKIN_KIND_COLOR) color = static_cast<COLORREF>(lParam);
@@ -76,7 +76,9 @@ TEST_F(DialogTest, InitialisationRunsItsStepsInOrderWithTheQueuedValues) {
                                                "dlg initialised"};
     // The skin background asks the handler for the saved skin (wParam is the address of the answer).
     std::vector<std::string> log = ProbeLog();
-    auto asked = std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("handler 905 skin.wnd 1 ", 0) == 0; });
+    auto asked = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("handler 905 skin.wnd " + std::to_string(DUI_MSG_SKIN_GET_KIND) + " ", 0) == 0;
+    });
     ASSERT_NE(asked, log.end());
     EXPECT_EQ(*(asked - 1), "dlg skin");
     log.erase(asked);
@@ -145,6 +147,24 @@ TEST_F(DialogTest, AWindowLargerThanTheWorkAreaIsShrunkBeforeItIsShown) {
     EXPECT_EQ(info.ptMaxSize.y, 560);
     EXPECT_EQ(info.ptMinTrackSize.x, 800);
     EXPECT_EQ(info.ptMinTrackSize.y, 560);
+}
+
+TEST_F(DialogTest, ASmallWorkAreaLimitsTheWindowWhileItLastsAndTheDialogKeepsItsSize) {
+    platform::headless::SetMonitors({{RECT{0, 0, 800, 600}, RECT{0, 0, 800, 560}}});
+    AddDialog("dlg_big", Dlg("width=\"1000\" height=\"700\""));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_big");
+    platform::headless::SetMonitors({{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}});
+    Pump();
+    MINMAXINFO info{};
+    dialog->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 1000);
+    EXPECT_EQ(info.ptMinTrackSize.y, 700);
+    // A window made smaller than the dialog grows back to its size.
+    dialog->SetWindowPos(HWND(nullptr), 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+    CRect rc;
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Size(), CSize(1000, 700));
 }
 
 TEST_F(DialogTest, MaxWidthLimitsTracking) {
@@ -298,7 +318,7 @@ TEST_F(DialogTest, TheCloseButtonAndWmCloseCancel) {
                               "<probe name=\"button.close\" action=\"hide-window\" pos=\"80,0,100,20\"/>"));
     ReloadSkin();
     CProbeDialog* dialog = Open("dlg_close");
-    Probe(dialog, u"button.close")->SendParentMessage(DUI_MSG_BUTTON_DOWN, 0, 0);
+    Probe(dialog, u"button.close")->SendParentMessage(DUI_MSG_PRESSED, 0, 0);
     Pump();
     EXPECT_TRUE(dialog->endCodes.empty());
     int destroyed = probes_.destroyed;
@@ -307,7 +327,7 @@ TEST_F(DialogTest, TheCloseButtonAndWmCloseCancel) {
     EXPECT_EQ(probes_.destroyed, destroyed + 1);
 
     CProbeDialog* hiding = Open("dlg_hide");
-    Probe(hiding, u"button.close")->SendParentMessage(DUI_MSG_BUTTON_UP, 0, 0);
+    Probe(hiding, u"button.close")->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
     Pump();
     EXPECT_FALSE(::IsWindowVisible(hiding->GetSafeHwnd()));
     EXPECT_TRUE(hiding->endCodes.empty());
@@ -590,18 +610,19 @@ TEST_F(DialogTest, TasksTimersAndTheTrayRunThroughTheFirstDialog) {
     log.clear();
 
     // A task without an action reaches every handler on the UI thread.
-    DuiSystem::AddDuiActionTask(42, 2, 0, 0, u"task.name", CString(), nullptr);
+    DuiSystem::AddDuiActionTask(42, DUI_MSG_CLICKED, 0, 0, u"task.name", CString(), nullptr);
     ASSERT_TRUE(DrainWorker());
     // The runtime's named timers tick on the first dialog.
     UINT timer = DuiSystem::AddDuiTimer(100, u"poll", 1);
     ASSERT_NE(timer, 0u);
     clock_.AdvanceMs(100);
     Pump();
-    // The tray icon: a left press is the task "tray.icon" 800 with message 2.
+    // The tray icon: a left press is the task "tray.icon" 800 with a click.
     first->SendMessage(DUI_WM_TRAY, 1, WM_LBUTTONDOWN);
     ASSERT_TRUE(DrainWorker());
-    EXPECT_EQ(log, (std::vector<std::string>{"h 42 task.name 2 0", "h timer " + std::to_string(timer) + " poll",
-                                             "h 800 tray.icon 2 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("h", 42, "task.name", DUI_MSG_CLICKED, 0),
+                                             "h timer " + std::to_string(timer) + " poll",
+                                             RecordingHandler::Line("h", 800, "tray.icon", DUI_MSG_CLICKED, 0)}));
 
     // A double click without "trayDbClickMsg" brings a hidden dialog back.
     first->ShowWindow(SW_HIDE);

@@ -185,7 +185,7 @@ class ModalInClickHandler : public CDuiHandler {
 public:
     explicit ModalInClickHandler(std::function<void()> whileInside) : m_whileInside(std::move(whileInside)) {}
     LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM, LPARAM) override {
-        if (strName == u"go" && uMsg == DUI_MSG_BUTTON_UP) m_whileInside();
+        if (strName == u"go" && uMsg == DUI_MSG_CLICKED) m_whileInside();
         return 0;
     }
 

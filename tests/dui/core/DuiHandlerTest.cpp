@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "dui/core/DuiEvents.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/DuiTimer.h"
@@ -33,7 +34,7 @@ private:
 
 TEST(DuiHandlerTest, DefaultsAnswerNeutrally) {
     CDuiHandler handler;
-    EXPECT_EQ(handler.OnDuiMessage(910, u"button.ok", 2, 0, 0), 0);
+    EXPECT_EQ(handler.OnDuiMessage(910, u"button.ok", DUI_MSG_CLICKED, 0, 0), 0);
     EXPECT_TRUE(handler.CanCloseOK());
     RECT r = handler.Hook26(0);
     EXPECT_EQ(r.left, -1);

@@ -26,7 +26,7 @@ constexpr uint32_t kSkin = 0x3366AA;  // the dialog's skin picture
 class ChoiceHandler : public CDuiHandler {
 public:
     LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM, LPARAM) override {
-        if (strName.Left(5) == u"menu." && uMsg == DUI_MSG_BUTTON_UP) choices.push_back(strName.ToUtf8());
+        if (strName.Left(5) == u"menu." && uMsg == DUI_MSG_CLICKED) choices.push_back(strName.ToUtf8());
         return 0;
     }
     std::vector<std::string> choices;

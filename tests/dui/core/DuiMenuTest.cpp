@@ -63,6 +63,10 @@ protected:
         ClickAt(point.x, point.y);
     }
     // The DUI messages of the menu's items the handler saw: "name msg wParam".
+    // A choice as Choices() lists it.
+    static std::string Choice(const char* name, UINT msg, WPARAM wParam) {
+        return std::string(name) + " " + std::to_string(msg) + " " + std::to_string(wParam);
+    }
     std::vector<std::string> Choices() {
         std::vector<std::string> choices;
         for (const std::string& line : handled_) {
@@ -147,9 +151,9 @@ TEST_F(DuiMenuTest, WhatAClickReportsAndWhetherTheMenuStays) {
         bool stays;
     };
     const Case cases[] = {
-        {"check", {"check 4 0"}, true},
-        {"plain", {"plain 2 0"}, false},
-        {"sub", {"sub 2 0"}, true},
+        {"check", {Choice("check", DUI_MSG_MENU_CHECK, 0)}, true},
+        {"plain", {Choice("plain", DUI_MSG_CLICKED, 0)}, false},
+        {"sub", {Choice("sub", DUI_MSG_CLICKED, 0)}, true},
     };
     for (const Case& c : cases) {
         CDuiMenu* menu = OpenMenu(
@@ -187,11 +191,11 @@ TEST_F(DuiMenuTest, CheckAndRadioItems) {
     ClickItem(menu, Item(menu, u"r2"));
     EXPECT_TRUE(Item(menu, u"r2")->GetCheck());
     EXPECT_FALSE(Item(menu, u"r1")->GetCheck());
-    EXPECT_EQ(Choices(), (std::vector<std::string>{"r2 4 0"}));
+    EXPECT_EQ(Choices(), (std::vector<std::string>{Choice("r2", DUI_MSG_MENU_CHECK, 0)}));
     ClickItem(menu, Item(menu, u"r2"));
     EXPECT_TRUE(Item(menu, u"r2")->GetCheck()) << "a radio item stays checked";
     EXPECT_EQ(Item(menu, u"r2")->GetState(), DUI_MENUITEM_HOVER_CHECKED);
-    EXPECT_EQ(Choices(), (std::vector<std::string>{"r2 4 1"}));
+    EXPECT_EQ(Choices(), (std::vector<std::string>{Choice("r2", DUI_MSG_MENU_CHECK, 1)}));
 
     // A press on a plain item released outside it reports nothing.
     CMenuItem* plain = Item(menu, u"plain");
@@ -238,9 +242,10 @@ TEST_F(DuiMenuTest, AChoiceInASubMenuClosesTheCascadeAndPressesNothingOfTheOwner
     ClickItem(subMenu, Item(subMenu, u"inner"));
     // The one press the user made is announced once (a second one would be a click sent to the owner).
     int presses = 0;
-    for (const std::string& line : handled_) presses += line.find(" 22 ") != std::string::npos ? 1 : 0;
+    const std::string press = " " + std::to_string(DUI_MSG_DLG_LBUTTON_DOWN) + " ";
+    for (const std::string& line : handled_) presses += line.find(press) != std::string::npos ? 1 : 0;
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(Choices(), (std::vector<std::string>{"inner 2 0"}));
+    EXPECT_EQ(Choices(), (std::vector<std::string>{Choice("inner", DUI_MSG_CLICKED, 0)}));
     EXPECT_FALSE(::IsWindow(subWindow));
     EXPECT_FALSE(::IsWindow(menuWindow));
     EXPECT_EQ(owner()->received,

@@ -103,6 +103,33 @@ TEST_F(DuiPanelTest, OneWheelRowMovesTheContentBy24) {
     EXPECT_EQ(div->GetVScrollOffset(), 0);
 }
 
+TEST_F(DuiPanelTest, ChildrenAreDrawnAgainWhenTheContentMovesAcrossOrDown) {
+    COwnerDialog* dialog = OpenPanelDialog(
+        "<div name=\"panel\" pos=\"0,0,300,200\" scroll=\"1\" virtual-width=\"600\" virtual-height=\"500\">"
+        "<probe name=\"child\" pos=\"0,0,200,300\"/></div>");
+    CDuiPanel* div = Panel(dialog);
+    auto* child = dynamic_cast<CProbeControl*>(div->GetControl(CString(u"child")));
+    ASSERT_NE(child, nullptr);
+    dialog->RedrawWindow();
+    Pump();
+    struct Step {
+        const char* name;
+        std::function<void()> scroll;
+    };
+    const Step steps[] = {
+        {"across", [&] { div->GetHScrollBar()->SetCurPos(100); }},
+        {"down", [&] { div->GetVScrollBar()->SetCurPos(100); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        int renders = child->renders;
+        step.scroll();
+        dialog->RedrawWindow();
+        Pump();
+        EXPECT_EQ(child->renders, renders + 1);
+    }
+}
+
 TEST_F(DuiPanelTest, TheHandlerIsBoundAfterTheChildrenExist) {
     COwnerDialog* dialog = OpenPanelDialog(
         "<div name=\"panel\" handler=\"outer\" pos=\"0,0,300,200\"><probe name=\"a\"/>"

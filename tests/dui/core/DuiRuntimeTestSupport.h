@@ -85,10 +85,13 @@ public:
         if (destroyed) ++*destroyed;
     }
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        m_log->push_back(m_label + " " + std::to_string(uID) + " " + strName.ToUtf8() + " " +
-                         std::to_string(uMsg) + " " + std::to_string(wParam));
+        m_log->push_back(Line(m_label, uID, strName.ToUtf8(), uMsg, wParam));
         if (onMessage) onMessage(uID, strName, uMsg, wParam, lParam);
         return result;
+    }
+    // One line of the log: "label id name msg wParam".
+    static std::string Line(const std::string& label, UINT uID, const std::string& name, UINT uMsg, WPARAM wParam) {
+        return label + " " + std::to_string(uID) + " " + name + " " + std::to_string(uMsg) + " " + std::to_string(wParam);
     }
     void OnInit() override { m_log->push_back(m_label + " init"); }
     using CDuiHandler::OnTimer;

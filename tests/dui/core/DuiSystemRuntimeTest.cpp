@@ -266,11 +266,12 @@ TEST_F(DuiSystemRuntimeTest, BroadcastReachesHandlersAddedDuringIt) {
     std::vector<std::string> log;
     auto* first = new RecordingHandler(&log, "a");
     first->onMessage = [&](UINT, CString, UINT msg, WPARAM, LPARAM) {
-        if (msg == 5) system_->AddDuiHandler(new RecordingHandler(&log, "late"));
+        if (msg == DUI_MSG_SCROLL_POSITION) system_->AddDuiHandler(new RecordingHandler(&log, "late"));
     };
     system_->AddDuiHandler(first);
-    EXPECT_EQ(system_->CallDuiHandler(3, u"x", 5, 1, 0), 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"a 3 x 5 1", "late 3 x 5 1"}));
+    EXPECT_EQ(system_->CallDuiHandler(3, u"x", DUI_MSG_SCROLL_POSITION, 1, 0), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("a", 3, "x", DUI_MSG_SCROLL_POSITION, 1),
+                                             RecordingHandler::Line("late", 3, "x", DUI_MSG_SCROLL_POSITION, 1)}));
 }
 
 TEST_F(DuiSystemRuntimeTest, BroadcastSurvivesHandlersRemovedDuringIt) {
@@ -289,12 +290,13 @@ TEST_F(DuiSystemRuntimeTest, BroadcastSurvivesHandlersRemovedDuringIt) {
     system_->AddDuiHandler(a);
     system_->AddDuiHandler(b);
     system_->AddDuiHandler(c);
-    system_->CallDuiHandler(1, u"n", 2, 0, 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"a 1 n 2 0", "c 1 n 2 0"}));
+    system_->CallDuiHandler(1, u"n", DUI_MSG_CLICKED, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("a", 1, "n", DUI_MSG_CLICKED, 0),
+                                             RecordingHandler::Line("c", 1, "n", DUI_MSG_CLICKED, 0)}));
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(system_->GetDuiHandlerCount(), 1);
-    system_->CallDuiHandler(1, u"n", 3, 0, 0);
-    EXPECT_EQ(log.back(), "c 1 n 3 0");
+    system_->CallDuiHandler(1, u"n", DUI_MSG_LBUTTON_DBLCLK, 0, 0);
+    EXPECT_EQ(log.back(), RecordingHandler::Line("c", 1, "n", DUI_MSG_LBUTTON_DBLCLK, 0));
 }
 
 TEST_F(DuiSystemRuntimeTest, ClearingDuringABroadcastDeletesAfterIt) {
@@ -306,8 +308,8 @@ TEST_F(DuiSystemRuntimeTest, ClearingDuringABroadcastDeletesAfterIt) {
     a->onMessage = [&](UINT, CString, UINT, WPARAM, LPARAM) { system_->ClearDialogsAndHandlers(); };
     system_->AddDuiHandler(a);
     system_->AddDuiHandler(b);
-    system_->CallDuiHandler(1, u"n", 2, 0, 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"a 1 n 2 0"}));
+    system_->CallDuiHandler(1, u"n", DUI_MSG_CLICKED, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("a", 1, "n", DUI_MSG_CLICKED, 0)}));
     EXPECT_EQ(destroyed, 2);
 }
 
@@ -533,19 +535,21 @@ TEST_F(DuiSystemRuntimeTest, SkinChoiceGoesThroughTheFirstHandler) {
     std::vector<std::string> log;
     auto* handler = new RecordingHandler(&log);
     handler->onMessage = [](UINT, CString, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == 1) *reinterpret_cast<int*>(wParam) = 1;
-        if (msg == 2 && wParam == 1) *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
+        if (msg == DUI_MSG_SKIN_GET_KIND) *reinterpret_cast<int*>(wParam) = DUI_SKIN_KIND_COLOR;
+        if (msg == DUI_MSG_SKIN_GET_VALUE && wParam == DUI_SKIN_KIND_COLOR) *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
     };
     handler->result = 1;
     system_->AddDuiHandler(handler);
     EXPECT_EQ(system_->GetSkinChoice(&kind, &picture, &colour, &image), 1);
-    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(kind, DUI_SKIN_KIND_COLOR);
     EXPECT_EQ(colour, RGB(1, 2, 3));
-    EXPECT_EQ(system_->SaveSkinChoice(1, 0, RGB(4, 5, 6), CString()), 1);
+    EXPECT_EQ(system_->SaveSkinChoice(DUI_SKIN_KIND_COLOR, 0, RGB(4, 5, 6), CString()), 1);
     EXPECT_EQ(system_->SaveSkinChoice(9, 0, 0, CString()), 1);  // unknown kind: no message
     EXPECT_EQ(log,
-              (std::vector<std::string>{"h 905 skin.wnd 1 " + std::to_string(reinterpret_cast<WPARAM>(&kind)),
-                                        "h 905 skin.wnd 2 1", "h 905 skin.wnd 3 1"}));
+              (std::vector<std::string>{
+                  RecordingHandler::Line("h", 905, "skin.wnd", DUI_MSG_SKIN_GET_KIND, reinterpret_cast<WPARAM>(&kind)),
+                  RecordingHandler::Line("h", 905, "skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_COLOR),
+                  RecordingHandler::Line("h", 905, "skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_COLOR)}));
 }
 
 }  // namespace

@@ -114,12 +114,13 @@ protected:
 TEST_F(DuiTaskRuntimeTest, ActionTasksRunOnTheUiThreadThroughTheFirstDialog) {
     std::vector<std::string> log;
     CTestDialog* dialog = DialogWithControl(&log);
-    DuiSystem::AddDuiActionTask(70, 9, 4, 0, u"ctl", CString(), dialog);
+    DuiSystem::AddDuiActionTask(70, DUI_MSG_LBUTTON_DOWN, 4, 0, u"ctl", CString(), dialog);
     // Queued from another thread too.
-    std::thread producer([dialog] { DuiSystem::AddDuiActionTask(70, 10, 5, 0, u"ctl", CString(), dialog); });
+    std::thread producer([dialog] { DuiSystem::AddDuiActionTask(70, DUI_MSG_LBUTTON_UP, 5, 0, u"ctl", CString(), dialog); });
     producer.join();
     ASSERT_TRUE(DrainWorker());
-    EXPECT_EQ(log, (std::vector<std::string>{"ctl 70 ctl 9 4", "ctl 70 ctl 10 5"}));
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("ctl", 70, "ctl", DUI_MSG_LBUTTON_DOWN, 4),
+                                             RecordingHandler::Line("ctl", 70, "ctl", DUI_MSG_LBUTTON_UP, 5)}));
     EXPECT_TRUE(ranOnUiThread);
 }
 
@@ -127,11 +128,13 @@ TEST_F(DuiTaskRuntimeTest, AnEventWithoutAControlGoesToEveryHandler) {
     std::vector<std::string> log;
     CTestDialog* dialog = DialogWithControl(&log);
     system_->AddDuiHandler(new RecordingHandler(&log, "all"));
-    DuiSystem::AddDuiActionTask(800, 2, 0, 0, u"tray.icon", CString(), dialog);  // no control 800
-    DuiSystem::AddDuiActionTask(70, 2, 0, 0, u"ctl", CString(), nullptr);        // no source
+    DuiSystem::AddDuiActionTask(800, DUI_MSG_CLICKED, 0, 0, u"tray.icon", CString(), dialog);  // no control 800
+    DuiSystem::AddDuiActionTask(70, DUI_MSG_CLICKED, 0, 0, u"ctl", CString(), nullptr);        // no source
     ASSERT_TRUE(DrainWorker());
-    EXPECT_EQ(log, (std::vector<std::string>{"ctl 800 tray.icon 2 0", "all 800 tray.icon 2 0",
-                                             "ctl 70 ctl 2 0", "all 70 ctl 2 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("ctl", 800, "tray.icon", DUI_MSG_CLICKED, 0),
+                                             RecordingHandler::Line("all", 800, "tray.icon", DUI_MSG_CLICKED, 0),
+                                             RecordingHandler::Line("ctl", 70, "ctl", DUI_MSG_CLICKED, 0),
+                                             RecordingHandler::Line("all", 70, "ctl", DUI_MSG_CLICKED, 0)}));
 }
 
 TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
@@ -140,7 +143,7 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
     CTestDialog* other = static_cast<CTestDialog*>(
         DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1));
     system_->AddDuiHandler(new RecordingHandler(&log, "all"));
-    DuiSystem::AddDuiActionTask(70, 2, 0, 0, u"ctl", CString(), other);
+    DuiSystem::AddDuiActionTask(70, DUI_MSG_CLICKED, 0, 0, u"ctl", CString(), other);
     system_->RemoveDuiDialog(other);
     ASSERT_TRUE(DrainWorker());
     // The gone source is skipped: the event is broadcast. (The dialogs' own broadcasts, as the
@@ -149,14 +152,15 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
     for (const std::string& line : log) {
         if (line.find(" 70 ") != std::string::npos) events.push_back(line);
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"ctl 70 ctl 2 0", "all 70 ctl 2 0"}));
+    EXPECT_EQ(events, (std::vector<std::string>{RecordingHandler::Line("ctl", 70, "ctl", DUI_MSG_CLICKED, 0),
+                                                RecordingHandler::Line("all", 70, "ctl", DUI_MSG_CLICKED, 0)}));
     (void)dialog;
 }
 
 TEST_F(DuiTaskRuntimeTest, WithoutADialogTheTaskIsDroppedUnrun) {
     std::vector<std::string> log;
     system_->AddDuiHandler(new RecordingHandler(&log, "all"));
-    DuiSystem::AddDuiActionTask(1, 2, 0, 0, u"x", CString(), nullptr);
+    DuiSystem::AddDuiActionTask(1, DUI_MSG_CLICKED, 0, 0, u"x", CString(), nullptr);
     ASSERT_TRUE(DrainWorker());
     EXPECT_TRUE(log.empty());
 }
@@ -286,7 +290,7 @@ TEST_F(ActionTaskTest, LinkRunCloseAndShow) {
 }
 
 TEST_F(ActionTaskTest, ActionsArriveThroughTheWorker) {
-    DuiSystem::AddDuiActionTask(70, 2, 0, 0, u"ctl", u"run:worker.exe&", source_);
+    DuiSystem::AddDuiActionTask(70, DUI_MSG_CLICKED, 0, 0, u"ctl", u"run:worker.exe&", source_);
     ASSERT_TRUE(DrainWorker());
     EXPECT_EQ(runs, std::vector<std::string>{"worker.exe |  | wait"});
 }

@@ -1,4 +1,4 @@
-#include "dui/controls/ControlSupport.h"
+#include "dui/core/ControlSupport.h"
 
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"

@@ -1,0 +1,82 @@
+// The DUI messages: the numbered events a control reports to its container and to its handler chain
+// (CDuiHandler::OnDuiMessage receives them as `uMsg`, with the control's id and name), and the ones a
+// dialog broadcasts to every handler. Each is defined here once, by what it means; the numbers are
+// the ones the skins, the plug-in modules and their handlers use, so they never change.
+//
+// Events that carry an address (of a point, a pair or a file name) point at the sender's own data:
+// it is valid only during the synchronous call (a control that sends through the task queue passes
+// 0 instead).
+#pragma once
+
+#include "platform/Types.h"
+
+// ---- A control's events (SendParentMessage, then the action, the standard buttons or the handler) ----
+
+// A button went down (also a matched shortcut, just before DUI_MSG_CLICKED). (0, 0)
+constexpr UINT DUI_MSG_PRESSED = 1;
+// A button was released over itself, a shortcut matched, a menu entry was chosen. (0, 0)
+constexpr UINT DUI_MSG_CLICKED = 2;
+// "mouseldblclk": a left double click inside a control that has double clicks. (flags, &point)
+constexpr UINT DUI_MSG_LBUTTON_DBLCLK = 3;
+// A check entry of a menu was pressed. (its check state before the press, 1)
+constexpr UINT DUI_MSG_MENU_CHECK = 4;
+// A scroll bar's position changed. (position, 0)
+constexpr UINT DUI_MSG_SCROLL_POSITION = 5;
+// A part of an edit was pressed or released: wParam 1 the small image, 2 the text area; lParam 1
+// down, 2 up.
+constexpr UINT DUI_MSG_EDIT_PART = 6;
+// "mousemove": the pointer moved inside the control. (flags, &point)
+constexpr UINT DUI_MSG_MOUSE_MOVE = 7;
+// "mousemove": the first move outside after being inside. (flags, &point)
+constexpr UINT DUI_MSG_MOUSE_LEAVE = 8;
+// "mouseldown" / "mouselup": the left button went down inside, came up anywhere. (flags, &point)
+constexpr UINT DUI_MSG_LBUTTON_DOWN = 9;
+constexpr UINT DUI_MSG_LBUTTON_UP = 10;
+// "mouserdown" / "mouserup": the same for the right button. (flags, &point)
+constexpr UINT DUI_MSG_RBUTTON_DOWN = 11;
+constexpr UINT DUI_MSG_RBUTTON_UP = 12;
+// "keydown": a key went down. (virtual-key code, modifier code)
+constexpr UINT DUI_MSG_KEY_DOWN = 13;
+// "mouserdblclk": a right double click inside a control that has double clicks. (flags, &point)
+constexpr UINT DUI_MSG_RBUTTON_DBLCLK = 15;
+// "dropfile": a file from the desktop was dropped on the control. (&point, &file name)
+constexpr UINT DUI_MSG_FILE_DROPPED = 18;
+// "focuschange": the control gained or lost the dialog's focus. (new state, 0)
+constexpr UINT DUI_MSG_FOCUS_CHANGE = 19;
+// "keyup": a key came up. (virtual-key code, modifier code)
+constexpr UINT DUI_MSG_KEY_UP = 20;
+// The control was placed again; straight to the handler chain. (width, height)
+constexpr UINT DUI_MSG_SIZE_CHANGED = 21;
+// "controldrag": a "drag" control moved one step. (&(dx, dy), &point)
+constexpr UINT DUI_MSG_CONTROL_MOVED = 23;
+// The pointer left an edit's small image. (1, 2)
+constexpr UINT DUI_MSG_SMALL_IMAGE_LEAVE = 26;
+// An edit's text changed. (0, 0)
+constexpr UINT DUI_MSG_EDIT_TEXT_CHANGE = 28;
+
+// ---- What a dialog broadcasts to every handler (with the dialog's id and name) ----
+
+// A left press in the dialog; also its deactivation with the pointer outside it. (0, 0)
+constexpr UINT DUI_MSG_DLG_LBUTTON_DOWN = 22;
+// The dialog was deactivated with the pointer outside its window. (0, 0)
+constexpr UINT DUI_MSG_DLG_LEAVE_WINDOW = 24;
+// A right release in the dialog. (0, 0)
+constexpr UINT DUI_MSG_DLG_RBUTTON_UP = 25;
+
+// ---- Requests and notices that reach handlers by name ----
+
+// A notice known by its name alone (the name argument: "tp.login.first", "AddPatchNode", ...), sent to
+// every handler or to one; wParam and lParam are the notice's own.
+constexpr UINT DUI_MSG_NOTICE = 0;
+// The saved skin choice, asked of the first handler as control 905 "skin.wnd": the kind (into the int
+// at wParam), the value of a kind (wParam the kind, lParam where the value goes), and saving it (wParam
+// the kind, lParam the value).
+constexpr UINT DUI_MSG_SKIN_GET_KIND = 1;
+constexpr UINT DUI_MSG_SKIN_GET_VALUE = 2;
+constexpr UINT DUI_MSG_SKIN_SAVE = 3;
+
+// Whether an event's wParam or lParam is an address of the sender's data.
+constexpr bool DuiMessageCarriesAddresses(UINT message) {
+    return message == DUI_MSG_LBUTTON_DBLCLK || (message >= DUI_MSG_MOUSE_MOVE && message <= DUI_MSG_RBUTTON_UP) ||
+           message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED;
+}
