@@ -77,16 +77,13 @@ CString CDuiHandlerCrashFeedback::TextOf(CControlBase* control) const {
 
 LRESULT CDuiHandlerCrashFeedback::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (uMsg != 7) {
-        DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
-                            u"CDuiHandlerCrashFeedback", uID, strName, uMsg, static_cast<long long>(wParam),
-                            static_cast<long long>(lParam));
-    }
-    if (strName == kSend && uMsg == DUI_MSG_BUTTON_DOWN) {
+    // The feedback's keys would carry the user's typing.
+    TraceDuiMessage(u"CDuiHandlerCrashFeedback", uID, strName, uMsg, wParam, lParam, false);
+    if (strName == kSend && uMsg == DUI_MSG_PRESSED) {
         SendFeedback();
         return 1;
     }
-    if (strName == kCancel && uMsg == DUI_MSG_BUTTON_DOWN) {
+    if (strName == kCancel && uMsg == DUI_MSG_PRESSED) {
         if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
         return 1;
     }
