@@ -192,6 +192,12 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
                                                      .value_or(MissingZrnAnswer(header.api, header.version)))
                                  : std::string(kProofRefused);
         if (!AccountLoginHolds(channel, header.api, plain, state->fixtures)) answer = RefusedAccountAnswer();
+        if (channel == ZrnChannel::kLogin) {
+            if (std::optional<std::string> own =
+                    state->otpCodes.Answer(header.api, plain, state->fixtures.LoginAccounts(), state->log)) {
+                answer = *own;
+            }
+        }
         std::string frame = AnswerFrame(header.requestId, state->replyFlag.load(), answer, sessionKey);
         if (misbehaviour == Misbehaviour::kLateByOne) {
             heldFrame = std::move(frame);

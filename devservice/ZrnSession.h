@@ -11,6 +11,7 @@
 
 #include "devservice/DevService.h"
 #include "devservice/Fixtures.h"
+#include "devservice/OtpCodes.h"
 #include "devservice/Transport.h"
 
 namespace devservice {
@@ -34,6 +35,8 @@ struct ZrnServiceState {
     Transport::LogFunction log;
     std::atomic<Misbehaviour> misbehaviour;
     std::atomic<uint8_t> replyFlag;
+    // The demo member's SMS codes (OtpCodes.h).
+    OtpCodes otpCodes;
 
 private:
     mutable std::mutex mutex_;

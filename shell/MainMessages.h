@@ -93,7 +93,7 @@ constexpr UINT WM_QV_ORDER_BAR_SHOW = WM_USER + 236;        // 1260
 constexpr UINT WM_QV_LAYOUT_WITHOUT_ORDER = WM_USER + 247;  // 1271
 constexpr UINT WM_QV_LAYOUT_WITH_ORDER = WM_USER + 248;     // 1272
 constexpr UINT WM_QV_NOTICE_BOX = WM_USER + 250;            // 1274: wParam dialog or 0, lParam LPCWSTR text
-constexpr UINT WM_QV_JUMP_POINT_LIST = WM_USER + 306;       // 1330: wParam heap CString
+constexpr UINT WM_QV_JUMP_POINT_LIST = WM_USER + 306;       // 1330: wParam heap CString symbol, lParam CDuiHandler*
 constexpr UINT WM_QV_SYMBOL_TITLE = WM_USER + 510;          // 1534: wParam LPCWSTR text
 constexpr UINT WM_QV_SET_SYMBOL_CONTROL = WM_USER + 511;    // 1535: wParam CControlBase*
 constexpr UINT WM_QV_SET_SYMBOL_TITLE_CONTROL = WM_USER + 512;  // 1536: wParam CControlBase*
@@ -102,8 +102,8 @@ constexpr UINT WM_QV_FUZZY_SEARCH_MODE_1 = WM_USER + 515;   // 1539: wParam the 
 constexpr UINT WM_QV_STOCK_PROFILE = WM_USER + 516;         // 1540
 constexpr UINT WM_QV_FUZZY_SEARCH_MODE_3 = WM_USER + 517;   // 1541: the same in mode 3
 constexpr UINT WM_QV_FUTURES_DETAIL = WM_USER + 518;        // 1542: wParam owner, lParam symbol
-constexpr UINT WM_QV_PRICE_STEP_UP = WM_USER + 519;         // 1543
-constexpr UINT WM_QV_PRICE_STEP_DOWN = WM_USER + 520;       // 1544
+constexpr UINT WM_QV_PRICE_STEP_UP = WM_USER + 519;         // 1543: wParam price control, lParam symbol
+constexpr UINT WM_QV_PRICE_STEP_DOWN = WM_USER + 520;       // 1544: wParam price control, lParam symbol
 constexpr UINT WM_QV_TRADE_QUERY = WM_USER + 525;           // 1549: lParam 0 stock, 1 futures, 2 sub-accounts
 
 // One trading account as the main window hands it on (1280, 1281): the market type ("S" or "F"),

@@ -23,7 +23,10 @@
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
 #include "shell/QVApp.h"
+#include "shell/MemberCenter.h"
+#include "shell/PriceTicks.h"
 #include "shell/QVMainHandler.h"
+#include "shell/QuoteDetail.h"
 #include "shell/ServiceWorkers.h"
 #include "shell/SoftwareClock.h"
 #include "shell/SystemInfo.h"
@@ -485,11 +488,11 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_QV_NOTICE_BOX:
             CDlgBase::DuiMessageBox(reinterpret_cast<CDlgBase*>(w), reinterpret_cast<LPCWSTR>(lParam), u"訊息通知", 0);
             return 1;
-        case WM_QV_JUMP_POINT_LIST:
-            // The quote detail window that takes the list is not part of the program yet: the text is
-            // only freed.
-            FreeMainWindowPayload(message, wParam, lParam);
+        case WM_QV_JUMP_POINT_LIST: {
+            std::unique_ptr<CString> symbol = Take<CString>(w);
+            if (symbol) SendJumpPointList(*symbol, reinterpret_cast<CDuiHandler*>(lParam));
             return 1;
+        }
         case WM_QV_SYMBOL_TITLE:
             if (CControlBaseFont* title = AsFont(g_symbolTitleControl.Get())) {
                 title->SetTitleAndRedraw(CString(reinterpret_cast<LPCWSTR>(w)));
@@ -517,10 +520,12 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return 1;
         case WM_QV_PRICE_STEP_UP:
-        case WM_QV_PRICE_STEP_DOWN:
-            // Stepping the order price belongs to the quote detail window, which is not part of the
-            // program yet.
+        case WM_QV_PRICE_STEP_DOWN: {
+            const auto* symbol = reinterpret_cast<LPCWSTR>(lParam);
+            StepOrderPrice(symbol ? CString(symbol) : CString(), reinterpret_cast<CControlBase*>(w),
+                           message == WM_QV_PRICE_STEP_UP ? 1 : 0);
             return 1;
+        }
         case WM_QV_TRADE_QUERY: OpenTradeQuery(lParam); return 1;
         default: return 0;
     }
@@ -535,11 +540,16 @@ void CQVMainDlg::BroadcastMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CQVMainDlg::ShowMemberCenter() {
-    // The member centre window is not part of the program yet.
+    if (RunMemberCenter() != IDOK) return;
+    // A new membership holds everywhere only after a restart.
+    ::PostMessage(AppMainWindow(), WM_QV_SET_RESTART, 0, 0);
+    ::PostMessage(AppMainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void CQVMainDlg::ShowQuoteDetail(const CString&, LPARAM) {
-    // The quote detail window is not part of the program yet.
+void CQVMainDlg::ShowQuoteDetail(const CString& strMarket, LPARAM symbol) {
+    const auto* text = reinterpret_cast<LPCWSTR>(symbol);
+    shell::RunQuoteDetail(reinterpret_cast<CControlBase*>(m_quoteDetailOwner), strMarket,
+                          text ? CString(text) : CString());
 }
 
 // ---- Rows with more to do ----------------------------------------------------------------------------

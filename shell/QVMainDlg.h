@@ -50,10 +50,10 @@ public:
     LRESULT HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Posts the message to every hosted plug-in view (null entries skipped).
     void BroadcastMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // The member centre. Its window is not part of the program yet: nothing opens.
+    // Runs the member centre; when it ends with 1 the program restarts.
     void ShowMemberCenter();
-    // The quote detail of a symbol ("S" stocks, "F" futures). Its window is not part of the program
-    // yet: nothing opens.
+    // The quote detail of a symbol (lParam a wide string; "F" the futures and options layout, any other
+    // market the stocks') beside the control of the last 1537 or 1542.
     void ShowQuoteDetail(const CString& strMarket, LPARAM symbol);
     // Shows the order bar for the request (which goes on to the modules with 1233) or hides it.
     void ToggleOrderBar(BOOL bShow, QVOrderRequest* pRequest);

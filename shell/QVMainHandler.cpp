@@ -124,6 +124,11 @@ LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARA
     }
     SplitMenuItem item;
     if (uMsg == DUI_MSG_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
+    // The main menu's member centre item: the main window opens the centre as a module's request does.
+    if (strName == u"menuitem_member" && uMsg == DUI_MSG_CLICKED) {
+        if (m_pMainDlg) m_pMainDlg->PostMessage(WM_QV_MEMBER_CENTER, 0, 0);
+        return 1;
+    }
     if (strName == u"Reconnect.TCPZRNGetAATree") {
         if (lParam != 0) m_pPendingReload.reset(reinterpret_cast<ReloadCallback*>(lParam));
         StartTreeReload();

@@ -1,6 +1,7 @@
-// The quote module's exports. This module keeps what the shell hands it, supplies its views, and
-// answers every other request with "not mine" (a null handler, 0 for an unhandled message), so the
-// shell's own defaults apply.
+// The quote module's exports. This module keeps what the shell hands it, supplies its views, reports
+// the saved membership in the service record (the member centre reads it), and answers every other
+// request with "not mine" (a null handler, 0 for an unhandled message), so the shell's own defaults
+// apply.
 #include "modules/quote/QuoteModule.h"
 
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include "foundation/Log.h"
 #include "modules/quote/QuoteView.h"
 #include "platform/Module.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Time.h"
+#include "service/ZRN.h"
 #include "platform/Wnd.h"
 
 QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
@@ -22,6 +26,18 @@ namespace qvquote {
 QuoteModuleState& ModuleState() {
     static QuoteModuleState state;
     return state;
+}
+
+// The membership of this installation, as the member centre saved it at its last change: [LOGIN]
+// "LOGIN_WAY" of "USER\SET\VNLLogin.ini", 0 a password member, 1 an SMS member; anything else (no
+// saved login, or the device's verification removed) is an installation that is not verified (2).
+void PublishSavedMemberState() {
+    WCHAR way[16] = {};
+    GetPrivateProfileString(u"LOGIN", u"LOGIN_WAY", u"", way, 16,
+                            platform::GetProgramFolder() + u"\\USER\\SET\\VNLLogin.ini");
+    const CString text(way);
+    const int state = text == u"0" ? 0 : text == u"1" ? 1 : 2;
+    ZRN::WriteServiceRecords([state](const ZRN::ServiceRecords& records) { records.info.member_login_way = state; });
 }
 
 }  // namespace qvquote
@@ -51,6 +67,7 @@ void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId) {
 // the crash reporter's road can be taken end to end.
 void QVDlg_Init(CWnd* mainWnd) {
     ModuleState().mainWnd = mainWnd;
+    qvquote::PublishSavedMemberState();
     const char* restart = std::getenv("QV_TEST_REQUEST_RESTART");
     if (restart && std::strcmp(restart, "1") == 0) ModuleState().restartPending = true;
     if (restart) unsetenv("QV_TEST_REQUEST_RESTART");

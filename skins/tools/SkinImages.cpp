@@ -254,6 +254,47 @@ void Mark(cairo_t* cr, int size) {
     cairo_fill(cr);
 }
 
+// ---- Member login pictures (22 x 22): the password edit's eye and the SMS code request --------
+
+constexpr int kLoginIcon = 22;
+
+// An eye: open shows the pupil, closed is the lower lid with lashes.
+void Eye(cairo_t* cr, bool open) {
+    SetColour(cr, Hex(0x5F6B7A));
+    cairo_set_line_width(cr, 1.8);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (open) {
+        cairo_move_to(cr, 2, 11);
+        cairo_curve_to(cr, 6, 4, 16, 4, 20, 11);
+        cairo_curve_to(cr, 16, 18, 6, 18, 2, 11);
+        cairo_stroke(cr);
+        cairo_arc(cr, 11, 11, 3.2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_move_to(cr, 2, 9);
+    cairo_curve_to(cr, 6, 15, 16, 15, 20, 9);
+    cairo_stroke(cr);
+    for (double x : {5.0, 11.0, 17.0}) {
+        cairo_move_to(cr, x, 13.5);
+        cairo_line_to(cr, x + (x - 11) * 0.25, 17);
+    }
+    cairo_stroke(cr);
+}
+
+// An envelope with a send arrow: coloured while a code may be asked for, grey while it may not.
+void SmsCode(cairo_t* cr, bool enabled) {
+    SetColour(cr, enabled ? Hex(0x2D7FF9) : Hex(0xB8C0CC));
+    RoundedRect(cr, 1, 4, 20, 14, 2);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1.6);
+    cairo_move_to(cr, 3, 6.5);
+    cairo_line_to(cr, 11, 12);
+    cairo_line_to(cr, 19, 6.5);
+    cairo_stroke(cr);
+}
+
 struct Picture {
     int width;
     int height;
@@ -283,6 +324,10 @@ const std::map<std::string, Picture>& Pictures() {
         {"skin_pic_0", {320, 240, [](cairo_t* cr) { SkinPicture(cr, 320, 240); }}},
         {"app_icon", {32, 32, [](cairo_t* cr) { Mark(cr, 32); }}},
         {"logo", {48, 48, [](cairo_t* cr) { Mark(cr, 48); }}},
+        {"login_eye_close", {kLoginIcon, kLoginIcon, [](cairo_t* cr) { Eye(cr, false); }}},
+        {"login_eye_open", {kLoginIcon, kLoginIcon, [](cairo_t* cr) { Eye(cr, true); }}},
+        {"login_sms_code", {kLoginIcon, kLoginIcon, [](cairo_t* cr) { SmsCode(cr, true); }}},
+        {"login_sms_code_wait", {kLoginIcon, kLoginIcon, [](cairo_t* cr) { SmsCode(cr, false); }}},
     };
     return pictures;
 }

@@ -24,6 +24,11 @@
 #include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
 #include "shell/QVMainHandler.h"
+#include "shell/MemberCenter.h"
+#include "shell/PriceTicks.h"
+#include "shell/QuoteDetail.h"
+#include "platform/Tasks.h"
+#include "service/JumpPoint.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -149,6 +154,38 @@ protected:
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     }
     void RecordBroadcasts() { DuiSystem::Instance()->AddDuiHandler(new BroadcastRecorder); }
+
+    // What a quote detail opened by 1537 or 1542 showed before the test closed it.
+    struct DetailSeen {
+        bool opened = false;
+        CRect window;
+        CString symbol;
+        CString xmlContent;
+        CString stockTitle;
+    };
+    // Sends the request; the detail runs modally, so a task of the UI thread looks at it from inside
+    // its loop and ends it.
+    DetailSeen OpenQuoteDetail(CQVMainDlg* dialog, UINT message, CControlBase* owner, const char16_t* symbol) {
+        DetailSeen seen;
+        platform::PostUiTask(nullptr, [&seen] {
+            DuiSystem* system = DuiSystem::Instance();
+            for (int i = 0; i < system->GetDuiDialogCount(); ++i) {
+                CDlgBase* detail = system->GetDuiDialog(i);
+                auto* handler = detail ? dynamic_cast<CDialogPrice*>(detail->GetDuiHandler()) : nullptr;
+                if (!handler) continue;
+                seen.opened = true;
+                detail->GetWindowRect(&seen.window);
+                seen.symbol = handler->GetSymbol();
+                seen.xmlContent = detail->GetXmlContent();
+                if (auto* title = dynamic_cast<CControlBaseFont*>(detail->GetControl(CString(u"view_adstkref_stkID")))) {
+                    seen.stockTitle = title->GetTitle();
+                }
+                detail->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+            }
+        });
+        dialog->SendMessage(message, reinterpret_cast<WPARAM>(owner), reinterpret_cast<LPARAM>(symbol));
+        return seen;
+    }
 
     RecordingModuleApp app_;
 };
@@ -328,8 +365,10 @@ TEST_F(QVMainDlgTest, AccountsAndSecondTableRows) {
     g_calls.clear();
     EXPECT_EQ(dialog->SendMessage(WM_QV_TRADE_QUERY, 0, 3), 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"quote 1549", "trade 1549"}));
-    dialog->SendMessage(WM_QV_STOCK_DETAIL, 77, 0);
-    EXPECT_EQ(dialog->GetQuoteDetailOwner(), 77u);
+    CControlBase* owner = dialog->GetControl(CString(u"status.text"));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_TRUE(OpenQuoteDetail(dialog, WM_QV_STOCK_DETAIL, owner, u"2330").opened);
+    EXPECT_EQ(dialog->GetQuoteDetailOwner(), reinterpret_cast<uintptr_t>(owner));
     // 1332 reads the software clock; 1356 without a held callback does nothing.
     int64_t clockValue = -1;
     dialog->SendMessage(WM_QV_READ_CLOCK, reinterpret_cast<WPARAM>(&clockValue), 0);
@@ -537,6 +576,140 @@ TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
     Close(dialog);
     // The registered controls went with the window.
     EXPECT_EQ(shell::QuoteSymbolControl(), nullptr);
+}
+
+// Records the tick table a screen's handler is handed (1330).
+class JumpPointRecorder : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString strName, UINT, WPARAM, LPARAM lParam) override {
+        names.push_back(strName.ToUtf8());
+        if (lParam) ranges = *reinterpret_cast<const std::vector<JumpPointRule>*>(lParam);
+        return 0;
+    }
+    std::vector<std::string> names;
+    std::vector<JumpPointRule> ranges;
+};
+
+TEST_F(QVMainDlgTest, QuoteDetailPriceStepsTickTableAndMemberCentreRows) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    const int screenWidth = ::GetSystemMetrics(SM_CXFULLSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYFULLSCREEN);
+    dialog->SetWindowPos(HWND(nullptr), 40, 40, 1100, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
+    auto screenRect = [&](const char16_t* name) {
+        CRect rc = dialog->GetControl(CString(name))->GetRect();
+        dialog->ClientToScreen(&rc);
+        return rc;
+    };
+
+    // 1537 and 1542: the detail opens beside the asking control, below it in the upper half of the
+    // screen and above it in the lower half, left-aligned in the left half and right-aligned in the
+    // right half; the futures layout is narrower.
+    ASSERT_GT(screenWidth, 1100 + 80);
+    ASSERT_GT(screenHeight, 2 * 420);
+    struct Case {
+        UINT message;
+        const char16_t* owner;
+        int x;  // where the main window stands
+        int y;
+        int width;
+        bool below;
+        bool leftAligned;
+    } cases[] = {
+        {WM_QV_STOCK_DETAIL, u"toolbar.split.01", 40, 40, 800, true, true},
+        {WM_QV_FUTURES_DETAIL, u"toolbar.split.01", 40, 40, 404, true, true},
+        {WM_QV_FUTURES_DETAIL, u"statusbar_btn_order", screenWidth - 1100 - 20, -300, 404, true, false},
+        {WM_QV_STOCK_DETAIL, u"status.text", 40, screenHeight - 660, 800, false, true},
+        {WM_QV_STOCK_DETAIL, u"statusbar_btn_order", screenWidth - 1100 - 20, screenHeight - 660, 800, false, false},
+    };
+    for (const Case& c : cases) {
+        dialog->SetWindowPos(HWND(nullptr), c.x, c.y, 1100, 640, SWP_NOZORDER);
+        CControlBase* owner = dialog->GetControl(CString(c.owner));
+        ASSERT_NE(owner, nullptr);
+        const CRect rcOwner = screenRect(c.owner);
+        const bool upper = rcOwner.top < screenHeight / 2;
+        const DetailSeen seen = OpenQuoteDetail(dialog, c.message, owner, u"2330");
+        ASSERT_TRUE(seen.opened) << CString(c.owner).ToUtf8();
+        EXPECT_EQ(seen.window.Width(), c.width);
+        EXPECT_EQ(seen.window.Height(), 420);
+        EXPECT_EQ(upper, c.below) << CString(c.owner).ToUtf8() << " at " << rcOwner.top << " of " << screenHeight;
+        if (upper) {
+            EXPECT_EQ(seen.window.top, rcOwner.bottom) << CString(c.owner).ToUtf8();
+        } else {
+            EXPECT_EQ(seen.window.bottom, rcOwner.top) << CString(c.owner).ToUtf8();
+        }
+        if (c.leftAligned) {
+            EXPECT_EQ(seen.window.left, rcOwner.left) << CString(c.owner).ToUtf8();
+        } else {
+            EXPECT_EQ(seen.window.right, rcOwner.right) << CString(c.owner).ToUtf8();
+        }
+        EXPECT_EQ(seen.symbol, CString(u"2330"));
+        EXPECT_EQ(seen.xmlContent, CString(u"2330"));
+        EXPECT_EQ(seen.stockTitle, CString(u"2330"));
+    }
+    // Closed, the detail and its handler are gone.
+    for (int i = 0; i < DuiSystem::Instance()->GetDuiDialogCount(); ++i) {
+        EXPECT_EQ(dynamic_cast<CDialogPrice*>(DuiSystem::Instance()->GetDuiDialog(i)->GetDuiHandler()), nullptr);
+    }
+
+    // 1543 and 1544 step the price control by the symbol's table; 1330 hands a screen its table.
+    shell::SetMarketTypeSourceForTesting([](const CString& symbol) {
+        return symbol == u"2330" ? CString(u"0100") : symbol == u"TXF" ? CString(u"0300") : CString();
+    });
+    {
+        std::unique_lock lock(service::JumpPointTablesMutex());
+        service::JumpPointTablesUnlocked().StockJumpPoints = {{u"01", {{0, 10, 100}, {10, 50, 500}}}};
+        service::JumpPointTablesUnlocked().FutureJumpPoints = {{u"TX", {{0, 999999, 10000}}}};
+    }
+    auto* price = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"status.text")));
+    ASSERT_NE(price, nullptr);
+    struct Step {
+        const char16_t* symbol;
+        const char16_t* before;
+        UINT message;
+        const char* after;
+    } steps[] = {
+        {u"2330", u"10", WM_QV_PRICE_STEP_UP, "10.05"},
+        {u"2330", u"10", WM_QV_PRICE_STEP_DOWN, "9.99"},
+        {u"2330", u"10.03", WM_QV_PRICE_STEP_DOWN, "10.00"},
+        {u"TXF", u"17000", WM_QV_PRICE_STEP_UP, "17001"},
+        {u"9999", u"abc", WM_QV_PRICE_STEP_UP, "0.01"},
+    };
+    for (const Step& st : steps) {
+        price->SetTitle(st.before);
+        EXPECT_EQ(dialog->SendMessage(st.message, reinterpret_cast<WPARAM>(price), reinterpret_cast<LPARAM>(st.symbol)), 1);
+        EXPECT_EQ(price->GetTitle().ToUtf8(), st.after) << CString(st.symbol).ToUtf8() << " " << CString(st.before).ToUtf8();
+    }
+    JumpPointRecorder screen;
+    dialog->SendMessage(WM_QV_JUMP_POINT_LIST, reinterpret_cast<WPARAM>(new CString(u"2330")),
+                        reinterpret_cast<LPARAM>(&screen));
+    EXPECT_EQ(screen.names, std::vector<std::string>{"send.Jump.Point.List"});
+    ASSERT_EQ(screen.ranges.size(), 2u);
+    EXPECT_EQ(screen.ranges[1].tick, 500);
+    // A symbol without a table hands nothing; the text is freed all the same.
+    dialog->SendMessage(WM_QV_JUMP_POINT_LIST, reinterpret_cast<WPARAM>(new CString(u"9999")),
+                        reinterpret_cast<LPARAM>(&screen));
+    EXPECT_EQ(screen.names.size(), 1u);
+    shell::SetMarketTypeSourceForTesting(nullptr);
+    service::ResetJumpPointTablesForTesting();
+
+    // 1285: the member centre; closed without a change the program goes on, ended with 1 it restarts.
+    for (const int end : {IDCANCEL, IDOK}) {
+        bool opened = false;
+        platform::PostUiTask(nullptr, [&opened, end] {
+            DuiSystem* system = DuiSystem::Instance();
+            for (int i = 0; i < system->GetDuiDialogCount(); ++i) {
+                CDlgBase* centre = system->GetDuiDialog(i);
+                if (!centre || !dynamic_cast<DuiHandlerMemberCenter*>(centre->GetDuiHandler())) continue;
+                opened = true;
+                centre->PostMessage(DUI_WM_END_DIALOG, end, 0);
+            }
+        });
+        dialog->SendMessage(WM_QV_MEMBER_CENTER, 0, 0);
+        EXPECT_TRUE(opened);
+        Pump();
+        EXPECT_EQ(app_.GetRestart() != FALSE, end == IDOK);
+    }
+    Close(dialog);
 }
 
 TEST_F(QVMainDlgTest, TheMainLoopKeepsThePageAcrossARebuild) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,10 @@ protected:
         options.fixtureFolder = fixtures_.Path();
         options.certificateFile = zrntest::CertPath("server.crt");
         options.privateKeyFile = zrntest::CertPath("server.key");
+        options.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(serviceLogMutex_);
+            serviceLog_.push_back(line);
+        };
         server_ = std::make_unique<devservice::Server>(options);
         std::string error;
         ASSERT_TRUE(server_->Start(&error)) << error;
@@ -220,6 +225,12 @@ protected:
     }
     void RemoveFixture(const std::string& relative) { std::filesystem::remove(std::filesystem::path(fixtures_.Path()) / relative); }
 
+    // The service's log lines so far.
+    std::vector<std::string> ServiceLog() {
+        std::lock_guard<std::mutex> lock(serviceLogMutex_);
+        return serviceLog_;
+    }
+
     // The downloads the service served ("/cdn/..." paths, oldest first).
     std::vector<std::string> Downloads() {
         std::vector<std::string> paths;
@@ -230,6 +241,8 @@ protected:
     }
 
     platform::FakeClock clock_;
+    std::mutex serviceLogMutex_;
+    std::vector<std::string> serviceLog_;
     TempFolder fixtures_;
     std::unique_ptr<devservice::Server> server_;
     FakeMachine machine_;

@@ -1,0 +1,92 @@
+#include "devservice/OtpCodes.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "service/TolmClient.h"
+
+namespace devservice {
+
+namespace {
+
+constexpr char kUnknownNumber[] = "{\"code\":\"10004\",\"message\":\"此手機號碼尚未註冊會員\"}";
+constexpr char kWrongCode[] = "{\"code\":\"10002\",\"message\":\"簡訊驗證碼有誤，請重新輸入\"}";
+constexpr char kExpiredCode[] = "{\"code\":\"10003\",\"message\":\"簡訊驗證碼已逾時，請重新取得\"}";
+constexpr char kCodeSent[] = "{\"code\":\"00000\"}";
+
+std::string StringOf(const rapidjson::Value& object, const char* name) {
+    auto member = object.FindMember(name);
+    if (member == object.MemberEnd() || !member->value.IsString()) return {};
+    return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+struct OtpSettings {
+    std::vector<std::string> mobiles;
+    std::chrono::seconds lifetime{300};
+};
+
+std::optional<OtpSettings> ReadSettings(const std::optional<std::string>& accounts) {
+    if (!accounts) return std::nullopt;
+    rapidjson::Document document;
+    document.Parse(accounts->data(), accounts->size());
+    if (document.HasParseError() || !document.IsObject()) return std::nullopt;
+    auto otp = document.FindMember("otp");
+    if (otp == document.MemberEnd() || !otp->value.IsObject()) return std::nullopt;
+    OtpSettings settings;
+    auto mobiles = otp->value.FindMember("mobiles");
+    if (mobiles != otp->value.MemberEnd() && mobiles->value.IsArray()) {
+        for (const rapidjson::Value& mobile : mobiles->value.GetArray()) {
+            if (mobile.IsString()) settings.mobiles.emplace_back(mobile.GetString(), mobile.GetStringLength());
+        }
+    }
+    auto lifetime = otp->value.FindMember("lifetime");
+    if (lifetime != otp->value.MemberEnd() && lifetime->value.IsInt()) {
+        settings.lifetime = std::chrono::seconds(std::max(0, lifetime->value.GetInt()));
+    }
+    return settings;
+}
+
+std::string NewCode() {
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string code;
+    for (int i = 0; i < 6; ++i) code += static_cast<char>('0' + digit(generator));
+    return code;
+}
+
+}  // namespace
+
+std::optional<std::string> OtpCodes::Answer(uint32_t api, const std::string& body,
+                                            const std::optional<std::string>& accounts,
+                                            const std::function<void(const std::string&)>& log) {
+    if (api != tolm::kRequestOtp.api && api != tolm::kOtpLogin.api) return std::nullopt;
+    std::optional<OtpSettings> settings = ReadSettings(accounts);
+    if (!settings) return std::nullopt;
+    rapidjson::Document request;
+    request.Parse(body.data(), body.size());
+    if (request.HasParseError() || !request.IsObject()) return std::string(kWrongCode);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    if (api == tolm::kRequestOtp.api) {
+        const std::string mobile = StringOf(request, "mobile");
+        if (std::find(settings->mobiles.begin(), settings->mobiles.end(), mobile) == settings->mobiles.end()) {
+            return std::string(kUnknownNumber);
+        }
+        Issued issued{NewCode(), now};
+        if (log) log("otp: code " + issued.code + " for " + mobile);
+        codes_[mobile] = issued;
+        return std::string(kCodeSent);
+    }
+    auto found = codes_.find(StringOf(request, "uid"));
+    if (found == codes_.end() || found->second.code != StringOf(request, "otp")) return std::string(kWrongCode);
+    const bool expired = now - found->second.at >= settings->lifetime;
+    // A code is good for one login, and an expired one for none.
+    codes_.erase(found);
+    if (expired) return std::string(kExpiredCode);
+    return std::nullopt;
+}
+
+}  // namespace devservice

@@ -1,0 +1,488 @@
+#include "shell/MemberCenter.h"
+
+#include <algorithm>
+
+#include "dui/controls/DuiEdit.h"
+#include "dui/controls/DuiText.h"
+#include "dui/controls/VornelEdit4Dui.h"
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DuiSystem.h"
+#include "foundation/SecretCipher.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Tasks.h"
+#include "service/AccountLogin.h"
+#include "service/ClientIdentity.h"
+#include "service/OtpLogin.h"
+#include "service/ZRN.h"
+#include "shell/QVApp.h"
+
+namespace {
+
+constexpr char16_t kNoticeTitle[] = u"訊息通知";
+constexpr char16_t kEmptyNumber[] = u"手機號碼不能為空";
+constexpr char16_t kEmptyPassword[] = u"密碼不能為空";
+constexpr char16_t kWrongSmsCode[] = u"簡訊驗證碼有誤，請重新輸入";
+constexpr char16_t kCountFormat[] = u"驗證碼已發送，%d秒後可重新取得";
+constexpr char16_t kCountEndedHint[] = u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收";
+constexpr char16_t kCountTimerName[] = u"LoginCountSecond";
+
+constexpr char16_t kLoginSection[] = u"LOGIN";
+constexpr char16_t kLoginWayKey[] = u"LOGIN_WAY";
+constexpr char16_t kLoginAccountKey[] = u"LOGIN_MACC";
+constexpr char16_t kLoginSecretKey[] = u"LOGIN_MACC_MM";
+
+constexpr char16_t kEyeClosed[] = u"skin:IDB_LOGIN_EYE_CLOSE";
+constexpr char16_t kEyeOpen[] = u"skin:IDB_LOGIN_EYE_OPEN";
+constexpr char16_t kCodeImage[] = u"skin:IDB_LOGIN_GETSMSPWD";
+constexpr char16_t kCodeImageWaiting[] = u"skin:IDB_LOGIN_GETSMSPWD_UNCLICK";
+
+CControlBaseFont* AsFont(CControlBase* control) { return dynamic_cast<CControlBaseFont*>(control); }
+
+CString TitleOf(CControlBase* control) {
+    CControlBaseFont* font = AsFont(control);
+    return font ? font->GetTitle() : CString();
+}
+
+// ---- The blocking work of the workers (timer pool threads) ----
+
+// The outcome of a request to the service: success, or the text to show.
+struct MemberRequestResult {
+    bool ok = false;
+    CString error;
+};
+
+MemberRequestResult SmsCodeProc(const CString& number) {
+    MemberRequestResult result;
+    result.ok = TCPRequestOtp(number, result.error) != FALSE;
+    return result;
+}
+
+// A login of either form: success carries what the saved login keeps.
+struct MemberLoginResult {
+    bool ok = false;
+    CString error;
+    MemberLoginSuccess success;
+};
+
+MemberLoginResult OtpLoginProc(const CString& number, const CString& code) {
+    MemberLoginResult result;
+    result.error = kWrongSmsCode;
+    result.ok = ZRNHelper::TCPOtpLogin(number, code, result.error) != FALSE;
+    if (result.ok) result.success = MemberLoginSuccess{number, CString()};
+    return result;
+}
+
+MemberLoginResult PasswordLoginProc(const CString& account, const CString& password) {
+    MemberLoginResult result;
+    result.ok = ZRNHelper::TCPLogin(account, password, result.error) != FALSE;
+    if (result.ok) {
+        result.success = MemberLoginSuccess{account, DigestPassword(password)};
+    } else if (result.error.IsEmpty()) {
+        // A login that reached no server leaves the text empty; the form still says that it failed.
+        result.error = kLoginFailedText;
+    }
+    return result;
+}
+
+// Removing this device's verification: the device's confirmation login, repeated once with the key
+// token of a refusal. Only a failed repetition is shown.
+struct ConfirmResult {
+    bool ok = false;
+    bool report = false;
+    CString error;
+    CString hardwareId;
+};
+
+ConfirmResult ConfirmLoginProc() {
+    ConfirmResult result;
+    CString kid;
+    CString ktime;
+    if (ZRNHelper::TCPConfirmLogin(result.error, kid, ktime, result.hardwareId)) {
+        result.ok = !result.hardwareId.IsEmpty();
+    } else if (!kid.IsEmpty() && !ktime.IsEmpty() && !result.hardwareId.IsEmpty()) {
+        result.ok = ZRNHelper::TCPTryLogin(result.error, kid, ktime) != FALSE;
+        result.report = !result.ok;
+    }
+    // The saved login follows what the service now knows, whether or not the centre is still open.
+    if (result.ok) {
+        shell::WriteSavedMemberLogin(kMemberVerificationRemoved, result.hardwareId, result.hardwareId);
+    }
+    return result;
+}
+
+// The live login form of a window, or null once it is gone.
+CMemberCenterLoginDlg* LoginWindowOf(HWND window) {
+    return dynamic_cast<CMemberCenterLoginDlg*>(CWnd::FromHandlePermanent(window));
+}
+
+}  // namespace
+
+// ---- Saved login ---------------------------------------------------------------------------------------
+
+namespace shell {
+
+CString MemberLoginFile() { return platform::GetProgramFolder() + u"\\USER\\SET\\VNLLogin.ini"; }
+
+void WriteSavedMemberLogin(int way, const CString& account, const CString& secret) {
+    const CString folder = platform::GetProgramFolder();
+    // A fresh program folder has no "USER\SET" yet; the profile write would not create it.
+    CreateDirectory(folder + u"\\USER");
+    CreateDirectory(folder + u"\\USER\\SET");
+    const CString file = MemberLoginFile();
+    CString value;
+    value.Format(u"%d", way);
+    WritePrivateProfileString(kLoginSection, kLoginWayKey, value, file);
+    if (!account.IsEmpty()) WritePrivateProfileString(kLoginSection, kLoginAccountKey, EncryptString(account), file);
+    WritePrivateProfileString(kLoginSection, kLoginSecretKey, secret.IsEmpty() ? nullptr : EncryptString(secret).GetString(),
+                              file);
+}
+
+}  // namespace shell
+
+// ---- Member centre -----------------------------------------------------------------------------------
+
+DuiHandlerMemberCenter::~DuiHandlerMemberCenter() = default;
+
+void DuiHandlerMemberCenter::OnInit() {
+    struct State {
+        int way;
+        CString loginId;
+        CString memberId;
+        CString uid;
+        CString hardwareId;
+    };
+    const State state = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        return State{records.info.member_login_way, records.info.login_id, records.info.mem, records.info.uid,
+                     records.info.hid};
+    });
+    auto control = [this](const char16_t* name) { return m_pDialog ? m_pDialog->GetControl(CString(name)) : nullptr; };
+    auto show = [&](const char16_t* name) {
+        if (CControlBase* c = control(name)) c->ShowControl(TRUE);
+    };
+    CString phone = state.loginId;
+    CString way;
+    if (state.way == kMemberLoginPassword) {
+        show(u"member.btn.modifyPwd");
+        show(u"member.btn.deleteVerify");
+        way = u"一般登入";
+    } else if (state.way == kMemberLoginSms) {
+        show(u"member.btn.changeNums");
+        show(u"member.btn.deleteVerify");
+        way = u"簡訊登入";
+    } else {
+        show(u"member.btn.pwdLogin");
+        show(u"member.btn.otpLogin");
+        phone = u"未認證";
+        way = u"免費試用";
+    }
+    if (CControlBaseFont* phoneNums = AsFont(control(u"member.phoneNums"))) phoneNums->SetTitleAndRedraw(phone);
+    if (CControlBaseFont* loginWay = AsFont(control(u"member.login.way"))) loginWay->SetTitleAndRedraw(way);
+    if (auto* memberId = dynamic_cast<CDuiText*>(control(u"member.memid"))) memberId->SetTitleAndRedraw(state.memberId);
+
+    int width = 120;
+    if (auto* uid = dynamic_cast<CDuiText*>(control(u"member.uid"))) {
+        uid->SetTitleAndRedraw(u"uid: " + state.uid);
+        width = std::max(uid->GetTextWidth() + 10, 120);
+        CString pos;
+        pos.Format(u"-%d,-36,-0,-18", width);
+        uid->SetPos(pos);
+        uid->RefreshPosition();
+    }
+    if (auto* hid = dynamic_cast<CDuiText*>(control(u"member.hid"))) {
+        hid->SetTitleAndRedraw(u"hid: " + state.hardwareId);
+        CString pos;
+        pos.Format(u"-%d,-18,-0,-0", width);
+        hid->SetPos(pos);
+        hid->RefreshPosition();
+    }
+}
+
+LRESULT DuiHandlerMemberCenter::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    TraceDuiMessage(u"DuiHandlerMemberCenter", uID, strName, uMsg, wParam, lParam);
+    if (uMsg != DUI_MSG_PRESSED) return 0;
+    if (strName == u"member.btn.deleteVerify") {
+        StartConfirmLogin();
+        return 1;
+    }
+    if (strName == u"member.btn.changeNums" || strName == u"member.btn.otpLogin") return OpenLoginDialog(strName);
+    if (strName == u"member.btn.pwdLogin") {
+        RunLoginForm(u"dlg_memberNormal", kMemberFormPassword);
+        return 1;
+    }
+    return 0;
+}
+
+int DuiHandlerMemberCenter::OpenLoginDialog(CString) {
+    RunLoginForm(u"dlg_memberOtp", kMemberFormSms);
+    return 1;
+}
+
+void DuiHandlerMemberCenter::RunLoginForm(const char16_t* xmlName, int mode) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    CMemberCenterLoginDlg* dialog = CreateMemberLoginDlg(xmlName);
+    if (!system || !dialog) return;
+    auto* handler = new CDuiHandlerMemberLogin(dialog, mode);
+    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    const INT_PTR result = dialog->DoModal();
+    system->RemoveDuiDialog(dialog);
+    system->RemoveDuiHandler(handler);
+    if (result == IDOK) EndCenter(IDOK);
+}
+
+void DuiHandlerMemberCenter::StartConfirmLogin() {
+    const HWND window = m_pDialog ? m_pDialog->GetSafeHwnd() : nullptr;
+    if (!window) return;
+    platform::PostWorkerTaskAndReply(window, &ConfirmLoginProc, [window](ConfirmResult result) {
+        auto* dialog = dynamic_cast<CDlgBase*>(CWnd::FromHandlePermanent(window));
+        if (!dialog) return;
+        if (result.ok) {
+            if (auto* center = dynamic_cast<DuiHandlerMemberCenter*>(dialog->GetDuiHandler())) {
+                center->SaveLoginWay(result.hardwareId, result.hardwareId);
+            }
+        } else if (result.report) {
+            CDlgBase::DuiMessageBox(nullptr, result.error, kNoticeTitle, MB_ICONERROR);
+        }
+    });
+}
+
+void DuiHandlerMemberCenter::SaveLoginWay(const CString& strAccount, const CString& strPassword) {
+    m_nLoginWay = kMemberVerificationRemoved;
+    m_strAccount = strAccount;
+    m_strPassword = strPassword;
+    EndCenter(IDOK);
+}
+
+void DuiHandlerMemberCenter::EndCenter(int code) {
+    if (m_pDialog && m_pDialog->GetSafeHwnd()) m_pDialog->PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0);
+}
+
+INT_PTR RunMemberCenter() {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!system) return 0;
+    const CString xml = system->GetXmlFile(u"win_memberCenter");
+    if (xml.IsEmpty()) return 0;
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE);
+    if (!dialog) return 0;
+    auto* handler = new DuiHandlerMemberCenter;
+    handler->m_pDialog = dialog;
+    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    const INT_PTR result = dialog->DoModal();
+    system->RemoveDuiDialog(dialog);
+    system->RemoveDuiHandler(handler);
+    return result;
+}
+
+// ---- Login form ----------------------------------------------------------------------------------------
+
+CMemberCenterLoginDlg* CreateMemberLoginDlg(CString strName) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!system) return nullptr;
+    const CString xml = system->GetXmlFile(strName);
+    if (xml.IsEmpty()) return nullptr;
+    auto* dialog = new CMemberCenterLoginDlg(kDefaultDialogTemplate, nullptr, 1);
+    dialog->SetXmlFile(xml);
+    dialog->SetXmlContent(CString());
+    system->AddDuiDialog(dialog);
+    return dialog;
+}
+
+CDuiHandlerMemberLogin::CDuiHandlerMemberLogin(CDlgBase* pDialog, int nMode) : m_pDialog(pDialog), m_nMode(nMode) {}
+
+CDuiHandlerMemberLogin::~CDuiHandlerMemberLogin() {
+    // The count-down lives with its form, not with the program.
+    if (m_uCountTimer != 0 && DuiSystem::GetInstancePointer()) DuiSystem::RemoveDuiTimer(m_uCountTimer);
+}
+
+CControlBase* CDuiHandlerMemberLogin::FindControl(const char16_t* name) const {
+    return m_pDialog ? m_pDialog->GetControl(CString(name)) : nullptr;
+}
+
+void CDuiHandlerMemberLogin::OnInit() {
+    m_uCountTimer = DuiSystem::AddDuiTimer(1000, kCountTimerName, 1);
+    TogglePasswordEye();
+    ReadVerifyTimer();
+}
+
+void CDuiHandlerMemberLogin::ReadVerifyTimer() {
+    WCHAR value[2048] = {};
+    GetPrivateProfileString(u"SYS", u"VERIFY_TIMER", u"", value, 2048,
+                            platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
+    m_nVerifyPeriod = wtoi16(value);
+}
+
+LRESULT CDuiHandlerMemberLogin::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+    // Keys are not traced: they may be the password's.
+    TraceDuiMessage(u"CDuiHandlerMemberLogin", uID, strName, uMsg, wParam, lParam, false);
+    if (strName == u"member.btn.cancel" && uMsg == DUI_MSG_CLICKED) {
+        if (m_pDialog && m_pDialog->GetSafeHwnd()) m_pDialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+        return 1;
+    }
+    if (strName == u"Login.edit.normalPwd" && (uMsg == DUI_MSG_EDIT_PART || uMsg == DUI_MSG_SMALL_IMAGE_LEAVE)) {
+        // The password shows in the clear only while the eye image is held down.
+        if (lParam == 2) {
+            m_nMasked = 1;
+        } else if (lParam == 1 && wParam == 1) {
+            m_nMasked = 0;
+        }
+        TogglePasswordEye();
+        return 1;
+    }
+    if (strName == u"Login.edit.otpAcc" && uMsg == DUI_MSG_EDIT_PART && wParam == 1 && lParam == 1 && m_pDialog) {
+        RequestSmsCode();
+        return 1;
+    }
+    if (strName == u"member.btn.login" && uMsg == DUI_MSG_CLICKED) return SubmitLogin(strName);
+    return 0;
+}
+
+void CDuiHandlerMemberLogin::RequestSmsCode() {
+    auto* edit = dynamic_cast<CDuiEdit*>(FindControl(u"Login.edit.otpAcc"));
+    if (!edit) return;
+    const CString number = edit->GetTitle();
+    if (number.IsEmpty()) {
+        DuiMessageBox(m_pDialog, kEmptyNumber, kNoticeTitle, MB_ICONERROR);
+        return;
+    }
+    // A new code only once the count-down of the last one has ended.
+    if (m_nCodeAllowed != 1) return;
+    const HWND window = m_pDialog->GetSafeHwnd();
+    if (!window) return;
+    platform::PostWorkerTaskAndReply(
+        window, [number] { return SmsCodeProc(number); },
+        [window](MemberRequestResult result) {
+            CMemberCenterLoginDlg* dialog = LoginWindowOf(window);
+            if (!dialog) return;
+            if (result.ok) {
+                dialog->OnCodeSent();
+            } else {
+                dialog->ShowLoginError(result.error);
+            }
+        });
+}
+
+int CDuiHandlerMemberLogin::SubmitLogin(const CString&) {
+    if (!m_pDialog) return 1;
+    const bool sms = m_nMode == kMemberFormSms;
+    if (CControlBase* account = FindControl(sms ? u"Login.edit.otpAcc" : u"Login.edit.normalAcc")) {
+        m_strAccount = TitleOf(account);
+    }
+    if (CControlBase* secret = FindControl(sms ? u"Login.edit.OtpPwd" : u"Login.edit.normalPwd")) {
+        m_strPassword = TitleOf(secret);
+    }
+    if (m_strAccount.IsEmpty()) {
+        DuiMessageBox(m_pDialog, kEmptyNumber, kNoticeTitle, 0);
+        return 1;
+    }
+    if (m_strPassword.IsEmpty()) {
+        DuiMessageBox(m_pDialog, kEmptyPassword, kNoticeTitle, 0);
+        return 1;
+    }
+    const HWND window = m_pDialog->GetSafeHwnd();
+    if (!window) return 1;
+    auto reply = [window](MemberLoginResult result) {
+        CMemberCenterLoginDlg* dialog = LoginWindowOf(window);
+        if (!dialog) return;
+        if (result.ok) {
+            dialog->OnLoginSucceeded(result.success);
+        } else {
+            dialog->ShowLoginError(result.error);
+        }
+    };
+    if (sms) {
+        platform::PostWorkerTaskAndReply(
+            window, [number = m_strAccount, code = m_strPassword] { return OtpLoginProc(number, code); },
+            std::move(reply));
+    } else {
+        platform::PostWorkerTaskAndReply(
+            window, [account = m_strAccount, password = m_strPassword] { return PasswordLoginProc(account, password); },
+            std::move(reply));
+    }
+    return 1;
+}
+
+void CDuiHandlerMemberLogin::TogglePasswordEye() {
+    auto* edit = dynamic_cast<CDuiEdit*>(FindControl(u"Login.edit.normalPwd"));
+    if (!edit) return;
+    edit->SetAttribute(u"password", m_nMasked ? u"1" : u"0", FALSE);
+    edit->SetSmallImage(m_nMasked ? kEyeClosed : kEyeOpen, FALSE);
+    CVornelEdit4Dui* native = edit->GetEditWnd();
+    if (native && native->GetSafeHwnd()) {
+        native->SendMessage(EM_SETPASSWORDCHAR, m_nMasked ? u'*' : 0, 0);
+    }
+    edit->UpdateControl(TRUE, TRUE);
+}
+
+void CDuiHandlerMemberLogin::OnTimer(UINT uTimerID, CString strTimerName) {
+    if (uTimerID != m_uCountTimer || strTimerName != kCountTimerName || m_nCodeAllowed != 0 || m_nCount <= 0) return;
+    if (CControlBaseFont* count = AsFont(FindControl(u"Login.text.count"))) {
+        CString text;
+        text.Format(kCountFormat, m_nCount);
+        count->SetTitleAndRedraw(text);
+    }
+    --m_nCount;
+    if (m_nCount != 0) return;
+    auto* number = dynamic_cast<CDuiEdit*>(FindControl(u"Login.edit.otpAcc"));
+    if (!number) return;
+    m_nCodeAllowed = 1;
+    number->SetSmallImage(kCodeImage, FALSE);
+    number->UpdateControl(TRUE, TRUE);
+    if (CControlBaseFont* count = AsFont(FindControl(u"Login.text.count"))) count->SetTitleAndRedraw(kCountEndedHint);
+}
+
+void CDuiHandlerMemberLogin::OnCodeSent() {
+    m_nCodeAllowed = 0;
+    m_nCount = m_nVerifyPeriod / 1000;
+    OnTimer(m_uCountTimer, kCountTimerName);
+    if (auto* number = dynamic_cast<CDuiEdit*>(FindControl(u"Login.edit.otpAcc"))) {
+        number->SetSmallImage(kCodeImageWaiting, FALSE);
+        number->UpdateControl(TRUE, TRUE);
+    }
+}
+
+void CDuiHandlerMemberLogin::SaveMemberLogin(const CString& strAccount, const CString& strSavedSecret) {
+    shell::WriteSavedMemberLogin(m_nMode, strAccount, strSavedSecret);
+}
+
+// ---- Login window ----------------------------------------------------------------------------------------
+
+CMemberCenterLoginDlg::~CMemberCenterLoginDlg() = default;
+
+CDuiHandlerMemberLogin* CMemberCenterLoginDlg::LoginHandler() const {
+    return dynamic_cast<CDuiHandlerMemberLogin*>(GetDuiHandler());
+}
+
+LRESULT CMemberCenterLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_MEMBER_LOGIN_ERROR: {
+            std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+            if (text) ShowLoginError(*text);
+            return 1;
+        }
+        case WM_MEMBER_CODE_SENT: OnCodeSent(); return 1;
+        case WM_MEMBER_LOGIN_SUCCESS: {
+            std::unique_ptr<MemberLoginSuccess> success(reinterpret_cast<MemberLoginSuccess*>(wParam));
+            if (success) OnLoginSucceeded(*success);
+            return 1;
+        }
+        default: return CDlgBase::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+void CMemberCenterLoginDlg::ShowLoginError(const CString& strText) {
+    DuiMessageBox(nullptr, strText, kNoticeTitle, MB_ICONERROR);
+}
+
+void CMemberCenterLoginDlg::OnCodeSent() {
+    if (CDuiHandlerMemberLogin* handler = LoginHandler()) handler->OnCodeSent();
+}
+
+void CMemberCenterLoginDlg::OnLoginSucceeded(const MemberLoginSuccess& success) {
+    CDuiHandlerMemberLogin* handler = LoginHandler();
+    if (!handler) return;
+    handler->SaveMemberLogin(success.account, success.savedSecret);
+    if (GetSafeHwnd()) PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+}

@@ -1,0 +1,160 @@
+// The member centre: the window ("win_memberCenter", handler DuiHandlerMemberCenter) in which a
+// customer sees the service membership of this installation and changes it, and its two login forms,
+// each a CMemberCenterLoginDlg with a CDuiHandlerMemberLogin: "dlg_memberNormal" (account and password)
+// and "dlg_memberOtp" (mobile number and a one-time code sent by SMS, which may be asked for again once
+// the form's count-down ends). The centre can also remove this device's verification. When the centre
+// ends with 1 (a login succeeded, or the verification was removed) the main window restarts the
+// program, so that the new membership holds everywhere.
+//
+// Requests to the service run on the timer pool's workers (platform/Tasks.h) and answer on the UI
+// thread only while the window that asked still exists: an answer that comes after its window closed
+// is dropped with everything it carries and calls into nothing.
+//
+// The saved login, [LOGIN] of "USER\SET\VNLLogin.ini" in the program folder: "LOGIN_WAY" (0 password,
+// 1 SMS code, -1 device verification removed), "LOGIN_MACC" (the account, number or hardware id) and
+// "LOGIN_MACC_MM", both encrypted as settings secrets. "LOGIN_MACC_MM" never holds a password: after a
+// password login it holds the password's digest, which is what the service's login sends; after an SMS
+// login it is removed (a one-time code is worth nothing once used); after the verification was removed
+// it holds the hardware id.
+#pragma once
+
+#include <memory>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiHandler.h"
+#include "platform/String.h"
+#include "platform/WinUser.h"
+
+// The login window's private messages (also what its workers' answers do). 1360 carries a heap CString
+// (the error text) and 1362 a heap MemberLoginSuccess, each taken over by the window; 1361 carries
+// nothing. Only the window's own answers use them, by sending; never posted.
+constexpr UINT WM_MEMBER_LOGIN_ERROR = WM_USER + 336;    // 1360
+constexpr UINT WM_MEMBER_CODE_SENT = WM_USER + 337;      // 1361
+constexpr UINT WM_MEMBER_LOGIN_SUCCESS = WM_USER + 338;  // 1362
+
+// Login ways of the saved login.
+constexpr int kMemberLoginPassword = 0;
+constexpr int kMemberLoginSms = 1;
+constexpr int kMemberVerificationRemoved = -1;
+
+// Modes of a login form.
+constexpr int kMemberFormPassword = 0;
+constexpr int kMemberFormSms = 1;
+
+// A login the service accepted: the account (or mobile number) and what the saved login keeps of the
+// secret (the password's digest; empty after an SMS code login).
+struct MemberLoginSuccess {
+    CString account;
+    CString savedSecret;
+};
+
+class DuiHandlerMemberCenter : public CDuiHandler {
+public:
+    ~DuiHandlerMemberCenter() override;
+
+    // Shows the controls of the membership state (password member, SMS member, or not verified) and the
+    // member's ids.
+    void OnInit() override;
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    // Runs the SMS form ("dlg_memberOtp"); the name is not used otherwise. Returns 1.
+    int OpenLoginDialog(CString strName);
+    // The verification of this device was removed (the saved login already holds it): the centre keeps
+    // the hardware id as its saved login and ends with 1.
+    void SaveLoginWay(const CString& strAccount, const CString& strPassword);
+
+    CDlgBase* m_pDialog = nullptr;  // set by the opener; the runtime owns it
+    int m_nLoginWay = 0;
+    CString m_strAccount;
+    CString m_strPassword;
+
+private:
+    // Runs a login form modally; a login there ends the centre with 1.
+    void RunLoginForm(const char16_t* xmlName, int mode);
+    // Asks the service to remove this device's verification, on a worker.
+    void StartConfirmLogin();
+    void EndCenter(int code);
+};
+
+class CDuiHandlerMemberLogin : public CDuiHandler {
+public:
+    CDuiHandlerMemberLogin(CDlgBase* pDialog, int nMode);
+    ~CDuiHandlerMemberLogin() override;
+
+    // Starts the one-second count-down timer, shows the masked password and reads the resend period.
+    void OnInit() override;
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    using CDuiHandler::OnTimer;
+    // A tick of the count-down: the seconds left, then the hint and the code image again at 0.
+    void OnTimer(UINT uTimerID, CString strTimerName) override;
+
+    // Reads the account and secret of the form and starts the login on a worker. Returns 1.
+    int SubmitLogin(const CString& strName);
+    // Shows the password edit masked or in the clear, with its eye image.
+    void TogglePasswordEye();
+    // [SYS] "VERIFY_TIMER" of "SYS\SET\SystemSetting.ini": the wait before a new code, in ms.
+    void ReadVerifyTimer();
+    // Writes the saved login of the form's mode.
+    void SaveMemberLogin(const CString& strAccount, const CString& strSavedSecret);
+    // An SMS code was sent: no new one until the count-down ends.
+    void OnCodeSent();
+
+    CDlgBase* GetDialog() const { return m_pDialog; }
+    int GetMode() const { return m_nMode; }
+    int IsMasked() const { return m_nMasked; }
+    int IsCodeAllowed() const { return m_nCodeAllowed; }
+    int GetCount() const { return m_nCount; }
+    int GetVerifyPeriod() const { return m_nVerifyPeriod; }
+    UINT GetCountTimer() const { return m_uCountTimer; }
+
+private:
+    // Asks the service to send a code to the number in the number edit, on a worker.
+    void RequestSmsCode();
+    CControlBase* FindControl(const char16_t* name) const;
+
+    CDlgBase* m_pDialog = nullptr;  // the runtime owns it
+    int m_nMode = kMemberFormPassword;
+    int m_nMasked = 1;
+    int m_nCodeAllowed = 1;
+    CString m_strAccount;
+    CString m_strPassword;
+    UINT m_uCountTimer = 0;
+    int m_nCount = 0;
+    int m_nVerifyPeriod = 0;
+};
+
+class CMemberCenterLoginDlg : public CDlgBase {
+public:
+    using CDlgBase::CDlgBase;
+    ~CMemberCenterLoginDlg() override;
+
+    // 1360 shows the error text, 1361 starts the count-down, 1362 saves the login and ends the form with
+    // 1; each takes over the heap object it carries.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // What the workers' answers do (the messages above call the same).
+    void ShowLoginError(const CString& strText);
+    void OnCodeSent();
+    void OnLoginSucceeded(const MemberLoginSuccess& success);
+
+private:
+    CDuiHandlerMemberLogin* LoginHandler() const;
+};
+
+// A login form on the skin dialog of that name, added to the runtime's dialogs; its window is made by
+// the modal run. Null when the skin has no such dialog.
+CMemberCenterLoginDlg* CreateMemberLoginDlg(CString strName);
+
+// Runs the member centre modally with its handler and removes both; the result the centre ended with
+// (0 when it could not be built).
+INT_PTR RunMemberCenter();
+
+namespace shell {
+
+// The saved login's file in the program folder.
+CString MemberLoginFile();
+// Writes the saved login: the way, the encrypted account and, when not empty, the encrypted secret (an
+// empty secret removes a stored one). Any thread.
+void WriteSavedMemberLogin(int way, const CString& account, const CString& secret);
+
+}  // namespace shell

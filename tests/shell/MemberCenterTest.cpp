@@ -1,0 +1,412 @@
+// The member centre and its login forms on the main skin, on the fake clock and the headless window
+// core, against the local service's demo member: the password login (refused, then accepted and saved
+// without the password), the SMS code login (a second code refused until the count-down ends, a wrong
+// and an expired code refused, then accepted), the eye of the password, the membership the centre
+// shows, the removal of the device's verification, and answers that come after their window closed
+// (dropped without touching the freed form; AddressSanitizer checks the sanitizer run).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "dui/controls/DuiEdit.h"
+#include "dui/controls/DuiText.h"
+#include "foundation/SecretCipher.h"
+#include "service/ClientIdentity.h"
+#include "service/TolmClient.h"
+#include "shell/MemberCenter.h"
+#include "shell/QVApp.h"
+#include "tests/shell/UpdateTestSupport.h"
+
+namespace {
+
+constexpr char16_t kDemoNumber[] = u"0912345678";
+constexpr char16_t kDemoPassword[] = u"member1234";
+constexpr uint32_t kRequestOtpApi = 102;
+
+class MemberCenterTest : public updatetest::UpdateShellTest {
+protected:
+    void SetUp() override {
+        UpdateShellTest::SetUp();
+        if (HasFatalFailure()) return;
+        InitClientIdentity();
+        SetVerifyTimer(u"60000");
+        StartRuntime(u".\\SYS\\SET\\QV.ui");
+        ZRN::WriteServiceRecords([this](const ZRN::ServiceRecords& r) {
+            r.info.login_servers.RemoveAll();
+            ZRN::_ip_port server;
+            server.host = u"localhost";
+            server.port = server_->TolmTlsPort();
+            r.info.login_servers.Add(server);
+        });
+        ASSERT_TRUE(ConnectTolm());
+        CString code;
+        CString error;
+        ASSERT_TRUE(TCPTolmGetKey(code, error)) << error.ToUtf8();
+    }
+    void TearDown() override {
+        platform::WaitForTimersIdle(0, std::chrono::seconds(30));
+        Pump();
+        ResetTolmForTesting();
+        UpdateShellTest::TearDown();
+    }
+
+    // [SYS] "VERIFY_TIMER" of the program's settings (null: none).
+    static void SetVerifyTimer(const char16_t* value) {
+        WritePrivateProfileString(u"SYS", u"VERIFY_TIMER", value, platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
+    }
+    // A login form of the mode, created as a window (its handler initialised).
+    CMemberCenterLoginDlg* OpenForm(int mode) {
+        CMemberCenterLoginDlg* dialog = CreateMemberLoginDlg(mode == kMemberFormSms ? u"dlg_memberOtp" : u"dlg_memberNormal");
+        if (!dialog) return nullptr;
+        handler_ = new CDuiHandlerMemberLogin(dialog, mode);
+        DuiSystem::RegisterHandler(dialog, handler_, CString(), FALSE);
+        dialog->Create(dialog->GetTemplateId(), nullptr);
+        dialog->SetModeless(TRUE);
+        return dialog;
+    }
+    void CloseForm(CDlgBase* dialog) {
+        DuiSystem::Instance()->RemoveDuiDialog(dialog);
+        DuiSystem::Instance()->RemoveDuiHandler(handler_);
+        handler_ = nullptr;
+    }
+    void Type(CDlgBase* dialog, const char16_t* edit, const CString& text) {
+        auto* control = dynamic_cast<CDuiEdit*>(dialog->GetControl(CString(edit)));
+        ASSERT_NE(control, nullptr) << CString(edit).ToUtf8();
+        control->SetTitle(text);
+    }
+    std::string Title(CDlgBase* dialog, const char16_t* name) {
+        auto* control = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(name)));
+        return control ? control->GetTitle().ToUtf8() : "<missing>";
+    }
+    void Press(const char16_t* name, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        handler_->OnDuiMessage(0, name, msg, wParam, lParam);
+    }
+    // Runs the workers started so far and the answers they sent.
+    void RunWorkers() {
+        Advance(1);
+        ASSERT_TRUE(platform::WaitForTimersIdle(0, std::chrono::seconds(30)));
+        Pump();
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& q : boxes_.asked) texts.push_back(q.text);
+        return texts;
+    }
+    size_t CodeRequests() const {
+        size_t count = 0;
+        for (const auto& r : server_->ReceivedRequests()) count += r.api == kRequestOtpApi ? 1 : 0;
+        return count;
+    }
+    // The last code the service logged for the number.
+    CString LoggedCode() {
+        std::string code;
+        const std::regex line("otp: code ([0-9]{6}) for 0912345678");
+        for (const std::string& entry : ServiceLog()) {
+            std::smatch match;
+            if (std::regex_search(entry, match, line)) code = match[1];
+        }
+        return CString::FromUtf8(code);
+    }
+    static std::string Saved(const char16_t* key) {
+        WCHAR value[2048] = {};
+        GetPrivateProfileString(u"LOGIN", key, u"", value, 2048, shell::MemberLoginFile());
+        return CString(value).ToUtf8();
+    }
+    static std::string SavedSecret(const char16_t* key) {
+        return DecryptString(CString::FromUtf8(Saved(key))).ToUtf8();
+    }
+    void SetCodeLifetime(int seconds) {
+        std::string accounts = ReadFixture("tolm/accounts.json");
+        accounts = std::regex_replace(accounts, std::regex("\"lifetime\":[0-9]+"), "\"lifetime\":" + std::to_string(seconds));
+        SetFixture("tolm/accounts.json", accounts);
+    }
+
+    CDuiHandlerMemberLogin* handler_ = nullptr;
+};
+
+const std::string kRefusedPassword = "登入失敗\n錯誤代碼為：10001\n錯誤訊息為：帳號或密碼錯誤";
+
+// ---- Password login ----
+
+TEST_F(MemberCenterTest, APasswordLoginIsRefusedThenAcceptedAndSavedWithoutThePassword) {
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    // Empty fields ask for them and send nothing.
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    Type(form, u"Login.edit.normalAcc", kDemoNumber);
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"手機號碼不能為空", "密碼不能為空"}));
+    RunWorkers();
+    EXPECT_TRUE(endCodes_.empty());
+
+    boxes_.asked.clear();
+    Type(form, u"Login.edit.normalPwd", u"wrong-password");
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{kRefusedPassword});
+    EXPECT_EQ(boxes_.asked[0].icon, "skin:IDB_ICON_ERROR");
+    EXPECT_TRUE(endCodes_.empty());
+    EXPECT_FALSE(Exists("USER/SET/VNLLogin.ini"));
+
+    Type(form, u"Login.edit.normalPwd", kDemoPassword);
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    EXPECT_EQ(ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& r) { return r.info.mem; }), u"M0001");
+    // The saved login: the way, the account, and the digest the service's login sends, never the
+    // password itself, not even encrypted.
+    EXPECT_EQ(Saved(u"LOGIN_WAY"), "0");
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), "0912345678");
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), DigestPassword(kDemoPassword).ToUtf8());
+    const std::string file = ReadBytes("USER/SET/VNLLogin.ini");
+    EXPECT_EQ(file.find("member1234"), std::string::npos);
+    CloseForm(form);
+}
+
+TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    auto* edit = dynamic_cast<CDuiEdit*>(form->GetControl(CString(u"Login.edit.normalPwd")));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->IsPassword());
+    struct Step {
+        UINT msg;
+        WPARAM part;
+        LPARAM state;
+        bool masked;
+    } steps[] = {
+        {DUI_MSG_EDIT_PART, 1, 1, false},               // pressed on the eye
+        {DUI_MSG_EDIT_PART, 1, 2, true},                // released
+        {DUI_MSG_EDIT_PART, 1, 1, false},               // pressed again
+        {DUI_MSG_SMALL_IMAGE_LEAVE, 1, 2, true},   // the pointer left the eye
+        {DUI_MSG_EDIT_PART, 2, 1, true},                // pressed on the text stays masked
+    };
+    for (const Step& s : steps) {
+        Press(u"Login.edit.normalPwd", s.msg, s.part, s.state);
+        EXPECT_EQ(handler_->IsMasked() != 0, s.masked) << s.msg << "/" << s.state;
+        EXPECT_EQ(edit->IsPassword() != 0, s.masked) << s.msg << "/" << s.state;
+    }
+    CloseForm(form);
+}
+
+// ---- SMS code login ----
+
+TEST_F(MemberCenterTest, ANewCodeOnlyAfterTheCountDownAndOnlyTheLoggedCodeLogsIn) {
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(handler_->GetVerifyPeriod(), 60000);
+    // No number: asked for, nothing sent.
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"手機號碼不能為空"});
+    RunWorkers();
+    EXPECT_EQ(CodeRequests(), 0u);
+
+    Type(form, u"Login.edit.otpAcc", kDemoNumber);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    EXPECT_EQ(CodeRequests(), 1u);
+    const CString first = LoggedCode();
+    ASSERT_EQ(first.GetLength(), 6);
+    EXPECT_EQ(handler_->IsCodeAllowed(), 0);
+    EXPECT_EQ(Title(form, u"Login.text.count"), "驗證碼已發送，60秒後可重新取得");
+
+    // Before the count-down ends a second code is refused: nothing is sent.
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    EXPECT_EQ(CodeRequests(), 1u);
+
+    // A wrong code is refused by the service.
+    boxes_.asked.clear();
+    Type(form, u"Login.edit.OtpPwd", first == u"000000" ? u"111111" : u"000000");
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("10002"), std::string::npos) << BoxTexts()[0];
+    EXPECT_TRUE(endCodes_.empty());
+
+    // One count per second, 60 first; the 59th tick ends the count-down with the hint.
+    Advance(1000);
+    EXPECT_EQ(Title(form, u"Login.text.count"), "驗證碼已發送，59秒後可重新取得");
+    for (int tick = 2; tick < 59; ++tick) Advance(1000);
+    EXPECT_EQ(Title(form, u"Login.text.count"), "驗證碼已發送，2秒後可重新取得");
+    EXPECT_EQ(handler_->IsCodeAllowed(), 0);
+    Advance(1000);
+    EXPECT_EQ(Title(form, u"Login.text.count"), "驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收");
+    EXPECT_EQ(handler_->IsCodeAllowed(), 1);
+
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    EXPECT_EQ(CodeRequests(), 2u);
+    const CString second = LoggedCode();
+    Type(form, u"Login.edit.OtpPwd", second);
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    // The saved login keeps the number; a one-time code is worth nothing once used and is not kept.
+    EXPECT_EQ(Saved(u"LOGIN_WAY"), "1");
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), "0912345678");
+    EXPECT_EQ(Saved(u"LOGIN_MACC_MM"), "");
+    CloseForm(form);
+}
+
+TEST_F(MemberCenterTest, AnExpiredCodeIsRefused) {
+    SetCodeLifetime(0);
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
+    ASSERT_NE(form, nullptr);
+    Type(form, u"Login.edit.otpAcc", kDemoNumber);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    Type(form, u"Login.edit.OtpPwd", LoggedCode());
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("10003"), std::string::npos) << BoxTexts()[0];
+    EXPECT_TRUE(endCodes_.empty());
+    EXPECT_FALSE(Exists("USER/SET/VNLLogin.ini"));
+    CloseForm(form);
+}
+
+TEST_F(MemberCenterTest, WithoutAResendPeriodNoSecondCodeIsAskedForInThatForm) {
+    SetVerifyTimer(nullptr);
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
+    ASSERT_NE(form, nullptr);
+    Type(form, u"Login.edit.otpAcc", kDemoNumber);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    EXPECT_EQ(handler_->GetCount(), 0);
+    for (int i = 0; i < 3; ++i) Advance(1000);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    EXPECT_EQ(CodeRequests(), 1u);
+    CloseForm(form);
+}
+
+// ---- Answers for a window that closed ----
+
+TEST_F(MemberCenterTest, AnswersThatComeAfterTheirFormClosedTouchNothing) {
+    // A login and a code request are under way when their forms close (the forms and their handlers
+    // are deleted); their answers are dropped with what they carry.
+    CMemberCenterLoginDlg* login = OpenForm(kMemberFormPassword);
+    ASSERT_NE(login, nullptr);
+    Type(login, u"Login.edit.normalAcc", kDemoNumber);
+    Type(login, u"Login.edit.normalPwd", kDemoPassword);
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    CloseForm(login);
+
+    CMemberCenterLoginDlg* sms = OpenForm(kMemberFormSms);
+    ASSERT_NE(sms, nullptr);
+    Type(sms, u"Login.edit.otpAcc", kDemoNumber);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    CloseForm(sms);
+
+    RunWorkers();
+    EXPECT_TRUE(boxes_.asked.empty());
+    EXPECT_TRUE(endCodes_.empty());
+    EXPECT_FALSE(Exists("USER/SET/VNLLogin.ini"));
+    EXPECT_EQ(CodeRequests(), 1u);
+}
+
+// ---- Member centre ----
+
+class MemberCenterWindowTest : public MemberCenterTest {
+protected:
+    CDlgBase* OpenCenter(int way) {
+        ZRN::WriteServiceRecords([way](const ZRN::ServiceRecords& r) {
+            r.info.member_login_way = way;
+            r.info.login_id = u"A123456789";
+            r.info.mem = u"M0001";
+            r.info.uid = u"U0001-with-a-long-user-id-text";
+            r.info.hid = u"0123456789AB";
+        });
+        center_ = new DuiHandlerMemberCenter;
+        return OpenDialog(u"win_memberCenter", center_, [this](CDlgBase* dialog) { center_->m_pDialog = dialog; });
+    }
+    void CloseCenter(CDlgBase* dialog) {
+        DuiSystem::Instance()->RemoveDuiDialog(dialog);
+        DuiSystem::Instance()->RemoveDuiHandler(center_);
+    }
+    DuiHandlerMemberCenter* center_ = nullptr;
+};
+
+TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) {
+    const char16_t* const buttons[] = {u"member.btn.modifyPwd", u"member.btn.deleteVerify", u"member.btn.changeNums",
+                                       u"member.btn.pwdLogin", u"member.btn.otpLogin"};
+    struct Case {
+        int way;
+        std::vector<bool> shown;  // in the order of `buttons`
+        const char* phone;
+        const char* loginWay;
+    } cases[] = {
+        {0, {true, true, false, false, false}, "A123456789", "一般登入"},
+        {1, {false, true, true, false, false}, "A123456789", "簡訊登入"},
+        {2, {false, false, false, true, true}, "未認證", "免費試用"},
+        {-1, {false, false, false, true, true}, "未認證", "免費試用"},
+    };
+    for (const Case& c : cases) {
+        CDlgBase* dialog = OpenCenter(c.way);
+        ASSERT_NE(dialog, nullptr);
+        for (size_t i = 0; i < std::size(buttons); ++i) {
+            CControlBase* button = dialog->GetControl(CString(buttons[i]));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->GetVisible() != 0, c.shown[i]) << c.way << " " << CString(buttons[i]).ToUtf8();
+        }
+        EXPECT_EQ(Title(dialog, u"member.phoneNums"), c.phone);
+        EXPECT_EQ(Title(dialog, u"member.login.way"), c.loginWay);
+        EXPECT_EQ(Title(dialog, u"member.memid"), "M0001");
+        EXPECT_EQ(Title(dialog, u"member.uid"), "uid: U0001-with-a-long-user-id-text");
+        EXPECT_EQ(Title(dialog, u"member.hid"), "hid: 0123456789AB");
+        // Both ids are right-aligned at the width the uid's text needs (more than the least, 120).
+        auto* uid = dynamic_cast<CDuiText*>(dialog->GetControl(CString(u"member.uid")));
+        auto* hid = dynamic_cast<CDuiText*>(dialog->GetControl(CString(u"member.hid")));
+        const CRect client = [&] {
+            CRect rc;
+            dialog->GetClientRect(&rc);
+            return rc;
+        }();
+        EXPECT_GT(uid->GetRect().Width(), 120);
+        EXPECT_LT(uid->GetRect().Width(), 300);
+        EXPECT_EQ(hid->GetRect().Width(), uid->GetRect().Width());
+        EXPECT_EQ(uid->GetRect().right, client.right);
+        EXPECT_EQ(hid->GetRect().bottom, client.bottom);
+        CloseCenter(dialog);
+    }
+}
+
+TEST_F(MemberCenterWindowTest, RemovingTheVerificationSavesTheHardwareIdAndEndsTheCentre) {
+    CDlgBase* dialog = OpenCenter(0);
+    ASSERT_NE(dialog, nullptr);
+    center_->OnDuiMessage(0, u"member.btn.deleteVerify", DUI_MSG_PRESSED, 0, 0);
+    RunWorkers();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    const std::string hid = center_->m_strAccount.ToUtf8();
+    EXPECT_FALSE(hid.empty());
+    EXPECT_EQ(Saved(u"LOGIN_WAY"), "-1");
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), hid);
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), hid);
+    EXPECT_EQ(center_->m_nLoginWay, kMemberVerificationRemoved);
+
+    // A refusal with a key token is tried again; a failed second try is shown.
+    endCodes_.clear();
+    SetFixture("tolm/140-1.json", R"({"code":"90085","message":"need key","kid":"K1","ktime":"20240101"})");
+    SetFixture("tolm/141-1.json", R"({"code":"90001","message":"裝置認證失敗"})");
+    center_->OnDuiMessage(0, u"member.btn.deleteVerify", DUI_MSG_PRESSED, 0, 0);
+    RunWorkers();
+    EXPECT_TRUE(endCodes_.empty());
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("裝置認證失敗"), std::string::npos) << BoxTexts()[0];
+
+    // A plain refusal is silent; an answer after the centre closed reaches nothing.
+    boxes_.asked.clear();
+    SetFixture("tolm/140-1.json", R"({"code":"90001","message":"refused"})");
+    center_->OnDuiMessage(0, u"member.btn.deleteVerify", DUI_MSG_PRESSED, 0, 0);
+    RunWorkers();
+    SetFixture("tolm/140-1.json", R"({"code":"00000","mem":"M","token":"T","uid":"U"})");
+    center_->OnDuiMessage(0, u"member.btn.deleteVerify", DUI_MSG_PRESSED, 0, 0);
+    CloseCenter(dialog);
+    RunWorkers();
+    EXPECT_TRUE(boxes_.asked.empty());
+    EXPECT_TRUE(endCodes_.empty());
+}
+
+}  // namespace
