@@ -1,6 +1,7 @@
 // The main window on the real skin, on the X display of the test run with the gtk backend: each of the
 // three layouts opens with its caption, its Traditional-Chinese title, the quote module's boards and the
-// status bar's connection text, and is kept as a screenshot among the test artifacts (MainWindowGuiTest_<layout>.png).
+// status bar's connection text, and is kept as a screenshot among the test artifacts (MainWindowGuiTest_<layout>.png);
+// the quote detail a screen asks for opens beside the asking control (MainWindowGuiTest_quote_detail.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "shell/MainWindowStage.h"
 #include "shell/QVApp.h"
 #include "shell/QVMainDlg.h"
+#include "shell/QuoteDetail.h"
 #include "tests/platform/ProgramFolderFixture.h"
 
 // Xlib's macros clash with the headers above, so these come last.
@@ -121,6 +123,75 @@ TEST_F(MainWindowGuiTest, EveryLayoutShowsItsCaptionTitleAndStatus) {
         app_.m_pMainWnd = nullptr;
         system_->RemoveDuiDialog(dialog);
     }
+}
+
+// A control in the lower right of the screen asks for the stock detail (1537): the detail opens above
+// it, right-aligned with it, and shows the symbol.
+TEST_F(MainWindowGuiTest, TheQuoteDetailOpensBesideTheAskingControl) {
+    if (!Ready()) return;
+    auto* dialog = new CQVMainDlg;
+    dialog->m_nDialogMode = kMainModeFull;
+    dialog->m_strSkinName = u"dlg_main";
+    app_.m_pMainWnd = dialog;
+    ASSERT_TRUE(dialog->AttachMainHandler());
+    RestoreMainLayout(*dialog, kMainModeFull);
+    const int screenWidth = ::GetSystemMetrics(SM_CXFULLSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYFULLSCREEN);
+    dialog->SetWindowPos(HWND(nullptr), screenWidth - 1100 - 60, screenHeight - 640 - 40, 1100, 640,
+                         SWP_NOZORDER | SWP_SHOWWINDOW);
+    CControlBase* owner = dialog->GetControl(CString(u"statusbar_btn_order"));
+    ASSERT_NE(owner, nullptr);
+
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    CRect rcOwner;
+    CRect rcDetail;
+    CRect rcShot;
+    std::vector<uint32_t> shot;
+    CString title;
+    bool shown = false;
+    {
+        guitest::StepTimer step([&] {
+            CDlgBase* detail = nullptr;
+            for (int i = 0; i < system_->GetDuiDialogCount(); ++i) {
+                CDlgBase* candidate = system_->GetDuiDialog(i);
+                if (candidate && dynamic_cast<CDialogPrice*>(candidate->GetDuiHandler())) detail = candidate;
+            }
+            if (!detail || !detail->GetSafeHwnd()) return;
+            if (std::chrono::steady_clock::now() > deadline) {
+                detail->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+                return;
+            }
+            detail->GetWindowRect(&rcDetail);
+            // The detail's caption shows once it is drawn.
+            std::vector<uint32_t> probe =
+                Grab(CRect(rcDetail.left + 4, rcDetail.top + 4, rcDetail.left + 5, rcDetail.top + 5));
+            if (probe.empty() || probe[0] != kCaption) return;
+            shown = true;
+            rcOwner = owner->GetRect();
+            dialog->ClientToScreen(&rcOwner);
+            if (auto* stock = dynamic_cast<CControlBaseFont*>(detail->GetControl(CString(u"view_adstkref_stkID")))) {
+                title = stock->GetTitle();
+            }
+            CRect main;
+            dialog->GetWindowRect(&main);
+            rcShot.UnionRect(&main, &rcDetail);
+            rcShot.IntersectRect(&rcShot, CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
+            shot = Grab(rcShot);
+            detail->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+        });
+        dialog->SendMessage(WM_QV_STOCK_DETAIL, reinterpret_cast<WPARAM>(owner), reinterpret_cast<LPARAM>(u"2330"));
+    }
+    ASSERT_TRUE(shown) << "the quote detail never showed";
+    ASSERT_FALSE(shot.empty()) << rcShot.left << "," << rcShot.top << "," << rcShot.right << "," << rcShot.bottom;
+    guitest::SaveArtifact(shot, rcShot.Width(), rcShot.Height(), "MainWindowGuiTest_quote_detail.png");
+    EXPECT_EQ(rcDetail.Width(), 800);
+    EXPECT_EQ(rcDetail.Height(), 420);
+    EXPECT_EQ(rcDetail.bottom, rcOwner.top);
+    EXPECT_EQ(rcDetail.right, rcOwner.right);
+    EXPECT_EQ(title, CString(u"2330"));
+    dialog->m_nRequestedMode = kMainModeFull;
+    app_.m_pMainWnd = nullptr;
+    system_->RemoveDuiDialog(dialog);
 }
 
 }  // namespace
