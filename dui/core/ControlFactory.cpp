@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "dui/controls/DuiActiveX.h"
+#include "dui/controls/DuiActiveXControls.h"
 #include "dui/controls/DuiButton.h"
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiImageString.h"
@@ -72,10 +74,11 @@ DUI_BUILTIN_TYPE(MenuItem, CMenuItem)
 DUI_BUILTIN_TYPE(Edit, CDuiEdit)
 DUI_PENDING_TYPE(RichEdit, u"richedit")
 DUI_PENDING_TYPE(ComboBox, u"combobox")
-DUI_PENDING_TYPE(ActiveX, u"activex")
-DUI_PENDING_TYPE(WebBrowser, u"webbrowser")
-DUI_PENDING_TYPE(Flash, u"flash")
-DUI_PENDING_TYPE(MediaPlayer, u"mediaplayer")
+DUI_BUILTIN_TYPE(ActiveX, CDuiActiveX)
+DUI_BUILTIN_TYPE(WebBrowser, CDuiWebBrowserCtrl)
+// Made only where the Flash player is installed.
+constexpr BuiltinType kFlash = {&CDuiFlashCtrl::GetClassTag, &CDuiFlashCtrl::NewIfFlashInstalled};
+DUI_BUILTIN_TYPE(MediaPlayer, CDuiMediaPlayer)
 DUI_BUILTIN_TYPE(Circle, CDuiCircle)
 DUI_BUILTIN_TYPE(Line, CDuiLine)
 DUI_BUILTIN_TYPE(Star, CDuiStar)
