@@ -7,7 +7,7 @@
 
 // ---- Web browser ------------------------------------------------------------------------------------
 
-extern const CLSID CLSID_WebBrowser;     // {8856F961-340A-11D0-A96B-00C04FD705A2}, "Shell.Explorer.2"
+extern const CLSID CLSID_WebBrowser;  // {8856F961-340A-11D0-A96B-00C04FD705A2}, "Shell.Explorer.2"
 extern const IID IID_IWebBrowser2;
 extern const IID DIID_DWebBrowserEvents2;  // the dispatch interface of the browser's events
 

@@ -95,7 +95,8 @@ public:
     HRESULT LockContainer(BOOL fLock) override;
 
     // ---- IDocHostUIHandler ----
-    HRESULT ShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget, IDispatch* pDispatchObjectHit) override;
+    HRESULT ShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget,
+                            IDispatch* pDispatchObjectHit) override;
     HRESULT GetHostInfo(DOCHOSTUIINFO* pInfo) override;
     HRESULT ShowUI(DWORD dwID, IOleInPlaceActiveObject* pActiveObject, IUnknown* pCommandTarget,
                    IOleInPlaceFrame* pFrame, IOleInPlaceUIWindow* pDoc) override;
@@ -198,7 +199,8 @@ public:
     HRESULT GetTypeInfoCount(UINT* pctinfo) override;
     HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
     // Keeps the first name (unless it is the one kept) and answers DISPID 1 for it.
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override;
     HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
     const CString& GetLastName() const { return m_strName; }

@@ -77,8 +77,9 @@ TEST_F(ActiveXTest, DelayedControlComesToLifeAtItsFirstLayoutInItsOwnWindow) {
 
     host->SetControlRect(CRect(10, 20, 210, 120));
     // 200 by 100 pixels at 96 dots per inch in HIMETRIC; a windowed control's rects at the origin.
-    EXPECT_EQ(log, (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5", "SetObjectRects 0,0,200,100",
-                        "SetSite", "SetExtent 5292x2646", "SetObjectRects 0,0,200,100"}));
+    EXPECT_EQ(log, (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5",
+                        "SetObjectRects 0,0,200,100", "SetSite", "SetExtent 5292x2646",
+                        "SetObjectRects 0,0,200,100"}));
     EXPECT_TRUE(host->IsCreated());
     CActiveXCtrl* site = host->GetSite();
     ASSERT_NE(site, nullptr);
@@ -120,7 +121,8 @@ TEST_F(ActiveXTest, ClassGivenAsGuidTextCreatesAtOnceAndANewClassRecreates) {
 
     // A class text that yields no class changes nothing.
     logA.clear();
-    for (const char16_t* value : {u"No.Such.Program", u"{5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F607}", u"5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F6072"}) {
+    for (const char16_t* value : {u"No.Such.Program", u"{5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F607}",
+                                  u"5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F6072"}) {
         host->SetAttribute(u"clsid", value, TRUE);
     }
     EXPECT_EQ(host->SetAttribute(u"clsid", u"", TRUE), E_FAIL);
@@ -346,7 +348,7 @@ TEST_F(ActiveXTest, MediaSourcesResolveThroughTheImageTableAndTheProgramFolder) 
         {u"skin:intro", plat + u"media\\intro.ogv"},  // the image table's entry, then the folder
         {u"skin:missing", u""},                       // no entry: no path
         {u"media\\clip.ogv", plat + u"media\\clip.ogv"},
-        {u"clip", u"clip"},                           // no '.': as it is
+        {u"clip", u"clip"},  // no '.': as it is
         {u"C:\\media\\clip.ogv", u"C:\\media\\clip.ogv"},
         {u"https://localhost/clip.ogv", u"https://localhost/clip.ogv"},
     };
@@ -371,15 +373,17 @@ TEST_F(WebBrowserHostTest, NavigatesToItsUrlAndReleasesTheConnectionBeforeClosin
     browser->SetAttribute(u"url", u"file://web/index.html", TRUE);
     browser->SetControlRect(CRect(0, 0, 300, 200));
     std::string navigate = "Navigate " + (DuiSystem::GetPlatPath() + u"web/index.html").ToUtf8();
-    EXPECT_EQ(log_, (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5", "SetObjectRects 0,0,300,200",
-                         "SetSite", "Advise", navigate, "SetExtent 7938x5292", "SetObjectRects 0,0,300,200"}));
+    EXPECT_EQ(log_, (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5",
+                         "SetObjectRects 0,0,300,200", "SetSite", "Advise", navigate, "SetExtent 7938x5292",
+                         "SetObjectRects 0,0,300,200"}));
     log_.clear();
     browser->SetAttribute(u"url", u"https://localhost/next.html", TRUE);
     EXPECT_EQ(log_, (Log{"Navigate https://localhost/next.html"}));
 
     log_.clear();
     browser.reset();
-    EXPECT_EQ(log_, (Log{"Unadvise", "SetSite null", "Close", "InPlaceDeactivate", "SetClientSite null", "released"}));
+    EXPECT_EQ(log_, (Log{"Unadvise", "SetSite null", "Close", "InPlaceDeactivate", "SetClientSite null",
+                         "released"}));
 }
 
 // One event's arguments: a BYREF Cancel first (rgvarg[0]) and one more value.
@@ -407,11 +411,21 @@ TEST_F(WebBrowserHostTest, WithoutInvokeDownloadsGoAheadAndKnownEventsAreAccepte
         HRESULT result;
     };
     const Case cases[] = {
-        {DISPID_STATUSTEXTCHANGE, S_OK}, {DISPID_DOWNLOADCOMPLETE, S_OK}, {DISPID_COMMANDSTATECHANGE, S_OK},
-        {DISPID_DOWNLOADBEGIN, S_OK},    {DISPID_PROGRESSCHANGE, S_OK},   {DISPID_PROPERTYCHANGE, S_OK},
-        {DISPID_TITLECHANGE, S_OK},      {DISPID_BEFORENAVIGATE2, S_OK},  {DISPID_NEWWINDOW2, S_OK},
-        {DISPID_NAVIGATECOMPLETE2, S_OK}, {DISPID_ONQUIT, S_OK},          {DISPID_DOCUMENTCOMPLETE, S_OK},
-        {DISPID_NEWWINDOW3, S_OK},       {DISPID_FILEDOWNLOAD, S_OK},     {DISPID_WINDOWCLOSING, E_NOTIMPL},
+        {DISPID_STATUSTEXTCHANGE, S_OK},
+        {DISPID_DOWNLOADCOMPLETE, S_OK},
+        {DISPID_COMMANDSTATECHANGE, S_OK},
+        {DISPID_DOWNLOADBEGIN, S_OK},
+        {DISPID_PROGRESSCHANGE, S_OK},
+        {DISPID_PROPERTYCHANGE, S_OK},
+        {DISPID_TITLECHANGE, S_OK},
+        {DISPID_BEFORENAVIGATE2, S_OK},
+        {DISPID_NEWWINDOW2, S_OK},
+        {DISPID_NAVIGATECOMPLETE2, S_OK},
+        {DISPID_ONQUIT, S_OK},
+        {DISPID_DOCUMENTCOMPLETE, S_OK},
+        {DISPID_NEWWINDOW3, S_OK},
+        {DISPID_FILEDOWNLOAD, S_OK},
+        {DISPID_WINDOWCLOSING, E_NOTIMPL},
         {999, E_NOTIMPL},
     };
     for (const Case& c : cases) {
@@ -434,11 +448,14 @@ TEST_F(WebBrowserHostTest, WithInvokeTheHandlerDecidesEveryEvent) {
     DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
     std::vector<std::pair<WPARAM, LPARAM>> received;
     handler->onMessage = [&](UINT, CString, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-        if (uMsg < 100) return;  // layout messages of the dialog
+        if (uMsg < 100)
+            return;  // layout messages of the dialog
         received.emplace_back(wParam, lParam);
         auto* params = reinterpret_cast<DISPPARAMS*>(wParam);
-        if (uMsg == DISPID_BEFORENAVIGATE2 && params && params->cArgs > 0) *params->rgvarg[0].pboolVal = VARIANT_TRUE;
-        if (uMsg == DISPID_FILEDOWNLOAD && params && params->cArgs > 0) *params->rgvarg[0].pboolVal = VARIANT_TRUE;
+        if (uMsg == DISPID_BEFORENAVIGATE2 && params && params->cArgs > 0)
+            *params->rgvarg[0].pboolVal = VARIANT_TRUE;
+        if (uMsg == DISPID_FILEDOWNLOAD && params && params->cArgs > 0)
+            *params->rgvarg[0].pboolVal = VARIANT_TRUE;
     };
     CRecordingComponent* component = CRecordingComponent::Current();
     ASSERT_NE(component, nullptr);
@@ -454,7 +471,8 @@ TEST_F(WebBrowserHostTest, WithInvokeTheHandlerDecidesEveryEvent) {
         ASSERT_EQ(received.size(), 1u) << id;
         EXPECT_EQ(received[0].first, reinterpret_cast<WPARAM>(&event.params));
         EXPECT_EQ(received[0].second, reinterpret_cast<LPARAM>(&result));
-        EXPECT_EQ(event.cancel, id == DISPID_BEFORENAVIGATE2 || id == DISPID_FILEDOWNLOAD ? VARIANT_TRUE : VARIANT_FALSE);
+        EXPECT_EQ(event.cancel,
+                  id == DISPID_BEFORENAVIGATE2 || id == DISPID_FILEDOWNLOAD ? VARIANT_TRUE : VARIANT_FALSE);
     }
     // The handler heard it as the control's own message.
     const std::string prefix = "h " + std::to_string(browser->GetID()) + " web 250 ";

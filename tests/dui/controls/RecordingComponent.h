@@ -21,17 +21,18 @@ struct RecordingOptions {
 };
 
 class CRecordingComponent final : public IOleObject,
-                            public IOleInPlaceObjectWindowless,
-                            public IViewObjectEx,
-                            public IPersistStreamInit,
-                            public IObjectWithSite,
-                            public IOleControl,
-                            public IWebBrowser2,
-                            public IConnectionPointContainer,
-                            public IConnectionPoint,
-                            public IWMPPlayer4 {
+                                  public IOleInPlaceObjectWindowless,
+                                  public IViewObjectEx,
+                                  public IPersistStreamInit,
+                                  public IObjectWithSite,
+                                  public IOleControl,
+                                  public IWebBrowser2,
+                                  public IConnectionPointContainer,
+                                  public IConnectionPoint,
+                                  public IWMPPlayer4 {
 public:
-    CRecordingComponent(std::vector<std::string>* log, RecordingOptions options) : m_log(log), m_options(options) {
+    CRecordingComponent(std::vector<std::string>* log, RecordingOptions options)
+        : m_log(log), m_options(options) {
         Current() = this;
     }
 
@@ -43,7 +44,7 @@ public:
 
     // Registers the class under `clsid` (and `progId`), each instance recording into `log`.
     static void Register(REFCLSID clsid, const CString& progId, std::vector<std::string>* log,
-                        const RecordingOptions& options) {
+                         const RecordingOptions& options) {
         platform::RegisterComClass(clsid, progId, [log, options](REFIID riid, void** object) -> HRESULT {
             auto* component = new CRecordingComponent(log, options);
             HRESULT hr = component->QueryInterface(riid, object);
@@ -54,7 +55,8 @@ public:
 
     // ---- IUnknown ----
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
+        if (!object)
+            return E_POINTER;
         *object = nullptr;
         if (riid == IID_IUnknown || riid == IID_IOleObject) {
             *object = static_cast<IOleObject*>(this);
@@ -79,7 +81,8 @@ public:
         } else if (m_options.browser && riid == IID_IConnectionPoint) {
             *object = static_cast<IConnectionPoint*>(this);
         }
-        if (!*object) return E_NOINTERFACE;
+        if (!*object)
+            return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -96,14 +99,17 @@ public:
     // ---- IOleObject ----
     HRESULT SetClientSite(IOleClientSite* site) override {
         Log(site ? "SetClientSite" : "SetClientSite null");
-        if (site) site->AddRef();
-        if (m_site) m_site->Release();
+        if (site)
+            site->AddRef();
+        if (m_site)
+            m_site->Release();
         m_site = site;
         return S_OK;
     }
     HRESULT GetClientSite(IOleClientSite** site) override {
         *site = m_site;
-        if (m_site) m_site->AddRef();
+        if (m_site)
+            m_site->AddRef();
         return S_OK;
     }
     HRESULT SetHostNames(LPCOLESTR app, LPCOLESTR) override {
@@ -117,7 +123,8 @@ public:
     }
     HRESULT DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT) override {
         Log("DoVerb " + std::to_string(verb));
-        if (verb != OLEIVERB_INPLACEACTIVATE || !site || m_active) return S_OK;
+        if (verb != OLEIVERB_INPLACEACTIVATE || !site || m_active)
+            return S_OK;
         IOleInPlaceSiteWindowless* inPlace = nullptr;
         if (FAILED(site->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&inPlace)))) {
             return E_FAIL;
@@ -153,7 +160,8 @@ public:
     }
     HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT InPlaceDeactivate() override {
-        if (!m_active) return S_OK;
+        if (!m_active)
+            return S_OK;
         m_active = false;
         Log("InPlaceDeactivate");
         if (m_inPlaceSite) {
@@ -172,8 +180,8 @@ public:
     HRESULT OnWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return S_FALSE; }
 
     // ---- IViewObjectEx ----
-    HRESULT Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, LPCRECTL bounds, LPCRECTL, ContinueDrawProc,
-                 ULONG_PTR) override {
+    HRESULT Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, LPCRECTL bounds, LPCRECTL,
+                 ContinueDrawProc, ULONG_PTR) override {
         Log("Draw " + Rect(*bounds));
         CDC dc;
         dc.Attach(draw);
@@ -211,7 +219,9 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
         Log("Navigate " + CString(url ? url : u"").ToUtf8());
         return S_OK;
@@ -233,7 +243,8 @@ public:
     // ---- IConnectionPointContainer / IConnectionPoint ----
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
         *point = nullptr;
-        if (riid != DIID_DWebBrowserEvents2) return E_NOINTERFACE;
+        if (riid != DIID_DWebBrowserEvents2)
+            return E_NOINTERFACE;
         *point = static_cast<IConnectionPoint*>(this);
         AddRef();
         return S_OK;
@@ -244,14 +255,17 @@ public:
     }
     HRESULT GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
-        if (m_sink) return E_FAIL;
-        if (FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&m_sink)))) return E_FAIL;
+        if (m_sink)
+            return E_FAIL;
+        if (FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&m_sink))))
+            return E_FAIL;
         *cookie = 42;
         Log("Advise");
         return S_OK;
     }
     HRESULT Unadvise(DWORD cookie) override {
-        if (cookie != 42 || !m_sink) return E_FAIL;
+        if (cookie != 42 || !m_sink)
+            return E_FAIL;
         m_sink->Release();
         m_sink = nullptr;
         Log("Unadvise");
@@ -286,7 +300,8 @@ public:
 
     // Raises an event on the connected sink; E_FAIL when none is connected.
     HRESULT Raise(DISPID id, DISPPARAMS* params, VARIANT* result) {
-        if (!m_sink) return E_FAIL;
+        if (!m_sink)
+            return E_FAIL;
         return m_sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, params, result, nullptr, nullptr);
     }
     // The windowless site's own calls, as the control would make them.
@@ -297,13 +312,18 @@ public:
 
 private:
     ~CRecordingComponent() {
-        if (Current() == this) Current() = nullptr;
-        if (m_site) m_site->Release();
-        if (m_inPlaceSite) m_inPlaceSite->Release();
-        if (m_sink) m_sink->Release();
+        if (Current() == this)
+            Current() = nullptr;
+        if (m_site)
+            m_site->Release();
+        if (m_inPlaceSite)
+            m_inPlaceSite->Release();
+        if (m_sink)
+            m_sink->Release();
     }
     void Log(const std::string& line) {
-        if (m_log) m_log->push_back(line);
+        if (m_log)
+            m_log->push_back(line);
     }
     static std::string Rect(const RECT& rc) {
         return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
