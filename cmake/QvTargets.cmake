@@ -14,11 +14,12 @@ function(qv_library name)
     INSTALL_RPATH "$ORIGIN;$ORIGIN/SYS/DLL")
 endfunction()
 
-# qv_test(<name> SOURCES ... DEPS ... [GUI])
+# qv_test(<name> SOURCES ... DEPS ... [GUI] [ENVIRONMENT VAR=value])
 # A GoogleTest binary registered with CTest. GUI tests need the X display that `make test` starts, so
-# their test list is read when they run rather than at build time.
+# their test list is read when they run rather than at build time. ENVIRONMENT sets one variable for
+# every test of the binary.
 function(qv_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "ENVIRONMENT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${QV_STAGE_DLL_DIR}")
@@ -32,8 +33,12 @@ function(qv_test name)
   if(ARG_GUI)
     # GUI tests share the one X display: they look at its pixels and drive its pointer, so they run
     # one at a time.
+    set(environment "")
+    if(ARG_ENVIRONMENT)
+      set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui
-                         RESOURCE_LOCK x_display)
+                         RESOURCE_LOCK x_display ${environment})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()

@@ -42,6 +42,7 @@ void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFold
         server.AddFixturePath(api.path, std::string("https/") + api.fixture, std::move(observe));
     }
     server.ServeFiles(kCdnPrefix, fixtureFolder + "/cdn");
+    server.ServeFiles(kWebPrefix, fixtureFolder + "/web");
     InstallCrashReportEndpoints(server, log, failedUploads);
 }
 

@@ -2,6 +2,8 @@
 //   - the service API paths, each answered from a file below "<fixtures>/https" (the table in
 //     HttpsEndpoints.cpp; adding a path is one line there and one fixture file);
 //   - "/cdn/<path>": the files below "<fixtures>/cdn", for the update and product-tree downloads;
+//   - "/web/<path>": the pages below "<fixtures>/web" (Traditional Chinese text, a link, a download)
+//     for the program's embedded browsers;
 //   - the crash reporter's "/exception" and "/feedback" (form posts) and "/upload" (multipart dump
 //     upload), answered {"code":"0000","message":"OK"} (the first `failedUploads` uploads are refused
 //     with {"code":"0001"}); what they received is in the request records and, in short, in the log
@@ -16,6 +18,7 @@
 namespace devservice {
 
 constexpr char kCdnPrefix[] = "/cdn";
+constexpr char kWebPrefix[] = "/web";
 
 // `log` (may be empty) receives one line per usage-time report, "usage time: <body>", the service's
 // record of what the program reported.

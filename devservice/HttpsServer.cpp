@@ -260,7 +260,9 @@ http::message_generator HttpsServer::Impl::Handle(http::request<http::string_bod
             if (!ec) {
                 http::response<http::file_body> response{http::status::ok, request.version()};
                 SetCommonFields(response, request);
-                response.set(http::field::content_type, "application/octet-stream");
+                // Pages show in a browser; every other file is data to save.
+                bool page = fileToServe.size() > 5 && fileToServe.compare(fileToServe.size() - 5, 5, ".html") == 0;
+                response.set(http::field::content_type, page ? "text/html; charset=utf-8" : "application/octet-stream");
                 response.set(http::field::last_modified, HttpDate(info.st_mtime));
                 response.body() = std::move(file);
                 response.prepare_payload();

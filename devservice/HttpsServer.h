@@ -80,7 +80,7 @@ public:
     // Answers `path` with whatever the handler returns (called on a server thread).
     void AddPath(const std::string& path, HttpHandler handler);
     // Serves the files below `folder` as GET `urlPrefix` + "/" + relative path, with their
-    // modification time as Last-Modified. Names that would leave the folder are not found. Serving
+    // modification time as Last-Modified; ".html" files as pages, every other one as data. Names that would leave the folder are not found. Serving
     // a prefix again replaces its folder.
     void ServeFiles(const std::string& urlPrefix, const std::string& folder);
 

@@ -97,7 +97,10 @@ HCURSOR CreateCursorFromSurface(const Surface& pixels, POINT hotSpot);
 // Binds a native widget of the backend (a GtkWidget* under gtk; any token under headless) to a
 // window of the core: the core keeps it placed at the window's rectangle within its top-level
 // window, shown while the window is visible, and detaches it when the window is destroyed.
-void AttachNativeWidget(HWND hwnd, void* widget);
+// A widget that `takesInput` (a page view) gets its own keys while it has the keyboard focus within
+// its top-level window, and its own clicks, which also reach the core (activation, the window's focus).
+// Other widgets (the native edit) only show: the core takes their input.
+void AttachNativeWidget(HWND hwnd, void* widget, bool takesInput = false);
 void* GetNativeWidget(HWND hwnd);
 
 // ---- Clipboard ------------------------------------------------------------------------------------

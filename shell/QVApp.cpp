@@ -20,9 +20,11 @@
 #include "platform/Profile.h"
 #include "platform/Tasks.h"
 #include "platform/TimerQueue.h"
+#include "platform/WebViewSettings.h"
 #include "service/ClientIdentity.h"
 #include "service/Portfolio.h"
 #include "service/Telegram.h"
+#include "service/TlsSettings.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
 #include "shell/AppControls.h"
@@ -107,6 +109,8 @@ BOOL CQVApp::InitInstance() {
     // 6 to 8: shared services, the log, login logging.
     CSingletonManager::Instance()->Init();
     Log_init(folder, folder + u"\\Log");
+    // The embedded web views trust what the program's TLS connections trust.
+    platform::SetWebViewTrustedCaFile(service::GetTlsTrustSettings().caFile);
     DebugLogEnabled = GetFileAttributes(folder + u"\\USER\\SET\\DEBUG.INI") != INVALID_FILE_ATTRIBUTES;
 
     auto stages = [&]() {

@@ -42,8 +42,7 @@ struct BuiltinType {
     constexpr BuiltinType k##name = {&TagOf<k##name##Tag>, nullptr};
 
 // A control class of the program: its own tag, made on (owner window, parent).
-#define DUI_BUILTIN_TYPE(name, Class) \
-    constexpr BuiltinType k##name = {&Class::GetClassTag, &DuiCreateControl<Class>};
+#define DUI_BUILTIN_TYPE(name, Class) constexpr BuiltinType k##name = {&Class::GetClassTag, &DuiCreateControl<Class>};
 
 DUI_BUILTIN_TYPE(Div, CDuiPanel)
 DUI_BUILTIN_TYPE(Layout, CDuiLayout)
@@ -108,25 +107,20 @@ void DuiSystem::InitControlFactory() {
 }
 
 int DuiSystem::AddControlFactory(DuiControlFactory* pFactory) {
-    if (!pFactory)
-        return -1;
+    if (!pFactory) return -1;
     auto it = std::find_if(m_vecControlFactory.begin(), m_vecControlFactory.end(),
                            [pFactory](const auto& entry) { return entry.get() == pFactory; });
-    if (it != m_vecControlFactory.end())
-        return static_cast<int>(it - m_vecControlFactory.begin());
+    if (it != m_vecControlFactory.end()) return static_cast<int>(it - m_vecControlFactory.begin());
     m_vecControlFactory.emplace_back(pFactory);
     return static_cast<int>(m_vecControlFactory.size()) - 1;
 }
 
 CControlBase* DuiSystem::CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject) {
     DuiSystem* system = GetInstancePointer();
-    if (!system || !lpszName)
-        return nullptr;
+    if (!system || !lpszName) return nullptr;
     for (const auto& entry : system->m_vecControlFactory) {
-        if (!entry->create)
-            continue;
-        if (CControlBase* control = entry->create(lpszName, hWnd, pParentObject))
-            return control;
+        if (!entry->create) continue;
+        if (CControlBase* control = entry->create(lpszName, hWnd, pParentObject)) return control;
     }
     return nullptr;
 }

@@ -183,6 +183,9 @@ public:
     // Places a native child widget within a top-level window (rectangle in window coordinates); a
     // top-level of -1 detaches it.
     virtual void PlaceNativeChild(void* widget, int topLevel, const RECT& rect, bool visible) = 0;
+    // The widget handles its own keys and clicks (AttachNativeWidget's `takesInput`); its clicks are
+    // reported as input too.
+    virtual void SetNativeChildTakesInput(void* /*widget*/) {}
     virtual void ShowTooltip(const TooltipDesc& tooltip) = 0;
 
     // The native widget of a new edit window (`hwnd` names it in the input it reports).

@@ -27,6 +27,9 @@ namespace {
 
 class GtkBackend;
 
+// Marks a native child widget that takes its own keys and clicks.
+constexpr char kTakesInput[] = "qv-takes-input";
+
 struct CoreSource {
     GSource base;
     GtkBackend* backend;
@@ -348,6 +351,15 @@ public:
         }
     }
 
+    void SetNativeChildTakesInput(void* widget) override {
+        auto* child = static_cast<GtkWidget*>(widget);
+        if (!GTK_IS_WIDGET(child) || g_object_get_data(G_OBJECT(child), kTakesInput)) return;
+        g_object_set_data(G_OBJECT(child), kTakesInput, GINT_TO_POINTER(1));
+        gtk_widget_add_events(child, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        g_signal_connect(child, "button-press-event", G_CALLBACK(&OnChildButton), nullptr);
+        g_signal_connect(child, "button-release-event", G_CALLBACK(&OnChildButton), nullptr);
+    }
+
     void ShowTooltip(const TooltipDesc& t) override {
         if (!t.visible) {
             if (tooltip_) gtk_widget_hide(tooltip_);
@@ -575,8 +587,40 @@ private:
         return TRUE;
     }
 
-    static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+    // The top-level id of a widget inside one of the program's windows, -1 for none.
+    int TopLevelIdOf(GtkWidget* widget) const {
+        GtkWidget* top = gtk_widget_get_toplevel(widget);
+        for (const auto& [id, w] : windows_) {
+            if (w.window == top) return id;
+        }
+        return -1;
+    }
+
+    // Whether the keyboard focus of the window is in a widget that takes its own keys.
+    static bool FocusTakesInput(GtkWidget* window) {
+        for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(window)); w && w != window; w = gtk_widget_get_parent(w)) {
+            if (g_object_get_data(G_OBJECT(w), kTakesInput)) return true;
+        }
+        return false;
+    }
+
+    // A click on a widget that handles its own: the widget handles it, and the core learns of it too.
+    static gboolean OnChildButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
         GtkBackend* b = Self();
+        if (!b || (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) || e->button < 1 || e->button > 3) {
+            return FALSE;
+        }
+        InputEvent ev = Base(e->type == GDK_BUTTON_PRESS ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp,
+                             b->TopLevelIdOf(widget), e->x_root, e->y_root, e->state);
+        ev.button = static_cast<int>(e->button);
+        QueueInput(ev);
+        return FALSE;
+    }
+
+    static gboolean OnKey(GtkWidget* window, GdkEventKey* e, gpointer data) {
+        GtkBackend* b = Self();
+        // A page view with the keyboard takes the key itself, through the window's own handling.
+        if (FocusTakesInput(window)) return FALSE;
         double x = 0, y = 0;
         if (b) {
             POINT p = b->PointerPosition();

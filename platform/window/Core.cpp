@@ -484,10 +484,11 @@ void RemoveDiscardHook(int id) {
     c.discardHooks.erase(id);
 }
 
-void AttachNativeWidget(HWND hwnd, void* widget) {
+void AttachNativeWidget(HWND hwnd, void* widget, bool takesInput) {
     OnUi(0, [&] {
         WindowObject* w = Lookup(hwnd);
         if (!w) return 0;
+        if (widget && takesInput) TheCore().backend->SetNativeChildTakesInput(widget);
         if (w->nativeWidget && w->nativeWidget != widget) {
             TheCore().backend->PlaceNativeChild(w->nativeWidget, -1, RECT{}, false);
         }

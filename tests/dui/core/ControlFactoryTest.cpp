@@ -20,8 +20,9 @@ class ControlFactoryTest : public DuiRuntimeTest {};
 
 TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirControlExists) {
     ASSERT_EQ(system_->GetControlFactoryCount(), 37);
-    // Tags whose control class is not part of the program yet create nothing.
-    for (const char16_t* tag : {u"listctrl", u"mediaplayer", u"flash"}) {
+    // Tags whose control class is not part of the program yet create nothing, and "flash" makes no
+    // control without the Flash player.
+    for (const char16_t* tag : {u"listctrl", u"gridctrl", u"flash"}) {
         EXPECT_EQ(DuiSystem::CreateControlByName(tag, nullptr, nullptr), nullptr) << CString(tag).ToUtf8();
     }
     // The core's own: the panel, the split layout and the menu item.

@@ -1,0 +1,510 @@
+#include "platform/web/WebView.h"
+
+#include <glob.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "platform/Tasks.h"
+#include "platform/WebViewSettings.h"
+#include "platform/Windowing.h"
+
+namespace platform::web {
+
+// ---- Decisions ----------------------------------------------------------------------------------------
+
+// The answer to give, and the one given when the owner drops the decision unanswered.
+struct Decision::State {
+    std::function<void(bool)> answer;
+    bool fallback = true;
+    ~State() {
+        if (answer)
+            answer(fallback);
+    }
+};
+
+Decision::Decision() = default;
+Decision::Decision(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Decision::Decision(Decision&&) noexcept = default;
+Decision& Decision::operator=(Decision&& other) noexcept {
+    if (this != &other)
+        state_ = std::move(other.state_);
+    return *this;
+}
+Decision::~Decision() = default;
+
+void Decision::Allow() {
+    if (!state_ || !state_->answer)
+        return;
+    std::exchange(state_->answer, nullptr)(true);
+}
+
+void Decision::Refuse() {
+    if (!state_ || !state_->answer)
+        return;
+    std::exchange(state_->answer, nullptr)(false);
+}
+
+Decision::operator bool() const {
+    return state_ && state_->answer;
+}
+
+namespace {
+
+std::u16string Wide(const char* utf8) {
+    return utf8 ? Utf8ToWide(utf8) : std::u16string();
+}
+
+// A counted reference to a GObject that std::function can copy.
+std::shared_ptr<void> Ref(gpointer object) {
+    return std::shared_ptr<void>(g_object_ref(object), g_object_unref);
+}
+
+Decision MakeDecision(std::function<void(bool)> answer, bool fallback) {
+    auto state = std::make_unique<Decision::State>();
+    state->answer = std::move(answer);
+    state->fallback = fallback;
+    return Decision(std::move(state));
+}
+
+std::u16string HeaderLines(SoupMessageHeaders* headers) {
+    std::string lines;
+    if (headers) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer data) {
+                auto* out = static_cast<std::string*>(data);
+                *out += std::string(name) + ": " + value + "\r\n";
+            },
+            &lines);
+    }
+    return Utf8ToWide(lines);
+}
+
+// Accelerated compositing needs a GPU; without a render node (a virtual display, a machine without
+// one) the page would stay black, so such views draw without it.
+bool HasRenderNode() {
+    glob_t found{};
+    bool usable = false;
+    if (glob("/dev/dri/renderD*", 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc && !usable; ++i)
+            usable = access(found.gl_pathv[i], R_OK | W_OK) == 0;
+    }
+    globfree(&found);
+    return usable;
+}
+
+// The program's own certificate authorities, read once.
+GList* TrustedAuthorities() {
+    static GList* authorities = [] {
+        std::string file = GetWebViewTrustedCaFile();
+        return file.empty() ? nullptr : g_tls_certificate_list_new_from_file(file.c_str(), nullptr);
+    }();
+    return authorities;
+}
+
+// Whether the certificate a server showed for `uri` checks out in full against one of the program's
+// own authorities.
+bool TrustedByProgram(GTlsCertificate* certificate, const char* uri) {
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (!parsed || !g_uri_get_host(parsed)) {
+        if (parsed)
+            g_uri_unref(parsed);
+        return false;
+    }
+    GSocketConnectable* identity = g_network_address_new(
+        g_uri_get_host(parsed), static_cast<guint16>(std::max(g_uri_get_port(parsed), 0)));
+    bool trusted = false;
+    for (GList* l = TrustedAuthorities(); l && !trusted; l = l->next) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        trusted = g_tls_certificate_verify(certificate, identity, G_TLS_CERTIFICATE(l->data)) == 0;
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    g_object_unref(identity);
+    g_uri_unref(parsed);
+    return trusted;
+}
+
+std::string HostOf(const char* uri) {
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+    if (parsed)
+        g_uri_unref(parsed);
+    return host;
+}
+
+}  // namespace
+
+// ---- The view -----------------------------------------------------------------------------------------
+
+struct WebView::Impl {
+    WebViewClient* client = nullptr;
+    WebKitWebView* view = nullptr;
+    // Tasks for the owner hold a weak copy: a task that runs after the view is gone does nothing.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    std::u16string status;
+    std::set<std::string> approvedDownloads;  // URLs whose download the owner allowed already
+    std::string retryUrl;                     // loaded again once its certificate was accepted
+    bool dropNextFinish = false;              // the end of the load that failed on the certificate
+    std::vector<WebKitDownload*> downloads;   // in progress, referenced
+    gulong downloadStarted = 0;
+
+    ~Impl() {
+        if (downloadStarted)
+            g_signal_handler_disconnect(webkit_web_context_get_default(), downloadStarted);
+        for (WebKitDownload* download : downloads) {
+            g_signal_handlers_disconnect_by_data(download, this);
+            webkit_download_cancel(download);
+            g_object_unref(download);
+        }
+        if (view) {
+            g_signal_handlers_disconnect_by_data(view, this);
+            webkit_web_view_stop_loading(view);
+            gtk_widget_destroy(GTK_WIDGET(view));
+            g_object_unref(view);
+        }
+    }
+
+    // Runs `f` on the UI thread from the core's queue, unless the view is gone by then.
+    void Post(UniqueFunction<void(Impl&)> f) {
+        std::weak_ptr<int> token = alive;
+        Impl* self = this;
+        PostUiTask(nullptr, [token, self, f = std::move(f)]() mutable {
+            if (!token.expired())
+                f(*self);
+        });
+    }
+    template <class Method, class... Args>
+    void Tell(Method method, Args... args) {
+        Post([method, args...](Impl& impl) mutable { (impl.client->*method)(args...); });
+    }
+
+    void StartDownload(WebKitDownload* download, const std::string& suggested) {
+        std::string destination = DownloadDestination(suggested);
+        std::u16string url = Wide(webkit_uri_request_get_uri(webkit_download_get_request(download)));
+        if (destination.empty()) {
+            webkit_download_cancel(download);
+            Tell(&WebViewClient::OnDownloadFailed, url,
+                 std::u16string(u"the download folder cannot be used"));
+            return;
+        }
+        gchar* uri = g_filename_to_uri(destination.c_str(), nullptr, nullptr);
+        webkit_download_set_allow_overwrite(download, FALSE);
+        webkit_download_set_destination(download, uri ? uri : destination.c_str());
+        g_free(uri);
+        g_object_set_data_full(G_OBJECT(download), "qv-destination", g_strdup(destination.c_str()), g_free);
+    }
+
+    // ---- Engine callbacks: each only queues what the owner is told ----
+
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, Impl* self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+            return self->DecideResponse(decision);
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(request);
+        NavigationRequest info;
+        info.url = Wide(uri);
+        info.headers = HeaderLines(webkit_uri_request_get_http_headers(request));
+        info.userGesture = webkit_navigation_action_is_user_gesture(action);
+        info.targetFrame = Wide(webkit_navigation_action_get_frame_name(action));
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            self->Tell(&WebViewClient::OnNewWindowRequested, info);
+            return TRUE;
+        }
+        if (!self->retryUrl.empty() && uri && self->retryUrl == uri) {
+            // The same load again after its certificate was accepted: the owner allowed it already.
+            self->retryUrl.clear();
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        auto held = Ref(decision);
+        Decision answer = MakeDecision(
+            [held](bool allow) {
+                auto* d = WEBKIT_POLICY_DECISION(held.get());
+                allow ? webkit_policy_decision_use(d) : webkit_policy_decision_ignore(d);
+            },
+            true);
+        self->Post([info, answer = std::move(answer)](Impl& impl) mutable {
+            impl.client->OnNavigationRequested(info, std::move(answer));
+        });
+        return TRUE;
+    }
+
+    gboolean DecideResponse(WebKitPolicyDecision* decision) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        WebKitURIResponse* r = webkit_response_policy_decision_get_response(response);
+        bool attachment = false;
+        if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(r)) {
+            char* disposition = nullptr;
+            if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+                attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+                g_free(disposition);
+            }
+        }
+        if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response))
+            return FALSE;
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        DownloadRequest info;
+        const char* uri = webkit_uri_response_get_uri(r);
+        info.url = Wide(uri);
+        info.mimeType = Wide(webkit_uri_response_get_mime_type(r));
+        info.suggestedName = Wide(webkit_uri_response_get_suggested_filename(r));
+        auto held = Ref(decision);
+        std::weak_ptr<int> token = alive;
+        std::string url = uri ? uri : "";
+        Decision answer = MakeDecision(
+            [held, token, this, url](bool allow) {
+                auto* d = WEBKIT_POLICY_DECISION(held.get());
+                if (allow && !token.expired()) {
+                    approvedDownloads.insert(url);
+                    webkit_policy_decision_download(d);
+                } else {
+                    webkit_policy_decision_ignore(d);
+                }
+            },
+            false);
+        Post([info, answer = std::move(answer)](Impl& impl) mutable {
+            impl.client->OnDownloadRequested(info, std::move(answer));
+        });
+        return TRUE;
+    }
+
+    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, Impl* self) {
+        if (webkit_download_get_web_view(download) != self->view)
+            return;
+        self->downloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+        g_signal_connect(download, "decide-destination", G_CALLBACK(&OnDecideDestination), self);
+        g_signal_connect(download, "failed", G_CALLBACK(&OnDownloadFailed), self);
+        g_signal_connect(download, "finished", G_CALLBACK(&OnDownloadFinished), self);
+    }
+
+    static gboolean OnDecideDestination(WebKitDownload* download, const char* suggested, Impl* self) {
+        std::string name = suggested ? suggested : "";
+        const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+        if (uri && self->approvedDownloads.erase(uri)) {
+            self->StartDownload(download, name);
+            return TRUE;
+        }
+        // A download the page started without a response to decide on (a link with "download"): the
+        // owner decides now, and the engine waits for the destination.
+        DownloadRequest info;
+        info.url = Wide(uri);
+        info.suggestedName = Wide(suggested);
+        if (WebKitURIResponse* response = webkit_download_get_response(download)) {
+            info.mimeType = Wide(webkit_uri_response_get_mime_type(response));
+        }
+        auto held = Ref(download);
+        std::weak_ptr<int> token = self->alive;
+        Decision answer = MakeDecision(
+            [held, token, self, name](bool allow) {
+                auto* d = WEBKIT_DOWNLOAD(held.get());
+                if (allow && !token.expired()) {
+                    self->StartDownload(d, name);
+                } else {
+                    webkit_download_cancel(d);
+                }
+            },
+            false);
+        self->Post([info, answer = std::move(answer)](Impl& impl) mutable {
+            impl.client->OnDownloadRequested(info, std::move(answer));
+        });
+        return TRUE;
+    }
+
+    static void OnDownloadFailed(WebKitDownload* download, GError* error, Impl* self) {
+        g_object_set_data(G_OBJECT(download), "qv-failed", GINT_TO_POINTER(1));
+        if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+            return;
+        self->Tell(&WebViewClient::OnDownloadFailed,
+                   Wide(webkit_uri_request_get_uri(webkit_download_get_request(download))),
+                   Wide(error ? error->message : ""));
+    }
+
+    static void OnDownloadFinished(WebKitDownload* download, Impl* self) {
+        if (!g_object_get_data(G_OBJECT(download), "qv-failed")) {
+            auto* destination =
+                static_cast<const char*>(g_object_get_data(G_OBJECT(download), "qv-destination"));
+            self->Tell(&WebViewClient::OnDownloadFinished, Wide(destination));
+        }
+        g_signal_handlers_disconnect_by_data(download, self);
+        std::erase(self->downloads, download);
+        g_object_unref(download);
+    }
+
+    static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
+        std::u16string url = Wide(webkit_web_view_get_uri(view));
+        switch (event) {
+            case WEBKIT_LOAD_STARTED:
+                self->Tell(&WebViewClient::OnLoadStarted, url);
+                break;
+            case WEBKIT_LOAD_COMMITTED:
+                self->Tell(&WebViewClient::OnLoadCommitted, url);
+                break;
+            case WEBKIT_LOAD_FINISHED:
+                if (std::exchange(self->dropNextFinish, false))
+                    break;
+                self->Tell(&WebViewClient::OnLoadFinished, url);
+                break;
+            default:
+                break;
+        }
+    }
+
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                                 Impl* self) {
+        // A load the owner refused, or one taken over by a download, did not fail.
+        if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+            return FALSE;
+        }
+        self->Tell(&WebViewClient::OnLoadFailed, Wide(uri), Wide(error ? error->message : ""));
+        return FALSE;
+    }
+
+    static gboolean OnTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* certificate,
+                                GTlsCertificateFlags, Impl* self) {
+        if (!uri || !TrustedByProgram(certificate, uri))
+            return FALSE;
+        // Checked in full against the program's own authority: accepted for this host, and the page
+        // loads again.
+        webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
+                                                          HostOf(uri).c_str());
+        self->retryUrl = uri;
+        self->dropNextFinish = true;
+        webkit_web_view_load_uri(view, uri);
+        return TRUE;
+    }
+
+    static void OnTitle(WebKitWebView* view, GParamSpec*, Impl* self) {
+        self->Tell(&WebViewClient::OnTitleChanged, Wide(webkit_web_view_get_title(view)));
+    }
+
+    static void OnProgress(WebKitWebView* view, GParamSpec*, Impl* self) {
+        self->Tell(&WebViewClient::OnProgressChanged, webkit_web_view_get_estimated_load_progress(view));
+    }
+
+    static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, Impl* self) {
+        std::u16string text;
+        if (webkit_hit_test_result_context_is_link(hit))
+            text = Wide(webkit_hit_test_result_get_link_uri(hit));
+        if (text == self->status)
+            return;
+        self->status = text;
+        self->Tell(&WebViewClient::OnStatusTextChanged, text);
+    }
+
+    static void OnClose(WebKitWebView*, Impl* self) { self->Tell(&WebViewClient::OnCloseRequested); }
+
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                  Impl* self) {
+        return self->client->AllowsContextMenu() ? FALSE : TRUE;
+    }
+
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, Impl*) { return nullptr; }
+};
+
+WebView::WebView(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+WebView::~WebView() = default;
+
+std::unique_ptr<WebView> WebView::Create(WebViewClient* client) {
+    if (!client || !IsWindowingStarted() || std::strcmp(WindowBackendName(), "gtk") != 0)
+        return nullptr;
+    auto impl = std::make_shared<Impl>();
+    impl->client = client;
+    impl->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    g_object_ref_sink(impl->view);
+    static const bool accelerated = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") || HasRenderNode();
+    if (!accelerated) {
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(impl->view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    Impl* self = impl.get();
+    g_signal_connect(impl->view, "decide-policy", G_CALLBACK(&Impl::OnDecidePolicy), self);
+    g_signal_connect(impl->view, "load-changed", G_CALLBACK(&Impl::OnLoadChanged), self);
+    g_signal_connect(impl->view, "load-failed", G_CALLBACK(&Impl::OnLoadFailed), self);
+    g_signal_connect(impl->view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::OnTlsErrors), self);
+    g_signal_connect(impl->view, "notify::title", G_CALLBACK(&Impl::OnTitle), self);
+    g_signal_connect(impl->view, "notify::estimated-load-progress", G_CALLBACK(&Impl::OnProgress), self);
+    g_signal_connect(impl->view, "mouse-target-changed", G_CALLBACK(&Impl::OnMouseTarget), self);
+    g_signal_connect(impl->view, "close", G_CALLBACK(&Impl::OnClose), self);
+    g_signal_connect(impl->view, "context-menu", G_CALLBACK(&Impl::OnContextMenu), self);
+    g_signal_connect(impl->view, "create", G_CALLBACK(&Impl::OnCreate), self);
+    impl->downloadStarted = g_signal_connect(webkit_web_context_get_default(), "download-started",
+                                             G_CALLBACK(&Impl::OnDownloadStarted), self);
+    gtk_widget_show(GTK_WIDGET(impl->view));
+    return std::unique_ptr<WebView>(new WebView(std::move(impl)));
+}
+
+void* WebView::Widget() const {
+    return impl_->view;
+}
+
+void WebView::LoadUrl(const std::u16string& url) {
+    webkit_web_view_load_uri(impl_->view, WideToUtf8(platform::UrlForLocation(url)).c_str());
+}
+
+void WebView::LoadHtml(const std::u16string& html, const std::u16string& baseUrl) {
+    webkit_web_view_load_html(impl_->view, WideToUtf8(html).c_str(),
+                              baseUrl.empty() ? nullptr : WideToUtf8(baseUrl).c_str());
+}
+
+void WebView::Stop() {
+    webkit_web_view_stop_loading(impl_->view);
+}
+
+void WebView::Reload() {
+    webkit_web_view_reload(impl_->view);
+}
+
+std::u16string WebView::Url() const {
+    return Wide(webkit_web_view_get_uri(impl_->view));
+}
+
+std::u16string WebView::Title() const {
+    return Wide(webkit_web_view_get_title(impl_->view));
+}
+
+bool WebView::IsLoading() const {
+    return webkit_web_view_is_loading(impl_->view);
+}
+
+void WebView::SetFocus(bool focused) {
+    GtkWidget* widget = GTK_WIDGET(impl_->view);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (focused) {
+        gtk_widget_grab_focus(widget);
+    } else if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == widget) {
+        gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+    }
+}
+
+void WebView::SetScrollbarsHidden(bool hidden) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(impl_->view);
+    webkit_user_content_manager_remove_all_style_sheets(manager);
+    if (!hidden)
+        return;
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new("html, body { overflow: hidden !important; }",
+                                                              WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(manager, sheet);
+    webkit_user_style_sheet_unref(sheet);
+}
+
+}  // namespace platform::web

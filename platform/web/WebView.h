@@ -1,0 +1,110 @@
+// A web page view over WebKitGTK, for the program's embedded browsers. The view is a native widget
+// that its owner attaches to a child window of the window core (AttachNativeWidget); what the page
+// does reaches the owner through WebViewClient, always on the UI thread from the core's queue, never
+// from inside the engine's callbacks, so an owner may run a dialog from any of them. Requests that
+// wait for an answer (a navigation, a download) carry a Decision that the owner may keep and answer
+// later. No GTK or WebKit header is needed to use it (libwebview.so, beside the platform library).
+//
+// Safety: a page never opens a window of its own (the owner is told and may open the link in the
+// desktop's browser); a download is saved only in the user's download folder under a name that cannot
+// leave it (WebViewSettings.h); a certificate is trusted only when it checks out against the system's
+// store or the program's own CA.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform::web {
+
+// An answer the engine waits for. Dropped without an answer, a navigation goes ahead and a download
+// is refused.
+class Decision {
+public:
+    Decision();
+    Decision(Decision&&) noexcept;
+    Decision& operator=(Decision&&) noexcept;
+    ~Decision();
+    void Allow();
+    void Refuse();
+    // Whether it still waits for an answer.
+    explicit operator bool() const;
+
+    struct State;
+    explicit Decision(std::unique_ptr<State> state);
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+struct NavigationRequest {
+    std::u16string url;
+    std::u16string targetFrame;  // the frame named as the target, empty for the view's own
+    std::u16string headers;      // "Name: value\r\n" lines
+    std::string postData;
+    bool userGesture = false;
+};
+
+struct DownloadRequest {
+    std::u16string url;
+    std::u16string suggestedName;
+    std::u16string mimeType;
+};
+
+class WebViewClient {
+public:
+    virtual ~WebViewClient() = default;
+    virtual void OnNavigationRequested(const NavigationRequest& /*request*/, Decision /*decision*/) {}
+    // A link or a script asked for a new window; the view opens none.
+    virtual void OnNewWindowRequested(const NavigationRequest& /*request*/) {}
+    virtual void OnLoadStarted(const std::u16string& /*url*/) {}
+    // The page's first data arrived: the view shows the new page from now on.
+    virtual void OnLoadCommitted(const std::u16string& /*url*/) {}
+    virtual void OnLoadFinished(const std::u16string& /*url*/) {}
+    virtual void OnLoadFailed(const std::u16string& /*url*/, const std::u16string& /*error*/) {}
+    virtual void OnTitleChanged(const std::u16string& /*title*/) {}
+    // The link under the pointer, empty when none.
+    virtual void OnStatusTextChanged(const std::u16string& /*text*/) {}
+    virtual void OnProgressChanged(double /*fraction*/) {}
+    // Allowed, the file is saved under the user's download folder (DownloadDestination).
+    virtual void OnDownloadRequested(const DownloadRequest& /*request*/, Decision /*decision*/) {}
+    virtual void OnDownloadFinished(const std::u16string& /*path*/) {}
+    virtual void OnDownloadFailed(const std::u16string& /*url*/, const std::u16string& /*error*/) {}
+    // A script closed the window.
+    virtual void OnCloseRequested() {}
+    // Asked while the engine waits, when the page is about to show its context menu: answer from
+    // state at hand and do no other work. False suppresses the menu.
+    virtual bool AllowsContextMenu() { return true; }
+};
+
+class WebView {
+public:
+    // Null when the engine cannot run (the window core does not show its windows through GTK).
+    static std::unique_ptr<WebView> Create(WebViewClient* client);
+    ~WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    // The GtkWidget to attach to a window of the core.
+    void* Widget() const;
+
+    // A URL with a scheme, or a file path in the program's form (platform::UrlForLocation).
+    void LoadUrl(const std::u16string& url);
+    void LoadHtml(const std::u16string& html, const std::u16string& baseUrl);
+    void Stop();
+    void Reload();
+    std::u16string Url() const;
+    std::u16string Title() const;
+    bool IsLoading() const;
+    // Gives the view the keyboard within its top-level window, or takes it away.
+    void SetFocus(bool focused);
+    // Hides the page's scroll bars (the page cannot be scrolled by them).
+    void SetScrollbarsHidden(bool hidden);
+
+    struct Impl;
+
+private:
+    explicit WebView(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace platform::web
