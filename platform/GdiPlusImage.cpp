@@ -18,11 +18,12 @@
 #include "platform/internal/GdiPlusImageData.h"
 
 namespace Gdiplus {
-namespace {
 
-// Counts the images of a GIF by walking its blocks; 0 when the data is not a well-formed GIF.
-UINT CountGifFrames(const uint8_t* data, size_t size) {
-    if (size < 13 || std::memcmp(data, "GIF", 3) != 0) return 0;
+GifLayout WalkGif(const uint8_t* data, size_t size) {
+    GifLayout layout;
+    if (!data || size < 13 || std::memcmp(data, "GIF", 3) != 0) return layout;
+    layout.width = int64_t{data[7]} << 8 | data[6];
+    layout.height = int64_t{data[9]} << 8 | data[8];
     size_t pos = 13;
     if (data[10] & 0x80) pos += 3u * (1u << ((data[10] & 7) + 1));
     auto skipSubBlocks = [&]() -> bool {
@@ -33,7 +34,6 @@ UINT CountGifFrames(const uint8_t* data, size_t size) {
         }
         return false;
     };
-    UINT frames = 0;
     while (pos < size) {
         uint8_t block = data[pos++];
         if (block == 0x3B) break;  // trailer
@@ -43,19 +43,31 @@ UINT CountGifFrames(const uint8_t* data, size_t size) {
             if (!skipSubBlocks()) break;
         } else if (block == 0x2C) {  // image descriptor
             if (pos + 9 > size) break;
-            uint8_t packed = data[pos + 8];
+            const uint8_t* d = data + pos;
+            // A frame reaching past the logical screen may make a decoder grow its canvas.
+            layout.width = std::max(layout.width, (int64_t{d[1]} << 8 | d[0]) + (int64_t{d[5]} << 8 | d[4]));
+            layout.height = std::max(layout.height, (int64_t{d[3]} << 8 | d[2]) + (int64_t{d[7]} << 8 | d[6]));
+            uint8_t packed = d[8];
             pos += 9;
             if (packed & 0x80) pos += 3u * (1u << ((packed & 7) + 1));
             if (pos >= size) break;
             ++pos;  // LZW minimum code size
             if (!skipSubBlocks()) break;
-            ++frames;
-        } else {
-            break;
+            ++layout.frames;
         }
+        // Any other byte is passed over, as the decoder passes it over looking for the next block.
     }
-    return frames;
+    return layout;
 }
+
+UINT CountGifFrames(const uint8_t* data, size_t size) { return WalkGif(data, size).frames; }
+
+bool PictureSizeAllowed(int64_t width, int64_t height, int64_t frames) {
+    return width >= 0 && height >= 0 && frames >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height * std::max<int64_t>(frames, 1) <= kMaxPicturePixels;
+}
+
+namespace {
 
 platform::Surface SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
     int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
@@ -141,15 +153,48 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
         return true;
     }
     if (type == "bmp" && n >= 26) {
-        bool core = le32(14) == 12;  // the old header with 16-bit sizes
+        // The headers there are; a decoder given another size would first allocate that much.
+        const int64_t header = le32(14);
+        if (header != 12 && header != 16 && header != 40 && header != 52 && header != 56 && header != 64 &&
+            header != 108 && header != 124) {
+            *width = *height = -1;
+            return true;
+        }
+        bool core = header == 12;  // the old header with 16-bit sizes
         *width = core ? le16(18) : le32(18);
         *height = core ? le16(20) : std::abs(le32(22));
         return true;
     }
+    if (type == "ico" && n >= 6) {
+        // The largest image of the directory (0 stands for 256). An image whose bytes lie past the
+        // end of the data is refused: the decoder would first allocate what the directory says.
+        const size_t count = static_cast<size_t>(le16(4));
+        if (6 + count * 16 > n) {
+            *width = *height = -1;
+            return true;
+        }
+        *width = *height = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* entry = d + 6 + i * 16;
+            const int64_t bytes = int64_t{entry[11]} << 24 | int64_t{entry[10]} << 16 | int64_t{entry[9]} << 8 | entry[8];
+            const int64_t offset = int64_t{entry[15]} << 24 | int64_t{entry[14]} << 16 | int64_t{entry[13]} << 8 | entry[12];
+            if (offset + bytes > static_cast<int64_t>(n)) {
+                *width = *height = -1;
+                return true;
+            }
+            *width = std::max<int64_t>(*width, entry[0] ? entry[0] : 256);
+            *height = std::max<int64_t>(*height, entry[1] ? entry[1] : 256);
+        }
+        return true;
+    }
     if (type == "jpeg") {
         // The first frame header (SOF0 to SOF15, not DHT, JPG or DAC) after the markers before it.
+        // Bytes that are no marker are passed over, as the decoder passes them over.
         for (size_t i = 2; i + 9 <= n;) {
-            if (d[i] != 0xFF) return false;
+            if (d[i] != 0xFF) {
+                ++i;
+                continue;
+            }
             uint8_t marker = d[i + 1];
             if (marker == 0xFF) {
                 ++i;
@@ -177,7 +222,14 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
     }
     const char* type = FormatOf(data, size);
     int64_t width = 0, height = 0;
-    if (type && DeclaredSize(type, data, size, &width, &height) && !platform::Surface::SizeAllowed(width, height)) {
+    if (type && DeclaredSize(type, data, size, &width, &height) && !PictureSizeAllowed(width, height, 1)) {
+        out.failure = OutOfMemory;
+        return OutOfMemory;
+    }
+    // Every frame of an animation is kept as a whole picture of the canvas: together they stay within
+    // the limit, which is known before anything is decoded.
+    const GifLayout gif = type && std::string_view(type) == "gif" ? WalkGif(data, size) : GifLayout{};
+    if (!PictureSizeAllowed(gif.width, gif.height, gif.frames)) {
         out.failure = OutOfMemory;
         return OutOfMemory;
     }
@@ -195,13 +247,12 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
     if (!ok) {
         status = StatusOfError(error);
     } else if (GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader)) {
-        // Every frame of an animation is kept as a whole picture: together they stay within the limit.
-        UINT frames = CountGifFrames(data, size);
-        if (!platform::Surface::SizeAllowed(gdk_pixbuf_animation_get_width(animation),
-                                            int64_t{gdk_pixbuf_animation_get_height(animation)} * std::max(frames, 1u))) {
+        // What the decoder made is held to the limit as well, whatever the header said.
+        if (!PictureSizeAllowed(gdk_pixbuf_animation_get_width(animation), gdk_pixbuf_animation_get_height(animation),
+                                gif.frames)) {
             status = OutOfMemory;
         } else {
-            ReadAnimation(animation, frames, out);
+            ReadAnimation(animation, gif.frames, out);
         }
         if (!out.frames.empty()) {
             GdkPixbuf* first = gdk_pixbuf_animation_get_static_image(animation);

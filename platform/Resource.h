@@ -28,7 +28,7 @@ void UnregisterResources(const ResourceEntry* entries, size_t count);
 
 using HRSRC = const platform::ResourceEntry*;
 
-constexpr LPCWSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(id)); }
+inline LPCWSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(id)); }
 inline bool IS_INTRESOURCE(LPCWSTR p) { return (reinterpret_cast<uintptr_t>(p) >> 16) == 0; }
 
 // Every module's resources are found through any module handle (null included): the program's

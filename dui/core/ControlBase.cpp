@@ -7,6 +7,7 @@
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 
 namespace {
@@ -221,6 +222,7 @@ int CControlBase::ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtual
                       ComputePosItem(items[2], rcRef.left, rcRef.right),
                       ComputePosItem(items[3], rcRef.top, rcRef.bottom));
     }
+    if (count == 2 || count == 4) rcOut = LimitSkinRect(rcOut, strPos);
     return count;
 }
 

@@ -18,6 +18,7 @@
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/MenuItem.h"
+#include "dui/core/SkinLimits.h"
 #include "platform/String.h"
 
 bool DuiFactoryTagMatches(LPCTSTR lpszTag, LPCTSTR lpszOwnTag) {
@@ -118,6 +119,7 @@ int DuiSystem::AddControlFactory(DuiControlFactory* pFactory) {
 CControlBase* DuiSystem::CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject) {
     DuiSystem* system = GetInstancePointer();
     if (!system || !lpszName) return nullptr;
+    if (!CDuiXmlChain::AllowControl(lpszName, pParentObject)) return nullptr;
     for (const auto& entry : system->m_vecControlFactory) {
         if (!entry->create) continue;
         if (CControlBase* control = entry->create(lpszName, hWnd, pParentObject)) return control;

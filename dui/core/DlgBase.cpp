@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "dui/core/DrawingHelpers.h"
@@ -14,6 +15,7 @@
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/LaterClasses.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
 #include "platform/WindowDC.h"
@@ -183,13 +185,13 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
     } else if (strName == u"title") {
         m_strTitle = ResolveSkinValue(strValue);
     } else if (strName == u"width") {
-        m_nWidth = integer();
+        m_nWidth = LimitSkinExtent(integer(), u"width");
     } else if (strName == u"height") {
-        m_nHeight = integer();
+        m_nHeight = LimitSkinExtent(integer(), u"height");
     } else if (strName == u"Max_width") {
-        m_nMaxWidth = integer();
+        m_nMaxWidth = LimitSkinExtent(integer(), u"Max_width");
     } else if (strName == u"Max_height") {
-        m_nMaxHeight = integer();
+        m_nMaxHeight = LimitSkinExtent(integer(), u"Max_height");
     } else if (strName == u"resize") {
         if (strValue.IsEmpty()) return E_FAIL;
         m_nResizable = integer();
@@ -240,13 +242,13 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
         m_nImageShadowWidth = static_cast<int>(m_pImageShadow->GetWidth());
         m_nImageShadowHeight = static_cast<int>(m_pImageShadow->GetHeight());
     } else if (strName == u"shadow-wlt") {
-        m_nShadowWLT = integer();
+        m_nShadowWLT = LimitSkinExtent(integer(), u"shadow-wlt", DUI_MAX_SHADOW_BORDER);
     } else if (strName == u"shadow-hlt") {
-        m_nShadowHLT = integer();
+        m_nShadowHLT = LimitSkinExtent(integer(), u"shadow-hlt", DUI_MAX_SHADOW_BORDER);
     } else if (strName == u"shadow-wrb") {
-        m_nShadowWRB = integer();
+        m_nShadowWRB = LimitSkinExtent(integer(), u"shadow-wrb", DUI_MAX_SHADOW_BORDER);
     } else if (strName == u"shadow-hrb") {
-        m_nShadowHRB = integer();
+        m_nShadowHRB = LimitSkinExtent(integer(), u"shadow-hrb", DUI_MAX_SHADOW_BORDER);
     } else if (strName == u"shadow-size") {
         m_nShadowSize = integer();
     } else if (strName == u"topmost") {
@@ -387,7 +389,7 @@ void CDlgBase::ApplyQueuedDialogValues() {
     for (const ControlValue& item : m_vecControlValue) {
         if (!item.control.IsEmpty()) continue;
         if (item.attribute == u"width" || item.attribute == u"height") {
-            (item.attribute == u"width" ? m_nWidth : m_nHeight) = wtoi16(item.value);
+            (item.attribute == u"width" ? m_nWidth : m_nHeight) = LimitSkinExtent(wtoi16(item.value), item.attribute);
             m_rc = CRect(0, 0, m_nWidth, m_nHeight);
         } else {
             SetAttribute(item.attribute, item.value, TRUE);
@@ -445,10 +447,17 @@ BOOL CDlgBase::OnInitDialog() {
     // 2. The dialog XML, else the inline text; the root "dlg" loads the dialog's attributes.
     DuiXmlDocument doc;
     BOOL loaded = FALSE;
+    CString file;
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
-        if (!m_strXmlFile.IsEmpty()) loaded = system->LoadXmlFile(doc, m_strXmlFile);
+        if (!m_strXmlFile.IsEmpty()) loaded = system->LoadXmlFile(doc, m_strXmlFile, &file);
     }
-    if (!loaded && !m_strXmlContent.IsEmpty()) loaded = doc.LoadString(m_strXmlContent) ? TRUE : FALSE;
+    if (!loaded && !m_strXmlContent.IsEmpty()) {
+        loaded = doc.LoadString(m_strXmlContent) ? TRUE : FALSE;
+        file = u"inline:" + m_strXmlFile;
+    }
+    // The dialog's XML heads the chain of the panels it loads, until its controls exist (step 7).
+    std::optional<CDuiXmlChain> chain;
+    if (loaded) chain.emplace(file, u"dlg", m_strXmlFile);
     DuiXmlNode root = loaded ? doc.Child(u"dlg") : DuiXmlNode();
     if (root.IsValid()) {
         CDuiObject::Load(root, TRUE);
@@ -475,10 +484,12 @@ BOOL CDlgBase::OnInitDialog() {
         m_font.CreateFontIndirect(&lf);
     }
 
-    // 6. The DPI-scaled size, without moving, activating or showing the window.
+    // 6. The DPI-scaled size, without moving, activating or showing the window. The window takes it
+    // within the work area from the start, so that a skin's size never makes a surface larger than
+    // the screen.
     ScaleByDpi(m_nWidth);
     ScaleByDpi(m_nHeight);
-    SizeWindowHidden(CSize(m_nWidth, m_nHeight));
+    SizeWindowHidden(SizeWithin(PrimaryWorkArea()));
 
     // 7. The base layer, then the frame picture and the body layer.
     CRect rcClient;
@@ -488,6 +499,8 @@ BOOL CDlgBase::OnInitDialog() {
         DuiXmlNode body = root.Child(u"body");
         if (body.IsValid()) InitUI(rcClient, body);
     }
+
+    chain.reset();
 
     // 8. Values queued for controls.
     ApplyQueuedControlValues();

@@ -9,6 +9,7 @@
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/UiThreadCheck.h"
 #include "platform/WindowDC.h"
 
@@ -53,9 +54,11 @@ BOOL CDlgPopup::LoadXmlFile(const CString& strXmlFile) {
     m_strXmlFile = strXmlFile;
     DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
-    if (system && system->LoadXmlFile(doc, strXmlFile)) {
+    CString file;
+    if (system && system->LoadXmlFile(doc, strXmlFile, &file)) {
+        CDuiXmlChain chain(file, u"popup", strXmlFile);
         DuiXmlNode node = doc.Child(u"popup");
-        if (node.IsValid()) Load(node, TRUE);
+        if (node.IsValid() && !chain.Refused()) Load(node, TRUE);
     }
     return TRUE;
 }
@@ -125,7 +128,7 @@ HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue,
     };
     for (const IntAttribute& entry : ints) {
         if (strName == entry.name) {
-            *entry.target = wtoi16(strValue);
+            *entry.target = LimitSkinExtent(wtoi16(strValue), entry.name);
             return entry.result;
         }
     }

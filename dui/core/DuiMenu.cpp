@@ -9,6 +9,7 @@
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/MenuItem.h"
 #include "dui/core/SkinParsers.h"
 #include "dui/core/UiThreadCheck.h"
@@ -61,7 +62,10 @@ BOOL CDuiMenu::LoadXmlFile(const CString& strXmlFile, CWnd* pOwner, int nX, int 
     m_uMessageID = uMessageID;
     DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
-    if (!system || !system->LoadXmlFile(doc, strXmlFile)) return FALSE;
+    CString file;
+    if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) return FALSE;
+    CDuiXmlChain chain(file, u"menu", strXmlFile);
+    if (chain.Refused()) return FALSE;
     m_strXmlFile = strXmlFile;
     DuiXmlNode menu = doc.Child(u"menu");
     if (!menu.IsValid()) return FALSE;
@@ -91,7 +95,9 @@ BOOL CDuiMenu::Load(DuiXmlNode node, BOOL bLoadSubControl) {
     // The simple "item" elements: from the first one on, every following element is one.
     DuiXmlNode item = node.Child(u"item");
     UINT nextID = DUI_MENU_FIRST_ITEM_ID;
-    for (; item.IsValid(); item = item.NextSiblingAny()) AddSimpleItem(item, nextID);
+    for (; item.IsValid() && CDuiXmlChain::AllowControl(u"item", this); item = item.NextSiblingAny()) {
+        AddSimpleItem(item, nextID);
+    }
 
     RelayoutItems();
     m_bOpen = TRUE;
@@ -123,7 +129,10 @@ BOOL CDuiMenu::LoadMenuItems(const CString& strXmlFile, const CString& strSubMen
     }
     DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
-    if (!system || !system->LoadXmlFile(doc, strXmlFile)) return FALSE;
+    CString file;
+    if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) return FALSE;
+    CDuiXmlChain chain(file, u"menu", strXmlFile);
+    if (chain.Refused()) return FALSE;
     DuiXmlNode menu = doc.Child(u"menu");
     if (!menu.IsValid()) return FALSE;
     ++m_nLoadDepth;
@@ -426,7 +435,7 @@ HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, 
     };
     for (const IntAttribute& entry : ints) {
         if (strName == entry.name) {
-            *entry.target = wtoi16(strValue);
+            *entry.target = LimitSkinExtent(wtoi16(strValue), entry.name);
             return bLoading;
         }
     }

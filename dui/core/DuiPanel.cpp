@@ -14,6 +14,7 @@
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -96,7 +97,7 @@ HRESULT CDuiPanel::SetAttribute(const CString& strName, const CString& strValue,
     if (strName == u"img-scroll") return SetVScrollImage(strValue, bLoading);
     if (strName == u"img-scrollh") return SetHScrollImage(strValue, bLoading);
     if (strName == u"scroll-width") {
-        m_nScrollWidth = wtoi16(strValue);
+        m_nScrollWidth = LimitSkinExtent(wtoi16(strValue), u"scroll-width");
         return 1;
     }
     if (strName == u"xml") return SetXmlFile(strValue, bLoading);
@@ -114,11 +115,11 @@ HRESULT CDuiPanel::SetAttribute(const CString& strName, const CString& strValue,
         return bLoading;
     }
     if (strName == u"virtual-height") {
-        m_nVirtualHeight = wtoi16(strValue);
+        m_nVirtualHeight = LimitSkinExtent(wtoi16(strValue), u"virtual-height");
         return 1;
     }
     if (strName == u"virtual-width") {
-        m_nVirtualWidth = wtoi16(strValue);
+        m_nVirtualWidth = LimitSkinExtent(wtoi16(strValue), u"virtual-width");
         return 1;
     }
     if (strName == u"normal_scroll_skin") {
@@ -214,7 +215,10 @@ HRESULT CDuiPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
     if (strXmlFile.IsEmpty()) return E_FAIL;
     DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
-    if (system && system->LoadXmlFile(doc, strXmlFile)) {
+    CString file;
+    if (system && system->LoadXmlFile(doc, strXmlFile, &file)) {
+        CDuiXmlChain chain(file, u"xml", strXmlFile);
+        if (chain.Refused()) return bLoading;
         m_strXmlFile = strXmlFile;
         DuiXmlNode div = doc.Child(u"div");
         if (div.IsValid()) Load(div, TRUE);
@@ -225,10 +229,13 @@ HRESULT CDuiPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
 BOOL CDuiPanel::LoadXmlFile(const CString& strXmlFile) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
-    if (!system || !system->LoadXmlFile(doc, strXmlFile)) {
+    CString file;
+    if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) {
         DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXmlFile);
         return FALSE;
     }
+    CDuiXmlChain chain(file, u"xml", strXmlFile);
+    if (chain.Refused()) return FALSE;
     m_strXmlFile = strXmlFile;
     return LoadRootDiv(doc, strXmlFile);
 }
@@ -561,7 +568,8 @@ BOOL CDuiPanel::OnDropPage(const CString& strXml, const CString& strKind) {
         DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXml);
         return FALSE;
     }
-    return LoadRootDiv(doc, strXml);
+    CDuiXmlChain chain(u"drop:" + strXml, u"drop", strXml);
+    return chain.Refused() ? FALSE : LoadRootDiv(doc, strXml);
 }
 
 // ---- Saved state -------------------------------------------------------------------------------------

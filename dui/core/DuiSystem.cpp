@@ -4,6 +4,7 @@
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/SkinPackage.h"
+#include "foundation/Log.h"
 #include "platform/Paths.h"
 
 DuiSystem::DuiSystem(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin, UINT appMessageId,
@@ -88,6 +89,14 @@ IDuiLoadCallback* DuiSystem::GetLoadCallback() { return ms_pLoadCallback; }
 void DuiSystem::InitLog() {
     CString file = GetConfig(u"logfile");
     if (file.IsEmpty()) return;
+    // The skin names its log inside the program folder. A name that leads out of it (a drive, a root,
+    // "..") is refused: the log writes there and deletes its old backups there.
+    const CString normal = platform::NormalizePath(file.View());
+    if (normal == u"." || normal.Find(u':') >= 0 || normal.Left(1) == u"\\" || normal == u".." ||
+        normal.Left(3) == u"..\\") {
+        WriteLog(CString(u"DuiSystem: the skin's log file ") + file + u" is outside the program folder, no log", u'E');
+        return;
+    }
     DuiLogManager& log = DuiLogManager::Instance();
     log.SetLogFile(GetPlatPath() + file);
     log.SetLevel(wtoi16(GetConfig(u"loglevel")));

@@ -145,7 +145,9 @@ public:
     int GetDpiAwareType() const { return m_nDpiAwareType; }
 
     // ---- Skin files ----
-    BOOL LoadXmlFile(DuiXmlDocument& doc, CString name);
+    // `file`, when given, receives what the file found is (its path on disk, or its package entry),
+    // the same however the file was named, for CDuiXmlChain.
+    BOOL LoadXmlFile(DuiXmlDocument& doc, CString name, CString* file = nullptr);
     // A skin file whole, in a new buffer of size + 1 bytes (zero-terminated) that the caller owns,
     // from disk or from the package.
     BOOL LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD& size);
@@ -317,8 +319,11 @@ private:
                           UINT appMessageId, int dialogTemplateId, CString style);
     void InitDuiSystem();
     void ClearTables();
-    void ParseResourceList(const DuiXmlDocument& doc, int depth);
-    BOOL LoadResourceXmlAt(const CString& path, int depth);
+    static void ForEachXmlChildAt(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn, int depth);
+    void ParseResourceList(const DuiXmlDocument& doc);
+    BOOL LoadResourceXmlAt(const CString& path);
+    // What CDuiXmlChain compares: the file's path, or its package entry, without case.
+    static CString SkinFileIdentity(const SkinFile& file);
     BOOL ParseSkinXml(DuiXmlDocument& doc, const SkinFile& file);
     // The first candidate that is a file on disk (a folder does not count) / a package entry that
     // unzips; an empty SkinFile when none is.
@@ -351,6 +356,8 @@ private:
     UINT m_uAppMessageId = 0;
     int m_nLanguageId = 0;
     CString m_strCurStyle;
+    // Resource lists read by the current LoadResourceXml (DUI_MAX_RESOURCE_LISTS).
+    int m_nResourceListsRead = 0;
     int m_nDpiAwareType = 0;
     DuiTaskManager m_taskManager;
     std::vector<std::unique_ptr<DuiControlFactory>> m_vecControlFactory;

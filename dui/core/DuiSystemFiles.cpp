@@ -6,10 +6,12 @@
 
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/SkinPackage.h"
 #include "dui/core/UiThreadCheck.h"
 #include "foundation/SingletonManager.h"
 #include "foundation/VersionControl.h"
+#include "platform/CaseFold.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -130,7 +132,16 @@ BOOL DuiSystem::ParseSkinXml(DuiXmlDocument& doc, const SkinFile& file) {
     return result ? TRUE : FALSE;
 }
 
-BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name) {
+CString DuiSystem::SkinFileIdentity(const SkinFile& file) {
+    // Disk names are case-blind in the program, package names always.
+    CString identity = file.where == 1 ? platform::NormalizePath(file.path.View()) : CString(u"package:") + file.path;
+    if (file.where == 2) identity.Replace(u'\\', u'/');
+    std::u16string folded(identity.View());
+    for (char16_t& c : folded) c = platform::FoldCase(c);
+    return CString(folded);
+}
+
+BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name, CString* found) {
     CheckDuiUiThread("DuiSystem::LoadXmlFile");
     if (name.Left(4) == u"xml:") name = name.Mid(4);
     if (name.Find(u".xml") < 0) {
@@ -148,15 +159,27 @@ BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name) {
         }
         return FALSE;
     }
+    if (found) *found = SkinFileIdentity(file);
     return ParseSkinXml(doc, file);
 }
 
 void DuiSystem::ForEachXmlChild(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn) {
+    ForEachXmlChildAt(node, fn, 0);
+}
+
+void DuiSystem::ForEachXmlChildAt(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn, int depth) {
     for (DuiXmlNode child = node.FirstChild(); child.IsValid(); child = child.NextSiblingAny()) {
         if (child.Name() != u"version_ctrl") {
             fn(child);
         } else if (IsSwitchEnabled(child.Attribute(u"version").Value())) {
-            ForEachXmlChild(child, fn);
+            // Groups inside groups are held to the nesting of controls, so that the walk ends well
+            // before the stack does.
+            if (depth >= DUI_MAX_CONTROL_NESTING) {
+                LogEvent(DUI_LOG_ERROR, u"Skin group <version_ctrl> refused: groups nest more than %d deep",
+                         DUI_MAX_CONTROL_NESTING);
+                continue;
+            }
+            ForEachXmlChildAt(child, fn, depth + 1);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/SkinPackage.h"
 #include "dui/core/UiThreadCheck.h"
 #include "foundation/Log.h"
@@ -17,9 +18,6 @@
 namespace {
 
 const char16_t kResourceList[] = u"xml\\resource.xml";
-
-// Included lists nest at most this deep, so a list that includes itself ends.
-constexpr int kMaxIncludeDepth = 16;
 
 // Bounds of the [key] substitution: a string table whose texts refer to each other in a cycle is
 // broken skin data, and the substitution must still end.
@@ -119,26 +117,37 @@ void DuiSystem::ReportDamagedPackage(const CString& source) {
 BOOL DuiSystem::LoadResourceXml(CString path, CString style) {
     CheckDuiUiThread("DuiSystem::LoadResourceXml");
     m_strCurStyle = style;
-    return LoadResourceXmlAt(path, 0);
+    m_nResourceListsRead = 0;
+    return LoadResourceXmlAt(path);
 }
 
-BOOL DuiSystem::LoadResourceXmlAt(const CString& path, int depth) {
+BOOL DuiSystem::LoadResourceXmlAt(const CString& path) {
     SkinFile file = FindOnDisk({GetPlatPath() + path, GetPlatPath() + u"xml\\" + path, path});
     if (!file.where && m_package) {
         if (const BYTE* data = LoadZipFile(path, &file.size)) {
             file.where = 2;
+            file.path = path;
             file.data = data;
         }
     }
     if (!file.where) return FALSE;
 
+    // A list that includes itself, directly or through others, is refused where it comes round again;
+    // lists that include several others are held to a number of lists in all.
+    CDuiXmlChain chain(SkinFileIdentity(file), u"res file", path);
+    if (chain.Refused()) return FALSE;
+    if (++m_nResourceListsRead > DUI_MAX_RESOURCE_LISTS) {
+        LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadResourceXml %s refused: the skin reads more than %d lists", path,
+                 DUI_MAX_RESOURCE_LISTS);
+        return FALSE;
+    }
     DuiXmlDocument doc;
     if (!ParseSkinXml(doc, file)) return FALSE;
-    ParseResourceList(doc, depth);
+    ParseResourceList(doc);
     return TRUE;
 }
 
-void DuiSystem::ParseResourceList(const DuiXmlDocument& doc, int depth) {
+void DuiSystem::ParseResourceList(const DuiXmlDocument& doc) {
     DuiXmlNode root = doc.Child(u"root");
     for (DuiXmlNode res = root.Child(u"res"); res.IsValid(); res = res.NextSibling(u"res")) {
         CString type = AttributeText(res, u"type");
@@ -149,11 +158,7 @@ void DuiSystem::ParseResourceList(const DuiXmlDocument& doc, int depth) {
             CString lang = AttributeText(res, u"lang");
             if (!lang.IsEmpty() && lang != GetLanguageName()) continue;
             CString file = AttributeText(res, u"file");
-            if (depth + 1 > kMaxIncludeDepth) {
-                LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadResourceXml %s not included, lists nest too deep", file);
-                continue;
-            }
-            LoadResourceXmlAt(m_package ? file : GetPlatPath() + file, depth + 1);
+            LoadResourceXmlAt(m_package ? file : GetPlatPath() + file);
         } else if (type == u"api") {
             CString name = AttributeText(res, u"name");
             CString file = AttributeText(res, u"file");

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "dui/core/DuiSystem.h"
 #include "platform/CaseFold.h"
 #include "platform/CodePage.h"
 
@@ -22,6 +23,7 @@ uLong ZCALLBACK ReadStream(voidpf, voidpf stream, void* buffer, uLong size) {
     auto* s = static_cast<MemoryStream*>(stream);
     size_t left = s->size - s->position;
     size_t n = size < left ? size : left;
+    if (n == 0) return 0;  // an empty package has no bytes at all (a null data pointer)
     std::memcpy(buffer, s->data + s->position, n);
     s->position += n;
     return static_cast<uLong>(n);
@@ -49,12 +51,15 @@ int ZCALLBACK CloseStream(voidpf, voidpf) { return 0; }
 int ZCALLBACK StreamError(voidpf, voidpf) { return 0; }
 
 // Entry names are UTF-8 when the archive says so (general-purpose flag bit 11) or when they read as
-// UTF-8; otherwise they are in the ANSI code page, as Windows archivers write them.
-std::u16string EntryName(const char* raw, uLong flags) {
-    std::string_view bytes(raw);
+// UTF-8; otherwise they are in the ANSI code page, as Windows archivers write them. The name is the
+// directory's count of bytes, never read up to a terminator that a damaged archive need not have.
+std::u16string EntryName(std::string_view bytes, uLong flags) {
     if ((flags & 0x800) || IsValidUtf8(bytes)) return Utf8ToWide(bytes);
     return AnsiToWide(bytes);
 }
+
+// The longest entry name a package may hold (bytes).
+constexpr size_t kMaxEntryName = 1024;
 
 struct EntryRecord {
     unz64_file_pos position{};
@@ -91,12 +96,19 @@ struct DuiSkinPackage::Impl {
         // search through the archive would find it.
         for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
             unz_file_info64 info;
-            char name[1024];
+            char name[kMaxEntryName];
             if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+            if (info.size_filename >= sizeof name) {
+                // No skin file has such a name; the entry is left out, as a folder is.
+                CString start(EntryName(std::string_view(name, 64), info.flag));
+                DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin package entry %s... left out: its name is %d bytes long", start,
+                                    static_cast<int>(info.size_filename));
+                continue;
+            }
             EntryRecord record;
             if (unzGetFilePos64(zip, &record.position) != UNZ_OK) return false;
             record.size = info.uncompressed_size;
-            std::u16string key = EntryKey(EntryName(name, info.flag));
+            std::u16string key = EntryKey(EntryName(std::string_view(name, info.size_filename), info.flag));
             if (key.empty() || key.back() == u'/') continue;  // folders
             entries.emplace(std::move(key), record);
         }

@@ -1,6 +1,7 @@
 // The pixels behind a GDI+ image. Included only by the drawing .cpp files of platform/.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/GdiPlus.h"
@@ -15,6 +16,25 @@ struct ImageData {
     bool hasAlpha = true;
     Status failure = Ok;    // why there are no frames
 };
+
+// The largest picture that is decoded: what a display can show, 8192 pixels a side, and 32 M pixels
+// (128 MiB) for the frames of a picture together. Larger ones fail with OutOfMemory before the decoder
+// allocates anything; a picture file of a hundred bytes may declare 65535 by 65535 pixels.
+constexpr int64_t kMaxPictureSide = 8192;
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 25;
+bool PictureSizeAllowed(int64_t width, int64_t height, int64_t frames);
+
+// What the blocks of a GIF say, read without decoding and as leniently as the decoder reads them
+// (bytes between blocks are passed over): its canvas (the logical screen, grown to hold frames that
+// reach past it) and its count of images. All zero when the data is not a GIF.
+struct GifLayout {
+    int64_t width = 0;
+    int64_t height = 0;
+    UINT frames = 0;
+};
+GifLayout WalkGif(const uint8_t* data, size_t size);
+// The images of a GIF, counted by walking its blocks; 0 when the data is not a well-formed GIF.
+UINT CountGifFrames(const uint8_t* data, size_t size);
 
 // Decodes PNG, JPEG, BMP, GIF (every frame) or ICO bytes.
 Status DecodeImage(const uint8_t* data, size_t size, ImageData& out);

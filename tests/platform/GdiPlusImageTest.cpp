@@ -228,12 +228,21 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
     Bytes png = Encode(1, 1, {0xFF336699}, "png");
     for (int i = 16; i < 24; ++i) png[static_cast<size_t>(i)] = i % 4 == 1 ? 0x10 : 0;  // IHDR: 2^20 by 2^20
     Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0xFF, 0xFF, 0xFF, 0xFF, 1, 1, 0x11, 0};
+    // A BMP whose header says it is 2 GB long: the decoder would first allocate that much.
+    Bytes bmp = Encode(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}, "bmp");
+    bmp[14] = 0x00, bmp[15] = 0x04, bmp[16] = 0x00, bmp[17] = 0x81;
     struct Case {
         const char* name;
         Bytes bytes;
     } cases[] = {
         {"gif screen", EncodeGif(65535, 65535, palette, {{0, 0, 1, 1, {1}}})},
         {"gif frames", EncodeGif(2048, 2048, palette, dots)},
+        // Pictures are held to what a display shows: 8192 pixels a side and 32 M pixels in all.
+        {"gif screen of 16384 by 16384", EncodeGif(16384, 16384, palette, {{0, 0, 1, 1, {1}}})},
+        {"gif screen wider than 8192", EncodeGif(65280, 248, palette, {{0, 0, 1, 1, {1}}})},
+        {"gif of three frames of 4096 by 4096", EncodeGif(4096, 4096, palette, {{0, 0, 1, 1, {1}}, {0, 0, 1, 1, {2}}, {0, 0, 1, 1, {3}}})},
+        {"gif frame far past its screen", EncodeGif(1, 1, palette, {{16000, 16000, 1, 1, {1}}})},
+        {"bmp header length", bmp},
         {"png", png},
         {"jpeg", jpeg},
     };

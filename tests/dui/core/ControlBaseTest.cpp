@@ -218,7 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
         PosCase{u"1,2,3,4,5,6", 96, 0, CRect(0, 0, 400, 300), CRect(1, 2, 3, 4)},  // extra items ignored
         PosCase{u"-10,-20", 144, 0, CRect(0, 0, 400, 300), CRect(385, 270, 385, 270)},
         PosCase{u"x,y,-0,-0", 96, 0, CRect(0, 0, 40, 30), CRect(0, 0, 40, 30)},  // no number reads 0
-        PosCase{u"1e30,0,-0,-0", 96, 0, CRect(0, 0, 40, 30), kUnchanged}));      // saturates, no overflow
+        PosCase{u"1e30,0,-0,-0", 96, 0, CRect(0, 0, 40, 30), kUnchanged},       // saturates, no overflow
+        // A control is never larger than a display shows, nor placed past the coordinates of windows.
+        PosCase{u"0,0,100000,20", 96, 0, CRect(0, 0, 400, 300), CRect(0, 0, 8192, 20)},
+        PosCase{u"-1e9,-1e9,-1e9,-1e9", 96, 0, CRect(0, 0, 400, 300), kUnchanged},
+        PosCase{u"-1e9,0,10,10", 96, 0, CRect(0, 0, 400, 300), CRect(-32767, 0, -32767 + 8192, 10)},
+        PosCase{u"5,5", 96, 50000, CRect(0, 0, 400, 300), CRect(5, 5, 5 + 8192, 5)}));
 
 TEST_F(ControlBaseTest, FourItemsUseTheParentsVirtualRectWhenItHasOne) {
     CControlBase parent(nullptr, nullptr, 1, CRect(0, 0, 100, 100));

@@ -277,6 +277,14 @@ protected:
         dialogs_.emplace_back(key, key + ".xml");
         WriteText(key + ".xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + xml);
     }
+    // The runtime's log into "Log\dui.log" of the program folder, every level; Logged looks in it.
+    void LogToFile() {
+        MakeFolder("Log");
+        DuiLogManager::Instance().SetLogFile(DuiSystem::GetPlatPath() + u"Log\\dui.log");
+        DuiLogManager::Instance().SetLevel(DUI_LOG_DEBUG);
+    }
+    bool Logged(const std::string& text) const { return ReadBytes("Log/dui.log").find(text) != std::string::npos; }
+
     // Reads the resource list again (after AddDialog).
     void ReloadSkin() {
         WriteText("xml/resource.xml", SkinList());

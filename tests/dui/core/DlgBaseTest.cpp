@@ -167,6 +167,23 @@ TEST_F(DialogTest, ASmallWorkAreaLimitsTheWindowWhileItLastsAndTheDialogKeepsIts
     EXPECT_EQ(rc.Size(), CSize(1000, 700));
 }
 
+TEST_F(DialogTest, ASkinSizeBeyondAnyScreenIsHeldBeforeTheWindowTakesIt) {
+    // 100000 by 100000: before, the window took that size before it was fitted to the work area, and
+    // the window core allocated a surface of 40 GB for it.
+    LogToFile();
+    AddDialog("dlg_vast", Dlg("width=\"100000\" height=\"100000\" Max_width=\"99999\""));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_vast");
+    ASSERT_NE(dialog, nullptr);
+    CRect rc;
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 1920);
+    EXPECT_EQ(rc.Height(), 1040);
+    EXPECT_EQ(dialog->GetMaxSize().cx, 8192);
+    EXPECT_TRUE(Logged("Skin size width=100000 refused, held to 8192"));
+    EXPECT_TRUE(Logged("Skin size Max_width=99999 refused, held to 8192"));
+}
+
 TEST_F(DialogTest, MaxWidthLimitsTracking) {
     AddDialog("dlg_track", Dlg("width=\"200\" height=\"100\" Max_width=\"500\" Max_height=\"400\""));
     ReloadSkin();

@@ -227,6 +227,56 @@ TEST_F(DuiPanelTest, SavedStateRoundTrip) {
     EXPECT_FALSE(hidden.HasMember("panel"));
 }
 
+TEST_F(DuiPanelTest, XmlFilesThatComeRoundAgainAreRefused) {
+    // "self.xml" names itself; "ping.xml" and "pong.xml" name each other (in another spelling). Each
+    // is loaded where it is named and refused, with a log line, where it comes round on its own
+    // chain: before, the panels loaded each other until the stack ran out.
+    LogToFile();
+    WriteXml("self.xml", "<div><probe name=\"self\"/><div name=\"again\" xml=\"self.xml\"/></div>");
+    WriteXml("ping.xml", "<div><probe name=\"ping\"/><div name=\"to.pong\" xml=\"pong.xml\"/></div>");
+    WriteXml("pong.xml", "<div><probe name=\"pong\"/><div name=\"to.ping\" xml=\".\\PING.XML\"/></div>");
+    COwnerDialog* dialog = OpenPanelDialog("<div name=\"panel\" xml=\"self.xml\" pos=\"0,0,200,100\"/>"
+                                           "<div name=\"other\" xml=\"ping.xml\" pos=\"0,100,200,200\"/>");
+    ASSERT_NE(dialog->GetControl(CString(u"self")), nullptr);
+    ASSERT_NE(Panel(dialog, u"again"), nullptr);
+    EXPECT_EQ(Panel(dialog, u"again")->GetControl(CString(u"self")), nullptr);
+    ASSERT_NE(Panel(dialog, u"to.ping"), nullptr);
+    EXPECT_NE(Panel(dialog, u"other")->GetControl(CString(u"pong")), nullptr);
+    EXPECT_EQ(Panel(dialog, u"to.ping")->GetControl(CString(u"ping")), nullptr);
+    EXPECT_TRUE(Logged("Skin XML xml=\"self.xml\" refused: it is already being loaded (a cycle)"));
+    EXPECT_TRUE(Logged("xml=\".\\PING.XML\" refused: it is already being loaded (a cycle)"));
+}
+
+TEST_F(DuiPanelTest, SkinXmlIsHeldInDepthCountAndNesting) {
+    LogToFile();
+    // A chain of distinct files, each naming the next: with the dialog's own file, eight files deep.
+    for (int i = 0; i < 12; ++i) {
+        WriteXml("link" + std::to_string(i) + ".xml", "<div><probe name=\"probe" + std::to_string(i) +
+                                                          "\"/><div xml=\"link" + std::to_string(i + 1) + ".xml\"/></div>");
+    }
+    // 5000 controls in one panel: the load of a dialog makes at most 4096 (the panel is one of them).
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "<probe name=\"p" + std::to_string(i) + "\"/>";
+    // Panels inside panels, 100 deep: controls nest at most 64 deep (the dialog is the first level).
+    std::string nested;
+    for (int i = 0; i < 100; ++i) nested += "<div name=\"n" + std::to_string(i) + "\">";
+    for (int i = 0; i < 100; ++i) nested += "</div>";
+
+    COwnerDialog* dialog = OpenPanelDialog("<div name=\"panel\" xml=\"link0.xml\" pos=\"0,0,200,100\"/>" + nested);
+    EXPECT_NE(dialog->GetControl(CString(u"probe6")), nullptr);
+    EXPECT_EQ(dialog->GetControl(CString(u"probe7")), nullptr);
+    EXPECT_TRUE(Logged("link7.xml\" refused: files nest more than 8 deep"));
+    EXPECT_NE(dialog->GetControl(CString(u"n63")), nullptr);
+    EXPECT_EQ(dialog->GetControl(CString(u"n64")), nullptr);
+    EXPECT_TRUE(Logged("Skin control <div> refused: controls nest more than 64 deep"));
+
+    dialog = OpenPanelDialog("<div name=\"panel\" pos=\"0,0,200,100\">" + many + "</div>");
+    EXPECT_NE(dialog->GetControl(CString(u"p4094")), nullptr);
+    EXPECT_EQ(dialog->GetControl(CString(u"p4095")), nullptr);
+    EXPECT_TRUE(Logged("Skin control <probe> refused"));
+    EXPECT_TRUE(Logged("makes more than 4096 controls"));
+}
+
 TEST_F(DuiPanelTest, LoadXmlFileReportsWhatFailed) {
     WriteXml("nodiv.xml", "<dlg/>");
     COwnerDialog* dialog = OpenPanelDialog("<div name=\"panel\" pos=\"0,0,300,200\"/>");

@@ -139,6 +139,22 @@ TEST_F(SkinFilesTest, DamagedPackageIsLogged) {
     EXPECT_EQ(system->CheckFileExist(u"xml\\resource.xml"), 0);
 }
 
+TEST_F(SkinFilesTest, DamagedNamesAndEmptyPackagesAreReadSafely) {
+    // An entry name longer than any skin file's (past the reader's field) is left out and logged; the
+    // name is read by its length, never up to a terminator the archive need not have.
+    DuiSystem* system = OpenPackage({{std::string(2000, 'x') + ".xml", "<div/>"}});
+    EXPECT_EQ(system->GetConfig(u"packaged"), u"yes");
+    EXPECT_EQ(system->CheckFileExist(u"image\\packaged.png"), 2);
+    EXPECT_TRUE(Logged("left out: its name is 2004 bytes long"));
+    DuiSystem::Release();
+
+    // A package file of no bytes at all is a damaged package, not a read through a null pointer.
+    WriteBytes("SYS/SET/Empty.ui", "");
+    system = OpenLogged(u".\\SYS\\SET\\Empty.ui");
+    EXPECT_TRUE(Logged("Empty.ui failed, the skin package cannot be read or is damaged"));
+    EXPECT_EQ(system->CheckFileExist(u"xml\\resource.xml"), 0);
+}
+
 TEST_F(SkinFilesTest, XmlFilesByKeyNameAndPrefix) {
     DuiSystem* system = OpenPackage();
     WriteText("xml/dlg_both.xml", "<dlg name='from_disk'/>");

@@ -171,6 +171,62 @@ TEST_F(ResourceListTest, SelfIncludingListEnds) {
     EXPECT_EQ(system->GetConfig(u"after"), u"2");
 }
 
+TEST_F(ResourceListTest, IncludeCyclesAreRefusedAndIncludedListsHeldInNumber) {
+    // Each list reports itself through an "api" entry. "a" includes itself and the first list, and
+    // "b" three times; "b" includes "a" three times. Every list is read where it is included, and
+    // refused where it comes round on its own chain: before, each was read again down to a depth of
+    // 16, three times over at every level, which never ended.
+    MakeFolder("Log");
+    DuiLogManager::Instance().SetLogFile(DuiSystem::GetPlatPath() + u"Log\\dui.log");
+    DuiLogManager::Instance().SetLevel(DUI_LOG_DEBUG);
+    WriteText("xml/resource.xml", "<root>"
+                                      "<res type='api' name='first' file=''/><res type='res' file='xml\\a.xml'/>"
+                                      "<res type='cfg' name='after' value='yes'/></root>");
+    WriteText("xml/a.xml", "<root><res type='api' name='a' file=''/><res type='res' file='xml\\a.xml'/>"
+                           "<res type='res' file='xml\\resource.xml'/><res type='res' file='xml\\b.xml'/>"
+                           "<res type='res' file='XML\\B.XML'/><res type='res' file='xml\\.\\b.xml'/></root>");
+    WriteText("xml/b.xml", "<root><res type='api' name='b' file=''/><res type='res' file='xml\\a.xml'/>"
+                           "<res type='res' file='xml\\a.xml'/><res type='res' file='xml\\a.xml'/></root>");
+    DuiSystem* system = Open();
+    std::vector<CString> reads;
+    for (const auto& call : callback_.calls) reads.push_back(call.first);
+    EXPECT_EQ(reads, (std::vector<CString>{u"first", u"a", u"b", u"b", u"b"}));
+    EXPECT_EQ(system->GetConfig(u"after"), u"yes");
+    EXPECT_NE(ReadBytes("Log/dui.log").find("already being loaded (a cycle)"), std::string::npos);
+
+    // Lists that each include the next one four times: 4 + 16 + 64 + ... reads, held to 64 in all.
+    callback_.calls.clear();
+    for (int i = 0; i < 5; ++i) {
+        std::string list = "<root><res type='api' name='list" + std::to_string(i) + "' file=''/>";
+        for (int n = 0; n < 4 && i < 4; ++n) list += "<res type='res' file='xml\\list" + std::to_string(i + 1) + ".xml'/>";
+        WriteText("xml/list" + std::to_string(i) + ".xml", list + "</root>");
+    }
+    WriteText("xml/resource.xml", "<root><res type='res' file='xml\\list0.xml'/></root>");
+    system->LoadResource();
+    EXPECT_EQ(callback_.calls.size(), 63u);  // the first list is the 64th read
+    EXPECT_NE(ReadBytes("Log/dui.log").find("refused: the skin reads more than 64 lists"), std::string::npos);
+}
+
+TEST_F(ResourceListTest, TheSkinsLogStaysInTheProgramFolder) {
+    // A log named out of the program folder would be written there, and its old backups deleted
+    // there: no log at all then.
+    for (const char* file : {"..\\outside.log", "Log\\..\\..\\outside.log", "/tmp/outside.log", "C:\\outside.log"}) {
+        SCOPED_TRACE(file);
+        WriteText("xml/resource.xml", std::string("<root><res type='cfg' name='logfile' value='") + file +
+                                          "'/><res type='cfg' name='loglevel' value='0'/></root>");
+        Open();
+        EXPECT_FALSE(DuiLogManager::Instance().IsOn());
+        DuiSystem::Release();
+        DuiLogManager::Close();
+    }
+    MakeFolder("Log");
+    WriteText("xml/resource.xml", "<root><res type='cfg' name='logfile' value='Log\\.\\dui.log'/>"
+                                  "<res type='cfg' name='loglevel' value='0'/></root>");
+    Open();
+    EXPECT_TRUE(DuiLogManager::Instance().IsOn());
+    EXPECT_TRUE(Exists("Log/dui.log"));
+}
+
 TEST_F(ResourceListTest, SkinSourcesThatAreMissingFallBackToTheFolderList) {
     CopyFixture("skin_folder");
     for (const char16_t* skin : {u".\\SYS\\SET\\Missing.ui", u"res:0", u"res:77"}) {

@@ -1,0 +1,65 @@
+// The bounds of what a skin may ask for. Skins come from outside the program (packages and files that
+// are downloaded or replaced), so every size, count and depth they set is held to what the program can
+// show and hold: what goes past a bound is refused or held to it, and each refusal is logged (DUI log,
+// error level) with what was refused.
+#pragma once
+
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/String.h"
+
+class CDuiObject;
+
+// XML files loaded into one another: a panel's "xml", a tab control's "tabxml", a resource list's
+// included lists.
+constexpr int DUI_MAX_XML_CHAIN_DEPTH = 8;
+// Resource lists one skin load may read, included ones counted (a list may include several).
+constexpr int DUI_MAX_RESOURCE_LISTS = 64;
+// Controls that the loading of one window's XML (a dialog, popup or menu, with the panels it loads)
+// may create.
+constexpr int DUI_MAX_SKIN_ELEMENTS = 4096;
+// Controls inside controls.
+constexpr int DUI_MAX_CONTROL_NESTING = 64;
+// The largest width or height in pixels that a skin may give a window, a control or a scrolled
+// content: no display shows more.
+constexpr int DUI_MAX_SKIN_EXTENT = 8192;
+// The coordinates a skin may place a control at, either side of its window (Windows' own range).
+constexpr int DUI_MAX_SKIN_COORDINATE = 32767;
+// The borders of a window's shadow picture.
+constexpr int DUI_MAX_SHADOW_BORDER = 256;
+
+// Holds a skin size (in pixels) to -DUI_MAX_SKIN_EXTENT .. DUI_MAX_SKIN_EXTENT (a negative size means
+// nothing to the windows and controls, which is theirs to decide); a value past the bound is logged
+// with `what` (the attribute or element it came from).
+int LimitSkinExtent(int value, const char16_t* what, int bound = DUI_MAX_SKIN_EXTENT);
+// Holds a control's rectangle to the skin coordinates and its width and height to the extent; a
+// change is logged with `what` (the "pos" text).
+CRect LimitSkinRect(const CRect& rect, const CString& what);
+
+// The chain of skin XML files that are being loaded into one another on the UI thread. An object
+// enters a file for the time it is being loaded: a file that is already being loaded further up the
+// chain (a cycle) is refused, and so is one past DUI_MAX_XML_CHAIN_DEPTH. The outermost object of a
+// chain (the XML of a dialog, popup or menu, or a panel's file loaded on its own) also starts the
+// count of the controls its load creates, which DuiSystem::CreateControlByName keeps within
+// DUI_MAX_SKIN_ELEMENTS.
+class CDuiXmlChain {
+public:
+    // `file` identifies the file (DuiSystem::LoadXmlFile hands it out: the same file gives the same
+    // text however it was named); `what` and `name` say what names it and how, for the log ("xml",
+    // "tabxml", ... and the attribute's value).
+    CDuiXmlChain(const CString& file, const char16_t* what, const CString& name);
+    ~CDuiXmlChain();
+    CDuiXmlChain(const CDuiXmlChain&) = delete;
+    CDuiXmlChain& operator=(const CDuiXmlChain&) = delete;
+
+    // The file was refused (and logged): the caller loads nothing from it.
+    bool Refused() const { return !m_entered; }
+
+    // Whether a control of `tag` may be created under `parent` from XML now: false, logged, past
+    // DUI_MAX_CONTROL_NESTING or, while a chain is open, past DUI_MAX_SKIN_ELEMENTS for its load.
+    static bool AllowControl(const CString& tag, CDuiObject* parent);
+
+private:
+    bool m_entered = false;
+};

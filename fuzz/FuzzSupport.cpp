@@ -1,0 +1,78 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Log.h"
+#include "foundation/SingletonManager.h"
+#include "platform/Paths.h"
+#include "platform/String.h"
+
+namespace fuzz {
+namespace {
+
+std::string MakeFolder() {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "qv-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror(("cannot make a program folder " + pattern).c_str());
+        std::abort();
+    }
+    return pattern;
+}
+
+struct Folder {
+    std::string path = MakeFolder();
+    Folder() { platform::SetProgramFolderForTesting(CString::FromUtf8(path)); }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+const std::string& ProgramFolder() {
+    static Folder folder;
+    return folder.path;
+}
+
+void StartDiscardingLog() {
+    static const bool started = [] {
+        const CString folder = CString::FromUtf8(ProgramFolder());
+        std::shared_ptr<CLog_File> log = CSingletonManager::Instance()->GetInstance<CLog_File>();
+        log->m_nWriteEnabled = 0;
+        return Log_init(folder, folder + u"\\Log") == 1;
+    }();
+    (void)started;
+}
+
+void WriteProgramFile(const std::string& relative, std::string_view bytes) {
+    std::filesystem::path file = std::filesystem::path(ProgramFolder()) / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RemoveProgramFile(const std::string& relative) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(ProgramFolder()) / relative, ignored);
+}
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view separator, size_t maxParts) {
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < maxParts) {
+        size_t at = text.find(separator);
+        if (at == std::string_view::npos) break;
+        parts.push_back(text.substr(0, at));
+        text.remove_prefix(at + separator.size());
+    }
+    parts.push_back(text);
+    return parts;
+}
+
+}  // namespace fuzz

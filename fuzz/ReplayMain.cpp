@@ -1,0 +1,60 @@
+// The replay driver of a fuzz target in the normal build: it feeds every file of the folders (and the
+// files) named on the command line to the target's entry once, in a stable order, and fails when
+// none was found. The tests run it over each target's seeds, its kept corpus and its saved crash
+// inputs, so that a mended crash stays mended without clang or new fuzzing.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+
+void Collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& files) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        files.push_back(path);
+        return;
+    }
+    if (!std::filesystem::is_directory(path, error)) {
+        std::fprintf(stderr, "replay: %s is neither a file nor a folder, skipped\n", path.c_str());
+        return;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error)) {
+        // Notes beside the inputs (README files) are not inputs.
+        if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i < argc; ++i) Collect(argv[i], files);
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "replay: no inputs\n");
+        return 1;
+    }
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            std::fprintf(stderr, "replay: cannot read %s\n", file.c_str());
+            return 1;
+        }
+        // An input that crashes ends the process here with the sanitizer's report; its name is
+        // printed first so that the report can be traced to it.
+        std::fprintf(stderr, "replay: %s\n", file.c_str());
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    }
+    std::fprintf(stderr, "replay: %zu inputs, all passed\n", files.size());
+    return 0;
+}
