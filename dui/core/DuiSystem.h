@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dui/core/ControlFactory.h"
@@ -358,6 +359,11 @@ private:
     CString m_strCurStyle;
     // Resource lists read by the current LoadResourceXml (DUI_MAX_RESOURCE_LISTS).
     int m_nResourceListsRead = 0;
+    // The string keys whose texts lead back to themselves, found when first asked after the table
+    // changed (ParseDuiString replaces each of them once in a text).
+    const std::unordered_set<CString>& CyclicStrings() const;
+    mutable std::unordered_set<CString> m_setCyclicStrings;
+    mutable bool m_bCyclicStringsKnown = false;
     int m_nDpiAwareType = 0;
     DuiTaskManager m_taskManager;
     std::vector<std::unique_ptr<DuiControlFactory>> m_vecControlFactory;

@@ -1,6 +1,8 @@
 // The skin of the runtime: opening it (package, program resource or folder), the resource list and
 // its filters, the tables it fills, and the [key] substitution of strings.
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dui/core/DuiDpi.h"
@@ -20,9 +22,25 @@ namespace {
 const char16_t kResourceList[] = u"xml\\resource.xml";
 
 // Bounds of the [key] substitution: a string table whose texts refer to each other in a cycle is
-// broken skin data, and the substitution must still end.
-constexpr int kMaxSubstitutions = 1024;
-constexpr int kMaxSubstitutedLength = 1 << 20;
+// broken skin data, and the substitution must still end, soon. A key on such a cycle is replaced at
+// most once in a text (CyclicStrings); the bounds below catch what is left (markers made across the
+// edges of replaced texts, and tables whose texts double at every level).
+constexpr int kMaxSubstitutions = 256;
+constexpr int kMaxSubstitutedLength = 1 << 18;
+
+// The keys of the string table that each text names with a marker, found as ParseDuiString finds
+// markers (each "[" with the first "]" after it).
+std::vector<CString> MarkedKeys(const CString& text, const std::unordered_map<CString, CString>& table) {
+    std::vector<CString> keys;
+    for (int open = text.Find(u'['); open >= 0; open = text.Find(u'[', open + 1)) {
+        int close = text.Find(u']', open + 1);
+        if (close < 0) break;
+        if (close == open + 1) continue;
+        CString key = text.Mid(open + 1, close - open - 1);
+        if (table.count(key)) keys.push_back(std::move(key));
+    }
+    return keys;
+}
 
 CString AttributeText(const DuiXmlNode& node, const char16_t* name) { return node.Attribute(name).Value(); }
 
@@ -44,6 +62,7 @@ bool OsListMatches(const CString& list, const CString& osName) {
 }  // namespace
 
 void DuiSystem::ClearTables() {
+    m_bCyclicStringsKnown = false;
     m_mapCfgPool.clear();
     m_mapStylePool.clear();
     m_mapXmlPool.clear();
@@ -190,6 +209,7 @@ void DuiSystem::ParseResourceList(const DuiXmlDocument& doc) {
             CString style = AttributeText(res, u"style");
             if (!style.IsEmpty() && style != m_strCurStyle) continue;
             m_mapStringPool[AttributeText(res, u"name")] = AttributeText(res, u"value");
+            m_bCyclicStringsKnown = false;
         } else if (type == u"font") {
             DuiFontInfo info;
             info.name = AttributeText(res, u"name");
@@ -235,7 +255,67 @@ CString DuiSystem::GetString(CString key) const {
     return text;
 }
 
+const std::unordered_set<CString>& DuiSystem::CyclicStrings() const {
+    if (m_bCyclicStringsKnown) return m_setCyclicStrings;
+    // The keys that lie on a cycle of "names" edges: the strongly connected components of more than
+    // one key, and the keys that name themselves (Tarjan's algorithm, without recursion: a table may
+    // hold any number of keys).
+    m_setCyclicStrings.clear();
+    std::unordered_map<CString, std::vector<CString>> edges;
+    for (const auto& [key, text] : m_mapStringPool) edges.emplace(key, MarkedKeys(text, m_mapStringPool));
+    struct Visit {
+        int index = -1;
+        int low = 0;
+        bool onStack = false;
+    };
+    std::unordered_map<CString, Visit> visits;
+    std::vector<CString> stack;
+    int counter = 0;
+    for (const auto& [root, unused] : edges) {
+        if (visits[root].index >= 0) continue;
+        std::vector<std::pair<CString, size_t>> frames{{root, 0}};
+        visits[root] = Visit{counter, counter, true};
+        ++counter;
+        stack.push_back(root);
+        while (!frames.empty()) {
+            auto& [key, next] = frames.back();
+            const std::vector<CString>& targets = edges[key];
+            if (next < targets.size()) {
+                const CString& target = targets[next++];
+                Visit& visit = visits[target];
+                if (visit.index < 0) {
+                    visit = Visit{counter, counter, true};
+                    ++counter;
+                    stack.push_back(target);
+                    frames.emplace_back(target, 0);
+                } else if (visit.onStack) {
+                    visits[key].low = std::min(visits[key].low, visit.index);
+                }
+                continue;
+            }
+            const CString done = key;
+            frames.pop_back();
+            if (!frames.empty()) visits[frames.back().first].low = std::min(visits[frames.back().first].low, visits[done].low);
+            if (visits[done].low != visits[done].index) continue;
+            std::vector<CString> component;
+            do {
+                component.push_back(stack.back());
+                visits[stack.back()].onStack = false;
+                stack.pop_back();
+            } while (component.back() != done);
+            const std::vector<CString>& own = edges[done];
+            if (component.size() > 1 || std::find(own.begin(), own.end(), done) != own.end()) {
+                m_setCyclicStrings.insert(component.begin(), component.end());
+            }
+        }
+    }
+    m_bCyclicStringsKnown = true;
+    return m_setCyclicStrings;
+}
+
 void DuiSystem::ParseDuiString(CString& text) const {
+    const std::unordered_set<CString>& cyclic = CyclicStrings();
+    std::unordered_set<CString> replacedCyclic;
     int substitutions = 0;
     int open = text.Find(u'[');
     while (open >= 0) {
@@ -248,6 +328,11 @@ void DuiSystem::ParseDuiString(CString& text) const {
             CString key = text.Mid(open + 1, close - open - 1);
             auto it = m_mapStringPool.find(key);
             if (it != m_mapStringPool.end()) {
+                if (cyclic.count(key) && !replacedCyclic.insert(key).second) {
+                    LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the strings refer to each other",
+                             key);
+                    return;
+                }
                 if (++substitutions > kMaxSubstitutions) {
                     LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the strings refer to each other",
                              key);

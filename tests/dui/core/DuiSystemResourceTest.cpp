@@ -162,6 +162,27 @@ TEST_F(ResourceListTest, SubstitutionReplacesKnownMarkersAndEndsOnCycles) {
     EXPECT_NE(ReadBytes("Log/dui.log").find("ParseDuiString stopped at [loop."), std::string::npos);
 }
 
+TEST_F(ResourceListTest, StringsThatNameThemselvesAreReplacedOnceInAText) {
+    // Texts that hold their own marker, or a marker that leads back to them: each such key is replaced
+    // once in a text, and the substitution stops where it would come round again. Before, a text that
+    // grew by its own marker was replaced a thousand times over, seconds for every title.
+    WriteText("xml/resource.xml",
+              "<root><res type='str' name='grow' value='x[grow]'/><res type='str' name='double' value='[double][double]'/>"
+              "<res type='str' name='a' value='1[b]'/><res type='str' name='b' value='2[c]'/>"
+              "<res type='str' name='c' value='3[a]'/><res type='str' name='plain' value='[leaf][leaf]'/>"
+              "<res type='str' name='leaf' value='L'/><res type='str' name='via' value='[grow]!'/></root>");
+    DuiSystem* system = Open();
+    EXPECT_EQ(system->GetString(u"grow"), u"xx[grow]");
+    EXPECT_EQ(system->GetString(u"double"), u"[double][double][double][double]");
+    EXPECT_EQ(system->GetString(u"a"), u"1231[b]");
+    EXPECT_EQ(system->GetString(u"via"), u"x[grow]!");
+    // Keys that only lead to other keys are replaced wherever they stand.
+    EXPECT_EQ(system->GetString(u"plain"), u"LL");
+    CString text = u"[leaf][plain][leaf]";
+    system->ParseDuiString(text);
+    EXPECT_EQ(text, u"LLLL");
+}
+
 TEST_F(ResourceListTest, SelfIncludingListEnds) {
     WriteText("xml/resource.xml",
               "<root><res type='cfg' name='before' value='1'/><res type='res' file='xml\\resource.xml'/>"

@@ -1,0 +1,60 @@
+// The crash reporter's records: the encrypted dump list ("dmp.list") as the start-up check reads it,
+// its members read, marked, removed and written back (the list written must read back the same), and
+// the report record that travels to the crash handler (it must read back as it was written).
+//
+// Input: a choice byte, then the list. Choice bit 0 set: the rest is the list's JSON text, encrypted
+// here as the reporter writes it; clear: the rest is the file's bytes as they are. The same rest is
+// read as a report record.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+#include "shell/CrashReporter.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::ProgramFolder();
+    fuzz::InputReader input(data, size);
+    const uint8_t choice = input.Byte();
+    const std::string rest(input.Rest());
+    std::string file = rest;
+    if (choice & 1) EncryptDumpList(rest, file);
+
+    CDumpList list;
+    if (list.Load(file)) {
+        std::string text;
+        bool state = false;
+        for (const std::string& name : list.Names()) {
+            for (const char* key : {"date", "code", "loginid", "os", "mac", "qv", "quote", "ordrix"}) list.GetText(name, key, text);
+            list.GetState(name, state);
+        }
+        const std::vector<std::string> names = list.Names();
+        if (!names.empty()) {
+            list.SetDumpState(names.front());
+            list.Remove(names.back());
+        }
+        std::string written;
+        EncryptDumpList(list.Json(), written);
+        CDumpList again;
+        if (!again.Load(written) || again.Json() != list.Json()) Fail("a dump list does not read back as written");
+    }
+
+    CrashReportInfo info;
+    if (CrashReportInfo::Parse(rest, info)) {
+        CrashReportInfo again;
+        if (!CrashReportInfo::Parse(info.Serialize(), again) || again.Serialize() != info.Serialize()) {
+            Fail("a report record does not read back as written");
+        }
+    }
+    return 0;
+}
