@@ -55,7 +55,19 @@ void StartDiscardingLog() {
 void WriteProgramFile(const std::string& relative, std::string_view bytes) {
     std::filesystem::path file = std::filesystem::path(ProgramFolder()) / relative;
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // A new file each time (written beside, then renamed over): readers that keep a parsed file while
+    // its identity, size and times are unchanged would otherwise take an input written within the
+    // same clock tick, at the same size, for the one before.
+    std::filesystem::path temporary = file;
+    temporary += ".new";
+    std::ofstream(temporary, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    if (error) {
+        std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), error.message().c_str());
+        std::abort();
+    }
 }
 
 void RemoveProgramFile(const std::string& relative) {

@@ -21,6 +21,8 @@ std::atomic<DWORD> g_socketTimeoutMs{ZRNTcpClient::kSocketTimeoutMs};
 
 // The initial capacity of a frame's send buffer; larger frames grow it.
 constexpr size_t kFrameBufferCapacity = 8200;
+// The first part of a reply body that is read before more memory is taken for the rest.
+constexpr size_t kFirstBodyPart = 64 * 1024;
 
 }  // namespace
 
@@ -109,8 +111,15 @@ int ZRNTcpClient::ReceiveFrameBody(const uint8_t (&header)[zrn::kReplyHeaderSize
     if (!zrn::DecodeReplyHeader(header, reply)) return ZRNTCP_PARSE_FAILED;
     if (reply.length > zrn::kMaxBodyLength) return ZRNTCP_PARSE_FAILED;
 
-    std::string bytes(reply.length, '\0');
-    if (reply.length > 0 && !ReceiveExactly(bytes.data(), bytes.size())) return ZRNTCP_RECEIVE_FAILED;
+    // The body grows as its bytes arrive, in parts that double from kFirstBodyPart: a header's length
+    // costs memory only as far as the peer has sent bytes, not 64 MiB for a header followed by nothing.
+    std::string bytes;
+    while (bytes.size() < reply.length) {
+        const size_t have = bytes.size();
+        const size_t part = std::min<size_t>(reply.length - have, std::max(kFirstBodyPart, have));
+        bytes.resize(have + part);
+        if (!ReceiveExactly(bytes.data() + have, part)) return ZRNTCP_RECEIVE_FAILED;
+    }
 
     if (reply.flag == zrn::kEncryptedBody) {
         std::string plain;

@@ -1,10 +1,27 @@
-// The usage-time answer.
+// The usage-time answer, and the body of a failed upload as the store keeps it: the same bytes are the
+// service's answer and the stored "PostJson" value (encrypted, or in the clear as an earlier version
+// wrote it). A stored body that reads as a body must read as one again once written back.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "fuzz/FuzzSupport.h"
 #include "service/UseTime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ParseUseTimeReply(fuzz::AsText(data, size));
+    fuzz::ProgramFolder();
+    const std::string_view text = fuzz::AsText(data, size);
+    ParseUseTimeReply(text);
+
+    fuzz::WriteProgramFile("USER/UPDATE/UpdateNote.ini", "[UseTime]\r\nPostJson=" + std::string(text) + "\r\n");
+    const CString body = GetUseTimeValue(kUseTimePostJsonKey);
+    if (!body.IsEmpty()) {
+        SetUseTimeValue(body, kUseTimePostJsonKey);
+        if (GetUseTimeValue(kUseTimePostJsonKey).IsEmpty()) {
+            std::fprintf(stderr, "a stored body does not read back once written\n");
+            std::abort();
+        }
+    }
     return 0;
 }

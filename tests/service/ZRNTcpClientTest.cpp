@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "service/SocketError.h"
 #include "service/SslSocket.h"
 #include "tests/foundation/TestSupport.h"
@@ -61,6 +66,57 @@ TEST(ZRNTcpClientTest, RoutinesWithoutASocketReportIt) {
     EXPECT_EQ(client.ReceiveFrameHeader(body), ZRNTCP_NO_SOCKET);
     EXPECT_EQ(client.ReceiveFrameBody(reply, body), ZRNTCP_NO_SOCKET);
     EXPECT_EQ(body, "unchanged");
+}
+
+// A peer that sends what it was given and then closes; it records the largest read asked of it.
+class ScriptedPeer : public CBaseSocket {
+public:
+    explicit ScriptedPeer(std::string bytes) : bytes_(std::move(bytes)) {}
+    int Receive(void* buffer, int length, int) override {
+        largestAsk = std::max<size_t>(largestAsk, static_cast<size_t>(length));
+        size_t n = std::min(static_cast<size_t>(length), bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        return static_cast<int>(n);
+    }
+    int Send(const void*, int length, int) override { return length; }
+    size_t largestAsk = 0;
+
+private:
+    std::string bytes_;
+    size_t position_ = 0;
+};
+
+std::string ReplyFrame(uint32_t length, const std::string& body) {
+    zrn::ReplyHeader reply;
+    reply.requestId = 1;
+    reply.flag = zrn::kPlainBody;
+    reply.length = length;
+    uint8_t head[zrn::kReplyHeaderSize];
+    zrn::EncodeReplyHeader(reply, head);
+    return std::string(reinterpret_cast<char*>(head), sizeof head) + body;
+}
+
+TEST(ZRNTcpClientTest, ABodyTakesMemoryAsItsBytesArrive) {
+    // A header that promises 64 MiB and a peer that closes after a few bytes: before, the whole
+    // length was allocated and cleared before the first byte was read.
+    {
+        ZRNTcpClient client;
+        auto peer = std::make_unique<ScriptedPeer>(ReplyFrame(zrn::kMaxBodyLength, "only this"));
+        ScriptedPeer* seen = peer.get();
+        client.socket = std::move(peer);
+        std::string body;
+        EXPECT_EQ(client.ReceiveFrameHeader(body), ZRNTCP_RECEIVE_FAILED);
+        EXPECT_LE(seen->largestAsk, size_t{64 * 1024});
+    }
+    // A body longer than the first part still arrives whole, in the order sent.
+    std::string large;
+    for (int i = 0; large.size() < 300 * 1024; ++i) large += std::to_string(i) + ",";
+    ZRNTcpClient client;
+    client.socket = std::make_unique<ScriptedPeer>(ReplyFrame(static_cast<uint32_t>(large.size()), large));
+    std::string body;
+    ASSERT_EQ(client.ReceiveFrameHeader(body), ZRNTCP_SUCCESS);
+    EXPECT_EQ(body, large);
 }
 
 TEST(ZRNTcpClientTest, CreatesThePlainOrTheTlsSocket) {
