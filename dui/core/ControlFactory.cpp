@@ -7,6 +7,7 @@
 #include "dui/controls/DuiActiveXControls.h"
 #include "dui/controls/DuiButton.h"
 #include "dui/controls/DuiEdit.h"
+#include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiScroll.h"
@@ -57,7 +58,7 @@ DUI_PENDING_TYPE(HideBtn, u"hidebtn")
 DUI_PENDING_TYPE(LinkBtn, u"linkbtn")
 DUI_PENDING_TYPE(TextBtn, u"textbtn")
 DUI_PENDING_TYPE(ListCtrl, u"listctrl")
-DUI_PENDING_TYPE(GridCtrl, u"gridctrl")
+DUI_BUILTIN_TYPE(GridCtrl, CDuiGridCtrl)
 DUI_PENDING_TYPE(TreeCtrl, u"treectrl")
 DUI_BUILTIN_TYPE(Area, CArea)
 DUI_BUILTIN_TYPE(ImgStr, CDuiImageString)

@@ -18,8 +18,13 @@ constexpr UINT DUI_MSG_PRESSED = 1;
 constexpr UINT DUI_MSG_CLICKED = 2;
 // "mouseldblclk": a left double click inside a control that has double clicks. (flags, &point)
 constexpr UINT DUI_MSG_LBUTTON_DBLCLK = 3;
+// A row of a list or grid was double-clicked. (row, cell or -1)
+constexpr UINT DUI_MSG_ITEM_DBLCLK = 3;
 // A check entry of a menu was pressed. (its check state before the press, 1)
 constexpr UINT DUI_MSG_MENU_CHECK = 4;
+// A check box of a row, a node or a header was toggled by a click. (row index, node id, or -1 for a
+// grid's header; the new state 0 or 1)
+constexpr UINT DUI_MSG_CHECK_CHANGED = 4;
 // A scroll bar's position changed. (position, 0)
 constexpr UINT DUI_MSG_SCROLL_POSITION = 5;
 // A part of an edit was pressed or released: wParam 1 the small image, 2 the text area; lParam 1
@@ -51,6 +56,8 @@ constexpr UINT DUI_MSG_SIZE_CHANGED = 21;
 constexpr UINT DUI_MSG_CONTROL_MOVED = 23;
 // The pointer left an edit's small image. (1, 2)
 constexpr UINT DUI_MSG_SMALL_IMAGE_LEAVE = 26;
+// A page was chosen in a grid's page-number popup. (page, 0)
+constexpr UINT DUI_MSG_PAGE_CHOSEN = 27;
 // An edit's text changed. (0, 0)
 constexpr UINT DUI_MSG_EDIT_TEXT_CHANGE = 28;
 

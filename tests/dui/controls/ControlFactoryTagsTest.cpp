@@ -3,6 +3,7 @@
 
 #include "dui/controls/DuiButton.h"
 #include "dui/controls/DuiEdit.h"
+#include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiScroll.h"
@@ -36,6 +37,7 @@ TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
     EXPECT_TRUE(Creates<CDuiCircle>(u"circle"));
     EXPECT_TRUE(Creates<CDuiLine>(u"line"));
     EXPECT_TRUE(Creates<CDuiStar>(u"star"));
+    EXPECT_TRUE(Creates<CDuiGridCtrl>(u"gridctrl"));
     EXPECT_EQ(DuiSystem::CreateControlByName(u"Star", nullptr, nullptr), nullptr);
 }
 

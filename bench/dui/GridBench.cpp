@@ -1,0 +1,136 @@
+// The grid control: a full redraw of a 1920 by 1080 grid view (header and every row in view, eight
+// columns of text) scrolled to its middle, with 10,000 and with 1,000,000 rows (the two cost the same
+// when only the rows in view are laid out and drawn); a scroll step with its redraw; and the sort of
+// 100,000 rows by a numeric and by a text column.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "dui/controls/DuiGridCtrl.h"
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/DC.h"
+#include "platform/Fonts.h"
+#include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kColumns = 8;
+
+// A container that marks its grid's picture out of date when asked, as a panel does.
+class CBenchParent : public CControlBase {
+public:
+    CBenchParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, kWidth, kHeight)) {}
+    LRESULT OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) override { return 0; }
+    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
+        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
+        return 0;
+    }
+};
+
+struct Runtime {
+    Runtime() {
+        platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
+        platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
+        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+    }
+    ~Runtime() { DuiSystem::Release(); }
+    TempFolder folder{"qv-bench"};
+    DuiSystem* system = nullptr;
+};
+
+Runtime& SharedRuntime() {
+    static Runtime runtime;
+    return runtime;
+}
+
+// A grid of `rows` quote-like rows: code, name, price, change, volume, time and two more numbers.
+std::unique_ptr<CDuiGridCtrl> MakeGrid(CBenchParent& parent, int rows) {
+    SharedRuntime();
+    auto grid = std::make_unique<CDuiGridCtrl>(nullptr, &parent);
+    grid->SetAttribute(u"header-height", u"32", TRUE);
+    grid->SetAttribute(u"row-height", u"28", TRUE);
+    grid->SetAttribute(u"crsep", u"D0D0D0", TRUE);
+    grid->SetAttribute(u"crheader-bk", u"203040", TRUE);
+    grid->SetRect(CRect(0, 0, kWidth, kHeight));
+    static const char16_t* kTitles[kColumns] = {u"代號", u"名稱", u"成交", u"漲跌", u"總量", u"時間", u"買進", u"賣出"};
+    for (const char16_t* title : kTitles) grid->InsertColumn(-1, title, kWidth / kColumns - 2);
+    static const char16_t* kNames[] = {u"台積電", u"鴻海", u"聯發科", u"台達電", u"中華電"};
+    CString text;
+    for (int i = 0; i < rows; ++i) {
+        const int row = grid->InsertRow(-1, CString());
+        text.Format(u"%d", 1101 + i % 8000);
+        grid->SetSubItem(row, 0, text);
+        grid->SetSubItem(row, 1, kNames[i % 5]);
+        text.Format(u"%d.%d", 100 + i % 900, i % 10);
+        grid->SetSubItem(row, 2, text);
+        grid->SetSubItem(row, 3, i % 3 ? u"+1.5" : u"-0.5");
+        text.Format(u"%d", (i * 7919) % 100000);
+        grid->SetSubItem(row, 4, text);
+        grid->SetSubItem(row, 5, u"13:30:00");
+        grid->SetSubItem(row, 6, u"99.9");
+        grid->SetSubItem(row, 7, u"100.0");
+    }
+    grid->GetVScrollBar()->SetCurPos(grid->GetVScrollBar()->m_nMaxRange / 2);
+    return grid;
+}
+
+struct Canvas {
+    Canvas() {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+        old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(240, 240, 240));
+    }
+    ~Canvas() { dc.SelectObject(old); }
+    CDC dc;
+    CBitmap bitmap;
+    HBITMAP old = nullptr;
+};
+
+void BM_GridPaint(benchmark::State& state) {
+    CBenchParent parent;
+    std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, static_cast<int>(state.range(0)));
+    Canvas canvas;
+    const CRect all(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        grid->UpdateControl(TRUE, TRUE);
+        grid->Draw(canvas.dc, all);
+    }
+    state.counters["rows_drawn"] = grid->GetLastViewRow() - grid->GetFirstViewRow() + 1;
+}
+BENCHMARK(BM_GridPaint)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One wheel notch down and the redraw it causes.
+void BM_GridScrollStep(benchmark::State& state) {
+    CBenchParent parent;
+    std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, static_cast<int>(state.range(0)));
+    Canvas canvas;
+    const CRect all(0, 0, kWidth, kHeight);
+    int direction = 1;
+    for (auto _ : state) {
+        if (!grid->OnControlScroll(TRUE, direction, CPoint(100, 100), 1)) direction = 1 - direction;
+        grid->Draw(canvas.dc, all);
+    }
+}
+BENCHMARK(BM_GridScrollStep)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Sorting 100,000 rows: numbers (with marks removed) and Chinese texts, each from the same order.
+void BM_GridSort(benchmark::State& state) {
+    CBenchParent parent;
+    std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, 100000);
+    const int column = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        grid->SortColumn(column, CDuiGridCtrl::kSortAscending);
+        state.PauseTiming();
+        grid->SortColumn(0, CDuiGridCtrl::kSortDescending);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GridSort)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
