@@ -227,6 +227,7 @@ protected:
     void ResizeColumnTo(int nColumn, int x);
     void UpdateHoverItem(int nRow, CPoint point);
     void HandleItemTip(int nRow);
+    BOOL PressRow(CPoint point, UINT uMsg, bool bRight);
     BOOL HeaderClickSort(CPoint point);
     BOOL PageButtonsDown(CPoint point);
     void OpenPagePopup();

@@ -175,6 +175,29 @@ BOOL CDuiGridCtrl::OnControlMouseMove(UINT nFlags, CPoint point) {
     return TRUE;
 }
 
+// A press of either button on the rows: the hover row, else the current row, outside its check box.
+// With "down-row" the hover row becomes the current row. FALSE when no row took it.
+BOOL CDuiGridCtrl::PressRow(CPoint point, UINT uMsg, bool bRight) {
+    if (!IsRowValid(m_nHoverRow)) {
+        if (!IsRowValid(m_nDownRow) || !PtInRowBody(point, m_nDownRow)) return FALSE;
+        UpdateHoverItem(m_nDownRow, point);
+        SendRowMessage(uMsg, m_nDownRow, m_vecRowInfo[static_cast<size_t>(m_nDownRow)].nHoverItem);
+        return TRUE;
+    }
+    // A right press on the current row reports nothing.
+    if ((bRight && m_nHoverRow == m_nDownRow) || !PtInRowBody(point, m_nHoverRow)) return FALSE;
+    UpdateHoverItem(m_nHoverRow, point);
+    const int hot = m_vecRowInfo[static_cast<size_t>(m_nHoverRow)].nHoverItem;
+    if (m_bEnableDownRow && m_nHoverRow != m_nDownRow) {
+        m_nDownRow = m_nHoverRow;
+        m_nHoverRow = -1;
+    }
+    const int row = m_bEnableDownRow ? m_nDownRow : m_nHoverRow;
+    UpdateControl(TRUE, FALSE);
+    SendRowMessage(uMsg, row, hot);
+    return TRUE;
+}
+
 BOOL CDuiGridCtrl::OnControlLButtonDown(UINT, CPoint point) {
     SetWindowFocus();
     if (!m_bIsDisable && m_bModifyColumnWidth) {
@@ -188,25 +211,7 @@ BOOL CDuiGridCtrl::OnControlLButtonDown(UINT, CPoint point) {
         }
     }
     if (GetRowCount() == 0) return FALSE;
-    if (!IsRowValid(m_nHoverRow)) {
-        if (IsRowValid(m_nDownRow) && PtInRowBody(point, m_nDownRow)) {
-            UpdateHoverItem(m_nDownRow, point);
-            SendRowMessage(DUI_MSG_PRESSED, m_nDownRow, m_vecRowInfo[static_cast<size_t>(m_nDownRow)].nHoverItem);
-            return TRUE;
-        }
-    } else if (PtInRowBody(point, m_nHoverRow)) {
-        UpdateHoverItem(m_nHoverRow, point);
-        const int hot = m_vecRowInfo[static_cast<size_t>(m_nHoverRow)].nHoverItem;
-        if (m_nHoverRow != m_nDownRow && m_bEnableDownRow) {
-            m_nDownRow = m_nHoverRow;
-            m_nHoverRow = -1;
-        }
-        const int row = m_bEnableDownRow ? m_nDownRow : m_nHoverRow;
-        UpdateControl(TRUE, FALSE);
-        SendRowMessage(DUI_MSG_PRESSED, row, hot);
-        return TRUE;
-    }
-    return PageButtonsDown(point);
+    return PressRow(point, DUI_MSG_PRESSED, false) || PageButtonsDown(point);
 }
 
 BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
@@ -271,25 +276,7 @@ BOOL CDuiGridCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
 BOOL CDuiGridCtrl::OnControlRButtonDown(UINT, CPoint point) {
     if (GetRowCount() == 0) return FALSE;
     SetWindowFocus();
-    if (!IsRowValid(m_nHoverRow)) {
-        if (IsRowValid(m_nDownRow) && PtInRowBody(point, m_nDownRow)) {
-            UpdateHoverItem(m_nDownRow, point);
-            SendRowMessage(DUI_MSG_RBUTTON_DOWN, m_nDownRow, m_vecRowInfo[static_cast<size_t>(m_nDownRow)].nHoverItem);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    if (m_nHoverRow == m_nDownRow || !PtInRowBody(point, m_nHoverRow)) return FALSE;
-    UpdateHoverItem(m_nHoverRow, point);
-    const int hot = m_vecRowInfo[static_cast<size_t>(m_nHoverRow)].nHoverItem;
-    if (m_bEnableDownRow) {
-        m_nDownRow = m_nHoverRow;
-        m_nHoverRow = -1;
-    }
-    const int row = m_bEnableDownRow ? m_nDownRow : m_nHoverRow;
-    UpdateControl(TRUE, FALSE);
-    SendRowMessage(DUI_MSG_RBUTTON_DOWN, row, hot);
-    return TRUE;
+    return PressRow(point, DUI_MSG_RBUTTON_DOWN, true);
 }
 
 BOOL CDuiGridCtrl::OnControlRButtonUp(UINT, CPoint point) {

@@ -1,6 +1,7 @@
-// The grid's page-number popup in a dialog of the headless display: it opens from the page-number
-// area, its page choice reaches the grid, and it never outlives its grid, whichever goes first (run
-// under AddressSanitizer, a popup that kept a plain pointer to its grid would read freed memory).
+// The grid in a dialog of the headless display: controls hosted in its cells show only while their
+// row is in view; the page-number popup opens from the page-number area, its page choice reaches the
+// grid, and it never outlives its grid, whichever goes first (run under AddressSanitizer, a popup that
+// kept a plain pointer to its grid would read freed memory).
 #include <string>
 
 #include "dui/controls/DuiGridCtrl.h"
@@ -16,7 +17,10 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         std::string rows;
-        for (int i = 0; i < 95; ++i) rows += "<row><item title=\"" + std::to_string(i) + "\"/></row>";
+        for (int i = 0; i < 95; ++i) {
+            rows += "<row><item title=\"" + std::to_string(i) + "\"><button name=\"cell." + std::to_string(i) +
+                    "\" pos=\"100,2,140,18\"/></item></row>";
+        }
         WriteDialog(500, 400,
                     "<div name=\"holder\" pos=\"0,0,500,400\"><gridctrl name=\"grid\" pos=\"10,10,490,390\" header-height=\"30\" "
                     "row-height=\"20\" page-row-size=\"10\"><column title=\"序\" width=\"200\"/>" +
@@ -40,6 +44,32 @@ protected:
     CDuiPanel* holder_ = nullptr;
     CDuiGridCtrl* grid_ = nullptr;
 };
+
+TEST_F(DuiGridCtrlPopupTest, HostedControlsShowOnlyWhileTheirRowIsInView) {
+    auto button = [&](int i) { return dialog_->GetControl(CString::FromUtf8("cell." + std::to_string(i))); };
+    ASSERT_NE(button(0), nullptr);
+    ASSERT_EQ(grid_->GetSubItem(0, 0)->HostedCount(), 1u);
+    EXPECT_EQ(button(0)->GetParent(), grid_);
+    auto draw = [&] {
+        grid_->UpdateControl(TRUE, TRUE);
+        Canvas canvas(500, 400, RGB(255, 255, 255));
+        canvas.Draw(*grid_);
+    };
+    draw();
+    // Page 1 shows rows 0 to 9 in 380 - 30 pixels: every one of its buttons, placed in its cell.
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(button(i)->GetVisible()) << i;
+    EXPECT_FALSE(button(10)->GetVisible());
+    EXPECT_EQ(button(1)->GetRect(), CRect(10 + 100, 10 + 30 + 20 + 1 + 2, 10 + 140, 10 + 30 + 20 + 1 + 18));
+    grid_->SetCurrentPage(2);
+    draw();
+    EXPECT_FALSE(button(0)->GetVisible());
+    EXPECT_TRUE(button(10)->GetVisible());
+    EXPECT_EQ(button(10)->GetRect().top, 10 + 30 + 1 + 2);
+    // A column of hosted controls is not sorted by a header click.
+    grid_->SetAttribute(u"sort-click", u"1", TRUE);
+    grid_->OnControlLButtonUp(0, CPoint(60, 20));
+    EXPECT_EQ(grid_->GetSortColumn(), -1);
+}
 
 TEST_F(DuiGridCtrlPopupTest, ThePopupOpensOnceAndItsPageReachesTheGrid) {
     CPopupPageNum* popup = OpenPopup();
