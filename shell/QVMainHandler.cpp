@@ -125,8 +125,13 @@ LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARA
     SplitMenuItem item;
     if (uMsg == DUI_MSG_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
     // The main menu's member centre item: the main window opens the centre as a module's request does.
+    // The main menu's member centre item: the main window opens the centre as a module's request does,
+    // once the menu has closed (the menu closes itself by a message it posts after this choice).
     if (strName == u"menuitem_member" && uMsg == DUI_MSG_CLICKED) {
-        if (m_pMainDlg) m_pMainDlg->PostMessage(WM_QV_MEMBER_CENTER, 0, 0);
+        if (m_pMainDlg && m_pMainDlg->GetSafeHwnd()) {
+            const HWND main = m_pMainDlg->GetSafeHwnd();
+            platform::PostUiTask(main, [main] { ::PostMessage(main, WM_QV_MEMBER_CENTER, 0, 0); });
+        }
         return 1;
     }
     if (strName == u"Reconnect.TCPZRNGetAATree") {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -694,18 +695,31 @@ TEST_F(QVMainDlgTest, QuoteDetailPriceStepsTickTableAndMemberCentreRows) {
 
     // 1285: the member centre; closed without a change the program goes on, ended with 1 it restarts.
     for (const int end : {IDCANCEL, IDOK}) {
+        // The task that looks at the centre runs inside the centre's loop; until the centre is open it
+        // queues itself again (a bounded number of times).
         bool opened = false;
-        platform::PostUiTask(nullptr, [&opened, end] {
+        int looks = 0;
+        std::function<void()> look = [&] {
             DuiSystem* system = DuiSystem::Instance();
             for (int i = 0; i < system->GetDuiDialogCount(); ++i) {
                 CDlgBase* centre = system->GetDuiDialog(i);
                 if (!centre || !dynamic_cast<DuiHandlerMemberCenter*>(centre->GetDuiHandler())) continue;
                 opened = true;
                 centre->PostMessage(DUI_WM_END_DIALOG, end, 0);
+                return;
             }
-        });
-        dialog->SendMessage(WM_QV_MEMBER_CENTER, 0, 0);
-        EXPECT_TRUE(opened);
+            if (++looks < 20) platform::PostUiTask(nullptr, [&look] { look(); });
+        };
+        if (end == IDOK) {
+            // The main menu's item asks for it as a module's 1285 does, once the menu has closed.
+            EXPECT_EQ(dialog->GetMainHandler()->OnDuiMessage(0, u"menuitem_member", DUI_MSG_CLICKED, 0, 0), 1);
+            platform::PostUiTask(nullptr, [&look] { look(); });
+            Pump();
+        } else {
+            platform::PostUiTask(nullptr, [&look] { look(); });
+            dialog->SendMessage(WM_QV_MEMBER_CENTER, 0, 0);
+        }
+        EXPECT_TRUE(opened) << end;
         Pump();
         EXPECT_EQ(app_.GetRestart() != FALSE, end == IDOK);
     }
