@@ -135,8 +135,8 @@ void MergeInto(std::vector<JumpPointEntry>& target, std::vector<JumpPointEntry>&
     for (JumpPointEntry& entry : fresh) target.push_back(std::move(entry));
 }
 
-// Steps 4 and 5 of applying a document: its version, when the document is the one in the file, and
-// its tables.
+// Applies a read document: records its version (when the document is the one in the file) and
+// merges its tables.
 CString ApplyDocument(const CString& letter, const rapidjson::Value& document, bool inFile) {
     CString ver;
     if (inFile && ReadJsonString(document, service::kKeyVer, ver)) SetJumpPointTimestamp(letter, ver);

@@ -97,16 +97,16 @@ CQVApp::~CQVApp() = default;
 
 BOOL CQVApp::InitInstance() {
     const CString folder = platform::GetProgramFolder();
-    // 1 to 4: sockets, common controls and the framework need no set-up here; the crash reporter's
-    // handler starts and catches fatal signals from now on.
+    // Sockets, common controls and the framework need no set-up here; the crash reporter's handler
+    // starts first and catches fatal signals from now on.
     SetDllDirectory(folder + u"\\SYS\\DLL\\");
     StartCrashHandler();
 
-    // 5: the OLE registration switches end start-up at once; nothing is registered.
+    // The OLE registration switches end start-up at once; nothing is registered.
     OleSwitch ole = FindOleSwitch(m_arguments);
     if (ole == OleSwitch::Register || ole == OleSwitch::Unregister) return FALSE;
 
-    // 6 to 8: shared services, the log, login logging.
+    // Shared services, the log, debug logging.
     CSingletonManager::Instance()->Init();
     Log_init(folder, folder + u"\\Log");
     // The embedded web views trust what the program's TLS connections trust.
@@ -114,26 +114,26 @@ BOOL CQVApp::InitInstance() {
     DebugLogEnabled = GetFileAttributes(folder + u"\\USER\\SET\\DEBUG.INI") != INVALID_FILE_ATTRIBUTES;
 
     auto stages = [&]() {
-        // 9: the first skin and the single-instance lock.
+        // The first skin and the single-instance lock.
         if (!OpenFirstSkinAndLock()) return;
-        // 10, 11: the user's folders and the display scaling.
+        // The user's folders and the display scaling.
         CreateDirectory(folder + u"\\USER");
         CreateDirectory(folder + u"\\USER\\SET");
         ApplyDisplayScaling();
-        // 12: the telegram functions 1024 and 1025.
+        // The telegram functions 1024 and 1025.
         RegisterTelegramFunctions();
-        // 13: the operating system's text.
+        // The operating system's text.
         CString osName, servicePack;
         GetOsVersionName(osName, servicePack);
         GetClientIdentity().SetOsName(osName);
         ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) { records.info.os_name = osName; });
         m_strOsText.Format(u"%s %s %s", osName, SystemArchitecture(), servicePack);
-        // 14: the update dialog.
+        // The update dialog.
         if (RunUpdateDialog() != IDOK) return;
-        // 15, 16: the switches again, the main skin and the application's controls.
+        // The switches again (the update may have replaced them), the main skin, the application's controls.
         ReloadSwitches();
         if (!LoadMainSkinAndRegisterControls()) return;
-        // 17 to 19: the modules and the machine key.
+        // The modules and the machine key.
         if (!LoadQuoteModule()) return;
         GetMachineGuid();
         CString edition = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.pid; });
@@ -142,16 +142,16 @@ BOOL CQVApp::InitInstance() {
             m_trade.SetDuiSystem(DuiSystem::Instance(), DuiSystem::GetDialogTemplateId());
             m_trade.SetDlgBuilder(this);
         }
-        // 20, 21: old executables, consent.
+        // Old executables, consent.
         DeleteOldExecutable();
         WCHAR consent[2048] = {};
         GetPrivateProfileString(u"VerInfo", u"licenseCheck", u"", consent, 2048, folder + u"\\USER\\UPDATE\\UpdateNote.ini");
         if (CString(consent).IsEmpty() && RunConsentDialog() != IDOK) return;
-        // 22, 23: system information, the crash reporter's thread, the timer queue.
+        // System information, the crash reporter's thread, the timer queue.
         PublishSystemInfo();
         if (!m_pDumpCheckThread) StartDumpCheckThread();
         m_hTimerQueue = CreateTimerQueue();
-        // 24: login, then the main window.
+        // Login, then the main window.
         if (!RunLoginDialog()) {
             StopWorkerThread(m_pDumpCheckThread, 0);
             return;
@@ -164,7 +164,7 @@ BOOL CQVApp::InitInstance() {
     // A second instance that handed its command line over has done its work.
     m_bStartFailed = !m_bReachedMainWindow && !m_bSecondInstance;
 
-    // 25 to 28: closing, the runtime, the restart.
+    // Closing, the runtime, the restart.
     if (!RunClosingDialog()) std::exit(m_bStartFailed ? kStartFailedExitCode : 0);
     // The channel stops before the runtime it delivers to goes; the lock goes with it, so a restarted
     // process is the first instance although this one still ends.

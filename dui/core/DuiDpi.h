@@ -10,5 +10,5 @@ void GetDpi(int& x, int& y);
 // Reads the display's DPI; a non-zero argument replaces the value read.
 void InitDpi(int dpix, int dpiy);
 // Asks the system not to scale the program's windows. The windows here are never scaled by the
-// system, so there is nothing to ask; kept so the DPI modes read as they are specified.
+// system, so there is nothing to ask; kept so the DPI modes read the same on every system.
 void SetProcessDpiAware();

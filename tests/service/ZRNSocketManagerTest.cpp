@@ -260,7 +260,7 @@ TEST_F(DisconnectedChannelTest, StoppingAnswersTheCallersStillWaiting) {
     EXPECT_TRUE(alive.expired());
 }
 
-// Connected: the key request and the heartbeat carry the identity as specified (the key request's
+// Connected: the key request and the heartbeat carry the client's identity (the key request's
 // time only on the wire, never in the debug log), the heartbeat's reply is read and dropped, and a
 // request after it gets its own reply under its own id.
 TEST(ZRNSocketManagerTest, HeartbeatsGoOutEveryTenSecondsAndNeverReachTheReplyMap) {
