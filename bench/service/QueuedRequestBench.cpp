@@ -6,10 +6,17 @@
 //   max_ms      the slowest one
 //   total_s     the whole batch, in seconds
 //   req/s       requests answered per second
+// BM_QueuedVersusDirect runs both in each iteration, so that a loaded machine weighs on both alike,
+// and reports their ratio.
+// Each queued request is two hand-offs between threads more than a direct one (caller to the
+// channel's worker, worker back to the caller): on a machine loaded by other work, waking a thread on
+// another CPU costs more than the exchange itself, so measure the code, not the scheduler, with the
+// process on one CPU (`taskset -c 3 bench_service_queue`).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -80,8 +87,7 @@ void Report(benchmark::State& state, const Timings& timings) {
     state.counters["req/s"] = timings.total > 0 ? count / timings.total : 0;
 }
 
-void BM_QueuedRequests(benchmark::State& state) {
-    const int callers = static_cast<int>(state.range(0));
+std::shared_ptr<ZRNSocketManager> StartChannel() {
     auto manager = std::make_shared<ZRNSocketManager>(
         std::vector<ZRNSocketManager::ServerEntry>{{u"127.0.0.1", Service().ZrnPort(), 0}}, false,
         ZRNSocketManager::IdentityTexts{u"PLNX", u"com.vornel.plnx", u"39", u"WINDOWS", u"0123456789AB",
@@ -90,54 +96,81 @@ void BM_QueuedRequests(benchmark::State& state) {
     manager->Start();
     auto connectBound = Clock::now() + std::chrono::seconds(10);
     while (!manager->IsConnected() && Clock::now() < connectBound) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!manager->IsConnected()) state.SkipWithError("the queued channel did not connect");
+    return manager->IsConnected() ? manager : nullptr;
+}
 
+// The 1000 requests through SendRequestAndWait from `callers` threads; false when one failed.
+bool RunQueued(int callers, Timings& timings) {
+    std::vector<std::vector<double>> perCaller(static_cast<size_t>(callers));
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    Clock::time_point start = Clock::now();
+    for (int c = 0; c < callers; ++c) {
+        threads.emplace_back([&, c] {
+            for (int i = c; i < kRequests; i += callers) {
+                SZRNMessage message;
+                message.api = kApi;
+                message.version = 1;
+                message.body = u"{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}";
+                SZRNReply reply;
+                Clock::time_point sent = Clock::now();
+                bool ok = SendRequestAndWait(message, reply) && reply.status == 0;
+                perCaller[static_cast<size_t>(c)].push_back(std::chrono::duration<double>(Clock::now() - sent).count());
+                if (!ok) ++failed;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    timings.total = std::chrono::duration<double>(Clock::now() - start).count();
+    for (auto& list : perCaller) timings.seconds.insert(timings.seconds.end(), list.begin(), list.end());
+    return failed == 0;
+}
+
+void BM_QueuedRequests(benchmark::State& state) {
+    const int callers = static_cast<int>(state.range(0));
+    if (!StartChannel()) state.SkipWithError("the queued channel did not connect");
     Timings timings;
     for (auto _ : state) {
-        std::vector<std::vector<double>> perCaller(static_cast<size_t>(callers));
-        std::vector<std::thread> threads;
-        int failed = 0;
-        std::mutex failedMutex;
-        Clock::time_point start = Clock::now();
-        for (int c = 0; c < callers; ++c) {
-            threads.emplace_back([&, c] {
-                for (int i = c; i < kRequests; i += callers) {
-                    SZRNMessage message;
-                    message.api = kApi;
-                    message.version = 1;
-                    message.body = u"{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}";
-                    SZRNReply reply;
-                    Clock::time_point sent = Clock::now();
-                    bool ok = SendRequestAndWait(message, reply) && reply.status == 0;
-                    perCaller[static_cast<size_t>(c)].push_back(std::chrono::duration<double>(Clock::now() - sent).count());
-                    if (!ok) {
-                        std::lock_guard<std::mutex> lock(failedMutex);
-                        ++failed;
-                    }
-                }
-            });
-        }
-        for (std::thread& thread : threads) thread.join();
-        timings.total = std::chrono::duration<double>(Clock::now() - start).count();
-        for (auto& list : perCaller) timings.seconds.insert(timings.seconds.end(), list.begin(), list.end());
-        if (failed > 0) state.SkipWithError("requests failed");
+        if (!RunQueued(callers, timings)) state.SkipWithError("requests failed");
     }
     StopZRNSocketManager();
     Report(state, timings);
 }
 BENCHMARK(BM_QueuedRequests)->ArgName("callers")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// The wire alone: the same 1000 requests, one after another, through one keyed connection.
-void BM_DirectRoundTrips(benchmark::State& state) {
-    const std::string times = "20260105090000";
-    ZRNTcpClient client;
-    client.CreateClientSocket(true, 0);
-    client.connected = client.socket->ConnectToHost(u"127.0.0.1", static_cast<UINT>(Service().ZrnPort())) == TRUE;
-    MakeSessionKey(client.sessionKey, "PLNX", "39", "Debian GNU/Linux 12", times, "com.vornel.plnx");
-    auto exchange = [&](uint32_t id, uint8_t flag, uint32_t api, uint16_t version, const std::string& body) {
+// The wire alone: one keyed connection on which requests go one after another.
+class DirectConnection {
+public:
+    DirectConnection() {
+        client_.CreateClientSocket(true, 0);
+        client_.connected = client_.socket->ConnectToHost(u"127.0.0.1", static_cast<UINT>(Service().ZrnPort())) == TRUE;
+        MakeSessionKey(client_.sessionKey, "PLNX", "39", "Debian GNU/Linux 12", kTimes, "com.vornel.plnx");
+        keyed_ = client_.connected &&
+                 Exchange(0, zrn::kPlainBody, zrn::kApiKeyRequest, 2,
+                          "{\"pid\":\"PLNX\",\"app\":\"com.vornel.plnx\",\"ver\":\"39\",\"platform\":\"WINDOWS\","
+                          "\"device\":\"PC\",\"hid\":\"0123456789AB\",\"os\":\"Debian GNU/Linux 12\",\"times\":\"" +
+                              std::string(kTimes) + "\"}");
+    }
+    bool Keyed() const { return keyed_; }
+
+    // The 1000 requests one after another; false when a round trip failed.
+    bool Run(Timings& timings) {
+        Clock::time_point start = Clock::now();
+        for (uint32_t id = 1; id <= kRequests; ++id) {
+            Clock::time_point sent = Clock::now();
+            if (!Exchange(id, zrn::kEncryptedBody, kApi, 1, "{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}")) return false;
+            timings.seconds.push_back(std::chrono::duration<double>(Clock::now() - sent).count());
+        }
+        timings.total = std::chrono::duration<double>(Clock::now() - start).count();
+        return true;
+    }
+
+private:
+    static constexpr const char* kTimes = "20260105090000";
+    bool Exchange(uint32_t id, uint8_t flag, uint32_t api, uint16_t version, const std::string& body) {
         std::string wire = body;
         if (flag == zrn::kEncryptedBody) {
-            AesEncrypt(wire, client.sessionKey.data(), 32, body.data(), static_cast<int>(body.size()));
+            AesEncrypt(wire, client_.sessionKey.data(), 32, body.data(), static_cast<int>(body.size()));
         }
         zrn::RequestHeader header;
         header.requestId = id;
@@ -145,30 +178,50 @@ void BM_DirectRoundTrips(benchmark::State& state) {
         header.api = api;
         header.version = version;
         std::string reply;
-        return client.SendFrame(header, wire) == 0 && client.ReceiveFrameHeader(reply) == 0;
-    };
-    bool keyed = client.connected &&
-                 exchange(0, zrn::kPlainBody, zrn::kApiKeyRequest, 2,
-                          "{\"pid\":\"PLNX\",\"app\":\"com.vornel.plnx\",\"ver\":\"39\",\"platform\":\"WINDOWS\","
-                          "\"device\":\"PC\",\"hid\":\"0123456789AB\",\"os\":\"Debian GNU/Linux 12\",\"times\":\"" +
-                              times + "\"}");
-    if (!keyed) state.SkipWithError("no keyed connection");
+        return client_.SendFrame(header, wire) == 0 && client_.ReceiveFrameHeader(reply) == 0;
+    }
+    ZRNTcpClient client_;
+    bool keyed_ = false;
+};
 
+void BM_DirectRoundTrips(benchmark::State& state) {
+    DirectConnection direct;
+    if (!direct.Keyed()) state.SkipWithError("no keyed connection");
     Timings timings;
     for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        for (uint32_t id = 1; id <= kRequests; ++id) {
-            Clock::time_point sent = Clock::now();
-            if (!exchange(id, zrn::kEncryptedBody, kApi, 1, "{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}")) {
-                state.SkipWithError("a round trip failed");
-                break;
-            }
-            timings.seconds.push_back(std::chrono::duration<double>(Clock::now() - sent).count());
-        }
-        timings.total = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!direct.Run(timings)) state.SkipWithError("a round trip failed");
     }
     Report(state, timings);
 }
 BENCHMARK(BM_DirectRoundTrips)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The two side by side: each iteration sends the 1000 requests straight on the connection, then
+// through the queued channel, so both meet the same load of the machine. `ratio` is the queued
+// channel's time over the direct time (the issue's bound: 2).
+void BM_QueuedVersusDirect(benchmark::State& state) {
+    const int callers = static_cast<int>(state.range(0));
+    DirectConnection direct;
+    if (!direct.Keyed()) state.SkipWithError("no keyed connection");
+    if (!StartChannel()) state.SkipWithError("the queued channel did not connect");
+    double queuedSeconds = 0, directSeconds = 0;
+    for (auto _ : state) {
+        Timings wire, queued;
+        if (!direct.Run(wire) || !RunQueued(callers, queued)) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        directSeconds += wire.total;
+        queuedSeconds += queued.total;
+        state.SetIterationTime(queued.total);
+    }
+    StopZRNSocketManager();
+    if (directSeconds > 0 && queuedSeconds > 0) {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["queued_req/s"] = kRequests * n / queuedSeconds;
+        state.counters["direct_req/s"] = kRequests * n / directSeconds;
+        state.counters["ratio"] = queuedSeconds / directSeconds;
+    }
+}
+BENCHMARK(BM_QueuedVersusDirect)->ArgName("callers")->Arg(1)->Arg(10)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
