@@ -151,8 +151,7 @@ struct std::hash<CString> {
     size_t operator()(const CString& s) const noexcept { return std::hash<std::u16string>()(s.Str()); }
 };
 
-// Wide C-string helpers over char16_t, under the names the program's Windows-style code calls
-// (wcslen, wcscmp, _wcsicmp, ...).
+// Wide C-string helpers over char16_t for the program's Windows-style calls (wcslen, wcscmp, _wcsicmp, ...).
 size_t wcslen16(const char16_t* s);
 int wcscmp16(const char16_t* a, const char16_t* b);
 int wcsicmp16(const char16_t* a, const char16_t* b);
