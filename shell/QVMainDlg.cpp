@@ -115,7 +115,13 @@ CString MaskAddressBeforeSecondDot(const CString& text, int start) {
 }
 
 CString TradeServerAddressPart(const CString& text) {
-    CString part = text.Mid(text.Find(u'.') + 1);
+    // The trading module sends its address already in brackets: they are its own, not the part's (a
+    // host name without dots would otherwise keep them inside the status bar's brackets).
+    CString part = text;
+    if (part.GetLength() >= 2 && part[0] == u'(' && part[part.GetLength() - 1] == u')') {
+        part = part.Mid(1, part.GetLength() - 2);
+    }
+    part = part.Mid(part.Find(u'.') + 1);
     part = part.Mid(part.Find(u'.') + 1);
     const int colon = part.Find(u':');
     if (colon >= 0) part = part.Left(colon);

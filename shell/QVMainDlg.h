@@ -134,7 +134,7 @@ void ResetMainWindowStateForTesting();
 // second "." and is not a "." becomes "*".
 CString MaskAddressBeforeSecondDot(const CString& text, int start);
 // The trade server's part of the status bar: "(" + the text after its second "." up to the first ":" +
-// ")".
+// ")", the text's own enclosing brackets left out (a host name without dots shows whole, once bracketed).
 CString TradeServerAddressPart(const CString& text);
 // The status bar's trade-server text: the environment label (when not empty, the three parts coloured),
 // the connection state and the address part.

@@ -210,7 +210,9 @@ void CDuiEdit::ShowEditWnd() {
         HWND native = m_pEdit->GetSafeHwnd();
         if (!m_fontEdit.GetSafeHandle()) {
             LOGFONT lf{};
-            lf.lfHeight = m_nFontWidth * 18 / 12 - (m_nFontWidth > 12 ? 2 : 0);
+            // The text typed looks as the control draws it: the same face at the same em size in
+            // pixels (the control draws with a pixel-sized font), so nothing jumps when the edit opens.
+            lf.lfHeight = -m_nFontWidth;
             lf.lfWeight = (m_nFontStyle & 1) ? FW_BOLD : FW_NORMAL;
             lf.lfItalic = (m_nFontStyle & 2) ? 1 : 0;
             lf.lfUnderline = (m_nFontStyle & 4) ? 1 : 0;
@@ -427,7 +429,9 @@ BOOL CDuiEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 BOOL CDuiEdit::OnControlKeyDown(UINT nChar, UINT, UINT) {
-    if (nChar == VK_RETURN && m_pEdit) return m_bWantReturn;
+    // Only the edit being typed in keeps its Enter: the dialog offers every key to all its controls,
+    // and a field left earlier (its native edit hidden) must not take the Enter of the default button.
+    if (nChar == VK_RETURN && m_pEdit && ::IsWindowVisible(m_pEdit->GetSafeHwnd())) return m_bWantReturn;
     return FALSE;
 }
 

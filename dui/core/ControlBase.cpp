@@ -602,6 +602,9 @@ BOOL CControlBase::OnTimer() {
 
 BOOL CControlBase::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
     if (m_nShortcutKey == 0 || nChar != m_nShortcutKey || nFlags != m_nShortcutFlag) return FALSE;
+    // Every control of the dialog is offered the key: the shortcut of a control the user cannot see or
+    // use (a hidden button group of a message box, a disabled button) is no shortcut.
+    if (!IsControlVisible() || m_bIsDisable) return FALSE;
     SendParentMessage(DUI_MSG_PRESSED, 0, 0);
     SendParentMessage(DUI_MSG_CLICKED, 0, 0);
     return TRUE;

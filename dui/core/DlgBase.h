@@ -326,6 +326,11 @@ protected:
     void ApplyTransparency();
     // The dialog's modifier code: 0x12 Alt, else 0x10 Shift, else 0; ORed with 0x11 for Ctrl.
     static UINT GetModifierCode();
+    // Whether a window is a native edit (of the platform's edit class).
+    static bool IsEditWindow(HWND hWnd);
+    // A key that went down in one of the dialog's native edits and may be the dialog's (Tab, Escape,
+    // Enter); TRUE when the dialog took it.
+    BOOL DialogKeyFromEdit(HWND hEdit, UINT nChar);
     void ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile);
     void SetBackgroundColorSkin(COLORREF clr);
     template <class Fn>

@@ -8,6 +8,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/DropFiles.h"
+#include "platform/Edit.h"
 
 namespace {
 
@@ -115,7 +116,37 @@ BOOL CDlgBase::PreTranslateMessage(MSG* pMsg) {
         UINT message = pMsg->message == WM_LBUTTONDOWN ? DUI_MSG_DLG_LBUTTON_DOWN : DUI_MSG_DLG_RBUTTON_UP;
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(m_uID, m_strName, message, 0, 0);
     }
+    if (pMsg->message == WM_KEYDOWN && pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd) && IsEditWindow(pMsg->hwnd)) {
+        return DialogKeyFromEdit(pMsg->hwnd, static_cast<UINT>(pMsg->wParam));
+    }
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+bool CDlgBase::IsEditWindow(HWND hWnd) {
+    char16_t name[16] = {};
+    return ::GetClassNameW(hWnd, name, 16) > 0 && CString(name).CompareNoCase(WC_EDIT) == 0;
+}
+
+// The keys of the dialog's keyboard navigation that a native edit (an edit control's text while it is
+// typed) does not use: Tab and Shift+Tab move the focus as from the dialog itself, Escape goes to the
+// controls' shortcuts, and so does Enter unless the edit takes it (ES_WANTRETURN). TRUE: the key was
+// the dialog's and the edit never sees it.
+BOOL CDlgBase::DialogKeyFromEdit(HWND hEdit, UINT nChar) {
+    const UINT modifier = GetModifierCode();
+    if (nChar == VK_TAB && (modifier == 0 || modifier == 0x10)) {
+        if (!m_host.MoveFocusByTab(modifier == 0x10)) return FALSE;
+        // A control without a native window took the focus: the keyboard comes back to the dialog
+        // from the edit it left (hidden now), so that nothing is typed into it unseen.
+        HWND focus = ::GetFocus();
+        if (m_hWnd && ::IsWindow(m_hWnd) && (!focus || !::IsWindowVisible(focus))) ::SetFocus(m_hWnd);
+        return TRUE;
+    }
+    if (nChar == VK_ESCAPE) return m_host.Key(true, nChar, 1, modifier);
+    if (nChar == VK_RETURN && !(::GetWindowLongW(hEdit, GWL_STYLE) & (ES_WANTRETURN | ES_MULTILINE))) {
+        m_host.Key(true, nChar, 1, modifier);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 // ---- Mouse -------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "dui/controls/DuiEdit.h"
+#include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
@@ -149,12 +151,33 @@ LRESULT CDuiHandlerTradeLogin::OnDuiMessage(UINT uID, CString strName, UINT uMsg
         StartLogin();
         return 1;
     }
+    if (strName == kLoginRefusedNotice && uMsg == DUI_MSG_NOTICE) {
+        FocusFieldToCorrect();
+        return 0;  // a notice for every handler
+    }
     if (strName == u"Login.btn.Exit" && uMsg == DUI_MSG_CLICKED) {
         HWND window = ModuleState().loginHwnd;
         if (window) ::PostMessage(window, WM_TP_EXIT_CONFIRM, 0, 0);
         return 1;
     }
     return 0;
+}
+
+void CDuiHandlerTradeLogin::FocusFieldToCorrect() {
+    CDlgBase* dialog = m_pPanel ? m_pPanel->GetParentDialog() : nullptr;
+    if (!dialog) return;
+    CString account = FieldText(u"Login.edit.account");
+    account.Trim();
+    auto* field = dynamic_cast<CDuiEdit*>(
+        GetControl(CString(account.IsEmpty() ? u"Login.edit.account" : u"Login.edit.password")));
+    if (!field || !field->IsControlVisible() || field->GetDisable()) return;
+    if (dialog->GetFocusControl() == field) {
+        field->ShowEditWnd();  // still the focus: its native edit takes the keyboard again
+    } else {
+        dialog->SetFocusControl(field);
+    }
+    // The whole text selected: what is typed next replaces it.
+    if (CVornelEdit4Dui* edit = field->GetEditWnd()) edit->SetSel(0, -1);
 }
 
 void CDuiHandlerTradeLogin::StartLogin() {

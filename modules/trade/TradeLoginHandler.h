@@ -1,7 +1,8 @@
 // The trading module's login panel handler "DuiHandlerTradeLogin", which the login window's skin
 // binds to its panel "Login.panel". It reads the account ("Login.edit.account") and the password
 // ("Login.edit.password"), and on "Login.btn.Login" (or Enter in the password) logs the account in
-// away from the UI thread; "Login.btn.Exit" asks the login window to leave the program (1530).
+// away from the UI thread; "Login.btn.Exit" asks the login window to leave the program (1530). Once the
+// box of a refused login is answered, the field to correct takes the focus with its text selected.
 //
 // The login checks the account and password with the service's account login on the login-server
 // connection (the password travels only as its digest). The outcome comes back to the UI thread as a
@@ -27,6 +28,8 @@ inline constexpr char16_t kTradeLoginHandlerName[] = u"DuiHandlerTradeLogin";
 // Texts the login shows.
 inline constexpr char16_t kAccountMissingText[] = u"請輸入帳號";
 inline constexpr char16_t kPasswordMissingText[] = u"請輸入密碼";
+// The login window's notice once the user answered the box of a refused login.
+inline constexpr char16_t kLoginRefusedNotice[] = u"tp.login.failed.response";
 
 class CDuiHandlerTradeLogin : public CDuiHandler {
 public:
@@ -41,6 +44,9 @@ public:
 private:
     void StartLogin();
     CString FieldText(const char16_t* name) const;
+    // After a refused login: the field to correct (the account when it is empty, else the password)
+    // takes the focus with its whole text selected.
+    void FocusFieldToCorrect();
 
     CControlBase* m_pPanel;  // not owned
     bool m_bInitialised = false;

@@ -17,6 +17,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Edit.h"
+#include "platform/Fonts.h"
 #include "platform/internal/Text.h"
 #include "platform/window/Core.h"
 #include "platform/window/EditText.h"
@@ -392,6 +393,16 @@ private:
 
     void ApplyStyle() {
         text::FontSpec font = text::FromLogFont(state_.font);
+        // GTK reads the system's fonts without the program's font configuration, which maps the
+        // Windows face names: the widget gets the family the program's own drawing uses for the face.
+        if (!font.family.empty()) {
+            if (font.family != familyAsked_) {
+                familyAsked_ = font.family;
+                std::u16string used = platform::ResolveFontFamily(Utf8ToWide(font.family));
+                familyUsed_ = used.empty() ? font.family : WideToUtf8(used);
+            }
+            font.family = familyUsed_;
+        }
         char size[32];
         std::snprintf(size, sizeof(size), "%.2fpx", font.pixelSize);
         std::string css = "* { font-family: " + CssString(font.family.empty() ? std::string("sans") : font.family) +
@@ -519,6 +530,8 @@ private:
     bool filtering_ = false;
     bool ending_ = false;
     bool discardUntilKey_ = false;
+    std::string familyAsked_;  // the edit font's face, and the family the program's fonts give it
+    std::string familyUsed_;
     std::vector<std::u16string> collected_;
 };
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -171,6 +172,62 @@ void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
     }
 }
 
+// ---- The split pages' pictures ------------------------------------------------------------------------
+
+// A split page's button: four looks of 26 x 24 (normal, hover, pressed, disabled), each a button face with
+// a small screen divided as the page divides the main window.
+constexpr int kSplitW = 26;
+constexpr int kSplitH = 24;
+
+// The panes of a page in twelfths of the screen: {left, top, right, bottom}. The main skin's split
+// pages are laid out the same way.
+struct Pane {
+    int l, t, r, b;
+};
+
+const std::vector<Pane>& SplitPanes(int page) {
+    static const std::vector<Pane> pages[10] = {
+        {{0, 0, 12, 12}},                                                    // one board
+        {{0, 0, 6, 12}, {6, 0, 12, 12}},                                     // two side by side
+        {{0, 0, 4, 12}, {4, 0, 8, 12}, {8, 0, 12, 12}},                      // three columns
+        {{0, 0, 3, 12}, {3, 0, 6, 12}, {6, 0, 9, 12}, {9, 0, 12, 12}},       // four columns
+        {{0, 0, 12, 6}, {0, 6, 12, 12}},                                     // two stacked
+        {{0, 0, 6, 6}, {6, 0, 12, 6}, {0, 6, 6, 12}, {6, 6, 12, 12}},        // four in a square
+        {{0, 0, 8, 12}, {8, 0, 12, 6}, {8, 6, 12, 12}},                      // a large one, two at its right
+        {{0, 0, 12, 6}, {0, 6, 6, 12}, {6, 6, 12, 12}},                      // a wide one over two
+        {{0, 0, 4, 6}, {4, 0, 8, 6}, {8, 0, 12, 6}, {0, 6, 4, 12}, {4, 6, 8, 12}, {8, 6, 12, 12}},  // six
+        {{0, 0, 6, 12}, {6, 0, 12, 4}, {6, 4, 12, 8}, {6, 8, 12, 12}},       // a large one, three at its right
+    };
+    return pages[page - 1];
+}
+
+void SplitPageIcon(cairo_t* cr, int page) {
+    const Rgb face[4] = {Hex(0xFFFFFF), Hex(0xEEF3FB), Hex(0xDCE4F0), Hex(0xF0F2F5)};
+    const Rgb border[4] = {Hex(0xB8C0CC), Hex(0x8FA6C8), Hex(0x7D8FAD), Hex(0xD5DAE1)};
+    const Rgb pane[4] = {Hex(0x2D6CDF), Hex(0x1F55B8), Hex(0x17449A), Hex(0xB3BBC7)};
+    for (int look = 0; look < 4; ++look) {
+        const int x0 = look * kSplitW;
+        RoundedRect(cr, x0 + 0.5, 0.5, kSplitW - 1, kSplitH - 1, 3);
+        SetColour(cr, face[look]);
+        cairo_fill_preserve(cr);
+        SetColour(cr, border[look]);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        // The screen: 18 x 14 pixels in the middle of the look, whole pixels, one pixel of the face
+        // between neighbouring panes.
+        const int sx = x0 + 4, sy = 5, sw = 18, sh = 14;
+        for (const Pane& p : SplitPanes(page)) {
+            const int l = sx + (p.l * sw + 6) / 12 + (p.l ? 1 : 0);
+            const int t = sy + (p.t * sh + 6) / 12 + (p.t ? 1 : 0);
+            const int r = sx + (p.r * sw + 6) / 12;
+            const int b = sy + (p.b * sh + 6) / 12;
+            cairo_rectangle(cr, l, t, r - l, b - t);
+            SetColour(cr, pane[look]);
+            cairo_fill(cr);
+        }
+    }
+}
+
 // ---- Scroll bars -------------------------------------------------------------------------------------
 
 // Four looks: the channel, then the thumb normal, hot and dragged.
@@ -321,6 +378,16 @@ const std::map<std::string, Picture>& Pictures() {
         {"arrow_left", {56, 10, [](cairo_t* cr) { Arrow(cr, false, false); }}},
         {"arrow_right", {56, 10, [](cairo_t* cr) { Arrow(cr, false, true); }}},
         {"menu_arrow", {28, 10, [](cairo_t* cr) { Arrow(cr, false, true, 2); }}},
+        {"split_page_01", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 1); }}},
+        {"split_page_02", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 2); }}},
+        {"split_page_03", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 3); }}},
+        {"split_page_04", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 4); }}},
+        {"split_page_05", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 5); }}},
+        {"split_page_06", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 6); }}},
+        {"split_page_07", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 7); }}},
+        {"split_page_08", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 8); }}},
+        {"split_page_09", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 9); }}},
+        {"split_page_10", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 10); }}},
         {"skin_pic_0", {320, 240, [](cairo_t* cr) { SkinPicture(cr, 320, 240); }}},
         {"app_icon", {32, 32, [](cairo_t* cr) { Mark(cr, 32); }}},
         {"logo", {48, 48, [](cairo_t* cr) { Mark(cr, 48); }}},

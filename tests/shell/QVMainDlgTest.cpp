@@ -765,6 +765,11 @@ TEST(QVMainDlgStatusTest, TradeServerStatusAndAddressMasking) {
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(10.20.30.40:1)", 1), CString(u"(**.**.30.40:1)"));
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"localhost", 0), CString(u"*********"));
     EXPECT_EQ(shell::TradeServerAddressPart(u"(10.20.30.40:9000)"), CString(u"(30.40)"));
+    // A host name has no dots: the module's masked text shows once bracketed, not "((****))".
+    EXPECT_EQ(shell::TradeServerAddressPart(u"(***************)"), CString(u"(***************)"));
+    EXPECT_EQ(shell::BuildTradeServerStatus(u"(***************)", true, CString()),
+              CString(u"交帳主機連線成功(***************)"));
+    EXPECT_EQ(shell::TradeServerAddressPart(u"localhost:9000"), CString(u"(localhost)"));
     EXPECT_EQ(shell::BuildTradeServerStatus(u"(10.20.30.40:9000)", true, u"UAT"),
               CString(u"<#EF0000>UAT <#FFFFFF>交帳主機連線成功<#EF0000>(30.40)"));
     EXPECT_EQ(shell::BuildTradeServerStatus(u"(10.20.30.40:9000)", false, CString()),

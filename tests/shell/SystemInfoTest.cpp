@@ -2,6 +2,7 @@
 // the machine texts from the machine identity and the registry, and the machine key's fallbacks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -163,7 +164,8 @@ TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedBut
                 if (!group || !group->GetVisible()) continue;
                 groups.push_back(name.ToUtf8());
                 for (const auto& child : group->GetControls()) {
-                    if (!child->GetVisible()) continue;
+                    // A button of no size only carries the Escape shortcut: no button a user sees.
+                    if (!child->GetVisible() || child->GetRect().IsRectEmpty()) continue;
                     buttons.push_back(child->GetName().ToUtf8());
                     if (child->GetName() == current->press) pressed = child.get();
                 }
@@ -195,6 +197,101 @@ TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedBut
         EXPECT_TRUE(iconMatches) << c.type;
     }
     EXPECT_EQ(DuiSystem::GetInstancePointer()->GetDuiDialogCount(), 0);
+}
+
+// The real skin box answers the keyboard: Enter chooses the group's first button, Escape its cancel
+// button, or, without one, its last (OK alone answers OK, yes and no answers no). Only the shown group's
+// buttons answer: the hidden groups' shortcuts are no shortcuts.
+TEST_F(SystemInfoTest, SkinBoxAnswersEnterAndEscape) {
+    new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+    constexpr unsigned kReturnKey = 0xff0d, kEscapeKey = 0xff1b;
+    struct Case {
+        UINT type;
+        unsigned key;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, kReturnKey, IDOK},           {MB_OK, kEscapeKey, IDOK},
+        {MB_OKCANCEL, kReturnKey, IDOK},     {MB_OKCANCEL, kEscapeKey, IDCANCEL},
+        {MB_YESNOCANCEL, kReturnKey, IDYES}, {MB_YESNOCANCEL, kEscapeKey, IDCANCEL},
+        {MB_YESNO, kReturnKey, IDYES},       {MB_YESNO, kEscapeKey, IDNO},
+        {0x05, kReturnKey, IDOK},            {0x05, kEscapeKey, IDCANCEL},
+    };
+    static unsigned key = 0;
+    static UINT_PTR timer = 0;
+    testsync::IdleClockDriver driver(clock_, std::chrono::milliseconds(10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.key));
+        key = c.key;
+        timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            KillTimer(nullptr, timer);
+            platform::headless::TapKey(key);
+            // A box the key did not end is ended with 99 a while later.
+            timer = SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR, DWORD) {
+                KillTimer(nullptr, timer);
+                DuiSystem* system = DuiSystem::GetInstancePointer();
+                if (system->GetDuiDialogCount() > 0) {
+                    system->GetDuiDialog(system->GetDuiDialogCount() - 1)->PostMessage(DUI_WM_END_DIALOG, 99, 0);
+                }
+            });
+        });
+        EXPECT_EQ(ShowDuiMessageBox(u"內容", u"訊息通知", c.type | MB_ICONQUESTION), c.answer);
+        KillTimer(nullptr, timer);
+    }
+}
+
+// The real skin box at its own height and at a taller one: the icon stands level with the text beside it
+// (their middles within 2 pixels), and the box has a frame darker than its background on every side, so
+// that it stands out from a window of the same colour below it.
+TEST_F(SystemInfoTest, SkinBoxIconStandsLevelWithTheTextInsideAFrame) {
+    new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+    struct Seen {
+        int iconMiddle = -1000;
+        int textMiddle = 1000;
+        std::vector<uint32_t> edges;  // left, right, top, bottom edge pixels, the background's, the icon's
+    };
+    static Seen seen;
+    static UINT_PTR timer = 0;
+    testsync::IdleClockDriver driver(clock_, std::chrono::milliseconds(10));
+    for (int height : {0, 230, 300}) {
+        SCOPED_TRACE(height);
+        seen = Seen{};
+        timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            KillTimer(nullptr, timer);
+            DuiSystem* system = DuiSystem::GetInstancePointer();
+            CDlgBase* box = system->GetDuiDialog(system->GetDuiDialogCount() - 1);
+            CControlBase* icon = box->GetControl(u"msgbox.icon");
+            CControlBase* text = box->GetControl(u"msgbox.text");
+            if (icon && text) {
+                seen.iconMiddle = icon->GetRect().CenterPoint().y;
+                seen.textMiddle = text->GetRect().CenterPoint().y;
+            }
+            CRect client;
+            box->GetClientRect(&client);
+            box->UpdateWindow();
+            // The last point: the icon's middle, which shows the icon over the frame's areas.
+            const CPoint points[] = {{0, client.Height() / 2},
+                                     {client.right - 1, client.Height() / 2},
+                                     {client.Width() / 4, 0},
+                                     {client.Width() / 4, client.bottom - 1},
+                                     {8, client.Height() / 2},
+                                     icon ? icon->GetRect().CenterPoint() : CPoint(8, client.Height() / 2)};
+            for (CPoint point : points) {
+                box->ClientToScreen(&point);
+                seen.edges.push_back(platform::headless::ScreenPixel(point.x, point.y));
+            }
+            box->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+        });
+        CDlgBase::DuiMessageBox(nullptr, u"連線失敗，請稍後再試。", u"訊息通知", MB_ICONERROR, 0, height);
+        EXPECT_LE(std::abs(seen.iconMiddle - seen.textMiddle), 2) << seen.iconMiddle << " " << seen.textMiddle;
+        ASSERT_EQ(seen.edges.size(), 6u);
+        EXPECT_NE(seen.edges[5] & 0xFFFFFF, seen.edges[4] & 0xFFFFFF) << "the icon is not shown";
+        const auto brightness = [](uint32_t pixel) { return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF); };
+        const unsigned background = brightness(seen.edges[4]);
+        for (size_t edge = 0; edge < 4; ++edge) {
+            EXPECT_LT(brightness(seen.edges[edge]) + 3 * 48, background) << "edge " << edge << std::hex << " " << seen.edges[edge];
+        }
+    }
 }
 
 TEST_F(SystemInfoTest, MachineTexts) {

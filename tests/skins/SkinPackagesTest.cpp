@@ -3,6 +3,7 @@
 // picture and text key the dialogs use.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,6 +71,18 @@ protected:
     }
     RecordingLoadCallback callback_;
 };
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> items(1);
+    for (char c : text) {
+        if (c == separator) {
+            items.emplace_back();
+        } else {
+            items.back() += c;
+        }
+    }
+    return items;
+}
 
 // Every element below `node`, depth first.
 void ForEachElement(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn) {
@@ -188,6 +201,77 @@ TEST_F(SkinPackagesTest, TheSubMenuArrowIsOneArrowALook) {
         inside = drawn;
     }
     EXPECT_EQ(runs, 1);
+    DuiSystem::Release();
+}
+
+// The ten split pages each show their own picture on the split button and in its menu: the normal look
+// (the first of four side by side) of every page differs from every other page's, and is a drawing
+// (more than one colour), not a blank square.
+TEST_F(SkinPackagesTest, TheSplitPagesHaveTenDistinctPictures) {
+    DuiSystem* system = Open("QV.ui");
+    std::vector<std::vector<uint32_t>> looks;
+    for (int page = 1; page <= 10; ++page) {
+        CString key;
+        key.Format(u"IDB_PC_NAVI_ICON_STYLE%02d", page);
+        SCOPED_TRACE(key.ToUtf8());
+        const CString file = system->GetSkin(key);
+        std::unique_ptr<BYTE[]> bytes;
+        DWORD size = 0;
+        ASSERT_TRUE(system->LoadFileData(file, bytes, size)) << file.ToUtf8();
+        std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(bytes.get(), size));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetLastStatus(), Gdiplus::Ok);
+        const INT width = static_cast<INT>(image->GetWidth() / 4);
+        const INT height = static_cast<INT>(image->GetHeight());
+        std::vector<uint32_t> pixels;
+        std::set<uint32_t> colours;
+        for (INT y = 0; y < height; ++y) {
+            for (INT x = 0; x < width; ++x) {
+                Gdiplus::Color colour;
+                image->GetPixel(x, y, &colour);
+                pixels.push_back(colour.GetValue());
+                colours.insert(colour.GetValue());
+            }
+        }
+        EXPECT_GT(colours.size(), 2u);
+        for (size_t other = 0; other < looks.size(); ++other) {
+            EXPECT_NE(pixels, looks[other]) << "the same picture as page " << other + 1;
+        }
+        looks.push_back(std::move(pixels));
+    }
+    DuiSystem::Release();
+}
+
+// The caption's buttons (新聞, 會員中心, ...) write their titles no larger than the toolbar's page buttons
+// do, and leave room at both ends of every title (a Chinese character is about as wide as the font's
+// size): in each of the three main layouts.
+TEST_F(SkinPackagesTest, CaptionButtonTitlesFitLikeTheToolbars) {
+    DuiSystem* system = Open("QV.ui");
+    DuiFontInfo toolbarFont;
+    ASSERT_TRUE(system->GetFont(u"default", toolbarFont));
+    for (const char16_t* layout : {u"dlg_main", u"dlg_main_lite", u"dlg_main_single_line"}) {
+        SCOPED_TRACE(CString(layout).ToUtf8());
+        DuiXmlDocument doc;
+        ASSERT_TRUE(system->LoadXmlFile(doc, layout));
+        int buttons = 0;
+        ForEachElement(doc.Child(u"dlg"), [&](DuiXmlNode node) {
+            const CString name = node.Attribute(u"name").Value();
+            if (name.Left(10) != u"systembar_") return;
+            ++buttons;
+            SCOPED_TRACE(name.ToUtf8());
+            DuiFontInfo font;
+            ASSERT_TRUE(system->GetFont(node.Attribute(u"font").Value(), font));
+            EXPECT_LE(font.size, toolbarFont.size);
+            // "pos" is "left,top,right,bottom" inside the system bar: plain numbers here.
+            std::vector<int> pos;
+            for (const std::string& item : Split(node.Attribute(u"pos").Value().ToUtf8(), ',')) pos.push_back(std::stoi(item));
+            ASSERT_EQ(pos.size(), 4u);
+            const int width = pos[2] - pos[0];
+            const int text = node.Attribute(u"title").Value().GetLength() * font.size;
+            EXPECT_GE(width - text, 2 * 8) << "the title fills its button";
+        });
+        EXPECT_EQ(buttons, 5);
+    }
     DuiSystem::Release();
 }
 

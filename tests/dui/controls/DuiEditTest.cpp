@@ -16,7 +16,8 @@ namespace {
 
 namespace hl = platform::headless;
 
-constexpr unsigned kLeft = 0xff51, kBack = 0xff08, kReturn = 0xff0d, kControl = 0xffe3, kEnd = 0xff57;
+constexpr unsigned kLeft = 0xff51, kBack = 0xff08, kReturn = 0xff0d, kControl = 0xffe3, kEnd = 0xff57, kTab = 0xff09,
+                   kShift = 0xffe1, kEscape = 0xff1b;
 
 struct FilterCase {
     const char16_t* filter;
@@ -165,6 +166,18 @@ protected:
                   "<edit name=\"ro\" pos=\"20,220,220,250\" readonly=\"1\" title=\"固定\"/>"
                   "<probe name=\"other\" pos=\"250,20,350,50\"/>"
                   "</body></dlg>");
+        // A login form: two fields in a panel, Enter and Escape as the buttons' shortcuts, and a hidden
+        // button that also says Enter.
+        AddDialog("dlg_keys",
+                  "<dlg name=\"keys\" width=\"400\" height=\"300\" wnd-drag=\"0\"><base></base><body>"
+                  "<div name=\"form\" pos=\"0,0,-0,-0\">"
+                  "<edit name=\"user\" pos=\"20,20,220,50\" wantreturn=\"0\"/>"
+                  "<edit name=\"secret\" pos=\"20,60,220,90\" password=\"1\" duimsg=\"keydown\"/>"
+                  "<button name=\"go\" pos=\"20,120,100,150\" title=\"登入\" shortcut=\"RETURN\"/>"
+                  "<button name=\"quit\" pos=\"120,120,200,150\" title=\"離開\" shortcut=\"ESC\"/>"
+                  "<div name=\"later\" pos=\"20,200,200,240\" show=\"0\">"
+                  "<button name=\"hidden.go\" pos=\"0,0,80,30\" shortcut=\"RETURN\"/></div>"
+                  "</div></body></dlg>");
         ReloadSkin();
         TestMethod::Commit().clear();
         TestMethod::Answer(hl::ImeKey{0, 0, false, true});
@@ -265,6 +278,65 @@ TEST_F(DuiEditTest, AClickOpensTheNativeEditAndTypingBecomesTheTitle) {
     EXPECT_EQ(acct->GetActiveFlag(), 0);
     EXPECT_EQ(Count(handler_->Take(), RecordingHandler::Event("acct", DUI_MSG_FOCUS_CHANGE, 0, 0)), 1);
     EXPECT_EQ(acct->GetTitle(), u"ab12cdef");
+}
+
+// The dialog's keyboard from inside a native edit: Tab and Shift+Tab move between the fields (what is
+// typed next lands in the field the focus moved to), Escape and an Enter the field does not want reach
+// the buttons' shortcuts (the hidden button's never), an Enter the field wants stays the field's.
+TEST_F(DuiEditTest, DialogKeysWorkFromInsideTheNativeEdit) {
+    dialog_->ShowWindow(SW_HIDE);
+    CProbeDialog* keys = Open("dlg_keys");
+    ASSERT_TRUE(keys);
+    auto* handler = new RecordingHandler;
+    DuiSystem::RegisterHandler(keys, handler, CString(), FALSE);
+    auto* user = dynamic_cast<CDuiEdit*>(keys->GetControl(CString(u"user")));
+    auto* secret = dynamic_cast<CDuiEdit*>(keys->GetControl(CString(u"secret")));
+    ASSERT_TRUE(user && secret);
+    auto clicks = [&](const std::string& name) { return Count(handler->events, RecordingHandler::Event(name, DUI_MSG_CLICKED, 0, 0)); };
+
+    POINT p = Screen(keys, 100, 35);
+    hl::Click(p.x, p.y);
+    Pump();
+    ASSERT_TRUE(user->GetEditWnd());
+    Type(u"ab");
+    Tap(kTab);
+    EXPECT_EQ(keys->GetFocusControl(), secret);
+    ASSERT_TRUE(secret->GetEditWnd());
+    EXPECT_EQ(::GetFocus(), Native(secret));
+    EXPECT_FALSE(::IsWindowVisible(Native(user)));
+    Type(u"xy");
+    EXPECT_EQ(secret->GetTitle(), u"xy");
+    EXPECT_EQ(user->GetTitle(), u"ab");
+
+    Chord(kShift, kTab);
+    EXPECT_EQ(keys->GetFocusControl(), user);
+    EXPECT_EQ(::GetFocus(), Native(user));
+    Type(u"c");
+    EXPECT_EQ(user->GetTitle(), u"abc");
+    EXPECT_EQ(secret->GetTitle(), u"xy");
+
+    // The user field does not want Enter: the dialog's shortcut takes it, the hidden button's never.
+    Tap(kReturn);
+    EXPECT_EQ(clicks("go"), 1);
+    EXPECT_EQ(clicks("hidden.go"), 0);
+    Tap(kEscape);
+    EXPECT_EQ(clicks("quit"), 1);
+    EXPECT_EQ(user->GetTitle(), u"abc");
+
+    // The password field wants Enter: its key handler hears it, the button does not.
+    Tap(kTab);
+    handler->events.clear();
+    Tap(kReturn);
+    EXPECT_EQ(clicks("go"), 0);
+    EXPECT_EQ(Count(handler->events, RecordingHandler::Event("secret", DUI_MSG_KEY_DOWN, 13, 0x1C)), 1);
+
+    // From the dialog itself (a press outside the fields) the shortcuts work as well.
+    p = Screen(keys, 300, 260);
+    hl::Click(p.x, p.y);
+    Pump();
+    Tap(kReturn);
+    EXPECT_EQ(clicks("go"), 1);
+    EXPECT_EQ(clicks("hidden.go"), 0);
 }
 
 TEST_F(DuiEditTest, PasswordClipboardAndTitleFromTheProgram) {
@@ -375,7 +447,9 @@ TEST_F(DuiEditTest, ACompositionReachesTheTitleWhenTheEditIsLeftOrRebuilt) {
     acct->SetControlFocus(TRUE);
     ASSERT_TRUE(acct->GetEditWnd());
     EXPECT_EQ(Shown(acct).text, u"中文台");
-    EXPECT_EQ(Shown(acct).fontHeight, 16 * 18 / 12 - 2);
+    // The control's own em size, as the control draws it.
+    EXPECT_EQ(Shown(acct).fontHeight, -16);
+    EXPECT_EQ(Shown(acct).fontFace, u"新細明體");
     acct->SetRect(CRect(20, 20, 240, 60));
     EXPECT_FALSE(acct->GetEditWnd());
 }
