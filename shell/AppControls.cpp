@@ -2,6 +2,8 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DuiSystem.h"
+#include "shell/FunctionButton.h"
+#include "shell/FunctionTabCtrl.h"
 #include "shell/MyView.h"
 
 namespace {
@@ -30,8 +32,8 @@ void RegisterAppControlTypes(DuiSystem& system) {
     const DuiControlFactory entries[] = {
         Pending<0>(),                // mfcdatetime: CMFCDateTime
         Built<1, CDuiMyView>(),      // myview
-        Pending<2>(),                // funcbtn: CFunctionButton
-        Pending<3>(),                // functabctrl: CFunctionTabCtrl
+        Built<2, CFunctionButton>(),   // funcbtn
+        Built<3, CFunctionTabCtrl>(),  // functabctrl
         Pending<4>(),                // datetimectrl: CDuiDateTimeCtrl
         Pending<5>(),                // htmlviewctrl: CDuiHtmlViewCtrl
         Pending<6>(),                // fhl_edit: CFocusHighLightEdit

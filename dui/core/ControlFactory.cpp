@@ -11,7 +11,9 @@
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiTabCtrl.h"
 #include "dui/controls/DuiText.h"
+#include "dui/controls/DuiTextButton.h"
 #include "dui/controls/NativeWnd.h"
 #include "dui/controls/Shapes.h"
 #include "dui/core/ControlBase.h"
@@ -51,12 +53,12 @@ DUI_BUILTIN_TYPE(Layout, CDuiLayout)
 DUI_BUILTIN_TYPE(NativeWnd, CDuiNativeWnd)
 DUI_BUILTIN_TYPE(Button, CDuiButton)
 DUI_BUILTIN_TYPE(ImgBtn, CImageButton)
-DUI_PENDING_TYPE(TagBtn, u"tagbtn")
+DUI_BUILTIN_TYPE(TagBtn, CHashTagButton)
 DUI_PENDING_TYPE(ChkBtn, u"chkbtn")
 DUI_PENDING_TYPE(RadioBtn, u"radiobtn")
 DUI_PENDING_TYPE(HideBtn, u"hidebtn")
 DUI_PENDING_TYPE(LinkBtn, u"linkbtn")
-DUI_PENDING_TYPE(TextBtn, u"textbtn")
+DUI_BUILTIN_TYPE(TextBtn, CTextButton)
 DUI_PENDING_TYPE(ListCtrl, u"listctrl")
 DUI_BUILTIN_TYPE(GridCtrl, CDuiGridCtrl)
 DUI_PENDING_TYPE(TreeCtrl, u"treectrl")
@@ -70,7 +72,7 @@ DUI_PENDING_TYPE(SelectBox, u"selectbox")
 DUI_BUILTIN_TYPE(Img, CDuiPicture)
 DUI_PENDING_TYPE(Progress, u"progress")
 DUI_PENDING_TYPE(Slider, u"slider")
-DUI_PENDING_TYPE(TabCtrl, u"tabctrl")
+DUI_BUILTIN_TYPE(TabCtrl, CDuiTabCtrl)
 DUI_BUILTIN_TYPE(Text, CDuiText)
 DUI_BUILTIN_TYPE(MenuItem, CMenuItem)
 DUI_BUILTIN_TYPE(Edit, CDuiEdit)

@@ -60,6 +60,11 @@ constexpr UINT DUI_MSG_SMALL_IMAGE_LEAVE = 26;
 constexpr UINT DUI_MSG_PAGE_CHOSEN = 27;
 // An edit's text changed. (0, 0)
 constexpr UINT DUI_MSG_EDIT_TEXT_CHANGE = 28;
+// A tab control's selection: a tab was selected with notification, also an outlink tab, which stays
+// unselected. (the tab index, 0)
+constexpr UINT DUI_MSG_TAB_SELECTED = DUI_MSG_PRESSED;
+// A tab's own small button went down; the tab is not selected. (the tab index, 0)
+constexpr UINT DUI_MSG_TAB_BUTTON = DUI_MSG_EDIT_PART;
 
 // ---- What a dialog broadcasts to every handler (with the dialog's id and name) ----
 

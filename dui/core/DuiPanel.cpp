@@ -31,26 +31,6 @@ bool IsSplitTabHandler(CDuiHandler* handler) {
     return status == 0 && name && std::string(name.get()) == "CDuiHandlerSplitTab";
 }
 
-// An attribute value inside double quotes: the five markup characters and the line characters as
-// references; other control characters, which XML cannot hold, are left out.
-void AppendEscaped(std::u16string& out, const CString& text) {
-    for (char16_t c : text.View()) {
-        switch (c) {
-            case u'&': out += u"&amp;"; break;
-            case u'<': out += u"&lt;"; break;
-            case u'>': out += u"&gt;"; break;
-            case u'"': out += u"&quot;"; break;
-            case u'\'': out += u"&apos;"; break;
-            case u'\t': out += u"&#9;"; break;
-            case u'\n': out += u"&#10;"; break;
-            case u'\r': out += u"&#13;"; break;
-            default:
-                if (c >= 0x20) out += c;
-                break;
-        }
-    }
-}
-
 std::string AnsiKey(const CString& text) { return WideToAnsi(text.View()); }
 
 }  // namespace
@@ -474,7 +454,7 @@ CString CDuiPanel::BuildDropPageXml(const CString& strXml, const CString& strKin
         out += u' ';
         out += name;
         out += u"=\"";
-        AppendEscaped(out, value);
+        out += DuiXmlEscapeAttribute(value).View();
         out += u'"';
     };
     if (strKind != u"tab") {

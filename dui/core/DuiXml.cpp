@@ -41,6 +41,41 @@ DuiXmlParseResult ResultOf(pugi::xml_document& document, const pugi::xml_parse_r
 
 }  // namespace
 
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+CString SaveDocument(const pugi::xml_document& document) {
+    StringWriter writer;
+    document.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    return CString::FromUtf8(writer.text);
+}
+
+}  // namespace
+
+CString DuiXmlEscapeAttribute(const CString& text) {
+    std::u16string out;
+    for (char16_t c : text.View()) {
+        switch (c) {
+            case u'&': out += u"&amp;"; break;
+            case u'<': out += u"&lt;"; break;
+            case u'>': out += u"&gt;"; break;
+            case u'"': out += u"&quot;"; break;
+            case u'\'': out += u"&apos;"; break;
+            case u'\t': out += u"&#9;"; break;
+            case u'\n': out += u"&#10;"; break;
+            case u'\r': out += u"&#13;"; break;
+            default:
+                if (c >= 0x20) out += c;
+                break;
+        }
+    }
+    return CString(out);
+}
+
 CString DuiXmlParseResult::Description() const {
     pugi::xml_parse_result result;
     result.status = static_cast<pugi::xml_parse_status>(status);
@@ -130,6 +165,15 @@ DuiXmlParseResult DuiXmlDocument::LoadBuffer(const void* data, size_t size, unsi
 DuiXmlNode DuiXmlDocument::Child(LPCTSTR name) const {
     pugi::xml_node root = *m_document;
     return DuiXmlNode(root.internal_object(), root.child(ToXml(name).c_str()).internal_object());
+}
+
+CString DuiXmlDocument::SaveText() const { return SaveDocument(*m_document); }
+
+CString DuiXmlNode::SaveAsDocument() const {
+    if (!m_node) return CString();
+    pugi::xml_document document;
+    document.append_copy(NodeOf(m_node));
+    return SaveDocument(document);
 }
 
 DuiXmlNode DuiXmlDocument::Root() const {

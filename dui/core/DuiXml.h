@@ -36,6 +36,10 @@ struct DuiXmlParseResult {
     CString Description() const;
 };
 
+// A text as it stands inside a double-quoted attribute value: the five markup characters and the line
+// characters as references; other control characters, which XML cannot hold, are left out.
+CString DuiXmlEscapeAttribute(const CString& text);
+
 class DuiXmlAttribute {
 public:
     DuiXmlAttribute() = default;
@@ -66,6 +70,9 @@ public:
     DuiXmlNode NextSiblingAny() const;
     DuiXmlAttribute Attribute(LPCTSTR name) const;
     DuiXmlAttribute FirstAttribute() const;
+    // The element with everything inside it as a document of its own, saved as DuiXmlDocument::SaveText
+    // does; empty for an absent node.
+    CString SaveAsDocument() const;
 
 private:
     pugi::xml_node_struct* m_root = nullptr;
@@ -92,6 +99,9 @@ public:
     DuiXmlNode Child(LPCTSTR name) const;
     // The document node itself, for loops over its top-level elements.
     DuiXmlNode Root() const;
+    // The document as text: the declaration first, then one element a line, indented with one tab
+    // character per level.
+    CString SaveText() const;
 
 private:
     std::unique_ptr<pugi::xml_document> m_document;

@@ -278,6 +278,64 @@ void Arrow(cairo_t* cr, bool vertical, bool forward, int looks = 4) {
     }
 }
 
+// ---- Split-page tabs ---------------------------------------------------------------------------------
+
+// A tab of a split page: three looks side by side (normal, hover, current), each a tab with round top
+// corners; the title is drawn over it by the tab control.
+constexpr int kTabW = 100;
+constexpr int kTabH = 25;
+constexpr unsigned kTabLooks[3] = {0x3F454A, 0x4C545B, 0x5B6164};
+
+void SplitTab(cairo_t* cr) {
+    for (int look = 0; look < 3; ++look) {
+        const double x = look * kTabW + 1;
+        const double r = 5;
+        cairo_new_sub_path(cr);
+        cairo_move_to(cr, x, kTabH);
+        cairo_arc(cr, x + r, 2 + r, r, M_PI, 3 * M_PI / 2);
+        cairo_arc(cr, x + kTabW - 2 - r, 2 + r, r, 3 * M_PI / 2, 2 * M_PI);
+        cairo_line_to(cr, x + kTabW - 2, kTabH);
+        cairo_close_path(cr);
+        SetColour(cr, Hex(kTabLooks[look]));
+        cairo_fill(cr);
+    }
+    // The current tab's mark along its top.
+    cairo_rectangle(cr, 2 * kTabW + 6, 2, kTabW - 14, 2);
+    SetColour(cr, Hex(0x2786E6));
+    cairo_fill(cr);
+}
+
+// A small glyph button in four looks (normal, hover, pressed, disabled): a cross (a tab's close
+// button) or a plus (the add button of a split page).
+constexpr unsigned kGlyphLooks[4] = {0xB8C0CC, 0xFFFFFF, 0x9AA4B2, 0x6B7480};
+
+void GlyphButton(cairo_t* cr, int size, bool plus) {
+    for (int look = 0; look < 4; ++look) {
+        const double x = look * size;
+        if (look == 1 || look == 2) {
+            cairo_arc(cr, x + size / 2.0, size / 2.0, size / 2.0 - 0.5, 0, 2 * M_PI);
+            SetColour(cr, Hex(look == 1 ? 0x6E7680 : 0x4C545B));
+            cairo_fill(cr);
+        }
+        const double inset = size * 0.3;
+        cairo_set_line_width(cr, size >= 16 ? 2 : 1.5);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        if (plus) {
+            cairo_move_to(cr, x + size / 2.0, inset);
+            cairo_line_to(cr, x + size / 2.0, size - inset);
+            cairo_move_to(cr, x + inset, size / 2.0);
+            cairo_line_to(cr, x + size - inset, size / 2.0);
+        } else {
+            cairo_move_to(cr, x + inset, inset);
+            cairo_line_to(cr, x + size - inset, size - inset);
+            cairo_move_to(cr, x + size - inset, inset);
+            cairo_line_to(cr, x + inset, size - inset);
+        }
+        SetColour(cr, Hex(kGlyphLooks[look]));
+        cairo_stroke(cr);
+    }
+}
+
 // ---- Backgrounds and the program's mark ------------------------------------------------------------
 
 // The fallback skin picture of dialogs that give no background of their own.
@@ -388,6 +446,9 @@ const std::map<std::string, Picture>& Pictures() {
         {"split_page_08", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 8); }}},
         {"split_page_09", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 9); }}},
         {"split_page_10", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 10); }}},
+        {"tab_split", {3 * kTabW, kTabH, SplitTab}},
+        {"tab_close", {4 * 12, 12, [](cairo_t* cr) { GlyphButton(cr, 12, false); }}},
+        {"tab_add", {4 * 19, 19, [](cairo_t* cr) { GlyphButton(cr, 19, true); }}},
         {"skin_pic_0", {320, 240, [](cairo_t* cr) { SkinPicture(cr, 320, 240); }}},
         {"app_icon", {32, 32, [](cairo_t* cr) { Mark(cr, 32); }}},
         {"logo", {48, 48, [](cairo_t* cr) { Mark(cr, 48); }}},

@@ -77,7 +77,7 @@ TEST_F(MyViewTest, ControlTypesAreAddedInOrderAndOnlyBuiltClassesCreate) {
     std::unique_ptr<CControlBase> view(DuiSystem::CreateControlByName(u"myview", nullptr, dialog_));
     EXPECT_NE(dynamic_cast<CDuiMyView*>(view.get()), nullptr);
     EXPECT_EQ(DuiSystem::CreateControlByName(u"MyView", nullptr, dialog_), nullptr);
-    EXPECT_EQ(DuiSystem::CreateControlByName(u"funcbtn", nullptr, dialog_), nullptr);
+    EXPECT_EQ(DuiSystem::CreateControlByName(u"datetimectrl", nullptr, dialog_), nullptr);
     EXPECT_EQ(std::size(kAppControlTags), 16u);
     EXPECT_EQ(CString(kAppControlTags[1]).ToUtf8(), "myview");
     EXPECT_EQ(CString(kAppControlTags[10]).ToUtf8(), "wkeview");

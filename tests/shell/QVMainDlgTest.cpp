@@ -448,25 +448,41 @@ TEST_F(QVMainDlgTest, ModeMenuRebuildsTheWindowInTheRequestedLayout) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"QVDlg_Finish", "Ordrix_Finish"}));
 }
 
-TEST_F(QVMainDlgTest, SystemBarButtonsThatDoNotFitAreHidden) {
-    // The lite layout's system bar is narrower than its five buttons: the first two fit with the
-    // margin, the other three are hidden.
+TEST_F(QVMainDlgTest, SystemBarButtonsThatDoNotFitAreHiddenAndListedUnderMore) {
+    // The lite layout's system bar (x 100 to 356) is narrower than its five buttons: the first two
+    // fit with the margin, the other three are hidden and listed, in order, in the "more" menu.
     CQVMainDlg* dialog = Build(kMainModeLite, false);
     CControlBase* panel = dialog->GetControl(CString(u"systembar.pannel"));
     ASSERT_NE(panel, nullptr);
     std::vector<int> shown;
     for (const auto& child : panel->GetControls()) {
-        if (CString(child->GetClassName()) == u"imgbtn") shown.push_back(child->GetVisible() ? 1 : 0);
+        if (CString(child->GetClassName()) == u"textbtn" && child->GetName() != u"systembar_more")
+            shown.push_back(child->GetVisible() ? 1 : 0);
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 1, 0, 0, 0}));
-    EXPECT_NE(dialog->GetSystemBarMenuXml().Find(u"<menu title=\"Menu\""), -1);
+    // The "more" button: a text button five pixels right of the last visible button.
+    CControlBase* more = dialog->GetControl(CString(u"systembar_more"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(CString(more->GetClassName()), CString(u"textbtn"));
+    EXPECT_TRUE(more->GetVisible());
+    EXPECT_EQ(more->GetRect().left, 100 + 148 + 5);
+    EXPECT_EQ(dynamic_cast<CControlBaseFont*>(more)->GetTitle(), CString(u"更多"));
+    const CString menu = dialog->GetSystemBarMenuXml();
+    EXPECT_EQ(menu,
+              CString(u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                      u"<menu title=\"Menu\" width=\"150\" item-height=\"25\" framesize=\"30\" left=\"30\" frame-width=\"0\" "
+                      u"img-popuparrow=\"skin:IDB_ICON_ARROW\" >\n"
+                      u"<menuitem name=\"systembar_reload\" title=\"重載商品\" taskmsg=\"1\" />\n"
+                      u"<menuitem name=\"systembar_help\" title=\"使用說明\" taskmsg=\"1\" />\n"
+                      u"<menuitem name=\"systembar_youtube\" title=\"教學影片\" taskmsg=\"1\" />\n"
+                      u"</menu>\n"));
     Close(dialog);
-    // The full layout's bar takes them all.
+    // The full layout's bar takes them all: no "more" button, no menu.
     dialog = Build(kMainModeFull, true);
     panel = dialog->GetControl(CString(u"systembar.pannel"));
     for (const auto& child : panel->GetControls()) {
-        if (CString(child->GetClassName()) != u"imgbtn") continue;
-        EXPECT_TRUE(child->GetVisible()) << child->GetName().ToUtf8();
+        if (CString(child->GetClassName()) != u"textbtn") continue;
+        EXPECT_EQ(child->GetVisible() != FALSE, child->GetName() != u"systembar_more") << child->GetName().ToUtf8();
     }
     EXPECT_TRUE(dialog->GetSystemBarMenuXml().IsEmpty());
     Close(dialog);

@@ -7,7 +7,9 @@
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiTabCtrl.h"
 #include "dui/controls/DuiText.h"
+#include "dui/controls/DuiTextButton.h"
 #include "dui/controls/Shapes.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
@@ -38,6 +40,9 @@ TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
     EXPECT_TRUE(Creates<CDuiLine>(u"line"));
     EXPECT_TRUE(Creates<CDuiStar>(u"star"));
     EXPECT_TRUE(Creates<CDuiGridCtrl>(u"gridctrl"));
+    EXPECT_TRUE(Creates<CTextButton>(u"textbtn"));
+    EXPECT_TRUE(Creates<CHashTagButton>(u"tagbtn"));
+    EXPECT_TRUE(Creates<CDuiTabCtrl>(u"tabctrl"));
     EXPECT_EQ(DuiSystem::CreateControlByName(u"Star", nullptr, nullptr), nullptr);
 }
 

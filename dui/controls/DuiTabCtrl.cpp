@@ -1,0 +1,1113 @@
+#include "dui/controls/DuiTabCtrl.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "dui/core/ControlSupport.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiLog.h"
+#include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+// The "tabxml" files being loaded into tab controls right now, outermost first (UI thread only). A
+// file that names itself, directly or through other files, would load for ever: it is refused.
+std::vector<CString>& TabXmlChain() {
+    static std::vector<CString> chain;
+    return chain;
+}
+
+// The file a "tabxml" value names, in one spelling for every way of naming it.
+CString TabXmlIdentity(const CString& strXmlFile) {
+    CString file;
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) file = system->GetXmlFile(strXmlFile);
+    if (file.IsEmpty()) file = strXmlFile;
+    file.Replace(u'/', u'\\');
+    file.MakeLower();
+    return file;
+}
+
+class TabXmlEntry {
+public:
+    explicit TabXmlEntry(const CString& strXmlFile) : m_identity(TabXmlIdentity(strXmlFile)) {
+        auto& chain = TabXmlChain();
+        if (std::find(chain.begin(), chain.end(), m_identity) != chain.end()) {
+            DuiSystem::LogEvent(DUI_LOG_ERROR,
+                                u"CDuiTabCtrl::ReloadTabs %s refused: it is already being loaded (tabxml cycle)",
+                                strXmlFile);
+            return;
+        }
+        chain.push_back(m_identity);
+        m_entered = true;
+    }
+    ~TabXmlEntry() {
+        if (m_entered) TabXmlChain().pop_back();
+    }
+    TabXmlEntry(const TabXmlEntry&) = delete;
+    TabXmlEntry& operator=(const TabXmlEntry&) = delete;
+    bool Refused() const { return !m_entered; }
+
+private:
+    CString m_identity;
+    bool m_entered = false;
+};
+
+std::string AnsiText(const CString& text) { return WideToAnsi(text.View()); }
+
+// "1", "true" or an empty value: visible.
+BOOL IsVisibleValue(const CString& strValue) { return strValue.IsEmpty() || strValue == u"1" || strValue == u"true"; }
+
+Gdiplus::RectF RectFOf(int x, int y, int width, int height) {
+    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
+                          static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
+}
+
+int WidthOf(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetWidth()) : 0; }
+int HeightOf(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetHeight()) : 0; }
+
+}  // namespace
+
+CDuiTabCtrl::CDuiTabCtrl(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
+    m_uAlignment = DUI_ALIGN_CENTER;
+    m_uVAlignment = DUI_VALIGN_MIDDLE;
+    SetImageCount(3);
+}
+
+CDuiTabCtrl::~CDuiTabCtrl() = default;
+
+// ---- Container -----------------------------------------------------------------------------------------
+
+LRESULT CDuiTabCtrl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return pSender->OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+}
+
+LRESULT CDuiTabCtrl::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
+    if (bUpdate && pControl) pControl->SetUpdate(FALSE);
+    if (m_pParent) m_pParent->OnControlUpdate(rect, FALSE, this);
+    return 0;
+}
+
+// ---- Attributes ----------------------------------------------------------------------------------------
+
+HRESULT CDuiTabCtrl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+
+    struct IntAttribute {
+        const char16_t* name;
+        int CDuiTabCtrl::*member;
+    };
+    static const IntAttribute kInts[] = {
+        {u"item-width", &CDuiTabCtrl::m_nItemWidth},
+        {u"item-width-min", &CDuiTabCtrl::m_nItemWidthMin},
+        {u"item-height", &CDuiTabCtrl::m_nItemHeight},
+        {u"item-height-min", &CDuiTabCtrl::m_nItemHeightMin},
+        {u"tab-height", &CDuiTabCtrl::m_nTabCtrlHeight},
+        {u"tab-width", &CDuiTabCtrl::m_nTabCtrlWidth},
+        {u"tab-left-pading", &CDuiTabCtrl::m_nTabLeftPading},
+        {u"tab-right-pading", &CDuiTabCtrl::m_nTabRightPading},
+        {u"tab-top-pading", &CDuiTabCtrl::m_nTabTopPading},
+        {u"tab-bottom-pading", &CDuiTabCtrl::m_nTabBottomPading},
+        {u"animate-count", &CDuiTabCtrl::m_nAnimateCount},
+        {u"width-lt", &CDuiTabCtrl::m_nWLT},
+        {u"height-lt", &CDuiTabCtrl::m_nHLT},
+        {u"width-rb", &CDuiTabCtrl::m_nWRB},
+        {u"height-rb", &CDuiTabCtrl::m_nHRB},
+        {u"img-sep-width", &CDuiTabCtrl::m_nSeperatorWidth},
+    };
+    for (const IntAttribute& attribute : kInts) {
+        if (strName == attribute.name) {
+            this->*attribute.member = wtoi16(strValue);
+            m_bUpdate = FALSE;
+            return bLoading;
+        }
+    }
+    // Attributes of a few words, each word a value.
+    struct KeywordAttribute {
+        const char16_t* name;
+        int CDuiTabCtrl::*member;
+        std::initializer_list<std::pair<const char16_t*, int>> words;
+    };
+    static const KeywordAttribute kKeywords[] = {
+        {u"tab-type", &CDuiTabCtrl::m_nTabType, {{u"horizontal", kHorizontal}, {u"vertical", kVertical}}},
+        {u"tabimg-mode",
+         &CDuiTabCtrl::m_nImageMode,
+         {{u"normal", kImageNormal}, {u"extrude", kImageExtrude}, {u"mid", kImageMid}}},
+    };
+    for (const KeywordAttribute& attribute : kKeywords) {
+        if (strName != attribute.name) continue;
+        for (const auto& [word, value] : attribute.words) {
+            if (strValue == word) {
+                this->*attribute.member = value;
+                m_bUpdate = FALSE;
+                return bLoading;
+            }
+        }
+        return E_FAIL;
+    }
+    static const std::pair<const char16_t*, CColor CDuiTabCtrl::*> kColors[] = {
+        {u"crtext", &CDuiTabCtrl::m_clrText},
+        {u"crhover", &CDuiTabCtrl::m_clrTextHover},
+        {u"crpush", &CDuiTabCtrl::m_clrTextDown},
+    };
+    for (const auto& [name, member] : kColors) {
+        if (strName == name) {
+            this->*member = ParseColor(strValue, 0);
+            m_bUpdate = FALSE;
+            return bLoading;
+        }
+    }
+    if (strName == u"img-sep") return SetSeparatorImage(strValue, bLoading);
+    if (strName == u"img-hover") return SetHoverImage(strValue, bLoading);
+    if (strName == u"img-tabbtn") return SetTabButtonImage(strValue, bLoading);
+    if (strName == u"tabbtnpos") return SetTabButtonPos(strValue, bLoading);
+    if (strName == u"animate") {
+        m_bAnimateChangeTab = wtoi16(strValue) != 0;
+        return bLoading;
+    }
+    if (strName == u"tab-tip") {
+        m_bTabTooltip = wtoi16(strValue) != 0;
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+HRESULT CDuiTabCtrl::LoadFramedImage(const CString& strValue, int nFrames, std::unique_ptr<Gdiplus::Image>& image,
+                                     int& nFrameWidth, int& nHeight, BOOL bLoading) {
+    image = LoadDuiImageValue(strValue, m_nImageEcm);
+    nFrameWidth = WidthOf(image.get()) / nFrames;
+    nHeight = HeightOf(image.get());
+    m_bUpdate = FALSE;
+    return image ? bLoading : E_FAIL;
+}
+
+HRESULT CDuiTabCtrl::SetSeparatorImage(const CString& strValue, BOOL bLoading) {
+    return LoadFramedImage(strValue, 1, m_pImageSeperator, m_nSeperatorImageWidth, m_nSeperatorImageHeight, bLoading);
+}
+
+HRESULT CDuiTabCtrl::SetHoverImage(const CString& strValue, BOOL bLoading) {
+    return LoadFramedImage(strValue, 2, m_pImageHover, m_nHoverWidth, m_nHoverHeight, bLoading);
+}
+
+HRESULT CDuiTabCtrl::SetTabButtonImage(const CString& strValue, BOOL bLoading) {
+    return LoadFramedImage(strValue, 4, m_pImageTabBtn, m_nTabBtnWidth, m_nTabBtnHeight, bLoading);
+}
+
+HRESULT CDuiTabCtrl::SetTabButtonPos(const CString& strValue, BOOL bLoading) {
+    if (strValue.IsEmpty()) return E_FAIL;
+    m_nTabBtnPosCount = ParsePosItems(strValue, m_posTabBtn, 4);
+    return bLoading;
+}
+
+// ---- Loading -------------------------------------------------------------------------------------------
+
+void CDuiTabCtrl::ApplyAttributes(DuiXmlNode node) {
+    CString pos;
+    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
+         attribute = attribute.NextAttribute()) {
+        CString name = attribute.Name();
+        if (name == u"pos") {
+            pos = attribute.Value();
+            continue;
+        }
+        SetAttribute(name, attribute.Value(), TRUE);
+    }
+    if (!pos.IsEmpty()) SetAttribute(u"pos", pos, TRUE);
+}
+
+void CDuiTabCtrl::PrepareItemSizes() {
+    m_nTabItemWidth = m_nItemWidth;
+    m_nTabItemHeight = m_nItemHeight;
+    if (!m_pImageHover) return;
+    if (m_nTabType == kHorizontal) {
+        if (m_nTabCtrlHeight == 0) m_nTabCtrlHeight = m_nHoverHeight;
+        m_nTabItemWidth = m_nHoverWidth;
+    } else {
+        if (m_nTabCtrlWidth == 0) m_nTabCtrlWidth = m_nHoverWidth;
+        if (m_nItemHeight == 0) m_nTabItemHeight = m_nHoverHeight;
+    }
+}
+
+CDuiTabCtrl::TabElement CDuiTabCtrl::ReadTabElement(DuiXmlNode node, int nDefaultId) {
+    TabElement element;
+    CString id = node.Attribute(u"id").Value();
+    element.nItemID = id.IsEmpty() ? nDefaultId : wtoi16(id);
+    element.strName = node.Attribute(u"name").Value();
+    element.strAction = node.Attribute(u"action").Value();
+    CString outlink = node.Attribute(u"outlink").Value();
+    element.bOutLink = outlink == u"1" || outlink == u"true";
+    element.strImage = node.Attribute(u"image").Value();
+    CString index = node.Attribute(u"img-index").Value();
+    element.nImageIndex = index.IsEmpty() ? -1 : wtoi16(index);
+    CString count = node.Attribute(u"img-count").Value();
+    element.nImageCount = count.IsEmpty() ? -1 : wtoi16(count);
+    CString visible = node.Attribute(u"visible").Value();
+    if (visible.IsEmpty()) visible = node.Attribute(u"show").Value();
+    element.bVisible = IsVisibleValue(visible);
+    element.bActive = node.Attribute(u"active").Value() == u"true";
+    element.strDivXml = node.Attribute(u"div").Value();
+    element.bScroll = node.Attribute(u"scroll").Value() == u"1";
+    element.strTitle = node.Attribute(u"title").Value();
+    return element;
+}
+
+CControlBase* CDuiTabCtrl::CreatePage(const CString& strName, BOOL bScroll) {
+    CControlBase* page = CreateControl(u"div");
+    if (!page) return nullptr;
+    page->SetName(strName);
+    if (bScroll) page->SetAttribute(u"scroll", u"1", TRUE);
+    return page;
+}
+
+void CDuiTabCtrl::InsertElementItem(const TabElement& element, const CString& strTitle, CControlBase* pPage) {
+    CString image = element.strImage;
+    if (image.Left(5) == u"skin:") {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        image = system ? system->GetSkin(image) : CString();
+    }
+    if (image.Find(u'.') >= 0) {
+        InsertItemFromFile(-1, element.nItemID, element.strName, strTitle, element.strAction, image, pPage,
+                           element.nImageCount, element.bOutLink, 0);
+    } else if (element.nImageIndex != -1) {
+        InsertItemWithImage(-1, element.nItemID, element.strName, strTitle, element.strAction, element.nImageIndex,
+                            pPage, element.bOutLink, 0);
+    } else if (!image.IsEmpty()) {
+        InsertItemFromResource(-1, element.nItemID, element.strName, strTitle, element.strAction,
+                               static_cast<UINT>(wtoi16(image)), pPage, element.nImageCount, element.bOutLink, 0,
+                               u"PNG");
+    } else {
+        InsertItemFromFile(-1, element.nItemID, element.strName, strTitle, element.strAction, CString(), pPage,
+                           element.nImageCount, element.bOutLink, 0);
+    }
+}
+
+void CDuiTabCtrl::ApplyElementSelection(const TabElement& element, int n) {
+    if (n < 0 || n >= GetItemCount()) return;
+    m_vecItemInfo[static_cast<size_t>(n)].bVisible = element.bVisible;
+    if (element.bActive) m_nDownItem = m_nHoverItem = n;
+    if (!element.bVisible && m_nDownItem == n) m_nDownItem = m_nHoverItem = n + 1;
+}
+
+BOOL CDuiTabCtrl::Load(DuiXmlNode node, BOOL bLoading) {
+    if (!node.IsValid()) return FALSE;
+    ApplyAttributes(node);
+    PrepareItemSizes();
+
+    for (DuiXmlNode tab = node.Child(u"tab"); tab.IsValid(); tab = tab.NextSibling(u"tab")) {
+        const int n = GetItemCount();
+        TabElement element = ReadTabElement(tab, n);
+        if (GetItemIndex(element.strName) != -1) continue;
+        CString tabXml = tab.Attribute(u"tabxml").Value();
+        if (!tabXml.IsEmpty()) {
+            ReloadTabs(tabXml);
+            continue;
+        }
+        AddElementItem(tab, element);
+        ApplyElementSelection(element, n);
+    }
+
+    if (bLoading) {
+        ShowLoadedPages();
+        bool anyHidden = std::any_of(m_vecItemInfo.begin(), m_vecItemInfo.end(),
+                                     [](const TabItemInfo& item) { return !item.bVisible; });
+        if (anyHidden) RefreshItems();
+        m_bInit = TRUE;
+    }
+    OnInit();
+    return TRUE;
+}
+
+void CDuiTabCtrl::AddElementItem(DuiXmlNode tab, const TabElement& element) {
+    CControlBase* page = CreatePage(element.strName, element.bScroll);
+    CString title = element.strTitle;
+    if (page) {
+        AddControl(page);
+        if (auto* panel = dynamic_cast<CDuiPanel*>(page)) {
+            panel->Load(tab, TRUE);
+            if (!element.strDivXml.IsEmpty()) panel->LoadXmlFile(element.strDivXml);
+            title = panel->GetTitle();
+        } else {
+            page->Load(tab, TRUE);
+        }
+    }
+    InsertElementItem(element, title, page);
+}
+
+void CDuiTabCtrl::ShowLoadedPages() { ShowCurrentPage(); }
+
+BOOL CDuiTabCtrl::ReloadTabs(const CString& strXmlFile) {
+    for (const TabItemInfo& item : m_vecItemInfo) {
+        if (item.pPage) item.pPage->ShowControl(FALSE);
+    }
+    TabXmlEntry entry(strXmlFile);
+    if (!entry.Refused()) {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        DuiXmlDocument doc;
+        if (system && system->LoadXmlFile(doc, strXmlFile)) {
+            DuiXmlNode tabs = doc.Child(u"tabctrl");
+            if (tabs.IsValid()) Load(tabs, FALSE);
+        } else {
+            DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiTabCtrl::ReloadTabs %s failed", strXmlFile);
+        }
+    }
+    ShowCurrentPage();
+    RefreshItems();
+    return TRUE;
+}
+
+BOOL CDuiTabCtrl::SetItemXml(const CString&, int) { return TRUE; }
+
+// ---- Inserting and deleting ----------------------------------------------------------------------------
+
+BOOL CDuiTabCtrl::InsertItem(int nItem, TabItemInfo&& item) {
+    if (!m_vecItemInfo.empty()) m_vecRcSeperator.emplace_back();
+    if (nItem < 0 || nItem >= GetItemCount()) {
+        m_vecItemInfo.push_back(std::move(item));
+    } else {
+        m_vecItemInfo.insert(m_vecItemInfo.begin() + nItem, std::move(item));
+    }
+    LayoutItems(true);
+    if (m_nTabType == kHorizontal) {
+        SetItemWidth(m_nItemWidth, m_nItemWidthMin, TRUE);
+    } else {
+        SetItemHeight(m_nItemHeight, m_nItemHeightMin, TRUE);
+    }
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiTabCtrl::InsertItemFromFile(int nItem, int nItemID, const CString& strName, const CString& strText,
+                                     const CString& strAction, const CString& strImage, CControlBase* pPage,
+                                     int nImageCount, BOOL bOutLink, int nItemWidth) {
+    TabItemInfo item;
+    item.nItemID = nItemID;
+    item.strName = strName;
+    item.strText = strText;
+    item.strAction = strAction;
+    item.pPage = pPage;
+    item.bOutLink = bOutLink;
+    item.nImageCount = nImageCount == -1 ? 3 : nImageCount;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!strImage.IsEmpty() && system && system->LoadImageFile(strImage, m_nImageEcm, item.pImage) && item.pImage &&
+        item.pImage->GetLastStatus() == Gdiplus::Ok) {
+        // A frame count below 1 shows the whole image as one frame.
+        item.nItemWidth = WidthOf(item.pImage.get()) / std::max(1, item.nImageCount);
+        item.nItemHeight = HeightOf(item.pImage.get());
+    } else {
+        item.pImage.reset();
+    }
+    int width = nItemWidth != 0 ? nItemWidth : item.nItemWidth;
+    if (width == 0) width = m_nHoverWidth;
+    item.rc = CRect(m_rc.left, m_rc.top, m_rc.left + width, m_rc.bottom);
+    return InsertItem(nItem, std::move(item));
+}
+
+BOOL CDuiTabCtrl::InsertItemFromResource(int nItem, int nItemID, const CString& strName, const CString& strText,
+                                         const CString& strAction, UINT nResourceID, CControlBase* pPage,
+                                         int nImageCount, BOOL bOutLink, int nItemWidth, const CString& strType) {
+    TabItemInfo item;
+    item.nItemID = nItemID;
+    item.strName = strName;
+    item.strText = strText;
+    item.strAction = strAction;
+    item.pPage = pPage;
+    item.bOutLink = bOutLink;
+    item.nImageCount = nImageCount == -1 ? 3 : nImageCount;
+    if (LoadImageFromResource(nResourceID, strType, m_nImageEcm, item.pImage) && item.pImage) {
+        item.nItemWidth = WidthOf(item.pImage.get()) / std::max(1, item.nImageCount);
+        item.nItemHeight = HeightOf(item.pImage.get());
+    } else {
+        item.pImage.reset();
+    }
+    const int width = nItemWidth != 0 ? nItemWidth : item.nItemWidth;
+    item.rc = CRect(m_rc.left, m_rc.top, m_rc.left + width, m_rc.bottom);
+    return InsertItem(nItem, std::move(item));
+}
+
+BOOL CDuiTabCtrl::InsertItemWithImage(int nItem, int nItemID, const CString& strName, const CString& strText,
+                                      const CString& strAction, int nImageIndex, CControlBase* pPage, BOOL bOutLink,
+                                      int nItemWidth) {
+    TabItemInfo item;
+    item.nItemID = nItemID;
+    item.strName = strName;
+    item.strText = strText;
+    item.strAction = strAction;
+    item.pPage = pPage;
+    item.bOutLink = bOutLink;
+    item.nImageCount = 1;
+    item.nImageIndex = nImageIndex;
+    if (m_pImage) {
+        item.nItemWidth = m_sizeImage.cx;
+        item.nItemHeight = m_sizeImage.cy;
+    }
+    const int width = nItemWidth != 0 ? nItemWidth : item.nItemWidth;
+    item.rc = CRect(m_rc.left, m_rc.top, m_rc.left + width, m_rc.bottom);
+    return InsertItem(nItem, std::move(item));
+}
+
+void CDuiTabCtrl::DeleteItem(int nItem) {
+    if (nItem < 0 || nItem >= GetItemCount()) return;
+    if (CControlBase* page = m_vecItemInfo[static_cast<size_t>(nItem)].pPage) RemoveControl(page);
+    m_vecItemInfo.erase(m_vecItemInfo.begin() + nItem);
+    if (m_nTabType == kHorizontal) {
+        SetItemWidth(m_nItemWidth, m_nItemWidthMin, FALSE);
+    } else {
+        SetItemHeight(m_nItemHeight, m_nItemHeightMin, FALSE);
+    }
+    RefreshItems();
+}
+
+void CDuiTabCtrl::DeleteItemByName(const CString& strName) {
+    for (size_t i = 0; i < m_vecItemInfo.size(); ++i) {
+        if (m_vecItemInfo[i].strName == strName) {
+            DeleteItem(static_cast<int>(i));
+            return;
+        }
+    }
+}
+
+// ---- Layout --------------------------------------------------------------------------------------------
+
+int CDuiTabCtrl::GetItemIndex(const CString& strName) const {
+    if (strName.IsEmpty()) return -1;
+    for (size_t i = 0; i < m_vecItemInfo.size(); ++i) {
+        if (m_vecItemInfo[i].strName == strName) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const TabItemInfo* CDuiTabCtrl::GetItemInfo(int nItem) const {
+    if (nItem < 0 || nItem >= GetItemCount()) return nullptr;
+    return &m_vecItemInfo[static_cast<size_t>(nItem)];
+}
+
+CControlBase* CDuiTabCtrl::GetItemPage(int nItem) const {
+    const TabItemInfo* item = GetItemInfo(nItem);
+    return item ? item->pPage : nullptr;
+}
+
+int CDuiTabCtrl::ComputeItemExtent(int nSize, int nMinSize, int nAvailable) const {
+    int extent = nSize;
+    if (nMinSize > 0 && !m_vecItemInfo.empty()) {
+        const int share = nAvailable / GetItemCount();
+        if (share < extent) extent = share;
+        if (share < nMinSize) extent = nMinSize;
+    }
+    return extent;
+}
+
+void CDuiTabCtrl::SetItemWidth(int nWidth, int nMinWidth, BOOL bRefresh) {
+    m_nItemWidth = nWidth;
+    m_nItemWidthMin = nMinWidth;
+    if (m_vecItemInfo.empty()) return;
+    const int width = ComputeItemExtent(nWidth, nMinWidth, m_rc.Width() - m_nTabLeftPading - m_nTabRightPading);
+    if (width == m_nTabItemWidth) return;
+    m_nTabItemWidth = width;
+    if (bRefresh) RefreshItems();
+}
+
+void CDuiTabCtrl::SetItemHeight(int nHeight, int nMinHeight, BOOL bRefresh) {
+    m_nItemHeight = nHeight;
+    m_nItemHeightMin = nMinHeight;
+    if (m_vecItemInfo.empty()) return;
+    const int height = ComputeItemExtent(nHeight, nMinHeight, m_rc.Height() - m_nTabTopPading - m_nTabBottomPading);
+    if (height == m_nTabItemHeight) return;
+    m_nTabItemHeight = height;
+    if (bRefresh) RefreshItems();
+}
+
+void CDuiTabCtrl::LayoutItems(bool bAll) {
+    int x = m_rc.left + m_nTabLeftPading;
+    int y = m_rc.top + m_nTabTopPading;
+    const size_t count = m_vecItemInfo.size();
+    for (size_t i = 0; i < count; ++i) {
+        TabItemInfo& item = m_vecItemInfo[i];
+        if (bAll) item.nButtonState = 0;
+        if (!item.bVisible && !bAll) {
+            item.rc = CRect();
+            if (i < m_vecRcSeperator.size()) m_vecRcSeperator[i] = CRect();
+            continue;
+        }
+        const int ownWidth = item.rc.Width() > 0 ? item.rc.Width() : item.nItemWidth;
+        const bool separator = i + 1 < count && m_pImageSeperator;
+        if (m_nTabType == kHorizontal) {
+            if (m_nItemWidth == 0 && m_nItemWidthMin == 0) m_nTabItemWidth = ownWidth;
+            if (m_nTabCtrlHeight == 0) m_nTabCtrlHeight = item.nItemHeight;
+            item.rc = CRect(x, y, x + m_nTabItemWidth, y + m_nTabCtrlHeight);
+            x += m_nTabItemWidth;
+            if (separator) {
+                if (i < m_vecRcSeperator.size())
+                    m_vecRcSeperator[i] = CRect(x, y, x + m_nSeperatorImageWidth, y + m_nSeperatorImageHeight);
+                x += m_nSeperatorImageWidth;
+            }
+        } else {
+            if (m_nTabItemHeight == 0) m_nTabItemHeight = item.nItemHeight;
+            if (m_nTabCtrlWidth == 0) m_nTabCtrlWidth = ownWidth;
+            item.rc = CRect(x, y, x + m_nTabCtrlWidth, y + m_nTabItemHeight);
+            y += m_nTabItemHeight;
+            if (separator) {
+                if (i < m_vecRcSeperator.size())
+                    m_vecRcSeperator[i] = CRect(x, y, x + m_nSeperatorImageWidth, y + m_nSeperatorImageHeight);
+                y += m_nSeperatorImageHeight;
+            }
+        }
+        if (m_pImageTabBtn) {
+            CRect tab = item.rc;
+            tab.OffsetRect(-m_rc.left, -m_rc.top);
+            int left = 0;
+            int top = 0;
+            if (m_nTabBtnPosCount < 2) {
+                left = tab.right - m_nTabBtnWidth - 3;
+                top = tab.top + 6;
+            } else {
+                left = tab.left + ComputePosItem(m_posTabBtn[0], 0, tab.Width());
+                top = tab.top + 3 + ComputePosItem(m_posTabBtn[1], 0, tab.Height());
+            }
+            item.rcButton = CRect(left, top, left + m_nTabBtnWidth, top + m_nTabBtnHeight);
+        }
+    }
+    m_bUpdate = FALSE;
+}
+
+void CDuiTabCtrl::ShowCurrentPage() {
+    for (size_t i = 0; i < m_vecItemInfo.size(); ++i) {
+        if (CControlBase* page = m_vecItemInfo[i].pPage) page->ShowControl(static_cast<int>(i) == m_nDownItem);
+    }
+}
+
+void CDuiTabCtrl::RefreshItems() {
+    LayoutItems(false);
+    const int count = GetItemCount();
+    if (m_nDownItem >= count) {
+        m_nDownItem = -1;
+        for (int i = count - 1; i >= 0; --i) {
+            const TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(i)];
+            if (item.bVisible && !item.bOutLink) {
+                m_nDownItem = i;
+                break;
+            }
+        }
+    }
+    if (m_nHoverItem >= count) m_nHoverItem = -1;
+    for (int i = 0; i < count; ++i) {
+        CControlBase* page = m_vecItemInfo[static_cast<size_t>(i)].pPage;
+        if (!page) continue;
+        if (i == m_nDownItem) {
+            page->ShowControl(TRUE);
+            SetWindowFocus();
+        } else {
+            page->ShowControl(FALSE);
+        }
+    }
+    UpdateControl(TRUE, FALSE);
+}
+
+void CDuiTabCtrl::SetControlRect(CRect rc) {
+    m_rc = rc;
+    if (m_nTabType == kHorizontal) {
+        SetItemWidth(m_nItemWidth, m_nItemWidthMin, FALSE);
+    } else {
+        SetItemHeight(m_nItemHeight, m_nItemHeightMin, FALSE);
+    }
+    LayoutItems(false);
+    UpdateControl(TRUE, FALSE);
+}
+
+// ---- Selection -----------------------------------------------------------------------------------------
+
+void CDuiTabCtrl::QueueItemAction(int nItem) {
+    const TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(nItem)];
+    if (item.strAction.IsEmpty()) return;
+    DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, static_cast<WPARAM>(nItem), 0, m_strName, item.strAction,
+                                GetParent());
+}
+
+int CDuiTabCtrl::SetSelectItem(int nItem) { return SetSelectItem(nItem, TRUE); }
+
+int CDuiTabCtrl::SetSelectItem(int nItem, BOOL bNotify) {
+    const int old = m_nDownItem;
+    if (nItem == m_nDownItem || nItem < 0 || nItem >= GetItemCount()) return old;
+    return SelectItem(nItem, bNotify, TRUE);
+}
+
+int CDuiTabCtrl::SelectItem(int nItem, BOOL bNotify, BOOL bUpdate) {
+    const int old = m_nDownItem;
+    QueueItemAction(nItem);
+    m_nHoverItem = -1;
+    if (m_vecItemInfo[static_cast<size_t>(nItem)].bOutLink) {
+        if (bNotify) SendParentMessage(DUI_MSG_TAB_SELECTED, static_cast<WPARAM>(nItem), 0);
+    } else {
+        m_nOldItem = old;
+        m_nDownItem = nItem;
+        // The tooltip goes; the tab it belonged to is remembered, so it does not come back at once.
+        if (CDlgBase* dialog = GetParentDialog(TRUE)) dialog->ClearTooltip();
+        if (bNotify) {
+            // What the handler does with the news may take the control away.
+            std::weak_ptr<void> alive = GetAliveToken();
+            SendParentMessage(DUI_MSG_TAB_SELECTED, static_cast<WPARAM>(m_nDownItem), 0);
+            if (alive.expired()) return old;
+        }
+        for (size_t i = 0; i < m_vecItemInfo.size(); ++i) {
+            CControlBase* page = m_vecItemInfo[i].pPage;
+            if (!page) continue;
+            if (static_cast<int>(i) == m_nDownItem) {
+                page->ShowControl(TRUE);
+                SetWindowFocus();
+            } else {
+                page->ShowControl(FALSE);
+            }
+        }
+        if (m_bAnimateChangeTab) {
+            m_nAnimateOffsetX = m_nAnimateOffsetY = 0;
+            m_bRunTime = TRUE;
+        }
+    }
+    m_bUpdate = FALSE;
+    UpdateControl(bUpdate, FALSE);
+    return old;
+}
+
+// ---- Saved state ---------------------------------------------------------------------------------------
+
+void CDuiTabCtrl::SaveState(rapidjson::Value& object,
+                            rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
+    if (!IsControlVisible() || !object.IsObject()) return;
+    rapidjson::Value state(rapidjson::kObjectType);
+    state.AddMember("select", m_nDownItem, allocator);
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SaveState(state, allocator);
+    std::string key = AnsiText(m_strName);
+    object.AddMember(rapidjson::Value(key.c_str(), static_cast<rapidjson::SizeType>(key.size()), allocator), state,
+                     allocator);
+}
+
+void CDuiTabCtrl::LoadState(const rapidjson::Value& object) {
+    if (!object.IsObject()) return;
+    std::string key = AnsiText(m_strName);
+    auto it = object.FindMember(rapidjson::Value(key.c_str(), static_cast<rapidjson::SizeType>(key.size())));
+    if (it == object.MemberEnd() || !it->value.IsObject()) return;
+    const rapidjson::Value& state = it->value;
+    auto select = state.FindMember("select");
+    if (select != state.MemberEnd() && select->value.IsInt()) SetSelectItem(select->value.GetInt());
+    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->LoadState(state);
+}
+
+// ---- Visibility ----------------------------------------------------------------------------------------
+
+void CDuiTabCtrl::SetVisible(BOOL bIsVisible) {
+    // The control hides with its pages: a hidden tab control shows no strip either.
+    m_bIsVisible = bIsVisible;
+    for (size_t i = 0; i < m_vecItemInfo.size(); ++i) {
+        if (CControlBase* page = m_vecItemInfo[i].pPage)
+            page->SetVisible(bIsVisible && static_cast<int>(i) == m_nDownItem);
+    }
+}
+
+void CDuiTabCtrl::SetControlVisible(BOOL) {
+    for (size_t i = 0; i < m_vecControl.size(); ++i) {
+        CControlBase* child = m_vecControl[i].get();
+        child->SetControlVisible(child->IsControlVisible());
+    }
+}
+
+void CDuiTabCtrl::HideNativeWindows() { SetControlVisible(FALSE); }
+void CDuiTabCtrl::ShowNativeWindows() { SetControlVisible(TRUE); }
+
+// ---- Drawing -------------------------------------------------------------------------------------------
+
+void CDuiTabCtrl::PaintStrip(CDC& dc, bool bVertical) {
+    const int strip = bVertical ? m_nTabCtrlWidth : m_nTabCtrlHeight;
+    const int width = m_rc.Width();
+    const int height = m_rc.Height();
+    if (bVertical) {
+        UpdateMemDC(dc, 2 * kStripRows * strip, height);
+    } else {
+        UpdateMemDC(dc, width, 2 * kStripRows * strip);
+    }
+
+    Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+    Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(DuiHorizontalAlignment(m_uAlignment));
+    format.SetLineAlignment(DuiVerticalAlignment(m_uVAlignment));
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    const bool uniform =
+        bVertical ? (m_nItemHeight != 0 || m_nItemHeightMin != 0) : (m_nItemWidth != 0 || m_nItemWidthMin != 0);
+    const int count = GetItemCount();
+
+    for (int row = 0; row < kStripRows; ++row) {
+        int x = bVertical ? row * strip + m_nTabLeftPading : m_nTabLeftPading;
+        int y = bVertical ? m_nTabTopPading : row * strip + m_nTabTopPading;
+        if (bVertical) {
+            m_memDC.BitBlt(row * strip, 0, strip, height, &dc, m_rc.left, m_rc.top, SRCCOPY);
+        } else {
+            m_memDC.BitBlt(0, row * strip, width, strip, &dc, m_rc.left, m_rc.top, SRCCOPY);
+        }
+        for (int i = 0; i < count; ++i) {
+            TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(i)];
+            if (!item.bVisible) continue;
+            const int tabWidth = item.rc.Width();
+            const int tabHeight = item.rc.Height();
+            const bool hasTitle = !item.strText.IsEmpty();
+            // The box the image is aligned in.
+            const int boxWidth = bVertical ? strip : (uniform ? m_nTabItemWidth : tabWidth);
+            const int boxHeight = bVertical ? m_nTabItemHeight : strip;
+            CPoint offset = GetAlignOffset(boxWidth, boxHeight, item.nItemWidth, item.nItemHeight,
+                                           GetHAlignFlag(m_uAlignment), GetVAlignFlag(m_uVAlignment));
+            if (hasTitle) (bVertical ? offset.x : offset.y) = 0;
+
+            if (item.pImage) {
+                const int frame = item.nImageCount == 1 ? 0 : row;
+                if (!bVertical && m_nImageMode == kImageExtrude) {
+                    graphics.DrawImage(
+                        item.pImage.get(), Gdiplus::Rect(x, y + offset.y, m_nTabItemWidth, item.nItemHeight),
+                        frame * item.nItemWidth, 0, item.nItemWidth, item.nItemHeight, Gdiplus::UnitPixel);
+                } else {
+                    graphics.DrawImage(item.pImage.get(), x + offset.x, y + offset.y, frame * item.nItemWidth, 0,
+                                       item.nItemWidth, item.nItemHeight, Gdiplus::UnitPixel);
+                }
+            } else if (m_pImage && item.nImageIndex != -1) {
+                if (m_nImageMode == kImageNormal) {
+                    graphics.DrawImage(m_pImage.get(), x + offset.x, y + offset.y, item.nImageIndex * m_sizeImage.cx, 0,
+                                       m_sizeImage.cx, m_sizeImage.cy, Gdiplus::UnitPixel);
+                } else if (m_nImageMode == kImageMid) {
+                    CRect cell = bVertical ? CRect(x, y, x + strip, y + m_nTabItemHeight)
+                                           : CRect(x, y, x + m_nTabItemWidth, y + strip);
+                    DrawImageFrameSides(graphics, m_pImage.get(), cell, row * m_sizeImage.cx, 0, m_sizeImage.cx,
+                                        m_sizeImage.cy, m_nWLT, m_nHLT, m_nWRB, m_nHRB);
+                }
+            }
+            if (row > 0 && m_pImageHover) {
+                if (bVertical) {
+                    graphics.DrawImage(m_pImageHover.get(), x, y + std::max(0, (tabHeight - m_nHoverHeight) / 2),
+                                       (row - 1) * m_nHoverWidth, 0, m_nHoverWidth, m_nHoverHeight, Gdiplus::UnitPixel);
+                } else {
+                    graphics.DrawImage(m_pImageHover.get(), x + std::max(0, (tabWidth - m_nHoverWidth) / 2), y,
+                                       (row - 1) * m_nHoverWidth, 0, m_nHoverWidth, m_nHoverHeight, Gdiplus::UnitPixel);
+                }
+            }
+            if (hasTitle) {
+                ARGB32 color = m_clrText.GetColor();
+                if (i == m_nHoverItem && m_clrTextHover.GetColor() != 0) {
+                    color = m_clrTextHover.GetColor();
+                } else if (i == m_nDownItem && m_clrTextDown.GetColor() != 0) {
+                    color = m_clrTextDown.GetColor();
+                }
+                CRect text;
+                if (bVertical) {
+                    const int textHeight = tabHeight - (m_pImageTabBtn ? m_nTabBtnHeight : 0);
+                    text = item.nItemWidth >= strip ? CRect(x, y, x + strip, y + textHeight)
+                                                    : CRect(x + item.nItemWidth + 1, y, x + strip, y + textHeight);
+                } else {
+                    const int textWidth = tabWidth - (m_pImageTabBtn ? m_nTabBtnWidth : 0);
+                    text = item.nItemHeight >= strip ? CRect(x, y, x + textWidth, y + strip)
+                                                     : CRect(x, y + item.nItemHeight + 1, x + textWidth, y + strip);
+                }
+                item.bNeedTip = text.Width() < GetTextSizeNoWrap(font, item.strText).Width;
+                Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+                graphics.DrawString(item.strText, item.strText.GetLength(), &font,
+                                    RectFOf(text.left, text.top, text.Width(), text.Height()), &format, &brush);
+            }
+            const bool separator = i + 1 < count && m_pImageSeperator;
+            if (bVertical) {
+                y += tabHeight;
+                if (separator) {
+                    const int drawn = m_nSeperatorWidth == -1 ? m_nSeperatorImageHeight : m_nSeperatorWidth;
+                    graphics.DrawImage(m_pImageSeperator.get(), Gdiplus::Rect(x, y, tabWidth, drawn));
+                    y += m_nSeperatorImageHeight;
+                }
+            } else {
+                x += tabWidth;
+                if (separator) {
+                    const int drawn = m_nSeperatorWidth == -1 ? m_nSeperatorImageWidth : m_nSeperatorWidth;
+                    graphics.DrawImage(m_pImageSeperator.get(), Gdiplus::Rect(x, y, drawn, tabHeight));
+                    x += m_nSeperatorImageWidth;
+                }
+            }
+        }
+    }
+    // The clean copy of the three rows, under the tab buttons.
+    if (bVertical) {
+        m_memDC.BitBlt(kStripRows * strip, 0, kStripRows * strip, height, &m_memDC, 0, 0, SRCCOPY);
+    } else {
+        m_memDC.BitBlt(0, kStripRows * strip, width, kStripRows * strip, &m_memDC, 0, 0, SRCCOPY);
+    }
+}
+
+void CDuiTabCtrl::PaintTabButtons(bool bVertical) {
+    const int strip = bVertical ? m_nTabCtrlWidth : m_nTabCtrlHeight;
+    if (bVertical) {
+        m_memDC.BitBlt(0, 0, kStripRows * strip, m_rc.Height(), &m_memDC, kStripRows * strip, 0, SRCCOPY);
+    } else {
+        m_memDC.BitBlt(0, 0, m_rc.Width(), kStripRows * strip, &m_memDC, 0, kStripRows * strip, SRCCOPY);
+    }
+    Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+    for (int row = 0; row < kStripRows; ++row) {
+        for (const TabItemInfo& item : m_vecItemInfo) {
+            if (!item.bVisible) continue;
+            const int x = item.rcButton.left + (bVertical ? row * strip : 0);
+            const int y = item.rcButton.top + (bVertical ? 0 : row * strip);
+            graphics.DrawImage(m_pImageTabBtn.get(), x, y, std::clamp(item.nButtonState, 0, 3) * m_nTabBtnWidth, 0,
+                               m_nTabBtnWidth, m_nTabBtnHeight, Gdiplus::UnitPixel);
+        }
+    }
+}
+
+void CDuiTabCtrl::DrawControl(CDC& dc, CRect) {
+    const bool vertical = m_nTabType == kVertical;
+    const int strip = vertical ? m_nTabCtrlWidth : m_nTabCtrlHeight;
+    // No strip (no "tab-height" and no tab image): nothing to paint.
+    if (strip <= 0 || m_rc.Width() <= 0 || m_rc.Height() <= 0) return;
+    if (!m_bUpdate) PaintStrip(dc, vertical);
+    if (m_pImageTabBtn) PaintTabButtons(vertical);
+
+    auto compose = [&](const CRect& rc, int row) {
+        const int dx = rc.left - m_rc.left;
+        const int dy = rc.top - m_rc.top;
+        if (vertical) {
+            dc.BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &m_memDC, row * strip + dx, dy, SRCCOPY);
+        } else {
+            dc.BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &m_memDC, dx, row * strip + dy, SRCCOPY);
+        }
+    };
+    compose(vertical ? CRect(m_rc.left, m_rc.top, m_rc.left + strip, m_rc.bottom)
+                     : CRect(m_rc.left, m_rc.top, m_rc.right, m_rc.top + strip),
+            0);
+    if (const TabItemInfo* hover = GetItemInfo(m_nHoverItem); hover && hover->bVisible) compose(hover->rc, 1);
+    if (const TabItemInfo* down = GetItemInfo(m_nDownItem); down && down->bVisible) compose(down->rc, 2);
+}
+
+BOOL CDuiTabCtrl::DrawSubControls(CDC& dc, CRect rcUpdate) {
+    if (!m_bRunTime) return CControlBaseFont::DrawSubControls(dc, rcUpdate);
+    CControlBase* oldPage = GetItemPage(m_nOldItem);
+    CControlBase* newPage = GetItemPage(m_nDownItem);
+    if (!oldPage || !newPage || oldPage == newPage) {
+        m_bRunTime = FALSE;
+        return CControlBaseFont::DrawSubControls(dc, rcUpdate);
+    }
+    // Both pages draw into pictures of the window's content; the slide copies parts of each.
+    const int extentX = m_rc.right;
+    const int extentY = m_rc.bottom;
+    CDC oldDC;
+    CDC newDC;
+    CBitmap oldBitmap;
+    CBitmap newBitmap;
+    if (extentX <= 0 || extentY <= 0 || !oldDC.CreateCompatibleDC(&dc) || !newDC.CreateCompatibleDC(&dc) ||
+        !oldBitmap.CreateCompatibleBitmap(&dc, extentX, extentY) ||
+        !newBitmap.CreateCompatibleBitmap(&dc, extentX, extentY)) {
+        m_bRunTime = FALSE;
+        return CControlBaseFont::DrawSubControls(dc, rcUpdate);
+    }
+    HBITMAP oldSelected = oldDC.SelectObject(&oldBitmap);
+    HBITMAP newSelected = newDC.SelectObject(&newBitmap);
+    oldDC.BitBlt(m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height(), &dc, m_rc.left, m_rc.top, SRCCOPY);
+    newDC.BitBlt(m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height(), &dc, m_rc.left, m_rc.top, SRCCOPY);
+
+    oldPage->SetVisible(TRUE);
+    newPage->SetVisible(FALSE);
+    oldPage->Draw(oldDC, m_rc);
+    oldPage->SetVisible(FALSE);
+    newPage->SetVisible(TRUE);
+    newPage->Draw(newDC, m_rc);
+
+    const CRect page = oldPage->GetRect();
+    if (m_nTabType == kHorizontal) {
+        const int d = m_nAnimateOffsetX;
+        const int top = page.top;
+        const int rows = m_rc.bottom - top;
+        const int left = m_rc.left;
+        const int right = m_rc.right;
+        if (d <= 0) {
+            dc.BitBlt(left - d, top, right + d - left, rows, &oldDC, left, top, SRCCOPY);
+            dc.BitBlt(left, top, -d, rows, &newDC, right + d, top, SRCCOPY);
+        } else {
+            dc.BitBlt(left, top, right - left - d, rows, &oldDC, left + d, top, SRCCOPY);
+            dc.BitBlt(right - d, top, d, rows, &newDC, left, top, SRCCOPY);
+        }
+    } else {
+        const int d = m_nAnimateOffsetY;
+        const int left = page.left;
+        const int columns = m_rc.right - left;
+        const int top = m_rc.top;
+        const int bottom = m_rc.bottom;
+        if (d <= 0) {
+            dc.BitBlt(left, top - d, columns, bottom + d - top, &oldDC, left, top, SRCCOPY);
+            dc.BitBlt(left, top, columns, -d, &newDC, left, bottom + d, SRCCOPY);
+        } else {
+            dc.BitBlt(left, top, columns, bottom - top - d, &oldDC, left, top + d, SRCCOPY);
+            dc.BitBlt(left, bottom - d, columns, d, &newDC, left, top, SRCCOPY);
+        }
+    }
+    oldDC.SelectObject(oldSelected);
+    newDC.SelectObject(newSelected);
+    return TRUE;
+}
+
+BOOL CDuiTabCtrl::OnControlTimer() {
+    if (!m_bRunTime || m_nOldItem == -1) return FALSE;
+    const bool vertical = m_nTabType == kVertical;
+    const int extent = vertical ? m_rc.Height() : m_rc.Width();
+    // A step of at least one pixel, and the whole way at once without a step count: the slide always
+    // ends, and never divides by zero.
+    const int step = m_nAnimateCount > 0 ? std::max(1, extent / m_nAnimateCount) : std::max(1, extent);
+    int& offset = vertical ? m_nAnimateOffsetY : m_nAnimateOffsetX;
+    if (m_nDownItem > m_nOldItem) {
+        offset += step;
+        if (offset >= extent) m_bRunTime = FALSE;
+    } else {
+        offset -= step;
+        if (offset + extent <= 0) m_bRunTime = FALSE;
+    }
+    UpdateControl(FALSE, FALSE);
+    return TRUE;
+}
+
+// ---- Input ---------------------------------------------------------------------------------------------
+
+BOOL CDuiTabCtrl::OnCheckMouseResponse(UINT, CPoint point) {
+    CRect strip = m_rc;
+    if (m_nTabType == kHorizontal) {
+        strip.bottom = std::min(static_cast<int>(strip.bottom), static_cast<int>(strip.top) + m_nTabCtrlHeight);
+    } else {
+        strip.right = std::min(static_cast<int>(strip.right), static_cast<int>(strip.left) + m_nTabCtrlWidth);
+    }
+    if (!strip.PtInRect(point)) return TRUE;
+    return std::any_of(m_vecItemInfo.begin(), m_vecItemInfo.end(),
+                       [&](const TabItemInfo& item) { return item.bVisible && item.rc.PtInRect(point); })
+               ? TRUE
+               : FALSE;
+}
+
+void CDuiTabCtrl::UpdateItemTooltip(int nItem) {
+    const TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(nItem)];
+    if (item.bNeedTip) {
+        ShowItemTooltip(nItem, item.strText);
+    } else if (item.pPage && !item.pPage->GetTooltipText().IsEmpty()) {
+        ShowItemTooltip(nItem, item.pPage->GetTooltipText());
+    } else {
+        ClearItemTooltip();
+    }
+}
+
+void CDuiTabCtrl::ShowItemTooltip(int nItem, const CString& strTooltip) {
+    if (nItem == m_nTipItem) return;
+    const TabItemInfo* item = GetItemInfo(nItem);
+    if (item && (item->bNeedTip || (item->pPage && !item->pPage->GetTooltipText().IsEmpty()))) {
+        SetTooltip(this, strTooltip, item->rc, TRUE, 0);
+    } else {
+        ClearTooltip();
+    }
+    m_nTipItem = nItem;
+}
+
+void CDuiTabCtrl::ClearItemTooltip() {
+    if (CDlgBase* dialog = GetParentDialog(TRUE)) dialog->ClearTooltip();
+    m_nTipItem = -1;
+}
+
+BOOL CDuiTabCtrl::OnControlMouseMove(UINT, CPoint point) {
+    const int oldHover = m_nHoverItem;
+    const bool inside = m_rc.PtInRect(point) != FALSE;
+    if (!inside) {
+        m_nHoverItem = -1;
+        m_nTipItem = -1;
+    } else if (const TabItemInfo* hover = GetItemInfo(m_nHoverItem); hover && hover->rc.PtInRect(point)) {
+        // The pointer stays on the hover tab.
+        if (!m_bTabTooltip) return FALSE;
+        UpdateItemTooltip(m_nHoverItem);
+        return FALSE;
+    } else {
+        m_nHoverItem = -1;
+        if (const TabItemInfo* down = GetItemInfo(m_nDownItem); down && down->rc.PtInRect(point)) {
+            if (m_bTabTooltip) UpdateItemTooltip(m_nDownItem);
+        } else {
+            for (int i = 0; i < GetItemCount(); ++i) {
+                if (m_vecItemInfo[static_cast<size_t>(i)].rc.PtInRect(point)) {
+                    m_nHoverItem = i;
+                    break;
+                }
+            }
+        }
+    }
+    bool buttonChanged = false;
+    if (inside && m_pImageTabBtn) {
+        for (TabItemInfo& item : m_vecItemInfo) {
+            if (!item.bVisible) continue;
+            CRect button = item.rcButton;
+            button.OffsetRect(m_rc.left, m_rc.top);
+            const int state = button.PtInRect(point) ? 1 : 0;
+            if (state != item.nButtonState) {
+                item.nButtonState = state;
+                buttonChanged = true;
+            }
+        }
+    }
+    if (m_nHoverItem == oldHover && !buttonChanged) return FALSE;
+    UpdateControl(FALSE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiTabCtrl::OnControlLButtonDown(UINT, CPoint point) {
+    if (m_pImageTabBtn && m_rc.PtInRect(point)) {
+        for (int i = 0; i < GetItemCount(); ++i) {
+            TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(i)];
+            if (!item.bVisible) continue;
+            CRect button = item.rcButton;
+            button.OffsetRect(m_rc.left, m_rc.top);
+            if (!button.PtInRect(point)) continue;
+            item.nButtonState = 2;
+            UpdateControl(FALSE, FALSE);
+            SendParentMessage(DUI_MSG_TAB_BUTTON, static_cast<WPARAM>(i), 0);
+            return TRUE;
+        }
+    }
+    if (const TabItemInfo* hover = GetItemInfo(m_nHoverItem); hover && hover->rc.PtInRect(point)) {
+        SetSelectItem(m_nHoverItem);
+    }
+    return FALSE;
+}
+
+BOOL CDuiTabCtrl::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int) {
+    const TabItemInfo* down = GetItemInfo(m_nDownItem);
+    if (!down || !down->pPage || !down->rc.PtInRect(point)) return FALSE;
+    return down->pPage->OnPageScroll(bVertical, nFlags, point);
+}
+
+BOOL CDuiTabCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    CControlBase* page = GetItemPage(m_nDownItem);
+    return page ? page->OnKeyDown(nChar, nRepCnt, nFlags) : FALSE;
+}
+
+BOOL CDuiTabCtrl::OnControlKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    CControlBase* page = GetItemPage(m_nDownItem);
+    return page ? page->OnKeyUp(nChar, nRepCnt, nFlags) : FALSE;
+}
+
+std::unique_ptr<CControlBase> CDuiTabCtrl::ReplacePage(CControlBase* pOld, CControlBase* pNew) {
+    std::unique_ptr<CControlBase> removed;
+    for (auto& child : m_vecControl) {
+        if (child.get() != pOld) continue;
+        if (CDlgBase* dialog = GetParentDialog(TRUE); dialog && dialog->GetFocusControl() == pOld) {
+            dialog->SetFocusControl(nullptr);
+        }
+        removed = std::move(child);
+        child.reset(pNew);
+        break;
+    }
+    if (!removed) AddControl(pNew);
+    for (TabItemInfo& item : m_vecItemInfo) {
+        if (item.pPage == pOld) {
+            item.pPage = pNew;
+            break;
+        }
+    }
+    return removed;
+}
