@@ -384,9 +384,11 @@ BOOL CDuiTabCtrl::InsertItem(int nItem, TabItemInfo&& item) {
     return TRUE;
 }
 
-BOOL CDuiTabCtrl::InsertItemFromFile(int nItem, int nItemID, const CString& strName, const CString& strText,
-                                     const CString& strAction, const CString& strImage, CControlBase* pPage,
-                                     int nImageCount, BOOL bOutLink, int nItemWidth) {
+namespace {
+
+// A tab record with what every insertion gives it.
+TabItemInfo NewItem(int nItemID, const CString& strName, const CString& strText, const CString& strAction,
+                    CControlBase* pPage, BOOL bOutLink, int nImageCount) {
     TabItemInfo item;
     item.nItemID = nItemID;
     item.strName = strName;
@@ -394,62 +396,58 @@ BOOL CDuiTabCtrl::InsertItemFromFile(int nItem, int nItemID, const CString& strN
     item.strAction = strAction;
     item.pPage = pPage;
     item.bOutLink = bOutLink;
-    item.nImageCount = nImageCount == -1 ? 3 : nImageCount;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (!strImage.IsEmpty() && system && system->LoadImageFile(strImage, m_nImageEcm, item.pImage) && item.pImage &&
-        item.pImage->GetLastStatus() == Gdiplus::Ok) {
-        // A frame count below 1 shows the whole image as one frame.
+    item.nImageCount = nImageCount;
+    return item;
+}
+
+// The tab's own image, when it loaded, gives its frame size (a frame count below 1 shows the whole
+// image as one frame); an image that did not load leaves the tab without one.
+void TakeItemImage(TabItemInfo& item, bool loaded) {
+    if (loaded && item.pImage && item.pImage->GetLastStatus() == Gdiplus::Ok) {
         item.nItemWidth = WidthOf(item.pImage.get()) / std::max(1, item.nImageCount);
         item.nItemHeight = HeightOf(item.pImage.get());
     } else {
         item.pImage.reset();
     }
-    int width = nItemWidth != 0 ? nItemWidth : item.nItemWidth;
-    if (width == 0) width = m_nHoverWidth;
+}
+
+}  // namespace
+
+void CDuiTabCtrl::PlaceNewItem(TabItemInfo& item, int nItemWidth) const {
+    const int width = nItemWidth != 0 ? nItemWidth : item.nItemWidth;
     item.rc = CRect(m_rc.left, m_rc.top, m_rc.left + width, m_rc.bottom);
+}
+
+BOOL CDuiTabCtrl::InsertItemFromFile(int nItem, int nItemID, const CString& strName, const CString& strText,
+                                     const CString& strAction, const CString& strImage, CControlBase* pPage,
+                                     int nImageCount, BOOL bOutLink, int nItemWidth) {
+    TabItemInfo item = NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, nImageCount == -1 ? 3 : nImageCount);
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    TakeItemImage(item, !strImage.IsEmpty() && system && system->LoadImageFile(strImage, m_nImageEcm, item.pImage));
+    // Without a width of its own, a tab is as wide as the hover picture.
+    PlaceNewItem(item, nItemWidth != 0 || item.nItemWidth != 0 ? nItemWidth : m_nHoverWidth);
     return InsertItem(nItem, std::move(item));
 }
 
 BOOL CDuiTabCtrl::InsertItemFromResource(int nItem, int nItemID, const CString& strName, const CString& strText,
                                          const CString& strAction, UINT nResourceID, CControlBase* pPage,
                                          int nImageCount, BOOL bOutLink, int nItemWidth, const CString& strType) {
-    TabItemInfo item;
-    item.nItemID = nItemID;
-    item.strName = strName;
-    item.strText = strText;
-    item.strAction = strAction;
-    item.pPage = pPage;
-    item.bOutLink = bOutLink;
-    item.nImageCount = nImageCount == -1 ? 3 : nImageCount;
-    if (LoadImageFromResource(nResourceID, strType, m_nImageEcm, item.pImage) && item.pImage) {
-        item.nItemWidth = WidthOf(item.pImage.get()) / std::max(1, item.nImageCount);
-        item.nItemHeight = HeightOf(item.pImage.get());
-    } else {
-        item.pImage.reset();
-    }
-    const int width = nItemWidth != 0 ? nItemWidth : item.nItemWidth;
-    item.rc = CRect(m_rc.left, m_rc.top, m_rc.left + width, m_rc.bottom);
+    TabItemInfo item = NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, nImageCount == -1 ? 3 : nImageCount);
+    TakeItemImage(item, LoadImageFromResource(nResourceID, strType, m_nImageEcm, item.pImage));
+    PlaceNewItem(item, nItemWidth);
     return InsertItem(nItem, std::move(item));
 }
 
 BOOL CDuiTabCtrl::InsertItemWithImage(int nItem, int nItemID, const CString& strName, const CString& strText,
                                       const CString& strAction, int nImageIndex, CControlBase* pPage, BOOL bOutLink,
                                       int nItemWidth) {
-    TabItemInfo item;
-    item.nItemID = nItemID;
-    item.strName = strName;
-    item.strText = strText;
-    item.strAction = strAction;
-    item.pPage = pPage;
-    item.bOutLink = bOutLink;
-    item.nImageCount = 1;
+    TabItemInfo item = NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, 1);
     item.nImageIndex = nImageIndex;
     if (m_pImage) {
         item.nItemWidth = m_sizeImage.cx;
         item.nItemHeight = m_sizeImage.cy;
     }
-    const int width = nItemWidth != 0 ? nItemWidth : item.nItemWidth;
-    item.rc = CRect(m_rc.left, m_rc.top, m_rc.left + width, m_rc.bottom);
+    PlaceNewItem(item, nItemWidth);
     return InsertItem(nItem, std::move(item));
 }
 

@@ -177,6 +177,8 @@ protected:
     // An image of `nFrames` frames side by side for one of the control's image attributes.
     HRESULT LoadFramedImage(const CString& strValue, int nFrames, std::unique_ptr<Gdiplus::Image>& image,
                             int& nFrameWidth, int& nHeight, BOOL bLoading);
+    // A new tab's rect: at the control's left, as wide as given, else as its frame.
+    void PlaceNewItem(TabItemInfo& item, int nItemWidth) const;
     // Inserts the tab of an element at the end, with its image as the element gives it.
     void InsertElementItem(const TabElement& element, const CString& strTitle, CControlBase* pPage);
     // The visible flag and "active" of the tab just added at index n.
