@@ -13,52 +13,11 @@
 #include "dui/core/DuiLog.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
 
 namespace {
-
-// The "tabxml" files being loaded into tab controls right now, outermost first (UI thread only). A
-// file that names itself, directly or through other files, would load for ever: it is refused.
-std::vector<CString>& TabXmlChain() {
-    static std::vector<CString> chain;
-    return chain;
-}
-
-// The file a "tabxml" value names, in one spelling for every way of naming it.
-CString TabXmlIdentity(const CString& strXmlFile) {
-    CString file;
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) file = system->GetXmlFile(strXmlFile);
-    if (file.IsEmpty()) file = strXmlFile;
-    file.Replace(u'/', u'\\');
-    file.MakeLower();
-    return file;
-}
-
-class TabXmlEntry {
-public:
-    explicit TabXmlEntry(const CString& strXmlFile) : m_identity(TabXmlIdentity(strXmlFile)) {
-        auto& chain = TabXmlChain();
-        if (std::find(chain.begin(), chain.end(), m_identity) != chain.end()) {
-            DuiSystem::LogEvent(DUI_LOG_ERROR,
-                                u"CDuiTabCtrl::ReloadTabs %s refused: it is already being loaded (tabxml cycle)",
-                                strXmlFile);
-            return;
-        }
-        chain.push_back(m_identity);
-        m_entered = true;
-    }
-    ~TabXmlEntry() {
-        if (m_entered) TabXmlChain().pop_back();
-    }
-    TabXmlEntry(const TabXmlEntry&) = delete;
-    TabXmlEntry& operator=(const TabXmlEntry&) = delete;
-    bool Refused() const { return !m_entered; }
-
-private:
-    CString m_identity;
-    bool m_entered = false;
-};
 
 std::string AnsiText(const CString& text) { return WideToAnsi(text.View()); }
 
@@ -347,16 +306,16 @@ BOOL CDuiTabCtrl::ReloadTabs(const CString& strXmlFile) {
     for (const TabItemInfo& item : m_vecItemInfo) {
         if (item.pPage) item.pPage->ShowControl(FALSE);
     }
-    TabXmlEntry entry(strXmlFile);
-    if (!entry.Refused()) {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        DuiXmlDocument doc;
-        if (system && system->LoadXmlFile(doc, strXmlFile)) {
-            DuiXmlNode tabs = doc.Child(u"tabctrl");
-            if (tabs.IsValid()) Load(tabs, FALSE);
-        } else {
-            DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiTabCtrl::ReloadTabs %s failed", strXmlFile);
-        }
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    DuiXmlDocument doc;
+    CString file;
+    if (system && system->LoadXmlFile(doc, strXmlFile, &file)) {
+        // A file that names itself, directly or through others, is refused (and logged) here.
+        CDuiXmlChain chain(file, u"tabxml", strXmlFile);
+        DuiXmlNode tabs = doc.Child(u"tabctrl");
+        if (!chain.Refused() && tabs.IsValid()) Load(tabs, FALSE);
+    } else {
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiTabCtrl::ReloadTabs %s failed", strXmlFile);
     }
     ShowCurrentPage();
     RefreshItems();

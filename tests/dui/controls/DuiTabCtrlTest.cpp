@@ -154,8 +154,8 @@ TEST_F(DuiTabCtrlTest, TabsAndPagesFromXml) {
         }
         system_->RemoveDuiDialog(dialog_);
     }
-    EXPECT_TRUE(Logged("tabs_self refused")) << ReadBytes("Log/dui.log");
-    EXPECT_TRUE(Logged("tabs_ping refused"));
+    EXPECT_TRUE(Logged("tabxml=\"tabs_self\" refused")) << ReadBytes("Log/dui.log");
+    EXPECT_TRUE(Logged("tabxml=\"tabs_ping\" refused"));
 }
 
 TEST_F(DuiTabCtrlTest, APageTakesItsElementAndItsDivFile) {
