@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dui/core/ControlFactory.h"
+#include "dui/core/DuiEvents.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/ComComponents.h"
@@ -17,6 +18,9 @@ constexpr char16_t kMediaPlayerClsid[] = u"{6BF52A52-394A-11D3-B153-00C04F79FAA6
 constexpr char16_t kFileScheme[] = u"file://";
 constexpr int kFileSchemeLength = 7;
 constexpr DWORD kRegistryTextLimit = 1024;
+
+// The browser's events reach the handler with their DISPID as the message.
+static_assert(DISPID_STATUSTEXTCHANGE >= DUI_MSG_BROWSER_EVENT_FIRST && DISPID_NEWWINDOW3 <= DUI_MSG_BROWSER_EVENT_LAST);
 
 // A BSTR for the length of one call.
 class CBstr {

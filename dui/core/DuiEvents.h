@@ -66,6 +66,15 @@ constexpr UINT DUI_MSG_TAB_SELECTED = DUI_MSG_PRESSED;
 // A tab's own small button went down; the tab is not selected. (the tab index, 0)
 constexpr UINT DUI_MSG_TAB_BUTTON = DUI_MSG_EDIT_PART;
 
+// ---- The web browser control's events ("duimsg" "invoke") ----
+
+// Every event of the hosted browser reaches the handler with its DISPID as the message
+// (DISPID_BEFORENAVIGATE2, DISPID_FILEDOWNLOAD, ... in platform/ComComponents.h), the event's
+// arguments and its result as (DISPPARAMS*, VARIANT*); the handler's answer is the event's result.
+// The DISPIDs of the browser's events lie in this range, apart from every other DUI message.
+constexpr UINT DUI_MSG_BROWSER_EVENT_FIRST = 100;
+constexpr UINT DUI_MSG_BROWSER_EVENT_LAST = 299;
+
 // ---- What a dialog broadcasts to every handler (with the dialog's id and name) ----
 
 // A left press in the dialog; also its deactivation with the pointer outside it. (0, 0)
@@ -90,5 +99,6 @@ constexpr UINT DUI_MSG_SKIN_SAVE = 3;
 // Whether an event's wParam or lParam is an address of the sender's data.
 constexpr bool DuiMessageCarriesAddresses(UINT message) {
     return message == DUI_MSG_LBUTTON_DBLCLK || (message >= DUI_MSG_MOUSE_MOVE && message <= DUI_MSG_RBUTTON_UP) ||
-           message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED;
+           message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED ||
+           (message >= DUI_MSG_BROWSER_EVENT_FIRST && message <= DUI_MSG_BROWSER_EVENT_LAST);
 }

@@ -20,7 +20,61 @@ bool RegisterComponentClass(WNDPROC proc) {
     return ::RegisterClassExW(&wc) != 0;
 }
 
+class CComponentFactory final : public IClassFactory {
+public:
+    explicit CComponentFactory(ComponentMaker make) : m_make(make) {}
+
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IClassFactory)
+            return E_NOINTERFACE;
+        *object = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_ref; }
+    ULONG Release() override {
+        ULONG ref = --m_ref;
+        if (ref == 0)
+            delete this;
+        return ref;
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        CInPlaceComponent* component = m_make();
+        if (!component)
+            return E_OUTOFMEMORY;
+        HRESULT hr = component->Ready() ? component->QueryInterface(riid, object) : CLASS_E_CLASSNOTAVAILABLE;
+        component->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~CComponentFactory() = default;
+    ComponentMaker m_make;
+    ULONG m_ref = 1;
+};
+
 }  // namespace
+
+HRESULT GetComponentClassObject(REFCLSID own, ComponentMaker make, REFCLSID clsid, REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (clsid != own)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new CComponentFactory(make);
+    HRESULT hr = factory->QueryInterface(riid, object);
+    factory->Release();
+    return hr;
+}
 
 CInPlaceComponent::CInPlaceComponent(REFCLSID clsid) : m_clsid(clsid) {}
 

@@ -19,6 +19,10 @@ public:
     CInPlaceComponent(const CInPlaceComponent&) = delete;
     CInPlaceComponent& operator=(const CInPlaceComponent&) = delete;
 
+    // Whether the component can show here (a display, the libraries it needs); one that cannot is
+    // never handed out.
+    virtual bool Ready() const = 0;
+
     // ---- IUnknown ----
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
@@ -87,5 +91,11 @@ private:
     bool m_hidden = false;
     SIZEL m_extent;
 };
+
+// What a component module's DllGetClassObject answers: for its own class `own`, a class factory
+// whose instances `make` creates (a component that is not Ready is refused with
+// CLASS_E_CLASSNOTAVAILABLE); CLASS_E_CLASSNOTAVAILABLE for any other class.
+using ComponentMaker = CInPlaceComponent* (*)();
+HRESULT GetComponentClassObject(REFCLSID own, ComponentMaker make, REFCLSID clsid, REFIID riid, void** object);
 
 }  // namespace platform::components

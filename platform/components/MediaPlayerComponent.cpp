@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/CodePage.h"
@@ -58,7 +59,7 @@ public:
         if (m_widget)
             gtk_widget_show(m_widget);
     }
-    bool Ready() const { return m_pipeline && m_widget; }
+    bool Ready() const override { return m_pipeline && m_widget; }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
         return CInPlaceComponent::QueryInterface(riid, object);
@@ -192,57 +193,13 @@ private:
     WMPPlayState m_state = wmppsUndefined;
 };
 
-class CFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_ref; }
-    ULONG Release() override {
-        ULONG ref = --m_ref;
-        if (ref == 0)
-            delete this;
-        return ref;
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* player = new CMediaPlayer();
-        // Without a GTK display, or without GStreamer's GTK video sink, there is nothing to show.
-        HRESULT hr = player->Ready() ? player->QueryInterface(riid, object) : CLASS_E_CLASSNOTAVAILABLE;
-        player->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~CFactory() = default;
-    ULONG m_ref = 1;
-};
-
 }  // namespace
 
 }  // namespace platform::components
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
                                                                             void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_WindowsMediaPlayer)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new platform::components::CFactory();
-    HRESULT hr = factory->QueryInterface(riid, object);
-    factory->Release();
-    return hr;
+    using namespace platform::components;
+    return GetComponentClassObject(
+        CLSID_WindowsMediaPlayer, []() -> CInPlaceComponent* { return new (std::nothrow) CMediaPlayer(); }, clsid, riid, object);
 }

@@ -13,6 +13,7 @@
 //                                          user's download folder)
 //   a script closes the window             WindowClosing (nothing closes)
 // The container's document host answers whether the page shows its context menu and scroll bars.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ class CWebBrowser final : public CInPlaceComponent,
                           public web::WebViewClient {
 public:
     CWebBrowser() : CInPlaceComponent(CLSID_WebBrowser) { m_view = web::WebView::Create(this); }
-    bool Ready() const { return m_view != nullptr; }
+    bool Ready() const override { return m_view != nullptr; }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
         return CInPlaceComponent::QueryInterface(riid, object);
@@ -338,57 +339,13 @@ private:
     bool m_committed = false;
 };
 
-class CFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_ref; }
-    ULONG Release() override {
-        ULONG ref = --m_ref;
-        if (ref == 0)
-            delete this;
-        return ref;
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* browser = new CWebBrowser();
-        // Without a GTK display there is no page view to show.
-        HRESULT hr = browser->Ready() ? browser->QueryInterface(riid, object) : CLASS_E_CLASSNOTAVAILABLE;
-        browser->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~CFactory() = default;
-    ULONG m_ref = 1;
-};
-
 }  // namespace
 
 }  // namespace platform::components
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
                                                                             void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_WebBrowser)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new platform::components::CFactory();
-    HRESULT hr = factory->QueryInterface(riid, object);
-    factory->Release();
-    return hr;
+    using namespace platform::components;
+    return GetComponentClassObject(
+        CLSID_WebBrowser, []() -> CInPlaceComponent* { return new (std::nothrow) CWebBrowser(); }, clsid, riid, object);
 }

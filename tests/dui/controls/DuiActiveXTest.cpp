@@ -15,6 +15,7 @@
 #include "dui/controls/ActiveXWnd.h"
 #include "dui/controls/DuiActiveX.h"
 #include "dui/controls/DuiActiveXControls.h"
+#include "dui/core/DuiEvents.h"
 #include "platform/ComComponents.h"
 #include "platform/Module.h"
 #include "platform/Profile.h"
@@ -448,8 +449,8 @@ TEST_F(WebBrowserHostTest, WithInvokeTheHandlerDecidesEveryEvent) {
     DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
     std::vector<std::pair<WPARAM, LPARAM>> received;
     handler->onMessage = [&](UINT, CString, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-        if (uMsg < 100)
-            return;  // layout messages of the dialog
+        if (uMsg < DUI_MSG_BROWSER_EVENT_FIRST)
+            return;  // the dialog's own messages
         received.emplace_back(wParam, lParam);
         auto* params = reinterpret_cast<DISPPARAMS*>(wParam);
         if (uMsg == DISPID_BEFORENAVIGATE2 && params && params->cArgs > 0)
@@ -478,6 +479,19 @@ TEST_F(WebBrowserHostTest, WithInvokeTheHandlerDecidesEveryEvent) {
     const std::string prefix = "h " + std::to_string(browser->GetID()) + " web 250 ";
     EXPECT_TRUE(std::any_of(handlerLog.begin(), handlerLog.end(),
                             [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+
+    // Through the task queue the handler runs after the event has returned and its arguments are
+    // gone: the event arrives without them, and the page goes on as if nobody answered.
+    browser->SetAttribute(u"taskmsg", u"1", TRUE);
+    received.clear();
+    EventArguments queued;
+    queued.cancel = VARIANT_FALSE;
+    EXPECT_EQ(component->Raise(DISPID_BEFORENAVIGATE2, &queued.params, nullptr), S_OK);
+    EXPECT_TRUE(received.empty());
+    ASSERT_TRUE(DrainWorker());
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::pair<WPARAM, LPARAM>(0, 0)));
+    EXPECT_EQ(queued.cancel, VARIANT_FALSE);
 }
 
 // ---- The media player and Flash ----
