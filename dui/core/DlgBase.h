@@ -338,6 +338,7 @@ protected:
 
     UINT m_nIDTemplate;
     BOOL m_bInit = FALSE;
+    bool m_bLayingOut = false;  // inside OnSize's pass over every control
     CString m_strXmlFile;
     CString m_strXmlContent;
     CDuiObject* m_pParentObject = nullptr;  // not owned

@@ -203,9 +203,14 @@ void CDlgBase::OnSize(UINT nType, int, int) {
     OnLayout(rcClient);
     OnMaxRestore();
     if (!minimised) {
+        // Every control moves: each one's update would walk the controls drawn above it (quadratic in
+        // their number), so the pass marks them all out of date once when it ends.
+        m_bLayingOut = true;
         for (auto* list : {&m_vecBaseArea, &m_vecBaseControl, &m_vecArea, &m_vecControl}) {
             for (size_t i = 0; i < list->size(); ++i) (*list)[i]->RefreshPosition();
         }
+        m_bLayingOut = false;
+        ClearControlsUpdate();
         // The hover control follows the new layout; once: each hit test walks every control.
         RefreshHover();
     }

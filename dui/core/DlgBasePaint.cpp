@@ -114,6 +114,7 @@ void CDlgBase::ClearControlsUpdate() {
 LRESULT CDlgBase::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
     if (!pControl) return 0;
     if (bUpdate) pControl->SetUpdate(FALSE, m_clrBK);
+    if (m_bLayingOut) return 0;  // the layout pass marks every control and the whole window at its end
     CRect area = rect;
     if (m_bInit) {
         // Controls drawn above the changed one, where they meet it, are drawn again too.

@@ -280,7 +280,13 @@ void CDuiPanel::SetControlRect(CRect rc) {
 }
 
 void CDuiPanel::RefreshPosition() {
+    // Every child moves: marking, for each one, the children drawn above it would be quadratic in
+    // their number, so the pass marks them all out of date once when it ends.
+    m_bLayingOut = true;
     CControlBaseFont::RefreshPosition();
+    m_bLayingOut = false;
+    for (const auto& child : m_vecControl) child->SetUpdate(FALSE);
+    if (m_bIsVisible) InvalidateRect(&m_rc, TRUE);
     m_bNeedScroll = m_nScroll && (m_rc.Height() < m_nVirtualHeight || m_rc.Width() < m_nVirtualWidth);
     SetScrollOffset(GetHScrollOffset(), GetVScrollOffset());
 }
@@ -366,6 +372,7 @@ BOOL CDuiPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
 LRESULT CDuiPanel::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
     if (!pControl) return 0;
     if (bUpdate) pControl->SetUpdate(FALSE);
+    if (m_bLayingOut) return 0;  // RefreshPosition marks every child and the panel at its end
     int dy = GetVScrollOffset();
     int dx = GetHScrollOffset();
     if (m_bInit) {

@@ -113,6 +113,7 @@ protected:
     BOOL m_bSwap = FALSE;
     BOOL m_bDragHover = FALSE;
     BOOL m_bNeedScroll = FALSE;
+    bool m_bLayingOut = false;  // inside RefreshPosition's pass over the children
 };
 
 // The image of a scroll bar from a skin value: a "skin:" key, a resource id (no ".": PNG, then BMP)
