@@ -3,18 +3,25 @@
 
 #include <algorithm>
 
+#include "dui/controls/CheckButton.h"
 #include "dui/controls/DuiActiveX.h"
 #include "dui/controls/DuiActiveXControls.h"
+#include "dui/controls/DuiAnimateImage.h"
 #include "dui/controls/DuiButton.h"
+#include "dui/controls/DuiComboBox.h"
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
+#include "dui/controls/DuiProgress.h"
 #include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiSlider.h"
 #include "dui/controls/DuiTabCtrl.h"
 #include "dui/controls/DuiText.h"
 #include "dui/controls/DuiTextButton.h"
+#include "dui/controls/LinkButton.h"
 #include "dui/controls/NativeWnd.h"
+#include "dui/controls/SelectBox.h"
 #include "dui/controls/Shapes.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/DuiLayout.h"
@@ -54,10 +61,10 @@ DUI_BUILTIN_TYPE(NativeWnd, CDuiNativeWnd)
 DUI_BUILTIN_TYPE(Button, CDuiButton)
 DUI_BUILTIN_TYPE(ImgBtn, CImageButton)
 DUI_BUILTIN_TYPE(TagBtn, CHashTagButton)
-DUI_PENDING_TYPE(ChkBtn, u"chkbtn")
-DUI_PENDING_TYPE(RadioBtn, u"radiobtn")
-DUI_PENDING_TYPE(HideBtn, u"hidebtn")
-DUI_PENDING_TYPE(LinkBtn, u"linkbtn")
+DUI_BUILTIN_TYPE(ChkBtn, CDuiCheckButton)
+DUI_BUILTIN_TYPE(RadioBtn, CDuiRadioButton)
+DUI_BUILTIN_TYPE(HideBtn, CHideButton)
+DUI_BUILTIN_TYPE(LinkBtn, CLinkButton)
 DUI_BUILTIN_TYPE(TextBtn, CTextButton)
 DUI_PENDING_TYPE(ListCtrl, u"listctrl")
 DUI_BUILTIN_TYPE(GridCtrl, CDuiGridCtrl)
@@ -65,19 +72,19 @@ DUI_PENDING_TYPE(TreeCtrl, u"treectrl")
 DUI_BUILTIN_TYPE(Area, CArea)
 DUI_BUILTIN_TYPE(ImgStr, CDuiImageString)
 DUI_BUILTIN_TYPE(Rect, CRectangle)
-DUI_PENDING_TYPE(AnimateImg, u"animateimg")
+DUI_BUILTIN_TYPE(AnimateImg, CDuiAnimateImage)
 DUI_BUILTIN_TYPE(ScrollV, CDuiScrollVertical)
 DUI_BUILTIN_TYPE(ScrollH, CDuiScrollHorizontal)
-DUI_PENDING_TYPE(SelectBox, u"selectbox")
+DUI_BUILTIN_TYPE(SelectBox, CSelectBox)
 DUI_BUILTIN_TYPE(Img, CDuiPicture)
-DUI_PENDING_TYPE(Progress, u"progress")
-DUI_PENDING_TYPE(Slider, u"slider")
+DUI_BUILTIN_TYPE(Progress, CDuiProgress)
+DUI_BUILTIN_TYPE(Slider, CDuiSlider)
 DUI_BUILTIN_TYPE(TabCtrl, CDuiTabCtrl)
 DUI_BUILTIN_TYPE(Text, CDuiText)
 DUI_BUILTIN_TYPE(MenuItem, CMenuItem)
 DUI_BUILTIN_TYPE(Edit, CDuiEdit)
 DUI_PENDING_TYPE(RichEdit, u"richedit")
-DUI_PENDING_TYPE(ComboBox, u"combobox")
+DUI_BUILTIN_TYPE(ComboBox, CDuiComboBox)
 DUI_BUILTIN_TYPE(ActiveX, CDuiActiveX)
 DUI_BUILTIN_TYPE(WebBrowser, CDuiWebBrowserCtrl)
 // Made only where the Flash player is installed.

@@ -41,6 +41,24 @@ void DrawOverBackground(CControlBase& control, CDC& dc, CDC& memDC, Paint&& pain
     dc.BitBlt(rc.left, rc.top, width, height, &memDC, 0, 0, SRCCOPY);
 }
 
+// The drawing of controls with several looks: when the memory picture is out of date it is made
+// `cells` times the control's width, each cell gets a copy of what lies under the control and
+// `paint(width, height)` paints every look into its cell; in every case the cell `shown` is copied to
+// the control's rectangle. Nothing for an empty control.
+template <class Paint>
+void DrawControlCells(CControlBase& control, CDC& dc, CDC& memDC, int cells, int shown, Paint&& paint) {
+    const CRect rc = control.GetRect();
+    const int width = rc.Width();
+    const int height = rc.Height();
+    if (width <= 0 || height <= 0) return;
+    if (!control.IsMemDCCurrent()) {
+        control.UpdateMemDC(dc, width * cells, height);
+        for (int cell = 0; cell < cells; ++cell) memDC.BitBlt(cell * width, 0, width, height, &dc, rc.left, rc.top, SRCCOPY);
+        paint(width, height);
+    }
+    dc.BitBlt(rc.left, rc.top, width, height, &memDC, shown * width, 0, SRCCOPY);
+}
+
 // The control font: the face, its size in pixels and its style bits.
 Gdiplus::Font MakeControlFont(const CString& strFace, int nSize, int nStyle);
 

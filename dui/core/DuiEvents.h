@@ -22,10 +22,11 @@ constexpr UINT DUI_MSG_LBUTTON_DBLCLK = 3;
 constexpr UINT DUI_MSG_ITEM_DBLCLK = 3;
 // A check entry of a menu was pressed. (its check state before the press, 1)
 constexpr UINT DUI_MSG_MENU_CHECK = 4;
-// A check box of a row, a node or a header was toggled by a click. (row index, node id, or -1 for a
-// grid's header; the new state 0 or 1)
+// A check box of a row, a node or a header was toggled by a click; a check box or radio button
+// changed by its shortcut or the space key. (row index, node id, -1 for a grid's header, or 0 for a
+// check box or radio button; the new state 0 or 1)
 constexpr UINT DUI_MSG_CHECK_CHANGED = 4;
-// A scroll bar's position changed. (position, 0)
+// A scroll bar's position or a slider's value changed. (position or value, 0)
 constexpr UINT DUI_MSG_SCROLL_POSITION = 5;
 // A part of an edit was pressed or released: wParam 1 the small image, 2 the text area; lParam 1
 // down, 2 up.
@@ -42,6 +43,11 @@ constexpr UINT DUI_MSG_RBUTTON_DOWN = 11;
 constexpr UINT DUI_MSG_RBUTTON_UP = 12;
 // "keydown": a key went down. (virtual-key code, modifier code)
 constexpr UINT DUI_MSG_KEY_DOWN = 13;
+// An item of a combo box was chosen in its drop-down (the drop-down's id 1030, or 0 when the choice
+// was restored from saved state; the item index).
+constexpr UINT DUI_MSG_COMBO_ITEM_CHOSEN = 16;
+// The delete button of a combo box's drop-down item was released over it. (1030, the item index)
+constexpr UINT DUI_MSG_COMBO_ITEM_DELETED = 17;
 // "mouserdblclk": a right double click inside a control that has double clicks. (flags, &point)
 constexpr UINT DUI_MSG_RBUTTON_DBLCLK = 15;
 // "dropfile": a file from the desktop was dropped on the control. (&point, &file name)

@@ -1,16 +1,9 @@
 #include "dui/core/LaterClasses.h"
 
+#include "dui/controls/DuiComboBox.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
-
-namespace {
-
-void ReportMissing(const char16_t* call, const char16_t* what) {
-    DuiSystem::LogEvent(DUI_LOG_ERROR, u"%s: %s is not available yet, nothing is done", call, what);
-}
-
-}  // namespace
 
 namespace DuiLater {
 
@@ -26,9 +19,10 @@ CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const
     return picture;
 }
 
-BOOL SetComboValue(CControlBase*, const CString&) {
-    ReportMissing(u"CDlgBase::OnInitDialog", u"the combo box (a queued value)");
-    return FALSE;
+BOOL SetComboValue(CControlBase* pCombo, const CString& strValue) {
+    if (!pCombo || !pCombo->IsClass(u"combobox")) return FALSE;
+    static_cast<CDuiComboBox*>(pCombo)->SetComboValue(strValue);
+    return TRUE;
 }
 
 }  // namespace DuiLater

@@ -1,7 +1,5 @@
 // Calls from the core into classes that are built outside it: the picture control (the dialog's
 // frame picture, one of the framework's controls) and the combo box (a queued "value").
-// While a class is missing its call does nothing, says so in the runtime's log (level 4) and reports
-// failure, so that the dialog carries on as it does when the call fails.
 #pragma once
 
 #include "platform/Geometry.h"
@@ -18,7 +16,7 @@ namespace DuiLater {
 // as a frame of `frameSize` or, when `wlt` is not 0, with the four corner sizes.
 CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame, int wlt, int hlt,
                                  int wrb, int hrb, int frameSize);
-// CDuiComboBox::SetComboValue on a control of class "combobox".
+// CDuiComboBox::SetComboValue on a control of class "combobox"; FALSE for any other control.
 BOOL SetComboValue(CControlBase* pCombo, const CString& strValue);
 
 }  // namespace DuiLater

@@ -1,15 +1,20 @@
 // The built-in tags of the framework's controls: each creates its own class through the factory.
 #include <memory>
 
+#include "dui/controls/CheckButton.h"
 #include "dui/controls/DuiButton.h"
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiPicture.h"
+#include "dui/controls/DuiProgress.h"
 #include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiSlider.h"
 #include "dui/controls/DuiTabCtrl.h"
 #include "dui/controls/DuiText.h"
 #include "dui/controls/DuiTextButton.h"
+#include "dui/controls/LinkButton.h"
+#include "dui/controls/SelectBox.h"
 #include "dui/controls/Shapes.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
@@ -43,6 +48,13 @@ TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
     EXPECT_TRUE(Creates<CTextButton>(u"textbtn"));
     EXPECT_TRUE(Creates<CHashTagButton>(u"tagbtn"));
     EXPECT_TRUE(Creates<CDuiTabCtrl>(u"tabctrl"));
+    EXPECT_TRUE(Creates<CDuiCheckButton>(u"chkbtn"));
+    EXPECT_TRUE(Creates<CDuiRadioButton>(u"radiobtn"));
+    EXPECT_TRUE(Creates<CHideButton>(u"hidebtn"));
+    EXPECT_TRUE(Creates<CLinkButton>(u"linkbtn"));
+    EXPECT_TRUE(Creates<CSelectBox>(u"selectbox"));
+    EXPECT_TRUE(Creates<CDuiProgress>(u"progress"));
+    EXPECT_TRUE(Creates<CDuiSlider>(u"slider"));
     EXPECT_EQ(DuiSystem::CreateControlByName(u"Star", nullptr, nullptr), nullptr);
 }
 

@@ -31,8 +31,10 @@ inline void PrintTo(const ChildEvent& e, std::ostream* os) { *os << "{" << e.id 
 class CRecordingParent : public CControlBase {
 public:
     CRecordingParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 400, 300)) {}
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM) override {
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         events.push_back({pSender->GetID(), uMsg, wParam});
+        lParams.push_back(lParam);
+        if (onMessage) onMessage(pSender, uMsg, wParam, lParam);
         return 0;
     }
     LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
@@ -42,6 +44,9 @@ public:
     }
     void OnScrollPosChanged(int nPos) override { positions.push_back(nPos); }
     std::vector<ChildEvent> events;
+    std::vector<LPARAM> lParams;  // beside `events`
+    // Called during each event (an address in lParam is valid only then).
+    std::function<void(CControlBase*, UINT, WPARAM, LPARAM)> onMessage;
     std::vector<int> positions;
     int updates = 0;
 };

@@ -1,0 +1,293 @@
+#include "dui/controls/DuiComboBox.h"
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+void ReplaceKeys(CString& text) {
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
+}
+
+// An image value of an item or of the combo box: a "skin:" key is looked up; a result without "." is
+// a resource id. Empty when the value or the lookup is.
+CString ResolveImageValue(const CString& strValue) {
+    if (strValue.Left(5) != u"skin:") return strValue;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    return system ? system->GetSkin(strValue) : CString();
+}
+
+}  // namespace
+
+CDuiComboBox::CDuiComboBox(HWND hWnd, CDuiObject* pParent) : CDuiEdit(hWnd, pParent) { m_bReadOnly = TRUE; }
+
+CDuiComboBox::~CDuiComboBox() {
+    // A drop-down still open goes with its opener.
+    if (CPopupList* popup = m_popupList.Get()) popup->Discard();
+}
+
+// ---- Attributes and items --------------------------------------------------------------------------------
+
+HRESULT CDuiComboBox::SetImageValue(const CString& strValue, UINT& nResourceID, CString& strFile) {
+    CString image = ResolveImageValue(strValue);
+    if (image.IsEmpty()) return E_FAIL;
+    if (image.Find(u'.') >= 0) {
+        strFile = image;
+    } else {
+        nResourceID = static_cast<UINT>(wtoi16(image));
+    }
+    return 1;
+}
+
+HRESULT CDuiComboBox::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiEdit::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"head-image") return SetImageValue(strValue, m_nHeadImageResourceID, m_strHeadImageFile);
+    if (strName == u"del-image") return SetImageValue(strValue, m_nDelImageResourceID, m_strDelImageFile);
+    struct TextAttribute {
+        const char16_t* name;
+        CString CDuiComboBox::*field;
+    };
+    static const TextAttribute kTexts[] = {
+        {u"img-scroll", &CDuiComboBox::m_strScrollImage},
+        {u"value", &CDuiComboBox::m_strComboValue},
+        {u"xml", &CDuiComboBox::m_strXmlFile},
+    };
+    for (const TextAttribute& entry : kTexts) {
+        if (strName != entry.name) continue;
+        CString text = strValue;
+        ReplaceStringKeys(text);
+        this->*entry.field = text;
+        return 1;
+    }
+    struct IntAttribute {
+        const char16_t* name;
+        int CDuiComboBox::*field;
+    };
+    static const IntAttribute kInts[] = {
+        {u"list-height", &CDuiComboBox::m_nListHeight},
+        {u"object-height", &CDuiComboBox::m_nObjectHeight},
+        {u"isReverse", &CDuiComboBox::m_nReverse},
+        {u"item-noframe", &CDuiComboBox::m_nItemNoFrame},
+    };
+    for (const IntAttribute& entry : kInts) {
+        if (strName != entry.name) continue;
+        this->*entry.field = wtoi16(strValue);
+        return 1;
+    }
+    struct ColorAttribute {
+        const char16_t* name;
+        CColor CDuiComboBox::*field;
+    };
+    static const ColorAttribute kColors[] = {
+        {u"crdesc", &CDuiComboBox::m_clrDesc},
+        {u"crhover", &CDuiComboBox::m_clrHover},
+        {u"clrlist", &CDuiComboBox::m_clrList},
+    };
+    for (const ColorAttribute& entry : kColors) {
+        if (strName != entry.name) continue;
+        this->*entry.field = ParseColor(strValue, 0);
+        return 1;
+    }
+    return E_FAIL;
+}
+
+BOOL CDuiComboBox::Load(DuiXmlNode node, BOOL bLoading) {
+    if (!CDuiEdit::Load(node, bLoading)) return FALSE;
+    for (DuiXmlNode child = node.Child(u"item"); child.IsValid(); child = child.NextSibling(u"item")) {
+        ComboItem item;
+        item.strName = child.Attribute(u"name").Value();
+        item.strDesc = child.Attribute(u"desc").Value();
+        item.strValue = child.Attribute(u"value").Value();
+        ReplaceKeys(item.strName);
+        ReplaceKeys(item.strDesc);
+        ReplaceKeys(item.strValue);
+        item.clrText = ParseColor(child.Attribute(u"crtext").Value(), 0xFF001423).GetColor();
+        item.clrDesc = ParseColor(child.Attribute(u"crdesc").Value(), 0xFFFFFFFF).GetColor();
+        CString image = ResolveImageValue(child.Attribute(u"image").Value());
+        if (!image.IsEmpty() && image.Find(u'.') < 0) {
+            item.nResourceID = static_cast<UINT>(wtoi16(image));
+        } else {
+            item.strImageFile = image;
+        }
+        if (!item.strValue.IsEmpty() && item.strValue == m_strComboValue) SetTitleAndRedraw(item.strName);
+        m_vecItem.push_back(std::move(item));
+    }
+    return TRUE;
+}
+
+int CDuiComboBox::FindValueIndex() const {
+    for (size_t i = 0; i < m_vecItem.size(); ++i) {
+        if (m_vecItem[i].strValue == m_strComboValue) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CDuiComboBox::SetComboValue(CString strValue) {
+    m_strComboValue = strValue;
+    if (CPopupList* popup = m_popupList.Get()) popup->SelectByValue(strValue);
+    CString text;
+    for (const ComboItem& item : m_vecItem) {
+        if (item.strValue != strValue) continue;
+        text = item.strName;
+        break;
+    }
+    SetTitleAndRedraw(text);
+    UpdateControl(FALSE, FALSE);
+}
+
+void CDuiComboBox::DeleteItem(int nIndex) {
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_vecItem.size())) return;
+    const CString value = m_vecItem[static_cast<size_t>(nIndex)].strValue;
+    m_vecItem.erase(m_vecItem.begin() + nIndex);
+    if (CPopupList* popup = m_popupList.Get()) popup->DeleteItem(nIndex);
+    if (!value.IsEmpty() && value == m_strComboValue) SetTitleAndRedraw(CString());
+}
+
+// ---- The drop-down ---------------------------------------------------------------------------------------
+
+void CDuiComboBox::OpenDropDown() {
+    if (m_popupList) return;
+    CRect rc = m_rc;
+    if (m_pParent && m_pParent->IsClass(u"div")) {
+        auto* panel = static_cast<CDuiPanel*>(m_pParent);
+        const int vertical = panel->GetVScrollOffset();
+        const int horizontal = panel->GetHScrollOffset();
+        if (vertical > 0 || horizontal > 0) rc.OffsetRect(-horizontal, -vertical);
+    }
+    rc.top = m_nReverse ? rc.bottom - m_nObjectHeight - m_nListHeight : rc.bottom;
+
+    auto* popup = new CPopupList;
+    popup->SetParentObject(this);
+    popup->SetBackColor(m_clrList.ToColorRef().GetColor());
+    popup->SetListWidth(m_nListWidth > 0 ? m_nListWidth : m_rc.Width());
+    popup->SetListHeight(m_nListHeight);
+    popup->SetScrollImage(m_strScrollImage);
+    if (m_nHeadImageResourceID != 0) {
+        popup->SetHeadImageFromResource(m_nHeadImageResourceID, u"PNG");
+    } else if (!m_strHeadImageFile.IsEmpty()) {
+        popup->SetHeadImage(m_strHeadImageFile);
+    }
+    if (m_nDelImageResourceID != 0) {
+        popup->SetDelImageFromResource(m_nDelImageResourceID, u"PNG");
+    } else if (!m_strDelImageFile.IsEmpty()) {
+        popup->SetDelImage(m_strDelImageFile);
+    }
+    // A popup whose window cannot be made is deleted by the opening call: the reference tells.
+    DuiObjectRef<CPopupList> opened(popup);
+    if (CDlgBase* dialog = GetParentDialog(TRUE)) {
+        dialog->OpenDlgPopup(popup, rc, DUI_ID_COMBO_POPUP, FALSE);
+    } else {
+        OpenPopup(popup, rc, DUI_ID_COMBO_POPUP, FALSE);
+    }
+    if (!opened) return;
+    m_popupList = popup;
+    // An empty list is laid out too: its window takes the empty content's height, without a bar.
+    popup->Relayout(FALSE);
+
+    popup->SetFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    popup->SetHoverColor(m_clrHover.GetColor());
+    for (const ComboItem& item : m_vecItem) {
+        popup->AddItem(item.strName, item.strDesc, item.strNote, item.strValue, item.nResourceID, item.strImageFile,
+                       item.clrText, item.clrDesc, item.clrNote);
+    }
+    if (!m_strXmlFile.IsEmpty()) popup->LoadXmlFile(m_strXmlFile);
+    SetComboValue(m_strComboValue);
+
+    CDuiScrollVertical* bar = popup->GetScrollBar();
+    if (bar->GetVisible()) {
+        // Scroll so that the current item ends at the bottom of the list.
+        int total = 4;
+        for (int i = 0; i < popup->GetItemCount(); ++i) {
+            const CPopupList::Item& item = popup->GetItem(i);
+            total += item.rcItem.Height();
+            if (item.strValue == m_strComboValue) break;
+        }
+        CRect rcClient;
+        popup->GetClientRect(&rcClient);
+        const int client = rcClient.Height();
+        const int range = bar->m_nMaxRange;
+        if (total - client > 0 && range - client > 0) bar->SetCurPos((total - client) * range / (range - client));
+    }
+    popup->SetNoFrame(m_nItemNoFrame ? TRUE : FALSE);
+    popup->ShowWindow(SW_SHOW);
+}
+
+void CDuiComboBox::CloseDropDown() {
+    CDlgBase* dialog = GetParentDialog(TRUE);
+    CPopupList* popup = m_popupList.Get();
+    if (dialog && popup && dialog->GetCurrentPopup() == popup) {
+        dialog->CloseDlgPopup();
+    } else if (popup && GetPopup() == popup) {
+        ClosePopup();
+    } else if (popup) {
+        popup->CloseWindow();
+    }
+    m_popupList.Reset();
+}
+
+// ---- Events ----------------------------------------------------------------------------------------------
+
+BOOL CDuiComboBox::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
+    if (!m_bActive || nChar != VK_DOWN || nFlags != 0 || !IsFocusControl()) return FALSE;
+    SendParentMessage(DUI_MSG_EDIT_PART, 1, 1);
+    return TRUE;
+}
+
+LRESULT CDuiComboBox::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == DUI_MSG_EDIT_PART && (wParam == 1 || wParam == 2) && lParam == 1) {
+        OpenDropDown();
+    } else if (uMsg == DUI_MSG_COMBO_ITEM_CHOSEN && m_popupList) {
+        CString name, value;
+        const int index = static_cast<int>(lParam);
+        CPopupList* popup = m_popupList.Get();
+        const bool found = popup->GetItemName(index, name) && popup->GetItemValue(index, value);
+        CloseDropDown();
+        // No item there (an empty list): nothing was chosen, and the handler is not told.
+        if (!found) return 0;
+        m_strComboValue = value;
+        SetTitleAndRedraw(name);
+        m_nImageState = 0;
+        m_nBackState = 0;
+        InvalidateRect(&m_rc, TRUE);
+    } else if (uMsg == DUI_MSG_COMBO_ITEM_DELETED && m_popupList &&
+               (m_nDelImageResourceID != 0 || !m_strDelImageFile.IsEmpty())) {
+        DeleteItem(static_cast<int>(lParam));
+    }
+    return CDuiEdit::OnMessage(uID, uMsg, wParam, lParam);
+}
+
+// ---- Saved state -----------------------------------------------------------------------------------------
+
+void CDuiComboBox::SaveState(rapidjson::Value& object,
+                             rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
+    if (!IsControlVisible() || !object.IsObject()) return;
+    rapidjson::Value state(rapidjson::kObjectType);
+    state.AddMember("select", FindValueIndex(), allocator);
+    std::string key = WideToAnsi(m_strName.View());
+    object.AddMember(rapidjson::Value(key.c_str(), static_cast<rapidjson::SizeType>(key.size()), allocator), state,
+                     allocator);
+}
+
+void CDuiComboBox::LoadState(const rapidjson::Value& object) {
+    if (!object.IsObject()) return;
+    std::string key = WideToAnsi(m_strName.View());
+    auto it = object.FindMember(rapidjson::Value(key.c_str(), static_cast<rapidjson::SizeType>(key.size())));
+    if (it == object.MemberEnd() || !it->value.IsObject()) return;
+    auto select = it->value.FindMember("select");
+    if (select == it->value.MemberEnd() || !select->value.IsInt()) return;
+    const int index = select->value.GetInt();
+    if (index < 0 || index >= static_cast<int>(m_vecItem.size())) return;
+    const ComboItem& item = m_vecItem[static_cast<size_t>(index)];
+    SetTitleAndRedraw(item.strName);
+    SetComboValue(item.strValue);
+    CallDuiHandler(DUI_MSG_COMBO_ITEM_CHOSEN, 0, index);
+}
