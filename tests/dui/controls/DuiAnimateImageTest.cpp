@@ -231,4 +231,34 @@ TEST_F(DuiAnimateImageTest, StripAnimatesOnTicksOnlyWhileShown) {
     EXPECT_EQ(image->GetCurrentFrame(), 0);
 }
 
+TEST_F(DuiAnimateImageTest, TheDialogsAnimationTimerOnTheProcessClockDrivesItWhileShown) {
+    WriteStrip("strip.bmp", 6, 4, {kPalette[1], kPalette[2], kPalette[3], kPalette[0]});
+    WriteDialog(200, 100,
+                "<div name=\"page\" pos=\"0,0,200,100\"><animateimg name=\"anim\" image=\"" + Native("strip.bmp") +
+                    "\" maxindex=\"4\" timer-count=\"2\" run=\"1\" pos=\"10,10,16,14\"/></div>");
+    CDlgBase* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* image = dynamic_cast<CDuiAnimateImage*>(dialog->GetControl(CString(u"anim")));
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->IsRunning());
+    auto advance = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            clock_.AdvanceMs(30);
+            Pump();
+        }
+    };
+    // Two 30 ms ticks a frame.
+    advance(2);
+    EXPECT_EQ(image->GetCurrentFrame(), 1);
+    advance(4);
+    EXPECT_EQ(image->GetCurrentFrame(), 3);
+    // The page above it hidden: the ticks go on, the animation stands.
+    dialog->GetControl(CString(u"page"))->SetVisible(FALSE);
+    advance(10);
+    EXPECT_EQ(image->GetCurrentFrame(), 3);
+    dialog->GetControl(CString(u"page"))->SetVisible(TRUE);
+    advance(2);
+    EXPECT_EQ(image->GetCurrentFrame(), 0);
+}
+
 }  // namespace
