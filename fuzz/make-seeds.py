@@ -144,6 +144,9 @@ def main():
         write("skin/image/" + name, data)
         write("corpus/image/" + name, data)
         write("corpus/gif_frames/" + name, data)
+    # The animated image's own walk: the three-frame GIF whole and cut short in its last frame.
+    write("corpus/animate_gif/seed.gif", pictures["seed.gif"])
+    write("corpus/animate_gif/cut-short.gif", pictures["seed.gif"][:len(pictures["seed.gif"]) * 2 // 3])
 
     repository = os.path.dirname(ROOT)
     for name in ("skin_package", "skin_folder"):

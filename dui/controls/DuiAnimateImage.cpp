@@ -6,6 +6,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
+#include "platform/PictureLimits.h"
 #include "platform/Surface.h"
 
 namespace {
@@ -77,8 +78,8 @@ int64_t CDuiAnimateImage::GetBlockSize(const uint8_t* data, size_t size, size_t 
     }
 }
 
-BOOL WalkGifBlocks(const uint8_t* data, size_t size, GifLayout& layout) {
-    layout = GifLayout{};
+BOOL WalkGifBlocks(const uint8_t* data, size_t size, GifBlockLayout& layout) {
+    layout = GifBlockLayout{};
     if (!data || size < 13 || std::memcmp(data, "GIF", 3) != 0) return FALSE;
     layout.screenWidth = Le16(data, 6);
     layout.screenHeight = Le16(data, 8);
@@ -116,6 +117,13 @@ BOOL WalkGifBlocks(const uint8_t* data, size_t size, GifLayout& layout) {
         pos += static_cast<size_t>(length);
     }
     return TRUE;
+}
+
+std::vector<uint8_t> BuildGifFrame(const uint8_t* data, const GifBlockLayout& layout, const GifFrameRun& run) {
+    std::vector<uint8_t> gif(data, data + layout.headerLength);
+    gif.insert(gif.end(), data + run.begin, data + run.end);
+    gif.push_back(0x3B);
+    return gif;
 }
 
 int CDuiAnimateImage::TicksForDelay(int delay) { return delay > 1 ? (delay - 1) / 3 + 1 : delay / 3 + 1; }
@@ -190,7 +198,7 @@ BOOL CDuiAnimateImage::LoadGif(const CString& strFile) {
     if (!system || !system->LoadFileData(strFile, bytes, size)) return FALSE;
     m_nImagePicCount = 1;
 
-    GifLayout layout;
+    GifBlockLayout layout;
     if (!WalkGifBlocks(bytes.get(), size, layout)) {
         // Another picture: a still image of one frame.
         if (!SetImage(strFile)) return FALSE;
@@ -199,16 +207,17 @@ BOOL CDuiAnimateImage::LoadGif(const CString& strFile) {
         return TRUE;
     }
     const int count = static_cast<int>(layout.frames.size());
-    // Every frame is decoded at the GIF's screen size: together they stay within what a picture holds.
-    if (count == 0 || !platform::Surface::SizeAllowed(layout.screenWidth, int64_t{layout.screenHeight} * count)) {
-        return FALSE;
+    // Every frame is decoded as a picture of the GIF's screen (grown to hold a frame that reaches past
+    // it): together they stay within what one picture may hold, as the frames of any animation do.
+    int64_t width = layout.screenWidth, height = layout.screenHeight;
+    for (const GifFrameRun& run : layout.frames) {
+        width = std::max<int64_t>(width, int64_t{run.left} + run.width);
+        height = std::max<int64_t>(height, int64_t{run.top} + run.height);
     }
-    // Each frame becomes a GIF of its own: the header with the global colour table, the frame's bytes and
-    // the trailer. A file cut short keeps the frames it holds whole.
+    if (count == 0 || !Gdiplus::PictureSizeAllowed(width, height, count)) return FALSE;
+    // Each frame becomes a GIF of its own. A file cut short keeps the frames it holds whole.
     auto decode = [&](const GifFrameRun& run) {
-        std::vector<BYTE> gif(bytes.get(), bytes.get() + layout.headerLength);
-        gif.insert(gif.end(), bytes.get() + run.begin, bytes.get() + run.end);
-        gif.push_back(0x3B);
+        std::vector<uint8_t> gif = BuildGifFrame(bytes.get(), layout, run);
         std::unique_ptr<Gdiplus::Image> image;
         if (!LoadImageFromMemory(gif.data(), static_cast<DWORD>(gif.size()), m_nImageEcm, image)) image.reset();
         if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();

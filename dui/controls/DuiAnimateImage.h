@@ -41,7 +41,7 @@ struct GifFrameRun {
     int delay = -1;
     int disposal = 0;
 };
-struct GifLayout {
+struct GifBlockLayout {
     int screenWidth = 0;
     int screenHeight = 0;
     size_t headerLength = 0;  // header, logical screen descriptor and global colour table
@@ -50,7 +50,10 @@ struct GifLayout {
 // Walks the blocks of GIF bytes; FALSE when they do not start like a GIF. The walk ends at the trailer,
 // at a block it does not know, or at a block that would end past the data, keeping the frames found
 // whole before it.
-BOOL WalkGifBlocks(const uint8_t* data, size_t size, GifLayout& layout);
+BOOL WalkGifBlocks(const uint8_t* data, size_t size, GifBlockLayout& layout);
+// One frame of a walked GIF as a GIF of its own: the header with the global colour table, the frame's
+// bytes and the trailer.
+std::vector<uint8_t> BuildGifFrame(const uint8_t* data, const GifBlockLayout& layout, const GifFrameRun& run);
 
 class CDuiAnimateImage : public CControlBaseFont {
     DUI_DECLARE_CLASS(u"animateimg", CControlBaseFont)

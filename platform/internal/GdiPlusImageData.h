@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/GdiPlus.h"
+#include "platform/PictureLimits.h"
 #include "platform/Surface.h"
 
 namespace Gdiplus {
@@ -17,12 +18,8 @@ struct ImageData {
     Status failure = Ok;    // why there are no frames
 };
 
-// The largest picture that is decoded: what a display can show, 8192 pixels a side, and 32 M pixels
-// (128 MiB) for the frames of a picture together. Larger ones fail with OutOfMemory before the decoder
+// Pictures larger than the bounds of PictureLimits.h fail with OutOfMemory before the decoder
 // allocates anything; a picture file of a hundred bytes may declare 65535 by 65535 pixels.
-constexpr int64_t kMaxPictureSide = 8192;
-constexpr int64_t kMaxPicturePixels = int64_t{1} << 25;
-bool PictureSizeAllowed(int64_t width, int64_t height, int64_t frames);
 
 // What the blocks of a GIF say, read without decoding and as leniently as the decoder reads them
 // (bytes between blocks are passed over): its canvas (the logical screen, grown to hold frames that

@@ -111,6 +111,8 @@ TEST_F(DuiAnimateImageTest, GifFilesTable) {
         {"a block no GIF has after the first frame", full.substr(0, second) + "\x99garbage", 1, false, 1, kPalette[1]},
         {"frames too large together", Gif(16384, 16384, {{0, 0, 2, 2, 1, 5}, {0, 0, 2, 2, 2, 5}}), E_FAIL, false, 10,
          kBackground},
+        {"three screens of 4096 by 4096 together",
+         Gif(4096, 4096, {{0, 0, 2, 2, 1, 5}, {0, 0, 2, 2, 2, 5}, {0, 0, 2, 2, 3, 5}}), E_FAIL, false, 10, kBackground},
         {"a screen too large for one frame", Gif(65535, 65535, {{0, 0, 2, 2, 1, 5}}), E_FAIL, false, 10, kBackground},
     };
     for (const Case& c : cases) {
