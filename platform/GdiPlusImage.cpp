@@ -154,9 +154,13 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
     }
     if (type == "bmp" && n >= 26) {
         // The headers there are; a decoder given another size would first allocate that much.
+        // The same for pixels said to begin past the end of the data: the decoder would first grow
+        // its buffer to where they begin (4 GB away at most).
         const int64_t header = le32(14);
-        if (header != 12 && header != 16 && header != 40 && header != 52 && header != 56 && header != 64 &&
-            header != 108 && header != 124) {
+        const int64_t pixels = static_cast<uint32_t>(le32(10));
+        if ((header != 12 && header != 16 && header != 40 && header != 52 && header != 56 && header != 64 &&
+             header != 108 && header != 124) ||
+            pixels > static_cast<int64_t>(n)) {
             *width = *height = -1;
             return true;
         }

@@ -231,6 +231,9 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
     // A BMP whose header says it is 2 GB long: the decoder would first allocate that much.
     Bytes bmp = Encode(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}, "bmp");
     bmp[14] = 0x00, bmp[15] = 0x04, bmp[16] = 0x00, bmp[17] = 0x81;
+    // A BMP whose pixels begin 4 GB on: the decoder would grow its buffer to there before reading them.
+    Bytes farPixels = Encode(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}, "bmp");
+    farPixels[10] = 0x35, farPixels[11] = 0xFF, farPixels[12] = 0xFF, farPixels[13] = 0xF6;
     struct Case {
         const char* name;
         Bytes bytes;
@@ -243,6 +246,7 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
         {"gif of three frames of 4096 by 4096", EncodeGif(4096, 4096, palette, {{0, 0, 1, 1, {1}}, {0, 0, 1, 1, {2}}, {0, 0, 1, 1, {3}}})},
         {"gif frame far past its screen", EncodeGif(1, 1, palette, {{16000, 16000, 1, 1, {1}}})},
         {"bmp header length", bmp},
+        {"bmp pixels past the end", farPixels},
         {"png", png},
         {"jpeg", jpeg},
     };
