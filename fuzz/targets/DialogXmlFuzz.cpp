@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dui/core/DuiMenu.h"
+#include "dui/core/DuiObjectRef.h"
 #include "fuzz/DuiFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/HeadlessDisplay.h"
@@ -68,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::WriteProgramFile("xml/f" + std::to_string(i) + ".xml", i < files.size() ? files[i] : std::string_view());
     }
 
-    if (CDlgBase* dialog = runtime.OpenDialog(u"dlg_fuzz"); dialog && ::IsWindow(dialog->GetSafeHwnd())) {
+    if (CDlgBase* opened = runtime.OpenDialog(u"dlg_fuzz"); opened && ::IsWindow(opened->GetSafeHwnd())) {
+        // Enter or Escape may end the dialog, which frees it: follow it through a checked reference.
+        DuiObjectRef<CDlgBase> dialog(opened);
         dialog->UpdateWindow();
-        Interact(runtime, dialog);
-        if (::IsWindow(dialog->GetSafeHwnd())) {
+        Interact(runtime, opened);
+        if (dialog && ::IsWindow(dialog->GetSafeHwnd())) {
             ::SetWindowPos(dialog->GetSafeHwnd(), nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER);
             runtime.Pump();
             rapidjson::Document state;
@@ -80,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
             DuiMenuRequest menu;
             menu.xml = u"menu_fuzz";
-            menu.opener = dialog;
-            menu.owner = dialog;
+            menu.opener = dialog.Get();
+            menu.owner = dialog.Get();
             menu.point = CPoint(40, 40);
             if (DuiOpenMenu(menu)) {
                 runtime.Pump();
