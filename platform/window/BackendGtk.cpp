@@ -20,6 +20,7 @@
 #include "platform/WinApp.h"
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
+#include "platform/window/ServerFocusX11.h"
 
 namespace platform::window {
 
@@ -668,17 +669,41 @@ private:
         if (!b) return FALSE;
         int id = IdOf(data);
         if (auto it = b->windows_.find(id); it != b->windows_.end()) gtkedit::TopLevelFocusChanged(it->second.window, e->in);
-        // Only changes the core did not ask for: another program took the keyboard, or the window
-        // manager gave it to one of ours.
-        if (e->in && id != b->focus_) {
-            InputEvent ev = Base(InputEvent::Kind::FocusIn, id, 0, 0, 0);
-            b->focus_ = id;
-            QueueInput(ev);
-        } else if (!e->in && id == b->focus_) {
-            QueueInput(Base(InputEvent::Kind::FocusOut, id, 0, 0, 0));
+        // Only changes the core did not ask for reach it: another program took the keyboard, or the
+        // window manager gave it to one of ours. GDK reports each change when its event is read, which
+        // may be after the core has moved the keyboard again (a message box shown and closed before its
+        // reports came: the box's gain and its owner's loss arrive once the owner has the keyboard
+        // back). So the event only says that something changed; where the keyboard is now, the server
+        // says.
+        int holder = e->in ? id : -1;
+        const x11::ServerFocus now = b->ServerFocusNow();
+        if (now.kind == x11::ServerFocus::Kind::Ours) holder = now.index;
+        if (now.kind == x11::ServerFocus::Kind::Elsewhere) holder = -1;
+        if (holder == b->focus_) return FALSE;
+        if (holder >= 0) {
+            b->focus_ = holder;
+            QueueInput(Base(InputEvent::Kind::FocusIn, holder, 0, 0, 0));
+        } else {
+            QueueInput(Base(InputEvent::Kind::FocusOut, b->focus_, 0, 0, 0));
             b->focus_ = -1;
         }
         return FALSE;
+    }
+
+    // The server's keyboard focus now, with `index` the id of the program's window that holds it.
+    x11::ServerFocus ServerFocusNow() const {
+        std::vector<GdkWindow*> shown;
+        std::vector<int> ids;
+        for (const auto& [id, w] : windows_) {
+            if (!w.mapped) continue;
+            if (GdkWindow* g = gtk_widget_get_window(w.window)) {
+                shown.push_back(g);
+                ids.push_back(id);
+            }
+        }
+        x11::ServerFocus now = x11::QueryServerFocus(display_, shown);
+        if (now.kind == x11::ServerFocus::Kind::Ours) now.index = ids[static_cast<size_t>(now.index)];
+        return now;
     }
 
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -726,6 +726,9 @@ bool ConvertNextInput() {
             WindowObject* w = Lookup(c.active);
             if (w && w->slot == e.topLevel && c.active == w->hwnd) {
                 HWND old = c.active;
+                // A dialog gives the focus back to the same control when the keyboard returns.
+                WindowObject* focus = Lookup(c.focus);
+                if (w->isDialog && focus && focus != w && IsDescendant(w, focus)) w->dialogFocus = c.focus;
                 SendInternal(old, WM_NCACTIVATE, FALSE, 0);
                 if (IsWindow(old)) SendInternal(old, WM_ACTIVATE, WA_INACTIVE, 0);
                 if (c.active == old) c.active = nullptr;

@@ -1,8 +1,9 @@
 // The gtk backend on the X display of the test run: a window appears where it was asked, shows the
 // pixels it painted (read back from the X server), and a click and a key sent through XTest arrive
 // as the right messages; a window moved by another program (a window manager, xdotool) or by a drag
-// of its caption takes the next click where it now stands. The moving tests also run under a real
-// window manager (scripts/with-window-manager).
+// of its caption takes the next click where it now stands; the keyboard focus stays where the program
+// put it when the display reports older focus changes late. The moving and focus tests also run under
+// a real window manager (scripts/with-window-manager).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,7 +31,7 @@ std::vector<MSG> g_received;
 bool g_dragByCaption = false;
 
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_CHAR) {
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_KILLFOCUS) {
         g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, POINT{}});
     }
     // A press in the top 30 pixels drags the window, as the skin dialogs' captions do.
@@ -235,6 +236,91 @@ TEST_F(GtkWindowTest, ACaptionDragMovesTheWindowByThePointersTravel) {
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].x, 100);
     EXPECT_EQ(presses[0].y, 80);
+}
+
+// A message box shown over a window and closed again before the display has reported the keyboard's
+// moves (as Enter typed at once closes it): the window takes the keyboard back and its field the focus,
+// and the display's late reports of the box taking and losing the keyboard leave that focus alone. The
+// keys typed next reach the field.
+TEST_F(GtkWindowTest, TheFocusGivenBackAfterABoxClosedSurvivesTheDisplaysLateReports) {
+    HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"登入", WS_POPUP | WS_VISIBLE, 400, 260, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND field = CreateWindowExW(0, u"GtkTestWindow", u"", WS_CHILD | WS_VISIBLE, 20, 40, 200, 30, owner, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(field, nullptr);
+    Window ownerX = ShowPainted(owner, 0xFF3060A0);
+    ASSERT_NE(ownerX, 0u);
+    SetFocus(field);
+    ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, ownerX); }));
+    ASSERT_EQ(GetFocus(), field);
+
+    // The box comes and goes with no message retrieved between: every report of the display is late.
+    HWND box = CreateWindowExW(0, u"GtkTestWindow", u"訊息", WS_POPUP, 450, 300, 200, 120, owner, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(box, nullptr);
+    ShowWindow(box, SW_SHOW);
+    ASSERT_EQ(GetActiveWindow(), box);
+    XSync(display_, False);
+    ShowWindow(box, SW_HIDE);
+    ASSERT_EQ(GetActiveWindow(), owner);
+    SetFocus(field);
+    g_received.clear();
+
+    // The reports arrive; a key typed once the display has given the window the keyboard reaches the
+    // field, which never lost the focus meanwhile.
+    ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, ownerX); }));
+    KeyCode a = XKeysymToKeycode(display_, XK_a);
+    XTestFakeKeyEvent(display_, a, True, CurrentTime);
+    XTestFakeKeyEvent(display_, a, False, CurrentTime);
+    XFlush(display_);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const MSG& m : g_received) {
+            if (m.message == WM_CHAR) return true;
+        }
+        return false;
+    }));
+    for (const MSG& m : g_received) {
+        EXPECT_NE(m.message, static_cast<UINT>(WM_KILLFOCUS)) << "the focus left the field";
+        if (m.message == WM_CHAR) EXPECT_EQ(m.hwnd, field);
+    }
+    EXPECT_EQ(GetFocus(), field);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    DestroyWindow(box);
+}
+
+// Another program takes the keyboard and gives it back (the user works in another window meanwhile):
+// the dialog is deactivated and activated again, and the control that had the focus has it again.
+TEST_F(GtkWindowTest, ADialogGivesTheFocusBackToItsControlWhenTheKeyboardReturns) {
+    HWND dialog = CreateWindowExW(0, WC_DIALOG_NAME, u"對話", WS_POPUP | WS_VISIBLE, 420, 280, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    HWND field = CreateWindowExW(0, u"GtkTestWindow", u"", WS_CHILD | WS_VISIBLE, 20, 40, 200, 30, dialog, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(field, nullptr);
+    Window dialogX = ShowPainted(dialog, 0xFF6040A0);
+    ASSERT_NE(dialogX, 0u);
+    SetFocus(field);
+    ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, dialogX); }));
+
+    Window other = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 900, 600, 120, 80, 0, 0, 0xFFFFFF);
+    XMapWindow(display_, other);
+    XSync(display_, False);
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display_, other, &attributes) && attributes.map_state == IsViewable;
+    }));
+    XSetInputFocus(display_, other, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+    EXPECT_EQ(GetFocus(), nullptr);
+
+    XSetInputFocus(display_, dialogX, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == dialog; }));
+    EXPECT_EQ(GetFocus(), field);
+    XDestroyWindow(display_, other);
+    XSync(display_, False);
 }
 
 }  // namespace

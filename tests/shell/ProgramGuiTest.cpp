@@ -217,6 +217,28 @@ protected:
         }
     }
 
+    // Presses and releases one key (a keysym such as XK_Tab) on the window that has the keyboard.
+    void PressKey(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // Waits until the display gives the keyboard to `window`, at most 30 s: keys sent before would go
+    // wherever the keyboard was.
+    bool WaitForKeyboard(Window window) {
+        return WaitUntil([&] { return guitest::KeyboardIsIn(display_, window); }, std::chrono::seconds(30));
+    }
+
+    // Whether a window of the program is still mapped.
+    bool Shown(Window window) {
+        for (const TopLevel& w : ProgramWindows()) {
+            if (w.window == window) return true;
+        }
+        return false;
+    }
+
     // The program's own log (UTF-16 files in "Log"), as UTF-8, for the failure messages.
     std::string ProgramLog() {
         std::string all;
@@ -405,6 +427,57 @@ TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     // The password never reaches the log in the clear.
     EXPECT_EQ(ProgramLog().find("demo1234"), std::string::npos);
 
+    ClickClose(main->rect);
+    ExpectProgramEndsWithZero(programOut);
+}
+
+// The login road by the keyboard alone after a refused password: the account typed, Tab to the
+// password, a wrong password and Enter; the refusal's box closes on Enter and the password field has
+// the keyboard again with its text selected, so the right password typed over it and Enter log in and
+// the main window opens.
+TEST_F(ProgramGuiTest, LogsInByTheKeyboardAfterARefusedPasswordAndReachesTheMainWindow) {
+    if (!display_) return;
+    StartService();
+    fs::create_directories(folder_ / "USER/UPDATE");
+    std::ofstream(folder_ / "USER/UPDATE/UpdateNote.ini") << "[VerInfo]\r\nlicenseCheck=1\r\n";
+    fs::create_directories(folder_ / "USER/SET");
+    std::ofstream(folder_ / "USER/SET/USER_SET.Ini") << "[SYS]\r\nDPI_AWARE=unaware\r\n";
+    const fs::path programOut = root_ / "program.out";
+    program_ = Start({(folder_ / "雲杉七星.exe").string()}, programOut);
+    ASSERT_GT(program_, 0);
+
+    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 400 && rc.Height() == 320; });
+    ASSERT_TRUE(login) << ReadFile(programOut) << ProgramLog();
+    CloseImportantAnnouncement(520);
+    const CRect& rc = login->rect;
+    ASSERT_TRUE(WaitUntil([&] { return guitest::Grab(display_, CRect(rc.left + 20, rc.top + 200, rc.left + 21, rc.top + 201)) ==
+                                       std::vector<uint32_t>{0xF5F7FA}; },
+                          std::chrono::seconds(30)));
+
+    // The account field by a click, the rest by the keyboard.
+    Click(rc.left + 200, rc.top + 36 + 46);
+    ASSERT_TRUE(WaitForKeyboard(login->window));
+    Type("A123456789");
+    PressKey(XK_Tab);
+    Type("wrong999");
+    PressKey(XK_Return);
+
+    // The refusal's box over the login window; Enter closes it.
+    std::optional<TopLevel> box = WaitForWindowWhere([&](const CRect& r) { return r != rc && r.Width() < 400; });
+    ASSERT_TRUE(box) << ReadFile(programOut) << ProgramLog();
+    ASSERT_TRUE(WaitForKeyboard(box->window));
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(box->window); }, std::chrono::seconds(30))) << ProgramLog();
+    ASSERT_TRUE(WaitForKeyboard(login->window));
+
+    // The password field has the keyboard with its text selected: what is typed replaces it.
+    Type("demo1234");
+    PressKey(XK_Return);
+    std::optional<TopLevel> main = WaitForWindowWhere([](const CRect& r) { return r.Width() > 1600; });
+    ASSERT_TRUE(main) << ReadFile(programOut) << ProgramLog();
+    ASSERT_TRUE(WaitUntil([&] { return ProgramWindows().size() == 1; }, std::chrono::seconds(60))) << ProgramLog();
+    main = WaitForWindowWhere([](const CRect& r) { return r.Width() > 1600; });
+    ASSERT_TRUE(main);
     ClickClose(main->rect);
     ExpectProgramEndsWithZero(programOut);
 }

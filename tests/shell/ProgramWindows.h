@@ -82,4 +82,27 @@ inline std::vector<MappedWindow> MappedWindowsOf(Display* display, long pid, int
     return found;
 }
 
+// Whether the X server's keyboard focus is on `window` or a window inside it (GDK puts it on a small
+// window of its own inside the top-level one when a window manager hands it over).
+inline bool KeyboardIsIn(Display* display, Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window rootWindow = DefaultRootWindow(display);
+    XSync(display, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    bool inside = false;
+    for (Window w = focus; w > PointerRoot && w != rootWindow && !inside;) {
+        inside = w == window;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        w = parent;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return inside;
+}
+
 }  // namespace guitest
