@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Edit.h"
+#include "platform/Notify.h"
 #include "platform/WinApp.h"
 #include "platform/Windowing.h"
 #include "platform/window/Core.h"
@@ -187,6 +188,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND control = nullptr;
     if ((message == WM_COMMAND || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) && lParam) {
         control = reinterpret_cast<HWND>(lParam);
+    } else if (message == WM_NOTIFY && lParam) {
+        control = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
     }
     if (control && control != m_hWnd) {
         if (CWnd* child = FromHandlePermanent(control)) {
