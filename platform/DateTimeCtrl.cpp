@@ -87,16 +87,23 @@ struct CalendarData {
     std::unique_ptr<CalendarWidget> widget;
 };
 
-// Data of the windows of both classes, by window, while they exist.
-std::map<HWND, std::unique_ptr<CalendarData>>& Calendars() {
-    static std::map<HWND, std::unique_ptr<CalendarData>> calendars;
-    return calendars;
+// The state of each window of a class, from WM_NCCREATE to WM_NCDESTROY. Looked up again after every
+// message sent out: the receiver may destroy the window.
+template <class Data>
+std::map<HWND, std::unique_ptr<Data>>& WindowData() {
+    static std::map<HWND, std::unique_ptr<Data>> data;
+    return data;
 }
 
-CalendarData* CalendarOf(HWND hwnd) {
-    auto it = Calendars().find(hwnd);
-    return it == Calendars().end() ? nullptr : it->second.get();
+template <class Data>
+Data* DataOf(HWND hwnd) {
+    auto& all = WindowData<Data>();
+    auto it = all.find(hwnd);
+    return it == all.end() ? nullptr : it->second.get();
 }
+
+std::map<HWND, std::unique_ptr<CalendarData>>& Calendars() { return WindowData<CalendarData>(); }
+CalendarData* CalendarOf(HWND hwnd) { return DataOf<CalendarData>(hwnd); }
 
 void ShowCalendarWidget(CalendarData* d) {
     if (!d->widget) return;
@@ -367,15 +374,8 @@ struct PickerData {
     std::vector<RECT> tokenRects;  // where each token was drawn
 };
 
-std::map<HWND, std::unique_ptr<PickerData>>& Pickers() {
-    static std::map<HWND, std::unique_ptr<PickerData>> pickers;
-    return pickers;
-}
-
-PickerData* PickerOf(HWND hwnd) {
-    auto it = Pickers().find(hwnd);
-    return it == Pickers().end() ? nullptr : it->second.get();
-}
+std::map<HWND, std::unique_ptr<PickerData>>& Pickers() { return WindowData<PickerData>(); }
+PickerData* PickerOf(HWND hwnd) { return DataOf<PickerData>(hwnd); }
 
 std::u16string StyleFormat(DWORD style) {
     // The formats of a Traditional-Chinese desktop.
@@ -481,7 +481,7 @@ void OpenDropDown(HWND hwnd) {
     if (!d || d->dropDown) return;
     RECT rc;
     GetWindowRect(hwnd, &rc);
-    constexpr int kWidth = 230, kHeight = 190;
+    constexpr int kWidth = 230, kHeight = 165;
     int x = rc.left, y = rc.bottom;
     // Kept on the picker's monitor: above the picker when there is no room below.
     MONITORINFO info;

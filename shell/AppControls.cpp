@@ -2,7 +2,10 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DuiSystem.h"
+#include "shell/DuiDateTimeCtrl.h"
+#include "shell/FocusHighLightEdit.h"
 #include "shell/FunctionButton.h"
+#include "shell/MFCDateTime.h"
 #include "shell/FunctionTabCtrl.h"
 #include "shell/MyView.h"
 
@@ -30,13 +33,13 @@ DuiControlFactory Pending() {
 
 void RegisterAppControlTypes(DuiSystem& system) {
     const DuiControlFactory entries[] = {
-        Pending<0>(),                // mfcdatetime: CMFCDateTime
+        Built<0, CMFCDateTime>(),    // mfcdatetime
         Built<1, CDuiMyView>(),      // myview
         Built<2, CFunctionButton>(),   // funcbtn
         Built<3, CFunctionTabCtrl>(),  // functabctrl
-        Pending<4>(),                // datetimectrl: CDuiDateTimeCtrl
+        Built<4, CDuiDateTimeCtrl>(),  // datetimectrl
         Pending<5>(),                // htmlviewctrl: CDuiHtmlViewCtrl
-        Pending<6>(),                // fhl_edit: CFocusHighLightEdit
+        Built<6, CFocusHighLightEdit>(),  // fhl_edit
         Pending<7>(),                // slider_pane: CSliderPane
         Pending<8>(),                // stack_panel: CDuiStackPanel
         Pending<9>(),                // search_box: CDuiSearchBox

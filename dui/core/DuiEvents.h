@@ -31,8 +31,14 @@ constexpr UINT DUI_MSG_SCROLL_POSITION = 5;
 // A part of an edit was pressed or released: wParam 1 the small image, 2 the text area; lParam 1
 // down, 2 up.
 constexpr UINT DUI_MSG_EDIT_PART = 6;
+// A day was chosen in the date edit's calendar: (the control's id, &point where it was chosen, in the
+// owner window's client coordinates). The control's own id as wParam tells it from an edit's part.
+constexpr UINT DUI_MSG_CALENDAR_PICK = 6;
 // "mousemove": the pointer moved inside the control. (flags, &point)
 constexpr UINT DUI_MSG_MOUSE_MOVE = 7;
+// The date edit's calendar window was created or took the pointer. (the control's id, &cursor position
+// in screen coordinates)
+constexpr UINT DUI_MSG_CALENDAR_NOTICE = 7;
 // "mousemove": the first move outside after being inside. (flags, &point)
 constexpr UINT DUI_MSG_MOUSE_LEAVE = 8;
 // "mouseldown" / "mouselup": the left button went down inside, came up anywhere. (flags, &point)

@@ -63,7 +63,8 @@ public:
                           "calendar.header, calendar.button { background-color: " +
                           Hex(state.colors[MCSC_TITLEBK]) + "; color: " + Hex(state.colors[MCSC_TITLETEXT]) +
                           "; }\n" + "calendar:indeterminate { color: " + Hex(state.colors[MCSC_TRAILINGTEXT]) +
-                          "; }\n";
+                          "; }\n" + "calendar:selected { background-color: " + Hex(state.colors[MCSC_TEXT]) +
+                          "; color: " + Hex(state.colors[MCSC_MONTHBK]) + "; }\n";
         if (css != css_text_) {
             css_text_ = css;
             gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);

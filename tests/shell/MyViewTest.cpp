@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/AppControls.h"
+#include "shell/DuiDateTimeCtrl.h"
 #include "shell/MyView.h"
 #include "shell/QVDlg.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -77,7 +78,9 @@ TEST_F(MyViewTest, ControlTypesAreAddedInOrderAndOnlyBuiltClassesCreate) {
     std::unique_ptr<CControlBase> view(DuiSystem::CreateControlByName(u"myview", nullptr, dialog_));
     EXPECT_NE(dynamic_cast<CDuiMyView*>(view.get()), nullptr);
     EXPECT_EQ(DuiSystem::CreateControlByName(u"MyView", nullptr, dialog_), nullptr);
-    EXPECT_EQ(DuiSystem::CreateControlByName(u"datetimectrl", nullptr, dialog_), nullptr);
+    std::unique_ptr<CControlBase> picker(DuiSystem::CreateControlByName(u"datetimectrl", nullptr, dialog_));
+    EXPECT_NE(dynamic_cast<CDuiDateTimeCtrl*>(picker.get()), nullptr);
+    EXPECT_EQ(DuiSystem::CreateControlByName(u"DateTimeCtrl", nullptr, dialog_), nullptr);
     EXPECT_EQ(std::size(kAppControlTags), 16u);
     EXPECT_EQ(CString(kAppControlTags[1]).ToUtf8(), "myview");
     EXPECT_EQ(CString(kAppControlTags[10]).ToUtf8(), "wkeview");

@@ -1,0 +1,81 @@
+#include "shell/DuiDateTimeCtrl.h"
+
+#include <memory>
+
+#include "dui/core/ControlSupport.h"
+
+// ---- The hosted picker ----------------------------------------------------------------------------------
+
+CDateTimeCtrlDui::CDateTimeCtrlDui(CDuiDateTimeCtrl* pOwner, BYTE bNotifyKeyDown)
+    : m_pOwner(pOwner), m_bNotifyKeyDown(bNotifyKeyDown) {}
+
+LRESULT CDateTimeCtrlDui::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_KEYDOWN) return CDateTimeCtrl::WindowProc(message, wParam, lParam);
+    HWND self = m_hWnd;
+    LRESULT result = CDateTimeCtrl::WindowProc(message, wParam, lParam);
+    // The picker has taken the key; a handler then hears of it (the window may have gone meanwhile).
+    if (::IsWindow(self) && m_bNotifyKeyDown && m_pOwner) {
+        m_pOwner->SendParentMessage(DUI_MSG_KEY_DOWN, wParam, lParam);
+    }
+    return result;
+}
+
+BOOL CDateTimeCtrlDui::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == DTN_DATETIMECHANGE) {
+        if (m_bBlankShown) {
+            m_bBlankShown = 0;
+            SetFormat(nullptr);
+        }
+        *pResult = 0;
+        return TRUE;
+    }
+    return CDateTimeCtrl::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+void CDateTimeCtrlDui::ShowBlank() {
+    SetFormat(u" ");
+    m_bBlankShown = 1;
+}
+
+// ---- The control ----------------------------------------------------------------------------------------
+
+CDuiDateTimeCtrl::CDuiDateTimeCtrl(HWND hWnd, CDuiObject* pParent) : CDuiNativeWnd(hWnd, pParent) {}
+
+CDuiDateTimeCtrl::~CDuiDateTimeCtrl() {
+    // The picker goes before its font.
+    ReleaseNativeWnd();
+    m_font.DeleteObject();
+}
+
+HRESULT CDuiDateTimeCtrl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiNativeWnd::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"notify_duimsg") {
+        m_bNotifyKeyDown = DuiAttributeBool(strValue) != FALSE;
+        return bLoading;
+    }
+    if (strName == u"default_empty") {
+        m_bDefaultEmpty = DuiAttributeBool(strValue) != FALSE;
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+BOOL CDuiDateTimeCtrl::OnInit() {
+    CWnd* parent = GetParentDlgWnd();
+    if (!parent) return TRUE;
+    auto picker = std::make_unique<CDateTimeCtrlDui>(this, m_bNotifyKeyDown ? 1 : 0);
+    if (!picker->Create(WS_CHILD | WS_VISIBLE, CRect(), parent, m_uID)) return TRUE;
+    if (!m_font.GetSafeHandle()) {
+        m_font.CreateFont(18, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH, u"微軟正黑體");
+    }
+    picker->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
+    if (m_bDefaultEmpty) picker->ShowBlank();
+    // The host takes the window (hidden and placed at the control's rect); it shows with the control.
+    if (AttachNativeWnd(picker.get())) {
+        picker.release();
+        SetControlVisible(IsControlVisible());
+    }
+    return TRUE;
+}

@@ -1,0 +1,304 @@
+#include "shell/MFCDateTime.h"
+
+#include <cstdio>
+#include <string>
+
+#include "dui/core/DlgBase.h"
+#include "platform/Time.h"
+
+namespace {
+
+constexpr int kValueYesterday = 1;
+constexpr int kValueNow = 2;
+constexpr int kValueTomorrow = 3;
+constexpr COLORREF kCalendarBack = RGB(96, 96, 96);
+constexpr COLORREF kCalendarText = RGB(255, 255, 255);
+
+// The day before or after, across months and years.
+SYSTEMTIME AddDays(SYSTEMTIME date, int days) {
+    for (; days > 0; --days) {
+        if (date.wDay < platform::DaysInMonth(date.wYear, date.wMonth)) {
+            ++date.wDay;
+        } else {
+            date.wDay = 1;
+            if (++date.wMonth > 12) {
+                date.wMonth = 1;
+                ++date.wYear;
+            }
+        }
+    }
+    for (; days < 0; ++days) {
+        if (date.wDay > 1) {
+            --date.wDay;
+        } else {
+            if (--date.wMonth < 1) {
+                date.wMonth = 12;
+                --date.wYear;
+            }
+            date.wDay = static_cast<WORD>(platform::DaysInMonth(date.wYear, date.wMonth));
+        }
+    }
+    date.wDayOfWeek = static_cast<WORD>(platform::DayOfWeek(date.wYear, date.wMonth, date.wDay));
+    return date;
+}
+
+}  // namespace
+
+// ---- The calendar window --------------------------------------------------------------------------------
+
+CMFCMonthCalCtrl::CMFCMonthCalCtrl(UINT uMessage, UINT uControlID, CDuiObject* pOwner)
+    : m_uMessage(uMessage), m_uControlID(uControlID), m_pOwner(pOwner) {}
+
+CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
+    if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+}
+
+void CMFCMonthCalCtrl::NotifyOwner(UINT uMsg, POINT* pPoint) {
+    if (!m_pOwner) return;
+    LPARAM lParam = reinterpret_cast<LPARAM>(pPoint);
+    if (auto* control = dynamic_cast<CControlBase*>(m_pOwner)) {
+        control->OnMessage(m_uControlID, uMsg, m_uControlID, lParam);
+    } else if (auto* dialog = dynamic_cast<CDlgBase*>(m_pOwner)) {
+        dialog->OnControlMessage(m_uControlID, uMsg, m_uControlID, lParam);
+    }
+}
+
+LRESULT CMFCMonthCalCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE:
+            m_uMessage = DUI_MSG_CALENDAR_NOTICE;
+            ::GetCursorPos(&m_ptNotice);
+            NotifyOwner(m_uMessage, &m_ptNotice);
+            break;
+        case WM_CAPTURECHANGED:
+            m_bCaptureToggle = m_bCaptureToggle ? 0 : 1;
+            if (m_bCaptureToggle) {
+                ::GetCursorPos(&m_ptNotice);
+                NotifyOwner(m_uMessage, &m_ptNotice);
+            }
+            break;
+        // Double clicks and moves do nothing of the calendar's own.
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE: return 0;
+        default: break;
+    }
+    return CMonthCalCtrl::WindowProc(message, wParam, lParam);
+}
+
+BOOL CMFCMonthCalCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message != WM_NOTIFY || !lParam || reinterpret_cast<const NMHDR*>(lParam)->code != MCN_SELECT) {
+        return CMonthCalCtrl::OnChildNotify(message, wParam, lParam, pResult);
+    }
+    // The user chose a day: the owner hears where, in its window's client coordinates: the pointer
+    // when it is over the calendar (a click), else the calendar's centre (a key).
+    *pResult = 0;
+    RECT window;
+    GetWindowRect(&window);
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    bool over = cursor.x >= window.left && cursor.x < window.right && cursor.y >= window.top && cursor.y < window.bottom;
+    m_ptNotice = over ? cursor : POINT{(window.left + window.right) / 2, (window.top + window.bottom) / 2};
+    if (CWnd* parent = GetParent()) parent->ScreenToClient(&m_ptNotice);
+    // The owner may delete this calendar while it handles the choice: nothing of it is used after.
+    NotifyOwner(DUI_MSG_CALENDAR_PICK, &m_ptNotice);
+    return TRUE;
+}
+
+// ---- The date edit --------------------------------------------------------------------------------------
+
+CMFCDateTime::CMFCDateTime(HWND hWnd, CDuiObject* pParent) : CDuiEdit(hWnd, pParent) {
+    GetLocalTime(&m_date);
+    m_bReadOnly = TRUE;
+}
+
+CMFCDateTime::~CMFCDateTime() { CloseCalendar(); }
+
+CString CMFCDateTime::FormatDate(const SYSTEMTIME& date) {
+    CString text;
+    text.Format(u"%4d-%02d-%02d", date.wYear, date.wMonth, date.wDay);
+    return text;
+}
+
+bool CMFCDateTime::ParseDateTime(const CString& strValue, SYSTEMTIME& date) {
+    std::string text = strValue.ToUtf8();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int fields = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+    if (fields < 3) return false;
+    if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > platform::DaysInMonth(year, month)) {
+        return false;
+    }
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
+    SYSTEMTIME parsed;
+    parsed.wYear = static_cast<WORD>(year);
+    parsed.wMonth = static_cast<WORD>(month);
+    parsed.wDay = static_cast<WORD>(day);
+    parsed.wHour = static_cast<WORD>(hour);
+    parsed.wMinute = static_cast<WORD>(minute);
+    parsed.wSecond = static_cast<WORD>(second);
+    parsed.wDayOfWeek = static_cast<WORD>(platform::DayOfWeek(year, month, day));
+    date = parsed;
+    return true;
+}
+
+HRESULT CMFCDateTime::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiEdit::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+    if (strName == u"value") {
+        if (strValue == u"yestoday") {
+            m_nValueKeyword = kValueYesterday;
+        } else if (strValue == u"now") {
+            m_nValueKeyword = kValueNow;
+        } else if (strValue == u"tomorrow") {
+            m_nValueKeyword = kValueTomorrow;
+        } else {
+            return E_FAIL;
+        }
+        return bLoading;
+    }
+    if (strName == u"datetime") {
+        // A value that names no real day is refused like an empty one: the box keeps its date.
+        if (strValue.IsEmpty() || !ParseDateTime(strValue, m_date)) return E_FAIL;
+        m_bKeywordMode = FALSE;
+        SetTitle(FormatDate(m_date));
+        return bLoading;
+    }
+    return E_FAIL;
+}
+
+BOOL CMFCDateTime::OnInit() {
+    BOOL result = CDuiEdit::OnInit();
+    if (m_bKeywordMode) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        if (m_nValueKeyword == kValueNow) m_date = now;
+        // The day before or after today, as the keyword says.
+        if (m_nValueKeyword == kValueYesterday) m_date = AddDays(now, -1);
+        if (m_nValueKeyword == kValueTomorrow) m_date = AddDays(now, 1);
+    }
+    SetTitle(FormatDate(m_date));
+    return result;
+}
+
+void CMFCDateTime::SetControlRect(CRect rc) {
+    CDuiEdit::SetControlRect(rc);
+    m_rcCalendar = CRect(m_rcText.left, m_rcText.bottom + 2, m_rcText.left + m_nCalendarWidth,
+                         m_rcText.bottom + m_nCalendarHeight);
+    // Made again at the new place when it opens next.
+    if (m_pCalendar) CloseCalendar();
+}
+
+void CMFCDateTime::SetControlVisible(BOOL bIsVisible) {
+    CDuiEdit::SetControlVisible(bIsVisible);
+    if (bIsVisible) {
+        ShowCalendar();
+    } else {
+        HideCalendar();
+    }
+}
+
+BOOL CMFCDateTime::SetControlFocus(BOOL bFocus) {
+    BOOL result = (!m_bCalendarFocus || m_bPressInCalendar) ? TRUE : FALSE;
+    CDuiEdit::SetControlFocus(bFocus);
+    m_bCalendarFocus = TRUE;
+    return result;
+}
+
+BOOL CMFCDateTime::OnControlLButtonDown(UINT nFlags, CPoint point) {
+    m_bPressInCalendar = m_rcCalendar.PtInRect(point);
+    return CDuiEdit::OnControlLButtonDown(nFlags, point);
+}
+
+LRESULT CMFCDateTime::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = CDuiEdit::OnMessage(uID, uMsg, wParam, lParam);
+    if (uMsg == DUI_MSG_CALENDAR_NOTICE) {
+        // While the calendar is being made its maker shows it once it exists.
+        if (m_bCreatingCalendar) return result;
+        if (m_hWnd && ::IsWindow(m_hWnd)) {
+            ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        }
+        ShowCalendar();
+    } else if (uID == m_uID && uMsg == DUI_MSG_EDIT_PART && (wParam == 1 || wParam == 2)) {
+        ShowCalendar();
+    } else if (uID == m_uID && uMsg == DUI_MSG_CALENDAR_PICK && wParam == m_uID && lParam) {
+        TakeCalendarPick(*reinterpret_cast<const POINT*>(lParam));
+    }
+    return result;
+}
+
+void CMFCDateTime::TakeCalendarPick(const POINT& point) {
+    if (m_rcCalendar.PtInRect(CPoint(point.x, point.y)) && m_pCalendar && m_pCalendar->GetSafeHwnd()) {
+        SYSTEMTIME chosen;
+        if (m_pCalendar->GetCurSel(&chosen)) {
+            m_date = chosen;
+            m_date.wHour = m_date.wMinute = m_date.wSecond = m_date.wMilliseconds = 0;
+            SetTitle(FormatDate(m_date));
+            UpdateControl(FALSE, FALSE);
+        }
+    }
+    HideCalendar();
+}
+
+void CMFCDateTime::HideCalendar() {
+    if (!m_pCalendar) return;
+    if (HWND calendar = m_pCalendar->GetSafeHwnd(); calendar && ::IsWindow(calendar)) {
+        CString text;
+        m_pCalendar->GetWindowText(text);
+        CDuiEdit::SetTitle(text);
+        m_pCalendar->ShowWindow(SW_HIDE);
+    }
+    m_bCalendarFocus = FALSE;
+}
+
+void CMFCDateTime::SetTitle(CString strTitle) {
+    CDuiEdit::SetTitle(strTitle);
+    if (m_pCalendar && m_pCalendar->GetSafeHwnd()) m_pCalendar->SetWindowText(strTitle);
+}
+
+void CMFCDateTime::RaiseCalendar() {
+    HWND calendar = m_pCalendar ? m_pCalendar->GetSafeHwnd() : nullptr;
+    if (!calendar || !::IsWindow(calendar)) return;
+    m_pCalendar->SetForegroundWindow();
+    m_pCalendar->BringWindowToTop();
+    m_pCalendar->SetWindowPos(static_cast<const CWnd*>(nullptr), 0, 0, 0, 0,
+                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
+    if (m_pCalendar) m_pCalendar->ShowWindow(SW_SHOW);
+}
+
+void CMFCDateTime::ShowCalendar() {
+    if (m_bReadOnly || m_bIsDisable || m_bCreatingCalendar) return;
+    if (m_pCalendar) {
+        RaiseCalendar();
+        return;
+    }
+    CWnd* owner = m_hWnd ? CWnd::FromHandle(m_hWnd) : nullptr;
+    if (!owner) return;
+    m_pCalendar = std::make_unique<CMFCMonthCalCtrl>(DUI_MSG_CALENDAR_PICK, m_uID, this);
+    m_bCreatingCalendar = true;
+    BOOL created = m_pCalendar->Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | MCS_NOTODAYCIRCLE | MCS_NOTODAY,
+                                       m_rcCalendar, owner, m_uID);
+    m_bCreatingCalendar = false;
+    if (!created || !m_pCalendar) {
+        m_pCalendar.reset();
+        return;
+    }
+    m_pCalendar->SetColor(MCSC_TITLEBK, kCalendarBack);
+    m_pCalendar->SetColor(MCSC_MONTHBK, kCalendarBack);
+    m_pCalendar->SetColor(MCSC_TITLETEXT, kCalendarText);
+    m_pCalendar->SetColor(MCSC_TEXT, kCalendarText);
+    // The calendar opens on the day the box shows.
+    m_pCalendar->SetCurSel(m_date);
+    m_pCalendar->SetWindowText(m_strTitle);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    RaiseCalendar();
+}
+
+void CMFCDateTime::CloseCalendar() {
+    if (!m_pCalendar) return;
+    if (HWND calendar = m_pCalendar->GetSafeHwnd(); calendar && ::IsWindow(calendar)) {
+        CString text;
+        m_pCalendar->GetWindowText(text);
+        CDuiEdit::SetTitle(text);
+    }
+    m_pCalendar.reset();
+    m_bCalendarFocus = FALSE;
+}
