@@ -111,7 +111,10 @@ CMFCDateTime::CMFCDateTime(HWND hWnd, CDuiObject* pParent) : CDuiEdit(hWnd, pPar
     m_bReadOnly = TRUE;
 }
 
-CMFCDateTime::~CMFCDateTime() { CloseCalendar(); }
+CMFCDateTime::~CMFCDateTime() {
+    // Nothing is taken back from the calendar now: no event may leave a control that is going away.
+    m_pCalendar.reset();
+}
 
 CString CMFCDateTime::FormatDate(const SYSTEMTIME& date) {
     CString text;
@@ -210,7 +213,8 @@ BOOL CMFCDateTime::OnControlLButtonDown(UINT nFlags, CPoint point) {
 
 LRESULT CMFCDateTime::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CDuiEdit::OnMessage(uID, uMsg, wParam, lParam);
-    if (uMsg == DUI_MSG_CALENDAR_NOTICE) {
+    // The calendar's notice carries the control's id; a pointer move (the same number) carries flags.
+    if (uMsg == DUI_MSG_CALENDAR_NOTICE && wParam == m_uID) {
         // While the calendar is being made its maker shows it once it exists.
         if (m_bCreatingCalendar) return result;
         if (m_hWnd && ::IsWindow(m_hWnd)) {
@@ -238,12 +242,17 @@ void CMFCDateTime::TakeCalendarPick(const POINT& point) {
     HideCalendar();
 }
 
+void CMFCDateTime::TakeTitleFromCalendar() {
+    CString text;
+    m_pCalendar->GetWindowText(text);
+    // The same text again would tell the handler of a change that is none.
+    if (text != m_strTitle) CDuiEdit::SetTitle(text);
+}
+
 void CMFCDateTime::HideCalendar() {
     if (!m_pCalendar) return;
     if (HWND calendar = m_pCalendar->GetSafeHwnd(); calendar && ::IsWindow(calendar)) {
-        CString text;
-        m_pCalendar->GetWindowText(text);
-        CDuiEdit::SetTitle(text);
+        TakeTitleFromCalendar();
         m_pCalendar->ShowWindow(SW_HIDE);
     }
     m_bCalendarFocus = FALSE;
@@ -294,11 +303,7 @@ void CMFCDateTime::ShowCalendar() {
 
 void CMFCDateTime::CloseCalendar() {
     if (!m_pCalendar) return;
-    if (HWND calendar = m_pCalendar->GetSafeHwnd(); calendar && ::IsWindow(calendar)) {
-        CString text;
-        m_pCalendar->GetWindowText(text);
-        CDuiEdit::SetTitle(text);
-    }
+    if (HWND calendar = m_pCalendar->GetSafeHwnd(); calendar && ::IsWindow(calendar)) TakeTitleFromCalendar();
     m_pCalendar.reset();
     m_bCalendarFocus = FALSE;
 }

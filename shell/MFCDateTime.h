@@ -78,6 +78,8 @@ private:
     void TakeCalendarPick(const POINT& point);
     // The title back from the calendar, which is hidden.
     void HideCalendar();
+    // The title becomes the calendar's window text (which mirrors it).
+    void TakeTitleFromCalendar();
 
     CRect m_rcCalendar;
     std::unique_ptr<CMFCMonthCalCtrl> m_pCalendar;

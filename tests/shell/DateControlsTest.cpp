@@ -57,7 +57,7 @@ protected:
                   "<datetimectrl name=\"picker\" pos=\"20,100,180,126\" default_empty=\"1\" notify_duimsg=\"1\"/>"
                   "<datetimectrl name=\"quiet\" pos=\"200,100,360,126\" notify_duimsg=\"0\"/>"
                   "<mfcdatetime name=\"day\" pos=\"20,140,220,170\" readonly=\"0\" "
-                  "datetime=\"2024-3-5 9:7:2\" value=\"tomorrow\"/>"
+                  "datetime=\"2024-3-5 9:7:2\" value=\"tomorrow\" duimsg=\"mousemove\"/>"
                   "<mfcdatetime name=\"fixed\" pos=\"240,140,380,170\"/>"
                   "</body></dlg>");
     }
@@ -233,6 +233,10 @@ TEST_F(DateControlsTest, ADayChosenInTheCalendarReachesTheHandlerAndTheBox) {
     EXPECT_EQ(day->GetCalendar(), nullptr);
     // The calendar goes under the text area: 210 wide, from 2 below the text to 170 below it.
     EXPECT_EQ(day->GetCalendarRect(), CRect(26, 168, 236, 336));
+    // Its pointer moves (the same event number as the calendar's notice) open nothing.
+    MoveTo(dialog_, 100, 155);
+    MoveTo(dialog_, 110, 156);
+    EXPECT_EQ(day->GetCalendar(), nullptr);
 
     ClickAt(100, 155);
     CMFCMonthCalCtrl* calendar = day->GetCalendar();
