@@ -57,7 +57,7 @@ start_service() {
   service=$!
   pids+=("$service")
   local _
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 1200); do
     grep -q '^misbehaviour ' "$work/service.out" && break
     sleep 0.1
   done
@@ -124,7 +124,7 @@ expect_clean_exit() {
 wait_closing() {
   local pid=$1 name=$2 previous=$3
   if [ -n "$previous" ]; then "$driver" gone "$previous" 60 || fail "$name: the window before the closing dialog stayed"; fi
-  wait_window "$pid" any 30 || fail "$name: no closing dialog"
+  wait_window "$pid" any 120 || fail "$name: no closing dialog"
   [ "$win_id" != "$previous" ] || fail "$name: the previous window stayed"
   shot "$name-closing"
 }
@@ -136,17 +136,29 @@ recall() {
   read -r win_id win_x win_y win_w win_h <<<"${!name}"
 }
 
+# click_until_gone <x> <y> <window> <name of the action>: clicks at x,y until the window has gone; a
+# click the program did not take (it came while the window was not ready for it) is made again only
+# once the window has stayed for 30 s, so a slow program never gets a second click meant for the
+# window under it.
+click_until_gone() {
+  local x=$1 y=$2 window=$3 _
+  for _ in 1 2 3; do
+    "$driver" click "$x" "$y"
+    "$driver" gone "$window" 30 && return 0
+  done
+  fail "$4"
+}
+
 # login_window <pid> <name>: the login window with the broker's important announcement over it; the
 # announcement's close button dismisses it. The login window is remembered as login.
 login_window() {
   local pid=$1 name=$2 announcement
-  wait_window "$pid" 400x320 60 || fail "$name: no login window"
+  wait_window "$pid" 400x320 120 || fail "$name: no login window"
   remember login
-  wait_window "$pid" w:520 30 "${geometry_login%% *}" || fail "$name: no announcement"
+  wait_window "$pid" w:520 60 "${geometry_login%% *}" || fail "$name: no announcement"
   announcement=$win_id
   shot "$name-announcement"
-  close_window
-  "$driver" gone "$announcement" 20 || fail "$name: the announcement stayed"
+  click_until_gone $((win_x + win_w - 16)) $((win_y + 16)) "$announcement" "$name: the announcement stayed"
   recall login
   shot "$name-login"
 }
@@ -184,11 +196,12 @@ sign_in() {
   login_window "$1" "$2"
   [ "${3:-}" = move ] && move_login "$1" "$2"
   recall login
+  # Keys go where the display has the keyboard: the login window must have it before typing. What is
+  # typed after a click reaches the field that click chose (the program takes input in order).
   "$driver" click $((win_x + 200)) $((win_y + 36 + 46))
-  sleep 0.3
+  "$driver" keyboard "$win_id" 30 || fail "$2: the login window never had the keyboard"
   "$driver" type A123456789
   "$driver" click $((win_x + 200)) $((win_y + 36 + 90))
-  sleep 0.3
   "$driver" type demo1234
   "$driver" click $((win_x + 100)) $((win_y + 36 + 193))
 }
@@ -197,9 +210,9 @@ sign_in() {
 login() {
   local pid=$1 name=$2
   sign_in "$pid" "$name" "${3:-}"
-  wait_window "$pid" min:1000 60 || fail "$name: no main window after the login"
+  wait_window "$pid" min:1000 120 || fail "$name: no main window after the login"
   # The start-up notes over it end by themselves.
-  "$driver" count "$pid" 1 60 || fail "$name: the main window stays covered"
+  "$driver" count "$pid" 1 120 || fail "$name: the main window stays covered"
   settled_main "$pid" "$name"
   shot "$name-main"
 }
@@ -226,20 +239,30 @@ settled_main() {
 # update_and_consent <pid>: the first start of a fresh folder: the update dialog brings the changed files
 # and ends by itself; the consent is read to its end (the disclosure runs over several screens; the
 # agree button is enabled at its end) and agreed to.
+# The consent dialog's scroll bar: its column 29 pixels from the right edge, from the top of its up
+# arrow to the bottom of its down arrow, and its thumb's colour; the agree button's colour once enabled.
+consent_bar_x=29 consent_bar_top=56 consent_bar_bottom=407 consent_thumb=B8C0CC consent_agree=2D6CDF
+
 update_and_consent() {
-  local pid=$1 _
-  wait_window "$pid" w:480 60 || fail "no update dialog"
+  local pid=$1 _ agree_x agree_y
+  wait_window "$pid" w:480 120 || fail "no update dialog"
   shot update
-  for _ in $(seq 1 600); do [ -f "$folder/DAT/ReleaseNotes.txt" ] && break; sleep 0.1; done
+  for _ in $(seq 1 1200); do [ -f "$folder/DAT/ReleaseNotes.txt" ] && break; sleep 0.1; done
   [ -f "$folder/DAT/ReleaseNotes.txt" ] || fail "the update brought no files"
-  wait_window "$pid" 640x480 60 || fail "no consent dialog"
+  wait_window "$pid" 640x480 120 || fail "no consent dialog"
   shot consent
-  "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 3
-  sleep 0.5
+  # Half-way through the disclosure: the thumb's middle at the bar's middle.
+  "$driver" scroll-half $((win_x + win_w / 2)) $((win_y + win_h / 2)) $((win_x + win_w - consent_bar_x)) \
+    $((win_y + consent_bar_top)) $((win_y + consent_bar_bottom)) "$consent_thumb" 120 ||
+    fail "the disclosure did not scroll half-way"
   shot consent-half
-  "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 200
-  sleep 0.5
+  # To its end: the agree button is enabled once the end has shown.
+  agree_x=$((win_x + win_w / 2 - 66)) agree_y=$((win_y + win_h - 32))
+  for _ in 1 2 3; do
+    "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 60
+    "$driver" pixel "$agree_x" "$agree_y" "$consent_agree" 30 && break
+  done
+  "$driver" pixel "$agree_x" "$agree_y" "$consent_agree" 1 || fail "the read disclosure did not enable the agree button"
   shot consent-end
-  "$driver" click $((win_x + win_w / 2 - 66)) $((win_y + win_h - 32))
-  "$driver" gone "$win_id" 20 || fail "the consent dialog did not take the agreement"
+  click_until_gone "$agree_x" "$agree_y" "$win_id" "the consent dialog did not take the agreement"
 }

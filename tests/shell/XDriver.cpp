@@ -10,9 +10,16 @@
 //   qv_xdriver count <pid> <n> <seconds>     waits until <pid> shows exactly <n> windows
 //   qv_xdriver gone <id> <seconds>           waits until the window is no longer mapped
 //   qv_xdriver painted <x> <y> <w> <h> <seconds>   waits until the area shows more than blank or black
+//   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
+//                                            (keys sent earlier would go where the keyboard was)
 //   qv_xdriver click <x> <y>
 //   qv_xdriver move <x> <y>                  the pointer glides the last few pixels, as a hand's does
 //   qv_xdriver wheel <x> <y> <notches>       positive: down
+//   qv_xdriver scroll-half <x> <y> <bar x> <bar top> <bar bottom> <thumb rrggbb> <seconds>
+//                                            turns the wheel at x,y a notch at a time, each once the
+//                                            last has moved the thumb (again when it has not moved
+//                                            within five seconds), until the thumb, the run of its
+//                                            colour in the bar's column, stands half-way down the bar
 //   qv_xdriver type <text>                   printable ASCII
 //   qv_xdriver key <keysym name>             e.g. Return, Tab, End
 //   qv_xdriver drag <x1> <y1> <x2> <y2>       presses at the first point, glides to the second, releases
@@ -37,6 +44,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -126,6 +134,55 @@ bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file
     return ok;
 }
 
+// The thumb of a scroll bar: the longest run of `colour` in the column x from y0 to y1 (screen
+// coordinates); {-1, -1} when the column shows none.
+std::pair<int, int> Thumb(int x, int y0, int y1, uint32_t colour) {
+    const std::vector<uint32_t> column = Grab(x, y0, 1, y1 - y0 + 1);
+    std::pair<int, int> best{-1, -1};
+    int start = -1;
+    for (int i = 0; i <= static_cast<int>(column.size()); ++i) {
+        const bool inside = i < static_cast<int>(column.size()) && column[static_cast<size_t>(i)] == colour;
+        if (inside && start < 0) start = i;
+        if (!inside && start >= 0) {
+            if (best.first < 0 || i - 1 - start > best.second - best.first) best = {y0 + start, y0 + i - 1};
+            start = -1;
+        }
+    }
+    return best;
+}
+
+void WheelNotch(int x, int y, bool down) {
+    XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(g_display, down ? 5 : 4, True, CurrentTime);
+    XTestFakeButtonEvent(g_display, down ? 5 : 4, False, CurrentTime);
+    XSync(g_display, False);
+}
+
+// scroll-half: the wheel a notch at a time until the thumb's middle is at the bar's middle or past it.
+bool ScrollHalf(int x, int y, int barX, int barTop, int barBottom, uint32_t thumbColour, double seconds) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    const int middle = (barTop + barBottom) / 2;
+    std::pair<int, int> thumb = Thumb(barX, barTop, barBottom, thumbColour);
+    while (Clock::now() < end) {
+        if (thumb.first < 0) {
+            // Not shown yet: the text is still being laid out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            thumb = Thumb(barX, barTop, barBottom, thumbColour);
+            continue;
+        }
+        if ((thumb.first + thumb.second) / 2 >= middle) return true;
+        WheelNotch(x, y, true);
+        const std::pair<int, int> before = thumb;
+        WaitFor(
+            [&] {
+                thumb = Thumb(barX, barTop, barBottom, thumbColour);
+                return thumb != before;
+            },
+            std::min(5.0, std::chrono::duration<double>(end - Clock::now()).count()));
+    }
+    return false;
+}
+
 void Key(KeySym sym) {
     KeyCode code = XKeysymToKeycode(g_display, sym);
     if (!code) return;
@@ -141,7 +198,7 @@ void Key(KeySym sym) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|click|move|wheel|type|key|drag|place|pixel|shot|reap ... (see the source)\n");
+    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|keyboard|click|move|wheel|scroll-half|type|key|drag|place|pixel|shot|reap ... (see the source)\n");
     return 2;
 }
 
@@ -229,6 +286,9 @@ int main(int argc, char** argv) {
                      : 1;
     } else if (command == "painted" && argc == 7) {
         result = WaitFor([&] { return Painted(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
+    } else if (command == "keyboard" && argc == 4) {
+        const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
+        result = WaitFor([&] { return guitest::KeyboardIsIn(g_display, window); }, std::atof(argv[3])) ? 0 : 1;
     } else if (command == "click" && argc == 4) {
         XTestFakeMotionEvent(g_display, -1, arg(2), arg(3), CurrentTime);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
@@ -250,6 +310,12 @@ int main(int argc, char** argv) {
             XSync(g_display, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    } else if (command == "scroll-half" && argc == 9) {
+        result = ScrollHalf(static_cast<int>(arg(2)), static_cast<int>(arg(3)), static_cast<int>(arg(4)),
+                            static_cast<int>(arg(5)), static_cast<int>(arg(6)),
+                            static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 16)), std::atof(argv[8]))
+                     ? 0
+                     : 1;
     } else if (command == "type" && argc == 3) {
         for (const char* c = argv[2]; *c; ++c) {
             if (*c < 0x20 || *c > 0x7E) return Usage();
