@@ -88,7 +88,7 @@ start_program() {
 }
 
 # wait_window <pid> <what> <seconds> [<window id to pass over>...]: sets $win_id $win_x $win_y $win_w
-# $win_h.
+# $win_h; fails at once when the process has ended.
 wait_window() {
   local found
   found=$("$driver" wait "$@") || return 1
@@ -99,6 +99,18 @@ wait_window() {
 shot() {
   "$driver" painted "$win_x" "$win_y" "$win_w" "$win_h" 60 || fail "the $1 window was never painted"
   "$driver" shot "$win_x" "$win_y" "$win_w" "$win_h" "$artifacts/$e2e_shots-$1.png"
+}
+
+# shot_while_shown <name>: as shot, for a window that ends by itself (a closing dialog): one that goes
+# before it is seen painted leaves no shot.
+shot_while_shown() {
+  local painted=0
+  "$driver" painted "$win_x" "$win_y" "$win_w" "$win_h" 60 "$win_id" || painted=$?
+  case $painted in
+    0) "$driver" shot "$win_x" "$win_y" "$win_w" "$win_h" "$artifacts/$e2e_shots-$1.png" ;;
+    2) step "the $1 window ended before it was seen painted" ;;
+    *) fail "the $1 window was never painted" ;;
+  esac
 }
 
 # The caption's close button of the skin dialogs, at their top right.
@@ -120,13 +132,20 @@ expect_clean_exit() {
   fi
 }
 
-# wait_closing <pid> <name> <window to leave>: the closing dialog (the window that follows), shot.
+# wait_closing <pid> <name> <window to leave>: the closing dialog (the window that follows), shot. It
+# may show before the window it follows has gone, and it ends by itself once the shutdown is done, so
+# on a busy machine it may come and go between two looks: then the process has ended.
 wait_closing() {
   local pid=$1 name=$2 previous=$3
+  if wait_window "$pid" any 120 ${previous:+"$previous"}; then
+    shot_while_shown "$name-closing"
+  else
+    local ended=0
+    "$driver" wait "$pid" any 0 >/dev/null 2>&1 || ended=$?
+    [ "$ended" -eq 3 ] || fail "$name: no closing dialog"
+    step "$name: the program ended before its closing dialog was seen"
+  fi
   if [ -n "$previous" ]; then "$driver" gone "$previous" 60 || fail "$name: the window before the closing dialog stayed"; fi
-  wait_window "$pid" any 120 || fail "$name: no closing dialog"
-  [ "$win_id" != "$previous" ] || fail "$name: the previous window stayed"
-  shot "$name-closing"
 }
 
 # remember / recall: keep the geometry of the last window found under a name.

@@ -6,10 +6,14 @@
 //                                            first mapped window of <pid> that fits <what>, other
 //                                            than the ids given: "any", "WxH" (exact size), "w:W"
 //                                            (width), "min:W" (width at least) or "ratio:W:H";
-//                                            prints "<id> <x> <y> <w> <h>"; exit 1 when none came
+//                                            prints "<id> <x> <y> <w> <h>"; exit 1 when none came,
+//                                            3 as soon as the process has ended
 //   qv_xdriver count <pid> <n> <seconds>     waits until <pid> shows exactly <n> windows
 //   qv_xdriver gone <id> <seconds>           waits until the window is no longer mapped
-//   qv_xdriver painted <x> <y> <w> <h> <seconds>   waits until the area shows more than blank or black
+//   qv_xdriver painted <x> <y> <w> <h> <seconds> [<id>]
+//                                            waits until the area shows more than blank or black; with
+//                                            the window's id, exit 2 once that window has gone (a window
+//                                            that ends by itself may go before it is seen painted)
 //   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
 //                                            (keys sent earlier would go where the keyboard was)
 //   qv_xdriver click <x> <y>
@@ -134,6 +138,29 @@ bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file
     return ok;
 }
 
+// Whether a process has ended: gone, or a zombie that its parent has not waited for yet.
+bool Ended(pid_t pid) {
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+    if (!stat) return true;
+    char line[512] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    // "<pid> (<name>) <state> ...": the name may hold spaces and brackets, the state follows the last ')'.
+    const char* close = std::strrchr(line, ')');
+    return n == 0 || (close && close[1] == ' ' && close[2] == 'Z');
+}
+
+// Whether the window is mapped and viewable (a window destroyed meanwhile is not).
+bool Viewable(Window window) {
+    XWindowAttributes attributes;
+    XSync(g_display, False);
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool mapped = XGetWindowAttributes(g_display, window, &attributes) && attributes.map_state == IsViewable;
+    XSync(g_display, False);
+    XSetErrorHandler(old);
+    return mapped;
+}
+
 // The thumb of a scroll bar: the longest run of `colour` in the column x from y0 to y1 (screen
 // coordinates); {-1, -1} when the column shows none.
 std::pair<int, int> Thumb(int x, int y0, int y1, uint32_t colour) {
@@ -252,8 +279,10 @@ int main(int argc, char** argv) {
         std::vector<Window> others;
         for (int i = 5; i < argc; ++i) others.push_back(static_cast<Window>(std::strtoul(argv[i], nullptr, 10)));
         Found hit;
+        bool ended = false;
         bool ok = WaitFor(
             [&] {
+                if ((ended = Ended(static_cast<pid_t>(arg(2))))) return true;
                 for (const Found& w : WindowsOf(arg(2))) {
                     if (std::find(others.begin(), others.end(), w.window) != others.end()) continue;
                     if (Fits(w, argv[3])) {
@@ -264,28 +293,25 @@ int main(int argc, char** argv) {
                 return false;
             },
             std::atof(argv[4]));
-        if (ok) std::printf("%lu %d %d %d %d\n", hit.window, hit.x, hit.y, hit.width, hit.height);
-        result = ok ? 0 : 1;
+        if (ok && !ended) std::printf("%lu %d %d %d %d\n", hit.window, hit.x, hit.y, hit.width, hit.height);
+        result = ended ? 3 : ok ? 0 : 1;
     } else if (command == "count" && argc == 5) {
         result = WaitFor([&] { return WindowsOf(arg(2)).size() == static_cast<size_t>(arg(3)); }, std::atof(argv[4])) ? 0 : 1;
     } else if (command == "gone" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
+        result = WaitFor([&] { return !Viewable(window); }, std::atof(argv[3])) ? 0 : 1;
+    } else if (command == "painted" && (argc == 7 || argc == 8)) {
+        const Window window = argc == 8 ? static_cast<Window>(std::strtoul(argv[7], nullptr, 10)) : 0;
+        bool gone = false;
         result = WaitFor(
                      [&] {
-                         XWindowAttributes attributes;
-                         XSync(g_display, False);
-                         XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-                         bool mapped = XGetWindowAttributes(g_display, window, &attributes) &&
-                                       attributes.map_state == IsViewable;
-                         XSync(g_display, False);
-                         XSetErrorHandler(old);
-                         return !mapped;
+                         if (Painted(Grab(arg(2), arg(3), arg(4), arg(5)))) return true;
+                         gone = window != 0 && !Viewable(window);
+                         return gone;
                      },
-                     std::atof(argv[3]))
-                     ? 0
+                     std::atof(argv[6]))
+                     ? (gone ? 2 : 0)
                      : 1;
-    } else if (command == "painted" && argc == 7) {
-        result = WaitFor([&] { return Painted(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
     } else if (command == "keyboard" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor([&] { return guitest::KeyboardIsIn(g_display, window); }, std::atof(argv[3])) ? 0 : 1;
