@@ -12,6 +12,7 @@
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiImageString.h"
+#include "dui/controls/DuiListCtrl.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiProgress.h"
 #include "dui/controls/DuiScroll.h"
@@ -19,6 +20,7 @@
 #include "dui/controls/DuiTabCtrl.h"
 #include "dui/controls/DuiText.h"
 #include "dui/controls/DuiTextButton.h"
+#include "dui/controls/DuiTreeCtrl.h"
 #include "dui/controls/LinkButton.h"
 #include "dui/controls/NativeWnd.h"
 #include "dui/controls/SelectBox.h"
@@ -66,9 +68,9 @@ DUI_BUILTIN_TYPE(RadioBtn, CDuiRadioButton)
 DUI_BUILTIN_TYPE(HideBtn, CHideButton)
 DUI_BUILTIN_TYPE(LinkBtn, CLinkButton)
 DUI_BUILTIN_TYPE(TextBtn, CTextButton)
-DUI_PENDING_TYPE(ListCtrl, u"listctrl")
+DUI_BUILTIN_TYPE(ListCtrl, CDuiListCtrl)
 DUI_BUILTIN_TYPE(GridCtrl, CDuiGridCtrl)
-DUI_PENDING_TYPE(TreeCtrl, u"treectrl")
+DUI_BUILTIN_TYPE(TreeCtrl, CDuiTreeCtrl)
 DUI_BUILTIN_TYPE(Area, CArea)
 DUI_BUILTIN_TYPE(ImgStr, CDuiImageString)
 DUI_BUILTIN_TYPE(Rect, CRectangle)

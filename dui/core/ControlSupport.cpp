@@ -1,5 +1,8 @@
 #include "dui/core/ControlSupport.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
 
@@ -61,4 +64,68 @@ std::vector<CString> SplitCharacters(const CString& strText) {
         i += size;
     }
     return characters;
+}
+
+HRESULT LoadDuiFrameImage(const CString& strValue, int ecm, int frames, BOOL bLoading,
+                          std::unique_ptr<Gdiplus::Image>& image, CSize& frame) {
+    image.reset();
+    frame = CSize();
+    image = LoadDuiImageValue(strValue, ecm);
+    if (!image) return E_FAIL;
+    frame = CSize(static_cast<int>(image->GetWidth()) / std::max(frames, 1), static_cast<int>(image->GetHeight()));
+    return bLoading ? 1 : 0;
+}
+
+void LoadDuiItemImage(const CString& strValue, int ecm, CSize stripFrame, std::unique_ptr<Gdiplus::Image>& image,
+                      CSize& size, int& nIndex) {
+    CString value = strValue;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (value.Left(5) == u"skin:") value = system ? system->GetSkin(value) : CString();
+    if (value.IsEmpty()) return;
+    if (value.Find(u'.') >= 0) {
+        std::unique_ptr<Gdiplus::Image> loaded;
+        if (system && system->LoadImageFile(value, ecm, loaded) && loaded && loaded->GetLastStatus() == Gdiplus::Ok) {
+            size = CSize(static_cast<int>(loaded->GetWidth()), static_cast<int>(loaded->GetHeight()));
+            image = std::move(loaded);
+        }
+        return;
+    }
+    nIndex = wtoi16(value);
+    size = stripFrame;
+}
+
+void DrawStripFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* image, CSize frame, int nFrames, int nIndex, int x,
+                    int y) {
+    if (!image || nIndex < 0 || nIndex >= nFrames || frame.cx <= 0 || frame.cy <= 0) return;
+    if (static_cast<int64_t>(nIndex + 1) * frame.cx > static_cast<int64_t>(image->GetWidth())) return;
+    graphics.DrawImage(image, Gdiplus::Rect(x, y, frame.cx, frame.cy), nIndex * frame.cx, 0, frame.cx, frame.cy,
+                       Gdiplus::UnitPixel);
+}
+
+Gdiplus::RectF DuiRectF(int x, int y, int width, int height) {
+    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(width),
+                          static_cast<Gdiplus::REAL>(height));
+}
+
+void DuiDrawString(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
+                   const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, uint32_t colour) {
+    if (text.IsEmpty() || rect.Width <= 0 || rect.Height <= 0) return;
+    Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
+    graphics.DrawString(text, text.GetLength(), &font, rect, &format, &brush);
+}
+
+float DuiTextWidth(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font) {
+    if (text.IsEmpty()) return 0;
+    Gdiplus::StringFormat format;
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    Gdiplus::RectF box;
+    graphics.MeasureString(text, text.GetLength(), &font, Gdiplus::PointF(0, 0), &format, &box);
+    return box.Width;
+}
+
+void SetDuiRowTextFormat(Gdiplus::StringFormat& format, UINT uAlignment, UINT uVAlignment, BOOL wrap) {
+    format.SetAlignment(DuiHorizontalAlignment(uAlignment));
+    format.SetLineAlignment(DuiVerticalAlignment(uVAlignment));
+    format.SetTrimming(Gdiplus::StringTrimmingEllipsisWord);
+    if (!wrap) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
 }

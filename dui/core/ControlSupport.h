@@ -3,6 +3,7 @@
 // and string format of control text, and walking a text by character.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -69,3 +70,33 @@ Gdiplus::StringAlignment DuiVerticalAlignment(UINT uVAlignment);
 
 // The characters of a text, each as its UTF-16 units: a surrogate pair stays one character.
 std::vector<CString> SplitCharacters(const CString& strText);
+
+// ---- What the list, the tree and the grid share ----
+
+// A state image of a row control ("img-check", "img-sep", ...): an image value cut into `frames` equal
+// frames side by side. The previous image goes first; `bLoading` (1 while loading, 0 afterwards) on
+// success, E_FAIL (and no image) for an empty value or an image that does not load.
+HRESULT LoadDuiFrameImage(const CString& strValue, int ecm, int frames, BOOL bLoading,
+                          std::unique_ptr<Gdiplus::Image>& image, CSize& frame);
+
+// The image value of a row, node or cell: "skin:" and a key is first replaced by that key's file; then a
+// value with "." is an image file, loaded with its size (nothing when it does not load); any other
+// non-empty value is a frame index of the control's image strip (`stripFrame` its frame size); empty
+// is none (nothing changes).
+void LoadDuiItemImage(const CString& strValue, int ecm, CSize stripFrame, std::unique_ptr<Gdiplus::Image>& image,
+                      CSize& size, int& nIndex);
+
+// Frame `nIndex` of a strip of `nFrames` frames of `frame` size, drawn at (x, y) full size; a frame
+// outside the strip or the image draws nothing.
+void DrawStripFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* image, CSize frame, int nFrames, int nIndex, int x,
+                    int y);
+
+Gdiplus::RectF DuiRectF(int x, int y, int width, int height);
+// A text in a rectangle with the format and a solid colour; nothing for an empty text or rectangle.
+void DuiDrawString(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
+                   const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, uint32_t colour);
+// The width of a text on one line, trailing blanks counted.
+float DuiTextWidth(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font);
+// The string format of row and cell texts: the control's alignments, ellipsis at a word, and no wrap
+// (with trailing blanks measured) unless `wrap`.
+void SetDuiRowTextFormat(Gdiplus::StringFormat& format, UINT uAlignment, UINT uVAlignment, BOOL wrap);

@@ -6,6 +6,7 @@
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiImageString.h"
+#include "dui/controls/DuiListCtrl.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiProgress.h"
 #include "dui/controls/DuiScroll.h"
@@ -13,6 +14,7 @@
 #include "dui/controls/DuiTabCtrl.h"
 #include "dui/controls/DuiText.h"
 #include "dui/controls/DuiTextButton.h"
+#include "dui/controls/DuiTreeCtrl.h"
 #include "dui/controls/LinkButton.h"
 #include "dui/controls/SelectBox.h"
 #include "dui/controls/Shapes.h"
@@ -45,6 +47,8 @@ TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
     EXPECT_TRUE(Creates<CDuiLine>(u"line"));
     EXPECT_TRUE(Creates<CDuiStar>(u"star"));
     EXPECT_TRUE(Creates<CDuiGridCtrl>(u"gridctrl"));
+    EXPECT_TRUE(Creates<CDuiTreeCtrl>(u"treectrl"));
+    EXPECT_TRUE(Creates<CDuiListCtrl>(u"listctrl"));
     EXPECT_TRUE(Creates<CTextButton>(u"textbtn"));
     EXPECT_TRUE(Creates<CHashTagButton>(u"tagbtn"));
     EXPECT_TRUE(Creates<CDuiTabCtrl>(u"tabctrl"));

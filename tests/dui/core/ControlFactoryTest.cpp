@@ -22,7 +22,7 @@ TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirCont
     ASSERT_EQ(system_->GetControlFactoryCount(), 37);
     // Tags whose control class is not part of the program yet create nothing, and "flash" makes no
     // control without the Flash player.
-    for (const char16_t* tag : {u"listctrl", u"treectrl", u"flash"}) {
+    for (const char16_t* tag : {u"richedit", u"flash"}) {
         EXPECT_EQ(DuiSystem::CreateControlByName(tag, nullptr, nullptr), nullptr) << CString(tag).ToUtf8();
     }
     // The core's own: the panel, the split layout and the menu item.

@@ -1,0 +1,149 @@
+// The tree and list controls: expanding a node with 10,000 children (alone, and in a tree of 50,000
+// nodes: the two cost the same when only the subtree is laid out again), a full redraw of a 1920 by
+// 1080 view of a 50,000-node tree scrolled to its middle, and the same for a list of 10,000 rows.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "dui/controls/DuiListCtrl.h"
+#include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiTreeCtrl.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/DC.h"
+#include "platform/Fonts.h"
+#include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// A container that marks its control's picture out of date when asked, as a panel does.
+class CBenchParent : public CControlBase {
+public:
+    CBenchParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, kWidth, kHeight)) {}
+    LRESULT OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) override { return 0; }
+    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
+        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
+        return 0;
+    }
+};
+
+struct Runtime {
+    Runtime() {
+        platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
+        platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
+        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+    }
+    ~Runtime() { DuiSystem::Release(); }
+    TempFolder folder{"qv-bench"};
+    DuiSystem* system = nullptr;
+};
+
+Runtime& SharedRuntime() {
+    static Runtime runtime;
+    return runtime;
+}
+
+struct Canvas {
+    Canvas() {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+        old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(240, 240, 240));
+    }
+    ~Canvas() { dc.SelectObject(old); }
+    CDC dc;
+    CBitmap bitmap;
+    HBITMAP old = nullptr;
+};
+
+// A tree of two columns: node 1 with `children` children (collapsed), then `others` roots.
+std::unique_ptr<CDuiTreeCtrl> MakeTree(CBenchParent& parent, int children, int others) {
+    SharedRuntime();
+    auto tree = std::make_unique<CDuiTreeCtrl>(nullptr, &parent);
+    tree->SetAttribute(u"header-height", u"28", TRUE);
+    tree->SetAttribute(u"row-height", u"28", TRUE);
+    tree->SetAttribute(u"crrowhover", u"FFE0A0", TRUE);
+    tree->SetRect(CRect(0, 0, kWidth, kHeight));
+    tree->InsertColumn(-1, u"名稱", 600);
+    tree->InsertColumn(-1, u"代號", 300);
+    static const char16_t* kNames[] = {u"台積電", u"鴻海", u"聯發科", u"台達電", u"中華電"};
+    CString text;
+    TreeNodeInfo first;
+    first.bCollapsed = TRUE;
+    const int parentId = tree->InsertNode(0, first);
+    tree->SetSubItem(parentId, 0, u"全部商品");
+    for (int i = 0; i < children; ++i) {
+        TreeNodeInfo node;
+        const int id = tree->InsertNode(parentId, node);
+        tree->SetSubItem(id, 0, kNames[i % 5]);
+        text.Format(u"%d", 1101 + i);
+        tree->SetSubItem(id, 1, text);
+    }
+    for (int i = 0; i < others; ++i) {
+        TreeNodeInfo node;
+        const int id = tree->InsertNode(0, node);
+        text.Format(u"群組 %d", i);
+        tree->SetSubItem(id, 0, text);
+    }
+    tree->RefreshNodes();
+    return tree;
+}
+
+// Opening the node of 10,000 children (its closing is not timed).
+void BM_TreeExpand(benchmark::State& state) {
+    CBenchParent parent;
+    std::unique_ptr<CDuiTreeCtrl> tree = MakeTree(parent, 10000, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        tree->SetNodeCollapsed(1, FALSE);
+        state.PauseTiming();
+        tree->SetNodeCollapsed(1, TRUE);
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = tree->GetNodeCount();
+}
+BENCHMARK(BM_TreeExpand)->Arg(0)->Arg(40000)->Unit(benchmark::kMicrosecond);
+
+// A full redraw of the view of a 50,000-node tree (all open), scrolled to its middle.
+void BM_TreePaint(benchmark::State& state) {
+    CBenchParent parent;
+    std::unique_ptr<CDuiTreeCtrl> tree = MakeTree(parent, 10000, 39999);
+    tree->SetNodeCollapsed(1, FALSE);
+    tree->GetVScrollBar()->SetCurPos(tree->GetVScrollBar()->m_nMaxRange / 2);
+    Canvas canvas;
+    const CRect all(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        tree->UpdateControl(TRUE, TRUE);
+        tree->Draw(canvas.dc, all);
+    }
+    state.counters["nodes"] = tree->GetNodeCount();
+    state.counters["rows_drawn"] = tree->GetRowsPainted();
+}
+BENCHMARK(BM_TreePaint)->Unit(benchmark::kMillisecond);
+
+// A full redraw of the view of a 10,000-row list, scrolled to its middle.
+void BM_ListPaint(benchmark::State& state) {
+    SharedRuntime();
+    CBenchParent parent;
+    auto list = std::make_unique<CDuiListCtrl>(nullptr, &parent);
+    list->SetAttribute(u"row-height", u"40", TRUE);
+    list->SetRect(CRect(0, 0, kWidth, kHeight));
+    CString title;
+    for (int i = 0; i < 10000; ++i) {
+        title.Format(u"公告 %d", i);
+        list->InsertItem(-1, CString(), title, u"台股盤後資訊", u"13:30", -1, 0, CString(), -1, CString(), u"詳情");
+    }
+    list->GetVScrollBar()->SetCurPos(list->GetVScrollBar()->m_nMaxRange / 2);
+    Canvas canvas;
+    const CRect all(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        list->UpdateControl(TRUE, TRUE);
+        list->Draw(canvas.dc, all);
+    }
+    state.counters["rows_drawn"] = list->GetRowsPainted();
+}
+BENCHMARK(BM_ListPaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace

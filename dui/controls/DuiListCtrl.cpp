@@ -1,0 +1,636 @@
+// CDuiListCtrl: settings, XML, rows and their layout, drawing, input and the events the list reports.
+#include "dui/controls/DuiListCtrl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlSupport.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr int kCheckFrames = 6;
+
+int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
+
+CString Attribute(DuiXmlNode node, const char16_t* name) { return node.Attribute(name).Value(); }
+
+CString SkinText(DuiXmlNode node, const char16_t* name) {
+    CString text = Attribute(node, name);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
+    return text;
+}
+
+ARGB32 ColourValue(const CString& text) { return text.IsEmpty() ? 0 : ParseColor(text, 0).GetColor(); }
+
+// A text's size as the right-aligned format lays it out.
+Gdiplus::SizeF TextSize(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
+                        const Gdiplus::StringFormat& format) {
+    if (text.IsEmpty()) return Gdiplus::SizeF(0, 0);
+    Gdiplus::RectF box;
+    graphics.MeasureString(text, text.GetLength(), &font, Gdiplus::PointF(0, 0), &format, &box);
+    return Gdiplus::SizeF(box.Width, box.Height);
+}
+
+// A file image of a row, measured; nothing when it does not load.
+void LoadRowFile(const CString& strImage, int ecm, std::unique_ptr<Gdiplus::Image>& image, int& width, int& height) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    std::unique_ptr<Gdiplus::Image> loaded;
+    if (!system || !system->LoadImageFile(strImage, ecm, loaded) || !loaded || loaded->GetLastStatus() != Gdiplus::Ok) return;
+    width = static_cast<int>(loaded->GetWidth());
+    height = static_cast<int>(loaded->GetHeight());
+    image = std::move(loaded);
+}
+
+}  // namespace
+
+// ---- Construction and attributes -------------------------------------------------------------------------
+
+CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
+    m_strFontTitle = DuiSystem::GetFontFace(CString());
+    m_bDblClk = TRUE;
+}
+
+CDuiListCtrl::~CDuiListCtrl() = default;
+
+HRESULT CDuiListCtrl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+
+    if (strName == u"img-sep") return LoadDuiFrameImage(strValue, m_nImageEcm, 1, bLoading, m_pImageSeperator, m_sizeSeperator);
+    if (strName == u"img-check") return LoadDuiFrameImage(strValue, m_nImageEcm, kCheckFrames, bLoading, m_pImageCheck, m_sizeCheck);
+    if (strName == u"font-title") {
+        DuiFontInfo font;
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        if (strValue.IsEmpty() || !system || !system->GetFont(strValue, font)) return E_FAIL;
+        m_strFontTitle = font.face;
+        m_nFontTitleWidth = font.size;
+        m_nFontTitleStyle = font.style;
+        return bLoading;
+    }
+    if (strName == u"single-check") {
+        m_bSingleCheck = DuiAttributeBool(strValue);
+        return 0;
+    }
+    struct ColourAttribute {
+        const char16_t* name;
+        CColor CDuiListCtrl::*colour;
+    };
+    static const ColourAttribute kColours[] = {
+        {u"crtext", &CDuiListCtrl::m_clrText},           {u"crhover", &CDuiListCtrl::m_clrTextHover},
+        {u"crpush", &CDuiListCtrl::m_clrTextDown},       {u"crtitle", &CDuiListCtrl::m_clrTitle},
+        {u"crsep", &CDuiListCtrl::m_clrSeperator},       {u"crrowhover", &CDuiListCtrl::m_clrRowHover},
+        {u"crrowcurrent", &CDuiListCtrl::m_clrRowCurrent},
+    };
+    for (const ColourAttribute& entry : kColours) {
+        if (strName != entry.name) continue;
+        this->*entry.colour = ParseColor(strValue, 0);
+        return 1;
+    }
+    if (strName == u"row-height") {
+        // Rows are found by dividing by their height: a height below 1 is refused and the height stays.
+        const int height = wtoi16(strValue);
+        if (height < 1) return E_FAIL;
+        m_nRowHeight = height;
+        RefreshRows();
+        return 1;
+    }
+    struct IntAttribute {
+        const char16_t* name;
+        int CDuiListCtrl::*value;
+    };
+    static const IntAttribute kInts[] = {
+        {u"wrap", &CDuiListCtrl::m_bTextWrap},
+        {u"down-row", &CDuiListCtrl::m_bEnableDownRow},
+        {u"bk-transparent", &CDuiListCtrl::m_nBkTransparent},
+        {u"row-tip", &CDuiListCtrl::m_bRowTooltip},
+    };
+    for (const IntAttribute& entry : kInts) {
+        if (strName != entry.name) continue;
+        this->*entry.value = wtoi16(strValue);
+        return 1;
+    }
+    return E_FAIL;
+}
+
+// ---- Loading and rows ------------------------------------------------------------------------------------
+
+BOOL CDuiListCtrl::LoadChildControls(CRect, DuiXmlNode node) {
+    // The element's plain controls are the list's children; its rows make no control and are not
+    // counted against the skin's control limit (a long list would use it up).
+    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
+        if (child.Name() != u"row") AddChildFromXml(child);
+    });
+    UpdateScrollBars(false);
+    m_bInit = TRUE;
+    return TRUE;
+}
+
+BOOL CDuiListCtrl::Load(DuiXmlNode node, BOOL bLoading) {
+    // The panel builds the element's plain child controls once (a second pass would make each twice).
+    if (!CDuiPanel::Load(node, bLoading)) return FALSE;
+    for (DuiXmlNode row = node.Child(u"row"); row.IsValid(); row = row.NextSibling(u"row")) {
+        const CString check = Attribute(row, u"check");
+        const int index = InsertItem(-1, Attribute(row, u"id"), SkinText(row, u"title"), SkinText(row, u"content"),
+                                     Attribute(row, u"time"), -1, ColourValue(Attribute(row, u"crtext")), CString(), -1,
+                                     CString(), Attribute(row, u"link1"), Attribute(row, u"linkaction1"),
+                                     Attribute(row, u"link2"), Attribute(row, u"linkaction2"),
+                                     check.IsEmpty() ? -1 : wtoi16(check), ColourValue(Attribute(row, u"crback")));
+        ListRowInfo& info = m_vecRow[static_cast<size_t>(index)];
+        CSize size;
+        LoadDuiItemImage(Attribute(row, u"image"), m_nImageEcm, m_sizeImage, info.pImage, size, info.nImageIndex);
+        info.nImageWidth = size.cx;
+        info.nImageHeight = size.cy;
+        size = CSize();
+        LoadDuiItemImage(Attribute(row, u"right-img"), m_nImageEcm, m_sizeImage, info.pRightImage, size, info.nRightImageIndex);
+        info.nRightImageWidth = size.cx;
+        info.nRightImageHeight = size.cy;
+    }
+    RefreshRows();
+    return TRUE;
+}
+
+int CDuiListCtrl::InsertItem(int nIndex, const CString& strId, const CString& strTitle, const CString& strContent,
+                             const CString& strTime, int nImageIndex, ARGB32 clrText, const CString& strImage,
+                             int nRightImageIndex, const CString& strRightImage, const CString& strLink1,
+                             const CString& strLinkAction1, const CString& strLink2, const CString& strLinkAction2,
+                             int nCheck, ARGB32 clrBack) {
+    ListRowInfo row;
+    row.strId = strId;
+    row.strTitle = strTitle;
+    row.strContent = strContent;
+    row.strTime = strTime;
+    row.nCheck = nCheck;
+    row.nImageIndex = nImageIndex;
+    row.nRightImageIndex = nRightImageIndex;
+    row.bTextColor = clrText != 0;
+    row.clrText = clrText;
+    row.bBackColor = clrBack != 0;
+    row.clrBack = clrBack;
+    row.strLink1 = strLink1;
+    row.strLinkAction1 = strLinkAction1;
+    row.strLink2 = strLink2;
+    row.strLinkAction2 = strLinkAction2;
+    if (!strContent.IsEmpty()) m_bSingleLine = FALSE;
+    if (!strImage.IsEmpty()) {
+        LoadRowFile(strImage, m_nImageEcm, row.pImage, row.nImageWidth, row.nImageHeight);
+    } else if (nImageIndex != -1) {
+        row.nImageWidth = m_sizeImage.cx;
+        row.nImageHeight = m_sizeImage.cy;
+    }
+    if (!strRightImage.IsEmpty()) {
+        LoadRowFile(strRightImage, m_nImageEcm, row.pRightImage, row.nRightImageWidth, row.nRightImageHeight);
+    } else if (nRightImageIndex != -1) {
+        row.nRightImageWidth = m_sizeImage.cx;
+        row.nRightImageHeight = m_sizeImage.cy;
+    }
+    int index;
+    if (nIndex < 0 || nIndex >= GetRowCount()) {
+        m_vecRow.push_back(std::move(row));
+        index = GetRowCount() - 1;
+    } else {
+        m_vecRow.insert(m_vecRow.begin() + nIndex, std::move(row));
+        index = nIndex;
+    }
+    RefreshRows();
+    UpdateControl(TRUE, FALSE);
+    return index;
+}
+
+void CDuiListCtrl::RefreshRows() {
+    // Every row's check and link rectangles go stale at once.
+    ++m_nLayout;
+    UpdateVScrollBar();
+}
+
+void CDuiListCtrl::UpdateVScrollBar() {
+    const int total = ClampToInt(static_cast<int64_t>(GetRowCount()) * m_nRowHeight);
+    m_pVScroll->ShowControl(m_rc.Height() < total);
+    m_pVScroll->SetMaxRange(total);
+    if (m_pVScroll->m_nCurrentPos > total) m_pVScroll->SetCurPos(total);
+}
+
+void CDuiListCtrl::SetControlRect(CRect rc) {
+    m_rc = rc;
+    m_pVScroll->SetRect(CRect(rc.right - m_nScrollWidth, rc.top, rc.right, rc.bottom));
+    UpdateVScrollBar();
+}
+
+ListRowInfo* CDuiListCtrl::GetRowInfo(int nRow) { return IsRowValid(nRow) ? &m_vecRow[static_cast<size_t>(nRow)] : nullptr; }
+
+CRect CDuiListCtrl::GetRowRect(int nRow) const {
+    if (!IsRowValid(nRow)) return CRect();
+    const int top = ClampToInt(static_cast<int64_t>(nRow) * m_nRowHeight);
+    return CRect(0, top, ViewWidth(), ClampToInt(static_cast<int64_t>(top) + m_nRowHeight));
+}
+
+CRect CDuiListCtrl::GetCheckRect(int nRow) const {
+    if (!IsRowValid(nRow) || m_vecRow[static_cast<size_t>(nRow)].nLayout != m_nLayout) return CRect();
+    return m_vecRow[static_cast<size_t>(nRow)].rcCheck;
+}
+
+CRect CDuiListCtrl::GetLinkRect(int nRow, int nLink) const {
+    if (!IsRowValid(nRow) || m_vecRow[static_cast<size_t>(nRow)].nLayout != m_nLayout) return CRect();
+    const ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    return nLink == 0 ? row.rcLink1 : (nLink == 1 ? row.rcLink2 : CRect());
+}
+
+void CDuiListCtrl::ScrollToOffset(int64_t offset, bool roundUp) {
+    // The bar's position maps onto the rows' offset as (rows' height - view) / range: the position is
+    // the one that gives the offset wanted, so that the row really comes into view.
+    const int range = m_pVScroll->m_nMaxRange;
+    const int64_t overflow = static_cast<int64_t>(GetRowCount()) * m_nRowHeight - m_rc.Height();
+    int64_t position = 0;
+    if (range >= 1 && overflow > 0) {
+        const double exact = static_cast<double>(offset) * range / static_cast<double>(overflow);
+        position = static_cast<int64_t>(roundUp ? std::ceil(exact) : std::floor(exact));
+    }
+    m_pVScroll->SetCurPos(ClampToInt(std::clamp<int64_t>(position, 0, std::max(range, 0))));
+}
+
+BOOL CDuiListCtrl::EnsureVisible(int nRow) {
+    if (nRow < m_nFirstRow) {
+        ScrollToOffset(static_cast<int64_t>(nRow) * m_nRowHeight, false);
+    } else if (nRow <= m_nLastRow) {
+        return TRUE;
+    } else {
+        const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(nRow) - m_rc.Height() / m_nRowHeight + 2);
+        ScrollToOffset(first * m_nRowHeight, true);
+    }
+    UpdateViewRange();
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------------------
+
+void CDuiListCtrl::UpdateViewRange() {
+    const int h = m_nRowHeight;
+    const int count = GetRowCount();
+    m_nScrollY = 0;
+    if (m_pVScroll->m_nMaxRange >= 1) {
+        const double overflow = static_cast<double>(count) * h - m_rc.Height();
+        m_nScrollY = static_cast<int>(std::clamp(overflow * m_pVScroll->m_nCurrentPos / m_pVScroll->m_nMaxRange,
+                                                 static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    }
+    if (m_nScrollY < 0) {
+        m_nScrollY = 0;
+        if (m_pVScroll->m_nCurrentPos != 0) m_pVScroll->SetCurPos(0);
+    }
+    // A list without rows paints no row (there is no row 0 to paint).
+    if (count == 0) {
+        m_nFirstRow = m_nLastRow = -1;
+        return;
+    }
+    m_nLastRow = std::clamp(static_cast<int>((static_cast<int64_t>(m_nScrollY) + m_rc.Height()) / h), 0, count - 1);
+    m_nFirstRow = std::min(m_nScrollY / h, m_nLastRow);
+}
+
+int CDuiListCtrl::ImageOffset(int ih) const {
+    return (2 * ih > m_nRowHeight || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (m_nRowHeight - ih) / 2 + 1 : 3;
+}
+
+void CDuiListCtrl::DrawControl(CDC& dc, CRect) {
+    if (!m_bIsVisible || m_rc.Width() <= 0 || m_rc.Height() <= 0) return;
+    const int vw = ViewWidth();
+    const int h = m_nRowHeight;
+    if (!m_bUpdate) {
+        UpdateViewRange();
+        m_nRowsPainted = 0;
+        const int stripHeight = m_nFirstRow < 0 ? 0 : (m_nLastRow - m_nFirstRow + 1) * h;
+        if (vw <= 0 || stripHeight <= 0) {
+            UpdateMemDC(dc, 1, 1);
+            return;
+        }
+        UpdateMemDC(dc, vw, stripHeight);
+        const int y0 = std::max(0, m_nScrollY - m_nFirstRow * h);
+        m_memDC.FillSolidRect(0, 0, vw, stripHeight, kWhite);
+        // The veil of "bk-transparent" percent is the same on every line: one blend.
+        const int percent = std::clamp(m_nBkTransparent, 0, 100);
+        BLENDFUNCTION blend;
+        blend.BlendOp = AC_SRC_OVER;
+        blend.BlendFlags = 0;
+        blend.AlphaFormat = 0;
+        blend.SourceConstantAlpha = static_cast<BYTE>(255 - static_cast<int>(2.55 * percent));
+        const int veil = std::min(m_rc.Height(), stripHeight - y0);
+        if (blend.SourceConstantAlpha > 0 && veil > 0) m_memDC.AlphaBlend(0, y0, vw, veil, &dc, m_rc.left, m_rc.top, vw, veil, blend);
+
+        Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+        const Gdiplus::Font titleFont = MakeControlFont(m_strFontTitle, m_nFontTitleWidth, m_nFontTitleStyle);
+        const Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
+        Gdiplus::StringFormat left;
+        SetDuiRowTextFormat(left, m_uAlignment, m_uVAlignment, m_bTextWrap);
+        Gdiplus::StringFormat right;
+        SetDuiRowTextFormat(right, DUI_ALIGN_RIGHT, m_uVAlignment, m_bTextWrap);
+        for (int row = m_nFirstRow; row <= m_nLastRow; ++row) {
+            PaintRow(graphics, font, titleFont, left, right, row, (row - m_nFirstRow) * h);
+            ++m_nRowsPainted;
+        }
+    }
+    if (m_nFirstRow < 0) return;
+    const int y0 = std::max(0, m_nScrollY - m_nFirstRow * h);
+    const int height = std::min(m_rc.Height(), (m_nLastRow - m_nFirstRow + 1) * h - y0);
+    if (height > 0 && vw > 0) dc.BitBlt(m_rc.left, m_rc.top, vw, height, &m_memDC, 0, y0, SRCCOPY);
+}
+
+void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::Font& titleFont,
+                            const Gdiplus::StringFormat& left, const Gdiplus::StringFormat& right, int nRow, int y) {
+    ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    const int v = ViewWidth();
+    const int h = m_nRowHeight;
+    const bool hover = nRow == m_nHoverRow;
+    const bool current = nRow == m_nCurrentRow;
+    const int64_t contentShift = static_cast<int64_t>(m_nFirstRow) * h;
+    auto toContent = [&](int l, int t, int w, int ht) {
+        return CRect(l, ClampToInt(t + contentShift), l + w, ClampToInt(t + ht + contentShift));
+    };
+    row.nLayout = m_nLayout;
+    row.rcCheck = row.rcLink1 = row.rcLink2 = CRect();
+
+    ARGB32 back = 0;
+    if (hover && m_clrRowHover.GetColor() != 0) back = m_clrRowHover.GetColor();
+    else if (current && m_clrRowCurrent.GetColor() != 0) back = m_clrRowCurrent.GetColor();
+    else if (row.bBackColor) back = row.clrBack;
+    if (back != 0) {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(back)};
+        graphics.FillRectangle(&brush, 0, y, v, h);
+    }
+
+    int x = 0;
+    if (row.nCheck != -1 && m_pImageCheck) {
+        const int dy = ImageOffset(m_sizeCheck.cy);
+        const int frame = hover ? (row.nCheck == 1 ? 4 : 1) : (row.nCheck == 1 ? 2 : 0);
+        DrawStripFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, 0, y + dy);
+        row.rcCheck = toContent(0, y + dy, m_sizeCheck.cx, m_sizeCheck.cy);
+        x = m_sizeCheck.cx + 3;
+    }
+    if (row.pImage) {
+        graphics.DrawImage(row.pImage.get(), Gdiplus::Rect(x, y + ImageOffset(row.nImageHeight), row.nImageWidth, row.nImageHeight));
+        x += row.nImageWidth + 3;
+    } else if (row.nImageIndex != -1 && m_pImage) {
+        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nImageIndex, x, y + ImageOffset(m_sizeImage.cy));
+        x += m_sizeImage.cx + 3;
+    }
+    int r = 0;
+    if (row.pRightImage) {
+        graphics.DrawImage(row.pRightImage.get(), Gdiplus::Rect(v - row.nRightImageWidth - 1, y + ImageOffset(row.nRightImageHeight),
+                                                                row.nRightImageWidth, row.nRightImageHeight));
+        r = row.nRightImageWidth + 1;
+    } else if (row.nRightImageIndex != -1 && m_pImage) {
+        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nRightImageIndex, v - m_sizeImage.cx - 1,
+                       y + ImageOffset(m_sizeImage.cy));
+        r = m_sizeImage.cx + 1;
+    }
+
+    const int lineHeight = m_bSingleLine ? h : h / 2;
+    int titleWidth = v - 20;
+    if (!row.strTime.IsEmpty()) titleWidth -= static_cast<int>(DuiTextWidth(graphics, row.strTime, font)) + 5;
+
+    int l = 0;
+    if (!row.strLink2.IsEmpty()) {
+        const Gdiplus::SizeF size = TextSize(graphics, row.strLink2, font, right);
+        const int w = static_cast<int>(size.Width);
+        const int ht = static_cast<int>(size.Height);
+        const int left2 = v - w - r - 10;
+        const int top2 = y + (h - ht) / 2;
+        const bool hot = (hover || current) && row.nHoverLink == 1;
+        DuiDrawString(graphics, row.strLink2, font, DuiRectF(left2, top2, w + 8, ht), right,
+                      hot ? m_clrTextHover.GetColor() : m_clrText.GetColor());
+        row.rcLink2 = toContent(left2, top2, w, ht);
+        l = w + 10;
+    }
+    if (!row.strLink1.IsEmpty()) {
+        const Gdiplus::SizeF size = TextSize(graphics, row.strLink1, font, right);
+        const int w = static_cast<int>(size.Width);
+        const int ht = static_cast<int>(size.Height);
+        l += w + 10;
+        const int left1 = v - l - r;
+        const int top1 = y + (h - ht) / 2;
+        const bool hot = (hover || current) && row.nHoverLink == 0;
+        DuiDrawString(graphics, row.strLink1, font, DuiRectF(left1, top1, w + 8, ht), right,
+                      hot ? m_clrTextHover.GetColor() : m_clrText.GetColor());
+        row.rcLink1 = toContent(left1, top1, w, ht);
+    }
+    titleWidth -= l;
+    row.bTitleTruncated = static_cast<float>(titleWidth) < DuiTextWidth(graphics, row.strTitle, font);
+    row.bContentTruncated = static_cast<float>(titleWidth) < DuiTextWidth(graphics, row.strContent, font);
+
+    const Gdiplus::RectF title = DuiRectF(x, y + 1, titleWidth, lineHeight - 2);
+    const Gdiplus::RectF content = DuiRectF(x, y + 1 + h / 2 + 2, v - 20, h / 2 - 4);
+    const int tw = static_cast<int>(TextSize(graphics, row.strTime, font, right).Width);
+    const Gdiplus::RectF time = DuiRectF(v - tw - l - r - 12, y + 1, tw + 10, lineHeight);
+    ARGB32 titleColour = row.bTextColor ? row.clrText : m_clrTitle.GetColor();
+    ARGB32 textColour = row.bTextColor ? row.clrText : m_clrText.GetColor();
+    if (hover) titleColour = textColour = m_clrTextHover.GetColor();
+    else if (current) titleColour = textColour = m_clrTextDown.GetColor();
+    DuiDrawString(graphics, row.strTitle, titleFont, title, left, titleColour);
+    DuiDrawString(graphics, row.strTime, font, time, right, textColour);
+    if (!m_bSingleLine) DuiDrawString(graphics, row.strContent, font, content, left, textColour);
+
+    if (m_pImageSeperator) {
+        graphics.DrawImage(m_pImageSeperator.get(), Gdiplus::Rect(0, y + h, v - 2, m_sizeSeperator.cy));
+    } else if (m_clrSeperator.GetColor() != 0) {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(m_clrSeperator.GetColor())};
+        graphics.FillRectangle(&brush, 0, y + h, v - 2, 1);
+    }
+}
+
+// ---- Hit tests and tooltips ------------------------------------------------------------------------------
+
+BOOL CDuiListCtrl::PtInRow(CPoint point, int nRow) const {
+    CRect rc = GetRowRect(nRow);
+    if (rc.IsRectNull()) return FALSE;
+    rc.OffsetRect(m_rc.left, m_rc.top - m_nScrollY);
+    return rc.PtInRect(point);
+}
+
+BOOL CDuiListCtrl::PtInRowCheck(CPoint point, int nRow) const {
+    CRect rc = GetCheckRect(nRow);
+    if (rc.IsRectNull()) return FALSE;
+    rc.OffsetRect(m_rc.left, m_rc.top - m_nScrollY);
+    return rc.PtInRect(point);
+}
+
+int CDuiListCtrl::PtInRowLink(CPoint point, int nRow) const {
+    for (int link = 0; link < 2; ++link) {
+        CRect rc = GetLinkRect(nRow, link);
+        if (rc.IsRectNull()) continue;
+        rc.OffsetRect(m_rc.left, m_rc.top - m_nScrollY);
+        if (rc.PtInRect(point)) return link;
+    }
+    return -1;
+}
+
+int CDuiListCtrl::RowAtPoint(CPoint point) const {
+    if (!m_rc.PtInRect(point) || GetRowCount() == 0) return -1;
+    const int64_t y = static_cast<int64_t>(point.y) - m_rc.top + m_nScrollY;
+    if (y < 0) return -1;
+    const int64_t row = y / m_nRowHeight;
+    return row < GetRowCount() && PtInRow(point, static_cast<int>(row)) ? static_cast<int>(row) : -1;
+}
+
+void CDuiListCtrl::ShowRowTip(int nRow, const CString& strText) {
+    if (!IsRowValid(nRow) || (nRow == m_nTipRow && m_nScrollY == m_nTipScrollY)) return;
+    const ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    if (row.bTitleTruncated || row.bContentTruncated) {
+        CRect rc = GetRowRect(nRow);
+        rc.OffsetRect(m_rc.left, m_rc.top - m_nScrollY);
+        SetTooltip(this, strText, rc, TRUE, 0);
+    }
+    m_nTipRow = nRow;
+    m_nTipScrollY = m_nScrollY;
+}
+
+void CDuiListCtrl::ClearRowTip() {
+    // Only a tip of the list's own is cleared: a move over the list leaves other tips alone.
+    if (m_nTipRow == -1 && m_nTipScrollY == 0) return;
+    ClearTooltip();
+    m_nTipRow = -1;
+    m_nTipScrollY = 0;
+}
+
+void CDuiListCtrl::HandleRowTip(int nRow) {
+    if (!m_bRowTooltip) return;
+    const ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    if (row.bTitleTruncated) {
+        ShowRowTip(nRow, row.strTitle);
+    } else if (row.bContentTruncated) {
+        ShowRowTip(nRow, row.strContent);
+    } else {
+        ClearRowTip();
+    }
+}
+
+// ---- Input -----------------------------------------------------------------------------------------------
+
+void CDuiListCtrl::UpdateHoverLink(int nRow, CPoint point, BOOL& bChanged) {
+    ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    const int link = PtInRowLink(point, nRow);
+    if (link != row.nHoverLink) bChanged = TRUE;
+    row.nHoverLink = link;
+}
+
+BOOL CDuiListCtrl::OnControlMouseMove(UINT, CPoint point) {
+    if (m_vecRow.empty()) return FALSE;
+    const int oldHover = m_nHoverRow;
+    BOOL changed = FALSE;
+    if (!m_rc.PtInRect(point)) {
+        m_nHoverRow = -1;
+    } else if (IsRowValid(m_nHoverRow) && PtInRow(point, m_nHoverRow)) {
+        HandleRowTip(m_nHoverRow);
+        UpdateHoverLink(m_nHoverRow, point, changed);
+        if (changed) UpdateControl(TRUE, FALSE);
+        return FALSE;
+    } else {
+        m_nHoverRow = -1;
+        if (IsRowValid(m_nCurrentRow) && PtInRow(point, m_nCurrentRow)) {
+            // The current row is never the hover row.
+            HandleRowTip(m_nCurrentRow);
+            UpdateHoverLink(m_nCurrentRow, point, changed);
+        } else if (const int row = RowAtPoint(point); row >= 0) {
+            m_nHoverRow = row;
+            UpdateHoverLink(row, point, changed);
+        }
+    }
+    if (m_nHoverRow == oldHover && !changed) return FALSE;
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiListCtrl::OnControlLButtonDown(UINT, CPoint point) {
+    if (m_vecRow.empty()) return FALSE;
+    SetWindowFocus();
+    BOOL unused = FALSE;
+    if (IsRowValid(m_nHoverRow)) {
+        const int row = m_nHoverRow;
+        if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
+        UpdateHoverLink(row, point, unused);
+        if (row == m_nCurrentRow) return FALSE;
+        if (m_bEnableDownRow) {
+            m_nCurrentRow = row;
+            m_nHoverRow = -1;
+        }
+        UpdateControl(TRUE, FALSE);
+        SendParentMessage(DUI_MSG_PRESSED, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink);
+        return TRUE;
+    }
+    if (IsRowValid(m_nCurrentRow)) {
+        const int row = m_nCurrentRow;
+        if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
+        UpdateHoverLink(row, point, unused);
+        SendParentMessage(DUI_MSG_PRESSED, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CDuiListCtrl::OnControlLButtonUp(UINT, CPoint point) {
+    if (m_vecRow.empty()) return FALSE;
+    const int nRow = IsRowValid(m_nHoverRow) ? m_nHoverRow : (IsRowValid(m_nCurrentRow) ? m_nCurrentRow : -1);
+    if (nRow < 0 || !PtInRow(point, nRow) || !PtInRowCheck(point, nRow)) return FALSE;
+    ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    if (m_bSingleCheck) {
+        for (ListRowInfo& other : m_vecRow) {
+            if (other.nCheck != -1) other.nCheck = 0;
+        }
+        row.nCheck = 1;
+    } else {
+        row.nCheck = row.nCheck == 1 ? 0 : 1;
+    }
+    UpdateControl(TRUE, FALSE);
+    SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(nRow), row.nCheck);
+    return TRUE;
+}
+
+BOOL CDuiListCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
+    const int row = RowAtPoint(point);
+    if (row < 0) return FALSE;
+    SendParentMessage(DUI_MSG_ITEM_DBLCLK, static_cast<WPARAM>(row), -1);
+    return TRUE;
+}
+
+BOOL CDuiListCtrl::OnControlPageScroll(BOOL, UINT nFlags, CPoint) {
+    if (m_rc.Height() >= static_cast<int64_t>(GetRowCount()) * m_nRowHeight) return FALSE;
+    if (m_pVScroll->ScrollRows(nFlags == 1 ? 1 : -1)) UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiListCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {
+        int row = m_nCurrentRow;
+        if (nChar == VK_UP && row > 0) --row;
+        if (nChar == VK_DOWN && row < GetRowCount() - 1) ++row;
+        if (row != m_nCurrentRow && IsRowValid(row)) {
+            m_nCurrentRow = row;
+            EnsureVisible(row);
+            UpdateControl(TRUE, FALSE);
+        }
+        return TRUE;
+    }
+    return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+}
+
+LRESULT CDuiListCtrl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // The scroll bar is the list's own part: its movement repaints the list.
+    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+    return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
+}
+
+LRESULT CDuiListCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uID == DUI_ID_SCROLL_VERTICAL && uMsg == DUI_MSG_SCROLL_POSITION) {
+        UpdateControl(TRUE, FALSE);
+    } else if (uID == m_uID && uMsg == DUI_MSG_PRESSED && IsRowValid(static_cast<int>(wParam))) {
+        const ListRowInfo& row = m_vecRow[static_cast<size_t>(wParam)];
+        const CString* action = lParam == 0 ? &row.strLinkAction1 : (lParam == 1 ? &row.strLinkAction2 : nullptr);
+        if (action && !action->IsEmpty()) {
+            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, *action, m_pParent);
+        }
+    }
+    return CDuiPanel::OnMessage(uID, uMsg, wParam, lParam);
+}

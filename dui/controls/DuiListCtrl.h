@@ -1,0 +1,158 @@
+// CDuiListCtrl ("listctrl"): a vertical list of rows of equal height. A row may show a check box, a
+// left image, a title with an optional content line below it, a time text, up to two links with their
+// own actions and a right image. The list keeps a hover row (under the mouse) and a current row, can
+// act as a single-choice check list, shows cut-off titles and contents as tooltips, and reports to its
+// parent: pressed (row, link 0 or 1 or -1), double click (row, -1) and check changed (row, new state).
+// A press on a link with an action also queues that action.
+//
+// Row i lies at i * row height, so a row's rectangle is computed when asked for and only the rows in
+// view are painted or hit-tested. The check-box and link rectangles are those of the last paint: a
+// new layout (an insertion) makes every row's stale at once without walking the rows.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dui/core/DuiPanel.h"
+#include "foundation/ColorCenter.h"
+
+struct ListRowInfo {
+    CString strId;
+    CString strTitle;
+    CString strContent;
+    CString strTime;
+    int nCheck = -1;  // -1 no check box, 0 unchecked, 1 checked
+    int nImageIndex = -1;
+    std::unique_ptr<Gdiplus::Image> pImage;
+    int nImageWidth = 0;
+    int nImageHeight = 0;
+    int nRightImageIndex = -1;
+    std::unique_ptr<Gdiplus::Image> pRightImage;
+    int nRightImageWidth = 0;
+    int nRightImageHeight = 0;
+    BOOL bTextColor = FALSE;
+    ARGB32 clrText = 0;
+    BOOL bBackColor = FALSE;
+    ARGB32 clrBack = 0;
+    CString strLink1;
+    CString strLinkAction1;
+    CString strLink2;
+    CString strLinkAction2;
+    int nHoverLink = -1;  // 0 first link, 1 second, -1 none
+    BOOL bTitleTruncated = FALSE;
+    BOOL bContentTruncated = FALSE;
+    // Content coordinates, set by the paint of layout `nLayout` (stale for any other).
+    CRect rcCheck;
+    CRect rcLink1;
+    CRect rcLink2;
+    unsigned nLayout = 0;
+};
+
+class CDuiListCtrl : public CDuiPanel {
+    DUI_DECLARE_CLASS(u"listctrl", CDuiPanel)
+
+public:
+    CDuiListCtrl(HWND hWnd, CDuiObject* pParent);
+    ~CDuiListCtrl() override;
+
+    // ---- CDuiObject / CControlBase ----
+    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
+    // The panel's loading (attributes and plain child controls), then the "row" elements.
+    BOOL Load(DuiXmlNode node, BOOL bLoading = TRUE) override;
+    // Plain child controls only: "row" elements are the list's data.
+    BOOL LoadChildControls(CRect rc, DuiXmlNode node) override;
+    void DrawControl(CDC& dc, CRect rcUpdate) override;
+    void SetControlRect(CRect rc) override;
+    BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
+    BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
+    BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
+    BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
+    BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
+    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    // Before nIndex, or appended when it is negative or past the end; the new row's index.
+    int InsertItem(int nIndex, const CString& strId, const CString& strTitle, const CString& strContent = CString(),
+                   const CString& strTime = CString(), int nImageIndex = -1, ARGB32 clrText = 0,
+                   const CString& strImage = CString(), int nRightImageIndex = -1,
+                   const CString& strRightImage = CString(), const CString& strLink1 = CString(),
+                   const CString& strLinkAction1 = CString(), const CString& strLink2 = CString(),
+                   const CString& strLinkAction2 = CString(), int nCheck = -1, ARGB32 clrBack = 0);
+    // The row layout: the rows' check and link rectangles go stale; the scroll range.
+    void RefreshRows();
+    BOOL EnsureVisible(int nRow);
+
+    int GetRowCount() const { return static_cast<int>(m_vecRow.size()); }
+    ListRowInfo* GetRowInfo(int nRow);
+    CRect GetRowRect(int nRow) const;
+    // The rectangles of the last paint, empty before it or after a new layout.
+    CRect GetCheckRect(int nRow) const;
+    CRect GetLinkRect(int nRow, int nLink) const;
+
+    // ---- Hit tests (window point, row) ----
+    BOOL PtInRow(CPoint point, int nRow) const;
+    BOOL PtInRowCheck(CPoint point, int nRow) const;
+    int PtInRowLink(CPoint point, int nRow) const;
+    int RowAtPoint(CPoint point) const;
+
+    void ShowRowTip(int nRow, const CString& strText);
+    void ClearRowTip();
+
+    int GetHoverRow() const { return m_nHoverRow; }
+    int GetCurrentRow() const { return m_nCurrentRow; }
+    int GetFirstRow() const { return m_nFirstRow; }
+    int GetLastRow() const { return m_nLastRow; }
+    int GetScrollY() const { return m_nScrollY; }
+    int GetRowHeight() const { return m_nRowHeight; }
+    BOOL IsSingleLine() const { return m_bSingleLine; }
+    int GetRowsPainted() const { return m_nRowsPainted; }
+    // Recomputes the offset and the rows in view from the scroll bar (every paint does).
+    void UpdateViewRange();
+
+protected:
+    int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
+    BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetRowCount(); }
+    int ImageOffset(int ih) const;
+    void UpdateVScrollBar();
+    void PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::Font& titleFont,
+                  const Gdiplus::StringFormat& left, const Gdiplus::StringFormat& right, int nRow, int y);
+    void UpdateHoverLink(int nRow, CPoint point, BOOL& bChanged);
+    void HandleRowTip(int nRow);
+    // Scrolls the bar so that the content offset becomes `offset` (rounded up or down).
+    void ScrollToOffset(int64_t offset, bool roundUp);
+
+    std::vector<ListRowInfo> m_vecRow;
+    unsigned m_nLayout = 1;
+
+    CString m_strFontTitle;
+    int m_nFontTitleWidth = 12;
+    int m_nFontTitleStyle = 0;
+    CColor m_clrText{static_cast<ARGB32>(0xE1404040)};
+    CColor m_clrTextHover{static_cast<ARGB32>(0xFF800000)};
+    CColor m_clrTextDown{static_cast<ARGB32>(0xFF0070EB)};
+    CColor m_clrTitle{static_cast<ARGB32>(0xFF202020)};
+    CColor m_clrSeperator{static_cast<ARGB32>(0)};
+    CColor m_clrRowHover{static_cast<ARGB32>(0x00808080)};
+    CColor m_clrRowCurrent{static_cast<ARGB32>(0x00808080)};
+    int m_nRowHeight = 50;
+    int m_nBkTransparent = 30;
+    BOOL m_bTextWrap = FALSE;
+    BOOL m_bSingleCheck = FALSE;
+    BOOL m_bEnableDownRow = FALSE;
+    BOOL m_bRowTooltip = TRUE;
+    std::unique_ptr<Gdiplus::Image> m_pImageSeperator;
+    CSize m_sizeSeperator;
+    std::unique_ptr<Gdiplus::Image> m_pImageCheck;
+    CSize m_sizeCheck;  // one frame of 6
+
+    int m_nHoverRow = 0;  // before the first mouse move the first row counts as hovered
+    int m_nCurrentRow = -1;
+    BOOL m_bSingleLine = TRUE;
+    int m_nFirstRow = -1;  // -1 without rows: nothing is painted
+    int m_nLastRow = -1;
+    int m_nScrollY = 0;
+    int m_nRowsPainted = 0;
+    int m_nTipRow = -1;
+    int m_nTipScrollY = 0;
+};

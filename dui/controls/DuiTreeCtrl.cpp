@@ -1,0 +1,688 @@
+// CDuiTreeCtrl: settings, XML, the node and item operations, collapse and the row and column layout
+// with the scroll ranges. Drawing is in DuiTreeCtrlDraw.cpp, input in DuiTreeCtrlInput.cpp.
+#include "dui/controls/DuiTreeCtrl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlSupport.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+
+namespace {
+
+constexpr int kCheckFrames = 6;
+constexpr int kCollapseFrames = 8;
+constexpr int kToggleFrames = 6;
+constexpr int kCollapseItemFrames = 6;  // a collapse item's own image without "img-count"
+constexpr int kMinRestWidth = 100;      // a "-1" column when nothing of the control's width is left
+
+int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
+
+CString Attribute(DuiXmlNode node, const char16_t* name) { return node.Attribute(name).Value(); }
+
+CString SkinText(DuiXmlNode node, const char16_t* name) {
+    CString text = Attribute(node, name);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
+    return text;
+}
+
+ARGB32 ColourValue(const CString& text) { return text.IsEmpty() ? 0 : ParseColor(text, 0).GetColor(); }
+
+bool IsTreeDataElement(const CString& name) { return name == u"column" || name == u"node" || name == u"item"; }
+
+}  // namespace
+
+// ---- Construction ----------------------------------------------------------------------------------------
+
+CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
+    m_strFontTitle = DuiSystem::GetFontFace(CString());
+    m_bDblClk = TRUE;
+}
+
+CDuiTreeCtrl::~CDuiTreeCtrl() = default;
+
+// ---- Attributes ------------------------------------------------------------------------------------------
+
+HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
+    if (hr >= 0) return hr;
+
+    if (strName == u"img-sep") return LoadDuiFrameImage(strValue, m_nImageEcm, 1, bLoading, m_pImageSeperator, m_sizeSeperator);
+    if (strName == u"img-check") return LoadDuiFrameImage(strValue, m_nImageEcm, kCheckFrames, bLoading, m_pImageCheck, m_sizeCheck);
+    if (strName == u"img-collapse") {
+        return LoadDuiFrameImage(strValue, m_nImageEcm, kCollapseFrames, bLoading, m_pImageCollapse, m_sizeCollapse);
+    }
+    if (strName == u"img-toggle") {
+        HRESULT result = LoadDuiFrameImage(strValue, m_nImageEcm, kToggleFrames, bLoading, m_pImageToggle, m_sizeToggle);
+        InvalidateLayout();  // the indentation step
+        return result;
+    }
+    if (strName == u"font-title") {
+        DuiFontInfo font;
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        if (strValue.IsEmpty() || !system || !system->GetFont(strValue, font)) return E_FAIL;
+        m_strFontTitle = font.face;
+        m_nFontTitleWidth = font.size;
+        m_nFontTitleStyle = font.style;
+        return bLoading;
+    }
+
+    struct ColourAttribute {
+        const char16_t* name;
+        CColor CDuiTreeCtrl::*colour;
+    };
+    static const ColourAttribute kColours[] = {
+        {u"crtext", &CDuiTreeCtrl::m_clrText},           {u"crhover", &CDuiTreeCtrl::m_clrTextHover},
+        {u"crpush", &CDuiTreeCtrl::m_clrTextDown},       {u"crtitle", &CDuiTreeCtrl::m_clrTitle},
+        {u"crsep", &CDuiTreeCtrl::m_clrSeperator},       {u"crrowhover", &CDuiTreeCtrl::m_clrRowHover},
+        {u"crrowcurrent", &CDuiTreeCtrl::m_clrRowCurrent},
+    };
+    for (const ColourAttribute& entry : kColours) {
+        if (strName != entry.name) continue;
+        this->*entry.colour = ParseColor(strValue, 0);
+        return 1;
+    }
+    if (strName == u"row-height" || strName == u"header-height") {
+        // Rows per page are counted by dividing by the row height: a row height below 1 is refused and
+        // the height stays. A header height of 0 is allowed (rows with items then take no room).
+        const int height = wtoi16(strValue);
+        const bool row = strName == u"row-height";
+        if (height < (row ? 1 : 0)) return E_FAIL;
+        (row ? m_nRowHeight : m_nHeaderHeight) = height;
+        LayoutColumns();
+        InvalidateLayout();
+        return 1;
+    }
+    struct IntAttribute {
+        const char16_t* name;
+        int CDuiTreeCtrl::*value;
+    };
+    static const IntAttribute kInts[] = {
+        {u"left-pos", &CDuiTreeCtrl::m_nLeftPos},        {u"wrap", &CDuiTreeCtrl::m_bTextWrap},
+        {u"down-row", &CDuiTreeCtrl::m_bEnableDownRow},  {u"bk-transparent", &CDuiTreeCtrl::m_nBkTransparent},
+        {u"grid-tip", &CDuiTreeCtrl::m_bGridTooltip},
+    };
+    for (const IntAttribute& entry : kInts) {
+        if (strName != entry.name) continue;
+        this->*entry.value = wtoi16(strValue);
+        return 1;
+    }
+    return E_FAIL;
+}
+
+// ---- Loading ---------------------------------------------------------------------------------------------
+
+BOOL CDuiTreeCtrl::LoadChildControls(CRect, DuiXmlNode node) {
+    // The element's plain controls are the tree's children; its data elements make no control and are
+    // not counted against the skin's control limit (a big tree would use it up).
+    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
+        if (!IsTreeDataElement(child.Name())) AddChildFromXml(child);
+    });
+    UpdateScrollBars(false);
+    m_bInit = TRUE;
+    return TRUE;
+}
+
+BOOL CDuiTreeCtrl::Load(DuiXmlNode node, BOOL bLoading) {
+    // The panel builds the element's plain child controls once (a second pass would make each twice).
+    if (!CDuiPanel::Load(node, bLoading)) return FALSE;
+    LoadColumns(node);
+    LoadNodes(node);
+    UpdateHScrollBar();
+    RefreshNodes();
+    return TRUE;
+}
+
+void CDuiTreeCtrl::LoadColumns(DuiXmlNode node) {
+    for (DuiXmlNode column = node.Child(u"column"); column.IsValid(); column = column.NextSibling(u"column")) {
+        const CString width = Attribute(column, u"width");
+        InsertColumn(-1, SkinText(column, u"title"), width.IsEmpty() ? -1 : wtoi16(width),
+                     ColourValue(Attribute(column, u"crtext")));
+    }
+}
+
+void CDuiTreeCtrl::LoadNodes(DuiXmlNode node) {
+    // Nested "node" elements in document order, without recursion: a skin may nest them to any depth.
+    struct Level {
+        DuiXmlNode element;
+        int parentId;
+    };
+    std::vector<Level> stack;
+    stack.push_back({node.Child(u"node"), 0});
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (!top.element.IsValid()) {
+            stack.pop_back();
+            continue;
+        }
+        const DuiXmlNode element = top.element;
+        const int parentId = top.parentId;
+        top.element = element.NextSibling(u"node");
+        const int id = LoadNodeRecord(element, parentId);
+        DuiXmlNode child = element.Child(u"node");
+        if (child.IsValid()) stack.push_back({child, id});
+    }
+}
+
+int CDuiTreeCtrl::LoadNodeRecord(DuiXmlNode element, int nParentId) {
+    TreeNodeInfo record;
+    record.strId = Attribute(element, u"id");
+    const CString check = Attribute(element, u"check");
+    record.nCheck = check.IsEmpty() ? -1 : wtoi16(check);
+    CSize size;
+    LoadDuiItemImage(Attribute(element, u"image"), m_nImageEcm, m_sizeImage, record.pImage, size, record.nImageIndex);
+    record.nImageWidth = size.cx;
+    record.nImageHeight = size.cy;
+    size = CSize();
+    LoadDuiItemImage(Attribute(element, u"right-img"), m_nImageEcm, m_sizeImage, record.pRightImage, size,
+                     record.nRightImageIndex);
+    record.nRightImageWidth = size.cx;
+    record.nRightImageHeight = size.cy;
+    record.clrText = ColourValue(Attribute(element, u"crtext"));
+    record.bTextColor = record.clrText != 0;
+    record.clrBack = ColourValue(Attribute(element, u"crback"));
+    record.bBackColor = record.clrBack != 0;
+    record.bCollapsed = Attribute(element, u"collapse") == u"1";
+    const int id = InsertNode(nParentId, record);
+
+    int index = 0;
+    for (DuiXmlNode cell = element.Child(u"item"); cell.IsValid(); cell = cell.NextSibling(u"item"), ++index) {
+        // An item past the last column fails and hosts nothing.
+        const CString image = Attribute(cell, u"image");
+        const ARGB32 colour = ColourValue(Attribute(cell, u"crtext"));
+        BOOL done;
+        if (Attribute(cell, u"collapse") == u"1") {
+            done = SetSubItemCollapse(id, index, image, wtoi16(Attribute(cell, u"img-count")));
+        } else {
+            // An image value names a file or a frame of the control's strip.
+            CString file;
+            int imageIndex = -1;
+            CString value = image;
+            if (value.Left(5) == u"skin:") {
+                DuiSystem* system = DuiSystem::GetInstancePointer();
+                value = system ? system->GetSkin(value) : CString();
+            }
+            if (value.Find(u'.') >= 0) {
+                file = value;
+            } else if (!value.IsEmpty()) {
+                imageIndex = wtoi16(value);
+            }
+            const CString link = SkinText(cell, u"link");
+            done = link.IsEmpty() ? SetSubItem(id, index, SkinText(cell, u"title"), SkinText(cell, u"content"),
+                                               Attribute(cell, u"font-title") == u"1", imageIndex, colour, file)
+                                  : SetSubItemLink(id, index, link, SkinText(cell, u"linkaction"), imageIndex, colour, file);
+        }
+        if (!done) continue;
+        DuiSystem::ForEachXmlChild(cell, [&](DuiXmlNode child) {
+            std::unique_ptr<CControlBase> control(CreateControl(child.Name()));
+            if (!control) return;
+            control->Load(child, TRUE);
+            control->ShowControl(FALSE);
+            CControlBase* hosted = control.release();
+            AddControl(hosted);
+            // The item is looked up again: loading the control may have added to the tree.
+            if (TreeItemInfo* item = GetSubItem(id, index)) item->vecControl.push_back(hosted);
+        });
+    }
+    return id;
+}
+
+// ---- Columns ---------------------------------------------------------------------------------------------
+
+BOOL CDuiTreeCtrl::InsertColumn(int nIndex, const CString& strTitle, int nWidth, ARGB32 clrText) {
+    TreeColumnInfo column;
+    column.strTitle = strTitle;
+    column.nWidth = nWidth;
+    column.clrText = clrText;
+    if (nIndex < 0 || nIndex >= GetColumnCount()) {
+        m_vecColumn.push_back(std::move(column));
+    } else {
+        m_vecColumn.insert(m_vecColumn.begin() + nIndex, std::move(column));
+    }
+    LayoutColumns();
+    UpdateHScrollBar();
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+void CDuiTreeCtrl::LayoutColumns() {
+    // A fill column (-1) takes the rest of the width; the next column starts after it (not at x - 1).
+    int x = 0;
+    for (TreeColumnInfo& column : m_vecColumn) {
+        int width = column.nWidth;
+        if (width == -1) {
+            width = m_rc.Width() - x;
+            if (width < 0) width = kMinRestWidth;
+        }
+        column.rcHeader = CRect(x, 0, x + width, m_nHeaderHeight);
+        x += width;
+    }
+}
+
+int CDuiTreeCtrl::GetColumnsWidth() const {
+    int64_t total = 0;
+    for (const TreeColumnInfo& column : m_vecColumn) {
+        int64_t width = column.nWidth;
+        if (width == -1) {
+            width = m_rc.Width() - total;
+            if (width < 0) width = kMinRestWidth;
+        }
+        total += width;
+    }
+    return ClampToInt(total);
+}
+
+const TreeColumnInfo* CDuiTreeCtrl::GetColumnInfo(int nColumn) const {
+    if (nColumn < 0 || nColumn >= GetColumnCount()) return nullptr;
+    return &m_vecColumn[static_cast<size_t>(nColumn)];
+}
+
+int CDuiTreeCtrl::ContentWidth() const { return std::max(ViewWidth(), GetColumnsWidth()); }
+
+void CDuiTreeCtrl::UpdateHScrollBar() {
+    const int total = GetColumnsWidth();
+    const bool wider = total > m_rc.Width();
+    m_pHScroll->ShowControl(wider);
+    m_pHScroll->SetMaxRange(total);
+    if (wider) m_pHScroll->SetRect(CRect(m_rc.left, m_rc.bottom - ScrollWidth(), m_rc.right - ScrollWidth(), m_rc.bottom));
+}
+
+// ---- Nodes -----------------------------------------------------------------------------------------------
+
+int CDuiTreeCtrl::GetNodeIndex(int nNodeId) const {
+    if (nNodeId <= 0 || nNodeId >= static_cast<int>(m_vecIndexOfId.size())) return -1;
+    return m_vecIndexOfId[static_cast<size_t>(nNodeId)];
+}
+
+TreeNodeInfo* CDuiTreeCtrl::GetNodeAt(int nIndex) const {
+    return IsRowValid(nIndex) ? m_vecNode[static_cast<size_t>(nIndex)].get() : nullptr;
+}
+
+TreeNodeInfo* CDuiTreeCtrl::GetNode(int nNodeId) { return GetNodeAt(GetNodeIndex(nNodeId)); }
+
+TreeItemInfo* CDuiTreeCtrl::GetSubItem(int nNodeId, int nItem) {
+    TreeNodeInfo* node = GetNode(nNodeId);
+    if (!node || nItem < 0 || nItem >= GetColumnCount() || nItem >= static_cast<int>(node->vecItem.size())) return nullptr;
+    return &node->vecItem[static_cast<size_t>(nItem)];
+}
+
+BOOL CDuiTreeCtrl::HasChildNode(int nNodeId) const {
+    const TreeNodeInfo* node = GetNodeAt(GetNodeIndex(nNodeId));
+    return node && node->nChildCount > 0;
+}
+
+int CDuiTreeCtrl::GetNodeLevel(int nNodeId) const {
+    const TreeNodeInfo* node = GetNodeAt(GetNodeIndex(nNodeId));
+    return node ? node->nLevel : 0;
+}
+
+int CDuiTreeCtrl::GetLastDescendant(int nNodeId) const {
+    const int index = GetNodeIndex(nNodeId);
+    if (index < 0 || m_vecNode[static_cast<size_t>(index)]->nDescendants == 0) return -1;
+    return index + m_vecNode[static_cast<size_t>(index)]->nDescendants;
+}
+
+int CDuiTreeCtrl::InsertNode(int nParentId, TreeNodeInfo& node) {
+    auto record = std::make_unique<TreeNodeInfo>(std::move(node));
+    const int id = m_nNextNodeId++;
+    record->nNodeId = id;
+    record->nParentId = nParentId;
+    record->nChildCount = 0;
+    record->nDescendants = 0;
+    record->bHidden = FALSE;
+    int position = GetNodeCount();
+    const int parentIndex = GetNodeIndex(nParentId);
+    if (parentIndex >= 0) {
+        TreeNodeInfo& parent = *m_vecNode[static_cast<size_t>(parentIndex)];
+        // After the parent's last descendant, or right after the parent.
+        position = parentIndex + parent.nDescendants + 1;
+        record->nLevel = parent.nLevel + 1;
+        ++parent.nChildCount;
+        for (int index = parentIndex; index >= 0;) {
+            TreeNodeInfo& ancestor = *m_vecNode[static_cast<size_t>(index)];
+            ++ancestor.nDescendants;
+            index = GetNodeIndex(ancestor.nParentId);
+        }
+    } else {
+        record->nLevel = 0;
+    }
+    if (m_vecIndexOfId.size() <= static_cast<size_t>(id)) m_vecIndexOfId.resize(static_cast<size_t>(id) + 1, -1);
+    m_vecNode.insert(m_vecNode.begin() + position, std::move(record));
+    for (int index = position; index < GetNodeCount(); ++index) {
+        m_vecIndexOfId[static_cast<size_t>(m_vecNode[static_cast<size_t>(index)]->nNodeId)] = index;
+    }
+    InvalidateLayout();
+    UpdateControl(TRUE, FALSE);
+    return id;
+}
+
+// ---- Items -----------------------------------------------------------------------------------------------
+
+TreeItemInfo* CDuiTreeCtrl::PrepareItem(int nNodeId, int nItem, BOOL bTitleFont) {
+    const int row = GetNodeIndex(nNodeId);
+    if (row < 0 || nItem < 0 || nItem >= GetColumnCount()) return nullptr;
+    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
+    const bool hadItems = !node.vecItem.empty();
+    while (static_cast<int>(node.vecItem.size()) <= nItem) {
+        TreeItemInfo blank;
+        blank.bTitleFont = bTitleFont;
+        const CRect& header = m_vecColumn[node.vecItem.size()].rcHeader;
+        blank.rcItem = CRect(header.left, 0, header.right, 0);
+        node.vecItem.push_back(std::move(blank));
+    }
+    TreeItemInfo& item = node.vecItem[static_cast<size_t>(nItem)];
+    const CRect& header = m_vecColumn[static_cast<size_t>(nItem)].rcHeader;
+    item.rcItem = CRect(header.left, 0, header.right, 0);
+    // A node with items takes the header height: only its own row changes.
+    if (!hadItems && !m_bLayoutStale) m_rows.Set(row, !node.bHidden, NodeHeight(node));
+    if (!hadItems && !m_bLayoutStale) UpdateVScrollBar();
+    return &item;
+}
+
+void CDuiTreeCtrl::SetItemImage(TreeItemInfo& item, int nImageIndex, const CString& strImage) {
+    item.nImageIndex = nImageIndex;
+    item.pImage.reset();
+    item.nImageWidth = item.nImageHeight = 0;
+    if (!strImage.IsEmpty()) {
+        // An image file, measured; nothing when it does not load.
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        std::unique_ptr<Gdiplus::Image> image;
+        if (system && system->LoadImageFile(strImage, m_nImageEcm, image) && image && image->GetLastStatus() == Gdiplus::Ok) {
+            item.nImageWidth = static_cast<int>(image->GetWidth());
+            item.nImageHeight = static_cast<int>(image->GetHeight());
+            item.pImage = std::move(image);
+        }
+    } else if (nImageIndex != -1 && m_pImage) {
+        item.nImageWidth = m_sizeImage.cx;
+        item.nImageHeight = m_sizeImage.cy;
+    }
+}
+
+BOOL CDuiTreeCtrl::SetSubItem(int nNodeId, int nItem, const CString& strTitle, const CString& strContent,
+                              BOOL bTitleFont, int nImageIndex, ARGB32 clrText, const CString& strImage) {
+    TreeItemInfo* item = PrepareItem(nNodeId, nItem, bTitleFont);
+    if (!item) return FALSE;
+    item->strTitle = strTitle;
+    item->strContent = strContent;
+    item->clrText = clrText;
+    SetItemImage(*item, nImageIndex, strImage);
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiTreeCtrl::SetSubItemLink(int nNodeId, int nItem, const CString& strLink, const CString& strLinkAction,
+                                  int nImageIndex, ARGB32 clrText, const CString& strImage) {
+    TreeItemInfo* item = PrepareItem(nNodeId, nItem, FALSE);
+    if (!item) return FALSE;
+    item->strLink = strLink;
+    item->strLinkAction = strLinkAction;
+    item->clrText = clrText;
+    SetItemImage(*item, nImageIndex, strImage);
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiTreeCtrl::SetSubItemCollapse(int nNodeId, int nItem, const CString& strImage, int nImageCount) {
+    TreeItemInfo* item = PrepareItem(nNodeId, nItem, FALSE);
+    if (!item) return FALSE;
+    item->nImageCount = nImageCount;
+    item->bCollapseItem = TRUE;
+    if (!strImage.IsEmpty()) {
+        item->pImage = LoadDuiImageValue(strImage, m_nImageEcm);
+        if (item->nImageCount <= 0) item->nImageCount = kCollapseItemFrames;
+        if (item->pImage) {
+            item->nImageWidth = static_cast<int>(item->pImage->GetWidth()) / item->nImageCount;
+            item->nImageHeight = static_cast<int>(item->pImage->GetHeight());
+        }
+    }
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+// ---- Layout ----------------------------------------------------------------------------------------------
+
+int CDuiTreeCtrl::NodeHeight(const TreeNodeInfo& node) const {
+    return node.vecItem.empty() ? m_nRowHeight : m_nHeaderHeight;
+}
+
+int CDuiTreeCtrl::ImageOffset(int h, int ih) const {
+    return (2 * ih > h || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (h - ih) / 2 + 1 : 3;
+}
+
+int CDuiTreeCtrl::NodeIndent(const TreeNodeInfo& node) const {
+    // Where the check box is drawn: after the toggle of a node with children or of a root (a childless
+    // child keeps only the indent of its level).
+    if (!m_pImageToggle) return 0;
+    const int step = m_sizeToggle.cx;
+    return node.nLevel * step + ((node.nChildCount > 0 || node.nParentId == 0) ? step : 0);
+}
+
+void CDuiTreeCtrl::InvalidateLayout() { m_bLayoutStale = true; }
+
+void CDuiTreeCtrl::EnsureLayout() {
+    if (m_bLayoutStale) LayoutAll();
+}
+
+void CDuiTreeCtrl::LayoutAll() {
+    m_bLayoutStale = false;
+    const size_t count = m_vecNode.size();
+    std::vector<int> heights(count);
+    std::vector<char> shown(count);
+    // A node is hidden while it lies inside the subtree of a collapsed node before it.
+    int64_t hiddenUntil = -1;
+    for (size_t i = 0; i < count; ++i) {
+        TreeNodeInfo& node = *m_vecNode[i];
+        const bool hidden = static_cast<int64_t>(i) <= hiddenUntil;
+        if (hidden) HideItemControls(node);
+        node.bHidden = hidden ? TRUE : FALSE;
+        if (node.bCollapsed) hiddenUntil = std::max<int64_t>(hiddenUntil, static_cast<int64_t>(i) + node.nDescendants);
+        heights[i] = NodeHeight(node);
+        shown[i] = hidden ? 0 : 1;
+    }
+    m_rows.Assign(heights, shown);
+    UpdateVScrollBar();
+}
+
+void CDuiTreeCtrl::UpdateVScrollBar() {
+    const int64_t total = m_rows.TotalHeight();
+    const int height = ClampToInt(total);
+    m_pVScroll->SetRect(CRect(m_rc.right - ScrollWidth(), m_rc.top, m_rc.right, m_rc.bottom));
+    m_pVScroll->ShowControl(m_rc.Height() < height);
+    m_pVScroll->SetMaxRange(height);
+    // A shorter content keeps the position within the new range.
+    if (m_pVScroll->m_nCurrentPos > std::max(height, 0)) m_pVScroll->SetCurPos(std::max(height, 0));
+}
+
+void CDuiTreeCtrl::RefreshNodes() {
+    // One pass marks the subtrees of collapsed nodes hidden (with their hosted controls) and lays the
+    // shown rows out.
+    LayoutAll();
+    UpdateControl(TRUE, FALSE);
+}
+
+void CDuiTreeCtrl::HideItemControls(TreeNodeInfo& node) {
+    for (TreeItemInfo& item : node.vecItem) {
+        for (CControlBase* control : item.vecControl) {
+            if (control->GetVisible()) control->ShowControl(FALSE);
+        }
+    }
+}
+
+void CDuiTreeCtrl::HideChildNodes(int nNodeId) {
+    const int row = GetNodeIndex(nNodeId);
+    if (row < 0) return;
+    const int end = row + m_vecNode[static_cast<size_t>(row)]->nDescendants;
+    for (int index = row + 1; index <= end; ++index) {
+        TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(index)];
+        node.bHidden = TRUE;
+        HideItemControls(node);
+        if (!m_bLayoutStale) m_rows.Set(index, false, 0);
+    }
+}
+
+void CDuiTreeCtrl::ApplyCollapse(int nRow) {
+    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    if (node.bHidden) return;  // its subtree stays hidden under the collapsed ancestor
+    const int end = nRow + node.nDescendants;
+    for (int index = nRow + 1; index <= end; ++index) {
+        TreeNodeInfo& below = *m_vecNode[static_cast<size_t>(index)];
+        if (node.bCollapsed) {
+            // A node already hidden has its whole subtree hidden.
+            if (below.bHidden) {
+                index += below.nDescendants;
+                continue;
+            }
+            below.bHidden = TRUE;
+            HideItemControls(below);
+            m_rows.Set(index, false, 0);
+        } else {
+            below.bHidden = FALSE;
+            m_rows.Set(index, true, NodeHeight(below));
+        }
+        // The subtree of a collapsed node inside stays hidden either way.
+        if (below.bCollapsed) index += below.nDescendants;
+    }
+}
+
+BOOL CDuiTreeCtrl::SetNodeCollapsed(int nNodeId, BOOL bCollapsed) {
+    const int row = GetNodeIndex(nNodeId);
+    if (row < 0) return FALSE;
+    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
+    if ((node.bCollapsed != FALSE) != (bCollapsed != FALSE)) {
+        node.bCollapsed = bCollapsed ? TRUE : FALSE;
+        if (m_bLayoutStale) {
+            LayoutAll();
+        } else {
+            ApplyCollapse(row);
+            UpdateVScrollBar();
+        }
+    }
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+int CDuiTreeCtrl::GetVisibleRows() {
+    EnsureLayout();
+    return m_rows.ShownCount();
+}
+
+int CDuiTreeCtrl::GetTreeVirtualHeight() {
+    EnsureLayout();
+    const int64_t total = m_rows.TotalHeight();
+    if (total > 0) return ClampToInt(total);
+    return ClampToInt(static_cast<int64_t>(m_rows.ShownCount()) * m_nRowHeight);
+}
+
+int CDuiTreeCtrl::RowTop(int nRow) {
+    EnsureLayout();
+    return ClampToInt(m_rows.Top(nRow));
+}
+
+CRect CDuiTreeCtrl::RowRect(int nRow) {
+    EnsureLayout();
+    if (!IsRowValid(nRow) || !m_rows.IsShown(nRow)) return CRect();
+    const int top = RowTop(nRow);
+    return CRect(0, top, ViewWidth(), ClampToInt(static_cast<int64_t>(top) + m_rows.Height(nRow)));
+}
+
+CRect CDuiTreeCtrl::CheckRect(int nRow) {
+    const CRect row = RowRect(nRow);
+    if (row.IsRectNull() || !m_pImageCheck) return CRect();
+    const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    if (node.nCheck == -1) return CRect();
+    const int indent = NodeIndent(node);
+    const int dy = ImageOffset(row.Height(), m_sizeCheck.cy);
+    return CRect(indent, row.top + dy, indent + m_sizeCheck.cx, row.top + dy + m_sizeCheck.cy);
+}
+
+CRect CDuiTreeCtrl::ItemRect(int nRow, int nItem) {
+    const CRect row = RowRect(nRow);
+    const TreeNodeInfo* node = GetNodeAt(nRow);
+    if (row.IsRectNull() || !node || nItem < 0 || nItem >= static_cast<int>(node->vecItem.size()) || nItem >= GetColumnCount()) {
+        return CRect();
+    }
+    CRect rc = node->vecItem[static_cast<size_t>(nItem)].rcItem;
+    rc.top = row.top;
+    rc.bottom = row.bottom;
+    // Item 0 of a node with children starts after its toggle.
+    if (nItem == 0 && m_pImageToggle && node->nChildCount > 0) rc.left = (node->nLevel + 1) * m_sizeToggle.cx;
+    return rc;
+}
+
+CRect CDuiTreeCtrl::GetRowRect(int nNodeId) { return RowRect(GetNodeIndex(nNodeId)); }
+CRect CDuiTreeCtrl::GetCheckRect(int nNodeId) { return CheckRect(GetNodeIndex(nNodeId)); }
+CRect CDuiTreeCtrl::GetItemRect(int nNodeId, int nItem) { return ItemRect(GetNodeIndex(nNodeId), nItem); }
+
+int CDuiTreeCtrl::NextShownRow(int nRow) const {
+    const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    const int next = nRow + 1 + (node.bCollapsed ? node.nDescendants : 0);
+    return next < GetNodeCount() ? next : -1;
+}
+
+void CDuiTreeCtrl::SetControlRect(CRect rc) {
+    m_rc = rc;
+    m_pVScroll->SetRect(CRect(rc.right - ScrollWidth(), rc.top, rc.right, rc.bottom));
+    if (GetColumnsWidth() > rc.Width()) {
+        m_pHScroll->SetRect(CRect(rc.left, rc.bottom - ScrollWidth(), rc.right - ScrollWidth(), rc.bottom));
+    }
+    UpdateHScrollBar();
+    // Rows take their right edge from the width when asked; only the bar depends on the height.
+    EnsureLayout();
+    UpdateVScrollBar();
+    UpdateControl(TRUE, FALSE);
+}
+
+void CDuiTreeCtrl::ScrollToOffset(int64_t offset, bool roundUp) {
+    // The bar's position maps onto the content offset as (content - view) / range: the position is the
+    // one that gives the offset wanted, so that the row really comes into view.
+    const int range = m_pVScroll->m_nMaxRange;
+    const int64_t overflow = static_cast<int64_t>(GetTreeVirtualHeight()) - m_rc.Height();
+    int64_t position = 0;
+    if (range >= 1 && overflow > 0) {
+        const double exact = static_cast<double>(offset) * range / static_cast<double>(overflow);
+        position = static_cast<int64_t>(roundUp ? std::ceil(exact) : std::floor(exact));
+    }
+    m_pVScroll->SetCurPos(ClampToInt(std::clamp<int64_t>(position, 0, std::max(range, 0))));
+}
+
+BOOL CDuiTreeCtrl::EnsureVisible(int nNodeId, BOOL) {
+    const int row = GetNodeIndex(nNodeId);
+    if (row < 0) return FALSE;
+    EnsureLayout();
+    // Expands the path from the root down, then the node itself when it has children.
+    std::vector<int> path;
+    for (int index = GetNodeIndex(m_vecNode[static_cast<size_t>(row)]->nParentId); index >= 0;
+         index = GetNodeIndex(m_vecNode[static_cast<size_t>(index)]->nParentId)) {
+        path.push_back(index);
+    }
+    if (m_vecNode[static_cast<size_t>(row)]->nChildCount > 0) path.insert(path.begin(), row);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(*it)];
+        if (!node.bCollapsed) continue;
+        node.bCollapsed = FALSE;
+        ApplyCollapse(*it);
+    }
+    UpdateVScrollBar();
+
+    const int64_t top = m_rows.Top(row);
+    const int target = m_rows.ShownBefore(row);
+    // Rows per page: the rows from the target on that end within one control height.
+    int perPage = m_rc.Height() / std::max(m_nRowHeight, 1);
+    const int below = m_rows.RowBelow(top + m_rc.Height());
+    if (below >= 0) perPage = m_rows.ShownBefore(below) - target;
+    const int first = m_nFirstRow >= 0 ? m_rows.ShownBefore(m_nFirstRow) : 0;
+    if (target < first) {
+        ScrollToOffset(top, false);
+    } else if (target >= first + perPage) {
+        const int shown = m_rows.ShownAt(std::max(0, target - perPage + 2));
+        ScrollToOffset(shown >= 0 ? m_rows.Top(shown) : top, true);
+    }
+    UpdateViewRange();
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}

@@ -1,0 +1,266 @@
+// CDuiTreeCtrl: hit tests, hover and tooltips, mouse, wheel and keys, and the events the tree reports.
+#include <algorithm>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiTreeCtrl.h"
+#include "dui/core/DuiSystem.h"
+
+// ---- Hit tests -------------------------------------------------------------------------------------------
+
+BOOL CDuiTreeCtrl::PtInRow(CPoint point, int nRow) {
+    CRect rc = RowRect(nRow);
+    if (rc.IsRectNull()) return FALSE;
+    // Rows do not move sideways with the horizontal offset.
+    rc.OffsetRect(m_rc.left, m_rc.top - m_nScrollY);
+    return rc.PtInRect(point);
+}
+
+BOOL CDuiTreeCtrl::PtInRowCheck(CPoint point, int nRow) {
+    CRect rc = CheckRect(nRow);
+    if (rc.IsRectNull()) return FALSE;
+    rc.OffsetRect(m_rc.left - m_nScrollX, m_rc.top - m_nScrollY);
+    return rc.PtInRect(point);
+}
+
+BOOL CDuiTreeCtrl::PtInRowToggle(CPoint point, int nRow) {
+    const CRect row = RowRect(nRow);
+    if (row.IsRectNull()) return FALSE;
+    const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    if (m_pImageToggle && node.nChildCount > 0) {
+        CRect box(node.nLevel * m_sizeToggle.cx, row.top, (node.nLevel + 1) * m_sizeToggle.cx, row.bottom);
+        box.OffsetRect(m_rc.left - m_nScrollX, m_rc.top - m_nScrollY);
+        if (box.PtInRect(point)) return TRUE;
+    }
+    // The items count as toggle areas too.
+    return PtInRowItem(point, nRow) >= 0;
+}
+
+int CDuiTreeCtrl::PtInRowItem(CPoint point, int nRow) {
+    const TreeNodeInfo* node = GetNodeAt(nRow);
+    if (!node || RowRect(nRow).IsRectNull()) return -1;
+    const int items = std::min(static_cast<int>(node->vecItem.size()), GetColumnCount());
+    for (int i = 0; i < items; ++i) {
+        CRect rc = ItemRect(nRow, i);
+        rc.OffsetRect(m_nLeftPos + m_rc.left - m_nScrollX, m_rc.top - m_nScrollY);
+        if (rc.PtInRect(point)) return i;
+    }
+    return -1;
+}
+
+int CDuiTreeCtrl::RowAtPoint(CPoint point) {
+    EnsureLayout();
+    if (!m_rc.PtInRect(point)) return -1;
+    const int row = m_rows.RowBelow(static_cast<int64_t>(point.y) - m_rc.top + m_nScrollY);
+    return row >= 0 && PtInRow(point, row) ? row : -1;
+}
+
+// ---- Tooltips --------------------------------------------------------------------------------------------
+
+void CDuiTreeCtrl::ShowItemTip(int nNodeId, int nItem, const CString& strText) {
+    if (!GetNode(nNodeId)) return;
+    if (nNodeId == m_nTipNodeId && nItem == m_nTipItem && m_nScrollY == m_nTipScrollY) return;
+    const TreeItemInfo* item = GetSubItem(nNodeId, nItem);
+    if (item && (item->bTitleTruncated || item->bContentTruncated)) {
+        CRect rc = GetItemRect(nNodeId, nItem);
+        rc.OffsetRect(m_rc.left - m_nScrollX, m_rc.top - m_nScrollY);
+        SetTooltip(this, strText, rc, TRUE, 0);
+    } else {
+        ClearTooltip();
+    }
+    m_nTipNodeId = nNodeId;
+    m_nTipItem = nItem;
+    m_nTipScrollY = m_nScrollY;
+}
+
+void CDuiTreeCtrl::ClearItemTip() {
+    // Only a tip of the tree's own is cleared: a move over the tree leaves other tips alone.
+    if (m_nTipNodeId == 0 && m_nTipItem == -1 && m_nTipScrollY == 0) return;
+    ClearTooltip();
+    m_nTipNodeId = 0;
+    m_nTipItem = -1;
+    m_nTipScrollY = 0;
+}
+
+void CDuiTreeCtrl::HandleItemTip(int nRow) {
+    const TreeNodeInfo* node = GetNodeAt(nRow);
+    const TreeItemInfo* item = node ? GetSubItem(node->nNodeId, node->nHoverItem) : nullptr;
+    if (item && item->bTitleTruncated) {
+        ShowItemTip(node->nNodeId, node->nHoverItem, item->strTitle);
+    } else if (item && item->bContentTruncated) {
+        ShowItemTip(node->nNodeId, node->nHoverItem, item->strContent);
+    } else {
+        ClearItemTip();
+    }
+}
+
+// ---- Mouse -----------------------------------------------------------------------------------------------
+
+void CDuiTreeCtrl::UpdateHoverItem(int nRow, CPoint point, BOOL& bChanged) {
+    TreeNodeInfo* node = GetNodeAt(nRow);
+    if (!node) return;
+    const int item = PtInRowItem(point, nRow);
+    if (item != node->nHoverItem) bChanged = TRUE;
+    node->nHoverItem = item;
+}
+
+void CDuiTreeCtrl::SendNodeMessage(UINT uMsg, int nRow, int nItem) {
+    SendParentMessage(uMsg, static_cast<WPARAM>(m_vecNode[static_cast<size_t>(nRow)]->nNodeId), nItem);
+}
+
+BOOL CDuiTreeCtrl::OnControlMouseMove(UINT, CPoint point) {
+    if (m_vecNode.empty()) return FALSE;
+    EnsureLayout();
+    const int oldHover = m_nHoverRow;
+    BOOL changed = FALSE;
+    if (!m_rc.PtInRect(point)) {
+        m_nHoverRow = -1;
+    } else if (IsRowValid(m_nHoverRow) && PtInRow(point, m_nHoverRow)) {
+        UpdateHoverItem(m_nHoverRow, point, changed);
+        if (changed) UpdateControl(TRUE, FALSE);
+        if (m_bGridTooltip) HandleItemTip(m_nHoverRow);
+        return FALSE;
+    } else {
+        m_nHoverRow = -1;
+        if (IsRowValid(m_nCurrentRow) && PtInRow(point, m_nCurrentRow)) {
+            // The current row is never the hover row.
+            UpdateHoverItem(m_nCurrentRow, point, changed);
+            if (m_bGridTooltip) HandleItemTip(m_nCurrentRow);
+        } else if (const int row = RowAtPoint(point); row >= 0) {
+            m_nHoverRow = row;
+            UpdateHoverItem(row, point, changed);
+        }
+    }
+    if (m_nHoverRow == oldHover && !changed) return FALSE;
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) {
+    if (m_vecNode.empty()) return FALSE;
+    SetWindowFocus();
+    BOOL unused = FALSE;
+    if (IsRowValid(m_nHoverRow)) {
+        const int row = m_nHoverRow;
+        if (!PtInRow(point, row) || PtInRowCheck(point, row) || PtInRowToggle(point, row)) return FALSE;
+        UpdateHoverItem(row, point, unused);
+        const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
+        if (row == m_nCurrentRow || !node.vecItem.empty()) return FALSE;
+        if (m_bEnableDownRow) {
+            m_nCurrentRow = row;
+            m_nHoverRow = -1;
+        }
+        UpdateControl(TRUE, FALSE);
+        SendNodeMessage(DUI_MSG_PRESSED, row, node.nHoverItem);
+        return TRUE;
+    }
+    if (IsRowValid(m_nCurrentRow)) {
+        const int row = m_nCurrentRow;
+        if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
+        UpdateHoverItem(row, point, unused);
+        SendNodeMessage(DUI_MSG_PRESSED, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) {
+    if (m_vecNode.empty()) return FALSE;
+    SetWindowFocus();
+    BOOL unused = FALSE;
+    if (IsRowValid(m_nHoverRow)) {
+        const int row = m_nHoverRow;
+        if (!PtInRow(point, row) || PtInRowCheck(point, row) || PtInRowToggle(point, row)) return FALSE;
+        UpdateHoverItem(row, point, unused);
+        if (row == m_nCurrentRow) return FALSE;
+        if (m_bEnableDownRow) {
+            m_nCurrentRow = row;
+            m_nHoverRow = -1;
+        }
+        UpdateControl(TRUE, FALSE);
+        SendNodeMessage(DUI_MSG_RBUTTON_DOWN, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
+        return TRUE;
+    }
+    if (IsRowValid(m_nCurrentRow)) {
+        const int row = m_nCurrentRow;
+        if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
+        UpdateHoverItem(row, point, unused);
+        SendNodeMessage(DUI_MSG_RBUTTON_DOWN, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
+    if (m_vecNode.empty()) return FALSE;
+    const int row = IsRowValid(m_nHoverRow) ? m_nHoverRow : (IsRowValid(m_nCurrentRow) ? m_nCurrentRow : -1);
+    if (row < 0 || !PtInRow(point, row)) return FALSE;
+    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
+    if (PtInRowCheck(point, row)) {
+        node.nCheck = node.nCheck == 1 ? 0 : 1;
+        UpdateControl(TRUE, FALSE);
+        SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(node.nNodeId), node.nCheck);
+        return TRUE;
+    }
+    if (PtInRowToggle(point, row)) {
+        // Only the node's subtree is laid out again.
+        SetNodeCollapsed(node.nNodeId, !node.bCollapsed);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CDuiTreeCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
+    if (m_vecNode.empty() || !m_rc.PtInRect(point)) return FALSE;
+    const int row = RowAtPoint(point);
+    if (row < 0 || PtInRowCheck(point, row) || PtInRowToggle(point, row)) return FALSE;
+    SendNodeMessage(DUI_MSG_ITEM_DBLCLK, row, PtInRowItem(point, row));
+    return TRUE;
+}
+
+// ---- Wheel and keys --------------------------------------------------------------------------------------
+
+BOOL CDuiTreeCtrl::OnControlScroll(BOOL, UINT nFlags, CPoint, int nDelta) {
+    // The wheel scrolls only a content taller than the tree.
+    if (GetTreeVirtualHeight() <= m_rc.Height()) return FALSE;
+    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiTreeCtrl::OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
+    return OnControlScroll(bVertical, nFlags, point, 1);
+}
+
+BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {
+        int row = m_nCurrentRow;
+        if (nChar == VK_UP && row > 0) --row;
+        if (nChar == VK_DOWN && row < GetNodeCount() - 1) ++row;
+        if (row != m_nCurrentRow && IsRowValid(row)) {
+            m_nCurrentRow = row;
+            EnsureVisible(m_vecNode[static_cast<size_t>(row)]->nNodeId);
+            UpdateControl(TRUE, FALSE);
+        }
+        return TRUE;
+    }
+    return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+}
+
+// ---- Messages --------------------------------------------------------------------------------------------
+
+LRESULT CDuiTreeCtrl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // The scroll bars are the tree's own parts: their movement repaints the tree.
+    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+    return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
+}
+
+LRESULT CDuiTreeCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && uMsg == DUI_MSG_SCROLL_POSITION) {
+        UpdateControl(TRUE, FALSE);
+    } else if (uID == m_uID && uMsg == DUI_MSG_PRESSED && lParam != -1) {
+        const TreeItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
+        if (item && !item->strLinkAction.IsEmpty()) {
+            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, item->strLinkAction, m_pParent);
+        }
+    }
+    return CDuiPanel::OnMessage(uID, uMsg, wParam, lParam);
+}

@@ -1,0 +1,224 @@
+// The list control without a display: its XML, the one- and two-line layouts, checks (single-check
+// included), links known after a paint, presses, double clicks and what they report, painting only the
+// rows in view, and an empty list drawn and clicked.
+#include "dui/controls/DuiListCtrl.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/DlgBase.h"
+#include "tests/dui/controls/ControlTestSupport.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+struct ListEvent {
+    UINT msg;
+    long long wParam;
+    long long lParam;
+    bool operator==(const ListEvent& other) const = default;
+};
+inline void PrintTo(const ListEvent& e, std::ostream* os) { *os << "{" << e.msg << ", " << e.wParam << ", " << e.lParam << "}"; }
+
+class CListParent : public CControlBase {
+public:
+    CListParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 800, 600)) {}
+    LRESULT OnChildMessage(CControlBase*, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        events.push_back({uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
+        return 0;
+    }
+    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
+        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
+        return 0;
+    }
+    std::vector<ListEvent> events;
+};
+
+class DuiListCtrlTest : public ControlTest {
+protected:
+    CDuiListCtrl* Load(const std::string& xml, CRect rc = CRect(0, 0, 400, 300)) {
+        auto* list = new CDuiListCtrl(nullptr, &parent_);
+        parent_.AddControl(list);
+        list->SetRect(rc);
+        DuiXmlDocument doc;
+        EXPECT_TRUE(doc.LoadString(CString::FromUtf8(xml)));
+        EXPECT_TRUE(list->Load(doc.Child(u"listctrl"), TRUE));
+        return list;
+    }
+    void Draw(CDuiListCtrl* list) {
+        list->UpdateControl(TRUE, TRUE);
+        Canvas canvas(800, 600, kWhite);
+        canvas.Draw(*list);
+    }
+    void Click(CDuiListCtrl* list, CPoint point) {
+        list->OnMouseMove(0, point);
+        list->OnLButtonDown(MK_LBUTTON, point);
+        list->OnLButtonUp(0, point);
+    }
+    std::string CheckImage() {
+        WriteStrip("image/check.bmp", 12, 12, {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
+        return " img-check=\"" + Native("image/check.bmp") + "\"";
+    }
+
+    CListParent parent_;
+};
+
+TEST_F(DuiListCtrlTest, RowsComeFromTheXmlInOrder) {
+    CDuiListCtrl* list = Load(
+        "<listctrl row-height=\"40\"><row id=\"r1\" title=\"[mark]\" time=\"09:00\" crtext=\"FF0000\" crback=\"00FF00\" "
+        "link1=\"下單\" linkaction1=\"link:https://example.invalid\" link2=\"刪除\"/><row check=\"0\" image=\"3\"/>"
+        "<text name=\"plain\" pos=\"0,0,10,10\"/></listctrl>");
+    ASSERT_EQ(list->GetRowCount(), 2);
+    const ListRowInfo* first = list->GetRowInfo(0);
+    EXPECT_EQ(first->strId, CString(u"r1"));
+    EXPECT_EQ(first->strTitle, CString(u"同意"));
+    EXPECT_EQ(first->strTime, CString(u"09:00"));
+    EXPECT_EQ(first->nCheck, -1);
+    EXPECT_TRUE(first->bTextColor);
+    EXPECT_EQ(first->clrBack, 0xFF00FF00u);
+    EXPECT_EQ(first->strLinkAction1, CString(u"link:https://example.invalid"));
+    EXPECT_EQ(first->strLink2, CString(u"刪除"));
+    EXPECT_EQ(list->GetRowInfo(1)->nCheck, 0);
+    EXPECT_EQ(list->GetRowInfo(1)->nImageIndex, 3);
+    EXPECT_EQ(list->GetRowRect(1), CRect(0, 40, 400 - 8, 80));
+    EXPECT_TRUE(list->IsSingleLine());
+    // A row with content makes every row two-line, for good.
+    EXPECT_EQ(list->InsertItem(0, u"x", u"標題", u"內容"), 0);
+    EXPECT_FALSE(list->IsSingleLine());
+    EXPECT_EQ(list->GetRowInfo(1)->strId, CString(u"r1"));
+    EXPECT_EQ(list->InsertItem(99, u"y", u"尾"), 3);
+    // The tag, the class names and the attributes refused.
+    EXPECT_EQ(CString(list->GetClassName()), CString(u"listctrl"));
+    EXPECT_TRUE(list->IsClass(u"div"));
+    EXPECT_EQ(list->SetAttribute(u"row-height", u"0", TRUE), E_FAIL);
+    EXPECT_EQ(list->GetRowHeight(), 40);
+    EXPECT_EQ(list->SetAttribute(u"img-sep", u"", TRUE), E_FAIL);
+    EXPECT_EQ(list->SetAttribute(u"font-title", u"no-such-font", TRUE), E_FAIL);
+    EXPECT_EQ(list->SetAttribute(u"single-check", u"true", TRUE), 0);
+    EXPECT_EQ(list->SetAttribute(u"no-such-attribute", u"1", TRUE), E_FAIL);
+    int plain = 0;
+    for (const auto& child : list->GetControls()) plain += child->GetName() == u"plain" ? 1 : 0;
+    EXPECT_EQ(plain, 0) << "without a window no child control is made, and rows never";
+    CControlBase parent(nullptr, nullptr, 1, CRect());
+    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"listctrl", nullptr, &parent));
+    EXPECT_NE(dynamic_cast<CDuiListCtrl*>(made.get()), nullptr);
+}
+
+struct CheckCase {
+    const char* name;
+    bool single;
+    std::vector<int> checks;  // before
+    int clicked;
+    std::vector<int> after;
+    int reported;
+};
+
+class ListCheckTable : public DuiListCtrlTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(ListCheckTable, ReleasingOnACheckBoxReportsTheNewState) {
+    const CheckCase& c = GetParam();
+    std::string rows;
+    for (int check : c.checks) rows += "<row title=\"列\" check=\"" + std::to_string(check) + "\"/>";
+    CDuiListCtrl* list = Load("<listctrl row-height=\"20\"" + CheckImage() + (c.single ? " single-check=\"1\"" : "") + ">" + rows +
+                              "</listctrl>");
+    Draw(list);
+    // Check boxes of 12 in rows of 20: dy = (20 - 12) / 2 + 1 = 5.
+    EXPECT_EQ(list->GetCheckRect(c.clicked), CRect(0, c.clicked * 20 + 5, 12, c.clicked * 20 + 17));
+    Click(list, CPoint(5, c.clicked * 20 + 10));
+    std::vector<int> after;
+    for (int i = 0; i < list->GetRowCount(); ++i) after.push_back(list->GetRowInfo(i)->nCheck);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(parent_.events, (std::vector<ListEvent>{{DUI_MSG_CHECK_CHANGED, c.clicked, c.reported}}))
+        << "a press on a check box reports no press";
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, ListCheckTable,
+                         ::testing::Values(CheckCase{"toggle_on", false, {0, 1}, 0, {1, 1}, 1},
+                                           CheckCase{"toggle_off", false, {0, 1}, 1, {0, 0}, 0},
+                                           CheckCase{"any_other_value_checks", false, {2}, 0, {1}, 1},
+                                           CheckCase{"single_check_unchecks_the_others", true, {1, 0, -1, 1}, 1, {0, 1, -1, 0}, 1},
+                                           CheckCase{"single_check_keeps_a_checked_box", true, {1, 0}, 0, {1, 0}, 1}),
+                         [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DuiListCtrlTest, LinksAreHitOnceDrawnAndPressesReportThem) {
+    CDuiListCtrl* list = Load("<listctrl row-height=\"40\" down-row=\"1\"><row title=\"甲\" link1=\"一\" link2=\"二\"/>"
+                              "<row title=\"乙\"/><row title=\"丙\"/></listctrl>");
+    EXPECT_TRUE(list->GetLinkRect(0, 0).IsRectNull()) << "known only after a paint";
+    Draw(list);
+    const CRect link1 = list->GetLinkRect(0, 0);
+    const CRect link2 = list->GetLinkRect(0, 1);
+    ASSERT_FALSE(link1.IsRectNull());
+    ASSERT_FALSE(link2.IsRectNull());
+    EXPECT_LT(link1.right, link2.left) << "the first link stands before the second";
+    EXPECT_EQ(list->PtInRowLink(link2.CenterPoint(), 0), 1);
+    Click(list, link2.CenterPoint());
+    EXPECT_EQ(parent_.events, (std::vector<ListEvent>{{DUI_MSG_PRESSED, 0, 1}}));
+    EXPECT_EQ(list->GetCurrentRow(), 0);
+    EXPECT_EQ(list->GetHoverRow(), -1);
+    // The current row reports again, from its own branch; a double click reports (row, -1).
+    parent_.events.clear();
+    Click(list, CPoint(20, 10));
+    EXPECT_TRUE(list->OnControlLButtonDblClk(0, CPoint(20, 90)));
+    EXPECT_FALSE(list->OnControlLButtonDblClk(0, CPoint(20, 250)));
+    EXPECT_EQ(parent_.events, (std::vector<ListEvent>{{DUI_MSG_PRESSED, 0, -1}, {DUI_MSG_ITEM_DBLCLK, 2, -1}}));
+    // An insertion lays the rows out again: the links are unknown until the next paint.
+    list->InsertItem(0, u"new", u"新");
+    EXPECT_TRUE(list->GetLinkRect(1, 0).IsRectNull());
+}
+
+TEST_F(DuiListCtrlTest, BeforeTheFirstMoveTheFirstRowHasTheHoverLook) {
+    CDuiListCtrl* list = Load("<listctrl row-height=\"40\" crrowhover=\"FF0000\" bk-transparent=\"100\"><row/><row/></listctrl>");
+    Canvas canvas(800, 600, kWhite);
+    canvas.Draw(*list);
+    EXPECT_TRUE(Near(canvas.Pixel(100, 20), RGB(255, 0, 0)));
+    EXPECT_TRUE(Near(canvas.Pixel(100, 60), kWhite));
+    list->OnMouseMove(0, CPoint(100, 60));
+    canvas.Draw(*list);
+    EXPECT_TRUE(Near(canvas.Pixel(100, 60), RGB(255, 0, 0)));
+    EXPECT_TRUE(Near(canvas.Pixel(100, 20), kWhite));
+}
+
+TEST_F(DuiListCtrlTest, APaintDrawsOnlyTheRowsInViewAndTheBarScrollsThem) {
+    CDuiListCtrl* list = Load("<listctrl row-height=\"20\"/>");
+    for (int i = 0; i < 10000; ++i) list->InsertItem(-1, CString(), u"列");
+    ASSERT_TRUE(list->GetVScrollBar()->GetVisible());
+    list->GetVScrollBar()->SetCurPos(list->GetVScrollBar()->m_nMaxRange / 2);
+    Draw(list);
+    EXPECT_GT(list->GetFirstRow(), 4000);
+    EXPECT_LE(list->GetRowsPainted(), 300 / 20 + 1);
+    // The wheel belongs to the panel; a tab control's page scroll moves the list.
+    const int before = list->GetScrollY();
+    EXPECT_TRUE(list->OnControlPageScroll(TRUE, 1, CPoint(10, 10)));
+    Draw(list);
+    EXPECT_GT(list->GetScrollY(), before);
+    // EnsureVisible brings a far row wholly into view.
+    EXPECT_TRUE(list->EnsureVisible(9999));
+    Draw(list);
+    EXPECT_EQ(list->GetLastRow(), 9999);
+    EXPECT_LE(list->GetRowRect(9999).bottom - list->GetScrollY(), 300);
+    EXPECT_TRUE(list->EnsureVisible(0));
+    Draw(list);
+    EXPECT_EQ(list->GetScrollY(), 0);
+}
+
+TEST_F(DuiListCtrlTest, AnEmptyListPaintsNoRowAndTakesNoClick) {
+    CDuiListCtrl* list = Load("<listctrl crrowhover=\"FF0000\" bk-transparent=\"100\" down-row=\"1\"/>");
+    Canvas canvas(800, 600, RGB(0, 0, 255));
+    canvas.Draw(*list);
+    EXPECT_EQ(list->GetFirstRow(), -1);
+    EXPECT_EQ(list->GetLastRow(), -1);
+    EXPECT_TRUE(Near(canvas.Pixel(100, 20), RGB(0, 0, 255))) << "no row 0 painted";
+    const CPoint point(50, 20);
+    EXPECT_FALSE(list->OnControlMouseMove(0, point));
+    EXPECT_FALSE(list->OnControlLButtonDown(0, point));
+    EXPECT_FALSE(list->OnControlLButtonUp(0, point));
+    EXPECT_FALSE(list->OnControlLButtonDblClk(0, point));
+    EXPECT_FALSE(list->OnControlPageScroll(TRUE, 1, point));
+    EXPECT_TRUE(list->EnsureVisible(0));
+    EXPECT_TRUE(parent_.events.empty());
+}
+
+}  // namespace
