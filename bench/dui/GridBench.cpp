@@ -7,46 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "bench/dui/BenchSupport.h"
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiScroll.h"
-#include "dui/core/DuiSystem.h"
-#include "platform/DC.h"
-#include "platform/Fonts.h"
-#include "platform/Paths.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
+
+using bench::Canvas;
+using bench::CBenchParent;
+using bench::SharedRuntime;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kColumns = 8;
-
-// A container that marks its grid's picture out of date when asked, as a panel does.
-class CBenchParent : public CControlBase {
-public:
-    CBenchParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, kWidth, kHeight)) {}
-    LRESULT OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) override { return 0; }
-    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
-        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
-        return 0;
-    }
-};
-
-struct Runtime {
-    Runtime() {
-        platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
-        platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
-        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
-    }
-    ~Runtime() { DuiSystem::Release(); }
-    TempFolder folder{"qv-bench"};
-    DuiSystem* system = nullptr;
-};
-
-Runtime& SharedRuntime() {
-    static Runtime runtime;
-    return runtime;
-}
 
 // A grid of `rows` quote-like rows: code, name, price, change, volume, time and two more numbers.
 std::unique_ptr<CDuiGridCtrl> MakeGrid(CBenchParent& parent, int rows) {
@@ -79,23 +52,10 @@ std::unique_ptr<CDuiGridCtrl> MakeGrid(CBenchParent& parent, int rows) {
     return grid;
 }
 
-struct Canvas {
-    Canvas() {
-        dc.CreateCompatibleDC(nullptr);
-        bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
-        old = dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(240, 240, 240));
-    }
-    ~Canvas() { dc.SelectObject(old); }
-    CDC dc;
-    CBitmap bitmap;
-    HBITMAP old = nullptr;
-};
-
 void BM_GridPaint(benchmark::State& state) {
-    CBenchParent parent;
+    CBenchParent parent(kWidth, kHeight);
     std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, static_cast<int>(state.range(0)));
-    Canvas canvas;
+    Canvas canvas(kWidth, kHeight);
     const CRect all(0, 0, kWidth, kHeight);
     for (auto _ : state) {
         grid->UpdateControl(TRUE, TRUE);
@@ -107,9 +67,9 @@ BENCHMARK(BM_GridPaint)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 // One wheel notch down and the redraw it causes.
 void BM_GridScrollStep(benchmark::State& state) {
-    CBenchParent parent;
+    CBenchParent parent(kWidth, kHeight);
     std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, static_cast<int>(state.range(0)));
-    Canvas canvas;
+    Canvas canvas(kWidth, kHeight);
     const CRect all(0, 0, kWidth, kHeight);
     int direction = 1;
     for (auto _ : state) {
@@ -121,7 +81,7 @@ BENCHMARK(BM_GridScrollStep)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillise
 
 // Sorting 100,000 rows: numbers (with marks removed) and Chinese texts, each from the same order.
 void BM_GridSort(benchmark::State& state) {
-    CBenchParent parent;
+    CBenchParent parent(kWidth, kHeight);
     std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, 100000);
     const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {

@@ -5,59 +5,19 @@
 
 #include <memory>
 
+#include "bench/dui/BenchSupport.h"
 #include "dui/controls/DuiListCtrl.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiTreeCtrl.h"
-#include "dui/core/DuiSystem.h"
-#include "platform/DC.h"
-#include "platform/Fonts.h"
-#include "platform/Paths.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
+using bench::Canvas;
+using bench::CBenchParent;
+using bench::SharedRuntime;
+
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-// A container that marks its control's picture out of date when asked, as a panel does.
-class CBenchParent : public CControlBase {
-public:
-    CBenchParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, kWidth, kHeight)) {}
-    LRESULT OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) override { return 0; }
-    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
-        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
-        return 0;
-    }
-};
-
-struct Runtime {
-    Runtime() {
-        platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
-        platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
-        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
-    }
-    ~Runtime() { DuiSystem::Release(); }
-    TempFolder folder{"qv-bench"};
-    DuiSystem* system = nullptr;
-};
-
-Runtime& SharedRuntime() {
-    static Runtime runtime;
-    return runtime;
-}
-
-struct Canvas {
-    Canvas() {
-        dc.CreateCompatibleDC(nullptr);
-        bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
-        old = dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(240, 240, 240));
-    }
-    ~Canvas() { dc.SelectObject(old); }
-    CDC dc;
-    CBitmap bitmap;
-    HBITMAP old = nullptr;
-};
 
 // A tree of two columns: node 1 with `children` children (collapsed), then `others` roots.
 std::unique_ptr<CDuiTreeCtrl> MakeTree(CBenchParent& parent, int children, int others) {
@@ -94,7 +54,7 @@ std::unique_ptr<CDuiTreeCtrl> MakeTree(CBenchParent& parent, int children, int o
 
 // Opening the node of 10,000 children (its closing is not timed).
 void BM_TreeExpand(benchmark::State& state) {
-    CBenchParent parent;
+    CBenchParent parent(kWidth, kHeight);
     std::unique_ptr<CDuiTreeCtrl> tree = MakeTree(parent, 10000, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         tree->SetNodeCollapsed(1, FALSE);
@@ -108,11 +68,11 @@ BENCHMARK(BM_TreeExpand)->Arg(0)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
 // A full redraw of the view of a 50,000-node tree (all open), scrolled to its middle.
 void BM_TreePaint(benchmark::State& state) {
-    CBenchParent parent;
+    CBenchParent parent(kWidth, kHeight);
     std::unique_ptr<CDuiTreeCtrl> tree = MakeTree(parent, 10000, 39999);
     tree->SetNodeCollapsed(1, FALSE);
     tree->GetVScrollBar()->SetCurPos(tree->GetVScrollBar()->m_nMaxRange / 2);
-    Canvas canvas;
+    Canvas canvas(kWidth, kHeight);
     const CRect all(0, 0, kWidth, kHeight);
     for (auto _ : state) {
         tree->UpdateControl(TRUE, TRUE);
@@ -126,7 +86,7 @@ BENCHMARK(BM_TreePaint)->Unit(benchmark::kMillisecond);
 // A full redraw of the view of a 10,000-row list, scrolled to its middle.
 void BM_ListPaint(benchmark::State& state) {
     SharedRuntime();
-    CBenchParent parent;
+    CBenchParent parent(kWidth, kHeight);
     auto list = std::make_unique<CDuiListCtrl>(nullptr, &parent);
     list->SetAttribute(u"row-height", u"40", TRUE);
     list->SetRect(CRect(0, 0, kWidth, kHeight));
@@ -136,7 +96,7 @@ void BM_ListPaint(benchmark::State& state) {
         list->InsertItem(-1, CString(), title, u"台股盤後資訊", u"13:30", -1, 0, CString(), -1, CString(), u"詳情");
     }
     list->GetVScrollBar()->SetCurPos(list->GetVScrollBar()->m_nMaxRange / 2);
-    Canvas canvas;
+    Canvas canvas(kWidth, kHeight);
     const CRect all(0, 0, kWidth, kHeight);
     for (auto _ : state) {
         list->UpdateControl(TRUE, TRUE);

@@ -23,7 +23,6 @@ constexpr int kCheckFrames = 6;
 constexpr int kSortFrames = 8;
 constexpr int kPagingStrip = 60;  // page-up 15, page number 30, page-down 15
 constexpr int kPageButton = 15;
-constexpr int kMinRestWidth = 100;  // a "-1" column when nothing of the control's width is left
 
 const CString kEmptyText;
 
@@ -354,31 +353,9 @@ BOOL CDuiGridCtrl::InsertColumn(int nIndex, const CString& strTitle, int nWidth,
     return TRUE;
 }
 
-void CDuiGridCtrl::LayoutColumns() {
-    int x = 0;
-    for (GridColumnInfo& column : m_vecColumnInfo) {
-        int width = column.nWidth;
-        if (width == -1) {
-            width = m_rc.Width() - x;
-            if (width < 0) width = kMinRestWidth;
-        }
-        column.rcHeader = CRect(x, 0, x + width, m_nHeaderHeight);
-        x += width;
-    }
-}
+void CDuiGridCtrl::LayoutColumns() { LayoutDuiColumns(m_vecColumnInfo, m_rc.Width(), m_nHeaderHeight); }
 
-int CDuiGridCtrl::GetColumnsWidth() const {
-    int64_t total = 0;
-    for (const GridColumnInfo& column : m_vecColumnInfo) {
-        int64_t width = column.nWidth;
-        if (width == -1) {
-            width = m_rc.Width() - total;
-            if (width < 0) width = kMinRestWidth;
-        }
-        total += width;
-    }
-    return ClampToInt(total);
-}
+int CDuiGridCtrl::GetColumnsWidth() const { return SumDuiColumnWidths(m_vecColumnInfo, m_rc.Width()); }
 
 const GridColumnInfo* CDuiGridCtrl::GetColumnInfo(int nColumn) const {
     if (nColumn < 0 || nColumn >= GetColumnCount()) return nullptr;

@@ -20,34 +20,12 @@ constexpr COLORREF kPageButtonOff = RGB(0xC0, 0xC0, 0xC0);
 constexpr COLORREF kPageNumberFace = RGB(0, 0, 0xFF);
 constexpr COLORREF kPageNumberText = RGB(0, 0xFF, 0);
 
-Gdiplus::RectF RectF(int x, int y, int width, int height) {
-    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(width),
-                          static_cast<Gdiplus::REAL>(height));
-}
-
 Gdiplus::Color FromColorRef(COLORREF colour) {
     return Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
 void SetTextFlags(Gdiplus::StringFormat& format, BOOL wrap) {
     if (!wrap) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-}
-
-void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font, const Gdiplus::RectF& rect,
-              const Gdiplus::StringFormat& format, ARGB32 colour) {
-    if (text.IsEmpty() || rect.Width <= 0 || rect.Height <= 0) return;
-    Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
-    graphics.DrawString(text, text.GetLength(), &font, rect, &format, &brush);
-}
-
-// The width of a text on one line, trailing blanks counted.
-float TextWidth(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font) {
-    if (text.IsEmpty()) return 0;
-    Gdiplus::StringFormat format;
-    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-    Gdiplus::RectF box;
-    graphics.MeasureString(text, text.GetLength(), &font, Gdiplus::PointF(0, 0), &format, &box);
-    return box.Width;
 }
 
 // A filled triangle with a one-pixel outline, without smoothing, as GDI draws it.
@@ -63,11 +41,7 @@ void DrawTriangle(CDC& dc, const Gdiplus::Point (&points)[3], COLORREF pen, COLO
 
 void CDuiGridCtrl::DrawFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* image, CSize frame, int nFrames, int nIndex,
                              int x, int y) const {
-    // A frame outside the strip draws nothing: its pixels would lie beyond the picture.
-    if (!image || nIndex < 0 || nIndex >= nFrames || frame.cx <= 0 || frame.cy <= 0) return;
-    if (static_cast<int64_t>(nIndex + 1) * frame.cx > static_cast<int64_t>(image->GetWidth())) return;
-    graphics.DrawImage(image, Gdiplus::Rect(x, y, frame.cx, frame.cy), nIndex * frame.cx, 0, frame.cx, frame.cy,
-                       Gdiplus::UnitPixel);
+    DrawStripFrame(graphics, image, frame, nFrames, nIndex, x, y);
 }
 
 void CDuiGridCtrl::DrawControl(CDC& dc, CRect) {
@@ -204,7 +178,7 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, const Gdiplus::Font& 
             if (x + w != range.second) continue;
             const int comma = key.ReverseFind(u',');
             const CString caption = comma < 0 ? key : key.Mid(comma + 1);
-            DrawText(graphics, caption, titleFont, RectF(range.first, bh * level, range.second - range.first, bh - 1),
+            DuiDrawString(graphics, caption, titleFont, DuiRectF(range.first, bh * level, range.second - range.first, bh - 1),
                      headerFormat, m_clrHeader.GetColor());
             if (m_pImageColumnSep && !last) {
                 graphics.DrawImage(m_pImageColumnSep.get(), Gdiplus::Rect(x + w - 1, bh * level, m_sizeColumnSep.cx, bh - 1));
@@ -231,16 +205,16 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, const Gdiplus::Font& 
             DrawFrame(graphics, m_pImageSort.get(), m_sizeSort, kSortFrames, frame, x + w - m_sizeSort.cx, y);
             if (m_nSortMode == kSortAscending || m_nSortMode == kSortDescending) captionX -= kSortCaptionShift;
         }
-        const Gdiplus::RectF caption = g == 0 ? RectF(captionX, 0, w, hh - 1) : RectF(captionX, bh * g, w, bh * (bands - g) - 1);
+        const Gdiplus::RectF caption = g == 0 ? DuiRectF(captionX, 0, w, hh - 1) : DuiRectF(captionX, bh * g, w, bh * (bands - g) - 1);
         ARGB32 colour = m_clrHeader.GetColor();
         if (g == 0 && column.clrText != 0) colour = column.clrText;
         if (g == 0 && m_bUseHeaderAlign) {
             Gdiplus::StringFormat columnFormat;
             if (column.uAlignment != 0xFFFF) columnFormat.SetAlignment(DuiHorizontalAlignment(column.uAlignment));
             if (column.uVAlignment != 0xFFFF) columnFormat.SetLineAlignment(DuiVerticalAlignment(column.uVAlignment));
-            DrawText(graphics, column.strTitle, titleFont, caption, columnFormat, colour);
+            DuiDrawString(graphics, column.strTitle, titleFont, caption, columnFormat, colour);
         } else {
-            DrawText(graphics, column.strTitle, titleFont, caption, headerFormat, colour);
+            DuiDrawString(graphics, column.strTitle, titleFont, caption, headerFormat, colour);
         }
         x += w;
         if (m_nFixedColumnCount > 0 && m_nVirtualLeft > 0 && j == m_nFixedColumnCount - 1) m_nFixedHeaderWidth = x;
@@ -321,25 +295,25 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
         else if (item.clrText != 0) colour = item.clrText;
         else if (row.bRowColor) colour = row.clrText;
 
-        item.bTitleCut = TextWidth(graphics, item.strTitle, font) > static_cast<float>(rcText.Width());
-        item.bContentCut = TextWidth(graphics, content, font) > static_cast<float>(rcText.Width());
+        item.bTitleCut = DuiTextWidth(graphics, item.strTitle, font) > static_cast<float>(rcText.Width());
+        item.bContentCut = DuiTextWidth(graphics, content, font) > static_cast<float>(rcText.Width());
 
         Gdiplus::StringFormat format;
         format.SetAlignment(DuiHorizontalAlignment(column.uAlignment != 0xFFFF ? column.uAlignment : m_uAlignment));
         format.SetLineAlignment(DuiVerticalAlignment(column.uVAlignment != 0xFFFF ? column.uVAlignment : m_uVAlignment));
         format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
         SetTextFlags(format, m_bTextWrap);
-        const Gdiplus::RectF rcLayout = RectF(rcText.left, rcText.top, rcText.Width(), rcText.Height());
+        const Gdiplus::RectF rcLayout = DuiRectF(rcText.left, rcText.top, rcText.Width(), rcText.Height());
         if (!link.IsEmpty()) {
             ARGB32 linkColour = item.clrText != 0 ? item.clrText : m_clrText.GetColor();
             if (hover && row.nHoverItem == j) linkColour = m_clrTextHover.GetColor();
-            DrawText(graphics, link, item.bUseTitleFont ? titleFont : font, rcLayout, format,
+            DuiDrawString(graphics, link, item.bUseTitleFont ? titleFont : font, rcLayout, format,
                      item.bUseTitleFont ? m_clrTitle.GetColor() : linkColour);
         } else {
-            DrawText(graphics, item.strTitle, item.bUseTitleFont ? titleFont : font, rcLayout, format,
+            DuiDrawString(graphics, item.strTitle, item.bUseTitleFont ? titleFont : font, rcLayout, format,
                      item.bUseTitleFont ? m_clrTitle.GetColor() : colour);
             if (!content.IsEmpty()) {
-                DrawText(graphics, content, font, RectF(rcText.left, rcText.top + rh / 2 + 2, rcText.Width(), rh / 2 - 4),
+                DuiDrawString(graphics, content, font, DuiRectF(rcText.left, rcText.top + rh / 2 + 2, rcText.Width(), rh / 2 - 4),
                          format, colour);
             }
         }

@@ -51,10 +51,7 @@ void LoadRowFile(const CString& strImage, int ecm, std::unique_ptr<Gdiplus::Imag
 
 // ---- Construction and attributes -------------------------------------------------------------------------
 
-CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
-    m_strFontTitle = DuiSystem::GetFontFace(CString());
-    m_bDblClk = TRUE;
-}
+CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* pParent) : CDuiRowControl(hWnd, pParent) {}
 
 CDuiListCtrl::~CDuiListCtrl() = default;
 
@@ -62,74 +59,19 @@ HRESULT CDuiListCtrl::SetAttribute(const CString& strName, const CString& strVal
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"img-sep") return LoadDuiFrameImage(strValue, m_nImageEcm, 1, bLoading, m_pImageSeperator, m_sizeSeperator);
-    if (strName == u"img-check") return LoadDuiFrameImage(strValue, m_nImageEcm, kCheckFrames, bLoading, m_pImageCheck, m_sizeCheck);
-    if (strName == u"font-title") {
-        DuiFontInfo font;
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (strValue.IsEmpty() || !system || !system->GetFont(strValue, font)) return E_FAIL;
-        m_strFontTitle = font.face;
-        m_nFontTitleWidth = font.size;
-        m_nFontTitleStyle = font.style;
-        return bLoading;
-    }
+    if (SetRowAttribute(strName, strValue, bLoading, hr)) return hr;
     if (strName == u"single-check") {
         m_bSingleCheck = DuiAttributeBool(strValue);
         return 0;
     }
-    struct ColourAttribute {
-        const char16_t* name;
-        CColor CDuiListCtrl::*colour;
-    };
-    static const ColourAttribute kColours[] = {
-        {u"crtext", &CDuiListCtrl::m_clrText},           {u"crhover", &CDuiListCtrl::m_clrTextHover},
-        {u"crpush", &CDuiListCtrl::m_clrTextDown},       {u"crtitle", &CDuiListCtrl::m_clrTitle},
-        {u"crsep", &CDuiListCtrl::m_clrSeperator},       {u"crrowhover", &CDuiListCtrl::m_clrRowHover},
-        {u"crrowcurrent", &CDuiListCtrl::m_clrRowCurrent},
-    };
-    for (const ColourAttribute& entry : kColours) {
-        if (strName != entry.name) continue;
-        this->*entry.colour = ParseColor(strValue, 0);
-        return 1;
-    }
-    if (strName == u"row-height") {
-        // Rows are found by dividing by their height: a height below 1 is refused and the height stays.
-        const int height = wtoi16(strValue);
-        if (height < 1) return E_FAIL;
-        m_nRowHeight = height;
-        RefreshRows();
-        return 1;
-    }
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiListCtrl::*value;
-    };
-    static const IntAttribute kInts[] = {
-        {u"wrap", &CDuiListCtrl::m_bTextWrap},
-        {u"down-row", &CDuiListCtrl::m_bEnableDownRow},
-        {u"bk-transparent", &CDuiListCtrl::m_nBkTransparent},
-        {u"row-tip", &CDuiListCtrl::m_bRowTooltip},
-    };
-    for (const IntAttribute& entry : kInts) {
-        if (strName != entry.name) continue;
-        this->*entry.value = wtoi16(strValue);
+    if (strName == u"row-tip") {
+        m_bRowTooltip = wtoi16(strValue);
         return 1;
     }
     return E_FAIL;
 }
 
 // ---- Loading and rows ------------------------------------------------------------------------------------
-
-BOOL CDuiListCtrl::LoadChildControls(CRect, DuiXmlNode node) {
-    // The element's plain controls are the list's children; its rows make no control and are not
-    // counted against the skin's control limit (a long list would use it up).
-    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
-        if (child.Name() != u"row") AddChildFromXml(child);
-    });
-    UpdateScrollBars(false);
-    m_bInit = TRUE;
-    return TRUE;
-}
 
 BOOL CDuiListCtrl::Load(DuiXmlNode node, BOOL bLoading) {
     // The panel builds the element's plain child controls once (a second pass would make each twice).
@@ -240,27 +182,14 @@ CRect CDuiListCtrl::GetLinkRect(int nRow, int nLink) const {
     return nLink == 0 ? row.rcLink1 : (nLink == 1 ? row.rcLink2 : CRect());
 }
 
-void CDuiListCtrl::ScrollToOffset(int64_t offset, bool roundUp) {
-    // The bar's position maps onto the rows' offset as (rows' height - view) / range: the position is
-    // the one that gives the offset wanted, so that the row really comes into view.
-    const int range = m_pVScroll->m_nMaxRange;
-    const int64_t overflow = static_cast<int64_t>(GetRowCount()) * m_nRowHeight - m_rc.Height();
-    int64_t position = 0;
-    if (range >= 1 && overflow > 0) {
-        const double exact = static_cast<double>(offset) * range / static_cast<double>(overflow);
-        position = static_cast<int64_t>(roundUp ? std::ceil(exact) : std::floor(exact));
-    }
-    m_pVScroll->SetCurPos(ClampToInt(std::clamp<int64_t>(position, 0, std::max(range, 0))));
-}
-
 BOOL CDuiListCtrl::EnsureVisible(int nRow) {
     if (nRow < m_nFirstRow) {
-        ScrollToOffset(static_cast<int64_t>(nRow) * m_nRowHeight, false);
+        ScrollToOffset(static_cast<int64_t>(nRow) * m_nRowHeight, static_cast<int64_t>(GetRowCount()) * m_nRowHeight, false);
     } else if (nRow <= m_nLastRow) {
         return TRUE;
     } else {
         const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(nRow) - m_rc.Height() / m_nRowHeight + 2);
-        ScrollToOffset(first * m_nRowHeight, true);
+        ScrollToOffset(first * m_nRowHeight, static_cast<int64_t>(GetRowCount()) * m_nRowHeight, true);
     }
     UpdateViewRange();
     UpdateControl(TRUE, FALSE);
@@ -310,15 +239,7 @@ void CDuiListCtrl::DrawControl(CDC& dc, CRect) {
         UpdateMemDC(dc, vw, stripHeight);
         const int y0 = std::max(0, m_nScrollY - m_nFirstRow * h);
         m_memDC.FillSolidRect(0, 0, vw, stripHeight, kWhite);
-        // The veil of "bk-transparent" percent is the same on every line: one blend.
-        const int percent = std::clamp(m_nBkTransparent, 0, 100);
-        BLENDFUNCTION blend;
-        blend.BlendOp = AC_SRC_OVER;
-        blend.BlendFlags = 0;
-        blend.AlphaFormat = 0;
-        blend.SourceConstantAlpha = static_cast<BYTE>(255 - static_cast<int>(2.55 * percent));
-        const int veil = std::min(m_rc.Height(), stripHeight - y0);
-        if (blend.SourceConstantAlpha > 0 && veil > 0) m_memDC.AlphaBlend(0, y0, vw, veil, &dc, m_rc.left, m_rc.top, vw, veil, blend);
+        DrawVeil(dc, 0, y0, vw, std::min(m_rc.Height(), stripHeight - y0));
 
         Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
         graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
@@ -353,11 +274,7 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
     row.nLayout = m_nLayout;
     row.rcCheck = row.rcLink1 = row.rcLink2 = CRect();
 
-    ARGB32 back = 0;
-    if (hover && m_clrRowHover.GetColor() != 0) back = m_clrRowHover.GetColor();
-    else if (current && m_clrRowCurrent.GetColor() != 0) back = m_clrRowCurrent.GetColor();
-    else if (row.bBackColor) back = row.clrBack;
-    if (back != 0) {
+    if (const ARGB32 back = RowBackground(hover, current, row.bBackColor, row.clrBack); back != 0) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(back)};
         graphics.FillRectangle(&brush, 0, y, v, h);
     }
@@ -614,12 +531,6 @@ BOOL CDuiListCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return TRUE;
     }
     return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
-}
-
-LRESULT CDuiListCtrl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // The scroll bar is the list's own part: its movement repaints the list.
-    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
-    return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
 }
 
 LRESULT CDuiListCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -13,8 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "dui/core/DuiPanel.h"
-#include "foundation/ColorCenter.h"
+#include "dui/controls/DuiRowControl.h"
 
 struct ListRowInfo {
     CString strId;
@@ -48,20 +47,17 @@ struct ListRowInfo {
     unsigned nLayout = 0;
 };
 
-class CDuiListCtrl : public CDuiPanel {
-    DUI_DECLARE_CLASS(u"listctrl", CDuiPanel)
+class CDuiListCtrl : public CDuiRowControl {
+    DUI_DECLARE_CLASS(u"listctrl", CDuiRowControl)
 
 public:
     CDuiListCtrl(HWND hWnd, CDuiObject* pParent);
     ~CDuiListCtrl() override;
 
     // ---- CDuiObject / CControlBase ----
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The panel's loading (attributes and plain child controls), then the "row" elements.
     BOOL Load(DuiXmlNode node, BOOL bLoading = TRUE) override;
-    // Plain child controls only: "row" elements are the list's data.
-    BOOL LoadChildControls(CRect rc, DuiXmlNode node) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     void SetControlRect(CRect rc) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
@@ -104,13 +100,14 @@ public:
     int GetFirstRow() const { return m_nFirstRow; }
     int GetLastRow() const { return m_nLastRow; }
     int GetScrollY() const { return m_nScrollY; }
-    int GetRowHeight() const { return m_nRowHeight; }
     BOOL IsSingleLine() const { return m_bSingleLine; }
     int GetRowsPainted() const { return m_nRowsPainted; }
     // Recomputes the offset and the rows in view from the scroll bar (every paint does).
     void UpdateViewRange();
 
 protected:
+    bool IsDataElement(const CString& strName) const override { return strName == u"row"; }
+    void OnRowHeightChanged() override { RefreshRows(); }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetRowCount(); }
     int ImageOffset(int ih) const;
@@ -119,32 +116,12 @@ protected:
                   const Gdiplus::StringFormat& left, const Gdiplus::StringFormat& right, int nRow, int y);
     void UpdateHoverLink(int nRow, CPoint point, BOOL& bChanged);
     void HandleRowTip(int nRow);
-    // Scrolls the bar so that the content offset becomes `offset` (rounded up or down).
-    void ScrollToOffset(int64_t offset, bool roundUp);
 
     std::vector<ListRowInfo> m_vecRow;
     unsigned m_nLayout = 1;
 
-    CString m_strFontTitle;
-    int m_nFontTitleWidth = 12;
-    int m_nFontTitleStyle = 0;
-    CColor m_clrText{static_cast<ARGB32>(0xE1404040)};
-    CColor m_clrTextHover{static_cast<ARGB32>(0xFF800000)};
-    CColor m_clrTextDown{static_cast<ARGB32>(0xFF0070EB)};
-    CColor m_clrTitle{static_cast<ARGB32>(0xFF202020)};
-    CColor m_clrSeperator{static_cast<ARGB32>(0)};
-    CColor m_clrRowHover{static_cast<ARGB32>(0x00808080)};
-    CColor m_clrRowCurrent{static_cast<ARGB32>(0x00808080)};
-    int m_nRowHeight = 50;
-    int m_nBkTransparent = 30;
-    BOOL m_bTextWrap = FALSE;
     BOOL m_bSingleCheck = FALSE;
-    BOOL m_bEnableDownRow = FALSE;
     BOOL m_bRowTooltip = TRUE;
-    std::unique_ptr<Gdiplus::Image> m_pImageSeperator;
-    CSize m_sizeSeperator;
-    std::unique_ptr<Gdiplus::Image> m_pImageCheck;
-    CSize m_sizeCheck;  // one frame of 6
 
     int m_nHoverRow = 0;  // before the first mouse move the first row counts as hovered
     int m_nCurrentRow = -1;

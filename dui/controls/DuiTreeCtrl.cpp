@@ -15,11 +15,9 @@
 
 namespace {
 
-constexpr int kCheckFrames = 6;
 constexpr int kCollapseFrames = 8;
 constexpr int kToggleFrames = 6;
 constexpr int kCollapseItemFrames = 6;  // a collapse item's own image without "img-count"
-constexpr int kMinRestWidth = 100;      // a "-1" column when nothing of the control's width is left
 
 int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
@@ -33,16 +31,11 @@ CString SkinText(DuiXmlNode node, const char16_t* name) {
 
 ARGB32 ColourValue(const CString& text) { return text.IsEmpty() ? 0 : ParseColor(text, 0).GetColor(); }
 
-bool IsTreeDataElement(const CString& name) { return name == u"column" || name == u"node" || name == u"item"; }
-
 }  // namespace
 
 // ---- Construction ----------------------------------------------------------------------------------------
 
-CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
-    m_strFontTitle = DuiSystem::GetFontFace(CString());
-    m_bDblClk = TRUE;
-}
+CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* pParent) : CDuiRowControl(hWnd, pParent) {}
 
 CDuiTreeCtrl::~CDuiTreeCtrl() = default;
 
@@ -52,8 +45,7 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strVal
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"img-sep") return LoadDuiFrameImage(strValue, m_nImageEcm, 1, bLoading, m_pImageSeperator, m_sizeSeperator);
-    if (strName == u"img-check") return LoadDuiFrameImage(strValue, m_nImageEcm, kCheckFrames, bLoading, m_pImageCheck, m_sizeCheck);
+    if (SetRowAttribute(strName, strValue, bLoading, hr)) return hr;
     if (strName == u"img-collapse") {
         return LoadDuiFrameImage(strValue, m_nImageEcm, kCollapseFrames, bLoading, m_pImageCollapse, m_sizeCollapse);
     }
@@ -62,54 +54,17 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strVal
         InvalidateLayout();  // the indentation step
         return result;
     }
-    if (strName == u"font-title") {
-        DuiFontInfo font;
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (strValue.IsEmpty() || !system || !system->GetFont(strValue, font)) return E_FAIL;
-        m_strFontTitle = font.face;
-        m_nFontTitleWidth = font.size;
-        m_nFontTitleStyle = font.style;
-        return bLoading;
-    }
-
-    struct ColourAttribute {
-        const char16_t* name;
-        CColor CDuiTreeCtrl::*colour;
-    };
-    static const ColourAttribute kColours[] = {
-        {u"crtext", &CDuiTreeCtrl::m_clrText},           {u"crhover", &CDuiTreeCtrl::m_clrTextHover},
-        {u"crpush", &CDuiTreeCtrl::m_clrTextDown},       {u"crtitle", &CDuiTreeCtrl::m_clrTitle},
-        {u"crsep", &CDuiTreeCtrl::m_clrSeperator},       {u"crrowhover", &CDuiTreeCtrl::m_clrRowHover},
-        {u"crrowcurrent", &CDuiTreeCtrl::m_clrRowCurrent},
-    };
-    for (const ColourAttribute& entry : kColours) {
-        if (strName != entry.name) continue;
-        this->*entry.colour = ParseColor(strValue, 0);
-        return 1;
-    }
-    if (strName == u"row-height" || strName == u"header-height") {
-        // Rows per page are counted by dividing by the row height: a row height below 1 is refused and
-        // the height stays. A header height of 0 is allowed (rows with items then take no room).
+    if (strName == u"header-height") {
+        // A header height of 0 is allowed: rows with items then take no room.
         const int height = wtoi16(strValue);
-        const bool row = strName == u"row-height";
-        if (height < (row ? 1 : 0)) return E_FAIL;
-        (row ? m_nRowHeight : m_nHeaderHeight) = height;
+        if (height < 0) return E_FAIL;
+        m_nHeaderHeight = height;
         LayoutColumns();
         InvalidateLayout();
         return 1;
     }
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiTreeCtrl::*value;
-    };
-    static const IntAttribute kInts[] = {
-        {u"left-pos", &CDuiTreeCtrl::m_nLeftPos},        {u"wrap", &CDuiTreeCtrl::m_bTextWrap},
-        {u"down-row", &CDuiTreeCtrl::m_bEnableDownRow},  {u"bk-transparent", &CDuiTreeCtrl::m_nBkTransparent},
-        {u"grid-tip", &CDuiTreeCtrl::m_bGridTooltip},
-    };
-    for (const IntAttribute& entry : kInts) {
-        if (strName != entry.name) continue;
-        this->*entry.value = wtoi16(strValue);
+    if (strName == u"left-pos" || strName == u"grid-tip") {
+        (strName == u"left-pos" ? m_nLeftPos : m_bGridTooltip) = wtoi16(strValue);
         return 1;
     }
     return E_FAIL;
@@ -117,16 +72,11 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strVal
 
 // ---- Loading ---------------------------------------------------------------------------------------------
 
-BOOL CDuiTreeCtrl::LoadChildControls(CRect, DuiXmlNode node) {
-    // The element's plain controls are the tree's children; its data elements make no control and are
-    // not counted against the skin's control limit (a big tree would use it up).
-    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
-        if (!IsTreeDataElement(child.Name())) AddChildFromXml(child);
-    });
-    UpdateScrollBars(false);
-    m_bInit = TRUE;
-    return TRUE;
+bool CDuiTreeCtrl::IsDataElement(const CString& strName) const {
+    return strName == u"column" || strName == u"node" || strName == u"item";
 }
+
+void CDuiTreeCtrl::OnRowHeightChanged() { InvalidateLayout(); }
 
 BOOL CDuiTreeCtrl::Load(DuiXmlNode node, BOOL bLoading) {
     // The panel builds the element's plain child controls once (a second pass would make each twice).
@@ -250,32 +200,9 @@ BOOL CDuiTreeCtrl::InsertColumn(int nIndex, const CString& strTitle, int nWidth,
     return TRUE;
 }
 
-void CDuiTreeCtrl::LayoutColumns() {
-    // A fill column (-1) takes the rest of the width; the next column starts after it (not at x - 1).
-    int x = 0;
-    for (TreeColumnInfo& column : m_vecColumn) {
-        int width = column.nWidth;
-        if (width == -1) {
-            width = m_rc.Width() - x;
-            if (width < 0) width = kMinRestWidth;
-        }
-        column.rcHeader = CRect(x, 0, x + width, m_nHeaderHeight);
-        x += width;
-    }
-}
+void CDuiTreeCtrl::LayoutColumns() { LayoutDuiColumns(m_vecColumn, m_rc.Width(), m_nHeaderHeight); }
 
-int CDuiTreeCtrl::GetColumnsWidth() const {
-    int64_t total = 0;
-    for (const TreeColumnInfo& column : m_vecColumn) {
-        int64_t width = column.nWidth;
-        if (width == -1) {
-            width = m_rc.Width() - total;
-            if (width < 0) width = kMinRestWidth;
-        }
-        total += width;
-    }
-    return ClampToInt(total);
-}
+int CDuiTreeCtrl::GetColumnsWidth() const { return SumDuiColumnWidths(m_vecColumn, m_rc.Width()); }
 
 const TreeColumnInfo* CDuiTreeCtrl::GetColumnInfo(int nColumn) const {
     if (nColumn < 0 || nColumn >= GetColumnCount()) return nullptr;
@@ -637,19 +564,6 @@ void CDuiTreeCtrl::SetControlRect(CRect rc) {
     UpdateControl(TRUE, FALSE);
 }
 
-void CDuiTreeCtrl::ScrollToOffset(int64_t offset, bool roundUp) {
-    // The bar's position maps onto the content offset as (content - view) / range: the position is the
-    // one that gives the offset wanted, so that the row really comes into view.
-    const int range = m_pVScroll->m_nMaxRange;
-    const int64_t overflow = static_cast<int64_t>(GetTreeVirtualHeight()) - m_rc.Height();
-    int64_t position = 0;
-    if (range >= 1 && overflow > 0) {
-        const double exact = static_cast<double>(offset) * range / static_cast<double>(overflow);
-        position = static_cast<int64_t>(roundUp ? std::ceil(exact) : std::floor(exact));
-    }
-    m_pVScroll->SetCurPos(ClampToInt(std::clamp<int64_t>(position, 0, std::max(range, 0))));
-}
-
 BOOL CDuiTreeCtrl::EnsureVisible(int nNodeId, BOOL) {
     const int row = GetNodeIndex(nNodeId);
     if (row < 0) return FALSE;
@@ -677,10 +591,10 @@ BOOL CDuiTreeCtrl::EnsureVisible(int nNodeId, BOOL) {
     if (below >= 0) perPage = m_rows.ShownBefore(below) - target;
     const int first = m_nFirstRow >= 0 ? m_rows.ShownBefore(m_nFirstRow) : 0;
     if (target < first) {
-        ScrollToOffset(top, false);
+        ScrollToOffset(top, GetTreeVirtualHeight(), false);
     } else if (target >= first + perPage) {
         const int shown = m_rows.ShownAt(std::max(0, target - perPage + 2));
-        ScrollToOffset(shown >= 0 ? m_rows.Top(shown) : top, true);
+        ScrollToOffset(shown >= 0 ? m_rows.Top(shown) : top, GetTreeVirtualHeight(), true);
     }
     UpdateViewRange();
     UpdateControl(TRUE, FALSE);

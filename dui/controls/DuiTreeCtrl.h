@@ -20,9 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "dui/controls/DuiRowControl.h"
 #include "dui/controls/RowIndex.h"
-#include "dui/core/DuiPanel.h"
-#include "foundation/ColorCenter.h"
 
 // One header column.
 struct TreeColumnInfo {
@@ -81,20 +80,17 @@ struct TreeNodeInfo {
     int nDescendants = 0;  // nodes of the subtree below it
 };
 
-class CDuiTreeCtrl : public CDuiPanel {
-    DUI_DECLARE_CLASS(u"treectrl", CDuiPanel)
+class CDuiTreeCtrl : public CDuiRowControl {
+    DUI_DECLARE_CLASS(u"treectrl", CDuiRowControl)
 
 public:
     CDuiTreeCtrl(HWND hWnd, CDuiObject* pParent);
     ~CDuiTreeCtrl() override;
 
     // ---- CDuiObject / CControlBase ----
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The panel's loading (attributes and plain child controls), then "column" and "node" elements.
     BOOL Load(DuiXmlNode node, BOOL bLoading = TRUE) override;
-    // Plain child controls only: "column", "node" and "item" elements are the tree's data.
-    BOOL LoadChildControls(CRect rc, DuiXmlNode node) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     void SetControlRect(CRect rc) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
@@ -160,7 +156,6 @@ public:
     int GetScrollY() const { return m_nScrollY; }
     int GetVisibleRows();
     int GetTreeVirtualHeight();
-    int GetRowHeight() const { return m_nRowHeight; }
     int GetHeaderHeight() const { return m_nHeaderHeight; }
     // Rows whose hosted controls the last paint placed, and the number of rows it painted.
     int GetRowsPainted() const { return m_nRowsPainted; }
@@ -180,6 +175,8 @@ public:
     void ClearItemTip();
 
 protected:
+    bool IsDataElement(const CString& strName) const override;
+    void OnRowHeightChanged() override;
     int ScrollWidth() const { return m_nScrollWidth; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     int ContentWidth() const;
@@ -218,8 +215,9 @@ protected:
     void UpdateHoverItem(int nRow, CPoint point, BOOL& bChanged);
     void HandleItemTip(int nRow);
     void SendNodeMessage(UINT uMsg, int nRow, int nItem);
-    // Scrolls the vertical bar so that the content offset becomes `offset` (rounded up or down).
-    void ScrollToOffset(int64_t offset, bool roundUp);
+    // A press of either button: the hover row, else the current row, outside its check box (and for the
+    // hover row its toggle areas). FALSE when no row took it.
+    BOOL PressRow(CPoint point, UINT uMsg, bool bRight);
 
     // Drawing (DuiTreeCtrlDraw.cpp).
     void PaintRows(CDC& dc);
@@ -235,28 +233,10 @@ protected:
     CRowIndex m_rows;
     bool m_bLayoutStale = false;
 
-    // Settings.
-    CString m_strFontTitle;
-    int m_nFontTitleWidth = 12;
-    int m_nFontTitleStyle = 0;
-    CColor m_clrText{static_cast<ARGB32>(0xE1404040)};
-    CColor m_clrTextHover{static_cast<ARGB32>(0xFF800000)};
-    CColor m_clrTextDown{static_cast<ARGB32>(0xFF0070EB)};
-    CColor m_clrTitle{static_cast<ARGB32>(0xFF202020)};
-    CColor m_clrSeperator{static_cast<ARGB32>(0)};
-    CColor m_clrRowHover{static_cast<ARGB32>(0x00808080)};
-    CColor m_clrRowCurrent{static_cast<ARGB32>(0x00808080)};
+    // Settings of the tree's own.
     int m_nLeftPos = 0;
-    int m_nRowHeight = 50;
     int m_nHeaderHeight = 30;
-    int m_nBkTransparent = 30;
-    BOOL m_bTextWrap = FALSE;
-    BOOL m_bEnableDownRow = FALSE;
     BOOL m_bGridTooltip = TRUE;
-    std::unique_ptr<Gdiplus::Image> m_pImageSeperator;
-    CSize m_sizeSeperator;
-    std::unique_ptr<Gdiplus::Image> m_pImageCheck;
-    CSize m_sizeCheck;  // one frame of 6
     std::unique_ptr<Gdiplus::Image> m_pImageCollapse;
     CSize m_sizeCollapse;  // one frame of 8
     std::unique_ptr<Gdiplus::Image> m_pImageToggle;

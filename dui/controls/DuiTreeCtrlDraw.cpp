@@ -79,18 +79,7 @@ void CDuiTreeCtrl::PaintRows(CDC& dc) {
     const int hx = m_nScrollX;
     const int y0 = std::max(0, m_nScrollY - m_nStripTop);
     m_memDC.FillSolidRect(hx, 0, vw, sh, kWhite);
-    // What lies under the tree shows through a white veil of "bk-transparent" percent; the veil is the
-    // same on every line, so one blend does what a line-by-line fade of equal ends would.
-    const int percent = std::clamp(m_nBkTransparent, 0, 100);
-    BLENDFUNCTION blend;
-    blend.BlendOp = AC_SRC_OVER;
-    blend.BlendFlags = 0;
-    blend.AlphaFormat = 0;
-    blend.SourceConstantAlpha = static_cast<BYTE>(255 - static_cast<int>(2.55 * percent));
-    const int veil = std::min(m_rc.Height(), sh - y0);
-    if (blend.SourceConstantAlpha > 0 && veil > 0) {
-        m_memDC.AlphaBlend(hx, y0, vw, veil, &dc, m_rc.left, m_rc.top, vw, veil, blend);
-    }
+    DrawVeil(dc, hx, y0, vw, std::min(m_rc.Height(), sh - y0));
 
     Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
@@ -125,11 +114,7 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         }
     }
 
-    ARGB32 back = 0;
-    if (hover && m_clrRowHover.GetColor() != 0) back = m_clrRowHover.GetColor();
-    else if (current && m_clrRowCurrent.GetColor() != 0) back = m_clrRowCurrent.GetColor();
-    else if (node.bBackColor) back = node.clrBack;
-    if (back != 0) {
+    if (const ARGB32 back = RowBackground(hover, current, node.bBackColor, node.clrBack); back != 0) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(back)};
         graphics.FillRectangle(&brush, x, y, cw - x, h);
     }

@@ -135,7 +135,7 @@ BOOL CDuiTreeCtrl::OnControlMouseMove(UINT, CPoint point) {
     return TRUE;
 }
 
-BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) {
+BOOL CDuiTreeCtrl::PressRow(CPoint point, UINT uMsg, bool bRight) {
     if (m_vecNode.empty()) return FALSE;
     SetWindowFocus();
     BOOL unused = FALSE;
@@ -143,52 +143,29 @@ BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) {
         const int row = m_nHoverRow;
         if (!PtInRow(point, row) || PtInRowCheck(point, row) || PtInRowToggle(point, row)) return FALSE;
         UpdateHoverItem(row, point, unused);
-        const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
-        if (row == m_nCurrentRow || !node.vecItem.empty()) return FALSE;
+        // A left press on a row with items reports nothing (its release toggles the node).
+        if (row == m_nCurrentRow || (!bRight && !m_vecNode[static_cast<size_t>(row)]->vecItem.empty())) return FALSE;
         if (m_bEnableDownRow) {
             m_nCurrentRow = row;
             m_nHoverRow = -1;
         }
         UpdateControl(TRUE, FALSE);
-        SendNodeMessage(DUI_MSG_PRESSED, row, node.nHoverItem);
+        SendNodeMessage(uMsg, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
         return TRUE;
     }
     if (IsRowValid(m_nCurrentRow)) {
         const int row = m_nCurrentRow;
         if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
         UpdateHoverItem(row, point, unused);
-        SendNodeMessage(DUI_MSG_PRESSED, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
+        SendNodeMessage(uMsg, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
         return TRUE;
     }
     return FALSE;
 }
 
-BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) {
-    if (m_vecNode.empty()) return FALSE;
-    SetWindowFocus();
-    BOOL unused = FALSE;
-    if (IsRowValid(m_nHoverRow)) {
-        const int row = m_nHoverRow;
-        if (!PtInRow(point, row) || PtInRowCheck(point, row) || PtInRowToggle(point, row)) return FALSE;
-        UpdateHoverItem(row, point, unused);
-        if (row == m_nCurrentRow) return FALSE;
-        if (m_bEnableDownRow) {
-            m_nCurrentRow = row;
-            m_nHoverRow = -1;
-        }
-        UpdateControl(TRUE, FALSE);
-        SendNodeMessage(DUI_MSG_RBUTTON_DOWN, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
-        return TRUE;
-    }
-    if (IsRowValid(m_nCurrentRow)) {
-        const int row = m_nCurrentRow;
-        if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
-        UpdateHoverItem(row, point, unused);
-        SendNodeMessage(DUI_MSG_RBUTTON_DOWN, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
-        return TRUE;
-    }
-    return FALSE;
-}
+BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_PRESSED, false); }
+
+BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_RBUTTON_DOWN, true); }
 
 BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (m_vecNode.empty()) return FALSE;
@@ -246,12 +223,6 @@ BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 // ---- Messages --------------------------------------------------------------------------------------------
-
-LRESULT CDuiTreeCtrl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // The scroll bars are the tree's own parts: their movement repaints the tree.
-    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
-    return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
-}
 
 LRESULT CDuiTreeCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && uMsg == DUI_MSG_SCROLL_POSITION) {

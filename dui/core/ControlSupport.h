@@ -100,3 +100,35 @@ float DuiTextWidth(Gdiplus::Graphics& graphics, const CString& text, const Gdipl
 // The string format of row and cell texts: the control's alignments, ellipsis at a word, and no wrap
 // (with trailing blanks measured) unless `wrap`.
 void SetDuiRowTextFormat(Gdiplus::StringFormat& format, UINT uAlignment, UINT uVAlignment, BOOL wrap);
+
+// Header columns (records with `nWidth` and `rcHeader`) laid out from x = 0: a width of -1 takes the
+// rest of the control's width, or 100 when nothing is left; each rectangle is (x, 0, x + width,
+// `headerHeight`).
+template <class Columns>
+void LayoutDuiColumns(Columns& columns, int controlWidth, int headerHeight) {
+    int x = 0;
+    for (auto& column : columns) {
+        int width = column.nWidth;
+        if (width == -1) {
+            width = controlWidth - x;
+            if (width < 0) width = 100;
+        }
+        column.rcHeader = CRect(x, 0, x + width, headerHeight);
+        x += width;
+    }
+}
+
+// The sum of the columns' widths as LayoutDuiColumns counts them, held to the int range.
+template <class Columns>
+int SumDuiColumnWidths(const Columns& columns, int controlWidth) {
+    int64_t total = 0;
+    for (const auto& column : columns) {
+        int64_t width = column.nWidth;
+        if (width == -1) {
+            width = controlWidth - total;
+            if (width < 0) width = 100;
+        }
+        total += width;
+    }
+    return static_cast<int>(total > INT32_MAX ? INT32_MAX : (total < INT32_MIN ? INT32_MIN : total));
+}

@@ -66,6 +66,20 @@ inline void Click(Display* display, int x, int y) {
     XFlush(display);
 }
 
+// The pointer moved to a screen point.
+inline void MoveTo(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+}
+
+// One notch of the wheel downwards at a screen point.
+inline void WheelDown(Display* display, int x, int y) {
+    MoveTo(display, x, y);
+    XTestFakeButtonEvent(display, 5, True, CurrentTime);
+    XTestFakeButtonEvent(display, 5, False, CurrentTime);
+    XFlush(display);
+}
+
 // Runs `step` every 50 ms from a thread timer while it lives: the steps of a test run inside the
 // modal loop of the dialog under test.
 class StepTimer {

@@ -51,6 +51,31 @@ public:
     int updates = 0;
 };
 
+// What a row control (grid, list, tree) reported to its parent, as (message, wParam, lParam).
+struct RowEvent {
+    UINT msg;
+    long long wParam;
+    long long lParam;
+    bool operator==(const RowEvent& other) const = default;
+};
+inline void PrintTo(const RowEvent& e, std::ostream* os) { *os << "{" << e.msg << ", " << e.wParam << ", " << e.lParam << "}"; }
+
+// A container of 800 by 600 that records what its row control reports and, like a panel, marks the
+// control's picture out of date when it asks for a repaint with bUpdate.
+class CRowEventParent : public CControlBase {
+public:
+    CRowEventParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 800, 600)) {}
+    LRESULT OnChildMessage(CControlBase*, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        events.push_back({uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
+        return 0;
+    }
+    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
+        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
+        return 0;
+    }
+    std::vector<RowEvent> events;
+};
+
 // A 32-bit picture filled with one colour, to draw controls on.
 class Canvas {
 public:

@@ -61,16 +61,6 @@ protected:
                    "<res type=\"xml\" name=\"dlg_grid_gui\" file=\"dlg_grid_gui.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
-    void MoveTo(int x, int y) {
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XFlush(display_);
-    }
-    void WheelDown(int x, int y) {
-        MoveTo(x, y);
-        XTestFakeButtonEvent(display_, 5, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 5, False, CurrentTime);
-        XFlush(display_);
-    }
 };
 
 TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
@@ -107,7 +97,7 @@ TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
             std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 3, rcDialog.top + 3, rcDialog.left + 4, rcDialog.top + 4));
             if (probe.empty() || probe[0] != kSkin) return;
             const CPoint inside = screen(CPoint(200, 200));
-            WheelDown(inside.x, inside.y);
+            guitest::WheelDown(display_, inside.x, inside.y);
             state = 1;
         } else if (state == 1) {
             // The wheel moved the bar and the rows in view.
@@ -131,7 +121,7 @@ TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
             grid->GetVScrollBar()->SetCurPos(0);
             grid->UpdateControl(TRUE, FALSE);
             const CPoint row = screen(CPoint(200, 20 + 30 + 2 * 24 + 12));
-            MoveTo(row.x, row.y);
+            guitest::MoveTo(display_, row.x, row.y);
             guitest::Click(display_, row.x, row.y);
             guitest::Click(display_, row.x, row.y);
             state = 4;

@@ -15,29 +15,6 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// What the grid reported, as (message, wParam, lParam).
-struct GridEvent {
-    UINT msg;
-    long long wParam;
-    long long lParam;
-    bool operator==(const GridEvent& other) const = default;
-};
-inline void PrintTo(const GridEvent& e, std::ostream* os) { *os << "{" << e.msg << ", " << e.wParam << ", " << e.lParam << "}"; }
-
-// A container that records what its grid reports and repaints like a panel.
-class CGridParent : public CControlBase {
-public:
-    CGridParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 800, 600)) {}
-    LRESULT OnChildMessage(CControlBase*, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        events.push_back({uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
-        return 0;
-    }
-    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
-        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
-        return 0;
-    }
-    std::vector<GridEvent> events;
-};
 
 class DuiGridCtrlTest : public ControlTest {
 protected:
@@ -83,7 +60,7 @@ protected:
         grid->OnLButtonUp(0, point);
     }
 
-    CGridParent parent_;
+    CRowEventParent parent_;
 };
 
 // ---- XML ------------------------------------------------------------------------------------------
@@ -442,7 +419,7 @@ TEST_F(DuiGridCtrlTest, PressClickDoubleClickAndRightButtonsReportRowAndCell) {
     grid->OnLButtonDblClk(0, second);
     grid->OnRButtonDown(0, second);
     grid->OnRButtonUp(0, second);
-    EXPECT_EQ(parent_.events, (std::vector<GridEvent>{{DUI_MSG_PRESSED, 1, 1},
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 1, 1},
                                                        {DUI_MSG_CLICKED, 1, 1},
                                                        {DUI_MSG_ITEM_DBLCLK, 1, 1},
                                                        {DUI_MSG_RBUTTON_DOWN, 1, 1},
@@ -455,7 +432,7 @@ TEST_F(DuiGridCtrlTest, DownRowSelectsAndTheArrowsMoveTheCurrentRow) {
     CDuiGridCtrl* grid = Titles({u"a", u"b", u"c"}, "down-row=\"1\"");
     Draw(grid);
     Click(grid, CPoint(50, 30 + 5));
-    EXPECT_EQ(parent_.events, (std::vector<GridEvent>{{DUI_MSG_PRESSED, 0, 0}, {DUI_MSG_CLICKED, 0, 0}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 0, 0}, {DUI_MSG_CLICKED, 0, 0}}));
     EXPECT_EQ(grid->GetCurrentRow(), 0);
     EXPECT_EQ(grid->GetHoverRow(), -1);
     // The keys move the current row only while the grid has the dialog's focus: without a dialog
@@ -479,12 +456,12 @@ TEST_F(DuiGridCtrlTest, ChecksToggleAndReportTheirRowWithoutAClick) {
     CDuiGridCtrl* grid = make("single-check=\"0\"");
     const CPoint firstCheck(5, 30 + 6);
     Click(grid, firstCheck);
-    EXPECT_EQ(parent_.events, (std::vector<GridEvent>{{DUI_MSG_CHECK_CHANGED, 0, 1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, 0, 1}}));
     EXPECT_EQ(grid->GetRowInfo(0)->nCheck, 1);
     // The header's check box sets every row that has one.
     parent_.events.clear();
     Click(grid, CPoint(5, 3 + 6));  // a header twice the box's height: 3 pixels down
-    EXPECT_EQ(parent_.events, (std::vector<GridEvent>{{DUI_MSG_CHECK_CHANGED, -1, 1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, -1, 1}}));
     EXPECT_EQ(grid->GetRowInfo(1)->nCheck, 1);
     EXPECT_EQ(grid->GetRowInfo(2)->nCheck, -1);
 
@@ -495,7 +472,7 @@ TEST_F(DuiGridCtrlTest, ChecksToggleAndReportTheirRowWithoutAClick) {
     EXPECT_EQ(single->GetRowInfo(1)->nCheck, 0);
     Click(single, firstCheck);
     EXPECT_EQ(single->GetRowInfo(0)->nCheck, 1) << "the checked row stays checked";
-    EXPECT_EQ(parent_.events, (std::vector<GridEvent>{{DUI_MSG_CHECK_CHANGED, 0, 1}, {DUI_MSG_CHECK_CHANGED, 0, 1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, 0, 1}, {DUI_MSG_CHECK_CHANGED, 0, 1}}));
 }
 
 TEST_F(DuiGridCtrlTest, DraggingAColumnEdgeResizesTheColumn) {

@@ -15,27 +15,6 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-struct ListEvent {
-    UINT msg;
-    long long wParam;
-    long long lParam;
-    bool operator==(const ListEvent& other) const = default;
-};
-inline void PrintTo(const ListEvent& e, std::ostream* os) { *os << "{" << e.msg << ", " << e.wParam << ", " << e.lParam << "}"; }
-
-class CListParent : public CControlBase {
-public:
-    CListParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 800, 600)) {}
-    LRESULT OnChildMessage(CControlBase*, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        events.push_back({uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
-        return 0;
-    }
-    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
-        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
-        return 0;
-    }
-    std::vector<ListEvent> events;
-};
 
 class DuiListCtrlTest : public ControlTest {
 protected:
@@ -63,7 +42,7 @@ protected:
         return " img-check=\"" + Native("image/check.bmp") + "\"";
     }
 
-    CListParent parent_;
+    CRowEventParent parent_;
 };
 
 TEST_F(DuiListCtrlTest, RowsComeFromTheXmlInOrder) {
@@ -131,7 +110,7 @@ TEST_P(ListCheckTable, ReleasingOnACheckBoxReportsTheNewState) {
     std::vector<int> after;
     for (int i = 0; i < list->GetRowCount(); ++i) after.push_back(list->GetRowInfo(i)->nCheck);
     EXPECT_EQ(after, c.after);
-    EXPECT_EQ(parent_.events, (std::vector<ListEvent>{{DUI_MSG_CHECK_CHANGED, c.clicked, c.reported}}))
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, c.clicked, c.reported}}))
         << "a press on a check box reports no press";
 }
 
@@ -155,7 +134,7 @@ TEST_F(DuiListCtrlTest, LinksAreHitOnceDrawnAndPressesReportThem) {
     EXPECT_LT(link1.right, link2.left) << "the first link stands before the second";
     EXPECT_EQ(list->PtInRowLink(link2.CenterPoint(), 0), 1);
     Click(list, link2.CenterPoint());
-    EXPECT_EQ(parent_.events, (std::vector<ListEvent>{{DUI_MSG_PRESSED, 0, 1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 0, 1}}));
     EXPECT_EQ(list->GetCurrentRow(), 0);
     EXPECT_EQ(list->GetHoverRow(), -1);
     // The current row reports again, from its own branch; a double click reports (row, -1).
@@ -163,7 +142,7 @@ TEST_F(DuiListCtrlTest, LinksAreHitOnceDrawnAndPressesReportThem) {
     Click(list, CPoint(20, 10));
     EXPECT_TRUE(list->OnControlLButtonDblClk(0, CPoint(20, 90)));
     EXPECT_FALSE(list->OnControlLButtonDblClk(0, CPoint(20, 250)));
-    EXPECT_EQ(parent_.events, (std::vector<ListEvent>{{DUI_MSG_PRESSED, 0, -1}, {DUI_MSG_ITEM_DBLCLK, 2, -1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 0, -1}, {DUI_MSG_ITEM_DBLCLK, 2, -1}}));
     // An insertion lays the rows out again: the links are unknown until the next paint.
     list->InsertItem(0, u"new", u"新");
     EXPECT_TRUE(list->GetLinkRect(1, 0).IsRectNull());

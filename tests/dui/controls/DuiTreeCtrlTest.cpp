@@ -17,30 +17,6 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// What the tree reported, as (message, wParam, lParam).
-struct TreeEvent {
-    UINT msg;
-    long long wParam;
-    long long lParam;
-    bool operator==(const TreeEvent& other) const = default;
-};
-inline void PrintTo(const TreeEvent& e, std::ostream* os) { *os << "{" << e.msg << ", " << e.wParam << ", " << e.lParam << "}"; }
-
-// A container that records what its tree reports and repaints like a panel.
-class CTreeParent : public CControlBase {
-public:
-    CTreeParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 800, 600)) {}
-    LRESULT OnChildMessage(CControlBase*, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        events.push_back({uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
-        return 0;
-    }
-    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
-        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
-        return 0;
-    }
-    std::vector<TreeEvent> events;
-};
-
 // The ids of the shown rows, in display order.
 std::vector<int> ShownIds(CDuiTreeCtrl* tree) {
     std::vector<int> ids;
@@ -85,7 +61,7 @@ protected:
         return " img-toggle=\"" + Native("image/toggle.bmp") + "\" img-check=\"" + Native("image/check.bmp") + "\"";
     }
 
-    CTreeParent parent_;
+    CRowEventParent parent_;
 };
 
 // ---- XML ------------------------------------------------------------------------------------------
@@ -313,7 +289,7 @@ TEST_F(DuiTreeCtrlTest, CheckBoxesToggleAndReportTheirNode) {
     Click(tree, CPoint(15, 38));
     Click(tree, CPoint(15, 68));
     Click(tree, CPoint(15, 98));
-    EXPECT_EQ(parent_.events, (std::vector<TreeEvent>{{DUI_MSG_CHECK_CHANGED, 1, 0},
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, 1, 0},
                                                        {DUI_MSG_CHECK_CHANGED, 2, 1},
                                                        {DUI_MSG_CHECK_CHANGED, 3, 1}}))
         << "a checked box reports 0, any other 1; a node without a box reports nothing";
@@ -374,19 +350,19 @@ TEST_F(DuiTreeCtrlTest, PressesDoubleClicksAndTogglesReportAsTheTreeShould) {
     EXPECT_FALSE(tree->GetNode(1)->bCollapsed);
     // A press on a row without items makes it current (down-row) and reports (node, -1).
     Click(tree, CPoint(50, 30 + 10));
-    EXPECT_EQ(parent_.events, (std::vector<TreeEvent>{{DUI_MSG_PRESSED, 2, -1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 2, -1}}));
     EXPECT_EQ(tree->GetCurrentRow(), 1);
     EXPECT_EQ(tree->GetHoverRow(), -1) << "the current row is never the hover row";
     // A double click on an item reports nothing; outside items, check box and toggle: (node, -1).
     parent_.events.clear();
     EXPECT_FALSE(tree->OnControlLButtonDblClk(0, CPoint(50, 10)));
     EXPECT_TRUE(tree->OnControlLButtonDblClk(0, CPoint(50, 30 + 40 + 10)));
-    EXPECT_EQ(parent_.events, (std::vector<TreeEvent>{{DUI_MSG_ITEM_DBLCLK, 3, -1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_ITEM_DBLCLK, 3, -1}}));
     // The right button on another row: current, message 11.
     parent_.events.clear();
     tree->OnMouseMove(0, CPoint(50, 80));
     EXPECT_TRUE(tree->OnControlRButtonDown(0, CPoint(50, 80)));
-    EXPECT_EQ(parent_.events, (std::vector<TreeEvent>{{DUI_MSG_RBUTTON_DOWN, 3, -1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_RBUTTON_DOWN, 3, -1}}));
     EXPECT_EQ(tree->GetCurrentRow(), 2);
     // Without the dialog's focus the arrows are not the tree's.
     EXPECT_FALSE(tree->OnControlKeyDown(VK_UP, 1, 0));

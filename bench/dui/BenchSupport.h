@@ -1,0 +1,55 @@
+// What the control benchmarks share: the runtime on an empty program folder with the program's fonts,
+// a container that repaints like a panel, and a picture to draw on.
+#pragma once
+
+#include "dui/core/ControlBase.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/DC.h"
+#include "platform/Fonts.h"
+#include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
+
+namespace bench {
+
+// A container that marks its control's picture out of date when asked, as a panel does.
+class CBenchParent : public CControlBase {
+public:
+    CBenchParent(int width, int height) : CControlBase(nullptr, nullptr, 500, CRect(0, 0, width, height)) {}
+    LRESULT OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) override { return 0; }
+    LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
+        if (bUpdate && pControl) pControl->SetUpdate(FALSE);
+        return 0;
+    }
+};
+
+struct Runtime {
+    Runtime() {
+        platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
+        platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
+        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+    }
+    ~Runtime() { DuiSystem::Release(); }
+    TempFolder folder{"qv-bench"};
+    DuiSystem* system = nullptr;
+};
+
+// One runtime for the whole benchmark program.
+inline Runtime& SharedRuntime() {
+    static Runtime runtime;
+    return runtime;
+}
+
+struct Canvas {
+    Canvas(int width, int height) {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, width, height);
+        old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, width, height, RGB(240, 240, 240));
+    }
+    ~Canvas() { dc.SelectObject(old); }
+    CDC dc;
+    CBitmap bitmap;
+    HBITMAP old = nullptr;
+};
+
+}  // namespace bench

@@ -1,0 +1,134 @@
+#include "dui/controls/DuiRowControl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlSupport.h"
+#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
+
+namespace {
+
+constexpr int kCheckFrames = 6;
+
+}  // namespace
+
+CDuiRowControl::CDuiRowControl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
+    m_strFontTitle = DuiSystem::GetFontFace(CString());
+    m_bDblClk = TRUE;
+}
+
+CDuiRowControl::~CDuiRowControl() = default;
+
+LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+    return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
+}
+
+BOOL CDuiRowControl::LoadChildControls(CRect, DuiXmlNode node) {
+    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
+        if (!IsDataElement(child.Name())) AddChildFromXml(child);
+    });
+    UpdateScrollBars(false);
+    m_bInit = TRUE;
+    return TRUE;
+}
+
+BOOL CDuiRowControl::SetRowAttribute(const CString& strName, const CString& strValue, BOOL bLoading, HRESULT& result) {
+    if (strName == u"img-sep") {
+        result = LoadDuiFrameImage(strValue, m_nImageEcm, 1, bLoading, m_pImageSeperator, m_sizeSeperator);
+        return TRUE;
+    }
+    if (strName == u"img-check") {
+        result = LoadDuiFrameImage(strValue, m_nImageEcm, kCheckFrames, bLoading, m_pImageCheck, m_sizeCheck);
+        return TRUE;
+    }
+    if (strName == u"font-title") {
+        DuiFontInfo font;
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        if (strValue.IsEmpty() || !system || !system->GetFont(strValue, font)) {
+            result = E_FAIL;
+        } else {
+            m_strFontTitle = font.face;
+            m_nFontTitleWidth = font.size;
+            m_nFontTitleStyle = font.style;
+            result = bLoading;
+        }
+        return TRUE;
+    }
+    if (strName == u"row-height") {
+        // Rows are found and counted by dividing by their height: a height below 1 is refused and the
+        // height stays.
+        const int height = wtoi16(strValue);
+        if (height < 1) {
+            result = E_FAIL;
+        } else {
+            m_nRowHeight = height;
+            OnRowHeightChanged();
+            result = 1;
+        }
+        return TRUE;
+    }
+    struct ColourAttribute {
+        const char16_t* name;
+        CColor CDuiRowControl::*colour;
+    };
+    static const ColourAttribute kColours[] = {
+        {u"crtext", &CDuiRowControl::m_clrText},           {u"crhover", &CDuiRowControl::m_clrTextHover},
+        {u"crpush", &CDuiRowControl::m_clrTextDown},       {u"crtitle", &CDuiRowControl::m_clrTitle},
+        {u"crsep", &CDuiRowControl::m_clrSeperator},       {u"crrowhover", &CDuiRowControl::m_clrRowHover},
+        {u"crrowcurrent", &CDuiRowControl::m_clrRowCurrent},
+    };
+    for (const ColourAttribute& entry : kColours) {
+        if (strName != entry.name) continue;
+        this->*entry.colour = ParseColor(strValue, 0);
+        result = 1;
+        return TRUE;
+    }
+    struct IntAttribute {
+        const char16_t* name;
+        int CDuiRowControl::*value;
+    };
+    static const IntAttribute kInts[] = {
+        {u"wrap", &CDuiRowControl::m_bTextWrap},
+        {u"down-row", &CDuiRowControl::m_bEnableDownRow},
+        {u"bk-transparent", &CDuiRowControl::m_nBkTransparent},
+    };
+    for (const IntAttribute& entry : kInts) {
+        if (strName != entry.name) continue;
+        this->*entry.value = wtoi16(strValue);
+        result = 1;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CDuiRowControl::DrawVeil(CDC& dc, int x, int y, int width, int height) {
+    const int percent = std::clamp(m_nBkTransparent, 0, 100);
+    BLENDFUNCTION blend;
+    blend.BlendOp = AC_SRC_OVER;
+    blend.BlendFlags = 0;
+    blend.AlphaFormat = 0;
+    blend.SourceConstantAlpha = static_cast<BYTE>(255 - static_cast<int>(2.55 * percent));
+    if (blend.SourceConstantAlpha == 0 || width <= 0 || height <= 0) return;
+    m_memDC.AlphaBlend(x, y, width, height, &dc, m_rc.left, m_rc.top, width, height, blend);
+}
+
+void CDuiRowControl::ScrollToOffset(int64_t offset, int64_t content, bool roundUp) {
+    const int range = m_pVScroll->m_nMaxRange;
+    const int64_t overflow = content - m_rc.Height();
+    int64_t position = 0;
+    if (range >= 1 && overflow > 0) {
+        const double exact = static_cast<double>(offset) * range / static_cast<double>(overflow);
+        position = static_cast<int64_t>(roundUp ? std::ceil(exact) : std::floor(exact));
+    }
+    m_pVScroll->SetCurPos(static_cast<int>(std::clamp<int64_t>(position, 0, std::max(range, 0))));
+}
+
+ARGB32 CDuiRowControl::RowBackground(bool hover, bool current, BOOL bBackColor, ARGB32 clrBack) {
+    if (hover && m_clrRowHover.GetColor() != 0) return m_clrRowHover.GetColor();
+    if (current && m_clrRowCurrent.GetColor() != 0) return m_clrRowCurrent.GetColor();
+    return bBackColor ? clrBack : 0;
+}
