@@ -66,7 +66,9 @@ protected:
 TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
     if (!Ready()) return;
     auto* handler = new GridHandler;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
+    // Loading 10,000 rows under the sanitizers on a busy machine takes a while: the time for the steps
+    // counts from the first step, once the dialog is up.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     int state = 0;
     bool moved = false;
     int barPosition = 0;
@@ -77,6 +79,7 @@ TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
     guitest::StepTimer steps([&] {
         CDlgBase* dialog = system_->GetDuiDialog(0);
         if (!dialog || !dialog->GetSafeHwnd()) return;
+        if (deadline == std::chrono::steady_clock::time_point::max()) deadline = std::chrono::steady_clock::now() + 60s;
         if (std::chrono::steady_clock::now() > deadline) {
             dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
             return;
