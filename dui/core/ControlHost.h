@@ -172,7 +172,7 @@ private:
     std::vector<ControlList*> m_layers;
     ControlList* m_pTabOrder = nullptr;
     Hooks m_hooks;
-    const Options m_options;
+    const Options m_options{};
 
     DuiObjectRef<CControlBase> m_hover;
     DuiObjectRef<CControlBase> m_focus;
