@@ -26,6 +26,16 @@ BLENDFUNCTION ConstantAlpha(BYTE alpha) {
 void DrawLinearTransition(bool columns, CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc,
                           int nBegin, int nEnd) {
     int lines = columns ? rcDest.Width() : rcDest.Height();
+    if (lines <= 0) return;
+    // The alpha moves in a straight line from the first line to the last: when both ends have the
+    // same alpha, every line has it, and one blend of the whole band gives the same pixels as a blend
+    // per line (a text control's plain background is such a band, drawn for every control).
+    BYTE first = LinearTransitionAlpha(nBegin, nEnd, lines, 0);
+    if (first == LinearTransitionAlpha(nBegin, nEnd, lines, lines - 1)) {
+        destDC.AlphaBlend(rcDest.left, rcDest.top, rcDest.Width(), rcDest.Height(), pSrcDC, rcSrc.left, rcSrc.top,
+                          rcDest.Width(), rcDest.Height(), ConstantAlpha(first));
+        return;
+    }
     for (int i = 0; i < lines; ++i) {
         BLENDFUNCTION blend = ConstantAlpha(LinearTransitionAlpha(nBegin, nEnd, lines, i));
         if (columns) {

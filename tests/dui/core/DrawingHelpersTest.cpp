@@ -151,6 +151,29 @@ TEST(DrawingHelpers, VerticalFadeAndRoundFade) {
     DrawCircleTransition(round.dc, &source.dc, CRect(0, 0, 10, 10), 0);  // no size: nothing, no division
 }
 
+TEST(DrawingHelpers, FadeOfEqualPercentsBlendsTheWholeBandAlike) {
+    Canvas source(20, 20, RGB(255, 255, 255));
+    for (bool columns : {false, true}) {
+        Canvas dest(20, 20, RGB(0, 0, 0));
+        const CRect band(2, 3, 12, 9);
+        if (columns) {
+            DrawHorizontalTransition(dest.dc, &source.dc, band, CRect(5, 5, 15, 11), 30, 30);
+        } else {
+            DrawVerticalTransition(dest.dc, &source.dc, band, CRect(5, 5, 15, 11), 30, 30);
+        }
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = band.PtInRect(CPoint(x, y));
+                EXPECT_TRUE(Near(dest.Pixel(x, y), inside ? 0xFFB2B2B2 : 0xFF000000, inside ? 1 : 0))
+                    << (columns ? "columns " : "rows ") << x << "," << y;
+            }
+        }
+        // An empty band draws nothing.
+        DrawVerticalTransition(dest.dc, &source.dc, CRect(0, 0, 20, 0), CRect(0, 0, 20, 0), 30, 30);
+        EXPECT_EQ(dest.Pixel(0, 0), 0xFF000000u);
+    }
+}
+
 // ---- Bitmaps -------------------------------------------------------------------------------------------
 
 TEST(DrawingHelpers, CreateDib32IsABottomUpSectionOfTheRectsSize) {
