@@ -164,6 +164,15 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
             *width = *height = -1;
             return true;
         }
+        // And for a palette said to hold more colours than the data has bytes for: the decoder would
+        // first allocate the whole palette (up to 16 GB for a count of 4 billion).
+        if (header >= 40 && n >= 50) {
+            const int64_t colours = static_cast<uint32_t>(le32(46));
+            if (14 + header + colours * 4 > static_cast<int64_t>(n)) {
+                *width = *height = -1;
+                return true;
+            }
+        }
         bool core = header == 12;  // the old header with 16-bit sizes
         *width = core ? le16(18) : le32(18);
         *height = core ? le16(20) : std::abs(le32(22));

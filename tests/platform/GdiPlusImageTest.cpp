@@ -234,6 +234,9 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
     // A BMP whose pixels begin 4 GB on: the decoder would grow its buffer to there before reading them.
     Bytes farPixels = Encode(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}, "bmp");
     farPixels[10] = 0x35, farPixels[11] = 0xFF, farPixels[12] = 0xFF, farPixels[13] = 0xF6;
+    // A BMP whose palette is said to hold 4 billion colours: the decoder would allocate them all.
+    Bytes bigPalette = Encode(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}, "bmp");
+    bigPalette[46] = 0xFD, bigPalette[47] = 0xFD, bigPalette[48] = 0xFD, bigPalette[49] = 0xFD;
     struct Case {
         const char* name;
         Bytes bytes;
@@ -247,6 +250,7 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
         {"gif frame far past its screen", EncodeGif(1, 1, palette, {{16000, 16000, 1, 1, {1}}})},
         {"bmp header length", bmp},
         {"bmp pixels past the end", farPixels},
+        {"bmp palette past the end", bigPalette},
         {"png", png},
         {"jpeg", jpeg},
     };
