@@ -116,16 +116,6 @@ const BuiltinComponent* FindBuiltin(REFCLSID clsid) {
     return nullptr;
 }
 
-// The folder of the platform library itself: the built-in components are installed beside it.
-std::string PlatformLibraryFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&PlatformLibraryFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    std::string path = info.dli_fname;
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // The class factory export of a loaded module, by path; modules stay loaded for the life of the
 // process (their object types stay registered with the libraries they use).
 LPFNGETCLASSOBJECT LoadClassObjectExport(const CString& path) {
@@ -356,7 +346,7 @@ CString BuiltinComponentModulePath(REFCLSID clsid) {
     const BuiltinComponent* builtin = FindBuiltin(clsid);
     if (!builtin)
         return CString();
-    std::string folder = PlatformLibraryFolder();
+    std::string folder = platform::PlatformLibraryFolder();
     if (folder.empty())
         return CString();
     return CString::FromUtf8(folder + "/" + builtin->module);

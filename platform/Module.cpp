@@ -98,6 +98,14 @@ namespace platform {
 
 std::string LastModuleError() { return t_lastModuleError; }
 
+std::string PlatformLibraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&PlatformLibraryFolder), &info) == 0 || !info.dli_fname) return {};
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 CString GetModuleProductVersionText(HMODULE module) {
     // A module's own handle searches the module first; the program's handle searches the executable's
     // exported symbols first.

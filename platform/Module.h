@@ -41,6 +41,10 @@ namespace platform {
 // handle; empty when the binary states none.
 CString GetModuleProductVersionText(HMODULE module);
 
+// The folder of the platform library itself (a native path): the platform's own loadable libraries
+// (the built-in components, the page engines) are installed beside it.
+std::string PlatformLibraryFolder();
+
 // The loader's message for the last failed LoadLibrary or GetProcAddress of this thread.
 std::string LastModuleError();
 

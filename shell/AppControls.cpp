@@ -7,7 +7,9 @@
 #include "shell/FunctionButton.h"
 #include "shell/MFCDateTime.h"
 #include "shell/FunctionTabCtrl.h"
+#include "shell/HtmlViewCtrl.h"
 #include "shell/MyView.h"
+#include "shell/WkeView.h"
 
 namespace {
 
@@ -18,9 +20,9 @@ LPCTSTR AppTag() {
 
 // A type whose class is built: its tag and the built-in creator pattern (exact tag, new object).
 template <size_t N, class T>
-DuiControlFactory Built() {
+DuiControlFactory Built(DuiFactoryCleanup cleanup = nullptr) {
     static_assert(N < std::size(kAppControlTags));
-    return DuiControlFactory{&AppTag<N>, &DuiCreateControl<T>, nullptr};
+    return DuiControlFactory{&AppTag<N>, &DuiCreateControl<T>, cleanup};
 }
 
 // A type whose class comes later: listed, without a creator.
@@ -38,12 +40,12 @@ void RegisterAppControlTypes(DuiSystem& system) {
         Built<2, CFunctionButton>(),   // funcbtn
         Built<3, CFunctionTabCtrl>(),  // functabctrl
         Built<4, CDuiDateTimeCtrl>(),  // datetimectrl
-        Pending<5>(),                // htmlviewctrl: CDuiHtmlViewCtrl
+        Built<5, CDuiHtmlViewCtrl>(),  // htmlviewctrl
         Built<6, CFocusHighLightEdit>(),  // fhl_edit
         Pending<7>(),                // slider_pane: CSliderPane
         Pending<8>(),                // stack_panel: CDuiStackPanel
         Pending<9>(),                // search_box: CDuiSearchBox
-        Pending<10>(),               // wkeview: CDuiWkeView (its finalizer ends the web engine)
+        Built<10, CDuiWkeView>(&CDuiWkeView::FinalizeWkeEngine),  // wkeview: its finalizer ends the web engine
         Pending<11>(),               // tradestrategy_buysell_history
         Pending<12>(),               // main_force_5_days_title
         Pending<13>(),               // main_force_5_days_panel

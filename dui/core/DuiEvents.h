@@ -78,6 +78,28 @@ constexpr UINT DUI_MSG_TAB_SELECTED = DUI_MSG_PRESSED;
 // A tab's own small button went down; the tab is not selected. (the tab index, 0)
 constexpr UINT DUI_MSG_TAB_BUTTON = DUI_MSG_EDIT_PART;
 
+// ---- The wke web view's events: what its page did (wParam), with the engine's data (lParam) ----
+
+constexpr UINT DUI_MSG_WEB_VIEW_EVENT = 14;
+// The page's address changed: the new URL (const char16_t*, valid during the call).
+constexpr WPARAM DUI_WEB_VIEW_URL_CHANGED = 100;
+// The page's title changed: the new title (const char16_t*, valid during the call).
+constexpr WPARAM DUI_WEB_VIEW_TITLE_CHANGED = 101;
+// The document is ready: the engine's frame handle.
+constexpr WPARAM DUI_WEB_VIEW_DOCUMENT_READY = 102;
+// Loading finished: a DuiWebViewLoadResult allocated with malloc; the receiver frees it with free.
+constexpr WPARAM DUI_WEB_VIEW_LOADING_FINISHED = 103;
+// A navigation starts (always allowed): the target URL (const char16_t*, valid during the call).
+constexpr WPARAM DUI_WEB_VIEW_NAVIGATION = 104;
+
+// The record of DUI_WEB_VIEW_LOADING_FINISHED. Its texts lie in the same allocation, so they stay
+// valid as long as the record.
+struct DuiWebViewLoadResult {
+    const char16_t* url;
+    int result;  // 0 succeeded, 1 failed, 2 cancelled
+    const char16_t* failedReason;
+};
+
 // ---- The web browser control's events ("duimsg" "invoke") ----
 
 // Every event of the hosted browser reaches the handler with its DISPID as the message
@@ -112,5 +134,6 @@ constexpr UINT DUI_MSG_SKIN_SAVE = 3;
 constexpr bool DuiMessageCarriesAddresses(UINT message) {
     return message == DUI_MSG_LBUTTON_DBLCLK || (message >= DUI_MSG_MOUSE_MOVE && message <= DUI_MSG_RBUTTON_UP) ||
            message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED ||
+           message == DUI_MSG_WEB_VIEW_EVENT ||
            (message >= DUI_MSG_BROWSER_EVENT_FIRST && message <= DUI_MSG_BROWSER_EVENT_LAST);
 }

@@ -1,5 +1,9 @@
 #include "platform/web/WebView.h"
 
+#include "platform/web/Certificates.h"
+#include "platform/web/DecisionState.h"
+#include "platform/web/PageView.h"
+
 #include <glob.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -18,44 +22,6 @@
 #include "platform/Windowing.h"
 
 namespace platform::web {
-
-// ---- Decisions ----------------------------------------------------------------------------------------
-
-// The answer to give, and the one given when the owner drops the decision unanswered.
-struct Decision::State {
-    std::function<void(bool)> answer;
-    bool fallback = true;
-    ~State() {
-        if (answer)
-            answer(fallback);
-    }
-};
-
-Decision::Decision() = default;
-Decision::Decision(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Decision::Decision(Decision&&) noexcept = default;
-Decision& Decision::operator=(Decision&& other) noexcept {
-    if (this != &other)
-        state_ = std::move(other.state_);
-    return *this;
-}
-Decision::~Decision() = default;
-
-void Decision::Allow() {
-    if (!state_ || !state_->answer)
-        return;
-    std::exchange(state_->answer, nullptr)(true);
-}
-
-void Decision::Refuse() {
-    if (!state_ || !state_->answer)
-        return;
-    std::exchange(state_->answer, nullptr)(false);
-}
-
-Decision::operator bool() const {
-    return state_ && state_->answer;
-}
 
 namespace {
 
@@ -102,6 +68,11 @@ bool HasRenderNode() {
     return usable;
 }
 
+
+}  // namespace
+
+namespace {
+
 // The program's own certificate authorities, read once.
 GList* TrustedAuthorities() {
     static GList* authorities = [] {
@@ -111,9 +82,10 @@ GList* TrustedAuthorities() {
     return authorities;
 }
 
-// Whether the certificate a server showed for `uri` checks out in full against one of the program's
-// own authorities.
-bool TrustedByProgram(GTlsCertificate* certificate, const char* uri) {
+}  // namespace
+
+bool TrustedByProgram(void* tlsCertificate, const char* uri) {
+    auto* certificate = G_TLS_CERTIFICATE(tlsCertificate);
     GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
     if (!parsed || !g_uri_get_host(parsed)) {
         if (parsed)
@@ -133,6 +105,23 @@ bool TrustedByProgram(GTlsCertificate* certificate, const char* uri) {
     return trusted;
 }
 
+// The virtual-key code of a key value, for the keys an owner may want to swallow: letters, digits,
+// function keys and the editing keys; 0 for the rest.
+static unsigned VirtualKeyOf(guint keyval) {
+    guint upper = gdk_keyval_to_upper(keyval);
+    if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return 'A' + (upper - GDK_KEY_A);
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return 0x70 + (keyval - GDK_KEY_F1);
+    switch (keyval) {
+        case GDK_KEY_Return: case GDK_KEY_KP_Enter: return 0x0D;
+        case GDK_KEY_Escape: return 0x1B;
+        case GDK_KEY_Tab: return 0x09;
+        case GDK_KEY_BackSpace: return 0x08;
+        case GDK_KEY_Delete: return 0x2E;
+        default: return 0;
+    }
+}
+
 std::string HostOf(const char* uri) {
     GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
     std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
@@ -140,8 +129,6 @@ std::string HostOf(const char* uri) {
         g_uri_unref(parsed);
     return host;
 }
-
-}  // namespace
 
 // ---- The view -----------------------------------------------------------------------------------------
 
@@ -417,6 +404,12 @@ struct WebView::Impl {
     }
 
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, Impl*) { return nullptr; }
+
+    static gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, Impl* self) {
+        unsigned modifiers = ((e->state & GDK_CONTROL_MASK) ? kKeyControl : 0) |
+                             ((e->state & GDK_SHIFT_MASK) ? kKeyShift : 0) | ((e->state & GDK_MOD1_MASK) ? kKeyAlt : 0);
+        return self->client->SwallowsKey(VirtualKeyOf(e->keyval), modifiers) ? TRUE : FALSE;
+    }
 };
 
 WebView::WebView(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -446,6 +439,7 @@ std::unique_ptr<WebView> WebView::Create(WebViewClient* client) {
     g_signal_connect(impl->view, "close", G_CALLBACK(&Impl::OnClose), self);
     g_signal_connect(impl->view, "context-menu", G_CALLBACK(&Impl::OnContextMenu), self);
     g_signal_connect(impl->view, "create", G_CALLBACK(&Impl::OnCreate), self);
+    g_signal_connect(impl->view, "key-press-event", G_CALLBACK(&Impl::OnKeyPress), self);
     impl->downloadStarted = g_signal_connect(webkit_web_context_get_default(), "download-started",
                                              G_CALLBACK(&Impl::OnDownloadStarted), self);
     gtk_widget_show(GTK_WIDGET(impl->view));
@@ -507,4 +501,32 @@ void WebView::SetScrollbarsHidden(bool hidden) {
     webkit_user_style_sheet_unref(sheet);
 }
 
+// ---- The view behind virtual calls ------------------------------------------------------------------
+
+namespace {
+
+class WebPageView final : public PageView {
+public:
+    explicit WebPageView(std::unique_ptr<WebView> view) : view_(std::move(view)) {}
+    void* Widget() const override { return view_->Widget(); }
+    void LoadUrl(const std::u16string& url) override { view_->LoadUrl(url); }
+    void LoadHtml(const std::u16string& html, const std::u16string& baseUrl) override { view_->LoadHtml(html, baseUrl); }
+    void Stop() override { view_->Stop(); }
+    void Reload() override { view_->Reload(); }
+    std::u16string Url() const override { return view_->Url(); }
+    std::u16string Title() const override { return view_->Title(); }
+    void SetFocus(bool focused) override { view_->SetFocus(focused); }
+
+private:
+    std::unique_ptr<WebView> view_;
+};
+
+}  // namespace
+
 }  // namespace platform::web
+
+extern "C" __attribute__((visibility("default"))) platform::web::PageView* QvCreatePageView(
+    platform::web::WebViewClient* client) {
+    std::unique_ptr<platform::web::WebView> view = platform::web::WebView::Create(client);
+    return view ? new platform::web::WebPageView(std::move(view)) : nullptr;
+}

@@ -50,6 +50,8 @@ struct DownloadRequest {
     std::u16string mimeType;
 };
 
+enum KeyModifier : unsigned { kKeyControl = 1, kKeyShift = 2, kKeyAlt = 4 };
+
 class WebViewClient {
 public:
     virtual ~WebViewClient() = default;
@@ -74,6 +76,10 @@ public:
     // Asked while the engine waits, when the page is about to show its context menu: answer from
     // state at hand and do no other work. False suppresses the menu.
     virtual bool AllowsContextMenu() { return true; }
+    // Asked the same way when a key goes down while the page has the keyboard: the key's virtual-key
+    // code (0 for a key without one) and the modifiers held (KeyModifier bits). True swallows the
+    // key: the page never sees it.
+    virtual bool SwallowsKey(unsigned /*virtualKey*/, unsigned /*modifiers*/) { return false; }
 };
 
 class WebView {

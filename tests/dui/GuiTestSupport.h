@@ -42,6 +42,15 @@ inline std::vector<uint32_t> Grab(Display* display, const CRect& rc) {
     return pixels;
 }
 
+// Whether a screen pixel (0xRRGGBB) is within 8 of the expected colour in each channel.
+inline bool Near(uint32_t pixel, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
+        if (a - b > 8 || b - a > 8) return false;
+    }
+    return true;
+}
+
 // Keeps the picture as build/<config>/artifacts/<name>.
 inline void SaveArtifact(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name) {
     std::filesystem::path folder = std::filesystem::path(QV_STAGE_DIR).parent_path() / "artifacts";

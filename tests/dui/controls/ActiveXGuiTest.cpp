@@ -34,14 +34,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr uint32_t kIndexBand = 0x2060C0;
 constexpr int kLeft = 10, kTop = 10, kWidth = 400, kHeight = 300;
 
-bool Near(uint32_t pixel, uint32_t expected) {
-    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(channel(pixel, shift) - channel(expected, shift)) > 8)
-            return false;
-    }
-    return true;
-}
+using guitest::Near;
 
 bool IsRed(uint32_t p) {
     return ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;

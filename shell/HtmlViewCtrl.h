@@ -1,0 +1,80 @@
+// CDuiHtmlViewCtrl ("htmlviewctrl"): a web page inside a skin dialog, hosted as a native window
+// (CHtmlWebView, the framework's HTML view) by whoever holds the control's window. Besides ordinary
+// pages, the view turns the pseudo-addresses that the broker's pages navigate to ("$INFO", "$FORM",
+// "$GEN") into messages to the handler of the control's owner, so that a page can ask the program to
+// show an electronic statement, open the online service or sign a document or a trade.
+//
+// Safety: only a page of one of the broker's own web sites may ask that. A pseudo-address navigation
+// from a page of any other origin (a site the broker's page linked to, a local file) is cancelled and
+// logged, and nothing is sent. The broker's sites are the https hosts that the service information
+// names (API servers, the member-token address, the news sites, announcements, the application
+// download) and the news site setting, plus [Service] "WebHosts" of "SYS\SET\SystemSetting.ini": a
+// comma-separated list of host, host:port or ".domain" (the domain and every host under it), by
+// default ".vornel.com.tw".
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dui/controls/NativeWnd.h"
+#include "platform/DC.h"
+#include "platform/HtmlView.h"
+
+// What a pseudo-address asks: the handler message and its items (narrow strings in the ANSI code
+// page). "tp.online.service" carries its one item as a std::string the receiver deletes; every other
+// message a std::vector<std::string> valid during the call.
+struct HtmlViewRequest {
+    std::string message;
+    std::vector<std::string> items;
+};
+
+// The request an address carries, or nothing for an ordinary address. Values are read from the
+// address as it stands; percent-escaped characters in them (a page's Chinese text) are decoded.
+std::optional<HtmlViewRequest> ParseHtmlViewAddress(const CString& strUrl);
+
+// Whether a page at that address belongs to one of the broker's web sites (https only).
+bool IsBrokerWebPage(const CString& strPageUrl);
+// The sites as read now (service information and settings), for the log and the tests.
+std::vector<CString> BrokerWebHostRules();
+
+class CHtmlWebView : public CHtmlView {
+public:
+    explicit CHtmlWebView(CDuiObject* pOwner) : m_pOwner(pOwner) {}
+
+    void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName, const std::string& postedData,
+                           LPCTSTR lpszHeaders, BOOL* pbCancel) override;
+    // A script closing the top-level window is refused: the view stays.
+    void OnWindowClosing(BOOL bIsChildWindow, BOOL* bCancel) override;
+    // F5 and Ctrl+O, Ctrl+P, Ctrl+N do nothing in the page (no refresh, open, print or new window).
+    BOOL OnTranslateAccelerator(MSG* pMsg) override;
+
+    // The request of a navigation from the page now shown, sent to the owner's handler: whether the
+    // address was a pseudo-address (and so cancelled). `strPageUrl` is the page that navigates.
+    bool HandlePseudoAddress(const CString& strUrl, const CString& strPageUrl);
+
+    CDuiObject* GetOwner() const { return m_pOwner; }
+
+protected:
+    void OnSize(UINT nType, int cx, int cy) override;
+
+private:
+    CDuiObject* m_pOwner;
+};
+
+class CDuiHtmlViewCtrl : public CDuiNativeWnd {
+    DUI_DECLARE_CLASS(u"htmlviewctrl", CDuiNativeWnd)
+
+public:
+    CDuiHtmlViewCtrl(HWND hWnd, CDuiObject* pParent);
+    ~CDuiHtmlViewCtrl() override;
+
+    BOOL OnInit() override;
+
+    CHtmlWebView* GetHtmlView() const { return dynamic_cast<CHtmlWebView*>(GetNativeWnd()); }
+
+private:
+    CFont m_font;
+    CDuiObject* m_pOwner;
+};

@@ -1,0 +1,259 @@
+// The application's two web views with the real page engine, in skin dialogs on the X display of the
+// test run, against pages of the local service over HTTPS:
+// - an "htmlviewctrl" whose page follows a link to "$FORM(... FUN=W9050, ...)" delivers
+//   "tp.online.service" to the dialog's handler when the page is one of the broker's sites, and
+//   nothing when the same page comes from another origin (the same server on another port);
+// - a "wkeview" draws its page into the dialog (the page's blue band read back from the screen, a
+//   screenshot kept under build/<config>/artifacts/), text typed into the page's field arrives whole
+//   (the page puts it into its title), and a click on a link fires the navigation and URL events.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devservice/HttpsEndpoints.h"
+#include "devservice/HttpsServer.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiHandler.h"
+#include "platform/WebViewSettings.h"
+#include "service/ZRN.h"
+#include "shell/AppControls.h"
+#include "shell/HtmlViewCtrl.h"
+#include "shell/WkeView.h"
+
+// Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
+#include <X11/keysym.h>
+
+#include "tests/dui/GuiTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr uint32_t kBand = 0x2060C0;
+constexpr int kLeft = 10, kTop = 10, kWidth = 400, kHeight = 300;
+
+using guitest::Near;
+
+// What the dialog's handler heard: the pseudo-address messages and the web view's events.
+class PageEvents : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        if (uMsg == 0 && strName == u"tp.online.service") {
+            std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+            services.push_back(*text);
+        } else if (uMsg == 0 && strName.Left(3) == u"tp.") {
+            others.push_back(strName.ToUtf8());
+        } else if (uMsg == DUI_MSG_WEB_VIEW_EVENT) {
+            if (wParam == DUI_WEB_VIEW_LOADING_FINISHED) {
+                auto* record = reinterpret_cast<DuiWebViewLoadResult*>(lParam);
+                web.push_back({wParam, CString(record->url).ToUtf8()});
+                std::free(record);
+            } else if (wParam != DUI_WEB_VIEW_DOCUMENT_READY) {
+                web.push_back({wParam, CString(reinterpret_cast<const char16_t*>(lParam)).ToUtf8()});
+            }
+        }
+        return 0;
+    }
+    bool Saw(WPARAM event, const std::string& part) const {
+        for (const auto& [e, text] : web) {
+            if (e == event && text.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+    std::vector<std::string> services;
+    std::vector<std::string> others;
+    std::vector<std::pair<WPARAM, std::string>> web;
+};
+
+class WebViewsGuiTest : public guitest::GtkDialogTest {
+protected:
+    void SetUp() override {
+        GtkDialogTest::SetUp();
+        if (!Ready()) return;
+        server_ = StartServer();
+        other_ = StartServer();
+        platform::SetWebViewTrustedCaFile(QV_DEVSERVICE_CERT_DIR "/ca.crt");
+        // The service information names the server as an API server: its pages are the broker's.
+        ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+            records.info.api_servers.RemoveAll();
+            CString api = CString::FromUtf8(server_->BaseUrl() + "/api");
+            records.info.api_servers.Add(api);
+        });
+    }
+    void TearDown() override {
+        ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.info.api_servers.RemoveAll(); });
+        for (auto* server : {&server_, &other_}) {
+            if (*server) (*server)->Stop();
+        }
+        GtkDialogTest::TearDown();
+    }
+    static std::unique_ptr<devservice::HttpsServer> StartServer() {
+        devservice::HttpsServer::Options options;
+        options.certificateChainFile = QV_DEVSERVICE_CERT_DIR "/server.crt";
+        options.privateKeyFile = QV_DEVSERVICE_CERT_DIR "/server.key";
+        options.fixtureFolder = QV_DEVSERVICE_FIXTURE_DIR;
+        auto server = std::make_unique<devservice::HttpsServer>(options);
+        devservice::InstallServiceEndpoints(*server, QV_DEVSERVICE_FIXTURE_DIR);
+        std::string error;
+        EXPECT_TRUE(server->Start(&error)) << error;
+        return server;
+    }
+
+    void WriteSkin(const std::string& body) {
+        WriteBytes("xml/dlg_web.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<dlg name=\"web\" title=\"網頁\" width=\"420\" height=\"320\"><base></base><body>" +
+                       body + "</body></dlg>");
+        WriteBytes("xml/resource.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
+                   "<res type=\"xml\" name=\"dlg_web\" file=\"xml/dlg_web.xml\"/></root>\n");
+        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        RegisterAppControlTypes(*system_);
+    }
+
+    // Runs the dialog modally with `events_` as its handler; `step` runs every 50 ms (the dialog placed
+    // away from the screen's corner first) until it returns true, which ends the dialog with IDOK;
+    // IDCANCEL after `limit`.
+    int RunDialog(const std::function<bool(CDlgBase*)>& step, std::chrono::seconds limit = 60s) {
+        auto deadline = SteadyClock::now() + limit;
+        bool moved = false;
+        guitest::StepTimer timer([&] {
+            CDlgBase* dialog = system_->GetDuiDialog(0);
+            if (!dialog || !dialog->GetSafeHwnd()) return;
+            if (SteadyClock::now() > deadline) {
+                dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+                return;
+            }
+            if (!moved) {
+                dialog->SetDuiHandler(&events_);
+                dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 40, 60, 0, 0,
+                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                moved = true;
+                return;
+            }
+            if (step(dialog)) dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+        });
+        return DuiSystem::ShowDuiDialog(u"dlg_web", nullptr, CString(), TRUE, 999, nullptr);
+    }
+
+    // Runs an "htmlviewctrl" on the page until the page has gone on to its next page.
+    void RunServicePage(const std::string& url) {
+        WriteSkin("<htmlviewctrl name=\"html\" pos=\"10,10,410,310\"/>");
+        bool navigated = false;
+        int result = RunDialog([&](CDlgBase* dialog) {
+            auto* control = dynamic_cast<CDuiHtmlViewCtrl*>(dialog->GetControl(u"html"));
+            CHtmlWebView* view = control ? control->GetHtmlView() : nullptr;
+            if (!view || !view->HasBrowser()) return false;
+            if (!navigated) {
+                view->Navigate2(CString::FromUtf8(url));
+                navigated = true;
+                return false;
+            }
+            return view->GetLocationURL().Find(u"next.html") >= 0 && view->GetLocationName() == u"第二頁";
+        });
+        ASSERT_EQ(result, IDOK) << "the page never went on to its next page";
+    }
+
+    std::unique_ptr<devservice::HttpsServer> server_;
+    std::unique_ptr<devservice::HttpsServer> other_;
+    PageEvents events_;
+    std::string debug_;
+};
+
+TEST_F(WebViewsGuiTest, HtmlViewDeliversTheOnlineServiceOnlyFromTheBrokersPages) {
+    if (!Ready()) return;
+    RunServicePage(server_->BaseUrl() + "/web/service.html");
+    EXPECT_EQ(events_.services, std::vector<std::string>{"W9050"});
+    EXPECT_TRUE(events_.others.empty());
+
+    events_.services.clear();
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
+    DuiSystem::Release();
+    RunServicePage(other_->BaseUrl() + "/web/service.html");
+    EXPECT_TRUE(events_.services.empty());
+    EXPECT_TRUE(events_.others.empty());
+}
+
+TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
+    if (!Ready()) return;
+    WriteSkin("<wkeview name=\"wke\" pos=\"10,10,410,310\" url=\"" + server_->BaseUrl() + "/web/wke.html\"/>");
+    enum { kDrawn, kTyping, kKeysTyped, kTyped, kClicked } stage = kDrawn;
+    std::vector<uint32_t> shot;
+    CRect rcControl;
+    int result = RunDialog([&](CDlgBase* dialog) {
+        CRect rcWindow;
+        dialog->GetWindowRect(&rcWindow);
+        rcControl = CRect(rcWindow.left + kLeft, rcWindow.top + kTop, rcWindow.left + kLeft + kWidth,
+                          rcWindow.top + kTop + kHeight);
+        auto* view = dynamic_cast<CDuiWkeView*>(dialog->GetControl(u"wke"));
+        if (!view || !view->GetWebView()) return false;
+        switch (stage) {
+            case kDrawn: {
+                std::vector<uint32_t> probe =
+                    Grab(CRect(rcControl.left + 30, rcControl.top + 30, rcControl.left + 31, rcControl.top + 31));
+                if (probe.empty() || !Near(probe[0], kBand)) {
+                    const auto* pixels = static_cast<const uint32_t*>(view->GetRender().GetPixels());
+                    debug_ = "screen " + std::to_string(probe.empty() ? 0 : probe[0]) + " buffer " +
+                             std::to_string(pixels ? pixels[30 * view->GetRender().GetWidth() + 30] : 0) + " size " +
+                             std::to_string(view->GetRender().GetWidth()) + "x" + std::to_string(view->GetRender().GetHeight()) +
+                             " engine " + std::to_string(wkeGetWidth(view->GetWebView())) + "x" +
+                             std::to_string(wkeGetHeight(view->GetWebView()));
+                    return false;
+                }
+                shot = Grab(rcControl);
+                // Into the field, then the keys of "ab1" as a user types them, and two Chinese
+                // characters as an input method delivers them.
+                guitest::Click(display_, rcControl.left + 100, rcControl.top + 155);
+                stage = kTyping;
+                return false;
+            }
+            case kTyping: {
+                if (::GetFocus() != view->GetNativeHWnd()) return false;
+                for (KeySym key : {XK_a, XK_b, XK_1}) {
+                    KeyCode code = XKeysymToKeycode(display_, key);
+                    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+                    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+                }
+                XFlush(display_);
+                stage = kKeysTyped;
+                return false;
+            }
+            case kKeysTyped:
+                if (!events_.Saw(DUI_WEB_VIEW_TITLE_CHANGED, "輸入:ab1")) return false;
+                ::PostMessage(view->GetNativeHWnd(), WM_IME_CHAR, u'臺', 0);
+                ::PostMessage(view->GetNativeHWnd(), WM_IME_CHAR, u'灣', 0);
+                stage = kTyped;
+                return false;
+            case kTyped:
+                if (!events_.Saw(DUI_WEB_VIEW_TITLE_CHANGED, "輸入:ab1臺灣")) return false;
+                guitest::Click(display_, rcControl.left + 50, rcControl.top + 100);
+                stage = kClicked;
+                return false;
+            case kClicked:
+                return events_.Saw(DUI_WEB_VIEW_NAVIGATION, "next.html") &&
+                       events_.Saw(DUI_WEB_VIEW_URL_CHANGED, "next.html");
+        }
+        return false;
+    });
+    if (!shot.empty()) guitest::SaveArtifact(shot, kWidth, kHeight, "WebViewsGuiTest.WkeView.png");
+    std::string heard;
+    for (const auto& [event, text] : events_.web) heard += std::to_string(event) + " " + text + "; ";
+    ASSERT_EQ(result, IDOK) << "stopped at stage " << static_cast<int>(stage) << "; heard " << heard << "; " << debug_;
+    auto at = [&](int x, int y) { return shot[static_cast<size_t>(y * kWidth + x)]; };
+    EXPECT_TRUE(Near(at(200, 30), kBand));
+    EXPECT_TRUE(Near(at(100, 100), 0xC00000));
+    EXPECT_TRUE(events_.Saw(DUI_WEB_VIEW_URL_CHANGED, "wke.html"));
+    EXPECT_TRUE(events_.Saw(DUI_WEB_VIEW_TITLE_CHANGED, "網頁元件"));
+    EXPECT_TRUE(events_.Saw(DUI_WEB_VIEW_LOADING_FINISHED, "wke.html"));
+    // Every character arrived once: the title never held a doubled one.
+    for (const auto& [event, text] : events_.web) {
+        if (event == DUI_WEB_VIEW_TITLE_CHANGED) EXPECT_EQ(text.find("aa"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
