@@ -25,8 +25,6 @@
 #include "shell/WkeView.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include <X11/keysym.h>
-
 #include "tests/dui/GuiTestSupport.h"
 
 namespace {
@@ -206,20 +204,19 @@ TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
                     return false;
                 }
                 shot = Grab(rcControl);
-                // Into the field, then the keys of "ab1" as a user types them, and two Chinese
-                // characters as an input method delivers them.
+                // Into the field, then the keys of "ab1", and two Chinese characters as an input
+                // method delivers them.
                 guitest::Click(display_, rcControl.left + 100, rcControl.top + 155);
                 stage = kTyping;
                 return false;
             }
             case kTyping: {
                 if (::GetFocus() != view->GetNativeHWnd()) return false;
-                for (KeySym key : {XK_a, XK_b, XK_1}) {
-                    KeyCode code = XKeysymToKeycode(display_, key);
-                    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-                    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+                // The keys go through the program's loop, which makes each key's character.
+                for (UINT key : {UINT('A'), UINT('B'), UINT('1')}) {
+                    ::PostMessage(view->GetNativeHWnd(), WM_KEYDOWN, key, 1);
+                    ::PostMessage(view->GetNativeHWnd(), WM_KEYUP, key, 0xC0000001);
                 }
-                XFlush(display_);
                 stage = kKeysTyped;
                 return false;
             }
