@@ -8,6 +8,7 @@
 #include "dui/controls/NativeWnd.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
@@ -890,7 +891,11 @@ void CQVMainDlg::LayoutSystemBar() {
             more = created;
         }
     }
-    const int margin = m_nDialogMode == kMainModeSingleLine ? 50 : 45;
+    // The room kept for the "more" button, in skin pixels; the buttons' rectangles are in the display's
+    // pixels, so it is compared scaled by the display's DPI.
+    const int skinMargin = m_nDialogMode == kMainModeSingleLine ? 50 : 45;
+    int margin = skinMargin;
+    ScaleByDpi(margin);
     const CRect panelRect = panel->GetRect();
     const int right = panelRect.right;
     // The last candidate is the last child before the "more" button.
@@ -934,11 +939,16 @@ void CQVMainDlg::LayoutSystemBar() {
         return;
     }
     if (more) {
-        const int x = largestRight + 5 - panelRect.left;
+        // Its "pos" is in skin pixels, which the position rules scale by the display's DPI again.
+        int dpiX = 96, dpiY = 96;
+        GetDpi(dpiX, dpiY);
+        int gap = 5;
+        ScaleByDpi(gap);
+        const int x = MulDiv(largestRight + gap - panelRect.left, 96, dpiX);
         const bool compact = m_nDialogMode == kMainModeSingleLine || m_nDialogMode == kMainModeLite;
         more->SetAttribute(u"font", compact ? u"big-16" : u"big-18", FALSE);
         CString pos;
-        pos.Format(compact ? u"%d,0,%d,-0" : u"%d,0,%d,25", x, x + margin);
+        pos.Format(compact ? u"%d,0,%d,-0" : u"%d,0,%d,25", x, x + skinMargin);
         more->SetPos(pos);
         more->RefreshPosition();
         more->ShowControl(TRUE);

@@ -13,7 +13,9 @@
 #include "platform/Fonts.h"
 #include "platform/Identity.h"
 #include "platform/MessageBox.h"
+#include "platform/DisplayDpiSetting.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Process.h"
 #include "platform/Windowing.h"
 #include "shell/CrashHandlerProcess.h"
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
         }
         std::_Exit(exitCode);
     });
+    // The display's DPI comes from the X server unless [Display] "DPI" of the program's settings names
+    // one (a screen whose server reports a wrong size, or a user who wants larger windows).
+    platform::SetConfiguredDisplayDpi(static_cast<int>(GetPrivateProfileInt(
+        u"Display", u"DPI", 0, platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini")));
     if (!platform::InitWindowing(platform::WindowBackendKind::Gtk)) {
         std::fprintf(stderr, "雲杉七星: no X display could be opened\n");
         return 1;

@@ -7,6 +7,7 @@
 #include "dui/controls/DuiButton.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 
 namespace {
 
@@ -81,7 +82,10 @@ HRESULT CDuiScroll::SetAttribute(const CString& strName, const CString& strValue
 // The arrow's own image attribute: a "skin:" key, a resource id or a file.
 BOOL CDuiScroll::LoadArrowImage(CDuiButton* pButton, const CString& strImage) {
     if (!pButton || pButton->SetImageAttribute(strImage, TRUE) < 0) return FALSE;
+    // The arrow's length is a skin size: it follows the display's DPI (the arrow pictures of the
+    // display's scale are drawn to it).
     m_nArrowLen = kArrowImageSize;
+    ScaleByDpi(m_nArrowLen);
     return TRUE;
 }
 

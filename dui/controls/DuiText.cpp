@@ -8,6 +8,7 @@
 
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
 
 namespace {
@@ -68,6 +69,8 @@ std::vector<DuiTextSegment> ParseColorMarkup(const CString& strText) {
 
 CDuiText::CDuiText(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
     SetImageCount(1);
+    // The bar's thickness is a skin size: it follows the display's DPI like every other.
+    ScaleByDpi(m_nScrollWidth);
     m_pControScrollV = new CDuiScrollVertical(hWnd, this, kScrollBarId, CRect(), TRUE);
     AddControl(m_pControScrollV);
 }
@@ -105,6 +108,7 @@ HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, 
     if (strName == u"img-scroll") return SetScrollImage(strValue) >= 0 ? bLoading : E_FAIL;
     if (strName == u"scroll-width") {
         m_nScrollWidth = wtoi16(strValue);
+        ScaleByDpi(m_nScrollWidth);
         SetControlRect(m_rc);
         return bLoading;
     }
@@ -154,6 +158,7 @@ HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, 
             m_pControScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
             m_pControScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
             m_nScrollWidth = kNormalScrollWidth;
+            ScaleByDpi(m_nScrollWidth);
             SetControlRect(m_rc);
         }
         return bLoading;

@@ -679,21 +679,49 @@ int CDlgBase::DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszC
     return RunDuiMessageBox(BuildDuiMessageBox(pParent, lpszText, lpszCaption, uType, nWidth, nHeight, u"", u""));
 }
 
-int CDlgBase::RunMessageBox(const DuiMessageBoxRequest& request) {
+namespace {
+// The first element below `node` (depth first) whose "name" is `name`.
+DuiXmlNode FindNamedElement(DuiXmlNode node, const CString& name) {
+    for (DuiXmlNode child = node.FirstChild(); child.IsValid(); child = child.NextSiblingAny()) {
+        if (child.Attribute(u"name").Value() == name) return child;
+        if (DuiXmlNode found = FindNamedElement(child, name); found.IsValid()) return found;
+    }
+    return DuiXmlNode();
+}
+
+// An attribute of the control named `control` in a skin dialog's XML; empty when there is none.
+CString SkinControlAttribute(const char16_t* dialogKey, const char16_t* control, const char16_t* attribute) {
+    DuiXmlDocument doc;
+    if (!DuiSystem::Instance()->LoadXmlFile(doc, dialogKey)) return CString();
+    return FindNamedElement(doc.Child(u"dlg"), control).Attribute(attribute).Value();
+}
+}  // namespace
+
+CDlgBase* CreateDuiMessageBoxDialog(const DuiMessageBoxRequest& request) {
     // Without a runtime there is no skin to show a box with (and none is made for it).
-    if (!DuiSystem::GetInstancePointer()) return 0;
+    if (!DuiSystem::GetInstancePointer()) return nullptr;
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", request.parent, CString(), TRUE, 0, TRUE, 1);
-    if (!dialog) return 0;
-    for (const DuiDialogValue& value : request.values) dialog->SetControlValue(value.control, value.attribute, value.value);
+    if (!dialog) return nullptr;
+    // The dialog's controls are made with its window: the skin's own place of the text is read from
+    // its XML.
+    DuiMessageBoxRequest placed = request;
+    KeepMessageTextClearOfIcon(placed, SkinControlAttribute(u"dlg_msgbox", u"msgbox.text", u"pos"));
+    for (const DuiDialogValue& value : placed.values) dialog->SetControlValue(value.control, value.attribute, value.value);
     CString number;
-    if (request.width != 0) {
-        number.Format(u"%d", request.width);
+    if (placed.width != 0) {
+        number.Format(u"%d", placed.width);
         dialog->SetControlValue(CString(), u"width", number);
     }
-    if (request.height != 0) {
-        number.Format(u"%d", request.height);
+    if (placed.height != 0) {
+        number.Format(u"%d", placed.height);
         dialog->SetControlValue(CString(), u"height", number);
     }
+    return dialog;
+}
+
+int CDlgBase::RunMessageBox(const DuiMessageBoxRequest& request) {
+    CDlgBase* dialog = CreateDuiMessageBoxDialog(request);
+    if (!dialog) return 0;
     int result = static_cast<int>(dialog->DoModal());
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiDialog(dialog);
     return result;

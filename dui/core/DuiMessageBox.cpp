@@ -1,6 +1,7 @@
 #include "dui/core/DuiMessageBox.h"
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiPosition.h"
 #include "dui/core/DuiSystem.h"
 
 namespace {
@@ -39,6 +40,25 @@ DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTST
     request.width = width;
     request.height = height;
     return request;
+}
+
+void KeepMessageTextClearOfIcon(DuiMessageBoxRequest& request, const CString& skinTextPos) {
+    DuiPositionItem skinLeft;
+    if (ParsePosItems(skinTextPos, &skinLeft, 1) != 1 || skinLeft.kind != DUI_POS_PLAIN || skinLeft.fromFar) return;
+    const int clear = static_cast<int>(skinLeft.value);
+    for (DuiDialogValue& value : request.values) {
+        if (value.control != u"msgbox.text" || value.attribute != u"pos") continue;
+        DuiPositionItem left;
+        if (ParsePosItems(value.value, &left, 1) != 1 || left.kind != DUI_POS_PLAIN || left.fromFar) continue;
+        const int shift = clear - static_cast<int>(left.value);
+        if (shift <= 0) continue;
+        const int comma = value.value.Find(u',');
+        CString moved;
+        moved.Format(u"%d", clear);
+        if (comma >= 0) moved += value.value.Mid(comma);
+        value.value = moved;
+        if (request.width != 0) request.width += shift;
+    }
 }
 
 int RunDuiMessageBox(const DuiMessageBoxRequest& request) {

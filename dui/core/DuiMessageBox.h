@@ -8,6 +8,7 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+class CDlgBase;
 class CDuiObject;
 
 // One value queued on a dialog for its initialisation: an attribute of one of its controls.
@@ -30,6 +31,17 @@ struct DuiMessageBoxRequest {
 // MB_ICON bits.
 DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTSTR caption, UINT type, int width,
                                         int height, LPCTSTR pos, LPCTSTR valign);
+
+// Keeps the text of a box clear of its icon: a text position whose left edge (a plain item from the
+// start) lies left of the skin's own text position (`skinTextPos`, the place the skin keeps beside the
+// icon) starts the text there instead, and a box given a width grows by as much, so that the text
+// keeps the width it asked for. Other positions are left as they are.
+void KeepMessageTextClearOfIcon(DuiMessageBoxRequest& request, const CString& skinTextPos);
+
+// The skin dialog "dlg_msgbox" of a request, made and given its values (the text kept clear of the
+// icon) but not yet a window; null without a runtime or without the dialog. The skin runner shows it
+// modally and removes it.
+CDlgBase* CreateDuiMessageBoxDialog(const DuiMessageBoxRequest& request);
 
 // Shows the message box modally and returns its result; 0 when the dialog cannot be made. The skin
 // dialog runs it (CDlgBase::RunMessageBox creates "dlg_msgbox" and runs it modally); a test may

@@ -12,6 +12,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinLimits.h"
@@ -52,6 +53,8 @@ BOOL DuiSetScrollBarImage(CDuiScroll* pScroll, const CString& strValue) {
 
 CDuiPanel::CDuiPanel(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
     m_bDblClk = TRUE;
+    // The bars' thickness is a skin size: it follows the display's DPI like every other.
+    ScaleByDpi(m_nScrollWidth);
     auto vertical =
         std::make_unique<CDuiScrollVertical>(hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
     auto horizontal = std::make_unique<CDuiScrollHorizontal>(hWnd, this, DUI_ID_SCROLL_HORIZONTAL,
@@ -78,6 +81,7 @@ HRESULT CDuiPanel::SetAttribute(const CString& strName, const CString& strValue,
     if (strName == u"img-scrollh") return SetHScrollImage(strValue, bLoading);
     if (strName == u"scroll-width") {
         m_nScrollWidth = LimitSkinExtent(wtoi16(strValue), u"scroll-width");
+        ScaleByDpi(m_nScrollWidth);
         return 1;
     }
     if (strName == u"xml") return SetXmlFile(strValue, bLoading);
@@ -111,6 +115,7 @@ HRESULT CDuiPanel::SetAttribute(const CString& strName, const CString& strValue,
             m_pHScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_R");
             m_pHScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_L");
             m_nScrollWidth = 10;
+            ScaleByDpi(m_nScrollWidth);
             SetControlRect(m_rc);
         }
         return bLoading;

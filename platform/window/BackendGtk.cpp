@@ -21,6 +21,7 @@
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
 #include "platform/window/ServerFocusX11.h"
+#include "platform/window/XServerDpi.h"
 
 namespace platform::window {
 
@@ -320,10 +321,7 @@ public:
         return out;
     }
 
-    int Dpi() override {
-        double r = gdk_screen_get_resolution(screen_);
-        return r > 0 ? static_cast<int>(std::lround(r)) : 96;
-    }
+    int Dpi() override { return ReadXServerDpi(display_); }
 
     void PlaceNativeChild(void* widget, int topLevel, const RECT& rect, bool visible) override {
         auto* child = static_cast<GtkWidget*>(widget);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/Edit.h"
+#include "platform/DisplayDpiSetting.h"
 #include "platform/Gdi.h"
 #include "platform/String.h"
 
@@ -446,7 +447,9 @@ bool InitWindowing(WindowBackendKind kind) {
     c.backend = std::move(backend);
     c.uiThread.store(CurrentThreadIdForWindows());
     c.running.store(true, std::memory_order_release);
-    c.dpi = c.backend->Dpi();
+    // The program's setting wins over what the display reports.
+    const int configured = GetConfiguredDisplayDpi();
+    c.dpi = configured > 0 ? configured : c.backend->Dpi();
     SetDisplayDpi(c.dpi);
     RefreshMonitors();
     StandardCursor(CursorShape::Arrow);

@@ -2,6 +2,12 @@
 // repository. Usage: qv_skin_images <output folder> <picture>...
 // Each picture is named by its file name without ".png"; the build asks for the ones the skins list.
 // Pictures are made of shapes only (no text), so they look the same on every machine.
+// Every picture is drawn once for each display scale the skins know, from the same shapes: at 100 %
+// into the output folder, at 125, 150, 175 and 200 % into its sub-folders "125", "150", "175" and
+// "200" (the picture sets the resource lists select by the style suffix of the display's DPI:
+// "1x" from 120 DPI, "2x" from 144, "3x" from 168, "4x" from 192). A picture made of several looks
+// (a strip of button states, a grid of scroll-bar cells) is scaled look by look, each look rounded
+// to whole pixels, so that the controls that cut the strip into equal looks still find them.
 #include <cairo.h>
 
 #include <cmath>
@@ -414,7 +420,12 @@ struct Picture {
     int width;
     int height;
     std::function<void(cairo_t*)> draw;
+    int looksAcross = 1;  // equal looks side by side
+    int looksDown = 1;    // equal looks one above the other
 };
+
+// The display scales in percent; 100 goes into the output folder itself.
+constexpr int kScales[] = {100, 125, 150, 175, 200};
 
 const std::map<std::string, Picture>& Pictures() {
     static const std::map<std::string, Picture> pictures = {
@@ -423,32 +434,32 @@ const std::map<std::string, Picture>& Pictures() {
         {"icon_warn", {kIcon, kIcon, IconWarn}},
         {"icon_error", {kIcon, kIcon, IconError}},
         {"icon_check", {kIcon, kIcon, IconCheck}},
-        {"btn_primary", {4 * kButton, kButton, ButtonPrimary}},
-        {"btn_secondary", {4 * kButton, kButton, ButtonSecondary}},
-        {"btn_close", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kClose); }}},
-        {"btn_min", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMinimise); }}},
-        {"btn_max", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMaximise); }}},
-        {"btn_restore", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kRestore); }}},
-        {"scroll_v", {4 * kScrollCell, 3 * kScrollCell, ScrollVertical}},
-        {"scroll_h", {3 * kScrollCell, 4 * kScrollCell, ScrollHorizontal}},
-        {"arrow_up", {40, 14, [](cairo_t* cr) { Arrow(cr, true, false); }}},
-        {"arrow_down", {40, 14, [](cairo_t* cr) { Arrow(cr, true, true); }}},
-        {"arrow_left", {56, 10, [](cairo_t* cr) { Arrow(cr, false, false); }}},
-        {"arrow_right", {56, 10, [](cairo_t* cr) { Arrow(cr, false, true); }}},
-        {"menu_arrow", {28, 10, [](cairo_t* cr) { Arrow(cr, false, true, 2); }}},
-        {"split_page_01", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 1); }}},
-        {"split_page_02", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 2); }}},
-        {"split_page_03", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 3); }}},
-        {"split_page_04", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 4); }}},
-        {"split_page_05", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 5); }}},
-        {"split_page_06", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 6); }}},
-        {"split_page_07", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 7); }}},
-        {"split_page_08", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 8); }}},
-        {"split_page_09", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 9); }}},
-        {"split_page_10", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 10); }}},
-        {"tab_split", {3 * kTabW, kTabH, SplitTab}},
-        {"tab_close", {4 * 12, 12, [](cairo_t* cr) { GlyphButton(cr, 12, false); }}},
-        {"tab_add", {4 * 19, 19, [](cairo_t* cr) { GlyphButton(cr, 19, true); }}},
+        {"btn_primary", {4 * kButton, kButton, ButtonPrimary, 4}},
+        {"btn_secondary", {4 * kButton, kButton, ButtonSecondary, 4}},
+        {"btn_close", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kClose); }, 4}},
+        {"btn_min", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMinimise); }, 4}},
+        {"btn_max", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMaximise); }, 4}},
+        {"btn_restore", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kRestore); }, 4}},
+        {"scroll_v", {4 * kScrollCell, 3 * kScrollCell, ScrollVertical, 4, 3}},
+        {"scroll_h", {3 * kScrollCell, 4 * kScrollCell, ScrollHorizontal, 3, 4}},
+        {"arrow_up", {40, 14, [](cairo_t* cr) { Arrow(cr, true, false); }, 4}},
+        {"arrow_down", {40, 14, [](cairo_t* cr) { Arrow(cr, true, true); }, 4}},
+        {"arrow_left", {56, 10, [](cairo_t* cr) { Arrow(cr, false, false); }, 4}},
+        {"arrow_right", {56, 10, [](cairo_t* cr) { Arrow(cr, false, true); }, 4}},
+        {"menu_arrow", {28, 10, [](cairo_t* cr) { Arrow(cr, false, true, 2); }, 2}},
+        {"split_page_01", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 1); }, 4}},
+        {"split_page_02", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 2); }, 4}},
+        {"split_page_03", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 3); }, 4}},
+        {"split_page_04", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 4); }, 4}},
+        {"split_page_05", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 5); }, 4}},
+        {"split_page_06", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 6); }, 4}},
+        {"split_page_07", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 7); }, 4}},
+        {"split_page_08", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 8); }, 4}},
+        {"split_page_09", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 9); }, 4}},
+        {"split_page_10", {4 * kSplitW, kSplitH, [](cairo_t* cr) { SplitPageIcon(cr, 10); }, 4}},
+        {"tab_split", {3 * kTabW, kTabH, SplitTab, 3}},
+        {"tab_close", {4 * 12, 12, [](cairo_t* cr) { GlyphButton(cr, 12, false); }, 4}},
+        {"tab_add", {4 * 19, 19, [](cairo_t* cr) { GlyphButton(cr, 19, true); }, 4}},
         {"skin_pic_0", {320, 240, [](cairo_t* cr) { SkinPicture(cr, 320, 240); }}},
         {"app_icon", {32, 32, [](cairo_t* cr) { Mark(cr, 32); }}},
         {"logo", {48, 48, [](cairo_t* cr) { Mark(cr, 48); }}},
@@ -460,9 +471,16 @@ const std::map<std::string, Picture>& Pictures() {
     return pictures;
 }
 
-bool Write(const std::string& folder, const std::string& name, const Picture& picture) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+// One look of `size` pixels at `percent`, in whole pixels.
+int ScaledLook(int size, int percent) { return static_cast<int>(std::lround(size * percent / 100.0)); }
+
+bool Write(const std::string& folder, const std::string& name, const Picture& picture, int percent) {
+    const int width = picture.looksAcross * ScaledLook(picture.width / picture.looksAcross, percent);
+    const int height = picture.looksDown * ScaledLook(picture.height / picture.looksDown, percent);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
+    // The same shapes on a larger grid: drawn, not stretched from the 100 % pixels.
+    cairo_scale(cr, static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
     picture.draw(cr);
     cairo_destroy(cr);
     const std::string path = folder + "/" + name + ".png";
@@ -488,7 +506,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qv_skin_images: no picture named %s\n", argv[i]);
             return 2;
         }
-        if (!Write(argv[1], found->first, found->second)) return 1;
+        for (int percent : kScales) {
+            const std::string folder =
+                percent == 100 ? std::string(argv[1]) : std::string(argv[1]) + "/" + std::to_string(percent);
+            if (!Write(folder, found->first, found->second, percent)) return 1;
+        }
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "shell/QVMainDlg.h"
 #include "shell/QuoteDetail.h"
 #include "tests/platform/ProgramFolderFixture.h"
+#include "tests/shell/RoadWindows.h"
 
 // Xlib's macros clash with the headers above, so these come last.
 #include "tests/dui/GuiTestSupport.h"
@@ -28,15 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kCaption = 0x1F3A5F;  // the caption's colour in the skin
 
-// The application with the project's own quote module, whose boards fill the pages.
-class QuoteModuleApp : public CQVApp {
-public:
-    bool LoadStagedQuoteModule() {
-        m_quote.path = CString::FromUtf8(std::string(QV_STAGE_DIR) + "/SYS/DLL/QVQuote.dll");
-        return LoadQuoteModuleFrom(m_quote, this) != FALSE;
-    }
-    ~QuoteModuleApp() override { FreeQuoteModule(m_quote); }
-};
+using roadtest::QuoteModuleApp;
 
 class MainWindowGuiTest : public guitest::GtkDialogTest {
 protected:

@@ -1,7 +1,8 @@
 // The staged program end to end on the test run's X display: a copy of the staged program folder,
 // pointed at the local service started as a child process on free ports, runs "雲杉七星.exe" on a
-// display at 150%. The program's first skin dialog is the display-scale notice, a skin message box
-// with Chinese text (kept as a screenshot among the test artifacts); closing it lets the update dialog
+// display at 150% (the program's DPI setting). The program's first skin dialog is the display-scale
+// notice, a skin message box with Chinese text (kept as a screenshot among the test artifacts), its
+// text clear of its icon; closing it lets the update dialog
 // bring the changed files from the service, and closing the login window that follows ends the
 // program through the closing dialog with exit code 0. The update dialog on its own shows its progress
 // notes (a second screenshot) and start-up goes on to the consent dialog.
@@ -265,11 +266,10 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
     fs::create_directories(folder_ / "USER/UPDATE");
     std::ofstream(folder_ / "USER/UPDATE/UpdateNote.ini") << "[VerInfo]\r\nlicenseCheck=1\r\n";
 
-    // A display at 150%: GTK reports 144 dots per inch.
-    setenv("GDK_DPI_SCALE", "1.5", 1);
+    // A display at 150%: the program's setting says 144 dots per inch, whatever the X server reports.
+    std::ofstream(folder_ / "SYS/SET/SystemSetting.ini", std::ios::app) << "[Display]\r\nDPI=144\r\n";
     const fs::path programOut = root_ / "program.out";
     program_ = Start({(folder_ / "雲杉七星.exe").string()}, programOut);
-    unsetenv("GDK_DPI_SCALE");
     ASSERT_GT(program_, 0);
 
     // The first skin dialog: the notice, with its text painted (dark text on the light body).

@@ -147,6 +147,37 @@ TEST(DuiMessageBoxTest, OptionalValuesOnlyWhenGiven) {
     EXPECT_EQ(full.height, 200);
 }
 
+// The display-scale notice asks for the text at "25,40,-25,-40" in a box 350 wide, which would run
+// the text into the icon the skin keeps left of its own text position ("80,..."): the text starts
+// where the skin's does and the box grows by as much.
+TEST(DuiMessageBoxTest, TextStaysClearOfTheIcon) {
+    const struct {
+        const char16_t* skinPos;
+        const char16_t* pos;
+        int width;
+        const char16_t* placedPos;
+        int placedWidth;
+    } cases[] = {
+        {u"80,44,-20,-56", u"25,40,-25,-40", 350, u"80,40,-25,-40", 405},
+        {u"80,44,-20,-56", u"25,40,-25,-40", 0, u"80,40,-25,-40", 0},      // the skin's width stays
+        {u"80,44,-20,-56", u"90,40,-25,-40", 350, u"90,40,-25,-40", 350},  // clear already
+        {u"80,44,-20,-56", u"80", 350, u"80", 350},
+        {u"80,44,-20,-56", u"|-100,40,|100,-40", 350, u"|-100,40,|100,-40", 350},  // not from the left
+        {u"80,44,-20,-56", u"-300,40,-25,-40", 350, u"-300,40,-25,-40", 350},
+        {u"80,44,-20,-56", u"%5,40,-25,-40", 350, u"%5,40,-25,-40", 350},
+        {u"|-50,44,|50,-56", u"25,40,-25,-40", 350, u"25,40,-25,-40", 350},  // a skin without a left column
+        {u"", u"25,40,-25,-40", 350, u"25,40,-25,-40", 350},
+    };
+    for (const auto& c : cases) {
+        DuiMessageBoxRequest request = BuildDuiMessageBox(nullptr, u"t", u"", MB_OK, c.width, 190, c.pos, u"middle");
+        KeepMessageTextClearOfIcon(request, c.skinPos);
+        auto values = Values(request);
+        EXPECT_EQ((values[{u"msgbox.text", u"pos"}]), c.placedPos) << CString(c.pos).ToUtf8();
+        EXPECT_EQ(request.width, c.placedWidth) << CString(c.pos).ToUtf8();
+        EXPECT_EQ(request.height, 190);
+    }
+}
+
 TEST(DuiMessageBoxTest, HandlerShowsThroughTheRunner) {
     CDuiHandler handler;
     EXPECT_EQ(handler.DuiMessageBox(nullptr, u"no dialog yet", u"", MB_OK), 0);

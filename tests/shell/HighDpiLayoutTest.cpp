@@ -1,0 +1,207 @@
+// The main road's skin windows on displays of 96, 120, 144 and 192 DPI (the headless display at each
+// DPI, the staged skins, the program's fonts): every visible control stands where it stands at 96,
+// scaled by the display's DPI within a pixel, no one-line title is wider than its control, the
+// display-scale notice keeps its text clear of its icon, and the pictures are the set drawn for the
+// display's scale.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "dui/core/DuiDpi.h"
+#include "dui/core/DuiLog.h"
+#include "platform/Clock.h"
+#include "platform/Fonts.h"
+#include "platform/GdiPlus.h"
+#include "platform/Gdi.h"
+#include "platform/HeadlessDisplay.h"
+#include "platform/Windowing.h"
+#include "tests/platform/ProgramFolderFixture.h"
+#include "tests/shell/RoadWindows.h"
+
+namespace {
+
+using roadtest::ControlBox;
+using roadtest::RoadWindow;
+
+struct Layout {
+    CRect client;
+    std::vector<ControlBox> boxes;
+    std::vector<std::string> cut;
+};
+
+class HighDpiLayoutTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        platform::SetClockForTesting(&clock_);
+        ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+        // A display large enough for the main window at twice its size (a 4K screen).
+        platform::headless::SetMonitors({{RECT{0, 0, 3840, 2400}, RECT{0, 0, 3840, 2360}}});
+        ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+        MakeFolder("SYS/SET");
+        for (const char* package : {"Patch.ui", "QV.ui"}) {
+            std::filesystem::copy_file(std::filesystem::path(QV_STAGE_DIR) / "SYS/SET" / package,
+                                       Native(std::string("SYS/SET/") + package));
+        }
+    }
+    void TearDown() override {
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
+        DuiSystem::Release();
+        DuiLogManager::Close();
+        platform::headless::SetDpi(96);
+        platform::headless::SetMonitors({{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}});
+        platform::ShutdownWindowing();
+        platform::SetDisplayDpi(96);
+        InitDpi(96, 96);
+        platform::SetClockForTesting(nullptr);
+        ProgramFolderTest::TearDown();
+    }
+
+    // The runtime on a staged skin, on a display of `dpi`.
+    static DuiSystem* Open(const char* package, int dpi) {
+        if (DuiSystem::GetInstancePointer()) DuiSystem::Release();
+        platform::headless::SetDpi(dpi);
+        return new DuiSystem(nullptr, nullptr, 0, CString(u".\\SYS\\SET\\") + CString(package), 1116, 102, CString());
+    }
+
+    // Runs what is due and paints the window, so that what its drawing decides (a text's scroll bar
+    // shows only when the text needs it) is decided.
+    void Settle(CWnd* window) {
+        Pump();
+        clock_.AdvanceMs(1000);
+        Pump();
+        window->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        Pump();
+    }
+
+    static void Pump() {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+
+    Layout LayOut(const RoadWindow& window, int dpi) {
+        Layout layout;
+        DuiSystem* system = Open(window.package, dpi);
+        CDlgBase* dialog = window.make();
+        EXPECT_NE(dialog, nullptr) << window.name;
+        if (!dialog) return layout;
+        roadtest::Show(dialog, 100, 100);
+        Settle(dialog);
+        dialog->GetClientRect(&layout.client);
+        layout.boxes = roadtest::Boxes(*dialog);
+        layout.cut = roadtest::CutTitles(*dialog);
+        system->RemoveDuiDialog(dialog);
+        Pump();
+        return layout;
+    }
+
+    platform::FakeClock clock_;
+};
+
+TEST_F(HighDpiLayoutTest, RoadWindowsScaleWithTheDisplay) {
+    for (const RoadWindow& window : roadtest::RoadWindows()) {
+        SCOPED_TRACE(window.name);
+        const Layout at96 = LayOut(window, 96);
+        EXPECT_FALSE(at96.boxes.empty());
+        for (const std::string& cut : at96.cut) ADD_FAILURE() << "at 96: " << cut;
+        for (int dpi : {120, 144, 192}) {
+            SCOPED_TRACE(dpi);
+            const Layout at = LayOut(window, dpi);
+            roadtest::ExpectScaled(at96.boxes, at96.client, at.boxes, at.client, dpi);
+            for (const std::string& cut : at.cut) ADD_FAILURE() << "at " << dpi << ": " << cut;
+        }
+    }
+}
+
+// The main window in its three layouts, at the same size scaled by the display's DPI.
+TEST_F(HighDpiLayoutTest, MainWindowLayoutsScaleWithTheDisplay) {
+    for (const roadtest::MainLayout& layout : roadtest::MainLayouts()) {
+        SCOPED_TRACE(layout.name);
+        Layout at96;
+        for (int dpi : {96, 144, 192}) {
+            SCOPED_TRACE(dpi);
+            Open("QV.ui", dpi);
+            Layout at;
+            {
+                roadtest::QuoteModuleApp app;
+                DuiSystem::SetDlgBuilder(&app);
+                RegisterAppControlTypes(*DuiSystem::Instance());
+                ASSERT_TRUE(app.LoadStagedQuoteModule());
+                CQVMainDlg* dialog = roadtest::OpenMainWindow(app, layout, dpi, 40, 40);
+                ASSERT_NE(dialog, nullptr);
+                Settle(dialog);
+                dialog->GetClientRect(&at.client);
+                at.boxes = roadtest::Boxes(*dialog);
+                at.cut = roadtest::CutTitles(*dialog);
+                roadtest::CloseMainWindow(app, dialog);
+                Pump();
+                DuiSystem::Instance()->ClearDialogsAndHandlers();
+                DuiSystem::SetDlgBuilder(nullptr);
+            }
+            for (const std::string& cut : at.cut) ADD_FAILURE() << "at " << dpi << ": " << cut;
+            if (dpi == 96) {
+                EXPECT_FALSE(at.boxes.empty());
+                at96 = at;
+            } else {
+                roadtest::ExpectScaled(at96.boxes, at96.client, at.boxes, at.client, dpi);
+            }
+        }
+    }
+}
+
+// The notice asks for its text at 25 pixels from the left of a box 350 wide; the skin's icon stands
+// at 24 to 64: the text starts clear of the icon and keeps the 300 pixels it asked for.
+TEST_F(HighDpiLayoutTest, TheScaleNoticeKeepsItsTextClearOfItsIcon) {
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        DuiSystem* system = Open("Patch.ui", dpi);
+        CDlgBase* notice = CreateDuiMessageBoxDialog(roadtest::ScaleNotice());
+        ASSERT_NE(notice, nullptr);
+        roadtest::Show(notice, 100, 100);
+        Pump();
+        CControlBase* icon = notice->GetControl(CString(u"msgbox.icon"));
+        CControlBase* text = notice->GetControl(CString(u"msgbox.text"));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->GetRect().left, icon->GetRect().right) << "the text runs into the icon";
+        EXPECT_NEAR(text->GetRect().Width(), MulDiv(300, dpi, 96), 1);
+        system->RemoveDuiDialog(notice);
+        Pump();
+    }
+}
+
+// Each display scale takes its own set of pictures, drawn for it: the close button's four looks at
+// 150 % are 48 x 42 each, the size of the button at 144 DPI.
+TEST_F(HighDpiLayoutTest, PicturesAreTheSetOfTheDisplayScale) {
+    const struct {
+        int dpi;
+        const char16_t* file;
+        int lookWidth, lookHeight;
+    } cases[] = {
+        {96, u"image\\btn_close.png", 32, 28},
+        {120, u"image\\125\\btn_close.png", 40, 35},
+        {144, u"image\\150\\btn_close.png", 48, 42},
+        {168, u"image\\175\\btn_close.png", 56, 49},
+        {192, u"image\\200\\btn_close.png", 64, 56},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        for (const char* package : {"Patch.ui", "QV.ui"}) {
+            DuiSystem* system = Open(package, c.dpi);
+            EXPECT_EQ(system->GetSkin(u"IDB_BTN_CLOSE"), c.file);
+            std::unique_ptr<BYTE[]> bytes;
+            DWORD size = 0;
+            ASSERT_TRUE(system->LoadFileData(system->GetSkin(u"IDB_BTN_CLOSE"), bytes, size));
+            std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromMemory(bytes.get(), size));
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(static_cast<int>(image->GetWidth()), 4 * c.lookWidth);
+            EXPECT_EQ(static_cast<int>(image->GetHeight()), c.lookHeight);
+        }
+    }
+}
+
+}  // namespace
