@@ -172,13 +172,16 @@ click_until_gone() {
 # announcement's close button dismisses it. The login window is remembered as login.
 login_window() {
   local pid=$1 name=$2 announcement
-  wait_window "$pid" 400x320 120 || fail "$name: no login window"
+  wait_window "$pid" 760x320 120 || fail "$name: no login window"
   remember login
   wait_window "$pid" w:520 60 "${geometry_login%% *}" || fail "$name: no announcement"
   announcement=$win_id
   shot "$name-announcement"
   click_until_gone $((win_x + win_w - 16)) $((win_y + 16)) "$announcement" "$name: the announcement stayed"
   recall login
+  # The announcement list beside the form shows the local service's announcements: the first row's
+  # blue dot (the list's top is 52 + 29, the dot 14 to 20 across and 12 to 18 down in the row).
+  "$driver" pixel $((win_x + 401 + 17)) $((win_y + 81 + 15)) 2F80ED 20 || fail "$name: the login window lists no announcement"
   shot "$name-login"
 }
 
@@ -202,7 +205,7 @@ move_login() {
 wait_moved() {
   local _
   for _ in $(seq 1 50); do
-    wait_window "$1" 400x320 10 || return 1
+    wait_window "$1" 760x320 10 || return 1
     [ "$win_x" -eq "$2" ] && [ "$win_y" -eq "$3" ] && return 0
     sleep 0.2
   done

@@ -8,7 +8,11 @@
 #include "shell/MFCDateTime.h"
 #include "shell/FunctionTabCtrl.h"
 #include "shell/HtmlViewCtrl.h"
+#include "shell/LoginAnnouncement.h"
+#include "shell/MarketPanels.h"
 #include "shell/MyView.h"
+#include "shell/SliderPane.h"
+#include "shell/StackPanel.h"
 #include "shell/WkeView.h"
 
 namespace {
@@ -42,15 +46,15 @@ void RegisterAppControlTypes(DuiSystem& system) {
         Built<4, CDuiDateTimeCtrl>(),  // datetimectrl
         Built<5, CDuiHtmlViewCtrl>(),  // htmlviewctrl
         Built<6, CFocusHighLightEdit>(),  // fhl_edit
-        Pending<7>(),                // slider_pane: CSliderPane
-        Pending<8>(),                // stack_panel: CDuiStackPanel
-        Pending<9>(),                // search_box: CDuiSearchBox
+        Built<7, CSliderPane>(),     // slider_pane
+        Built<8, CDuiStackPanel>(),  // stack_panel
+        Built<9, CDuiSearchBox>(),   // search_box
         Built<10, CDuiWkeView>(&CDuiWkeView::FinalizeWkeEngine),  // wkeview: its finalizer ends the web engine
-        Pending<11>(),               // tradestrategy_buysell_history
-        Pending<12>(),               // main_force_5_days_title
-        Pending<13>(),               // main_force_5_days_panel
-        Pending<14>(),               // main_force_invest_prefer_win_rate
-        Pending<15>(),               // announcement: CDuiLoginAnnouncement
+        Built<11, CDuiTradeStrategyBuySellHistory>(),  // tradestrategy_buysell_history
+        Built<12, CMainForce5DaysTitle>(),             // main_force_5_days_title
+        Built<13, CMainForce5DaysPanel>(),             // main_force_5_days_panel
+        Built<14, CMainForceInvestPreferWinRate>(),    // main_force_invest_prefer_win_rate
+        Built<15, CDuiLoginAnnouncement>(),            // announcement
     };
     for (const DuiControlFactory& entry : entries) system.AddControlFactory(new DuiControlFactory(entry));
 }

@@ -13,6 +13,7 @@
 #include "service/CheckConnect.h"
 #include "service/ZRN.h"
 #include "shell/AnnouncementHandlers.h"
+#include "shell/LoginAnnouncement.h"
 #include "shell/QVApp.h"
 #include "shell/ServiceWorkers.h"
 
@@ -70,6 +71,7 @@ BOOL CTradeLoginDlg::OnInitDialog() {
     CQVApp* app = GetQVApp();
     if (app && app->IsTradeModuleLoaded() && app->Trade().Init) app->Trade().Init(app->m_pMainWnd);
     BOOL result = CQVDlg::OnInitDialog();
+    ListAnnouncements();
     ShowImportantAnnouncement();
     return result;
 }
@@ -165,6 +167,14 @@ void CTradeLoginDlg::OnLoginResult(WPARAM wParam) {
 
 void CTradeLoginDlg::OnExitConfirm() {
     if (DuiMessageBox(nullptr, kExitQuestion, kNoticeTitle, MB_OKCANCEL | MB_ICONERROR) == 1) EndLogin(IDNO);
+}
+
+void CTradeLoginDlg::ListAnnouncements() {
+    CDuiLoginAnnouncement* panel = FindLoginAnnouncement(GetBodyControls());
+    if (!panel) return;
+    const std::vector<ZRN::_notice> notices =
+        ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.notice_list; });
+    FillLoginAnnouncements(*panel, notices, GetSafeHwnd());
 }
 
 void CTradeLoginDlg::ShowImportantAnnouncement() {

@@ -1,8 +1,9 @@
 // CTradeLoginDlg: the login window ("dlg_login"). The trading module's panel handler inside it logs
 // the account in; the window itself reacts to the private messages of the module and to the outcome
 // of the login chain: it stores the login, starts the tick-size and service-login chain, shows the
-// errors and ends its loop with OK (on to the main window) or 7 (the program ends). It also shows the broker's
-// important announcement when it opens, and an announcement's details on request.
+// errors and ends its loop with OK (on to the main window) or 7 (the program ends). It also lists the
+// broker's announcements in its announcement panel, shows the important announcement when it opens,
+// and an announcement's details on request.
 #pragma once
 
 #include "shell/QVDlg.h"
@@ -38,6 +39,8 @@ private:
     void OnLoginErrorBox(WPARAM wParam, LPARAM lParam);
     void OnLoginResult(WPARAM wParam);
     void OnExitConfirm();
+    // The announcements the service gave, in the window's announcement panel when its skin has one.
+    void ListAnnouncements();
     void ShowImportantAnnouncement();
     void EndLogin(int code);
 };

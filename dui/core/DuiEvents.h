@@ -72,6 +72,9 @@ constexpr UINT DUI_MSG_SMALL_IMAGE_LEAVE = 26;
 constexpr UINT DUI_MSG_PAGE_CHOSEN = 27;
 // An edit's text changed. (0, 0)
 constexpr UINT DUI_MSG_EDIT_TEXT_CHANGE = 28;
+// A search box asks for a search: Enter, its search button, or typing that reached its auto-search
+// length. (0, &text: the search text, empty when the box showed its default text)
+constexpr UINT DUI_MSG_SEARCH = 29;
 // A tab control's selection: a tab was selected with notification, also an outlink tab, which stays
 // unselected. (the tab index, 0)
 constexpr UINT DUI_MSG_TAB_SELECTED = DUI_MSG_PRESSED;
@@ -135,5 +138,6 @@ constexpr bool DuiMessageCarriesAddresses(UINT message) {
     return message == DUI_MSG_LBUTTON_DBLCLK || (message >= DUI_MSG_MOUSE_MOVE && message <= DUI_MSG_RBUTTON_UP) ||
            message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED ||
            message == DUI_MSG_WEB_VIEW_EVENT ||
+           message == DUI_MSG_SEARCH ||
            (message >= DUI_MSG_BROWSER_EVENT_FIRST && message <= DUI_MSG_BROWSER_EVENT_LAST);
 }

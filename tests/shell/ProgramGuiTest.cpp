@@ -297,13 +297,13 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
     guitest::SaveArtifact(shot, box->rect.Width(), box->rect.Height(), "ProgramGuiTest.png");
 
     // Closing the notice lets start-up go on: the update dialog runs and ends by itself, then the login
-    // window (400 x 320 at any scale); closing that ends the program.
+    // window (760 x 320 at any scale); closing that ends the program.
     ClickClose(box->rect);
     std::optional<TopLevel> login =
-        WaitForWindowWhere([](const CRect& rc) { return std::abs(rc.Width() * 320 - rc.Height() * 400) <= 1600; });
+        WaitForWindowWhere([](const CRect& rc) { return std::abs(rc.Width() * 320 - rc.Height() * 760) <= 3040; });
     ASSERT_TRUE(login) << ReadFile(programOut);
     EXPECT_TRUE(fs::exists(folder_ / "DAT/ReleaseNotes.txt"));
-    CloseImportantAnnouncement(login->rect.Width() * 520 / 400);
+    CloseImportantAnnouncement(login->rect.Width() * 520 / 760);
     ClickClose(login->rect);
 
     // Closed before a main window: the start says it failed.
@@ -363,8 +363,9 @@ TEST_F(ProgramGuiTest, TheUpdateDialogBringsTheChangedFilesAndStartUpGoesOn) {
 
 // The login road end to end: after the update, the login window takes the local service's demo
 // account typed as a user types it; the trading module logs it in, the shell's own login follows and
-// the main window opens; closing it ends the program through the closing dialog. The login window is
-// kept as a screenshot among the test artifacts.
+// the main window opens; closing it ends the program through the closing dialog. The login window,
+// with the local service's announcements listed beside the form, is kept as a screenshot among the
+// test artifacts.
 TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     if (!display_) return;
     StartService();
@@ -376,14 +377,18 @@ TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     program_ = Start({(folder_ / "雲杉七星.exe").string()}, programOut);
     ASSERT_GT(program_, 0);
 
-    // The login window (400 x 320), painted: its dark caption over the light body.
-    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 400 && rc.Height() == 320; });
+    // The login window (760 x 320), painted: its dark caption over the light body, and the first
+    // announcement's blue dot in the list beside the form (the list's top is 52 + 29; the dot is 14 to
+    // 20 across and 12 to 18 down in its row).
+    constexpr int kWidth = 760;
+    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == kWidth && rc.Height() == 320; });
     ASSERT_TRUE(login) << ReadFile(programOut) << ProgramLog();
     CloseImportantAnnouncement(520);
     std::vector<uint32_t> shot;
     auto painted = [&] {
-        if (shot.size() != static_cast<size_t>(400 * 320)) return false;
-        return shot[10 * 400 + 200] == 0x1F3A5F && shot[200 * 400 + 20] == 0xF5F7FA;
+        if (shot.size() != static_cast<size_t>(kWidth * 320)) return false;
+        return shot[10 * kWidth + 200] == 0x1F3A5F && shot[200 * kWidth + 20] == 0xF5F7FA &&
+               shot[(81 + 15) * kWidth + 401 + 17] == 0x2F80ED;
     };
     const bool loginPainted = WaitUntil(
         [&] {
