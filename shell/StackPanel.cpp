@@ -7,7 +7,6 @@
 #include "dui/controls/DuiEdit.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiSystem.h"
-#include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 
 // ---- Stack panel -------------------------------------------------------------------------------------
@@ -33,18 +32,7 @@ HRESULT CDuiStackPanel::SetAttribute(const CString& strName, const CString& strV
 }
 
 HRESULT CDuiStackPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
-    if (strXmlFile.IsEmpty()) return E_FAIL;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    DuiXmlDocument doc;
-    CString file;
-    if (system && system->LoadXmlFile(doc, strXmlFile, &file)) {
-        CDuiXmlChain chain(file, u"xml", strXmlFile);
-        if (chain.Refused()) return bLoading;
-        m_strXmlFile = strXmlFile;
-        DuiXmlNode stack = doc.Child(u"stack_panel");
-        if (stack.IsValid()) Load(stack, TRUE);
-    }
-    return bLoading;
+    return LoadXmlFileRoot(strXmlFile, bLoading, u"stack_panel");
 }
 
 BOOL CDuiStackPanel::LoadChildControls(CRect rc, DuiXmlNode node) {

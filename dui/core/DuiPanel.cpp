@@ -197,6 +197,10 @@ BOOL CDuiPanel::AddChildFromXml(DuiXmlNode node) {
 }
 
 HRESULT CDuiPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
+    return LoadXmlFileRoot(strXmlFile, bLoading, u"div");
+}
+
+HRESULT CDuiPanel::LoadXmlFileRoot(const CString& strXmlFile, BOOL bLoading, LPCTSTR lpszRootTag) {
     if (strXmlFile.IsEmpty()) return E_FAIL;
     DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
@@ -205,8 +209,8 @@ HRESULT CDuiPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
         CDuiXmlChain chain(file, u"xml", strXmlFile);
         if (chain.Refused()) return bLoading;
         m_strXmlFile = strXmlFile;
-        DuiXmlNode div = doc.Child(u"div");
-        if (div.IsValid()) Load(div, TRUE);
+        DuiXmlNode root = doc.Child(lpszRootTag);
+        if (root.IsValid()) Load(root, TRUE);
     }
     return bLoading;
 }

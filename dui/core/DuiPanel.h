@@ -87,6 +87,9 @@ public:
 protected:
     // Whether a dragged tab page hovers over the panel (its dialog's drag point lies inside).
     bool IsPageDragOver() const;
+    // SetXmlFile with the file's top-level element of that tag: an empty name is refused, a file that
+    // does not load is passed over; the result is bLoading.
+    HRESULT LoadXmlFileRoot(const CString& strXmlFile, BOOL bLoading, LPCTSTR lpszRootTag);
     // Removes the panel's handler and every child but the two scroll bars (with their handlers).
     void RemoveContent();
     // Loads the root "div" of a parsed document; logs failures under `strName` like LoadXmlFile.

@@ -446,6 +446,18 @@ TEST_F(AppPanelsTest, AStackPlacesItsVisibleChildrenOneAfterAnother) {
     }
 }
 
+TEST_F(AppPanelsTest, AStackFromAFileTakesTheFilesStackPanelElement) {
+    WriteText("rows.xml",
+              "<stack_panel space=\"4\"><rect name=\"r1\" height=\"10\"/><rect name=\"r2\" height=\"12\"/></stack_panel>");
+    auto* stack = Open<CDuiStackPanel>(300, 300, "<stack_panel name=\"stack\" pos=\"0,0,100,200\" xml=\"rows\"/>", u"stack");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetXmlFile(), CString(u"rows"));
+    EXPECT_EQ(stack->GetSpace(), 4);
+    ASSERT_NE(stack->GetControl(CString(u"r2")), nullptr);
+    EXPECT_EQ(stack->GetControl(CString(u"r2"))->GetRect(), CRect(0, 14, 100, 26));
+    EXPECT_EQ(stack->SetAttribute(u"xml", u"", TRUE), E_FAIL);
+}
+
 // ---- Search box ---------------------------------------------------------------------------------------
 
 class SearchBoxTest : public AppPanelsTest {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dui/controls/DuiScroll.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
 #include "shell/AppControls.h"
@@ -41,8 +42,7 @@ protected:
             row +
             "</slider_pane>"
             "<tradestrategy_buysell_history name=\"chart\" pos=\"220,10,630,190\"/>"
-            "<main_force_invest_prefer_win_rate name=\"winrate\" pos=\"10,200,330,390\" font=\"default\" "
-            "align=\"center\" valign=\"middle\"/>"
+            "<main_force_invest_prefer_win_rate name=\"winrate\" pos=\"10,200,330,390\" font=\"default\"/>"
             "<main_force_5_days_title name=\"days.title\" pos=\"340,200,630,226\" virtual-width=\"500\">"
             "<rect pos=\"0,0,500,-0\" color=\"2A2F36\"/>"
             "<text pos=\"10,0,120,-0\" title=\"日期\" font=\"default\" crtext=\"A3AEB2\" valign=\"middle\"/>"
