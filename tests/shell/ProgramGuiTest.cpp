@@ -451,7 +451,8 @@ TEST_F(ProgramGuiTest, LogsInByTheKeyboardAfterARefusedPasswordAndReachesTheMain
     program_ = Start({(folder_ / "雲杉七星.exe").string()}, programOut);
     ASSERT_GT(program_, 0);
 
-    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 400 && rc.Height() == 320; });
+    // The login window (760 x 320: the form and the announcement list).
+    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 760 && rc.Height() == 320; });
     ASSERT_TRUE(login) << ReadFile(programOut) << ProgramLog();
     CloseImportantAnnouncement(520);
     const CRect& rc = login->rect;
