@@ -291,6 +291,9 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 // System colours used by DrawEdge and by controls that fill with a system colour.
 constexpr int COLOR_WINDOW = 5;
 constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_3DFACE = 15;
 constexpr int COLOR_BTNFACE = COLOR_3DFACE;
 constexpr int COLOR_3DSHADOW = 16;

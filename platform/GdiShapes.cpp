@@ -123,6 +123,9 @@ COLORREF GetSysColor(int index) {
     switch (index) {
         case COLOR_WINDOW: return RGB(255, 255, 255);
         case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+        case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+        case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+        case COLOR_GRAYTEXT: return RGB(109, 109, 109);
         case COLOR_3DFACE: return RGB(240, 240, 240);
         case COLOR_3DSHADOW: return RGB(160, 160, 160);
         case COLOR_3DHIGHLIGHT: return RGB(255, 255, 255);

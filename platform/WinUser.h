@@ -199,6 +199,12 @@ constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
+// The header of every WM_NOTIFY record: who sends it and which notification it is.
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_STYLECHANGING = 0x007C;
 constexpr UINT WM_STYLECHANGED = 0x007D;
@@ -907,6 +913,8 @@ SHORT GetKeyState(int vk);
 // The physical state now (high bit down).
 SHORT GetAsyncKeyState(int vk);
 BOOL GetKeyboardState(BYTE* state256);
+// Replaces the key state that GetKeyState answers until the next key message is retrieved.
+BOOL SetKeyboardState(const BYTE* state256);
 UINT MapVirtualKeyW(UINT code, UINT mapType);
 
 HWND SetCapture(HWND hwnd);  // sends WM_CAPTURECHANGED to the window that loses the capture

@@ -951,6 +951,14 @@ BOOL GetKeyboardState(BYTE* state256) {
     });
 }
 
+BOOL SetKeyboardState(const BYTE* state256) {
+    if (!state256) return FALSE;
+    return OnUi(BOOL{FALSE}, [&]() -> BOOL {
+        std::copy(state256, state256 + 256, TheCore().keyState.begin());
+        return TRUE;
+    });
+}
+
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     switch (mapType) {
         case 0: return ScanCodeOf(static_cast<int>(code), false).code;  // virtual key to scan code
