@@ -90,6 +90,9 @@ HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid);
 // unknown one.
 HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid);
 
+// The aspect of an object's drawing that controls and text services are asked for.
+constexpr DWORD DVASPECT_CONTENT = 1;
+
 // ---- Interfaces -------------------------------------------------------------------------------------
 
 struct IUnknown {

@@ -104,6 +104,11 @@ using InputMethod = std::function<ImeAnswer(const ImeKey&)>;
 void SetInputMethod(InputMethod method);  // an empty function: no input method
 // A commit that comes without a key, as when a candidate is picked with the mouse.
 void CommitText(const std::u16string& text);
+// The window's own input method (a windowless text field such as the rich edit has the focus): it
+// sees the keys as it sees a native edit's, and its compositions and commits go to that window.
+// False when it is off; else the window, where its candidates go (top-level window coordinates) and
+// whether it serves a password.
+bool WindowInputMethod(HWND* window, RECT* candidates, bool* password);
 
 // ---- The file-open dialog ----
 

@@ -54,8 +54,6 @@ struct CONTROLINFO {
     DWORD dwFlags = 0;
 };
 
-constexpr DWORD DVASPECT_CONTENT = 1;
-
 constexpr LONG OLEIVERB_PRIMARY = 0;
 constexpr LONG OLEIVERB_SHOW = -1;
 constexpr LONG OLEIVERB_OPEN = -2;

@@ -248,7 +248,6 @@ struct ENPROTECTED {
 
 // ---- The host and the services ----
 
-constexpr DWORD DVASPECT_CONTENT = 1;
 constexpr LONG TXTVIEW_ACTIVE = 0;
 constexpr LONG TXTVIEW_INACTIVE = -1;
 enum TXTBACKSTYLE { TXTBACK_TRANSPARENT = 0, TXTBACK_OPAQUE = 1 };
@@ -330,6 +329,7 @@ protected:
     ~ITextServices() = default;
 };
 
-// Makes the engine for a host (which it references); the object answers IID_ITextServices.
+// Makes the engine for a host, which owns it and outlives it (the engine keeps no reference to it);
+// the object answers IID_ITextServices.
 // `punkOuter` must be null: the engine does not aggregate.
 HRESULT CreateTextServices(IUnknown* punkOuter, ITextHost* pITextHost, IUnknown** ppUnk);

@@ -650,6 +650,8 @@ BOOL CControlBase::OnControlPageScroll(BOOL, UINT, CPoint) {
 BOOL CControlBase::OnControlKeyUp(UINT, UINT, UINT) {
     return FALSE;
 }
+
+BOOL CControlBase::OnControlTextInput(UINT, WPARAM, LPARAM) { return FALSE; }
 BOOL CControlBase::OnControlRButtonDown(UINT, CPoint) {
     return FALSE;
 }

@@ -103,6 +103,10 @@ public:
     // The shortcut: key and modifier match, the parent gets messages 1 and 2 as for a click; TRUE.
     virtual BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual BOOL OnControlKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // The window's text input while this control has the focus: WM_CHAR (the character the keyboard
+    // layout made of a key) and the input method's WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION and
+    // WM_IME_ENDCOMPOSITION. TRUE when taken; the base takes nothing.
+    virtual BOOL OnControlTextInput(UINT message, WPARAM wParam, LPARAM lParam);
     // Turns on one raw-event switch ("mousemove", ..., "controldrag"); FALSE for another name.
     virtual BOOL EnableDuiMessage(const CString& strMessage);
     virtual BOOL OnControlRButtonDown(UINT nFlags, CPoint point);

@@ -15,6 +15,7 @@
 #include "dui/controls/DuiListCtrl.h"
 #include "dui/controls/DuiPicture.h"
 #include "dui/controls/DuiProgress.h"
+#include "dui/controls/DuiRichEdit.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiSlider.h"
 #include "dui/controls/DuiTabCtrl.h"
@@ -85,7 +86,7 @@ DUI_BUILTIN_TYPE(TabCtrl, CDuiTabCtrl)
 DUI_BUILTIN_TYPE(Text, CDuiText)
 DUI_BUILTIN_TYPE(MenuItem, CMenuItem)
 DUI_BUILTIN_TYPE(Edit, CDuiEdit)
-DUI_PENDING_TYPE(RichEdit, u"richedit")
+DUI_BUILTIN_TYPE(RichEdit, CDuiRichEdit)
 DUI_BUILTIN_TYPE(ComboBox, CDuiComboBox)
 DUI_BUILTIN_TYPE(ActiveX, CDuiActiveX)
 DUI_BUILTIN_TYPE(WebBrowser, CDuiWebBrowserCtrl)

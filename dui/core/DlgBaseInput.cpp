@@ -53,6 +53,16 @@ LRESULT CDlgBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSKEYUP:
             if (!OnKeyUp(flags, LOWORD(lParam), HIWORD(lParam)) && message == WM_SYSKEYUP) return Default();
             return 0;
+        // Typed characters and the input method's text go to the focus control (a windowless text
+        // field); what it does not take keeps its default handling.
+        case WM_CHAR:
+        case WM_IME_STARTCOMPOSITION:
+        case WM_IME_COMPOSITION:
+        case WM_IME_ENDCOMPOSITION:
+            if (CControlBase* focus = m_host.GetFocusControl(); focus && focus->OnControlTextInput(message, wParam, lParam)) {
+                return 0;
+            }
+            break;
         case WM_CREATE: return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));
         case WM_SIZE: OnSize(flags, LOWORD(lParam), HIWORD(lParam)); return 0;
         case DUI_WM_END_DIALOG: return OnEndDialogMessage(wParam, lParam);

@@ -67,15 +67,15 @@ struct Step {
 
 class TextServices final : public ITextServices {
 public:
+    // The host owns the services and outlives them: they hold no reference to it.
     explicit TextServices(ITextHost* host) : host_(host) {
-        host_->AddRef();
         ReadHost(0xFFFFFFFFu);
         DWORD bits = 0;
         host_->TxGetPropertyBits(0xFFFFFFFFu, &bits);
         bits_ = bits;
     }
 
-    ~TextServices() { host_->Release(); }
+    ~TextServices() = default;
 
     // ---- IUnknown ----
     HRESULT QueryInterface(REFIID riid, void** object) override {

@@ -38,6 +38,7 @@ struct InputEvent {
         RestoreRequest,  // the window manager restored a minimised window
         FileDrop,     // files were dropped at `screen`: `files`, paths in the program's form
         ImeCommit,    // an input method committed `text` in the native edit of `window`
+        ImeComposition,  // the composition of `window`'s own input method is now `text`, cursor in `button`
         Configured,   // the window was placed or sized from outside (the window manager): `rect`
     };
     Kind kind = Kind::PointerMove;
@@ -190,6 +191,15 @@ public:
 
     // The native widget of a new edit window (`hwnd` names it in the input it reports).
     virtual std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) = 0;
+    // The input method of a window without a native edit (a windowless text field has the focus in
+    // it): the keys of its top-level window `topLevel` go to the method first while it is on; its
+    // commits arrive as ImeCommit and its composition as ImeComposition for `hwnd`. A null window turns
+    // it off.
+    virtual void SetWindowInputMethod(HWND /*hwnd*/, int /*topLevel*/, bool /*password*/) {}
+    // Where its candidates go: a rectangle in the top-level window's coordinates.
+    virtual void PlaceWindowInputMethod(const RECT& /*rect*/) {}
+    // Ends its composition and returns the text; the method commits nothing of it afterwards.
+    virtual std::u16string EndWindowComposition() { return {}; }
     // The desktop's clipboard as text; nothing when it holds no text.
     virtual std::optional<std::u16string> ClipboardText() = 0;
     virtual void SetClipboardText(const std::u16string& text) = 0;

@@ -22,6 +22,7 @@
 #include "platform/window/NativeEditGtk.h"
 #include "platform/window/ServerFocusX11.h"
 #include "platform/window/XServerDpi.h"
+#include "platform/window/WindowImeGtk.h"
 
 namespace platform::window {
 
@@ -382,6 +383,12 @@ public:
     }
 
     std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) override { return gtkedit::Create(hwnd); }
+    void SetWindowInputMethod(HWND hwnd, int topLevel, bool password) override {
+        auto it = windows_.find(topLevel);
+        gtkime::Enable(hwnd && it != windows_.end() ? it->second.window : nullptr, hwnd, password);
+    }
+    void PlaceWindowInputMethod(const RECT& rect) override { gtkime::Place(rect); }
+    std::u16string EndWindowComposition() override { return gtkime::End(); }
 
     std::optional<std::u16string> ClipboardText() override {
         // Waiting runs GTK's loop, and with it the program's messages: nothing stops meanwhile.
@@ -643,6 +650,8 @@ private:
         if (b) {
             auto it = b->windows_.find(IdOf(data));
             if (it != b->windows_.end()) ime = gtkedit::FilterKey(it->second.window, e);
+            // Else the window's own method, while a windowless text field of it has the focus.
+            if (!ime.handled && it != b->windows_.end()) ime = gtkime::FilterKey(it->second.window, e);
         }
         ev.imeProcessed = ime.processed;
         QueueInput(ev);
@@ -666,7 +675,10 @@ private:
         GtkBackend* b = Self();
         if (!b) return FALSE;
         int id = IdOf(data);
-        if (auto it = b->windows_.find(id); it != b->windows_.end()) gtkedit::TopLevelFocusChanged(it->second.window, e->in);
+        if (auto it = b->windows_.find(id); it != b->windows_.end()) {
+            gtkedit::TopLevelFocusChanged(it->second.window, e->in);
+            gtkime::TopLevelFocusChanged(it->second.window, e->in);
+        }
         // Only changes the core did not ask for reach it: another program took the keyboard, or the
         // window manager gave it to one of ours. GDK reports each change when its event is read, which
         // may be after the core has moved the keyboard again (a message box shown and closed before its

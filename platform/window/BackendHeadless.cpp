@@ -211,12 +211,50 @@ public:
         return false;
     }
     // A commit of the input method for the focused edit, as the display reports it.
+    // ---- The window's own input method ----
+
+    void SetWindowInputMethod(HWND hwnd, int, bool password) override {
+        InputMethod method;
+        bool composing = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            composing = !windowComposition_.empty();
+            windowComposition_.clear();
+            windowIme_ = hwnd;
+            windowImePassword_ = password;
+            method = method_;
+        }
+        if (composing && method) method(ImeKey{0, 0, false, true});
+    }
+    void PlaceWindowInputMethod(const RECT& rect) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windowImePlace_ = rect;
+    }
+    std::u16string EndWindowComposition() override {
+        std::u16string text;
+        InputMethod method;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            text = std::exchange(windowComposition_, std::u16string());
+            method = method_;
+        }
+        if (method && !text.empty()) method(ImeKey{0, 0, false, true});
+        return text;
+    }
+    bool WindowInputMethodShown(HWND* hwnd, RECT* place, bool* password) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        *hwnd = windowIme_;
+        *place = windowImePlace_;
+        *password = windowImePassword_;
+        return windowIme_ != nullptr;
+    }
+
     void CommitFromTest(const std::u16string& text) {
         InputEvent e = MakeEvent(InputEvent::Kind::ImeCommit);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!focusedEdit_) return;
-            e.window = focusedEdit_->hwnd;
+            if (!focusedEdit_ && !windowIme_) return;
+            e.window = focusedEdit_ ? focusedEdit_->hwnd : windowIme_;
         }
         e.text = text;
         QueueInput(e);
@@ -262,6 +300,7 @@ public:
         // The input method sees the key first, while a native edit has the focus.
         InputMethod method;
         HWND editWindow = nullptr;
+        bool ownMethod = false;  // the window's own input method, for a windowless text field
         std::u16string before;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -269,16 +308,29 @@ public:
                 method = method_;
                 editWindow = focusedEdit_->hwnd;
                 before = focusedEdit_->composition;
+            } else if (windowIme_ && method_) {
+                method = method_;
+                editWindow = windowIme_;
+                ownMethod = true;
+                before = windowComposition_;
             }
         }
         std::vector<std::u16string> commits;
+        std::optional<std::u16string> composed;
         if (method) {
             ImeAnswer answer = method(ImeKey{keyval, e.character, down});
             std::u16string after = before;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                if (ownMethod) {
+                    if (answer.composition && windowIme_ == editWindow) {
+                        windowComposition_ = *answer.composition;
+                        if (windowComposition_ != before) composed = windowComposition_;
+                    }
+                    after = windowComposition_;
+                }
                 for (HeadlessEdit* edit : edits_) {
-                    if (edit->hwnd != editWindow) continue;
+                    if (ownMethod || edit->hwnd != editWindow) continue;
                     if (answer.composition) edit->composition = *answer.composition;
                     after = edit->composition;
                 }
@@ -293,6 +345,13 @@ public:
             commit.window = editWindow;
             commit.text = std::move(text);
             QueueInput(commit);
+        }
+        if (composed) {
+            InputEvent composition = MakeEvent(InputEvent::Kind::ImeComposition);
+            composition.window = editWindow;
+            composition.text = *composed;
+            composition.button = static_cast<int>(composed->size());
+            QueueInput(composition);
         }
         // The modifiers that later events carry.
         std::lock_guard<std::mutex> lock(mutex_);
@@ -406,6 +465,10 @@ private:
     std::optional<std::u16string> clipboard_;
     std::vector<HeadlessEdit*> edits_;
     HeadlessEdit* focusedEdit_ = nullptr;
+    HWND windowIme_ = nullptr;
+    bool windowImePassword_ = false;
+    RECT windowImePlace_{};
+    std::u16string windowComposition_;
     InputMethod method_;
     std::optional<OpenFileDialogDesc> fileDialog_;
     OpenFileDialogDone fileDialogDone_;
@@ -661,6 +724,18 @@ bool NativeEditOf(HWND edit, NativeEditShown* shown) {
 
 void SetInputMethod(InputMethod method) {
     if (HeadlessBackend* b = Headless()) b->SetInputMethodFromTest(std::move(method));
+}
+
+bool WindowInputMethod(HWND* window, RECT* candidates, bool* password) {
+    HWND w = nullptr;
+    RECT r{};
+    bool p = false;
+    HeadlessBackend* b = Headless();
+    bool on = b && b->WindowInputMethodShown(&w, &r, &p);
+    if (window) *window = w;
+    if (candidates) *candidates = r;
+    if (password) *password = p;
+    return on;
 }
 
 void CommitText(const std::u16string& text) {

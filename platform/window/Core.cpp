@@ -149,6 +149,11 @@ void RegisterBuiltInClasses() {
 // Removes a window from the table: its handle stops being a window from here on.
 void RemoveFromTable(WindowObject* w) {
     Core& c = TheCore();
+    if (c.windowIme == w->hwnd) {
+        // Its text field went with it: the input method lets the keys go.
+        c.windowIme = nullptr;
+        if (c.backend) c.backend->SetWindowInputMethod(nullptr, -1, false);
+    }
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         c.generations[static_cast<size_t>(w->slot)]++;

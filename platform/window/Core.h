@@ -81,6 +81,8 @@ struct WindowObject {
     std::shared_ptr<void> classData;  // what the window's built-in class keeps (an edit's state)
     std::deque<std::u16string> imeResults;  // input-method results whose messages are queued
     std::u16string imeResult;  // the result of the WM_IME_COMPOSITION being handled
+    std::u16string imeComposition;  // the composition of the window's own input method
+    int imeCompositionCursor = 0;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     int Width() const { return rect.right - rect.left; }
@@ -212,6 +214,7 @@ struct Core {
     CaretState caret;
     std::vector<int> imeHeldKeys;  // keys whose press the input method took: their release is its too
     std::deque<std::pair<MSG, int>> processKeys;  // VK_PROCESSKEY messages not yet retrieved, with their keys
+    HWND windowIme = nullptr;  // the window whose own input method is on (a windowless text field's)
 };
 
 Core& TheCore();
@@ -323,6 +326,10 @@ void TakeImeResultOnRetrieval(const MSG& msg);
 void SendImeResult(HWND hwnd, const std::u16string& text);
 // Commits the composition in progress in the window's native edit (nothing when none).
 void CompleteComposition(HWND hwnd);
+// The window's own input method: its composition ends (the window is told) and its text is returned.
+std::u16string EndOwnComposition(HWND hwnd);
+// An ImeComposition event becomes the window's composition.
+void TakeImeComposition(const InputEvent& e);
 // The caret follows its owner; a dying window's caret goes with it.
 void ForgetCaretOf(HWND hwnd);
 

@@ -715,6 +715,20 @@ bool ConvertNextInput() {
             AddReady(m);
             break;
         }
+        case InputEvent::Kind::ImeComposition: {
+            if (!Lookup(e.window) || c.windowIme != e.window) break;
+            TakeImeComposition(e);
+            MSG m;
+            m.hwnd = e.window;
+            m.message = WM_IME_COMPOSITION;
+            m.wParam = e.text.empty() ? 0 : e.text.front();
+            m.lParam = GCS_COMPSTR | GCS_CURSORPOS;
+            m.time = static_cast<DWORD>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
+            m.pt = c.pointer;
+            AddReady(m);
+            break;
+        }
         case InputEvent::Kind::PointerLeft:
             if (!c.capture) {
                 if (c.tracking.hwnd && (c.tracking.flags & TME_LEAVE)) PostLeave(c.tracking.hwnd);

@@ -41,11 +41,34 @@ void SendImeResult(HWND hwnd, const std::u16string& text) {
     if ((w = Lookup(hwnd))) w->imeResult = std::move(saved);
 }
 
+// Ends the composition of the window's own input method: the window is told it is gone.
+std::u16string EndOwnComposition(HWND hwnd) {
+    Core& c = TheCore();
+    WindowObject* w = Lookup(hwnd);
+    if (!w || c.windowIme != hwnd || !c.backend) return {};
+    std::u16string text = c.backend->EndWindowComposition();
+    bool shown = !w->imeComposition.empty();
+    w->imeComposition.clear();
+    w->imeCompositionCursor = 0;
+    if (shown) SendInternal(hwnd, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
+    return text;
+}
+
 void CompleteComposition(HWND hwnd) {
-    NativeEdit* view = NativeEditOf(hwnd);
-    if (!view) return;
-    std::u16string text = view->EndComposition();
+    std::u16string text;
+    if (NativeEdit* view = NativeEditOf(hwnd)) {
+        text = view->EndComposition();
+    } else {
+        text = EndOwnComposition(hwnd);
+    }
     if (!text.empty()) SendImeResult(hwnd, text);
+}
+
+void TakeImeComposition(const InputEvent& e) {
+    WindowObject* w = Lookup(e.window);
+    if (!w || TheCore().windowIme != e.window) return;
+    w->imeComposition = e.text;
+    w->imeCompositionCursor = std::clamp(e.button, 0, static_cast<int>(e.text.size()));
 }
 
 void ForgetCaretOf(HWND hwnd) {
@@ -56,6 +79,28 @@ void ForgetCaretOf(HWND hwnd) {
 }  // namespace platform::window
 
 namespace platform {
+
+void EnableWindowInputMethod(HWND hwnd, bool enable, bool password) {
+    window::Core& c = window::TheCore();
+    if (!window::CheckUiThread("EnableWindowInputMethod") || !c.running.load() || !c.backend) return;
+    if (enable) {
+        window::WindowObject* w = window::Lookup(hwnd);
+        window::WindowObject* top = w ? window::TopLevelOf(w) : nullptr;
+        if (!top) return;
+        if (c.windowIme && c.windowIme != hwnd) window::EndOwnComposition(c.windowIme);
+        c.windowIme = hwnd;
+        c.backend->SetWindowInputMethod(hwnd, top->slot, password);
+    } else if (c.windowIme == hwnd) {
+        window::EndOwnComposition(hwnd);
+        c.windowIme = nullptr;
+        c.backend->SetWindowInputMethod(nullptr, -1, false);
+    }
+}
+
+std::u16string EndWindowComposition(HWND hwnd) {
+    if (!window::CheckUiThread("EndWindowComposition")) return {};
+    return window::EndOwnComposition(hwnd);
+}
 
 std::optional<std::u16string> ClipboardText() {
     window::Core& c = window::TheCore();
@@ -90,7 +135,14 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bu
     if (index == GCS_RESULTSTR) {
         text = w->imeResult;
     } else if (index == GCS_COMPSTR) {
-        if (NativeEdit* view = NativeEditOf(hwnd)) text = view->Composition();
+        if (NativeEdit* view = NativeEditOf(hwnd)) {
+            text = view->Composition();
+        } else {
+            text = w->imeComposition;
+        }
+    } else if (index == GCS_CURSORPOS) {
+        if (NativeEditOf(hwnd)) return IMM_ERROR_NODATA;
+        return w->imeCompositionCursor;
     } else {
         return IMM_ERROR_NODATA;
     }
@@ -112,10 +164,33 @@ BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
         return TRUE;
     }
     if (index == CPS_CANCEL) {
-        if (NativeEdit* view = NativeEditOf(hwnd)) view->EndComposition();
+        if (NativeEdit* view = NativeEditOf(hwnd)) {
+            view->EndComposition();
+        } else {
+            EndOwnComposition(hwnd);
+        }
         return TRUE;
     }
     return FALSE;
+}
+
+BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
+    if (!OnUiThread() || !form) return FALSE;
+    HWND hwnd = reinterpret_cast<HWND>(context);
+    Core& c = TheCore();
+    WindowObject* w = Lookup(hwnd);
+    if (!w || c.windowIme != hwnd || !c.backend) return FALSE;
+    // Client coordinates of the window to coordinates of its top-level window.
+    WindowObject* top = TopLevelOf(w);
+    POINT origin = ClientOriginScreen(w);
+    POINT topOrigin = top ? POINT{top->rect.left, top->rect.top} : POINT{};
+    RECT area = form->rcArea;
+    if (area.right <= area.left || area.bottom <= area.top) {
+        area = RECT{form->ptCurrentPos.x, form->ptCurrentPos.y, form->ptCurrentPos.x + 1, form->ptCurrentPos.y + 1};
+    }
+    LONG dx = origin.x - topOrigin.x, dy = origin.y - topOrigin.y;
+    c.backend->PlaceWindowInputMethod(RECT{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy});
+    return TRUE;
 }
 
 BOOL CreateCaret(HWND hwnd, void*, int width, int height) {

@@ -4,6 +4,7 @@
 #include "dui/controls/CheckButton.h"
 #include "dui/controls/DuiButton.h"
 #include "dui/controls/DuiEdit.h"
+#include "dui/controls/DuiRichEdit.h"
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiImageString.h"
 #include "dui/controls/DuiListCtrl.h"
@@ -39,6 +40,7 @@ TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
     EXPECT_TRUE(Creates<CDuiScrollHorizontal>(u"scrollh"));
     EXPECT_TRUE(Creates<CDuiText>(u"text"));
     EXPECT_TRUE(Creates<CDuiEdit>(u"edit"));
+    EXPECT_TRUE(Creates<CDuiRichEdit>(u"richedit"));
     EXPECT_TRUE(Creates<CDuiPicture>(u"img"));
     EXPECT_TRUE(Creates<CDuiImageString>(u"imgstr"));
     EXPECT_TRUE(Creates<CArea>(u"area"));

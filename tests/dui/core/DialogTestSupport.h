@@ -185,6 +185,7 @@ public:
         return result;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (onMessage) onMessage(message, wParam, lParam);
         if (message == WM_SHOWWINDOW) {
             ProbeLog().push_back(wParam ? "dlg shown" : "dlg hidden");
             OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
@@ -198,6 +199,9 @@ public:
 
     // Deletes a body control, as a handler that rebuilds the dialog's content does; false when it is
     // not one.
+    // Sees every message of the window before the dialog does.
+    std::function<void(UINT, WPARAM, LPARAM)> onMessage;
+
     bool DeleteBodyControl(CControlBase* control) {
         for (auto it = m_vecControl.begin(); it != m_vecControl.end(); ++it) {
             if (it->get() != control) continue;
