@@ -17,6 +17,7 @@
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Imm.h"
+#include "platform/Notify.h"
 #include "platform/WinUser.h"
 
 // ---- Rich edit messages (beyond the edit messages of platform/Edit.h) ----
