@@ -436,22 +436,20 @@ TEST_F(ConnectedChannelTest, AReplyWakesItsCallerAtOnce) {
 }
 
 // Each drop lengthens the pause by 3 s; a connection that was keyed and answered in between resets
-// it: the drop after a healthy spell waits the first pause again.
+// it: the drop after a healthy spell waits the first pause again. The fake clock stays short of the
+// first heartbeat (10 s): a heartbeat queued while the channel is down goes out first on the next
+// connection, and whether it would be answered before the test breaks the service is a race.
 TEST_F(ConnectedChannelTest, ThePauseAfterAHealthySpellIsTheFirstPauseAgain) {
+    // A connection that is keyed but fails its first exchange is no healthy spell: the pauses grow.
     ASSERT_NO_FATAL_FAILURE(Drop());
     ASSERT_NO_FATAL_FAILURE(Reconnect());
     ASSERT_NO_FATAL_FAILURE(Drop());
     ASSERT_EQ(recorder_.Pauses(), (std::vector<std::chrono::milliseconds>{3s, 6s}));
 
-    ASSERT_NO_FATAL_FAILURE(Reconnect());
-    EXPECT_EQ(Exchange(101).status, 0);  // keyed and answering
+    ASSERT_NO_FATAL_FAILURE(Reconnect());  // 9 s on the clock
+    EXPECT_EQ(Exchange(101).status, 0);    // keyed and answering
     ASSERT_NO_FATAL_FAILURE(Drop());
     EXPECT_EQ(recorder_.Pauses().back(), 3s);
-
-    // A connection that is keyed but fails its first exchange is no healthy spell: the pauses grow.
-    ASSERT_NO_FATAL_FAILURE(Reconnect());
-    ASSERT_NO_FATAL_FAILURE(Drop());
-    EXPECT_EQ(recorder_.Pauses().back(), 6s);
 }
 
 TEST(ZRNSocketManagerTest, WithoutAManagerNothingIsSentAndTheReplyIsUntouched) {

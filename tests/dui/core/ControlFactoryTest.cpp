@@ -20,13 +20,10 @@ class ControlFactoryTest : public DuiRuntimeTest {};
 
 TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirControlExists) {
     ASSERT_EQ(system_->GetControlFactoryCount(), 37);
-    // Tags whose control class is not part of the program yet create nothing, and "flash" makes no
-    // control without the Flash player.
-    for (const char16_t* tag : {u"richedit", u"flash"}) {
-        EXPECT_EQ(DuiSystem::CreateControlByName(tag, nullptr, nullptr), nullptr) << CString(tag).ToUtf8();
-    }
-    // The core's own: the panel, the split layout and the menu item.
-    for (const char16_t* tag : {u"div", u"layout", u"menuitem"}) {
+    // "flash" makes no control without the Flash player.
+    EXPECT_EQ(DuiSystem::CreateControlByName(u"flash", nullptr, nullptr), nullptr);
+    // The core's own (the panel, the split layout, the menu item) and the rich edit.
+    for (const char16_t* tag : {u"div", u"layout", u"menuitem", u"richedit"}) {
         std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(tag, nullptr, nullptr));
         ASSERT_NE(made, nullptr) << CString(tag).ToUtf8();
         EXPECT_EQ(CString(made->GetClassName()), CString(tag));
