@@ -326,8 +326,10 @@ CDuiRichEdit::CDuiRichEdit(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pPa
 }
 
 CDuiRichEdit::~CDuiRichEdit() {
+    // The window's input method served this field: it lets the keys go (the dialog itself is not
+    // asked, it may be going away).
+    if (m_bImeOn && m_hWnd && ::IsWindow(m_hWnd)) platform::EnableWindowInputMethod(m_hWnd, false, false);
     if (m_pHost) {
-        if (IsFocusControl()) FollowInputMethod(false);
         if (ITextServices* services = m_pHost->GetTextServices()) services->OnTxInPlaceDeactivate();
         m_pHost->Release();
         m_pHost = nullptr;
@@ -616,8 +618,8 @@ void CDuiRichEdit::FollowInputMethod(bool bFocus) {
             TxSendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pending.c_str()), nullptr);
         }
     }
-    platform::EnableWindowInputMethod(hwnd, bFocus && !m_bIsDisable && !(m_dwStyle & ES_READONLY),
-                                      (m_dwStyle & ES_PASSWORD) != 0);
+    m_bImeOn = bFocus && !m_bIsDisable && !(m_dwStyle & ES_READONLY);
+    platform::EnableWindowInputMethod(hwnd, m_bImeOn, (m_dwStyle & ES_PASSWORD) != 0);
 }
 
 BOOL CDuiRichEdit::SetControlFocus(BOOL bFocus) {

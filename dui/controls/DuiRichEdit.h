@@ -208,6 +208,7 @@ private:
     int m_nEndChar = -1;
     DWORD m_dwStyle = ES_MULTILINE;
     BYTE m_bCreated = 0;
+    bool m_bImeOn = false;  // the window's input method is on for this field
 };
 
 // The text of a "file" for the rich edit: UTF-16 with a byte-order mark (either byte order), UTF-8

@@ -10,6 +10,10 @@ CharFormat FromCharFormat(const CHARFORMAT2W& cf) {
     CHARFORMAT2W all = cf;
     all.dwMask = 0xFFFFFFFFu;
     ApplyCharFormat(f, all);
+    // A format that names no background colour has none of its own: the control's background shows
+    // through (else every format made from it, e.g. a colour set on a selection, would paint black
+    // behind its characters).
+    if (!(cf.dwMask & CFM_BACKCOLOR)) f.effects |= CFE_AUTOBACKCOLOR;
     return f;
 }
 
@@ -64,11 +68,6 @@ void ApplyParaFormat(ParaFormat& format, const PARAFORMAT2& pf) {
 TextDocument::TextDocument() {
     paragraphs_.push_back(Paragraph{u"", {Run{0, 0}}, ParaFormat{}, nullptr});
     formats_.emplace_back();
-}
-
-int TextDocument::Length() const {
-    int last = ParagraphCount() - 1;
-    return ParagraphStart(last) + static_cast<int>(paragraphs_.back().text.size());
 }
 
 void TextDocument::Touched(int from) const { startsValid_ = std::min(startsValid_, from + 1); }
@@ -245,10 +244,11 @@ void TextDocument::Remove(int cpMin, int cpMax) {
     p.text = std::move(text);
     p.runs = std::move(runs);
     Normalise(p);
-    p.layout.reset();
     if (last > first) {
         paragraphs_.erase(paragraphs_.begin() + first + 1, paragraphs_.begin() + last + 1);
     }
+    ResetLayout(first);
+    length_ -= cpMax - cpMin;
     Touched(first);
     starts_.resize(paragraphs_.size());
 }
@@ -306,6 +306,8 @@ void TextDocument::Insert(int cp, const Fragment& fragment) {
         Normalise(target);
         target.layout.reset();
     };
+    length_ += static_cast<int>(fragment.text.size());
+    ResetLayout(index);
     if (pieces.size() == 1) {
         Piece whole{pieces[0].text + tailText, pieces[0].runs};
         whole.runs.insert(whole.runs.end(), tail.begin(), tail.end());
@@ -365,9 +367,8 @@ void TextDocument::SetParaFormat(int cpMin, int cpMax, const PARAFORMAT2& pf) {
     int first = Locate(cpMin, &offset);
     int last = Locate(std::max(cpMin, cpMax), &offset);
     for (int i = first; i <= last; ++i) {
-        Paragraph& p = paragraphs_[static_cast<size_t>(i)];
-        ApplyParaFormat(p.para, pf);
-        p.layout.reset();
+        ApplyParaFormat(paragraphs_[static_cast<size_t>(i)].para, pf);
+        ResetLayout(i);
     }
 }
 
@@ -381,6 +382,7 @@ int TextDocument::AddFormat(const CharFormat& format) {
 
 void TextDocument::InvalidateLayouts() {
     for (Paragraph& p : paragraphs_) p.layout.reset();
+    firstReset_ = 0;
 }
 
 }  // namespace platform::richedit

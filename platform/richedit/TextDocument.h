@@ -4,6 +4,8 @@
 // changed. Included only by platform/richedit/.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +67,7 @@ class TextDocument {
 public:
     TextDocument();
 
-    int Length() const;
+    int Length() const { return length_; }
     int ParagraphCount() const { return static_cast<int>(paragraphs_.size()); }
     Paragraph& ParagraphAt(int index) { return paragraphs_[static_cast<size_t>(index)]; }
     const Paragraph& ParagraphAt(int index) const { return paragraphs_[static_cast<size_t>(index)]; }
@@ -97,6 +99,18 @@ public:
 
     // Every paragraph lays out again (the default format, the width or the mask changed).
     void InvalidateLayouts();
+    // The paragraph's layout is made again when next needed.
+    void ResetLayout(int index) {
+        paragraphs_[static_cast<size_t>(index)].layout.reset();
+        firstReset_ = std::min(firstReset_, index);
+    }
+    // The first paragraph whose layout was dropped since the last call (everything after it may have
+    // moved), or -1 for none.
+    int TakeFirstResetLayout() {
+        int first = firstReset_;
+        firstReset_ = INT_MAX;
+        return first == INT_MAX ? -1 : first;
+    }
 
 private:
     void SplitRunsAt(Paragraph& p, int offset);
@@ -107,6 +121,8 @@ private:
     std::vector<CharFormat> formats_;  // [0] unused: the default format comes from the host
     mutable std::vector<int> starts_;
     mutable int startsValid_ = 0;  // starts_ holds the first startsValid_ entries
+    int length_ = 0;
+    int firstReset_ = 0;
 };
 
 template <class F>
@@ -128,7 +144,7 @@ void TextDocument::ChangeFormats(int cpMin, int cpMax, F change) {
             at += run.length;
         }
         Normalise(p);
-        p.layout.reset();
+        ResetLayout(i);
     }
 }
 

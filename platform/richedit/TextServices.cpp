@@ -465,13 +465,10 @@ int TextServices::ParagraphTop(int index) {
         tops_.resize(static_cast<size_t>(count) + 1);
         topsValid_ = std::min(topsValid_, count + 1);
     }
-    // A paragraph laid out again since the tops were summed moves every top after it.
-    for (int i = 0; i < std::min(topsValid_, count); ++i) {
-        if (!doc_.ParagraphAt(i).layout) {
-            topsValid_ = i + 1;
-            break;
-        }
-    }
+    // A paragraph laid out again since the tops were summed moves every top after it; the tops are
+    // summed again only as far as they are asked for.
+    int reset = doc_.TakeFirstResetLayout();
+    if (reset >= 0) topsValid_ = std::min(topsValid_, reset + 1);
     if (topsValid_ == 0) {
         tops_[0] = 0;
         topsValid_ = 1;
@@ -504,9 +501,16 @@ int TextServices::AlignOffset(int index, ParagraphLayout& l) {
 
 int TextServices::ParagraphAtY(int y) {
     int count = doc_.ParagraphCount();
-    ParagraphTop(count);
-    auto it = std::upper_bound(tops_.begin(), tops_.begin() + count, y);
-    return std::clamp(static_cast<int>(it - tops_.begin()) - 1, 0, count - 1);
+    ParagraphTop(0);
+    // Within the tops known so far, else summing on only until the point.
+    int known = topsValid_ - 1;
+    if (known >= 1 && tops_[static_cast<size_t>(known)] > y) {
+        auto it = std::upper_bound(tops_.begin(), tops_.begin() + known, y);
+        return std::clamp(static_cast<int>(it - tops_.begin()) - 1, 0, count - 1);
+    }
+    int i = std::min(std::max(0, known), count - 1);
+    while (i + 1 < count && ParagraphTop(i + 1) <= y) ++i;
+    return i;
 }
 
 int TextServices::ShownIndex(const ParagraphLayout& l, int offset) const {
@@ -774,7 +778,7 @@ void TextServices::Composition(LPARAM flags) {
         composition_.clear();
         compositionCursor_ = 0;
         compositionParagraph_ = -1;
-        if (oldParagraph >= 0 && oldParagraph < doc_.ParagraphCount()) doc_.ParagraphAt(oldParagraph).layout.reset();
+        if (oldParagraph >= 0 && oldParagraph < doc_.ParagraphCount()) doc_.ResetLayout(oldParagraph);
         // A result goes in whole, as one step of the undo list.
         if (!result.empty() && !Has(TXTBIT_READONLY)) InsertText(result, true);
     }
@@ -785,8 +789,8 @@ void TextServices::Composition(LPARAM flags) {
                                              static_cast<int>(composition_.size()));
         int offset = 0;
         compositionParagraph_ = composition_.empty() ? -1 : doc_.Locate(active_Pos_, &offset);
-        if (oldParagraph >= 0 && oldParagraph < doc_.ParagraphCount()) doc_.ParagraphAt(oldParagraph).layout.reset();
-        if (compositionParagraph_ >= 0) doc_.ParagraphAt(compositionParagraph_).layout.reset();
+        if (oldParagraph >= 0 && oldParagraph < doc_.ParagraphCount()) doc_.ResetLayout(oldParagraph);
+        if (compositionParagraph_ >= 0) doc_.ResetLayout(compositionParagraph_);
         UpdateCaret();
         Repaint();
     }
@@ -887,7 +891,11 @@ void TextServices::EnsureVisible(int cp) {
     if (Multiline()) {
         if (r.top < scrollY_) scrollY_ = r.top;
         if (r.bottom > scrollY_ + ClientHeight()) scrollY_ = r.bottom - ClientHeight();
-        scrollY_ = std::clamp(scrollY_, 0, std::max(0, ContentHeight() - ClientHeight()));
+        // Past the text's end only when it got shorter: the whole height is needed only then.
+        if (ParagraphAtY(scrollY_ + ClientHeight()) == doc_.ParagraphCount() - 1) {
+            scrollY_ = std::min(scrollY_, std::max(0, ContentHeight() - ClientHeight()));
+        }
+        scrollY_ = std::max(0, scrollY_);
     }
     if (!Wraps()) {
         if (r.left < scrollX_) scrollX_ = std::max(0, static_cast<int>(r.left) - ClientWidth() / 3);
@@ -1055,7 +1063,7 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             if (!composition_.empty()) {
                 composition_.clear();
                 if (compositionParagraph_ >= 0 && compositionParagraph_ < doc_.ParagraphCount()) {
-                    doc_.ParagraphAt(compositionParagraph_).layout.reset();
+                    doc_.ResetLayout(compositionParagraph_);
                 }
                 compositionParagraph_ = -1;
             }

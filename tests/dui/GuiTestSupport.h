@@ -26,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace guitest {
 
@@ -142,6 +143,25 @@ protected:
     bool Ready() const { return display_ && !IsSkipped() && !HasFatalFailure(); }
 
     std::vector<uint32_t> Grab(const CRect& rc) { return guitest::Grab(display_, rc); }
+
+    // Keys through XTest, as a user presses them.
+    void Key(KeySym sym, bool down) { XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down, CurrentTime); }
+    void Tap(KeySym sym) {
+        Key(sym, true);
+        Key(sym, false);
+    }
+    // GTK's simple input method: Ctrl+Shift+U, the code point in hexadecimal, then `end` (space or
+    // Enter) commits it.
+    void Compose(const std::string& hex, KeySym end) {
+        Key(XK_Control_L, true);
+        Key(XK_Shift_L, true);
+        Tap(XK_u);
+        Key(XK_Shift_L, false);
+        Key(XK_Control_L, false);
+        for (char ch : hex) Tap(static_cast<KeySym>(ch));
+        Tap(end);
+        XFlush(display_);
+    }
 
     Display* display_ = nullptr;
     DuiSystem* system_ = nullptr;

@@ -14,114 +14,9 @@
 #include "platform/HeadlessDisplay.h"
 #include "platform/RichEdit.h"
 #include "platform/Windowing.h"
+#include "tests/platform/RichEditTestHost.h"
 
 namespace {
-
-class TestHost final : public ITextHost {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown || riid == IID_ITextHost) {
-            *object = this;
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HDC TxGetDC() override { return nullptr; }
-    INT TxReleaseDC(HDC) override { return 1; }
-    BOOL TxShowScrollBar(INT, BOOL) override { return TRUE; }
-    BOOL TxEnableScrollBar(INT, INT) override { return TRUE; }
-    BOOL TxSetScrollRange(INT, LONG, INT, BOOL) override { return TRUE; }
-    BOOL TxSetScrollPos(INT, INT, BOOL) override { return TRUE; }
-    void TxInvalidateRect(LPCRECT, BOOL) override { ++invalidations; }
-    void TxViewChange(BOOL) override {}
-    BOOL TxCreateCaret(HBITMAP, INT, INT) override { return TRUE; }
-    BOOL TxShowCaret(BOOL) override { return TRUE; }
-    BOOL TxSetCaretPos(INT x, INT y) override {
-        caret = POINT{x, y};
-        return TRUE;
-    }
-    BOOL TxSetTimer(UINT, UINT) override { return FALSE; }
-    void TxKillTimer(UINT) override {}
-    void TxScrollWindowEx(INT, INT, LPCRECT, LPCRECT, HRGN, LPRECT, UINT) override {}
-    void TxSetCapture(BOOL) override {}
-    void TxSetFocus() override {}
-    void TxSetCursor(HCURSOR, BOOL) override {}
-    BOOL TxScreenToClient(LPPOINT) override { return TRUE; }
-    BOOL TxClientToScreen(LPPOINT) override { return TRUE; }
-    HRESULT TxActivate(LONG*) override { return S_OK; }
-    HRESULT TxDeactivate(LONG) override { return S_OK; }
-    HRESULT TxGetClientRect(LPRECT prc) override {
-        *prc = client;
-        return S_OK;
-    }
-    HRESULT TxGetViewInset(LPRECT prc) override {
-        *prc = RECT{};
-        return S_OK;
-    }
-    HRESULT TxGetCharFormat(const CHARFORMAT2W** cf) override {
-        *cf = &charFormat;
-        return S_OK;
-    }
-    HRESULT TxGetParaFormat(const PARAFORMAT2** pf) override {
-        *pf = &paraFormat;
-        return S_OK;
-    }
-    COLORREF TxGetSysColor(int index) override { return GetSysColor(index); }
-    HRESULT TxGetBackStyle(TXTBACKSTYLE* style) override {
-        *style = TXTBACK_OPAQUE;
-        return S_OK;
-    }
-    HRESULT TxGetMaxLength(DWORD* length) override {
-        *length = maxLength;
-        return S_OK;
-    }
-    HRESULT TxGetScrollBars(DWORD* bars) override {
-        *bars = 0;
-        return S_OK;
-    }
-    HRESULT TxGetPasswordChar(WCHAR* ch) override {
-        *ch = passwordChar;
-        return S_OK;
-    }
-    HRESULT TxGetAcceleratorPos(LONG* cp) override {
-        *cp = -1;
-        return S_OK;
-    }
-    HRESULT TxGetExtent(SIZE*) override { return E_NOTIMPL; }
-    HRESULT OnTxCharFormatChange(const CHARFORMAT2W*) override { return S_OK; }
-    HRESULT OnTxParaFormatChange(const PARAFORMAT2*) override { return S_OK; }
-    HRESULT TxGetPropertyBits(DWORD mask, DWORD* bits) override {
-        *bits = mask & properties;
-        return S_OK;
-    }
-    HRESULT TxNotify(DWORD code, void* data) override {
-        notifications.push_back(code);
-        if (code == EN_SELCHANGE) selChanges.push_back(static_cast<SELCHANGE*>(data)->chrg);
-        if (code == EN_MSGFILTER && dropKeys) return S_FALSE;
-        return S_OK;
-    }
-    HIMC TxImmGetContext() override { return nullptr; }
-    void TxImmReleaseContext(HIMC) override {}
-    HRESULT TxGetSelectionBarWidth(LONG* width) override {
-        *width = 0;
-        return S_OK;
-    }
-
-    ULONG refs = 1;
-    RECT client{10, 20, 310, 220};
-    CHARFORMAT2W charFormat;
-    PARAFORMAT2 paraFormat;
-    DWORD maxLength = 32767;
-    WCHAR passwordChar = 0;
-    DWORD properties = TXTBIT_RICHTEXT | TXTBIT_MULTILINE | TXTBIT_WORDWRAP;
-    std::vector<DWORD> notifications;
-    std::vector<CHARRANGE> selChanges;
-    bool dropKeys = false;
-    int invalidations = 0;
-    POINT caret{};
-};
 
 class RichEditTest : public ::testing::Test {
 protected:
@@ -191,7 +86,7 @@ protected:
     }
 
     platform::FakeClock clock_;
-    TestHost host_;
+    richtest::TestHost host_;
     ITextServices* services_ = nullptr;
 };
 
@@ -527,6 +422,8 @@ TEST_F(RichEditTest, FormatsApplyToTheSelectionAndToWhatIsTypedNext) {
     Send(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&got));
     EXPECT_EQ(got.crTextColor, RGB(220, 0, 0));
     EXPECT_TRUE(got.dwEffects & CFE_BOLD);
+    // The host's format names no background colour: the changed text keeps none of its own.
+    EXPECT_TRUE(got.dwEffects & CFE_AUTOBACKCOLOR);
     Select(2, 2);
     Send(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&got));
     EXPECT_EQ(got.crTextColor, RGB(0, 0, 0));

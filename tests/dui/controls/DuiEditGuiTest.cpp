@@ -61,23 +61,6 @@ protected:
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
 
-    void Key(KeySym sym, bool down) { XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down, CurrentTime); }
-    void Tap(KeySym sym) {
-        Key(sym, true);
-        Key(sym, false);
-    }
-    // Ctrl+Shift+U, the code point, then `end` (space or Enter) commits it.
-    void Compose(const std::string& hex, KeySym end) {
-        Key(XK_Control_L, true);
-        Key(XK_Shift_L, true);
-        Tap(XK_u);
-        Key(XK_Shift_L, false);
-        Key(XK_Control_L, false);
-        for (char ch : hex) Tap(static_cast<KeySym>(ch));
-        Tap(end);
-        XFlush(display_);
-    }
-
 };
 
 std::function<void()>* g_step = nullptr;
