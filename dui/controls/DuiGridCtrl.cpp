@@ -26,8 +26,6 @@ constexpr int kPageButton = 15;
 
 const CString kEmptyText;
 
-int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
-
 UINT ColumnAlign(const CString& value) {
     if (value == u"left") return DUI_ALIGN_LEFT;
     if (value == u"center") return DUI_ALIGN_CENTER;
@@ -68,16 +66,6 @@ std::vector<CString> GroupKeys(const CString& strGroup) {
     return keys;
 }
 
-CString Attribute(DuiXmlNode node, const char16_t* name) { return node.Attribute(name).Value(); }
-
-CString SkinText(DuiXmlNode node, const char16_t* name) {
-    CString text = Attribute(node, name);
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-    return text;
-}
-
-ARGB32 ColourValue(const CString& text) { return text.IsEmpty() ? 0 : ParseColor(text, 0).GetColor(); }
-
 bool IsNumericSortText(const CString& text) {
     for (char16_t c : text.View()) {
         if (c != u' ' && c != u'-' && c != u'+' && c != u'.' && (c < u'0' || c > u'9')) return false;
@@ -100,10 +88,7 @@ GridItemExtra& GridItemInfo::Extra() {
 
 // ---- Construction ----------------------------------------------------------------------------------------
 
-CDuiGridCtrl::CDuiGridCtrl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
-    m_strFontTitle = DuiSystem::GetFontFace(CString());
-    m_bDblClk = TRUE;
-}
+CDuiGridCtrl::CDuiGridCtrl(HWND hWnd, CDuiObject* pParent) : CDuiRowControl(hWnd, pParent) {}
 
 CDuiGridCtrl::~CDuiGridCtrl() {
     // The page popup never outlives the grid: its window goes now, and it holds only a checked
@@ -249,7 +234,7 @@ BOOL CDuiGridCtrl::Load(DuiXmlNode node, BOOL bLoading) {
     if (!CDuiPanel::Load(node, bLoading)) return FALSE;
     LoadColumns(node);
     LoadRows(node);
-    UpdateHScrollBar();
+    UpdateColumnScrollBar(GetColumnsWidth());
     CalcRowsPos();
     return TRUE;
 }
@@ -313,13 +298,7 @@ void CDuiGridCtrl::LoadRows(DuiXmlNode node) {
                 info.sizeImage = imageSize;
                 info.Extra().pImage = std::move(image);
             }
-            DuiSystem::ForEachXmlChild(cell, [&](DuiXmlNode child) {
-                std::unique_ptr<CControlBase> control(CreateControl(child.Name()));
-                if (!control) return;
-                control->Load(child, TRUE);
-                control->ShowControl(FALSE);
-                CControlBase* hosted = control.release();
-                AddControl(hosted);
+            LoadHostedControls(cell, [&](CControlBase* hosted) {
                 // The cell of this row at this column: its record may have moved while children loaded.
                 m_vecRowInfo[static_cast<size_t>(index)].vecItems[static_cast<size_t>(item)].Extra().vecControls.push_back(
                     hosted);
@@ -342,14 +321,7 @@ BOOL CDuiGridCtrl::InsertColumn(int nIndex, const CString& strTitle, int nWidth,
     column.vecGroupKeys = GroupKeys(strGroup);
     column.bControlSort = bControlSort;
     if (!strSepDraw.IsEmpty()) column.strSepDraw = strSepDraw;
-    if (nIndex < 0 || nIndex >= GetColumnCount()) {
-        m_vecColumnInfo.push_back(std::move(column));
-    } else {
-        m_vecColumnInfo.insert(m_vecColumnInfo.begin() + nIndex, std::move(column));
-    }
-    LayoutColumns();
-    UpdateHScrollBar();
-    UpdateControl(TRUE, FALSE);
+    InsertHeaderColumn(m_vecColumnInfo, nIndex, std::move(column), m_nHeaderHeight);
     return TRUE;
 }
 
@@ -366,19 +338,11 @@ int CDuiGridCtrl::SetColumnWidth(int nColumn, int nWidth) {
     if (nColumn < 0 || nColumn >= GetColumnCount()) return 0;
     m_vecColumnInfo[static_cast<size_t>(nColumn)].nWidth = nWidth;
     LayoutColumns();
-    UpdateHScrollBar();
+    UpdateColumnScrollBar(GetColumnsWidth());
     CalcRowsPos();
     UpdateControl(TRUE, FALSE);
     if (nColumn + 1 >= GetColumnCount()) return 0;
     return m_vecColumnInfo[static_cast<size_t>(nColumn + 1)].rcHeader.Width();
-}
-
-void CDuiGridCtrl::UpdateHScrollBar() {
-    const int total = GetColumnsWidth();
-    const bool wider = total > m_rc.Width();
-    m_pHScroll->ShowControl(wider);
-    m_pHScroll->SetMaxRange(total);
-    if (wider) m_pHScroll->SetRect(CRect(m_rc.left, m_rc.bottom - ScrollWidth(), m_rc.right - ScrollWidth(), m_rc.bottom));
 }
 
 // ---- Rows and cells --------------------------------------------------------------------------------------
@@ -399,14 +363,7 @@ int CDuiGridCtrl::InsertRow(int nIndex, const CString& strId, int nImageIndex, A
     int unused = -1;
     if (!strImage.IsEmpty()) LoadRowImage(strImage, row.pImage, row.sizeImage, unused);
     if (!strRightImage.IsEmpty()) LoadRowImage(strRightImage, row.pRightImage, row.sizeRightImage, unused);
-    int index;
-    if (nIndex < 0 || nIndex >= GetRowCount()) {
-        m_vecRowInfo.push_back(std::move(row));
-        index = GetRowCount() - 1;
-    } else {
-        m_vecRowInfo.insert(m_vecRowInfo.begin() + nIndex, std::move(row));
-        index = nIndex;
-    }
+    const int index = InsertRecord(m_vecRowInfo, nIndex, std::move(row));
     CalcRowsPos();
     UpdateControl(TRUE, FALSE);
     return index;
@@ -501,10 +458,8 @@ void CDuiGridCtrl::SetControlRect(CRect rc) {
     m_pVScroll->SetRect(CRect(rc.right - ScrollWidth(), rc.top + m_nHeaderHeight, rc.right, rc.bottom));
     // Columns of width -1 take the rest of the new width.
     LayoutColumns();
-    if (GetColumnsWidth() > rc.Width()) {
-        m_pHScroll->SetRect(CRect(rc.left, rc.bottom - ScrollWidth(), rc.right - ScrollWidth(), rc.bottom));
-    }
-    UpdateHScrollBar();
+    PlaceColumnScrollBar(GetColumnsWidth());
+    UpdateColumnScrollBar(GetColumnsWidth());
     CalcRowsPos();
 }
 
@@ -600,14 +555,8 @@ BOOL CDuiGridCtrl::EnsureVisible(int nRow) {
     } else {
         return TRUE;
     }
-    const int range = m_pVScroll->m_nMaxRange;
-    const int64_t overflow = static_cast<int64_t>(m_rc.top) + m_nHeaderHeight + static_cast<int64_t>(RowsOnPage()) * rh - m_rc.bottom;
-    int64_t position = 0;
-    if (range >= 1 && overflow > 0) {
-        const double exact = static_cast<double>(offset) * range / static_cast<double>(overflow);
-        position = static_cast<int64_t>(below ? std::ceil(exact) : std::floor(exact));
-    }
-    m_pVScroll->SetCurPos(ClampToInt(std::clamp<int64_t>(position, 0, std::max(range, 0))));
+    // The content scrolled is the header and the rows of the page.
+    ScrollToOffset(offset, m_nHeaderHeight + static_cast<int64_t>(RowsOnPage()) * rh, below);
     UpdateViewRange();
     UpdateControl(TRUE, FALSE);
     return TRUE;

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "dui/controls/DuiRowControl.h"
 #include "dui/core/DlgPopup.h"
-#include "dui/core/DuiPanel.h"
 #include "foundation/ColorCenter.h"
 
 class CPopupPageNum;
@@ -86,8 +86,8 @@ struct GridRowInfo {
     std::vector<GridItemInfo> vecItems;
 };
 
-class CDuiGridCtrl : public CDuiPanel {
-    DUI_DECLARE_CLASS(u"gridctrl", CDuiPanel)
+class CDuiGridCtrl : public CDuiRowControl {
+    DUI_DECLARE_CLASS(u"gridctrl", CDuiRowControl)
 
 public:
     // Sort modes: ascending, descending, and the handler's default order.
@@ -97,8 +97,6 @@ public:
     ~CDuiGridCtrl() override;
 
     // ---- CDuiObject / CControlBase ----
-    // The scroll bars' movement comes to the grid itself; hosted controls' events go their own way.
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The panel's loading, then the "column" and "row" elements; the layout last.
     BOOL Load(DuiXmlNode node, BOOL bLoading = TRUE) override;
@@ -179,7 +177,6 @@ public:
     // ---- State ----
     int GetHoverRow() const { return m_nHoverRow; }
     int GetCurrentRow() const { return m_nDownRow; }
-    int GetRowHeight() const { return m_nRowHeight; }
     int GetHeaderHeight() const { return m_nHeaderHeight; }
     int GetHeaderCheck() const { return m_nHeaderCheck; }
     int GetFirstViewRow() const { return m_nFirstViewRow; }
@@ -204,6 +201,10 @@ public:
     void ClearItemTip();
 
 protected:
+    // Every child element goes through the panel's child pass ("column" and "row" make no control).
+    bool IsDataElement(const CString&) const override { return false; }
+    // The grid reads "row-height" itself: its rows follow at the next layout.
+    void OnRowHeightChanged() override {}
     // Rows drawn and hit-tested by index: the row height is never below 1.
     int RowHeight() const { return m_nRowHeight > 0 ? m_nRowHeight : 1; }
     int ScrollWidth() const { return m_nScrollWidth; }
@@ -213,7 +214,6 @@ protected:
     // the rows of the pages before.
     CPoint RowOrigin() const;
     void LayoutColumns();
-    void UpdateHScrollBar();
     HRESULT SetGridImage(const CString& strValue, std::unique_ptr<Gdiplus::Image>& image, CSize& size, int frames);
     // A row's or a cell's image value: an image file, or else a frame index of the image strip.
     void LoadRowImage(const CString& strValue, std::unique_ptr<Gdiplus::Image>& image, CSize& size, int& nIndex);
@@ -242,8 +242,7 @@ protected:
     void DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::Font& titleFont, int nRow);
     void DrawFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* image, CSize frame, int nFrames, int nIndex, int x,
                    int y) const;
-    void PlaceHostedControls(GridItemInfo& item, int nColumn, const CRect& rcCell);
-    void HideHostedControlsOutOfView(const std::vector<DuiObjectRef<CControlBase>>& previous);
+    void PlaceCellControls(GridItemInfo& item, int nColumn, const CRect& rcCell);
     void CopyToWindow(CDC& dc);
     void DrawPagingStrip(CDC& dc);
 
@@ -251,33 +250,19 @@ protected:
     std::vector<GridColumnInfo> m_vecColumnInfo;
     std::vector<GridRowInfo> m_vecRowInfo;
 
-    // Settings.
-    CString m_strFontTitle;
-    int m_nFontTitleWidth = 12;
-    int m_nFontTitleStyle = 0;
+    // Settings of the grid's own (the shared ones are the row control's).
     UINT m_uAlignmentHeader = 0x4000;
     UINT m_uVAlignmentHeader = 0x1000;
     BOOL m_bUseHeaderAlign = FALSE;
     CColor m_clrHeader{static_cast<ARGB32>(0xFF202020)};
     CColor m_clrHeaderBk{static_cast<ARGB32>(0)};
     BOOL m_bHeaderBkSet = FALSE;
-    CColor m_clrText{static_cast<ARGB32>(0xE1404040)};
-    CColor m_clrTextHover{static_cast<ARGB32>(0xFF800000)};
-    CColor m_clrTextDown{static_cast<ARGB32>(0xFF0070EB)};
-    CColor m_clrTitle{static_cast<ARGB32>(0xFF202020)};
-    CColor m_clrSeperator{static_cast<ARGB32>(0)};
-    CColor m_clrRowHover{static_cast<ARGB32>(0x00808080)};
-    CColor m_clrRowCurrent{static_cast<ARGB32>(0x00808080)};
     ARGB32 m_clrRowSep = 0xFF000000;
     ARGB32 m_clrRowOdd = 0xFF000000;
     ARGB32 m_clrRowEven = 0xFF000000;
-    int m_nRowHeight = 50;
     int m_nHeaderHeight = 0;
     int m_nHeaderCheck = -1;
     int m_nLeftPos = 0;
-    int m_nBkTransparent = 30;
-    BOOL m_bTextWrap = FALSE;
-    BOOL m_bEnableDownRow = FALSE;
     BOOL m_bGridTooltip = TRUE;
     BOOL m_bShowColumnSep = FALSE;
     BOOL m_bShowDataColumnSep = FALSE;
@@ -298,10 +283,6 @@ protected:
     CSize m_sizeColumnSep;
     std::unique_ptr<Gdiplus::Image> m_pImageDataColumnSep;
     CSize m_sizeDataColumnSep;
-    std::unique_ptr<Gdiplus::Image> m_pImageSeperator;
-    CSize m_sizeSeperator;
-    std::unique_ptr<Gdiplus::Image> m_pImageCheck;
-    CSize m_sizeCheck;  // one frame of 6
 
     // Run-time state.
     int m_nHoverRow = -1;
@@ -329,8 +310,6 @@ protected:
     int m_nTipRow = -1;
     int m_nTipItem = -1;
     int m_nTipVirtualTop = 0;
-    // The hosted controls placed by the last redraw: the next one hides those no longer in view.
-    std::vector<DuiObjectRef<CControlBase>> m_vecShownControls;
 };
 
 // The page-number popup: a slider of the grid's pages. A press on the track, a drag of the knob or a

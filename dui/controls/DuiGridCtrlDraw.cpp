@@ -232,10 +232,7 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
     const bool current = nRow == m_nDownRow;
     const bool middle = m_uVAlignment == DUI_VALIGN_MIDDLE;
 
-    ARGB32 back = 0;
-    if (hover && m_clrRowHover.GetColor() != 0) back = m_clrRowHover.GetColor();
-    else if (current && m_clrRowCurrent.GetColor() != 0) back = m_clrRowCurrent.GetColor();
-    else if (row.bRowBackColor) back = row.clrBack;
+    const ARGB32 back = RowBackground(hover, current, row.bRowBackColor, row.clrBack);
     if (back != 0) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(back)};
         graphics.FillRectangle(&brush, 0, y, cw, rh);
@@ -321,7 +318,7 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
         if (item.HostedCount() > 0) {
             CRect rcHost(x, y + 1, rcText.right, y + rh - 1);
             if (rcHost.right > cw) rcHost.right -= ScrollWidth();
-            PlaceHostedControls(item, j, rcHost);
+            PlaceCellControls(item, j, rcHost);
         }
 
         x = j == 0 ? column.rcHeader.right : x + column.rcHeader.Width();
@@ -337,34 +334,17 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
     }
 }
 
-void CDuiGridCtrl::PlaceHostedControls(GridItemInfo& item, int nColumn, const CRect& rcCell) {
+void CDuiGridCtrl::PlaceCellControls(GridItemInfo& item, int nColumn, const CRect& rcCell) {
     const bool fixed = nColumn < m_nFixedColumnCount;
     CRect rcParent = rcCell;
     rcParent.OffsetRect(m_rc.left - (fixed ? 0 : m_nVirtualLeft), m_rc.top - m_nVirtualTop % RowHeight());
     const CRect rcView(m_rc.left, m_rc.top + m_nHeaderHeight, m_rc.right, m_rc.bottom);
-    for (CControlBase* control : item.pExtra->vecControls) {
-        const CRect before = control->GetRect();
-        control->SetPositionWithParent(rcParent);
-        const CRect rc = control->GetRect();
+    PlaceHostedControls(item.pExtra->vecControls, rcParent, [&](const CRect& rc) {
+        // Wholly in the rows' view; over the fixed columns only a fixed column's own controls.
         bool show = rc.left >= rcView.left && rc.top >= rcView.top && rc.right <= rcView.right && rc.bottom <= rcView.bottom;
         if (show && m_nFixedColumnCount > 0 && rc.left < m_rc.left + m_nFixedHeaderWidth) show = fixed;
-        // The grid draws its children right after itself: the flag is enough, no repaint is asked for.
-        if (rc != before) control->SetUpdate(FALSE);
-        if (control->GetVisible() != (show ? TRUE : FALSE)) control->SetVisible(show);
-        if (show) m_vecShownControls.emplace_back(control);
-    }
-}
-
-void CDuiGridCtrl::HideHostedControlsOutOfView(const std::vector<DuiObjectRef<CControlBase>>& previous) {
-    // Only the controls shown by the last redraw can be visible (the others were hidden when they were
-    // loaded), so the rows out of view need not be walked.
-    for (const DuiObjectRef<CControlBase>& ref : previous) {
-        CControlBase* control = ref.Get();
-        if (!control || !control->GetVisible()) continue;
-        bool stillShown = false;
-        for (const DuiObjectRef<CControlBase>& now : m_vecShownControls) stillShown = stillShown || now == control;
-        if (!stillShown) control->SetVisible(FALSE);
-    }
+        return show;
+    });
 }
 
 void CDuiGridCtrl::CopyToWindow(CDC& dc) {

@@ -335,12 +335,6 @@ BOOL CDuiGridCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 // ---- Messages --------------------------------------------------------------------------------------------
 
-LRESULT CDuiGridCtrl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // The scroll bars are the grid's own parts: their movement repaints the grid.
-    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
-    return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
-}
-
 LRESULT CDuiGridCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && uMsg == DUI_MSG_SCROLL_POSITION) {
         UpdateControl(TRUE, FALSE);

@@ -16,18 +16,6 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kCheckFrames = 6;
 
-int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
-
-CString Attribute(DuiXmlNode node, const char16_t* name) { return node.Attribute(name).Value(); }
-
-CString SkinText(DuiXmlNode node, const char16_t* name) {
-    CString text = Attribute(node, name);
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-    return text;
-}
-
-ARGB32 ColourValue(const CString& text) { return text.IsEmpty() ? 0 : ParseColor(text, 0).GetColor(); }
-
 // A text's size as the right-aligned format lays it out.
 Gdiplus::SizeF TextSize(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
                         const Gdiplus::StringFormat& format) {
@@ -131,14 +119,7 @@ int CDuiListCtrl::InsertItem(int nIndex, const CString& strId, const CString& st
         row.nRightImageWidth = m_sizeImage.cx;
         row.nRightImageHeight = m_sizeImage.cy;
     }
-    int index;
-    if (nIndex < 0 || nIndex >= GetRowCount()) {
-        m_vecRow.push_back(std::move(row));
-        index = GetRowCount() - 1;
-    } else {
-        m_vecRow.insert(m_vecRow.begin() + nIndex, std::move(row));
-        index = nIndex;
-    }
+    const int index = InsertRecord(m_vecRow, nIndex, std::move(row));
     RefreshRows();
     UpdateControl(TRUE, FALSE);
     return index;
@@ -151,10 +132,7 @@ void CDuiListCtrl::RefreshRows() {
 }
 
 void CDuiListCtrl::UpdateVScrollBar() {
-    const int total = ClampToInt(static_cast<int64_t>(GetRowCount()) * m_nRowHeight);
-    m_pVScroll->ShowControl(m_rc.Height() < total);
-    m_pVScroll->SetMaxRange(total);
-    if (m_pVScroll->m_nCurrentPos > total) m_pVScroll->SetCurPos(total);
+    UpdateRowScrollBar(ClampToInt(static_cast<int64_t>(GetRowCount()) * m_nRowHeight));
 }
 
 void CDuiListCtrl::SetControlRect(CRect rc) {

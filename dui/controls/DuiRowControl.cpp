@@ -22,6 +22,16 @@ CDuiRowControl::CDuiRowControl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd,
 
 CDuiRowControl::~CDuiRowControl() = default;
 
+CString CDuiRowControl::SkinText(DuiXmlNode node, const char16_t* name) {
+    CString text = Attribute(node, name);
+    ReplaceStringKeys(text);
+    return text;
+}
+
+ARGB32 CDuiRowControl::ColourValue(const CString& text) { return text.IsEmpty() ? 0 : ParseColor(text, 0).GetColor(); }
+
+int CDuiRowControl::ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
+
 LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
     return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
@@ -131,4 +141,44 @@ ARGB32 CDuiRowControl::RowBackground(bool hover, bool current, BOOL bBackColor, 
     if (hover && m_clrRowHover.GetColor() != 0) return m_clrRowHover.GetColor();
     if (current && m_clrRowCurrent.GetColor() != 0) return m_clrRowCurrent.GetColor();
     return bBackColor ? clrBack : 0;
+}
+
+void CDuiRowControl::PlaceColumnScrollBar(int columnsWidth) {
+    if (columnsWidth > m_rc.Width()) {
+        m_pHScroll->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
+    }
+}
+
+void CDuiRowControl::UpdateColumnScrollBar(int columnsWidth) {
+    m_pHScroll->ShowControl(columnsWidth > m_rc.Width());
+    m_pHScroll->SetMaxRange(columnsWidth);
+    PlaceColumnScrollBar(columnsWidth);
+}
+
+void CDuiRowControl::UpdateRowScrollBar(int rowsHeight) {
+    m_pVScroll->ShowControl(m_rc.Height() < rowsHeight);
+    m_pVScroll->SetMaxRange(rowsHeight);
+    if (m_pVScroll->m_nCurrentPos > std::max(rowsHeight, 0)) m_pVScroll->SetCurPos(std::max(rowsHeight, 0));
+}
+
+void CDuiRowControl::LoadHostedControls(DuiXmlNode cell, const std::function<void(CControlBase*)>& attach) {
+    DuiSystem::ForEachXmlChild(cell, [&](DuiXmlNode child) {
+        std::unique_ptr<CControlBase> control(CreateControl(child.Name()));
+        if (!control) return;
+        control->Load(child, TRUE);
+        control->ShowControl(FALSE);
+        CControlBase* hosted = control.release();
+        AddControl(hosted);
+        attach(hosted);
+    });
+}
+
+void CDuiRowControl::HideHostedControlsOutOfView(const std::vector<DuiObjectRef<CControlBase>>& previous) {
+    for (const DuiObjectRef<CControlBase>& ref : previous) {
+        CControlBase* control = ref.Get();
+        if (!control || !control->GetVisible()) continue;
+        bool stillShown = false;
+        for (const DuiObjectRef<CControlBase>& now : m_vecShownControls) stillShown = stillShown || now == control;
+        if (!stillShown) control->SetVisible(FALSE);
+    }
 }

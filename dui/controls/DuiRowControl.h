@@ -1,13 +1,18 @@
-// CDuiRowControl: what the list and the tree share. Both are panels that draw their own rows with the
-// same settings: a title font, the text and row colours of the hover and the current row, a row height,
-// the veil of the picture under them ("bk-transparent"), wrapping, "down-row", a separator and a check
-// image. Both drive their vertical bar themselves, and both read their data ("row", "node", ...) from
-// child elements that make no control.
+// CDuiRowControl: what the grid, the list and the tree share. All are panels that draw their own rows
+// with the same settings: a title font, the text and row colours of the hover and the current row, a row
+// height, the veil of the picture under them ("bk-transparent"), wrapping, "down-row", a separator and a
+// check image. All drive their scroll bars themselves and read their data ("row", "node", ...) from child
+// elements. The grid and the tree also share header columns with the horizontal bar that follows them,
+// and controls hosted over their cells, which each paint places.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DuiPanel.h"
 #include "foundation/ColorCenter.h"
 
@@ -27,10 +32,18 @@ public:
 protected:
     // Whether a child element is the control's data rather than a control.
     virtual bool IsDataElement(const CString& strName) const = 0;
-    // The row height changed: the rows are laid out again.
+    // The row height changed through SetRowAttribute: the rows are laid out again.
     virtual void OnRowHeightChanged() = 0;
 
-    // The attributes both controls read alike. FALSE for another name (the control's own).
+    // A data element's attribute as it is; with the skin's [key] strings replaced; as a colour (0 when
+    // empty).
+    static CString Attribute(DuiXmlNode node, const char16_t* name) { return node.Attribute(name).Value(); }
+    static CString SkinText(DuiXmlNode node, const char16_t* name);
+    static ARGB32 ColourValue(const CString& text);
+    // Rows counted by height reach past the int range only in a corner case: held there.
+    static int ClampToInt(int64_t value);
+
+    // The attributes the list and the tree read alike. FALSE for another name (the control's own).
     BOOL SetRowAttribute(const CString& strName, const CString& strValue, BOOL bLoading, HRESULT& result);
     // What lies under the control (in `dc`) blended into the memory picture at (x, y) with the white veil
     // of "bk-transparent" percent; the veil is the same on every line, so one blend does what a
@@ -41,6 +54,65 @@ protected:
     void ScrollToOffset(int64_t offset, int64_t content, bool roundUp);
     // The background of a row: the hover colour, else the current colour, else its own; 0 for none.
     ARGB32 RowBackground(bool hover, bool current, BOOL bBackColor, ARGB32 clrBack);
+
+    // Puts a record (a row or a column) before `nIndex`, or at the end when `nIndex` is negative or past
+    // it; the index it now has.
+    template <class Record>
+    static int InsertRecord(std::vector<Record>& records, int nIndex, Record&& record) {
+        if (nIndex < 0 || nIndex >= static_cast<int>(records.size())) {
+            records.push_back(std::move(record));
+            return static_cast<int>(records.size()) - 1;
+        }
+        records.insert(records.begin() + nIndex, std::move(record));
+        return nIndex;
+    }
+    // A header column put in as InsertRecord does: the columns are laid out again for the control's
+    // width under a header `headerHeight` high, the horizontal bar follows them and the control repaints.
+    template <class Column>
+    void InsertHeaderColumn(std::vector<Column>& columns, int nIndex, Column&& column, int headerHeight) {
+        InsertRecord(columns, nIndex, std::move(column));
+        LayoutDuiColumns(columns, m_rc.Width(), headerHeight);
+        UpdateColumnScrollBar(SumDuiColumnWidths(columns, m_rc.Width()));
+        UpdateControl(TRUE, FALSE);
+    }
+    // The horizontal bar along the bottom (short of the vertical bar) when columns `columnsWidth` wide
+    // are wider than the control; left where it is otherwise.
+    void PlaceColumnScrollBar(int columnsWidth);
+    // The horizontal bar for columns `columnsWidth` wide: shown, with that range, and placed while they
+    // are wider than the control.
+    void UpdateColumnScrollBar(int columnsWidth);
+    // The vertical bar for rows `rowsHeight` high: shown while they are taller than the control, with
+    // that range; a shorter content keeps the position within it.
+    void UpdateRowScrollBar(int rowsHeight);
+
+    // Hosted controls: a cell's child elements make controls that are children of this control (owned
+    // there) and that each paint places over their cell. A paint takes the list of those the last one
+    // showed (swapping it with an empty one), places the cells in view, and then hides the ones of that
+    // list no longer shown.
+    //
+    // The controls of a cell element, each loaded and hidden; `attach(control)` puts it in its cell
+    // (which the caller looks up again: loading a control may have moved the records).
+    void LoadHostedControls(DuiXmlNode cell, const std::function<void(CControlBase*)>& attach);
+    // Places a cell's controls with `rcParent` (window coordinates) as their parent rectangle;
+    // `inView(rc)` says whether a control placed at rc shows. A control out of view is hidden, not
+    // clipped. The control draws its children right after itself, so a moved control is only marked
+    // out of date, no repaint is asked for.
+    template <class InView>
+    void PlaceHostedControls(const std::vector<CControlBase*>& controls, const CRect& rcParent, InView inView) {
+        for (CControlBase* control : controls) {
+            const CRect before = control->GetRect();
+            control->SetPositionWithParent(rcParent);
+            const CRect rc = control->GetRect();
+            const bool show = inView(rc);
+            if (rc != before) control->SetUpdate(FALSE);
+            if (control->GetVisible() != (show ? TRUE : FALSE)) control->SetVisible(show);
+            if (show) m_vecShownControls.emplace_back(control);
+        }
+    }
+    // Hides the controls of `previous` (the last paint's) that this paint did not show. Only those can
+    // be visible (the others were hidden when they were loaded or their rows left the view), so the
+    // rows out of view need not be walked.
+    void HideHostedControlsOutOfView(const std::vector<DuiObjectRef<CControlBase>>& previous);
 
     CString m_strFontTitle;
     int m_nFontTitleWidth = 12;
@@ -60,4 +132,6 @@ protected:
     CSize m_sizeSeperator;
     std::unique_ptr<Gdiplus::Image> m_pImageCheck;
     CSize m_sizeCheck;  // one frame of 6
+    // The hosted controls placed by the last paint.
+    std::vector<DuiObjectRef<CControlBase>> m_vecShownControls;
 };

@@ -19,18 +19,6 @@ constexpr int kCollapseFrames = 8;
 constexpr int kToggleFrames = 6;
 constexpr int kCollapseItemFrames = 6;  // a collapse item's own image without "img-count"
 
-int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
-
-CString Attribute(DuiXmlNode node, const char16_t* name) { return node.Attribute(name).Value(); }
-
-CString SkinText(DuiXmlNode node, const char16_t* name) {
-    CString text = Attribute(node, name);
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-    return text;
-}
-
-ARGB32 ColourValue(const CString& text) { return text.IsEmpty() ? 0 : ParseColor(text, 0).GetColor(); }
-
 }  // namespace
 
 // ---- Construction ----------------------------------------------------------------------------------------
@@ -83,7 +71,7 @@ BOOL CDuiTreeCtrl::Load(DuiXmlNode node, BOOL bLoading) {
     if (!CDuiPanel::Load(node, bLoading)) return FALSE;
     LoadColumns(node);
     LoadNodes(node);
-    UpdateHScrollBar();
+    UpdateColumnScrollBar(GetColumnsWidth());
     RefreshNodes();
     return TRUE;
 }
@@ -168,13 +156,7 @@ int CDuiTreeCtrl::LoadNodeRecord(DuiXmlNode element, int nParentId) {
                                   : SetSubItemLink(id, index, link, SkinText(cell, u"linkaction"), imageIndex, colour, file);
         }
         if (!done) continue;
-        DuiSystem::ForEachXmlChild(cell, [&](DuiXmlNode child) {
-            std::unique_ptr<CControlBase> control(CreateControl(child.Name()));
-            if (!control) return;
-            control->Load(child, TRUE);
-            control->ShowControl(FALSE);
-            CControlBase* hosted = control.release();
-            AddControl(hosted);
+        LoadHostedControls(cell, [&](CControlBase* hosted) {
             // The item is looked up again: loading the control may have added to the tree.
             if (TreeItemInfo* item = GetSubItem(id, index)) item->vecControl.push_back(hosted);
         });
@@ -189,14 +171,7 @@ BOOL CDuiTreeCtrl::InsertColumn(int nIndex, const CString& strTitle, int nWidth,
     column.strTitle = strTitle;
     column.nWidth = nWidth;
     column.clrText = clrText;
-    if (nIndex < 0 || nIndex >= GetColumnCount()) {
-        m_vecColumn.push_back(std::move(column));
-    } else {
-        m_vecColumn.insert(m_vecColumn.begin() + nIndex, std::move(column));
-    }
-    LayoutColumns();
-    UpdateHScrollBar();
-    UpdateControl(TRUE, FALSE);
+    InsertHeaderColumn(m_vecColumn, nIndex, std::move(column), m_nHeaderHeight);
     return TRUE;
 }
 
@@ -211,13 +186,6 @@ const TreeColumnInfo* CDuiTreeCtrl::GetColumnInfo(int nColumn) const {
 
 int CDuiTreeCtrl::ContentWidth() const { return std::max(ViewWidth(), GetColumnsWidth()); }
 
-void CDuiTreeCtrl::UpdateHScrollBar() {
-    const int total = GetColumnsWidth();
-    const bool wider = total > m_rc.Width();
-    m_pHScroll->ShowControl(wider);
-    m_pHScroll->SetMaxRange(total);
-    if (wider) m_pHScroll->SetRect(CRect(m_rc.left, m_rc.bottom - ScrollWidth(), m_rc.right - ScrollWidth(), m_rc.bottom));
-}
 
 // ---- Nodes -----------------------------------------------------------------------------------------------
 
@@ -416,13 +384,8 @@ void CDuiTreeCtrl::LayoutAll() {
 }
 
 void CDuiTreeCtrl::UpdateVScrollBar() {
-    const int64_t total = m_rows.TotalHeight();
-    const int height = ClampToInt(total);
     m_pVScroll->SetRect(CRect(m_rc.right - ScrollWidth(), m_rc.top, m_rc.right, m_rc.bottom));
-    m_pVScroll->ShowControl(m_rc.Height() < height);
-    m_pVScroll->SetMaxRange(height);
-    // A shorter content keeps the position within the new range.
-    if (m_pVScroll->m_nCurrentPos > std::max(height, 0)) m_pVScroll->SetCurPos(std::max(height, 0));
+    UpdateRowScrollBar(ClampToInt(m_rows.TotalHeight()));
 }
 
 void CDuiTreeCtrl::RefreshNodes() {
@@ -554,10 +517,8 @@ int CDuiTreeCtrl::NextShownRow(int nRow) const {
 void CDuiTreeCtrl::SetControlRect(CRect rc) {
     m_rc = rc;
     m_pVScroll->SetRect(CRect(rc.right - ScrollWidth(), rc.top, rc.right, rc.bottom));
-    if (GetColumnsWidth() > rc.Width()) {
-        m_pHScroll->SetRect(CRect(rc.left, rc.bottom - ScrollWidth(), rc.right - ScrollWidth(), rc.bottom));
-    }
-    UpdateHScrollBar();
+    PlaceColumnScrollBar(GetColumnsWidth());
+    UpdateColumnScrollBar(GetColumnsWidth());
     // Rows take their right edge from the width when asked; only the bar depends on the height.
     EnsureLayout();
     UpdateVScrollBar();

@@ -199,7 +199,6 @@ protected:
     // The scroll bar for the current content height.
     void UpdateVScrollBar();
     void LayoutColumns();
-    void UpdateHScrollBar();
     // Shows or hides the subtree of a shown node as its collapsed flag says, stepping over collapsed
     // subtrees inside it.
     void ApplyCollapse(int nRow);
@@ -223,8 +222,6 @@ protected:
     void PaintRows(CDC& dc);
     void PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::Font& titleFont,
                   const Gdiplus::StringFormat& format, int nRow, int y);
-    void PlaceHostedControls(TreeItemInfo& item, CRect rcHost);
-    void HideControlsOutOfView(const std::vector<DuiObjectRef<CControlBase>>& previous);
 
     std::vector<TreeColumnInfo> m_vecColumn;
     std::vector<std::unique_ptr<TreeNodeInfo>> m_vecNode;  // display order
@@ -255,5 +252,4 @@ protected:
     int m_nTipNodeId = 0;
     int m_nTipItem = -1;
     int m_nTipScrollY = 0;
-    std::vector<DuiObjectRef<CControlBase>> m_vecShownControls;
 };

@@ -72,7 +72,7 @@ void CDuiTreeCtrl::PaintRows(CDC& dc) {
     const int sh = m_nStripHeight;
     if (m_nFirstRow < 0 || cw <= 0 || sh <= 0 || vw <= 0) {
         UpdateMemDC(dc, 1, 1);
-        HideControlsOutOfView(previous);
+        HideHostedControlsOutOfView(previous);
         return;
     }
     UpdateMemDC(dc, cw, sh);
@@ -91,7 +91,7 @@ void CDuiTreeCtrl::PaintRows(CDC& dc) {
         PaintRow(graphics, font, titleFont, format, row, RowTop(row) - m_nStripTop);
         ++m_nRowsPainted;
     }
-    HideControlsOutOfView(previous);
+    HideHostedControlsOutOfView(previous);
 }
 
 void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::Font& titleFont,
@@ -200,7 +200,9 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
             if (rcHost.right > cw) rcHost.right -= ScrollWidth();
             const int y0 = std::max(0, m_nScrollY - m_nStripTop);
             rcHost.OffsetRect(m_rc.left - m_nScrollX, m_rc.top - y0);
-            PlaceHostedControls(item, rcHost);
+            // A control whose row is partly out of the tree is hidden.
+            PlaceHostedControls(item.vecControl, rcHost,
+                                [&](const CRect& rc) { return rc.top >= m_rc.top && rc.bottom <= m_rc.bottom; });
         }
         s = i == 0 ? rcItem.right : s + rcItem.Width();
     }
@@ -208,28 +210,3 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
     if (m_pImageSeperator) graphics.DrawImage(m_pImageSeperator.get(), Gdiplus::Rect(0, y + h, cw - 2, m_sizeSeperator.cy));
 }
 
-void CDuiTreeCtrl::PlaceHostedControls(TreeItemInfo& item, CRect rcHost) {
-    for (CControlBase* control : item.vecControl) {
-        const CRect before = control->GetRect();
-        control->SetPositionWithParent(rcHost);
-        const CRect rc = control->GetRect();
-        // A control whose row is partly out of the tree is hidden, not clipped.
-        const bool show = rc.top >= m_rc.top && rc.bottom <= m_rc.bottom;
-        // The tree draws its children right after itself: the flag is enough, no repaint is asked for.
-        if (rc != before) control->SetUpdate(FALSE);
-        if (control->GetVisible() != (show ? TRUE : FALSE)) control->SetVisible(show);
-        if (show) m_vecShownControls.emplace_back(control);
-    }
-}
-
-void CDuiTreeCtrl::HideControlsOutOfView(const std::vector<DuiObjectRef<CControlBase>>& previous) {
-    // Only the controls shown by the last paint can be visible (the others were hidden when they were
-    // loaded or when their rows were hidden), so the rows out of view need not be walked.
-    for (const DuiObjectRef<CControlBase>& ref : previous) {
-        CControlBase* control = ref.Get();
-        if (!control || !control->GetVisible()) continue;
-        bool stillShown = false;
-        for (const DuiObjectRef<CControlBase>& now : m_vecShownControls) stillShown = stillShown || now == control;
-        if (!stillShown) control->SetVisible(FALSE);
-    }
-}
