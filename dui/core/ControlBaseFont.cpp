@@ -1,6 +1,7 @@
 #include "dui/core/ControlBaseFont.h"
 
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
 
 namespace {
@@ -12,7 +13,10 @@ void ReplaceKeys(CString& text) {
 }  // namespace
 
 CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* pParent)
-    : CControlBase(hWnd, pParent), m_strFont(DuiSystem::GetFontFace(CString())) {}
+    : CControlBase(hWnd, pParent), m_strFont(DuiSystem::GetFontFace(CString())) {
+    // The default size is a skin size, like the sizes of the skin's named fonts.
+    ScaleByDpi(m_nFontWidth);
+}
 
 CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, CString strTitle,
                                    BOOL bIsVisible, BOOL bIsDisable, BOOL bRresponse, CString strFont, int nFontWidth,
@@ -176,7 +180,7 @@ HRESULT CControlBaseFont::SetAttribute(const CString& strName, const CString& st
         return 1;
     }
     if (strName == u"fontwidth") {
-        m_nFontWidth = wtoi16(strValue);
+        m_nFontWidth = DpiScaled(wtoi16(strValue));
         return 1;
     }
     if (strName == u"valign") {

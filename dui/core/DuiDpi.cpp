@@ -15,6 +15,8 @@ int ScaleByDpi(int& value) {
     return value;
 }
 
+int DpiScaled(int value) { return ScaleByDpi(value); }
+
 void ScaleByDpi(int& x, int& y) {
     x = MulDiv(x, g_dpiX.load(), 96);
     y = MulDiv(y, g_dpiY.load(), 96);

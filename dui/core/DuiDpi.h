@@ -4,6 +4,8 @@
 
 // value = MulDiv(value, DPI X, 96); returns the new value.
 int ScaleByDpi(int& value);
+// The same for a value given by copy: MulDiv(value, DPI X, 96).
+int DpiScaled(int value);
 // x by DPI X, y by DPI Y.
 void ScaleByDpi(int& x, int& y);
 void GetDpi(int& x, int& y);

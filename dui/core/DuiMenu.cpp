@@ -6,6 +6,7 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/Shapes.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
@@ -19,8 +20,24 @@ namespace {
 // A menu XML may name another through an item's "menu"; an XML that names itself ends here.
 constexpr int kMaxMenuLoadDepth = 8;
 
+// Every size of a menu is a skin size: the fixed ones below are in skin pixels and, like the skin's
+// own attributes, are scaled by the display's DPI where they are used (the attributes as they are
+// read), so a menu keeps its proportions at every display scale.
+
 // The space above the first and below the last item when the skin gives none.
-int MarginOrDefault(int margin) { return margin == 0 ? 2 : margin; }
+int MarginOrDefault(int margin) { return margin == 0 ? DpiScaled(2) : margin; }
+
+// The height every separator takes, and its line's place in it.
+constexpr int kSeparatorStep = 4;
+constexpr int kSeparatorLineTop = 1;
+constexpr int kSeparatorLineBottom = 2;
+// A normal item's inset from the menu's sides.
+constexpr int kItemInset = 2;
+// What a measured title needs beyond its text start.
+constexpr int kTitleSlack = 4;
+// The scroll bar's gap to the menu's edges, and the items' gap to the scroll bar.
+constexpr int kScrollEdge = 1;
+constexpr int kScrollGap = 2;
 
 // The first element below `parent`, depth first in document order, whose "name" is the name.
 DuiXmlNode FindNamedElement(DuiXmlNode parent, const CString& name) {
@@ -43,8 +60,11 @@ void ReplaceKeys(CString& text) {
 }  // namespace
 
 CDuiMenu::CDuiMenu(CString strFont, int nFontWidth, int nFontStyle)
-    : m_strFont(std::move(strFont)), m_nFontWidth(nFontWidth), m_nFontStyle(nFontStyle) {
-    auto scroll = std::make_unique<CDuiScrollVertical>(m_hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(-8, 0, 0, 0), TRUE);
+    : m_strFont(std::move(strFont)), m_nFontWidth(DpiScaled(nFontWidth)), m_nFontStyle(nFontStyle) {
+    // The defaults are skin sizes too.
+    for (int* size : {&m_nLeft, &m_nItemHeight, &m_nMenuWidth, &m_nSepHeight, &m_nScrollWidth}) ScaleByDpi(*size);
+    auto scroll = std::make_unique<CDuiScrollVertical>(m_hWnd, this, DUI_ID_SCROLL_VERTICAL,
+                                                       CRect(-m_nScrollWidth, 0, 0, 0), TRUE);
     m_pScroll = scroll.get();
     m_vecControl.push_back(std::move(scroll));
 }
@@ -89,8 +109,11 @@ BOOL CDuiMenu::Load(DuiXmlNode node, BOOL bLoadSubControl) {
     if (!bLoadSubControl) return CDlgPopup::Load(node, FALSE);
     SetRect(CRect(0, 0, m_nMenuWidth, m_nItemHeight));
     BOOL result = CDlgPopup::Load(node, TRUE);
-    m_nMenuWidth = m_nWidth;
-    Create(m_pOwnerWnd, CRect(m_nMenuX, m_nMenuY, m_nMenuX + m_nMenuWidth, m_nMenuY + m_nMenuWidth), m_uMessageID);
+    // The popup's "width" is in skin pixels: the window is made from it (the popup scales it) and the
+    // items are laid out across it scaled.
+    const int skinWidth = m_nWidth;
+    m_nMenuWidth = DpiScaled(skinWidth);
+    Create(m_pOwnerWnd, CRect(m_nMenuX, m_nMenuY, m_nMenuX + skinWidth, m_nMenuY + skinWidth), m_uMessageID);
 
     // The simple "item" elements: from the first one on, every following element is one.
     DuiXmlNode item = node.Child(u"item");
@@ -181,7 +204,7 @@ int CDuiMenu::InsertMenuItem(std::unique_ptr<CMenuItem> item, const CString& str
     format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
     Gdiplus::Size size;
     GetTextSize(size, font, &format, strTitle);
-    int width = size.Width + m_nLeft + 4;
+    int width = size.Width + m_nLeft + DpiScaled(kTitleSlack);
     if (m_nMenuWidth < width) m_nMenuWidth = width;
     RelayoutItems();
     return static_cast<int>(m_vecControl.size());
@@ -190,6 +213,10 @@ int CDuiMenu::InsertMenuItem(std::unique_ptr<CMenuItem> item, const CString& str
 BOOL CDuiMenu::IsScrolling() const { return m_nMaxHeight > 0 && m_nMaxHeight < m_nContentHeight; }
 
 void CDuiMenu::RelayoutItems() {
+    const int separatorStep = DpiScaled(kSeparatorStep);
+    const int lineTop = DpiScaled(kSeparatorLineTop);
+    const int lineBottom = DpiScaled(kSeparatorLineBottom);
+    const int inset = DpiScaled(kItemInset);
     int y = MarginOrDefault(m_nTopHeight);
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CControlBase* control = m_vecControl[i].get();
@@ -200,10 +227,10 @@ void CDuiMenu::RelayoutItems() {
             if (!item->GetVisible()) {
                 rc = CRect();
             } else if (item->IsSeparator()) {
-                rc = CRect(m_nLeft + 1, y + 1, m_nMenuWidth - 1, y + 2);
-                y += 4;
+                rc = CRect(m_nLeft + DpiScaled(1), y + lineTop, m_nMenuWidth - DpiScaled(1), y + lineBottom);
+                y += separatorStep;
             } else {
-                rc = CRect(2, y, m_nMenuWidth - 2, y + m_nItemHeight);
+                rc = CRect(inset, y, m_nMenuWidth - inset, y + m_nItemHeight);
                 y += m_nItemHeight;
                 item->SetTextStart(m_nLeft);
                 if (m_pImageRowHover) {
@@ -216,8 +243,8 @@ void CDuiMenu::RelayoutItems() {
                 }
             }
         } else if (control->GetID() == DUI_MENU_SEPARATOR_ID) {
-            rc = CRect(m_nLeft + 4, y + 1, m_nMenuWidth - 9, y + 2);
-            y += 4;
+            rc = CRect(m_nLeft + DpiScaled(4), y + lineTop, m_nMenuWidth - DpiScaled(9), y + lineBottom);
+            y += separatorStep;
         } else {
             continue;
         }
@@ -238,10 +265,11 @@ void CDuiMenu::RelayoutItems() {
             CMenuItem* item = AsMenuItem(m_vecControl[i].get());
             if (!item || !item->GetVisible()) continue;
             CRect rc = item->GetRect();
-            rc.right = m_nMenuWidth - m_nScrollWidth - 2;
+            rc.right = m_nMenuWidth - m_nScrollWidth - DpiScaled(kScrollGap);
             item->SetRect(rc);
         }
-        m_pScroll->SetRect(CRect(m_nMenuWidth - 1 - m_nScrollWidth, 1, m_nMenuWidth - 1, m_nMaxHeight - 1));
+        const int edge = DpiScaled(kScrollEdge);
+        m_pScroll->SetRect(CRect(m_nMenuWidth - edge - m_nScrollWidth, edge, m_nMenuWidth - edge, m_nMaxHeight - edge));
     }
     m_pScroll->SetVisible(scrolling);
     m_pScroll->SetMaxRange(m_nContentHeight);
@@ -304,7 +332,8 @@ void CDuiMenu::DrawWindow(CDC& dc, CRect rcClient) {
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CMenuItem* item = AsMenuItem(m_vecControl[i].get());
         if (!item || !item->GetVisible()) continue;
-        shift = item->GetRect().top + offset - MarginOrDefault(m_nTopHeight) - (item->IsSeparator() ? 1 : 0);
+        shift = item->GetRect().top + offset - MarginOrDefault(m_nTopHeight) -
+                (item->IsSeparator() ? DpiScaled(kSeparatorLineTop) : 0);
         break;
     }
     m_nScrollShift = shift;
@@ -328,7 +357,8 @@ void CDuiMenu::DrawWindow(CDC& dc, CRect rcClient) {
 
 LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOUSEWHEEL && m_pScroll->GetVisible()) {
-        int delta = static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam));
+        // The position counts the content's pixels, which follow the display's DPI: so does a notch.
+        int delta = DpiScaled(static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam)));
         int position = std::clamp(m_pScroll->m_nCurrentPos - delta, 0, std::max(0, m_pScroll->m_nMaxRange));
         m_pScroll->SetCurPos(position);
         m_pScroll->UpdateControl(TRUE, FALSE);
@@ -435,7 +465,7 @@ HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, 
     };
     for (const IntAttribute& entry : ints) {
         if (strName == entry.name) {
-            *entry.target = LimitSkinExtent(wtoi16(strValue), entry.name);
+            *entry.target = DpiScaled(LimitSkinExtent(wtoi16(strValue), entry.name));
             return bLoading;
         }
     }
@@ -479,7 +509,7 @@ CDuiMenu* DuiOpenMenu(const DuiMenuRequest& request) {
     if (request.tray) {
         rc.OffsetRect(0, -rc.Height());
         if (rc.right > ::GetSystemMetrics(SM_CXSCREEN)) rc.OffsetRect(-rc.Width(), 0);
-        if (rc.top < 0) rc.OffsetRect(0, 10 - rc.top);
+        if (rc.top < 0) rc.OffsetRect(0, DpiScaled(10) - rc.top);
     } else {
         if (request.moveLeft) rc.OffsetRect(-rc.Width(), 0);
         if (request.moveUp) rc.OffsetRect(0, -rc.Height());

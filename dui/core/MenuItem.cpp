@@ -4,6 +4,7 @@
 
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kSeparatorCells = 1;
 constexpr int kCheckCells = 6;
 constexpr int kPlainCells = 4;
-// The gap between an arrow and the item's right edge.
+// The gap between an arrow and the item's right edge, in skin pixels (scaled by the display's DPI).
 constexpr int kArrowMargin = 6;
 
 constexpr ARGB32 kHighlightText = 0xFEFFFFFF;
@@ -97,7 +98,8 @@ HRESULT CMenuItem::SetAttribute(const CString& strName, const CString& strValue,
         return 1;
     }
     if (strName == u"left") {
-        m_nTextLeft = wtoi16(strValue);
+        // A skin size; a negative value (the text at the menu's text start) stays negative.
+        m_nTextLeft = DpiScaled(wtoi16(strValue));
         return 1;
     }
     return E_FAIL;
@@ -321,6 +323,18 @@ int CMenuItem::GetImageFrameWidth() const {
     return frames > 0 ? width / frames : width;
 }
 
+int CMenuItem::GetTitleRoom() const {
+    int start = m_nLeft;
+    if (m_nTextLeft >= 0) start = m_nTextLeft + (m_bSelect ? GetImageFrameWidth() : 0);
+    int end = m_rc.Width();
+    if (m_bHasSubMenu && m_pImagePopupArrow) {
+        end -= m_nArrowFrameWidth + DpiScaled(kArrowMargin);
+    } else if (m_bHasSubMenu && m_pImage) {
+        end -= GetImageFrameWidth() + DpiScaled(kArrowMargin);
+    }
+    return end - start;
+}
+
 void CMenuItem::DrawControl(CDC& dc, CRect) {
     int width = m_rc.Width();
     int height = m_rc.Height();
@@ -362,7 +376,7 @@ void CMenuItem::DrawControl(CDC& dc, CRect) {
                                        t * frameWidth, 0, frameWidth, imageHeight, Gdiplus::UnitPixel);
                 } else if (m_bHasSubMenu && !m_pImagePopupArrow) {
                     // The item's own image is the arrow: two frames.
-                    int x = width - frameWidth - kArrowMargin;
+                    int x = width - frameWidth - DpiScaled(kArrowMargin);
                     graphics.DrawImage(m_pImage.get(), Gdiplus::Rect(cell + x, y, frameWidth, imageHeight),
                                        (t % 2) * frameWidth, 0, frameWidth, imageHeight, Gdiplus::UnitPixel);
                 } else {
@@ -373,7 +387,7 @@ void CMenuItem::DrawControl(CDC& dc, CRect) {
                 }
             }
             if (m_bHasSubMenu && m_pImagePopupArrow && m_nArrowFrameWidth > 0) {
-                int x = width - m_nArrowFrameWidth - kArrowMargin;
+                int x = width - m_nArrowFrameWidth - DpiScaled(kArrowMargin);
                 int y = (height - m_nArrowHeight) / 2;
                 graphics.DrawImage(m_pImagePopupArrow, Gdiplus::Rect(cell + x, y, m_nArrowFrameWidth, m_nArrowHeight),
                                    (t % 2) * m_nArrowFrameWidth, 0, m_nArrowFrameWidth, m_nArrowHeight,

@@ -60,6 +60,9 @@ public:
     int GetTextStart() const { return m_nLeft; }
     int GetHoverInset() const { return m_nFrameWidth; }
     int GetTextLeft() const { return m_nTextLeft; }
+    // The width the title has in the item: from where it starts to the arrow of a sub-menu, or to the
+    // item's right edge.
+    int GetTitleRoom() const;
     CColor& HoverColor() { return m_clrHover; }
     CColor& TextColor() { return m_clrText; }
     CColor& DisabledColor() { return m_clrDisable; }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dui/core/DuiDpi.h"
+#include "dui/core/DuiMenu.h"
 #include "dui/core/DuiLog.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
@@ -149,6 +150,43 @@ TEST_F(HighDpiLayoutTest, MainWindowLayoutsScaleWithTheDisplay) {
             } else {
                 roadtest::ExpectScaled(at96.boxes, at96.client, at.boxes, at.client, dpi);
             }
+        }
+    }
+}
+
+// The main menu and its sub-menus, opened from the login window as the main window opens it: every
+// item, separator and menu stands where it stands at 96, scaled within a pixel, with its font scaled,
+// and no title runs past its item's room or out of its row.
+TEST_F(HighDpiLayoutTest, TheMainMenuScalesWithTheDisplay) {
+    roadtest::MenuLook at96;
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        DuiSystem* system = Open("QV.ui", dpi);
+        CDlgBase* owner = roadtest::SkinDialog(u"dlg_login");
+        ASSERT_NE(owner, nullptr);
+        roadtest::Show(owner, 100, 100);
+        Pump();
+        CDuiMenu* menu = roadtest::OpenMainMenu(owner, 300, 200);
+        ASSERT_NE(menu, nullptr);
+        roadtest::MenuLook look;
+        roadtest::ReadMenu(*menu, "menu_main", look);
+        // Closed before the messages of its closed sub-menus run (the menu is gone after them).
+        menu->CloseWindow();
+        Pump();
+        system->RemoveDuiDialog(owner);
+        Pump();
+
+        for (const std::string& cut : look.cut) ADD_FAILURE() << "at " << dpi << ": " << cut;
+        if (dpi == 96) {
+            // The menu and its three items, the layout modes' menu and its three, the split pages' menu
+            // and its thirteen.
+            EXPECT_EQ(look.boxes.size(), (1u + 3) + (1 + 3) + (1 + 13));
+            at96 = look;
+            continue;
+        }
+        roadtest::ExpectScaled(at96.boxes, CRect(), look.boxes, CRect(), dpi);
+        for (const auto& [path, size] : at96.fontSizes) {
+            EXPECT_EQ(look.fontSizes[path], MulDiv(size, dpi, 96)) << "the font of " << path;
         }
     }
 }

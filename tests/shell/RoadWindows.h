@@ -16,7 +16,9 @@
 
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/MenuItem.h"
 #include "dui/core/DuiMessageBox.h"
+#include "dui/core/DuiMenu.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/WinUser.h"
 #include "shell/AppControls.h"
@@ -196,6 +198,58 @@ inline std::vector<std::string> CutTitles(CDlgBase& dialog) {
     CollectCutTitles(dialog.GetBaseControls(), cut);
     CollectCutTitles(dialog.GetBodyControls(), cut);
     return cut;
+}
+
+// The main menu as the main window opens it, owned by `owner`, at the screen point (x, y).
+inline CDuiMenu* OpenMainMenu(CDlgBase* owner, int x, int y) {
+    DuiMenuRequest request;
+    request.xml = u"menu_main";
+    request.opener = owner;
+    request.owner = owner;
+    request.point = CPoint(x, y);
+    return DuiOpenMenu(request);
+}
+
+// What a menu shows: its client area and its visible items (a path "<menu>/<index>" each), the
+// titles that do not fit their items (wider than the room before the sub-menu arrow, or taller than
+// the row) and each item's font size by path.
+struct MenuLook {
+    std::vector<ControlBox> boxes;
+    std::vector<std::string> cut;
+    std::map<std::string, int> fontSizes;
+};
+
+// Reads the menu and, in turn, every sub-menu its items open (opened from the item, read, closed; the
+// closed sub-menus go away at the next pumping of messages, so the caller pumps before it reads the
+// menu again or closes it).
+inline void ReadMenu(CDuiMenu& menu, const std::string& path, MenuLook& look) {
+    CRect client;
+    menu.GetClientRect(&client);
+    look.boxes.push_back({path, "client of " + path, client});
+    for (size_t i = 0; i < menu.GetControls().size(); ++i) {
+        CControlBase* control = menu.GetControls()[i].get();
+        if (!control->IsControlVisible() || control->GetRect().IsRectEmpty()) continue;
+        const std::string itemPath = path + "/" + std::to_string(i);
+        look.boxes.push_back({itemPath, control->GetName().ToUtf8(), control->GetRect()});
+        auto* item = dynamic_cast<CMenuItem*>(control);
+        if (!item) continue;
+        look.fontSizes[itemPath] = item->GetFontSize();
+        const Gdiplus::Size size = item->GetTitleSize();
+        if (size.Width > item->GetTitleRoom() || size.Height > item->GetRect().Height()) {
+            look.cut.push_back(item->GetName().ToUtf8() + " \"" + item->GetTitle().ToUtf8() + "\" is " +
+                               std::to_string(size.Width) + "x" + std::to_string(size.Height) + " in " +
+                               std::to_string(item->GetTitleRoom()) + "x" + std::to_string(item->GetRect().Height()));
+        }
+        if (!item->HasSubMenu()) continue;
+        item->ShowSubMenu();
+        CDuiMenu* subMenu = item->GetSubMenu();
+        if (!subMenu) {
+            look.cut.push_back(item->GetName().ToUtf8() + " opens no sub-menu");
+            continue;
+        }
+        ReadMenu(*subMenu, itemPath + "/menu", look);
+        subMenu->CloseWindow();
+    }
 }
 
 // Every control at `dpi` stands where the one at 96 stands, scaled by dpi / 96, within a pixel on

@@ -4,6 +4,7 @@
 // of the owner), and the tray menu's placement.
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/MenuItem.h"
 #include "platform/HeadlessDisplay.h"
@@ -142,6 +143,48 @@ TEST_F(DuiMenuTest, PastTheMaximumHeightTheMenuScrollsAWheelNotchAt120) {
     menu->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), MAKELPARAM(rc.left + 5, rc.top + 5));
     menu->RedrawNow();
     EXPECT_EQ(Item(menu, u"m0")->GetRect().top, 2 - 63);
+}
+
+// On a display at twice 96 DPI every size of the menu is twice the skin's: margins, rows, separators,
+// the scroll bar, the fonts, the width and the wheel's step.
+TEST_F(DuiMenuTest, AtTwiceTheDpiEverySizeOfTheMenuDoubles) {
+    InitDpi(192, 192);
+    struct RestoreDpi {
+        ~RestoreDpi() { InitDpi(96, 96); }
+    } restore;
+
+    CDuiMenu* simple = OpenMenu("<menu><item title=\"Alpha\"/><item title=\"Bravo item\"/><item type=\"separator\"/>"
+                                "<item title=\"C\"/></menu>");
+    ASSERT_NE(simple, nullptr);
+    std::vector<int> tops;
+    for (const auto& control : simple->GetControls()) {
+        if (control->IsClass(u"menuitem") || control->GetID() == DUI_MENU_SEPARATOR_ID) tops.push_back(control->GetRect().top);
+    }
+    EXPECT_EQ(tops, (std::vector<int>{4, 66, 72, 132}));
+    EXPECT_EQ(simple->GetContentHeight(), 2 * (2 + 30 + 4 + 30 + 30 + 2));
+    Gdiplus::FontFamily family(DuiSystem::GetFontFace(CString()));
+    Gdiplus::Font font(&family, 28, 0, Gdiplus::UnitPixel);
+    Gdiplus::StringFormat format;
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    Gdiplus::Size size;
+    GetTextSize(size, font, &format, CString(u"Bravo item"));
+    EXPECT_EQ(simple->GetMenuWidth(), size.Width + 60 + 8);
+    ::DestroyWindow(simple->GetSafeHwnd());
+    Pump();
+
+    std::string items;
+    for (int i = 0; i < 7; ++i) items += "<menuitem name=\"m" + std::to_string(i) + "\" title=\"Item\"/>";
+    CDuiMenu* menu = OpenMenu("<menu width=\"150\" max-height=\"100\">" + items + "</menu>");
+    ASSERT_NE(menu, nullptr);
+    CRect rc;
+    menu->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Size(), CSize(300, 200));
+    EXPECT_EQ(menu->GetContentHeight(), 2 * 214);
+    EXPECT_EQ(menu->GetScrollBar()->GetRect(), CRect(282, 2, 298, 198));
+    EXPECT_EQ(Item(menu, u"m0")->GetRect(), CRect(4, 4, 300 - 16 - 4, 64));
+    EXPECT_EQ(Item(menu, u"m0")->GetFontSize(), 28);
+    menu->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), MAKELPARAM(rc.left + 5, rc.top + 5));
+    EXPECT_EQ(menu->GetScrollBar()->m_nCurrentPos, 240);
 }
 
 TEST_F(DuiMenuTest, WhatAClickReportsAndWhetherTheMenuStays) {
