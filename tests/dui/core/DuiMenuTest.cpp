@@ -57,6 +57,24 @@ protected:
     static CMenuItem* Item(CDuiMenu* menu, const char16_t* name) {
         return dynamic_cast<CMenuItem*>(menu->GetControl(CString(name)));
     }
+    // The tops of the items and separator lines, in the order of the controls.
+    static std::vector<int> Tops(CDuiMenu* menu) {
+        std::vector<int> tops;
+        for (const auto& control : menu->GetControls()) {
+            if (control->IsClass(u"menuitem") || control->GetID() == DUI_MENU_SEPARATOR_ID) tops.push_back(control->GetRect().top);
+        }
+        return tops;
+    }
+    // How wide a title is in the default face at a pixel size, measured as the menu measures it.
+    static int TitleWidth(const char16_t* title, int size) {
+        Gdiplus::FontFamily family(DuiSystem::GetFontFace(CString()));
+        Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(size), 0, Gdiplus::UnitPixel);
+        Gdiplus::StringFormat format;
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+        Gdiplus::Size measured;
+        GetTextSize(measured, font, &format, CString(title));
+        return measured.Width;
+    }
     // Clicks the middle of a menu item.
     void ClickItem(CDuiMenu* menu, CMenuItem* item) {
         CPoint point = ScreenOf(menu, item->GetRect().CenterPoint().x, item->GetRect().CenterPoint().y);
@@ -93,23 +111,14 @@ TEST_F(DuiMenuTest, SimpleItemsStackInReverseWithIdsFrom100AndTheMenuFitsTheWide
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Names(menu), (std::vector<std::string>{"C#102", "---", "Bravo item#101", "Alpha#100"}));
     // Stacked from the top margin: C, the line, Bravo, Alpha.
-    std::vector<int> tops;
-    for (const auto& control : menu->GetControls()) {
-        if (control->IsClass(u"menuitem") || control->GetID() == DUI_MENU_SEPARATOR_ID) tops.push_back(control->GetRect().top);
-    }
-    EXPECT_EQ(tops, (std::vector<int>{2, 33, 36, 66}));
+    EXPECT_EQ(Tops(menu), (std::vector<int>{2, 33, 36, 66}));
     EXPECT_EQ(menu->GetContentHeight(), 2 + 30 + 4 + 30 + 30 + 2);
 
-    Gdiplus::FontFamily family(DuiSystem::GetFontFace(CString()));
-    Gdiplus::Font font(&family, 14, 0, Gdiplus::UnitPixel);
-    Gdiplus::StringFormat format;
-    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-    Gdiplus::Size size;
-    GetTextSize(size, font, &format, CString(u"Bravo item"));
-    EXPECT_EQ(menu->GetMenuWidth(), size.Width + 30 + 4);
+    const int width = TitleWidth(u"Bravo item", 14);
+    EXPECT_EQ(menu->GetMenuWidth(), width + 30 + 4);
     CRect rc;
     menu->GetWindowRect(&rc);
-    EXPECT_EQ(rc, CRect(600, 300, 600 + size.Width + 34, 300 + menu->GetContentHeight()));
+    EXPECT_EQ(rc, CRect(600, 300, 600 + width + 34, 300 + menu->GetContentHeight()));
 }
 
 TEST_F(DuiMenuTest, AMenuOfMenuItemsWithoutWidthIsZeroWide) {
@@ -156,19 +165,9 @@ TEST_F(DuiMenuTest, AtTwiceTheDpiEverySizeOfTheMenuDoubles) {
     CDuiMenu* simple = OpenMenu("<menu><item title=\"Alpha\"/><item title=\"Bravo item\"/><item type=\"separator\"/>"
                                 "<item title=\"C\"/></menu>");
     ASSERT_NE(simple, nullptr);
-    std::vector<int> tops;
-    for (const auto& control : simple->GetControls()) {
-        if (control->IsClass(u"menuitem") || control->GetID() == DUI_MENU_SEPARATOR_ID) tops.push_back(control->GetRect().top);
-    }
-    EXPECT_EQ(tops, (std::vector<int>{4, 66, 72, 132}));
+    EXPECT_EQ(Tops(simple), (std::vector<int>{4, 66, 72, 132}));
     EXPECT_EQ(simple->GetContentHeight(), 2 * (2 + 30 + 4 + 30 + 30 + 2));
-    Gdiplus::FontFamily family(DuiSystem::GetFontFace(CString()));
-    Gdiplus::Font font(&family, 28, 0, Gdiplus::UnitPixel);
-    Gdiplus::StringFormat format;
-    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-    Gdiplus::Size size;
-    GetTextSize(size, font, &format, CString(u"Bravo item"));
-    EXPECT_EQ(simple->GetMenuWidth(), size.Width + 60 + 8);
+    EXPECT_EQ(simple->GetMenuWidth(), TitleWidth(u"Bravo item", 28) + 60 + 8);
     ::DestroyWindow(simple->GetSafeHwnd());
     Pump();
 
