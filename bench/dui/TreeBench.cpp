@@ -1,6 +1,7 @@
 // The tree and list controls: expanding a node with 10,000 children (alone, and in a tree of 50,000
 // nodes: the two cost the same when only the subtree is laid out again), a full redraw of a 1920 by
-// 1080 view of a 50,000-node tree scrolled to its middle, and the same for a list of 10,000 rows.
+// 1080 view of a 50,000-node tree scrolled to its middle (and of a 10,000-node one: the same again,
+// since only the rows in view are drawn), and the same for a list of 10,000 rows.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -66,10 +67,11 @@ void BM_TreeExpand(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeExpand)->Arg(0)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
-// A full redraw of the view of a 50,000-node tree (all open), scrolled to its middle.
+// A full redraw of the view of a tree of 10,000 nodes and `others` more (all open), scrolled to its
+// middle.
 void BM_TreePaint(benchmark::State& state) {
     CBenchParent parent(kWidth, kHeight);
-    std::unique_ptr<CDuiTreeCtrl> tree = MakeTree(parent, 10000, 39999);
+    std::unique_ptr<CDuiTreeCtrl> tree = MakeTree(parent, 10000, static_cast<int>(state.range(0)));
     tree->SetNodeCollapsed(1, FALSE);
     tree->GetVScrollBar()->SetCurPos(tree->GetVScrollBar()->m_nMaxRange / 2);
     Canvas canvas(kWidth, kHeight);
@@ -81,7 +83,7 @@ void BM_TreePaint(benchmark::State& state) {
     state.counters["nodes"] = tree->GetNodeCount();
     state.counters["rows_drawn"] = tree->GetRowsPainted();
 }
-BENCHMARK(BM_TreePaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreePaint)->Arg(0)->Arg(39999)->Unit(benchmark::kMillisecond);
 
 // A full redraw of the view of a 10,000-row list, scrolled to its middle.
 void BM_ListPaint(benchmark::State& state) {
