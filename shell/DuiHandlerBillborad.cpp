@@ -20,16 +20,7 @@ void CDuiHandlerBillborad::OnInit() {
 LRESULT CDuiHandlerBillborad::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
     TraceDuiMessage(u"CDuiHandlerBillborad", uID, strName, uMsg, wParam, lParam);
-    if (strName == u"AddPatchNode") {
-        // The note is the broadcaster's: every handler that shows notes reads it, none frees it.
-        if (const auto* text = reinterpret_cast<const CString*>(wParam)) AddNote(*text);
-        return 0;
-    }
-    if (strName == u"EndPatchNode") {
-        m_uEndTimer = DuiSystem::AddDuiTimer(kEndTimerPeriod, kEndTimerName, 1);
-        AddNote(u"結束");
-        return 1;
-    }
+    if (LRESULT result = 0; OnNoteBroadcast(strName, wParam, result)) return result;
     return 0;
 }
 

@@ -7,21 +7,18 @@
 // so that the program never hangs behind it.
 #pragma once
 
-#include "dui/core/DuiHandler.h"
 #include "platform/String.h"
 #include "platform/Types.h"
-#include "shell/NoteLines.h"
+#include "shell/DuiHandlerNotes.h"
 
-class CDlgBase;
-
-class CDuiHandlerBillborad : public CDuiHandler {
+class CDuiHandlerBillborad : public CDuiHandlerNotes {
 public:
     static constexpr char16_t kEndTimerName[] = u"CDuiHandlerBillborad.EndPatch";
     static constexpr char16_t kGuardTimerName[] = u"CDuiHandlerBillborad.Guard";
-    static constexpr UINT kEndTimerPeriod = 1000;
     // How long the notes wait for "EndPatchNode" before they end by themselves.
     static constexpr UINT kGuardPeriod = 120000;
 
+    CDuiHandlerBillborad() : CDuiHandlerNotes(kEndTimerName) {}
     ~CDuiHandlerBillborad() override;
 
     void OnInit() override;
@@ -29,18 +26,10 @@ public:
     void OnTimer(UINT uTimerID, CString strTimerName) override;
     using CDuiHandler::OnTimer;
 
-    void AddNote(const CString& text) { m_notes.Add(m_pDlg, text); }
-    const std::vector<CString>& GetNotes() const { return m_notes.Notes(); }
-    UINT GetEndTimerId() const { return m_uEndTimer; }
     UINT GetGuardTimerId() const { return m_uGuardTimer; }
-
-    // Set by the creator.
-    CDlgBase* m_pDlg = nullptr;
 
 private:
     // The guard against a billboard that nothing ends.
     UINT m_uGuardTimer = 0;
     int m_nReserved = 0;
-    UINT m_uEndTimer = 0;
-    shell::NoteLines m_notes;
 };

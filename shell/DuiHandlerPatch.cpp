@@ -229,7 +229,7 @@ DownloadStep ReadDownloadStep(int index, SelectList selectList, NameOf nameOf) {
 
 }  // namespace
 
-CDuiHandlerPatch::CDuiHandlerPatch() : m_slot(std::make_shared<PatchStepSlot>()) {
+CDuiHandlerPatch::CDuiHandlerPatch() : CDuiHandlerNotes(kEndTimerName), m_slot(std::make_shared<PatchStepSlot>()) {
     m_slot->handler = this;
     m_restart = [](const CString& path) { return StartAndExit(path); };
 }
@@ -285,10 +285,6 @@ void CDuiHandlerPatch::OnWorkDone(const PatchStepOutcome& outcome) {
     SetStepResult(outcome.status, outcome.text, outcome.detail);
     RunSteps();
 }
-
-// ---- Notes ----
-
-void CDuiHandlerPatch::AddNote(const CString& text) { m_notes.Add(m_pDlg, text); }
 
 // ---- Timers and questions ----
 
@@ -348,20 +344,11 @@ LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPA
             PostEndCode(IDNO);
         } else {
             if (hadMain) AddMainTimer();
-            if (hadEnd) m_uEndTimer = DuiSystem::AddDuiTimer(kEndTimerPeriod, kEndTimerName, 1);
+            if (hadEnd) StartEndTimer();
         }
         return 1;
     }
-    if (strName == u"AddPatchNode") {
-        // The note is the broadcaster's: every handler that shows notes reads it, none frees it.
-        if (const auto* text = reinterpret_cast<const CString*>(wParam)) AddNote(*text);
-        return 0;
-    }
-    if (strName == u"EndPatchNode") {
-        m_uEndTimer = DuiSystem::AddDuiTimer(kEndTimerPeriod, kEndTimerName, 1);
-        AddNote(u"結束");
-        return 1;
-    }
+    if (LRESULT result = 0; OnNoteBroadcast(strName, wParam, result)) return result;
     return 0;
 }
 
@@ -820,7 +807,7 @@ void CDuiHandlerPatch::RunRestart() {
 }
 
 void CDuiHandlerPatch::RunFinish() {
-    m_uEndTimer = DuiSystem::AddDuiTimer(kEndTimerPeriod, kEndTimerName, 1);
+    StartEndTimer();
     AddNote(u"更新結束");
     m_nState = kStateDone;
 }

@@ -20,11 +20,10 @@
 #include <memory>
 #include <vector>
 
-#include "dui/core/DuiHandler.h"
 #include "platform/String.h"
 #include "platform/Tasks.h"
 #include "platform/Types.h"
-#include "shell/NoteLines.h"
+#include "shell/DuiHandlerNotes.h"
 
 class CDlgBase;
 
@@ -33,7 +32,7 @@ struct PatchStepSlot;
 struct PatchStepOutcome;
 }
 
-class CDuiHandlerPatch : public CDuiHandler {
+class CDuiHandlerPatch : public CDuiHandlerNotes {
 public:
     // States; the stored value is the number.
     enum State {
@@ -61,7 +60,6 @@ public:
     static constexpr char16_t kMainTimerName[] = u"CDuiHandlerPatch";
     static constexpr char16_t kEndTimerName[] = u"CDuiHandlerPatch.EndPatch";
     static constexpr UINT kMainTimerPeriod = 250;
-    static constexpr UINT kEndTimerPeriod = 1000;
 
     CDuiHandlerPatch();
     ~CDuiHandlerPatch() override;
@@ -71,16 +69,11 @@ public:
     void OnTimer(UINT uTimerID, CString strTimerName) override;
     using CDuiHandler::OnTimer;
 
-    // Prefixes the local date and time, keeps the newest seven notes and shows note i in the dialog's
-    // control "PatchNote.Line<i>".
-    void AddNote(const CString& text);
-
     void ResetStepResult(int status);
     void SetStepResult(int status, const CString& text, int detail);
     int GetStepResult(CString& text, int& detail) const;
 
     // Set by the creator.
-    CDlgBase* m_pDlg = nullptr;
     CString m_strOwnVersion;
     // State 14: starts the new executable (its path in the program's form) and ends the process; false
     // when it could not be started. The default ends the process at once once the program started;
@@ -94,9 +87,7 @@ public:
     int GetEndCode() const { return m_nEndCode; }
     int GetDownloadIndex() const { return m_nDownloadIndex; }
     int GetRetryCount() const { return m_nRetryCount; }
-    const std::vector<CString>& GetNotes() const { return m_notes.Notes(); }
     UINT GetMainTimerId() const { return m_uMainTimer; }
-    UINT GetEndTimerId() const { return m_uEndTimer; }
 
 private:
     struct StepRow;
@@ -176,11 +167,9 @@ private:
 
     UINT m_uMainTimer = 0;
     int m_nReserved = 0;
-    UINT m_uEndTimer = 0;
     int m_nState = 0;
     int m_nEndCode = 0;
     int m_nDownloadIndex = 0;
-    shell::NoteLines m_notes;
     std::shared_ptr<shell::PatchStepSlot> m_slot;
     bool m_bRunningSteps = false;
     int m_nRetryCount = 0;

@@ -15,7 +15,7 @@ constexpr ARGB32 kGreyText = 0xFF808080;
 // ---- The shared pictures and states --------------------------------------------------------------------
 
 CDuiCheckBase::CDuiCheckBase(HWND hWnd, CDuiObject* pParent, int nTitleShift)
-    : CControlBaseFont(hWnd, pParent), m_nTitleShift(nTitleShift) {
+    : CDuiFocusControl(hWnd, pParent), m_nTitleShift(nTitleShift) {
     m_bTabStop = TRUE;
     m_uVAlignment = DUI_VALIGN_MIDDLE;
     m_nImagePicCount = kStateCount;
@@ -24,7 +24,7 @@ CDuiCheckBase::CDuiCheckBase(HWND hWnd, CDuiObject* pParent, int nTitleShift)
 CDuiCheckBase::~CDuiCheckBase() = default;
 
 HRESULT CDuiCheckBase::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
-    HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
+    HRESULT hr = CDuiFocusControl::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
     if (strName == u"check") {
         if (!strValue.IsEmpty()) SetCheck(strValue == u"true");
@@ -32,10 +32,6 @@ HRESULT CDuiCheckBase::SetAttribute(const CString& strName, const CString& strVa
     }
     if (strName == u"crtext") {
         m_clrText = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"showfocus") {
-        m_bShowFocus = DuiAttributeBool(strValue);
         return bLoading;
     }
     return E_FAIL;
@@ -120,14 +116,6 @@ void CDuiCheckBase::SetDisable(BOOL bIsDisable) {
         m_nState = m_bCheck ? kChecked : kUnchecked;
     }
     InvalidateRect(&m_rc, TRUE);
-}
-
-BOOL CDuiCheckBase::SetControlFocus(BOOL bFocus) {
-    CControlBaseFont::SetControlFocus(bFocus);
-    if (!m_bIsVisible || m_bIsDisable) return FALSE;
-    m_bFocus = bFocus;
-    UpdateControl(TRUE, FALSE);
-    return TRUE;
 }
 
 BOOL CDuiCheckBase::OnControlMouseMove(UINT, CPoint point) {

@@ -9,11 +9,11 @@
 // enabled others.
 #pragma once
 
-#include "dui/core/ControlBaseFont.h"
+#include "dui/controls/FocusControl.h"
 #include "foundation/ColorCenter.h"
 
 // The state pictures, shared by both controls. Not a class of the skins itself.
-class CDuiCheckBase : public CControlBaseFont {
+class CDuiCheckBase : public CDuiFocusControl {
 public:
     enum State {
         kUnchecked = 0,
@@ -30,7 +30,6 @@ public:
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     void SetDisable(BOOL bIsDisable) override;
-    BOOL SetControlFocus(BOOL bFocus) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
 
@@ -40,8 +39,6 @@ public:
     BOOL GetCheck() const { return m_bCheck; }
     int GetState() const { return m_nState; }
     BOOL IsPressed() const { return m_bDown; }
-    BOOL IsFocused() const { return m_bFocus; }
-    BOOL GetShowFocus() const { return m_bShowFocus; }
     ARGB32 GetTextColor() { return m_clrText.GetColor(); }
 
 protected:
@@ -56,8 +53,6 @@ protected:
     int m_nState = kUnchecked;
     BOOL m_bCheck = FALSE;
     BOOL m_bDown = FALSE;
-    BOOL m_bFocus = FALSE;
-    BOOL m_bShowFocus = TRUE;
     CColor m_clrText{static_cast<ARGB32>(0xFE000000)};
 
 private:

@@ -27,11 +27,11 @@ void DrawFrameWithOpacity(Gdiplus::Graphics& graphics, Gdiplus::Image* image, co
 
 }  // namespace
 
-CDuiButton::CDuiButton(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) { ApplyButtonDefaults(); }
+CDuiButton::CDuiButton(HWND hWnd, CDuiObject* pParent) : CDuiFocusControl(hWnd, pParent) { ApplyButtonDefaults(); }
 
 CDuiButton::CDuiButton(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, CString strTitle, BOOL bIsVisible,
                        BOOL bIsDisable)
-    : CControlBaseFont(hWnd, pParent, uControlID, rc, strTitle, bIsVisible, bIsDisable, TRUE, CString(), 12, 0) {
+    : CDuiFocusControl(hWnd, pParent, uControlID, rc, strTitle, bIsVisible, bIsDisable, TRUE, CString(), 12, 0) {
     ApplyButtonDefaults();
     m_clrText = CColor(kCodeButtonTextColor);
     if (bIsDisable) m_enButtonState = kDisabled;
@@ -53,7 +53,7 @@ CImageButton::CImageButton(HWND hWnd, CDuiObject* pParent) : CDuiButton(hWnd, pP
 // ---- Attributes ----------------------------------------------------------------------------------------
 
 HRESULT CDuiButton::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
-    HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
+    HRESULT hr = CDuiFocusControl::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
     if (strName == u"crtext") {
@@ -76,10 +76,6 @@ HRESULT CDuiButton::SetAttribute(const CString& strName, const CString& strValue
         m_nImgBtnWidth = m_pImageBtn ? static_cast<int>(m_pImageBtn->GetWidth()) : 0;
         m_nImgBtnHeight = m_pImageBtn ? static_cast<int>(m_pImageBtn->GetHeight()) : 0;
         return m_pImageBtn ? bLoading : E_FAIL;
-    }
-    if (strName == u"showfocus") {
-        m_bShowFocus = DuiAttributeBool(strValue);
-        return bLoading;
     }
     if (strName == u"img_frame_side") {
         m_nFrameSide = wtoi16(strValue);
@@ -179,14 +175,6 @@ void CDuiButton::SetDisable(BOOL bIsDisable) {
     m_bIsDisable = bIsDisable;
     m_enButtonState = bIsDisable ? kDisabled : kNormal;
     UpdateControl(FALSE, FALSE);
-}
-
-BOOL CDuiButton::SetControlFocus(BOOL bFocus) {
-    CControlBaseFont::SetControlFocus(bFocus);
-    if (!m_bIsVisible || m_bIsDisable) return FALSE;
-    m_bFocus = bFocus;
-    UpdateControl(TRUE, FALSE);
-    return TRUE;
 }
 
 // ---- Input ---------------------------------------------------------------------------------------------

@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "dui/core/ControlBaseFont.h"
+#include "dui/controls/FocusControl.h"
 #include "foundation/ColorCenter.h"
 
-class CDuiButton : public CControlBaseFont {
+class CDuiButton : public CDuiFocusControl {
     DUI_DECLARE_CLASS(u"button", CControlBaseFont)
 
 public:
@@ -29,7 +29,6 @@ public:
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     void SetDisable(BOOL bIsDisable) override;
-    BOOL SetControlFocus(BOOL bFocus) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
@@ -43,7 +42,6 @@ public:
     int GetButtonState() const { return m_enButtonState; }
     int GetFadeStep() const { return m_nIndex; }
     BOOL IsFadeRunning() const { return m_bRunTime; }
-    BOOL IsFocused() const { return m_bFocus; }
     // A selected button (the page in use of a toolbar) shows its pressed picture while it is enabled.
     void SetSelected(BOOL bSelected);
     BOOL IsSelected() const { return m_bSelected; }
@@ -62,8 +60,6 @@ protected:
     int m_nIndex = 0;
     int m_nMaxIndex = 0;
     BOOL m_bAnimate = FALSE;
-    BOOL m_bFocus = FALSE;
-    BOOL m_bShowFocus = TRUE;
     int m_nFrameSide = 4;
     std::unique_ptr<Gdiplus::Image> m_pImageBtn;
     int m_nImgBtnWidth = 0;
