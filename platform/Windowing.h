@@ -82,6 +82,14 @@ void PresentWindowRect(HWND hwnd, const RECT& clientRect);
 // rectangle). The window is clipped and hit-tested by it.
 bool SetWindowShape(HWND hwnd, const std::vector<RECT>* rects, BOOL redraw);
 bool GetWindowShape(HWND hwnd, std::vector<RECT>* rects);
+// A menu or a drop-down (a top-level popup that closes when it loses the activation): the display
+// shows it exactly where the program puts it, and no window manager places, frames, stacks or focuses
+// it. While it is the active window the display's keyboard stays on the program's window that held it
+// (the popup's owner, normally) and the core passes the keys on to the popup, as a desktop's menus do;
+// the popup loses the activation when that keyboard goes to another program or another window.
+// Takes effect when the window is next shown.
+bool SetTransientPopup(HWND hwnd, bool on);
+bool IsTransientPopup(HWND hwnd);
 // UpdateLayeredWindow: the window's content becomes `pixels` (premultiplied, per-pixel alpha), at
 // `pos` when given. The backend shows it with its alpha where the display composites.
 bool UpdateLayeredWindowSurface(HWND hwnd, const POINT* pos, const Surface& pixels);

@@ -7,6 +7,8 @@ build=$(cd "${1:?build dir}" && pwd)
 stage=$build/stage
 driver=$build/tests/shell/qv_xdriver
 artifacts=$build/artifacts
+# A road under a window manager (scripts/with-window-manager) keeps its screenshots apart.
+[ -z "${QV_WITH_WINDOW_MANAGER:-}" ] || artifacts=$artifacts/window-manager
 program_name=雲杉七星.exe
 for needed in "$stage/$program_name" "$build/devservice/devservice" "$driver"; do
   [ -x "$needed" ] || { echo "$e2e_name: $needed is not built" >&2; exit 1; }

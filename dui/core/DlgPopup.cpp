@@ -12,6 +12,7 @@
 #include "dui/core/SkinLimits.h"
 #include "dui/core/UiThreadCheck.h"
 #include "platform/WindowDC.h"
+#include "platform/Windowing.h"
 
 namespace {
 
@@ -179,6 +180,9 @@ void CDlgPopup::Discard() {
 }
 
 void CDlgPopup::OnCreate() {
+    // A menu or drop-down: where a window manager runs, it neither places, frames nor focuses the popup
+    // (marked before anything shows it).
+    platform::SetTransientPopup(m_hWnd, true);
     if (m_nBkMode == DUI_POPUP_BK_IMAGE && m_pImage) {
         SetWindowPos(static_cast<HWND>(nullptr), m_nX, m_nY, m_nImageWidth, m_nImageHeight,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);

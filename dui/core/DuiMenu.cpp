@@ -1,6 +1,7 @@
 #include "dui/core/DuiMenu.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiScroll.h"
@@ -365,6 +366,13 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ClearControlsUpdate();
     } else if (message == DUI_WM_MENU_REARMED) {
         OnRearmed(wParam != 0);
+        return 0;
+    } else if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        // Escape closes the menu that has the keyboard and the menus holding it, as a desktop's menus
+        // do. The chain is taken first: closing a sub-menu unlinks it from its holder.
+        std::vector<CDuiMenu*> cascade;
+        for (CDuiMenu* menu = this; menu; menu = menu->GetParentMenu()) cascade.push_back(menu);
+        for (CDuiMenu* menu : cascade) menu->CloseWindow();
         return 0;
     }
     return CDlgPopup::HandleMessage(message, wParam, lParam);

@@ -73,6 +73,10 @@ struct TopLevelState {
     bool topmost = false;
     bool taskbar = true;        // false for tool windows
     bool acceptsFocus = true;   // false for windows that never take the activation
+    // A menu or drop-down (platform::SetTransientPopup): shown where asked, outside any window
+    // manager's care; when it gets the keyboard (SetKeyboardFocus) the display's keyboard stays where
+    // it is and the keys arriving there are the popup's.
+    bool transientPopup = false;
     bool clickThrough = false;  // WS_EX_TRANSPARENT layered windows
     bool perPixelAlpha = false; // content from UpdateLayeredWindow
     BYTE alpha = 255;

@@ -193,6 +193,11 @@ public:
         // hidden.
         bool show = s.visible && (!s.perPixelAlpha || composited_ || !s.clickThrough);
         if (show && !w.mapped) {
+            // A menu is an override-redirect window: the window manager never frames, places or
+            // focuses it, so it stands exactly where the program put it and its activation stays the
+            // program's own (a manager carrying out focus requests late would close it).
+            gtk_widget_realize(w.window);
+            if (GdkWindow* g = gtk_widget_get_window(w.window)) gdk_window_set_override_redirect(g, s.transientPopup);
             gtk_widget_show(w.window);
             gtk_window_move(gw, s.rect.left, s.rect.top);
             w.mapped = true;
@@ -216,6 +221,7 @@ public:
         auto it = windows_.find(id);
         if (it == windows_.end()) return;
         if (grab_ == id) GrabPointer(-1);
+        if (keyboardHost_ == id) keyboardHost_ = -1;
         DestroyWindow(it->second);
         windows_.erase(it);
     }
@@ -254,7 +260,19 @@ public:
         focus_ = id;
         auto it = windows_.find(id);
         if (it == windows_.end() || !it->second.mapped) return;
+        // A menu takes no keyboard from the display: the keys keep arriving on the window that has it
+        // (the menu's owner), and the core gives them to the menu, its focus window.
+        if (it->second.state.transientPopup) return;
+        keyboardHost_ = id;
         if (GdkWindow* g = gtk_widget_get_window(it->second.window)) gdk_window_focus(g, GDK_CURRENT_TIME);
+    }
+
+    // Where the display's keyboard should be, as the core placed it: its focus window, or for a menu
+    // the window whose keyboard the menu borrows.
+    int ExpectedKeyboardWindow() const {
+        auto it = windows_.find(focus_);
+        if (it != windows_.end() && it->second.state.transientPopup) return keyboardHost_;
+        return focus_;
     }
 
     void GrabPointer(int id) override {
@@ -689,13 +707,13 @@ private:
         const x11::ServerFocus now = b->ServerFocusNow();
         if (now.kind == x11::ServerFocus::Kind::Ours) holder = now.index;
         if (now.kind == x11::ServerFocus::Kind::Elsewhere) holder = -1;
-        if (holder == b->focus_) return FALSE;
+        if (holder == b->ExpectedKeyboardWindow()) return FALSE;
         if (holder >= 0) {
-            b->focus_ = holder;
+            b->focus_ = b->keyboardHost_ = holder;
             QueueInput(Base(InputEvent::Kind::FocusIn, holder, 0, 0, 0));
         } else {
             QueueInput(Base(InputEvent::Kind::FocusOut, b->focus_, 0, 0, 0));
-            b->focus_ = -1;
+            b->focus_ = b->keyboardHost_ = -1;
         }
         return FALSE;
     }
@@ -841,6 +859,9 @@ private:
     std::optional<Clock::Monotonic> waitDeadline_;
     std::map<int, Window> windows_;
     int focus_ = -1;
+    // The window of the program's that the display was last asked to give the keyboard to (never a
+    // menu): while a menu is the core's focus window, the keys arrive there.
+    int keyboardHost_ = -1;
     int grab_ = -1;
     GtkWidget* tooltip_ = nullptr;
     GtkWidget* tooltipLabel_ = nullptr;

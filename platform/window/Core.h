@@ -71,6 +71,7 @@ struct WindowObject {
     COLORREF colorKey = 0;
     DWORD layeredFlags = 0;
     bool perPixelAlpha = false;
+    bool transientPopup = false;  // a menu or drop-down: see platform::SetTransientPopup
     std::unique_ptr<Surface> surface;  // top-level windows only: the backing store
     HWND lastActivePopup = nullptr;
     void* nativeWidget = nullptr;

@@ -136,6 +136,7 @@ void SyncTopLevel(WindowObject* w) {
     s.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     s.taskbar = !(w->exStyle & WS_EX_TOOLWINDOW) && (w->owner == nullptr || (w->exStyle & WS_EX_APPWINDOW));
     s.acceptsFocus = !(w->exStyle & WS_EX_NOACTIVATE);
+    s.transientPopup = w->transientPopup;
     s.clickThrough = (w->exStyle & WS_EX_TRANSPARENT) && (w->exStyle & WS_EX_LAYERED);
     s.perPixelAlpha = w->perPixelAlpha && (w->exStyle & WS_EX_LAYERED);
     s.alpha = ((w->exStyle & WS_EX_LAYERED) && (w->layeredFlags & LWA_ALPHA)) ? w->alpha : 255;
@@ -510,6 +511,23 @@ bool GetWindowShape(HWND hwnd, std::vector<RECT>* rects) {
         if (!w || !w->shape) return false;
         if (rects) *rects = w->shape->Rects();
         return true;
+    });
+}
+
+bool SetTransientPopup(HWND hwnd, bool on) {
+    return OnUi(false, [&] {
+        WindowObject* w = Lookup(hwnd);
+        if (!w || w->IsChild()) return false;
+        w->transientPopup = on;
+        SyncTopLevel(w);
+        return true;
+    });
+}
+
+bool IsTransientPopup(HWND hwnd) {
+    return OnUi(false, [&] {
+        WindowObject* w = Lookup(hwnd);
+        return w && !w->IsChild() && w->transientPopup;
     });
 }
 

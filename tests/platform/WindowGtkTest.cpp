@@ -3,11 +3,13 @@
 // as the right messages; a window moved by another program (a window manager, xdotool) or by a drag
 // of its caption takes the next click where it now stands; the keyboard focus stays where the program
 // put it when the display reports older focus changes late. The moving and focus tests also run under
-// a real window manager (scripts/with-window-manager).
+// a real window manager (scripts/with-window-manager); so do the menus, which stay open over their
+// window until they lose the activation, however late the display reports focus changes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/WinUser.h"
@@ -43,6 +45,53 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// Menus as the program's behave: a menu closes once it loses the activation, unless a sub-menu of its
+// own is open; the pointer over it opens its sub-menu (owned, like the program's, by the window the
+// menu belongs to), which takes the activation; a menu whose sub-menu has gone closes too unless it is
+// active; Escape closes the menu that has the keyboard.
+constexpr UINT kMenuSubMenuGone = WM_APP + 1;
+struct TestMenu {
+    HWND holder = nullptr;
+    HWND sub = nullptr;
+    bool opensSub = false;
+};
+std::map<HWND, TestMenu> g_menus;
+
+LRESULT MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_KEYDOWN || msg == WM_CHAR) g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, POINT{}});
+    switch (msg) {
+        case WM_NCACTIVATE:
+            if (!wParam && !IsWindow(g_menus[hwnd].sub)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case WM_MOUSEMOVE: {
+            TestMenu& menu = g_menus[hwnd];
+            if (!menu.opensSub || IsWindow(menu.sub)) break;
+            RECT r;
+            GetWindowRect(hwnd, &r);
+            HWND sub = CreateWindowExW(WS_EX_TOOLWINDOW, u"GtkTestMenu", u"", WS_POPUP, r.right, r.top, 170, 120,
+                                       GetWindow(hwnd, GW_OWNER), nullptr, nullptr, nullptr);
+            platform::SetTransientPopup(sub, true);
+            g_menus[sub].holder = hwnd;
+            g_menus[hwnd].sub = sub;
+            ShowWindow(sub, SW_SHOW);
+            break;
+        }
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case kMenuSubMenuGone:
+            if (GetActiveWindow() != hwnd) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_NCDESTROY: {
+            HWND holder = g_menus[hwnd].holder;
+            g_menus.erase(hwnd);
+            if (IsWindow(holder)) PostMessageW(holder, kMenuSubMenuGone, 0, 0);
+            break;
+        }
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 class GtkWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,6 +104,10 @@ protected:
         wc.lpfnWndProc = &RecordingProc;
         wc.lpszClassName = u"GtkTestWindow";
         RegisterClassExW(&wc);
+        wc.lpfnWndProc = &MenuProc;
+        wc.lpszClassName = u"GtkTestMenu";
+        RegisterClassExW(&wc);
+        g_menus.clear();
         g_received.clear();
         g_dragByCaption = false;
     }
@@ -321,6 +374,102 @@ TEST_F(GtkWindowTest, ADialogGivesTheFocusBackToItsControlWhenTheKeyboardReturns
     EXPECT_EQ(GetFocus(), field);
     XDestroyWindow(display_, other);
     XSync(display_, False);
+}
+
+// A menu opened over a window, and its sub-menu opened by the pointer, stand exactly where they were
+// put, unframed by any window manager, and stay open while the keyboard stays with the window they
+// belong to: typed keys reach the sub-menu. Each way out closes both: a click outside them (on their
+// window, which becomes active again), Escape, and the window losing the keyboard to another program.
+TEST_F(GtkWindowTest, AMenuAndItsSubMenuStayOpenUntilClosedByAClickOutsideEscapeOrTheOwnersDeactivation) {
+    enum class Close { ClickOutside, Escape, OwnerDeactivated };
+    for (Close close : {Close::ClickOutside, Close::Escape, Close::OwnerDeactivated}) {
+        SCOPED_TRACE(static_cast<int>(close));
+        HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"主視窗", WS_POPUP | WS_VISIBLE, 300, 200, 700, 450,
+                                     nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(owner, nullptr);
+        Window ownerX = ShowPainted(owner, 0xFF406080);
+        ASSERT_NE(ownerX, 0u);
+        ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, ownerX); }));
+
+        HWND menu = CreateWindowExW(WS_EX_TOOLWINDOW, u"GtkTestMenu", u"", WS_POPUP, 420, 260, 170, 120, owner,
+                                    nullptr, nullptr, nullptr);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(platform::SetTransientPopup(menu, true));
+        EXPECT_TRUE(platform::IsTransientPopup(menu));
+        g_menus[menu].opensSub = true;
+        ShowWindow(menu, SW_SHOW);
+        ASSERT_EQ(GetActiveWindow(), menu);
+        Window menuX = ShowPainted(menu, 0xFFE0E0E0);
+        ASSERT_NE(menuX, 0u);
+
+        // The pointer over the menu opens its sub-menu beside it.
+        XTestFakeMotionEvent(display_, -1, 420 + 60, 260 + 20, CurrentTime);
+        XFlush(display_);
+        ASSERT_TRUE(PumpUntil([&] { return IsWindow(g_menus[menu].sub) && GetActiveWindow() == g_menus[menu].sub; }));
+        HWND sub = g_menus[menu].sub;
+        Window subX = ShowPainted(sub, 0xFFC0D0E0);
+        ASSERT_NE(subX, 0u);
+        for (Window x : {menuX, subX}) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            ASSERT_TRUE(XQueryTree(display_, x, &root, &parent, &children, &count));
+            if (children) XFree(children);
+            EXPECT_EQ(parent, DefaultRootWindow(display_)) << "a window manager framed a menu";
+        }
+
+        // A key typed now reaches the sub-menu, once the display has carried out everything asked of it;
+        // both menus are still open then, the keyboard still with their window.
+        g_received.clear();
+        KeyCode a = XKeysymToKeycode(display_, XK_a);
+        XTestFakeKeyEvent(display_, a, True, CurrentTime);
+        XTestFakeKeyEvent(display_, a, False, CurrentTime);
+        XFlush(display_);
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const MSG& m : g_received) {
+                if (m.message == WM_CHAR) return true;
+            }
+            return false;
+        }));
+        for (const MSG& m : g_received) {
+            if (m.message == WM_CHAR) EXPECT_EQ(m.hwnd, sub);
+        }
+        EXPECT_TRUE(IsWindow(menu));
+        EXPECT_TRUE(IsWindow(sub));
+        EXPECT_EQ(GetActiveWindow(), sub);
+        EXPECT_TRUE(guitest::KeyboardIsIn(display_, ownerX));
+
+        Window other = 0;
+        switch (close) {
+            case Close::ClickOutside:
+                ClickAt(owner, 300 + 600, 200 + 400);
+                break;
+            case Close::Escape: {
+                KeyCode escape = XKeysymToKeycode(display_, XK_Escape);
+                XTestFakeKeyEvent(display_, escape, True, CurrentTime);
+                XTestFakeKeyEvent(display_, escape, False, CurrentTime);
+                XFlush(display_);
+                break;
+            }
+            case Close::OwnerDeactivated: {
+                other = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 1200, 750, 120, 80, 0, 0, 0xFFFFFF);
+                XMapWindow(display_, other);
+                XSync(display_, False);
+                ASSERT_TRUE(PumpUntil([&] {
+                    XWindowAttributes attributes;
+                    return XGetWindowAttributes(display_, other, &attributes) && attributes.map_state == IsViewable;
+                }));
+                XSetInputFocus(display_, other, RevertToParent, CurrentTime);
+                XSync(display_, False);
+                break;
+            }
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(menu) && !IsWindow(sub); }))
+            << "menu open: " << IsWindow(menu) << ", sub-menu open: " << IsWindow(sub);
+        EXPECT_EQ(GetActiveWindow(), close == Close::OwnerDeactivated ? nullptr : owner);
+        DestroyWindow(owner);
+        if (other) XDestroyWindow(display_, other);
+        XSync(display_, False);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Menus on the headless display: the order, ids and width of simple items, scrolling past the
 // maximum height, what a click on each kind of item reports and whether the menu stays, check and
 // radio items, cascading sub-menus (a choice there closes the whole cascade without pressing anything
-// of the owner), and the tray menu's placement.
+// of the owner; Escape closes it), and the tray menu's placement.
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/MenuItem.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/Windowing.h"
 
 #include <sstream>
 #include "tests/dui/core/PopupTestSupport.h"
@@ -297,6 +298,36 @@ TEST_F(DuiMenuTest, AChoiceInASubMenuClosesTheCascadeAndPressesNothingOfTheOwner
     CRect rcAfter;
     owner()->GetWindowRect(&rcAfter);
     EXPECT_EQ(rcAfter, rcOwner);
+    EXPECT_EQ(::GetActiveWindow(), owner()->GetSafeHwnd());
+}
+
+// Escape typed while a sub-menu has the keyboard closes it and the menu holding it; the owner is told
+// of each and is active again. The menus' windows are menus to the display: no window manager handles
+// them.
+TEST_F(DuiMenuTest, EscapeClosesTheCascadeAndTheDisplayKnowsTheWindowsForMenus) {
+    CDuiMenu* menu = OpenMenu(
+        "<menu width=\"150\"><menuitem name=\"plain\" title=\"Plain\"/>"
+        "<menuitem name=\"sub\" title=\"More\"><menuitem name=\"inner\" title=\"Inner\"/></menuitem></menu>");
+    ASSERT_NE(menu, nullptr);
+    CMenuItem* sub = Item(menu, u"sub");
+    CPoint point = ScreenOf(menu, sub->GetRect().CenterPoint().x, sub->GetRect().CenterPoint().y);
+    MoveTo(point.x, point.y);
+    CDuiMenu* subMenu = sub->GetSubMenu();
+    ASSERT_NE(subMenu, nullptr);
+    HWND menuWindow = menu->GetSafeHwnd();
+    HWND subWindow = subMenu->GetSafeHwnd();
+    EXPECT_TRUE(platform::IsTransientPopup(menuWindow));
+    EXPECT_TRUE(platform::IsTransientPopup(subWindow));
+    EXPECT_FALSE(platform::IsTransientPopup(owner()->GetSafeHwnd()));
+    ASSERT_EQ(::GetActiveWindow(), subWindow);
+    owner()->received.clear();
+
+    hd::TapKey(0xff1b);  // Escape
+    Pump();
+    EXPECT_FALSE(::IsWindow(subWindow));
+    EXPECT_FALSE(::IsWindow(menuWindow));
+    EXPECT_EQ(owner()->received,
+              (std::vector<std::pair<UINT, WPARAM>>{{DUI_WM_MENU_CLOSED, 1}, {DUI_WM_MENU_CLOSED, 1}}));
     EXPECT_EQ(::GetActiveWindow(), owner()->GetSafeHwnd());
 }
 
