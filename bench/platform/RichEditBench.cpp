@@ -1,0 +1,94 @@
+// Typing one character into the rich edit engine, at the end of and in the middle of a long text,
+// with the caret kept in view and the visible part drawn again, as a keystroke in a rich edit costs.
+// The text is made of lines of quotes (one paragraph each); each paragraph keeps its own layout, so
+// the cost stays that of one paragraph whatever the length of the whole text: compare the 1,000, the
+// 10,000 and the 100,000-character runs. Each iteration types a character and takes it back with
+// Backspace (two keystrokes), so that the edited paragraph keeps its length however long the run;
+// "keystroke" is the time of one of them.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/DC.h"
+#include "platform/Fonts.h"
+#include "tests/platform/RichEditTestHost.h"
+
+namespace {
+
+constexpr int kWidth = 600, kHeight = 400;
+
+struct Editor {
+    explicit Editor(int length) {
+        platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
+        host.client = RECT{0, 0, kWidth, kHeight};
+        host.charFormat.dwMask = CFM_SIZE | CFM_FACE | CFM_COLOR;
+        host.charFormat.yHeight = 14 * 1440 / 96;
+        std::u16string face = u"微軟正黑體";
+        std::copy(face.begin(), face.end(), host.charFormat.szFaceName);
+        IUnknown* unknown = nullptr;
+        CreateTextServices(nullptr, &host, &unknown);
+        void* object = nullptr;
+        unknown->QueryInterface(IID_ITextServices, &object);
+        unknown->Release();
+        services = static_cast<ITextServices*>(object);
+        services->OnTxInPlaceActivate(&host.client);
+        const std::u16string line = u"2330 台積電 成交 612.00 漲 +8.00 (+1.32%) 量 25,431 張 委買 611.00 委賣 612.00 \r";
+        std::u16string text;
+        while (static_cast<int>(text.size()) < length) text += line;
+        text.resize(static_cast<size_t>(length));
+        services->TxSetText(text.c_str());
+        services->TxSendMessage(WM_SETFOCUS, 0, 0, nullptr);
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+        old = dc.SelectObject(&bitmap);
+        Draw();
+    }
+    ~Editor() {
+        dc.SelectObject(old);
+        services->Release();
+    }
+    void Place(LONG cp) {
+        CHARRANGE at{cp, cp};
+        services->TxSendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at), nullptr);
+        Draw();
+    }
+    void Draw() {
+        RECT bounds{0, 0, kWidth, kHeight};
+        services->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, dc.GetSafeHdc(), nullptr, &bounds, nullptr, &bounds,
+                         nullptr, 0, TXTVIEW_ACTIVE);
+    }
+    void Type(char16_t ch) {
+        services->TxSendMessage(WM_CHAR, ch, 1, nullptr);
+        Draw();
+    }
+    void Backspace() {
+        services->TxSendMessage(WM_KEYDOWN, VK_BACK, 1, nullptr);
+        Draw();
+    }
+
+    richtest::TestHost host;
+    ITextServices* services = nullptr;
+    CDC dc;
+    CBitmap bitmap;
+    HBITMAP old = nullptr;
+};
+
+void TypeAt(benchmark::State& state, LONG cp) {
+    Editor editor(static_cast<int>(state.range(0)));
+    editor.Place(cp);
+    for (auto _ : state) {
+        editor.Type(u'7');
+        editor.Backspace();
+    }
+    state.counters["keystroke"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("argument: characters in the text");
+}
+
+void BM_TypeAtTheEnd(benchmark::State& state) { TypeAt(state, static_cast<LONG>(state.range(0))); }
+BENCHMARK(BM_TypeAtTheEnd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_TypeInTheMiddle(benchmark::State& state) { TypeAt(state, static_cast<LONG>(state.range(0) / 2)); }
+BENCHMARK(BM_TypeInTheMiddle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
