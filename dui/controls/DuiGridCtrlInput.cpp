@@ -243,17 +243,7 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
 
     const int checkRow = IsRowValid(m_nHoverRow) ? m_nHoverRow : (IsRowValid(m_nDownRow) ? m_nDownRow : -1);
     if (checkRow >= 0 && PtInRow(point, checkRow) && PtInRowCheck(point, checkRow)) {
-        GridRowInfo& row = m_vecRowInfo[static_cast<size_t>(checkRow)];
-        if (m_bSingleCheck) {
-            for (GridRowInfo& other : m_vecRowInfo) {
-                if (other.nCheck != -1) other.nCheck = 0;
-            }
-            row.nCheck = 1;
-        } else {
-            row.nCheck = row.nCheck == 1 ? 0 : 1;
-        }
-        UpdateControl(TRUE, FALSE);
-        SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(checkRow), row.nCheck);
+        ClickRowCheck(m_vecRowInfo, checkRow, m_bSingleCheck);
         return TRUE;
     }
 

@@ -469,17 +469,7 @@ BOOL CDuiListCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (m_vecRow.empty()) return FALSE;
     const int nRow = IsRowValid(m_nHoverRow) ? m_nHoverRow : (IsRowValid(m_nCurrentRow) ? m_nCurrentRow : -1);
     if (nRow < 0 || !PtInRow(point, nRow) || !PtInRowCheck(point, nRow)) return FALSE;
-    ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
-    if (m_bSingleCheck) {
-        for (ListRowInfo& other : m_vecRow) {
-            if (other.nCheck != -1) other.nCheck = 0;
-        }
-        row.nCheck = 1;
-    } else {
-        row.nCheck = row.nCheck == 1 ? 0 : 1;
-    }
-    UpdateControl(TRUE, FALSE);
-    SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(nRow), row.nCheck);
+    ClickRowCheck(m_vecRow, nRow, m_bSingleCheck);
     return TRUE;
 }
 

@@ -66,6 +66,23 @@ protected:
         records.insert(records.begin() + nIndex, std::move(record));
         return nIndex;
     }
+    // A click on the check box of row `nRow` of `rows`: with "single-check" the row becomes the one
+    // checked among the rows that have a box, else its box toggles; a repaint, then check changed (row,
+    // new state) to the parent.
+    template <class Row>
+    void ClickRowCheck(std::vector<Row>& rows, int nRow, BOOL bSingleCheck) {
+        Row& row = rows[static_cast<size_t>(nRow)];
+        if (bSingleCheck) {
+            for (Row& other : rows) {
+                if (other.nCheck != -1) other.nCheck = 0;
+            }
+            row.nCheck = 1;
+        } else {
+            row.nCheck = row.nCheck == 1 ? 0 : 1;
+        }
+        UpdateControl(TRUE, FALSE);
+        SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(nRow), row.nCheck);
+    }
     // A header column put in as InsertRecord does: the columns are laid out again for the control's
     // width under a header `headerHeight` high, the horizontal bar follows them and the control repaints.
     template <class Column>
