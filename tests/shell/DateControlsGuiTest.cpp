@@ -19,7 +19,7 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
@@ -62,54 +62,35 @@ protected:
 };
 
 TEST_F(DateControlsGuiTest, ADayClickedInTheCalendarReachesTheHandlerAndTheBox) {
-    auto deadline = std::chrono::steady_clock::now() + 30s;
     int state = 0;
-    bool moved = false;
-    CRect rcWindow, rcCalendar;
+    CRect rcCalendar;
     std::vector<uint32_t> shot, dropShot;
     CRect rcDropShot;
     CString before, after;
     bool hidden = false, blankBefore = false, blankAfter = true;
     SYSTEMTIME picked{};
     auto* log = new PickLog;
-    auto pixel = [&](int x, int y) {
-        std::vector<uint32_t> p =
-            Grab(CRect(rcWindow.left + x, rcWindow.top + y, rcWindow.left + x + 1, rcWindow.top + y + 1));
-        return p.empty() ? 0u : p[0];
-    };
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
-        if (!moved) {
-            dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 90, 120, 0, 0,
-                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            moved = true;
-            return;
-        }
-        dialog->GetWindowRect(&rcWindow);
-        auto* day = dynamic_cast<CMFCDateTime*>(dialog->GetControl(CString(u"day")));
+    guitest::DialogSteps steps(display_, system_, {90, 120, false}, 30s);
+    steps.Start([&](CDlgBase& dialog) {
+        const CRect& rcWindow = steps.Window();
+        auto* day = dynamic_cast<CMFCDateTime*>(dialog.GetControl(CString(u"day")));
         ASSERT_TRUE(day);
         rcCalendar = day->GetCalendarRect();
         switch (state) {
             case 0:  // the dialog is on the screen: press the box
-                if (pixel(300, 200) != kSkin) return;
+                if (steps.Pixel(300, 200) != kSkin) return;
                 before = day->GetTitle();
-                guitest::Click(display_, rcWindow.left + 120, rcWindow.top + 35);
+                steps.Click(CPoint(120, 35));
                 state = 1;
                 break;
             case 1: {  // the calendar shows under the box
                 CMFCMonthCalCtrl* calendar = day->GetCalendar();
                 if (!calendar || !::IsWindowVisible(calendar->GetSafeHwnd())) return;
-                if (pixel(rcCalendar.CenterPoint().x, rcCalendar.CenterPoint().y) == kSkin) return;
+                if (steps.Pixel(rcCalendar.CenterPoint().x, rcCalendar.CenterPoint().y) == kSkin) return;
                 shot = Grab(rcWindow);
                 // The Wednesday of the grid's third week, which is always a day of the shown month.
-                guitest::Click(display_, rcWindow.left + rcCalendar.CenterPoint().x,
-                               rcWindow.top + rcCalendar.top + kThirdWeek);
+                steps.Click(CPoint(rcCalendar.CenterPoint().x, rcCalendar.top + kThirdWeek));
                 state = 2;
                 break;
             }
@@ -117,15 +98,15 @@ TEST_F(DateControlsGuiTest, ADayClickedInTheCalendarReachesTheHandlerAndTheBox) 
                 if (log->picks.empty()) return;
                 after = day->GetTitle();
                 hidden = day->GetCalendar() && !::IsWindowVisible(day->GetCalendar()->GetSafeHwnd());
-                auto* picker = dynamic_cast<CDuiDateTimeCtrl*>(dialog->GetControl(CString(u"picker")));
+                auto* picker = dynamic_cast<CDuiDateTimeCtrl*>(dialog.GetControl(CString(u"picker")));
                 ASSERT_TRUE(picker && picker->GetPicker());
                 blankBefore = picker->GetPicker()->IsBlankShown() != FALSE;
-                guitest::Click(display_, rcWindow.left + 400 - 8, rcWindow.top + 33);
+                steps.Click(CPoint(400 - 8, 33));
                 state = 3;
                 break;
             }
             case 3: {  // its calendar drops down: a day in the middle of its month
-                auto* picker = dynamic_cast<CDuiDateTimeCtrl*>(dialog->GetControl(CString(u"picker")));
+                auto* picker = dynamic_cast<CDuiDateTimeCtrl*>(dialog.GetControl(CString(u"picker")));
                 HWND drop = picker->GetPicker()->GetMonthCalCtrl();
                 if (!drop || !::IsWindowVisible(drop)) return;
                 CRect rcDrop;
@@ -140,11 +121,11 @@ TEST_F(DateControlsGuiTest, ADayClickedInTheCalendarReachesTheHandlerAndTheBox) 
                 break;
             }
             case 4: {  // the day is the picker's date
-                auto* picker = dynamic_cast<CDuiDateTimeCtrl*>(dialog->GetControl(CString(u"picker")));
+                auto* picker = dynamic_cast<CDuiDateTimeCtrl*>(dialog.GetControl(CString(u"picker")));
                 if (picker->GetPicker()->GetMonthCalCtrl()) return;
                 blankAfter = picker->GetPicker()->IsBlankShown() != FALSE;
                 picker->GetPicker()->GetTime(&picked);
-                dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+                dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
                 state = 5;
                 break;
             }
@@ -155,6 +136,7 @@ TEST_F(DateControlsGuiTest, ADayClickedInTheCalendarReachesTheHandlerAndTheBox) 
     });
 
     ASSERT_EQ(result, IDOK) << "stopped in state " << state;
+    const CRect& rcWindow = steps.Window();
     ASSERT_EQ(shot.size(), static_cast<size_t>(rcWindow.Width() * rcWindow.Height()));
     guitest::SaveArtifact(shot, rcWindow.Width(), rcWindow.Height(), "DateControlsGuiTest.png");
     EXPECT_EQ(before, u"2024-03-05");

@@ -15,7 +15,7 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
@@ -76,64 +76,41 @@ protected:
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         RegisterAppControlTypes(*system_);
     }
-    void Click(int x, int y) { guitest::Click(display_, x, y); }
 };
 
 TEST_F(TabControlsGuiTest, ClicksOnTabsSwitchThePagesOnTheScreen) {
-    auto deadline = std::chrono::steady_clock::now() + 30s;
     int state = 0;
-    bool moved = false;
-    CRect rcWindow;
     std::vector<uint32_t> shot;
     std::vector<int> selections;
-    // The colour the screen shows at a client point of the dialog.
-    auto pixel = [&](int x, int y) {
-        std::vector<uint32_t> p =
-            Grab(CRect(rcWindow.left + x, rcWindow.top + y, rcWindow.left + x + 1, rcWindow.top + y + 1));
-        return p.empty() ? 0u : p[0];
-    };
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
-        // Away from the screen's corner and centre, where other GUI tests put their windows.
-        if (!moved) {
-            dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 60, 80, 0, 0,
-                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            moved = true;
-            return;
-        }
-        dialog->GetWindowRect(&rcWindow);
-        auto* tabs = dynamic_cast<CDuiTabCtrl*>(dialog->GetControl(CString(u"tabs")));
-        auto* func = dynamic_cast<CFunctionTabCtrl*>(dialog->GetControl(CString(u"func")));
+    guitest::DialogSteps steps(display_, system_, {60, 80, false}, 30s);
+    steps.Start([&](CDlgBase& dialog) {
+        const CRect& rcWindow = steps.Window();
+        auto* tabs = dynamic_cast<CDuiTabCtrl*>(dialog.GetControl(CString(u"tabs")));
+        auto* func = dynamic_cast<CFunctionTabCtrl*>(dialog.GetControl(CString(u"func")));
         ASSERT_TRUE(tabs && func);
         switch (state) {
             case 0:  // the first pages are on the screen: click the third tab of the strip
-                if (pixel(100, 100) != kPageColors[0] || pixel(360, 100) != kFunctionPageColors[0]) return;
-                Click(rcWindow.left + 10 + 200, rcWindow.top + 10 + 14);
+                if (steps.Pixel(100, 100) != kPageColors[0] || steps.Pixel(360, 100) != kFunctionPageColors[0]) return;
+                steps.Click(CPoint(10 + 200, 10 + 14));
                 state = 1;
                 break;
             case 1:  // its page shows: click the second function tab
-                if (pixel(100, 100) != kPageColors[2]) return;
+                if (steps.Pixel(100, 100) != kPageColors[2]) return;
                 selections.push_back(tabs->GetSelectItem());
-                Click(rcWindow.left + 270 + 120, rcWindow.top + 10 + 14);
+                steps.Click(CPoint(270 + 120, 10 + 14));
                 state = 2;
                 break;
             case 2:  // the function page shows: hover the chips, then keep the picture
-                if (pixel(360, 100) != kFunctionPageColors[1]) return;
+                if (steps.Pixel(360, 100) != kFunctionPageColors[1]) return;
                 selections.push_back(func->GetSelectItem());
-                XTestFakeMotionEvent(display_, -1, rcWindow.left + 150, rcWindow.top + 213, CurrentTime);
-                XFlush(display_);
+                steps.MoveTo(CPoint(150, 213));
                 state = 3;
                 break;
             case 3:
-                if ((pixel(125, 213) & 0xFF0000) != 0xFF0000) return;  // the hovered chip is orange
+                if ((steps.Pixel(125, 213) & 0xFF0000) != 0xFF0000) return;  // the hovered chip is orange
                 shot = Grab(rcWindow);
-                dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+                dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
                 state = 4;
                 break;
         }
@@ -141,6 +118,7 @@ TEST_F(TabControlsGuiTest, ClicksOnTabsSwitchThePagesOnTheScreen) {
     int result = DuiSystem::ShowDuiDialog(u"dlg_tabs_gui", nullptr, CString(), TRUE, 999, nullptr);
 
     ASSERT_EQ(result, IDOK) << "stopped in state " << state;
+    const CRect& rcWindow = steps.Window();
     ASSERT_EQ(shot.size(), static_cast<size_t>(rcWindow.Width() * rcWindow.Height()));
     guitest::SaveArtifact(shot, rcWindow.Width(), rcWindow.Height(), "TabControlsGuiTest.png");
     EXPECT_EQ(selections, (std::vector<int>{2, 1}));

@@ -15,7 +15,7 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
@@ -66,40 +66,22 @@ protected:
 TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
     if (!Ready()) return;
     auto* handler = new GridHandler;
-    // Loading 10,000 rows under the sanitizers on a busy machine takes a while: the time for the steps
-    // counts from the first step, once the dialog is up.
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     int state = 0;
-    bool moved = false;
     int barPosition = 0;
     std::vector<uint32_t> shot;
-    CRect rcDialog;
     CDuiGridCtrl* grid = nullptr;
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (deadline == std::chrono::steady_clock::time_point::max()) deadline = std::chrono::steady_clock::now() + 60s;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
-        // Away from (0, 0) and from the screen's centre, where other GUI tests put their windows.
-        if (!moved) {
-            dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 60, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-            moved = true;
-            return;
-        }
-        dialog->GetWindowRect(&rcDialog);
-        auto screen = [&](CPoint client) { return CPoint(rcDialog.left + client.x, rcDialog.top + client.y); };
+    // Loading 10,000 rows under the sanitizers on a busy machine takes a while: the minute for the
+    // steps counts from the first step, once the dialog is up.
+    guitest::DialogSteps steps(display_, system_, {60, 80}, 60s);
+    steps.Start([&](CDlgBase& dialog) {
         if (state == 0) {
-            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
-            grid = dynamic_cast<CDuiGridCtrl*>(dialog->GetControl(CString(u"grid")));
+            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
+            grid = dynamic_cast<CDuiGridCtrl*>(dialog.GetControl(CString(u"grid")));
             ASSERT_NE(grid, nullptr);
             ASSERT_EQ(grid->GetRowCount(), kRows);
-            std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 3, rcDialog.top + 3, rcDialog.left + 4, rcDialog.top + 4));
-            if (probe.empty() || probe[0] != kSkin) return;
-            const CPoint inside = screen(CPoint(200, 200));
+            if (steps.Pixel(3, 3) != kSkin) return;
+            const CPoint inside = steps.Screen(CPoint(200, 200));
             guitest::WheelDown(display_, inside.x, inside.y);
             state = 1;
         } else if (state == 1) {
@@ -108,14 +90,12 @@ TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
             barPosition = grid->GetVScrollBar()->m_nCurrentPos;
             // A press in the bar's channel, below its thumb, moves a page down.
             const CRect bar = grid->GetVScrollBar()->GetRect();
-            const CPoint channel = screen(CPoint(bar.CenterPoint().x, bar.bottom - 20));
-            guitest::Click(display_, channel.x, channel.y);
+            steps.Click(CPoint(bar.CenterPoint().x, bar.bottom - 20));
             state = 2;
         } else if (state == 2) {
             if (grid->GetVScrollBar()->m_nCurrentPos <= barPosition) return;
             // The header of the first column sorts it ascending (numbers as numbers).
-            const CPoint header = screen(CPoint(80, 35));
-            guitest::Click(display_, header.x, header.y);
+            steps.Click(CPoint(80, 35));
             state = 3;
         } else if (state == 3) {
             if (grid->GetSortColumn() != 0 || grid->GetSubItem(0, 0)->strTitle != u"1") return;
@@ -123,22 +103,19 @@ TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
             // Back to the top, then a double click on the third row.
             grid->GetVScrollBar()->SetCurPos(0);
             grid->UpdateControl(TRUE, FALSE);
-            const CPoint row = screen(CPoint(200, 20 + 30 + 2 * 24 + 12));
-            guitest::MoveTo(display_, row.x, row.y);
-            guitest::Click(display_, row.x, row.y);
-            guitest::Click(display_, row.x, row.y);
+            steps.DoubleClick(CPoint(200, 20 + 30 + 2 * 24 + 12));
             state = 4;
         } else if (state == 4) {
             if (handler->doubleClicked.empty()) return;
-            shot = Grab(rcDialog);
-            dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+            shot = Grab(steps.Window());
+            dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
             state = 5;
         }
     });
     int result = DuiSystem::ShowDuiDialog(u"dlg_grid_gui", nullptr, CString(), TRUE, 999, nullptr);
 
     ASSERT_EQ(result, IDOK) << "stopped at step " << state;
-    guitest::SaveArtifact(shot, rcDialog.Width(), rcDialog.Height(), "DuiGridCtrlGuiTest.png");
+    guitest::SaveArtifact(shot, steps.Window().Width(), steps.Window().Height(), "DuiGridCtrlGuiTest.png");
     EXPECT_EQ(handler->doubleClicked.front(), 2);
 }
 

@@ -18,7 +18,7 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
@@ -92,21 +92,19 @@ protected:
 TEST_F(TreeListGuiTest, ClickExpandScrollAndDoubleClick) {
     if (!Ready()) return;
     auto* handler = new TreeListHandler;
-    // The skin of 60,000 elements loads slowly under the sanitizers on a busy machine: the time for
-    // the steps counts from the first step, once the dialog is up.
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     int state = 0;
     int waited = 0;
     int settled = 0;
-    bool moved = false;
-    CRect rcDialog;
+    // The skin of 60,000 elements loads slowly under the sanitizers on a busy machine: the two minutes
+    // for the steps count from the first step, once the dialog is up.
+    guitest::DialogSteps steps(display_, system_, {90, 60}, 120s);
     std::vector<uint32_t> firstShot;
     std::vector<uint32_t> treeShot;
     std::vector<uint32_t> shot;
     // Whether two grabs of the dialog differ inside a client rectangle.
     auto differs = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const CRect& rc) {
         if (a.size() != b.size() || a.empty()) return true;
-        const int width = rcDialog.Width();
+        const int width = steps.Window().Width();
         for (int y = rc.top; y < rc.bottom; ++y) {
             for (int x = rc.left; x < rc.right; ++x) {
                 const size_t i = static_cast<size_t>(y) * width + x;
@@ -120,42 +118,26 @@ TEST_F(TreeListGuiTest, ClickExpandScrollAndDoubleClick) {
     CDuiTreeCtrl* tree = nullptr;
     CDuiListCtrl* list = nullptr;
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (deadline == std::chrono::steady_clock::time_point::max()) deadline = std::chrono::steady_clock::now() + 120s;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
-        // Away from (0, 0) and from the screen's centre, where other GUI tests put their windows.
-        if (!moved) {
-            dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 90, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-            moved = true;
-            return;
-        }
-        dialog->GetWindowRect(&rcDialog);
-        auto screen = [&](CPoint client) { return CPoint(rcDialog.left + client.x, rcDialog.top + client.y); };
+    steps.Start([&](CDlgBase& dialog) {
+        const CRect& rcDialog = steps.Window();
         if (state == 0) {
-            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
-            tree = dynamic_cast<CDuiTreeCtrl*>(dialog->GetControl(CString(u"tree")));
-            list = dynamic_cast<CDuiListCtrl*>(dialog->GetControl(CString(u"list")));
+            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
+            tree = dynamic_cast<CDuiTreeCtrl*>(dialog.GetControl(CString(u"tree")));
+            list = dynamic_cast<CDuiListCtrl*>(dialog.GetControl(CString(u"list")));
             ASSERT_NE(tree, nullptr);
             ASSERT_NE(list, nullptr);
             ASSERT_EQ(tree->GetNodeCount(), 1 + kChildren + kRoots);
             ASSERT_EQ(list->GetRowCount(), kListRows);
-            std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 3, rcDialog.top + 3, rcDialog.left + 4, rcDialog.top + 4));
-            if (probe.empty() || probe[0] != kSkin) return;
+            if (steps.Pixel(3, 3) != kSkin) return;
             ASSERT_EQ(tree->GetVisibleRows(), 1 + kRoots);
             firstShot = Grab(rcDialog);
             // A click on the first node's item opens it.
-            const CPoint item = screen(CPoint(100, 20 + 12));
-            guitest::Click(display_, item.x, item.y);
+            steps.Click(CPoint(100, 20 + 12));
             state = 1;
         } else if (state == 1) {
             if (tree->GetNode(1)->bCollapsed) return;
             ASSERT_EQ(tree->GetVisibleRows(), 1 + kChildren + kRoots);
-            const CPoint inside = screen(CPoint(150, 250));
+            const CPoint inside = steps.Screen(CPoint(150, 250));
             guitest::WheelDown(display_, inside.x, inside.y);
             state = 2;
         } else if (state == 2) {
@@ -164,7 +146,7 @@ TEST_F(TreeListGuiTest, ClickExpandScrollAndDoubleClick) {
             // until it has shown: on a busy machine an event can come before the window takes it.
             if (tree->GetScrollY() <= 0 || tree->GetFirstRow() <= 0) {
                 if (++waited % 20 == 0) {
-                    const CPoint inside = screen(CPoint(150, 250));
+                    const CPoint inside = steps.Screen(CPoint(150, 250));
                     guitest::WheelDown(display_, inside.x, inside.y);
                 }
                 return;
@@ -181,10 +163,7 @@ TEST_F(TreeListGuiTest, ClickExpandScrollAndDoubleClick) {
                 waited = 0;
                 state = 4;
             } else if (waited++ % 20 == 0) {
-                const CPoint row = screen(CPoint(300, 250));
-                guitest::MoveTo(display_, row.x, row.y);
-                guitest::Click(display_, row.x, row.y);
-                guitest::Click(display_, row.x, row.y);
+                steps.DoubleClick(CPoint(300, 250));
             }
         } else if (state == 4) {
             // A press on the third list row makes it current and reaches the handler.
@@ -192,29 +171,28 @@ TEST_F(TreeListGuiTest, ClickExpandScrollAndDoubleClick) {
                 waited = 0;
                 state = 5;
             } else if (waited++ % 20 == 0) {
-                const CPoint row = screen(CPoint(500, 20 + 2 * 30 + 15));
-                guitest::MoveTo(display_, row.x, row.y);
-                guitest::Click(display_, row.x, row.y);
+                steps.MoveTo(CPoint(500, 20 + 2 * 30 + 15));
+                steps.Click(CPoint(500, 20 + 2 * 30 + 15));
             }
         } else if (state == 5) {
             // A press in the list's bar below its thumb moves a page down.
             if (list->GetScrollY() <= 0 || list->GetFirstRow() <= 0) {
                 if (waited++ % 20 == 0) {
                     const CRect bar = list->GetVScrollBar()->GetRect();
-                    const CPoint channel = screen(CPoint(bar.CenterPoint().x, bar.bottom - 20));
-                    guitest::Click(display_, channel.x, channel.y);
+                    steps.Click(CPoint(bar.CenterPoint().x, bar.bottom - 20));
                 }
                 return;
             }
             shot = Grab(rcDialog);
             if (!differs(shot, treeShot, listArea) && settled++ < 80) return;
-            dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+            dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
             state = 6;
         }
     });
     int result = DuiSystem::ShowDuiDialog(u"dlg_tree_gui", nullptr, CString(), TRUE, 999, nullptr);
 
     ASSERT_EQ(result, IDOK) << "stopped at step " << state << " after " << waited << " ticks";
+    const CRect& rcDialog = steps.Window();
     guitest::SaveArtifact(treeShot, rcDialog.Width(), rcDialog.Height(), "TreeListGuiTest-tree.png");
     guitest::SaveArtifact(shot, rcDialog.Width(), rcDialog.Height(), "TreeListGuiTest.png");
     for (const auto& h : handler->heard) {
