@@ -164,6 +164,10 @@ public:
     virtual void Wait(std::optional<Clock::Monotonic> deadline) = 0;
     // Any thread: ends a Wait, now or the next one.
     virtual void Wake() = 0;
+    // UI thread: runs what the display has ready now (its events, its repaints of what was presented)
+    // without waiting and without the core's own work. The core calls it while it is too busy to wait,
+    // so that the screen and the input keep up with a program whose queue is never empty.
+    virtual void Poll() {}
 
     virtual void CreateTopLevel(int id) = 0;
     virtual void UpdateTopLevel(int id, const TopLevelState& state) = 0;

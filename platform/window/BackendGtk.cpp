@@ -106,6 +106,15 @@ public:
         waitDeadline_.reset();
     }
 
+    void Poll() override {
+        // The core's source stands aside meanwhile: while it is ready, GLib would run only sources of
+        // its priority, and GTK's repaints (an idle priority) would wait for a moment the core is idle.
+        const bool outer = std::exchange(polling_, true);
+        for (int i = 0; i < kPollIterations && g_main_context_iteration(context_, FALSE); ++i) {
+        }
+        polling_ = outer;
+    }
+
     void Wake() override {
         woken_.store(true);
         g_main_context_wakeup(context_);
@@ -239,21 +248,26 @@ public:
         if (it == windows_.end()) return;
         Window& w = it->second;
         int width = surface.Width(), height = surface.Height();
+        RECT copied = dirty;
         if (!w.image || cairo_image_surface_get_width(w.image) != width ||
             cairo_image_surface_get_height(w.image) != height) {
             if (w.image) cairo_surface_destroy(w.image);
             w.image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+            // A new picture starts empty: all of the surface goes into it, not only the part that
+            // changed, or the rest would show black until it is drawn again.
+            copied = RECT{0, 0, width, height};
         }
         cairo_surface_flush(w.image);
         unsigned char* data = cairo_image_surface_get_data(w.image);
         int stride = cairo_image_surface_get_stride(w.image);
-        int left = std::max<int>(dirty.left, 0), right = std::min<int>(dirty.right, width);
-        for (int y = std::max<int>(dirty.top, 0); y < std::min<int>(dirty.bottom, height); ++y) {
+        int left = std::max<int>(copied.left, 0), right = std::min<int>(copied.right, width);
+        int top = std::max<int>(copied.top, 0), bottom = std::min<int>(copied.bottom, height);
+        for (int y = top; y < bottom; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
             std::copy(surface.Row(y) + left, surface.Row(y) + right, row + left);
         }
         cairo_surface_mark_dirty(w.image);
-        gtk_widget_queue_draw_area(w.area, left, dirty.top, right - left, dirty.bottom - dirty.top);
+        gtk_widget_queue_draw_area(w.area, left, top, right - left, bottom - top);
     }
 
     void SetKeyboardFocus(int id) override {
@@ -804,7 +818,7 @@ private:
     static gboolean Prepare(GSource* source, gint* timeout) {
         GtkBackend* b = reinterpret_cast<CoreSource*>(source)->backend;
         *timeout = -1;
-        if (!TheCore().running.load() || !OnUiThread()) return FALSE;
+        if (b->polling_ || !TheCore().running.load() || !OnUiThread()) return FALSE;
         if (b->woken_.load() || HasPendingWork()) {
             *timeout = 0;
             return TRUE;
@@ -824,7 +838,7 @@ private:
 
     static gboolean Check(GSource* source) {
         GtkBackend* b = reinterpret_cast<CoreSource*>(source)->backend;
-        if (!TheCore().running.load() || !OnUiThread()) return FALSE;
+        if (b->polling_ || !TheCore().running.load() || !OnUiThread()) return FALSE;
         if (b->woken_.load() || HasPendingWork()) return TRUE;
         return b->waiting_ && b->waitDeadline_ && Now() >= *b->waitDeadline_;
     }
@@ -856,6 +870,9 @@ private:
     bool composited_ = false;
     std::atomic<bool> woken_{false};
     bool waiting_ = false;
+    bool polling_ = false;
+    // A poll runs at most this many rounds of what the display has ready (events, layout, repaints).
+    static constexpr int kPollIterations = 8;
     std::optional<Clock::Monotonic> waitDeadline_;
     std::map<int, Window> windows_;
     int focus_ = -1;

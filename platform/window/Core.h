@@ -266,6 +266,9 @@ Clock::Monotonic Now();
 DWORD TickCount();
 // Waits for work on the UI thread: a posted, sent or input message, or the deadline.
 void WaitForWork(std::optional<Clock::Monotonic> deadline);
+// Lets the backend run what the display has ready (events, repaints) when the UI thread has not
+// waited in it for about a frame; every loop that retrieves messages calls it.
+void GiveDisplayItsTurn();
 void ReleaseZombies();
 bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags);
 std::optional<Clock::Monotonic> NextDeadline();

@@ -127,6 +127,7 @@ void StartMoveSize(HWND hwnd, WPARAM command, POINT start) {
             continue;
         }
         MSG m;
+        GiveDisplayItsTurn();
         if (PeekInternal(&m, nullptr, 0, 0, PM_REMOVE)) {
             if (m.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(m.wParam));

@@ -1,6 +1,7 @@
 // Messages: posting and sending (also across threads), the retrieval order, dispatching, character
 // translation, timers, and the waits of the UI thread.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/window/Core.h"
@@ -368,6 +369,12 @@ void FailSendsTo(HWND hwnd) {
 
 namespace {
 
+// When the display last had its turn (a wait in the backend, or a poll), on the machine's own clock:
+// it paces the real screen, whatever clock the program's timers follow. UI thread only.
+std::chrono::steady_clock::time_point g_displayRanAt;
+// How long a busy core may keep the display waiting: about one frame.
+constexpr auto kDisplayTurn = std::chrono::milliseconds(16);
+
 // Blocks the UI thread in the backend unless `ready` (checked under the core's lock) holds already;
 // posts, sends, input and jumps of a fake clock end the wait.
 void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function<bool()>& ready) {
@@ -384,12 +391,24 @@ void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function
         c.innermostIsCoreWait = true;
         c.backend->Wait(deadline);
         c.innermostIsCoreWait = saved;
+        g_displayRanAt = std::chrono::steady_clock::now();
     }
     std::lock_guard<std::mutex> lock(c.mutex);
     c.uiWaiting = false;
 }
 
 }  // namespace
+
+// A core whose queue is never empty (a timer always due again by the time its work ends, a flood of
+// posts) never waits in the backend, and the display would neither show what was drawn nor deliver
+// input: once a frame it gets its turn without a wait.
+void GiveDisplayItsTurn() {
+    Core& c = TheCore();
+    const auto now = std::chrono::steady_clock::now();
+    if (!c.backend || now - g_displayRanAt < kDisplayTurn) return;
+    g_displayRanAt = now;
+    c.backend->Poll();
+}
 
 void WaitForWork(std::optional<Clock::Monotonic> deadline) {
     Core& c = TheCore();
@@ -665,12 +684,14 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg || !CheckUiThread("PeekMessage")) return FALSE;
+    GiveDisplayItsTurn();
     return PeekInternal(msg, hwnd, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
 }
 
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg || !CheckUiThread("GetMessage")) return FALSE;
     for (;;) {
+        GiveDisplayItsTurn();
         if (PeekInternal(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
         if (!TheCore().running.load()) return FALSE;
         WaitForWork(NextDeadline());

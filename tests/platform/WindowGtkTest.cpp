@@ -7,6 +7,7 @@
 // window until they lose the activation, however late the display reports focus changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -32,7 +33,16 @@ std::vector<MSG> g_received;
 
 bool g_dragByCaption = false;
 
+// A timer whose work takes longer than its period: the program is never idle while it runs.
+constexpr UINT_PTR kBusyTimer = 7;
+
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_TIMER && wParam == kBusyTimer) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        return 0;
+    }
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_KILLFOCUS) {
         g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, POINT{}});
     }
@@ -242,6 +252,54 @@ TEST_F(GtkWindowTest, AWindowShowsItsPixelsWhereAskedAndReceivesClickAndKey) {
             EXPECT_EQ(m.wParam, static_cast<WPARAM>('a'));
         }
     }
+}
+
+// A program that is never idle (a timer due again before its work ends) still has what it drew shown
+// and still receives a click: the display gets its turn once a frame, not only when the queue is empty.
+TEST_F(GtkWindowTest, ABusyProgramStillShowsWhatItDrewAndTakesAClick) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 200, 150, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    SetTimer(w, kBusyTimer, 10, nullptr);
+    platform::WindowPaintTarget target;
+    ASSERT_TRUE(platform::GetWindowPaintTarget(w, &target));
+    target.surface->Fill(0xFF30A050);
+    ValidateRect(w, nullptr);
+    platform::PresentWindowRect(w, RECT{0, 0, 200, 150});
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(150, 200) == 0x30A050; })) << std::hex << RootPixel(150, 200);
+
+    XTestFakeMotionEvent(display_, -1, 150, 170, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::any_of(g_received.begin(), g_received.end(),
+                           [&](const MSG& m) { return m.hwnd == w && m.message == WM_LBUTTONUP; });
+    }));
+}
+
+// A window made larger keeps showing what it drew before when only its new part is presented.
+TEST_F(GtkWindowTest, AGrownWindowKeepsShowingWhatItDrewBefore) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 200, 150, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    platform::WindowPaintTarget target;
+    ASSERT_TRUE(platform::GetWindowPaintTarget(w, &target));
+    target.surface->Fill(0xFF2060C0);
+    ValidateRect(w, nullptr);
+    platform::PresentWindowRect(w, RECT{0, 0, 200, 150});
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(150, 200) == 0x2060C0; }));
+
+    SetWindowPos(w, nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ValidateRect(w, nullptr);
+    ASSERT_TRUE(platform::GetWindowPaintTarget(w, &target));
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 200; x < 300; ++x) target.surface->SetPixel(x, y, 0xFFE01010);
+    }
+    platform::PresentWindowRect(w, RECT{200, 0, 300, 150});
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(350, 200) == 0xE01010; })) << std::hex << RootPixel(350, 200);
+    EXPECT_EQ(RootPixel(150, 200), 0x2060C0u);
+    EXPECT_EQ(RootPixel(100, 120), 0x2060C0u);
 }
 
 // Another program moves the window (as a window manager does, or xdotool's windowmove): the window
