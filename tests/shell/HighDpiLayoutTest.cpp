@@ -25,11 +25,7 @@ namespace {
 using roadtest::ControlBox;
 using roadtest::RoadWindow;
 
-struct Layout {
-    CRect client;
-    std::vector<ControlBox> boxes;
-    std::vector<std::string> cut;
-};
+using Layout = roadtest::Look;
 
 class HighDpiLayoutTest : public ProgramFolderTest {
 protected:
@@ -92,9 +88,7 @@ protected:
         if (!dialog) return layout;
         roadtest::Show(dialog, 100, 100);
         Settle(dialog);
-        dialog->GetClientRect(&layout.client);
-        layout.boxes = roadtest::Boxes(*dialog);
-        layout.cut = roadtest::CutTitles(*dialog);
+        layout = roadtest::ReadLook(*dialog);
         system->RemoveDuiDialog(dialog);
         Pump();
         return layout;
@@ -135,9 +129,7 @@ TEST_F(HighDpiLayoutTest, MainWindowLayoutsScaleWithTheDisplay) {
                 CQVMainDlg* dialog = roadtest::OpenMainWindow(app, layout, dpi, 40, 40);
                 ASSERT_NE(dialog, nullptr);
                 Settle(dialog);
-                dialog->GetClientRect(&at.client);
-                at.boxes = roadtest::Boxes(*dialog);
-                at.cut = roadtest::CutTitles(*dialog);
+                at = roadtest::ReadLook(*dialog);
                 roadtest::CloseMainWindow(app, dialog);
                 Pump();
                 DuiSystem::Instance()->ClearDialogsAndHandlers();

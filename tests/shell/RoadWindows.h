@@ -200,6 +200,21 @@ inline std::vector<std::string> CutTitles(CDlgBase& dialog) {
     return cut;
 }
 
+// What a dialog shows: its client area, the rectangles of its controls and the titles that do not fit.
+struct Look {
+    CRect client;
+    std::vector<ControlBox> boxes;
+    std::vector<std::string> cut;
+};
+
+inline Look ReadLook(CDlgBase& dialog) {
+    Look look;
+    dialog.GetClientRect(&look.client);
+    look.boxes = Boxes(dialog);
+    look.cut = CutTitles(dialog);
+    return look;
+}
+
 // The main menu as the main window opens it, owned by `owner`, at the screen point (x, y).
 inline CDuiMenu* OpenMainMenu(CDlgBase* owner, int x, int y) {
     DuiMenuRequest request;
