@@ -136,6 +136,12 @@ bool CLog_File::Start(const CString& logFolder) {
 
 bool CLog_File::HasWriter() const { return m_writer.joinable(); }
 
+void CLog_File::WaitUntilWritten() {
+    if (!m_writer.joinable()) return;
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    m_writtenSignal.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+}
+
 void CLog_File::StopTakingLines() {
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_nStop = 1;
@@ -161,6 +167,17 @@ unsigned int LOG_Q_threadProc(void* param) {
 }
 
 unsigned int CLog_File::RunWriter() {
+    // However the writer ends, nobody waits for it any longer.
+    struct EndOfWriting {
+        CLog_File* log;
+        ~EndOfWriting() {
+            {
+                std::lock_guard<std::mutex> lock(log->m_queueLock);
+                log->m_writing = false;
+            }
+            log->m_writtenSignal.notify_all();
+        }
+    } endOfWriting{this};
     DayFile dayFile;
     DayFile errorFile;
     int32_t openDay = 0;
@@ -196,10 +213,14 @@ unsigned int CLog_File::RunWriter() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_queueLock);
+            // The last batch is written and, when nothing followed it, its files are closed.
+            m_writing = false;
+            m_writtenSignal.notify_all();
             m_queueSignal.wait(lock, [this] { return !m_queue.empty() || m_nStop; });
             // After a stop, everything queued before it is still written.
             if (m_queue.empty()) break;
             batch.swap(m_queue);
+            m_writing = true;
         }
         auto flushTexts = [&] {
             dayFile.Write(dayText);
@@ -283,6 +304,8 @@ namespace foundation {
 void QueueLogLine(const CString& text, char16_t level) { RegistryLog()->AddLog(text, level); }
 
 void FailLogWriterStartForTesting(bool fail) { g_failWriterStartForTesting = fail; }
+
+void WaitForLogWrittenForTesting() { RegistryLog()->WaitUntilWritten(); }
 
 void SetFatalErrorHandler(FatalErrorHandler handler) {
     std::lock_guard<std::mutex> lock(g_fatalMutex);

@@ -45,6 +45,9 @@ public:
     bool HasWriter() const;
     // Stops taking lines and drops the queued ones: the log cannot write them.
     void StopTakingLines();
+    // Returns once every line queued before the call is written and the files are closed (at once
+    // when no writer runs): the folder can then be moved or removed without the writer opening it.
+    void WaitUntilWritten();
 
     // Non-zero: no more lines are queued and the writer ends.
     std::atomic<int32_t> m_nStop{0};
@@ -64,6 +67,9 @@ private:
 
     std::string m_nativeFolder;
     std::condition_variable m_queueSignal;
+    // Set while the writer holds a batch taken from the queue; m_writtenSignal tells when it clears.
+    bool m_writing = false;
+    std::condition_variable m_writtenSignal;
     std::thread m_writer;
     std::mutex m_shutdownLock;
 };
@@ -101,5 +107,9 @@ void SetFatalErrorHandler(FatalErrorHandler handler);
 
 // For tests: the log's writer thread cannot be started while `fail` is set.
 void FailLogWriterStartForTesting(bool fail);
+
+// For tests: waits until the registry's log has written everything queued and closed its files, so a
+// test's program folder can be removed without the writer still opening a file in it.
+void WaitForLogWrittenForTesting();
 
 }  // namespace foundation

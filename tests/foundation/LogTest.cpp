@@ -160,6 +160,25 @@ TEST_F(LogTest, EverythingQueuedIsWrittenWhenTheLogEndsAndNothingAfter) {
     EXPECT_EQ(text.find("after the end"), std::string::npos);
 }
 
+// Waiting until the log is written leaves every line in the file and the files closed while the log
+// still runs, so the folder can go: with nothing queued, the writer never opens a file in it again.
+TEST_F(LogTest, OnceWrittenTheFolderCanGoWhileTheLogRuns) {
+    std::filesystem::create_directories(folder_ / "Log");
+    std::atomic<int> fatalReports{0};
+    foundation::SetFatalErrorHandler([&](const CString&, int) { ++fatalReports; });
+    CLog_File log;
+    log.WaitUntilWritten();  // no writer yet: nothing to wait for
+    ASSERT_TRUE(log.Start(CString::FromUtf8(folder_ / "Log")));
+    for (int i = 0; i < 1000; ++i) log.AddLog(FormatWideArgs(u"line %d", i), u'M');
+    log.WaitUntilWritten();
+
+    std::string text = folder_.Read("Log/20260105_msg.LOG");
+    EXPECT_NE(WideToUtf8(Utf16LeBytesToWide(text)).find("line 999\r\n"), std::string::npos);
+    std::filesystem::remove_all(folder_ / "Log");
+    log.Shutdown();
+    EXPECT_EQ(fatalReports.load(), 0);
+}
+
 TEST_F(LogTest, AFileThatCannotBeOpenedIsReportedWithExitCode899) {
     std::filesystem::create_directories(folder_ / "20260105_err.LOG");  // a folder where the file should be
     std::mutex mutex;
@@ -182,6 +201,10 @@ TEST_F(LogTest, AFileThatCannotBeOpenedIsReportedWithExitCode899) {
     // A handler that returns leaves the log stopped: later lines are not kept for a writer that ended.
     EXPECT_NE(log.m_nStop.load(), 0);
     log.AddLog(u"after the failure", u'E');
-    std::lock_guard<std::mutex> queueLock(log.m_queueLock);
-    EXPECT_TRUE(log.m_queue.empty());
+    {
+        std::lock_guard<std::mutex> queueLock(log.m_queueLock);
+        EXPECT_TRUE(log.m_queue.empty());
+    }
+    lock.unlock();
+    log.WaitUntilWritten();  // a writer that ended leaves nothing to wait for
 }

@@ -62,6 +62,9 @@ void ShellProgramTest::TearDown() {
     DuiSystem::SetDlgBuilder(nullptr);
     platform::SetMessageBoxHookForTesting(nullptr);
     platform::ShutdownWindowing();
+    // The log's writer runs on: what the test queued is written before the program folder goes, or
+    // the writer would open its day's file again in a folder that no longer exists.
+    foundation::WaitForLogWrittenForTesting();
     platform::SetClockForTesting(nullptr);
     ProgramFolderTest::TearDown();
 }
