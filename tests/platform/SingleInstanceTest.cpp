@@ -135,7 +135,9 @@ TEST_F(SingleInstanceTest, APeerThatDripsItsRecordCannotHoldTheChannelPastOneDea
     SingleInstance second;
     ASSERT_EQ(second.Acquire(Here()), Role::Second);
     std::atomic<bool> delivered{false};
-    std::thread start([&] { delivered = second.SendToFirst({7}); });
+    // Its limit is generous: what is tested is the peer's deadline, not how soon a loaded machine
+    // serves the second start after it.
+    std::thread start([&] { delivered = second.SendToFirst({7}, 30000); });
 
     // The peer sends a well-formed record a byte at a time, each after waiting (at most 100 ms, far
     // less than the per-read limit of old) to see whether the listener has dropped it.
