@@ -202,7 +202,9 @@ public:
 
 protected:
     // Every child element goes through the panel's child pass ("column" and "row" make no control).
-    bool IsDataElement(const CString&) const override { return false; }
+    // "column" and "row" are the grid's data, read by its own loading: they make no child control and
+    // so do not count against the skin's element limit.
+    bool IsDataElement(const CString& strName) const override { return strName == u"column" || strName == u"row"; }
     // The grid reads "row-height" itself: its rows follow at the next layout.
     void OnRowHeightChanged() override {}
     // Rows drawn and hit-tested by index: the row height is never below 1.

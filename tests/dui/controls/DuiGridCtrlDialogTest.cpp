@@ -45,6 +45,23 @@ protected:
     CDuiGridCtrl* grid_ = nullptr;
 };
 
+// A grid's rows are data, not controls: a grid of more rows than a skin may have elements leaves the
+// controls after it in the dialog.
+TEST_F(ControlTest, AGridsRowsDoNotUseUpTheDialogsControls) {
+    std::string rows;
+    for (int i = 0; i < 5000; ++i) rows += "<row><item title=\"" + std::to_string(i) + "\"/></row>";
+    WriteDialog(500, 400,
+                "<div name=\"holder\" pos=\"0,0,500,400\"><gridctrl name=\"grid\" pos=\"10,10,490,360\" "
+                "row-height=\"20\"><column title=\"序\" width=\"200\"/>" +
+                    rows + "</gridctrl><button name=\"after\" pos=\"10,365,90,395\"/></div>");
+    CDlgBase* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* grid = dynamic_cast<CDuiGridCtrl*>(dialog->GetControl(CString(u"grid")));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetRowCount(), 5000);
+    EXPECT_NE(dialog->GetControl(CString(u"after")), nullptr);
+}
+
 TEST_F(DuiGridCtrlPopupTest, HostedControlsShowOnlyWhileTheirRowIsInView) {
     auto button = [&](int i) { return dialog_->GetControl(CString::FromUtf8("cell." + std::to_string(i))); };
     ASSERT_NE(button(0), nullptr);
