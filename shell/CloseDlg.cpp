@@ -131,12 +131,17 @@ void CloseDlg::OnTimer(UINT_PTR id) {
 void CloseDlg::OnPaint() {
     if (!GetSafeHwnd()) return;
     CPaintDC dc(this);
-    CFont font;
-    font.CreateFont(20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
-                    CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFace);
     CRect client;
     GetClientRect(&client);
-    CRect header(client.left, client.top, client.right, client.top + 30);
+    DrawFace(dc, client, m_nAnimation);
+}
+
+void CloseDlg::DrawFace(CDC& dc, const CRect& client, int dots) {
+    const int dpi = platform::GetDisplayDpi();
+    CFont font;
+    font.CreateFont(MulDiv(20, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
+                    CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFace);
+    CRect header(client.left, client.top, client.right, client.top + MulDiv(30, dpi, 96));
     CRect body(client.left, header.bottom, client.right, client.bottom);
 
     dc.FillSolidRect(&header, RGB(91, 97, 100));
@@ -152,7 +157,7 @@ void CloseDlg::OnPaint() {
     CRect textRect(body.left, body.top + (body.Height() - height) / 2, body.right,
                    body.top + (body.Height() - height) / 2 + height);
     CString text = kBaseText;
-    for (int i = 0; i < m_nAnimation; ++i) text += u".";
+    for (int i = 0; i < dots; ++i) text += u".";
     dc.SetTextColor(RGB(0, 0, 0));
     dc.DrawText(text, &textRect, DT_CENTER | DT_NOPREFIX);
     dc.SelectObject(oldFont);

@@ -14,6 +14,7 @@
 
 #include "platform/Dialog.h"
 
+class CDC;
 class CQVApp;
 
 // Timer ids of the dialog.
@@ -59,6 +60,10 @@ public:
 
     // The shutdown work (on a worker; a second instance skips the usage time and the update).
     static void RunShutdownWork(bool secondInstance);
+    // Draws the dialog's face on `dc` over `client`: the header band and its title, the body and its
+    // text with `dots` dots. The header's height and the font follow the display's DPI (30 and 20
+    // pixels at 96), like the dialog's own size.
+    static void DrawFace(CDC& dc, const CRect& client, int dots);
 
 private:
     CloseDlg(CQVApp& app, std::unique_ptr<BYTE[]> templateBuffer);

@@ -15,6 +15,8 @@
 
 #include "dui/core/DuiHandler.h"
 #include "platform/CodePage.h"
+#include "platform/DC.h"
+#include "platform/Gdi.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/SingleInstance.h"
 #include "shell/CloseDlg.h"
@@ -214,6 +216,47 @@ TEST_F(CloseDlgTest, ASecondInstanceWhoseHandOverFailedSaysSo) {
         return errorLog().find("[Startup]The running instance did not take this start's command line (2330)") !=
                std::string::npos;
     })) << errorLog();
+}
+
+// The dialog's face follows the display's DPI as its size does: the header band is 30 pixels at 96,
+// 45 at 144 and 60 at 192, and the body's text grows with it (its first dark pixel lies lower).
+TEST(CloseDlgFaceTest, TheHeaderAndTextFollowTheDisplaysDpi) {
+    struct Case {
+        int dpi;
+        int header;
+    } cases[] = {{96, 30}, {144, 45}, {192, 60}};
+    const COLORREF headerColour = RGB(91, 97, 100);
+    const COLORREF bodyColour = RGB(200, 200, 200);
+    int lastTextTop = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        platform::SetDisplayDpi(c.dpi);
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bitmap;
+        ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 600, 300));
+        HBITMAP old = dc.SelectObject(&bitmap);
+        CloseDlg::DrawFace(dc, CRect(0, 0, 600, 300), 3);
+        EXPECT_EQ(dc.GetPixel(2, c.header - 1), headerColour);
+        EXPECT_EQ(dc.GetPixel(2, c.header), bodyColour);
+        // The text is centred in the body: its first row with a dark pixel.
+        int textTop = -1;
+        for (int y = c.header; y < 300 && textTop < 0; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                if (GetRValue(dc.GetPixel(x, y)) < 100) {
+                    textTop = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GT(textTop, c.header);
+        // A larger font is taller, so a centred text starts higher above the body's middle.
+        int middle = (c.header + 300) / 2;
+        EXPECT_GT(middle - textTop, lastTextTop);
+        lastTextTop = middle - textTop;
+        ::SelectObject(dc.GetSafeHdc(), old);
+    }
+    platform::SetDisplayDpi(96);
 }
 
 // A closing with nothing to stop or free (no runtime, no modules, no clients, no timer queue) runs the
