@@ -379,6 +379,10 @@ constexpr auto kDisplayTurn = std::chrono::milliseconds(16);
 // posts, sends, input and jumps of a fake clock end the wait.
 void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function<bool()>& ready) {
     Core& c = TheCore();
+    // Subscribed before the wait is announced: a fake clock's jump made by someone who saw the
+    // announcement always wakes the backend (its wake is kept until the wait starts). Subscribed after,
+    // a jump in between was lost and the thread slept past its timer.
+    BackendClockWake wake;
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         if (ready()) return;
@@ -386,7 +390,6 @@ void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function
         ++c.uiWaits;
     }
     {
-        BackendClockWake wake;
         bool saved = c.innermostIsCoreWait;
         c.innermostIsCoreWait = true;
         c.backend->Wait(deadline);
