@@ -1,5 +1,6 @@
 #include "shell/PriceTicks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dui/core/ControlBaseFont.h"
@@ -38,6 +39,13 @@ int64_t FloorDivide(int64_t value, int64_t divisor) {
     int64_t quotient = value / divisor;
     if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
     return quotient;
+}
+
+// A price in ten-thousandths; a value just below a multiple of 0.0001 (binary rounding of the text)
+// counts as that multiple.
+int64_t TenThousandths(double price) {
+    const auto scaled = static_cast<int64_t>(std::trunc(100000.0 * std::fabs(price)));
+    return price >= 0 ? (scaled + 1) / 10 : -((scaled + 1) / 10);
 }
 
 // The copy of the symbol's table ranges, or nothing; the tables are read under their lock and never
@@ -103,13 +111,19 @@ int TickForPrice(const JumpPointEntry* table, double price, bool up) {
     return kDefaultPriceTick;
 }
 
-CString StepPriceText(double price, int tick, bool up) {
+double LowestPrice(const JumpPointEntry* table) {
+    double lowest = 0.0;
+    if (table && !table->rules.empty()) {
+        lowest = table->rules.front().from;
+        for (const JumpPointRule& range : table->rules) lowest = std::min(lowest, range.from);
+    }
+    return std::isfinite(lowest) ? std::clamp(lowest, 0.0, 1e12) : 0.0;
+}
+
+CString StepPriceText(double price, int tick, bool up, double lowest) {
     if (!std::isfinite(price) || std::fabs(price) > 1e12) return CString();
     if (tick <= 0) tick = kDefaultPriceTick;
-    // In ten-thousandths; a value just below a multiple of 0.0001 (binary rounding of the text) counts
-    // as that multiple.
-    const auto scaled = static_cast<int64_t>(std::trunc(100000.0 * std::fabs(price)));
-    const int64_t v = price >= 0 ? (scaled + 1) / 10 : -((scaled + 1) / 10);
+    const int64_t v = TenThousandths(price);
     const int64_t q = FloorDivide(v, tick);
     int64_t stepped = 0;
     if (up) {
@@ -118,6 +132,7 @@ CString StepPriceText(double price, int tick, bool up) {
         stepped = q * tick;
         if (stepped == v) stepped = v - tick;
     }
+    if (std::isfinite(lowest)) stepped = std::max(stepped, TenThousandths(std::clamp(lowest, -1e12, 1e12)));
 
     CString text;
     const double result = static_cast<double>(stepped) / 10000.0;
@@ -148,12 +163,14 @@ void StepOrderPrice(CString symbol, CControlBase* priceControl, int up) {
     if (!control) return;
     const double price = wtof16(control->GetTitle());
     const CString marketType = MarketTypeOf(symbol);
+    double lowest = 0.0;
     const int tick = ReadJumpPointTables([&](const JumpPointTables& tables) {
         const CString rule = shell::TickRuleFor(symbol, marketType, tables);
-        return shell::TickForPrice(FindJumpPointEntry(JumpPointsForMarketType(tables, marketType), rule), price,
-                                   up != 0);
+        const JumpPointEntry* table = FindJumpPointEntry(JumpPointsForMarketType(tables, marketType), rule);
+        lowest = shell::LowestPrice(table);
+        return shell::TickForPrice(table, price, up != 0);
     });
-    const CString text = shell::StepPriceText(price, tick, up != 0);
+    const CString text = shell::StepPriceText(price, tick, up != 0, lowest);
     if (text.IsEmpty()) return;
     control->SetTitleAndRedraw(text);
     control->SetControlFocus(TRUE);

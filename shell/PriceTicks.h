@@ -45,11 +45,16 @@ CString TickRuleFor(const CString& symbol, const CString& marketType, const Jump
 // range, or for a range whose tick is not positive.
 int TickForPrice(const JumpPointEntry* table, double price, bool up);
 
+// The lowest price a table allows: the lowest bound of its ranges, and never below 0 (a table's first
+// range reaches down to an open bound, and an order price is never negative). 0 without a table.
+double LowestPrice(const JumpPointEntry* table);
+
 // The price one tick up or down, as the order screen shows it: a price off the tick grid goes to the
-// neighbouring grid point in that direction. Digits by the tick: none from 1 upwards (10000), one for a
-// multiple of 0.1, two for a multiple of 0.01, three for a multiple of 0.001, else four. Empty for a
-// price too large to step (beyond 1e12) or not finite.
-CString StepPriceText(double price, int tick, bool up);
+// neighbouring grid point in that direction, and no step goes below `lowest` (a price below it steps to
+// it). Digits by the tick: none from 1 upwards (10000), one for a multiple of 0.1, two for a multiple of
+// 0.01, three for a multiple of 0.001, else four. Empty for a price too large to step (beyond 1e12) or
+// not finite.
+CString StepPriceText(double price, int tick, bool up, double lowest = 0.0);
 
 // The quote module's market type of a symbol; a test may answer in its place (null: the module again).
 using MarketTypeSource = std::function<CString(const CString& symbol)>;

@@ -13,10 +13,6 @@
 
 namespace {
 
-void ReplaceKeys(CString& text) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-}
-
 // An image value of an item or of the combo box: a "skin:" key is looked up; a result without "." is
 // a resource id. Empty when the value or the lookup is.
 CString ResolveImageValue(const CString& strValue) {
@@ -103,44 +99,53 @@ HRESULT CDuiComboBox::SetAttribute(const CString& strName, const CString& strVal
 BOOL CDuiComboBox::Load(DuiXmlNode node, BOOL bLoading) {
     if (!CDuiEdit::Load(node, bLoading)) return FALSE;
     for (DuiXmlNode child = node.Child(u"item"); child.IsValid(); child = child.NextSibling(u"item")) {
-        ComboItem item;
-        item.strName = child.Attribute(u"name").Value();
-        item.strDesc = child.Attribute(u"desc").Value();
-        item.strValue = child.Attribute(u"value").Value();
-        ReplaceKeys(item.strName);
-        ReplaceKeys(item.strDesc);
-        ReplaceKeys(item.strValue);
-        item.clrText = ParseColor(child.Attribute(u"crtext").Value(), 0xFF001423).GetColor();
-        item.clrDesc = ParseColor(child.Attribute(u"crdesc").Value(), 0xFFFFFFFF).GetColor();
-        CString image = ResolveImageValue(child.Attribute(u"image").Value());
-        if (!image.IsEmpty() && image.Find(u'.') < 0) {
-            item.nResourceID = static_cast<UINT>(wtoi16(image));
-        } else {
-            item.strImageFile = image;
-        }
+        ComboItem item = ReadListItem(child);
         if (!item.strValue.IsEmpty() && item.strValue == m_strComboValue) SetTitleAndRedraw(item.strName);
         m_vecItem.push_back(std::move(item));
     }
     return TRUE;
 }
 
-int CDuiComboBox::FindValueIndex() const {
-    for (size_t i = 0; i < m_vecItem.size(); ++i) {
-        if (m_vecItem[i].strValue == m_strComboValue) return static_cast<int>(i);
+std::vector<CDuiComboBox::ComboItem> CDuiComboBox::AllItems() const {
+    std::vector<ComboItem> items = m_vecItem;
+    std::vector<ComboItem> more = ReadListItemsOfFile(m_strXmlFile);
+    items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return items;
+}
+
+namespace {
+
+// The index of the first item of that value, -1 when none.
+int IndexOfValue(const std::vector<CDuiComboBox::ComboItem>& items, const CString& strValue) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].strValue == strValue) return static_cast<int>(i);
     }
     return -1;
 }
 
+}  // namespace
+
+int CDuiComboBox::FindItem(const CString& strValue, ComboItem* pItem) const {
+    int index = IndexOfValue(m_vecItem, strValue);
+    if (index >= 0) {
+        if (pItem) *pItem = m_vecItem[static_cast<size_t>(index)];
+        return index;
+    }
+    // The popup XML file is read only for a value that none of the combo box's own items has.
+    if (m_strXmlFile.IsEmpty()) return -1;
+    const std::vector<ComboItem> items = AllItems();
+    index = IndexOfValue(items, strValue);
+    if (index >= 0 && pItem) *pItem = items[static_cast<size_t>(index)];
+    return index;
+}
+
+int CDuiComboBox::FindValueIndex() const { return FindItem(m_strComboValue, nullptr); }
+
 void CDuiComboBox::SetComboValue(CString strValue) {
     m_strComboValue = strValue;
     if (CPopupList* popup = m_popupList.Get()) popup->SelectByValue(strValue);
-    CString text;
-    for (const ComboItem& item : m_vecItem) {
-        if (item.strValue != strValue) continue;
-        text = item.strName;
-        break;
-    }
-    SetTitleAndRedraw(text);
+    ComboItem item;
+    SetTitleAndRedraw(FindItem(strValue, &item) >= 0 ? item.strName : CString());
     UpdateControl(FALSE, FALSE);
 }
 
@@ -285,8 +290,10 @@ void CDuiComboBox::LoadState(const rapidjson::Value& object) {
     auto select = it->value.FindMember("select");
     if (select == it->value.MemberEnd() || !select->value.IsInt()) return;
     const int index = select->value.GetInt();
-    if (index < 0 || index >= static_cast<int>(m_vecItem.size())) return;
-    const ComboItem& item = m_vecItem[static_cast<size_t>(index)];
+    if (index < 0) return;
+    const std::vector<ComboItem> items = index < static_cast<int>(m_vecItem.size()) ? m_vecItem : AllItems();
+    if (index >= static_cast<int>(items.size())) return;
+    const ComboItem& item = items[static_cast<size_t>(index)];
     SetTitleAndRedraw(item.strName);
     SetComboValue(item.strValue);
     CallDuiHandler(DUI_MSG_COMBO_ITEM_CHOSEN, 0, index);

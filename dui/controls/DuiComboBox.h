@@ -6,7 +6,9 @@
 // current value, closes the drop-down and reaches the handler as message 16 with the item index. With
 // a delete image the highlighted item carries a delete button that removes the item (message 17).
 //
-// The index of the current value takes part in the dialog's saved state ("select").
+// The items of the popup XML file ("xml") follow the combo box's own, as in the drop-down: a choice
+// among them is kept like any other, and the index of the current value among all of them takes part
+// in the dialog's saved state ("select").
 #pragma once
 
 #include <vector>
@@ -19,17 +21,7 @@ class CDuiComboBox : public CDuiEdit {
     DUI_DECLARE_CLASS(u"combobox", CDuiEdit)
 
 public:
-    struct ComboItem {
-        UINT nResourceID = 0;
-        CString strImageFile;
-        CString strName;
-        CString strDesc;
-        CString strNote;
-        CString strValue;
-        ARGB32 clrText = 0xFF001423;
-        ARGB32 clrDesc = 0xFFFFFFFF;
-        ARGB32 clrNote = 0xFF000000;
-    };
+    using ComboItem = ListItemSpec;
 
     CDuiComboBox(HWND hWnd, CDuiObject* pParent);
     ~CDuiComboBox() override;
@@ -51,7 +43,8 @@ public:
     const CString& GetComboValue() const { return m_strComboValue; }
     // Removes an item (from the open drop-down too); the text is cleared when it held the current value.
     void DeleteItem(int nIndex);
-    // The index of the first item of the current value; -1 when none.
+    // The index of the first item of the current value, the popup XML's items following the combo
+    // box's own; -1 when none.
     int FindValueIndex() const;
     // Appends an item, as an "item" child does.
     void AddItem(const ComboItem& item) { m_vecItem.push_back(item); }
@@ -69,6 +62,10 @@ private:
     void OpenDropDown();
     void CloseDropDown();
     HRESULT SetImageValue(const CString& strValue, UINT& nResourceID, CString& strFile);
+    // The combo box's items, then those of the popup XML file (read from the file when asked).
+    std::vector<ComboItem> AllItems() const;
+    // The index of the first item of that value among all of them, with a copy of it; -1 when none.
+    int FindItem(const CString& strValue, ComboItem* pItem) const;
 
     UINT m_nHeadImageResourceID = 0;
     UINT m_nDelImageResourceID = 0;

@@ -621,6 +621,15 @@ BOOL CDuiGridCtrl::SortRows(int nColumn, int nMode, int nLow, int nHigh, MakeKey
     sorted.reserve(count);
     for (size_t i : order) sorted.push_back(std::move(m_vecRowInfo[static_cast<size_t>(nLow) + i]));
     std::move(sorted.begin(), sorted.end(), m_vecRowInfo.begin() + nLow);
+    // The current row is the record the user chose: it follows it. The rows under the pointer and under
+    // the tooltip hold other records now.
+    if (m_nDownRow >= nLow && m_nDownRow <= nHigh) {
+        const auto at = std::find(order.begin(), order.end(), static_cast<size_t>(m_nDownRow - nLow));
+        m_nDownRow = nLow + static_cast<int>(at - order.begin());
+    }
+    ClearItemTip();
+    m_nHoverRow = -1;
+    if (m_bPointerSeen) TrackHoverRow(m_ptPointer);
     return TRUE;
 }
 

@@ -106,8 +106,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
-    BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlRButtonUp(UINT nFlags, CPoint point) override;
@@ -152,7 +150,8 @@ public:
     // Sorts the rows by the column in the mode (mode 2 asks the handler for its default order); TRUE.
     BOOL SortColumn(int nColumn, int nMode);
     // Rows nLow..nHigh (-1: the last row), stable; FALSE for a column that does not exist or a range of
-    // fewer than two rows.
+    // fewer than two rows. The current row moves with its record; the hover row is the row under the
+    // pointer again.
     BOOL SortNumber(int nColumn, int nMode, int nLow, int nHigh);
     BOOL SortText(int nColumn, int nMode, int nLow, int nHigh);
     // The text without ",", "/", ":", "\n" and "%".
@@ -207,6 +206,10 @@ protected:
     bool IsDataElement(const CString& strName) const override { return strName == u"column" || strName == u"row"; }
     // The grid reads "row-height" itself: its rows follow at the next layout.
     void OnRowHeightChanged() override {}
+    // The header and the rows of the page in view.
+    int64_t WheelContentHeight() override {
+        return static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight;
+    }
     // Rows drawn and hit-tested by index: the row height is never below 1.
     int RowHeight() const { return m_nRowHeight > 0 ? m_nRowHeight : 1; }
     int ScrollWidth() const { return m_nScrollWidth; }
@@ -228,6 +231,8 @@ protected:
     BOOL SortRows(int nColumn, int nMode, int nLow, int nHigh, MakeKey makeKey);
     void ResizeColumnTo(int nColumn, int x);
     void UpdateHoverItem(int nRow, CPoint point);
+    // The hover row (and its cell) for the pointer at a window point; over the current row there is none.
+    void TrackHoverRow(CPoint point);
     void HandleItemTip(int nRow);
     BOOL PressRow(CPoint point, UINT uMsg, bool bRight);
     BOOL HeaderClickSort(CPoint point);
@@ -289,6 +294,8 @@ protected:
     // Run-time state.
     int m_nHoverRow = -1;
     int m_nDownRow = -1;
+    CPoint m_ptPointer;  // where the last move put the pointer (window coordinates)
+    BOOL m_bPointerSeen = FALSE;
     int m_nFirstViewRow = 0;
     int m_nLastViewRow = 0;
     int m_nVirtualTop = 0;   // VY

@@ -80,6 +80,24 @@ void CDuiGridCtrl::UpdateHoverItem(int nRow, CPoint point) {
     if (GridRowInfo* row = GetRowInfo(nRow)) row->nHoverItem = PtInRowItem(point, nRow);
 }
 
+void CDuiGridCtrl::TrackHoverRow(CPoint point) {
+    if (!m_rc.PtInRect(point)) {
+        m_nHoverRow = -1;
+    } else if (IsRowValid(m_nHoverRow) && PtInRow(point, m_nHoverRow)) {
+        UpdateHoverItem(m_nHoverRow, point);
+        HandleItemTip(m_nHoverRow);
+    } else {
+        m_nHoverRow = -1;
+        if (IsRowValid(m_nDownRow) && PtInRow(point, m_nDownRow)) {
+            UpdateHoverItem(m_nDownRow, point);
+            HandleItemTip(m_nDownRow);
+        } else if (int row = RowAtPoint(point); row >= 0) {
+            m_nHoverRow = row;
+            UpdateHoverItem(row, point);
+        }
+    }
+}
+
 // ---- Tooltips --------------------------------------------------------------------------------------------
 
 void CDuiGridCtrl::ShowItemTip(int nRow, int nItem, const CString& strTip) {
@@ -131,24 +149,9 @@ BOOL CDuiGridCtrl::OnControlMouseMove(UINT nFlags, CPoint point) {
     const BOOL oldCheckHover = m_bHeaderCheckHover;
     const BOOL oldHoverSep = m_bHoverSep;
     const bool inside = m_rc.PtInRect(point) != FALSE;
-
-    if (inside) {
-        if (IsRowValid(m_nHoverRow) && PtInRow(point, m_nHoverRow)) {
-            UpdateHoverItem(m_nHoverRow, point);
-            HandleItemTip(m_nHoverRow);
-        } else {
-            m_nHoverRow = -1;
-            if (IsRowValid(m_nDownRow) && PtInRow(point, m_nDownRow)) {
-                UpdateHoverItem(m_nDownRow, point);
-                HandleItemTip(m_nDownRow);
-            } else if (int row = RowAtPoint(point); row >= 0) {
-                m_nHoverRow = row;
-                UpdateHoverItem(row, point);
-            }
-        }
-    } else {
-        m_nHoverRow = -1;
-    }
+    m_ptPointer = point;
+    m_bPointerSeen = TRUE;
+    TrackHoverRow(point);
 
     CRect check = m_rcHeaderCheck;
     check.OffsetRect(m_rc.left, m_rc.top);
@@ -292,18 +295,7 @@ void CDuiGridCtrl::ResizeColumnTo(int nColumn, int x) {
     SetColumnWidth(nColumn, static_cast<int>(std::min<int64_t>(resized, INT_MAX)));
 }
 
-// ---- Wheel and keys --------------------------------------------------------------------------------------
-
-BOOL CDuiGridCtrl::OnControlScroll(BOOL, UINT nFlags, CPoint, int nDelta) {
-    const int64_t content = static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight;
-    if (m_rc.Height() >= content) return FALSE;
-    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) UpdateControl(TRUE, FALSE);
-    return TRUE;
-}
-
-BOOL CDuiGridCtrl::OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
-    return OnControlScroll(bVertical, nFlags, point, 1);
-}
+// ---- Keys ------------------------------------------------------------------------------------------------
 
 BOOL CDuiGridCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {

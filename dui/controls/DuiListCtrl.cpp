@@ -480,12 +480,6 @@ BOOL CDuiListCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
     return TRUE;
 }
 
-BOOL CDuiListCtrl::OnControlPageScroll(BOOL, UINT nFlags, CPoint) {
-    if (m_rc.Height() >= static_cast<int64_t>(GetRowCount()) * m_nRowHeight) return FALSE;
-    if (m_pVScroll->ScrollRows(nFlags == 1 ? 1 : -1)) UpdateControl(TRUE, FALSE);
-    return TRUE;
-}
-
 BOOL CDuiListCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {
         int row = m_nCurrentRow;

@@ -64,7 +64,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -108,6 +107,7 @@ public:
 protected:
     bool IsDataElement(const CString& strName) const override { return strName == u"row"; }
     void OnRowHeightChanged() override { RefreshRows(); }
+    int64_t WheelContentHeight() override { return static_cast<int64_t>(GetRowCount()) * m_nRowHeight; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetRowCount(); }
     int ImageOffset(int ih) const;

@@ -37,6 +37,16 @@ LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM 
     return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
 }
 
+BOOL CDuiRowControl::OnControlScroll(BOOL, UINT nFlags, CPoint, int nDelta) {
+    if (WheelContentHeight() <= m_rc.Height()) return FALSE;
+    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+BOOL CDuiRowControl::OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
+    return OnControlScroll(bVertical, nFlags, point, 1);
+}
+
 BOOL CDuiRowControl::LoadChildControls(CRect, DuiXmlNode node) {
     DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
         if (!IsDataElement(child.Name())) AddChildFromXml(child);

@@ -29,7 +29,15 @@ public:
 
     int GetRowHeight() const { return m_nRowHeight; }
 
+    // The wheel over the rows: while they are taller than the control (WheelContentHeight), a notch moves
+    // the vertical bar by one step, down for nFlags 1; FALSE when they fit. A wheel passed on by a tab
+    // control moves one step.
+    BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
+    BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
+
 protected:
+    // The height of what the vertical bar scrolls, compared with the control's height by the wheel.
+    virtual int64_t WheelContentHeight() = 0;
     // Whether a child element is the control's data rather than a control.
     virtual bool IsDataElement(const CString& strName) const = 0;
     // The row height changed through SetRowAttribute: the rows are laid out again.

@@ -412,14 +412,46 @@ BOOL CDuiTabCtrl::InsertItemWithImage(int nItem, int nItemID, const CString& str
 
 void CDuiTabCtrl::DeleteItem(int nItem) {
     if (nItem < 0 || nItem >= GetItemCount()) return;
+    const bool current = nItem == m_nDownItem;
     if (CControlBase* page = m_vecItemInfo[static_cast<size_t>(nItem)].pPage) RemoveControl(page);
     m_vecItemInfo.erase(m_vecItemInfo.begin() + nItem);
+    // One separator between each two tabs.
+    if (!m_vecRcSeperator.empty()) m_vecRcSeperator.pop_back();
+    // The indexes of the tabs after it move with their tabs: the page on view stays current.
+    for (int* index : {&m_nDownItem, &m_nHoverItem, &m_nOldItem, &m_nTipItem}) {
+        if (*index == nItem) {
+            *index = -1;
+        } else if (*index > nItem) {
+            --*index;
+        }
+    }
     if (m_nTabType == kHorizontal) {
         SetItemWidth(m_nItemWidth, m_nItemWidthMin, FALSE);
     } else {
         SetItemHeight(m_nItemHeight, m_nItemHeightMin, FALSE);
     }
+    // The current tab itself went: no page to slide from.
+    if (current) m_bRunTime = FALSE;
     RefreshItems();
+    if (!current) return;
+    // The next tab that may be current takes its place, else the last one before it; the handler hears
+    // the selection as a click's.
+    int next = -1;
+    for (int i = nItem; i < GetItemCount() && next < 0; ++i) {
+        if (IsSelectable(i)) next = i;
+    }
+    for (int i = std::min(nItem, GetItemCount()) - 1; i >= 0 && next < 0; --i) {
+        if (IsSelectable(i)) next = i;
+    }
+    if (next < 0) return;
+    std::weak_ptr<void> alive = GetAliveToken();
+    SelectItem(next, TRUE, TRUE);
+    if (!alive.expired()) m_bRunTime = FALSE;
+}
+
+BOOL CDuiTabCtrl::IsSelectable(int nItem) const {
+    const TabItemInfo* item = GetItemInfo(nItem);
+    return item && item->bVisible && !item->bOutLink;
 }
 
 void CDuiTabCtrl::DeleteItemByName(const CString& strName) {
@@ -507,6 +539,11 @@ void CDuiTabCtrl::LayoutItems(bool bAll) {
             }
         } else {
             if (m_nTabItemHeight == 0) m_nTabItemHeight = item.nItemHeight;
+            // Without "item-height" and without a picture a tab is as high as its title.
+            if (m_nTabItemHeight == 0) {
+                const Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
+                m_nTabItemHeight = GetTextSizeNoWrap(font, item.strText).Height;
+            }
             if (m_nTabCtrlWidth == 0) m_nTabCtrlWidth = ownWidth;
             item.rc = CRect(x, y, x + m_nTabCtrlWidth, y + m_nTabItemHeight);
             y += m_nTabItemHeight;
@@ -545,12 +582,8 @@ void CDuiTabCtrl::RefreshItems() {
     const int count = GetItemCount();
     if (m_nDownItem >= count) {
         m_nDownItem = -1;
-        for (int i = count - 1; i >= 0; --i) {
-            const TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(i)];
-            if (item.bVisible && !item.bOutLink) {
-                m_nDownItem = i;
-                break;
-            }
+        for (int i = count - 1; i >= 0 && m_nDownItem < 0; --i) {
+            if (IsSelectable(i)) m_nDownItem = i;
         }
     }
     if (m_nHoverItem >= count) m_nHoverItem = -1;

@@ -185,6 +185,8 @@ protected:
     void ApplyElementSelection(const TabElement& element, int n);
     // Shows the current tab's page and hides every other one.
     void ShowCurrentPage();
+    // Whether the tab may become current: shown and no outlink.
+    BOOL IsSelectable(int nItem) const;
     // The tab layout; `bAll` lays out hidden tabs too and resets every tab button.
     void LayoutItems(bool bAll);
     // The width (height) the tabs take with the given item size and minimum.

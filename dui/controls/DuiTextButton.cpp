@@ -138,6 +138,13 @@ void CTextButton::PaintCells(int nWidth, int nHeight) {
 
 // ---- Input ---------------------------------------------------------------------------------------------
 
+void CTextButton::SetDisable(BOOL bIsDisable) {
+    if (m_bIsDisable == bIsDisable) return;
+    m_bIsDisable = bIsDisable;
+    m_enButtonState = bIsDisable ? kDisabled : kNormal;
+    UpdateControl(FALSE, FALSE);
+}
+
 BOOL CTextButton::OnControlMouseMove(UINT, CPoint point) {
     if (m_bIsDisable || m_enButtonState == kDown) return FALSE;
     const int old = m_enButtonState;

@@ -4,7 +4,8 @@
 // button drawn as a pill-shaped chip in a fixed black and orange scheme, for hashtag-like keywords.
 //
 // Both tell their parent 1 when the left button goes down on them and 2 when it comes up over them
-// after such a press. A disabled text button keeps the state it had and ignores the mouse.
+// after such a press. A disabled text button shows its disabled picture and ignores the mouse; enabled
+// again, it shows its normal one.
 #pragma once
 
 #include "dui/core/ControlBaseFont.h"
@@ -21,6 +22,8 @@ public:
     ~CTextButton() override;
 
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
+    // The state becomes the disabled one (or normal again) with the flag.
+    void SetDisable(BOOL bIsDisable) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;

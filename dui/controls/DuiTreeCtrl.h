@@ -97,8 +97,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
-    BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -165,7 +163,10 @@ public:
     // ---- Hit tests (window point, display index) ----
     BOOL PtInRow(CPoint point, int nRow);
     BOOL PtInRowCheck(CPoint point, int nRow);
+    // The toggle box, and the items too (a release on them toggles the node).
     BOOL PtInRowToggle(CPoint point, int nRow);
+    // The toggle box alone: drawn for a node with children when there is a toggle image.
+    BOOL PtInToggleBox(CPoint point, int nRow);
     int PtInRowItem(CPoint point, int nRow);
     // The shown row under a window point, -1 when none.
     int RowAtPoint(CPoint point);
@@ -177,6 +178,7 @@ public:
 protected:
     bool IsDataElement(const CString& strName) const override;
     void OnRowHeightChanged() override;
+    int64_t WheelContentHeight() override { return GetTreeVirtualHeight(); }
     int ScrollWidth() const { return m_nScrollWidth; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     int ContentWidth() const;
@@ -215,8 +217,8 @@ protected:
     void HandleItemTip(int nRow);
     void SendNodeMessage(UINT uMsg, int nRow, int nItem);
     // A press of either button: the hover row, else the current row, outside its check box (and for the
-    // hover row its toggle areas). FALSE when no row took it.
-    BOOL PressRow(CPoint point, UINT uMsg, bool bRight);
+    // hover row its toggle box). FALSE when no row took it.
+    BOOL PressRow(CPoint point, UINT uMsg);
 
     // Drawing (DuiTreeCtrlDraw.cpp).
     void PaintRows(CDC& dc);

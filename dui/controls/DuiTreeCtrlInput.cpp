@@ -22,17 +22,19 @@ BOOL CDuiTreeCtrl::PtInRowCheck(CPoint point, int nRow) {
     return rc.PtInRect(point);
 }
 
-BOOL CDuiTreeCtrl::PtInRowToggle(CPoint point, int nRow) {
+BOOL CDuiTreeCtrl::PtInToggleBox(CPoint point, int nRow) {
     const CRect row = RowRect(nRow);
     if (row.IsRectNull()) return FALSE;
     const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
-    if (m_pImageToggle && node.nChildCount > 0) {
-        CRect box(node.nLevel * m_sizeToggle.cx, row.top, (node.nLevel + 1) * m_sizeToggle.cx, row.bottom);
-        box.OffsetRect(m_rc.left - m_nScrollX, m_rc.top - m_nScrollY);
-        if (box.PtInRect(point)) return TRUE;
-    }
+    if (!m_pImageToggle || node.nChildCount == 0) return FALSE;
+    CRect box(node.nLevel * m_sizeToggle.cx, row.top, (node.nLevel + 1) * m_sizeToggle.cx, row.bottom);
+    box.OffsetRect(m_rc.left - m_nScrollX, m_rc.top - m_nScrollY);
+    return box.PtInRect(point);
+}
+
+BOOL CDuiTreeCtrl::PtInRowToggle(CPoint point, int nRow) {
     // The items count as toggle areas too.
-    return PtInRowItem(point, nRow) >= 0;
+    return PtInToggleBox(point, nRow) || PtInRowItem(point, nRow) >= 0;
 }
 
 int CDuiTreeCtrl::PtInRowItem(CPoint point, int nRow) {
@@ -135,16 +137,17 @@ BOOL CDuiTreeCtrl::OnControlMouseMove(UINT, CPoint point) {
     return TRUE;
 }
 
-BOOL CDuiTreeCtrl::PressRow(CPoint point, UINT uMsg, bool bRight) {
+BOOL CDuiTreeCtrl::PressRow(CPoint point, UINT uMsg) {
     if (m_vecNode.empty()) return FALSE;
     SetWindowFocus();
     BOOL unused = FALSE;
     if (IsRowValid(m_nHoverRow)) {
         const int row = m_nHoverRow;
-        if (!PtInRow(point, row) || PtInRowCheck(point, row) || PtInRowToggle(point, row)) return FALSE;
+        // A press on the toggle box only opens or closes the node (at its release); a press on an item
+        // selects the row and reports the item, as in the grid and the list.
+        if (!PtInRow(point, row) || PtInRowCheck(point, row) || PtInToggleBox(point, row)) return FALSE;
         UpdateHoverItem(row, point, unused);
-        // A left press on a row with items reports nothing (its release toggles the node).
-        if (row == m_nCurrentRow || (!bRight && !m_vecNode[static_cast<size_t>(row)]->vecItem.empty())) return FALSE;
+        if (row == m_nCurrentRow) return FALSE;
         if (m_bEnableDownRow) {
             m_nCurrentRow = row;
             m_nHoverRow = -1;
@@ -163,9 +166,9 @@ BOOL CDuiTreeCtrl::PressRow(CPoint point, UINT uMsg, bool bRight) {
     return FALSE;
 }
 
-BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_PRESSED, false); }
+BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_PRESSED); }
 
-BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_RBUTTON_DOWN, true); }
+BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_RBUTTON_DOWN); }
 
 BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (m_vecNode.empty()) return FALSE;
@@ -189,23 +192,12 @@ BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
 BOOL CDuiTreeCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
     if (m_vecNode.empty() || !m_rc.PtInRect(point)) return FALSE;
     const int row = RowAtPoint(point);
-    if (row < 0 || PtInRowCheck(point, row) || PtInRowToggle(point, row)) return FALSE;
+    if (row < 0 || PtInRowCheck(point, row) || PtInToggleBox(point, row)) return FALSE;
     SendNodeMessage(DUI_MSG_ITEM_DBLCLK, row, PtInRowItem(point, row));
     return TRUE;
 }
 
-// ---- Wheel and keys --------------------------------------------------------------------------------------
-
-BOOL CDuiTreeCtrl::OnControlScroll(BOOL, UINT nFlags, CPoint, int nDelta) {
-    // The wheel scrolls only a content taller than the tree.
-    if (GetTreeVirtualHeight() <= m_rc.Height()) return FALSE;
-    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) UpdateControl(TRUE, FALSE);
-    return TRUE;
-}
-
-BOOL CDuiTreeCtrl::OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
-    return OnControlScroll(bVertical, nFlags, point, 1);
-}
+// ---- Keys ------------------------------------------------------------------------------------------------
 
 BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {

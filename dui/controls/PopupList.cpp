@@ -53,25 +53,47 @@ HRESULT CPopupList::SetAttribute(const CString& strName, const CString& strValue
     return E_FAIL;
 }
 
+ListItemSpec ReadListItem(DuiXmlNode node) {
+    ListItemSpec item;
+    item.strName = node.Attribute(u"name").Value();
+    item.strDesc = node.Attribute(u"desc").Value();
+    item.strValue = node.Attribute(u"value").Value();
+    ReplaceKeys(item.strName);
+    ReplaceKeys(item.strDesc);
+    ReplaceKeys(item.strValue);
+    item.clrText = ParseColor(node.Attribute(u"crtext").Value(), 0xFF001423).GetColor();
+    item.clrDesc = ParseColor(node.Attribute(u"crdesc").Value(), 0xFFFFFFFF).GetColor();
+    CString image = node.Attribute(u"image").Value();
+    if (image.Left(5) == u"skin:") {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        image = system ? system->GetSkin(image) : CString();
+    }
+    if (!image.IsEmpty() && image.Find(u'.') < 0) {
+        item.nResourceID = static_cast<UINT>(wtoi16(image));
+    } else {
+        item.strImageFile = image;
+    }
+    return item;
+}
+
+std::vector<ListItemSpec> ReadListItemsOfFile(const CString& strXmlFile) {
+    std::vector<ListItemSpec> items;
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    DuiXmlDocument doc;
+    if (strXmlFile.IsEmpty() || !system || !system->LoadXmlFile(doc, strXmlFile)) return items;
+    DuiXmlNode popup = doc.Child(u"popup");
+    for (DuiXmlNode item = popup.Child(u"item"); item.IsValid(); item = item.NextSibling(u"item")) {
+        items.push_back(ReadListItem(item));
+    }
+    return items;
+}
+
 BOOL CPopupList::Load(DuiXmlNode node, BOOL bLoadSubControl) {
     BOOL result = CDlgPopup::Load(node, bLoadSubControl);
-    for (DuiXmlNode item = node.Child(u"item"); item.IsValid(); item = item.NextSibling(u"item")) {
-        CString name = item.Attribute(u"name").Value(), desc = item.Attribute(u"desc").Value(), value = item.Attribute(u"value").Value();
-        ReplaceKeys(name);
-        ReplaceKeys(desc);
-        ReplaceKeys(value);
-        CString image = item.Attribute(u"image").Value();
-        UINT resource = 0;
-        if (image.Left(5) == u"skin:") {
-            DuiSystem* system = DuiSystem::GetInstancePointer();
-            image = system ? system->GetSkin(image) : CString();
-        }
-        if (!image.IsEmpty() && image.Find(u'.') < 0) {
-            resource = static_cast<UINT>(wtoi16(image));
-            image.Empty();
-        }
-        AddItem(name, desc, value, resource, image, ParseColor(item.Attribute(u"crtext").Value(), 0xFF001423).GetColor(),
-                ParseColor(item.Attribute(u"crdesc").Value(), 0xFFFFFFFF).GetColor());
+    for (DuiXmlNode element = node.Child(u"item"); element.IsValid(); element = element.NextSibling(u"item")) {
+        const ListItemSpec item = ReadListItem(element);
+        AddItem(item.strName, item.strDesc, item.strValue, item.nResourceID, item.strImageFile, item.clrText,
+                item.clrDesc);
     }
     return result;
 }
@@ -392,6 +414,9 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
     int n = count;
     const int page = m_pScroll->m_nPageRange > 0 ? m_pScroll->m_nPageRange : m_pScroll->GetRect().Height();
     if (page > 0 && m_pScroll->m_nMaxRange / page > 0) n = count / (m_pScroll->m_nMaxRange / page);
+    // A page key moves by the items of a page less the one kept in view, and by one at least: a page
+    // of one item (or of none) still moves.
+    const int step = std::max(n - 1, 1);
     switch (nChar) {
         case VK_RETURN:
             // An empty drop-down has nothing to choose: it closes without a choice.
@@ -415,11 +440,11 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
             return TRUE;
         case VK_PRIOR:
             if (!HasCurrent()) return FALSE;
-            MoveCurrent(scrolling ? (m_nHoverItem < n - 1 ? 0 : m_nHoverItem - (n - 1)) : 0);
+            MoveCurrent(scrolling ? std::max(m_nHoverItem - step, 0) : 0);
             return FALSE;
         case VK_NEXT:
             if (!HasCurrent()) return FALSE;
-            MoveCurrent(scrolling ? std::min(m_nHoverItem + n, count) - 1 : count - 1);
+            MoveCurrent(scrolling ? std::min(m_nHoverItem + step, count - 1) : count - 1);
             return FALSE;
         default: return FALSE;
     }

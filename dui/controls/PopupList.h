@@ -21,6 +21,25 @@ class CDuiScrollVertical;
 // The drop-down's control id, and the close message it sends to its owner window.
 constexpr UINT DUI_ID_COMBO_POPUP = 1030;
 
+// One "item" element of a combo box or of its drop-down's XML file: the name, description and value
+// with the skin's [key] strings replaced, the colours, and the picture (a "skin:" key is looked up; a
+// value without "." is a resource id).
+struct ListItemSpec {
+    UINT nResourceID = 0;
+    CString strImageFile;
+    CString strName;
+    CString strDesc;
+    CString strNote;  // none from XML
+    CString strValue;
+    ARGB32 clrText = 0xFF001423;
+    ARGB32 clrDesc = 0xFFFFFFFF;
+    ARGB32 clrNote = 0xFF000000;
+};
+ListItemSpec ReadListItem(DuiXmlNode node);
+// The items of a drop-down's XML file (the "item" elements of its "popup"), as the drop-down loads them;
+// none when the file cannot be read.
+std::vector<ListItemSpec> ReadListItemsOfFile(const CString& strXmlFile);
+
 class CPopupList : public CDlgPopup {
     DUI_DECLARE_CLASS(u"popuplist", CDlgPopup)
 

@@ -23,13 +23,15 @@ JumpPointEntry OptionsTable() {
 }
 
 std::string Step(const JumpPointEntry* table, double price, bool up) {
-    return shell::StepPriceText(price, shell::TickForPrice(table, price, up), up).ToUtf8();
+    const int tick = shell::TickForPrice(table, price, up);
+    return shell::StepPriceText(price, tick, up, shell::LowestPrice(table)).ToUtf8();
 }
 
 TEST(PriceTicksTest, StepsByTheRangeThePriceIsInOnEveryBoundAndInEveryMarket) {
     const JumpPointEntry stock = StockTable();
     const JumpPointEntry futures = FuturesTable();
     const JumpPointEntry options = OptionsTable();
+    const JumpPointEntry fromOne{u"01", {{1, 10, 100}, {10, kHigh, 500}}};
     struct Case {
         const JumpPointEntry* table;
         double price;
@@ -53,10 +55,14 @@ TEST(PriceTicksTest, StepsByTheRangeThePriceIsInOnEveryBoundAndInEveryMarket) {
         {&stock, 10.07, "10.10", "10.05"},
         {&stock, 49.97, "50.00", "49.95"},
         {&stock, 123.42, "123.5", "123.0"},
-        // Below 0 the first range goes on: zero steps down to -0.01, and a negative price off the grid
-        // moves to its neighbours like a positive one.
-        {&stock, 0, "0.01", "-0.01"},
-        {&stock, -0.035, "-0.03", "-0.04"},
+        // The lowest price is the floor: zero stays zero on a step down, and a price below it (typed in)
+        // steps to the floor either way.
+        {&stock, 0, "0.01", "0.00"},
+        {&stock, 0.01, "0.02", "0.00"},
+        {&stock, -0.035, "0.00", "0.00"},
+        // A table whose lowest bound is above 0: no price below it.
+        {&fromOne, 1, "1.01", "1.00"},
+        {&fromOne, 0.5, "1.00", "1.00"},
         // Futures: one range, whole points.
         {&futures, 17000, "17001", "16999"},
         {&futures, 17000.4, "17001", "17000"},
@@ -66,9 +72,11 @@ TEST(PriceTicksTest, StepsByTheRangeThePriceIsInOnEveryBoundAndInEveryMarket) {
         {&options, 50, "51", "49.5"},
         {&options, 500, "505", "499"},
         {&options, 1000, "1010", "995"},
+        {&options, 0, "0.1", "0.0"},
         // No table: 0.01.
         {nullptr, 12.345, "12.35", "12.34"},
         {nullptr, 7, "7.01", "6.99"},
+        {nullptr, 0.005, "0.01", "0.00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Step(c.table, c.price, true), c.up) << c.price;
@@ -91,6 +99,13 @@ TEST(PriceTicksTest, DigitsFollowTheTickAndAnUnusableTickStepsByTheDefault) {
     const JumpPointEntry broken{u"01", {{0, 10, 0}}};
     EXPECT_EQ(shell::TickForPrice(&broken, 5, true), kDefaultPriceTick);
     EXPECT_EQ(shell::TickForPrice(&broken, 20, false), kDefaultPriceTick);
+    // The lowest price of a table: its lowest bound, never below 0.
+    EXPECT_EQ(shell::LowestPrice(nullptr), 0.0);
+    EXPECT_EQ(shell::LowestPrice(&broken), 0.0);
+    const JumpPointEntry stock = StockTable();
+    EXPECT_EQ(shell::LowestPrice(&stock), 0.0);
+    const JumpPointEntry fromTwo{u"01", {{5, 10, 100}, {2, 5, 100}}};
+    EXPECT_EQ(shell::LowestPrice(&fromTwo), 2.0);
     // A price that cannot be stepped leaves nothing to show.
     EXPECT_TRUE(shell::StepPriceText(1e15, 100, true).IsEmpty());
 }

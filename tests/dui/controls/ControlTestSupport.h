@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dui/core/ControlBase.h"
@@ -145,4 +147,24 @@ protected:
     }
     // The absolute path of a program-folder file, as skins may give it.
     CString PathOf(const std::string& relative) const { return CString::FromUtf8(Native(relative)); }
+
+    // From now on the links that actions open (from the task worker too) are recorded, not opened.
+    void RecordLinks() {
+        DuiShellOps ops = DuiSystem::DefaultShellOps();
+        ops.openLink = [this](const CString& url) {
+            std::lock_guard<std::mutex> lock(linksMutex_);
+            links_.push_back(url.ToUtf8());
+            return TRUE;
+        };
+        DuiSystem::SetShellOps(ops);
+    }
+    // The links opened since the last call, in order.
+    std::vector<std::string> Links() {
+        std::lock_guard<std::mutex> lock(linksMutex_);
+        return std::exchange(links_, {});
+    }
+
+private:
+    std::mutex linksMutex_;
+    std::vector<std::string> links_;
 };

@@ -17,6 +17,7 @@ constexpr unsigned kKeyUp = 0xFF52;
 constexpr unsigned kKeyDown = 0xFF54;
 constexpr unsigned kKeyReturn = 0xFF0D;
 constexpr unsigned kKeyPageDown = 0xFF56;
+constexpr unsigned kKeyPageUp = 0xFF55;
 
 class DuiComboBoxTest : public ControlTest {
 protected:
@@ -34,6 +35,13 @@ protected:
         DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
         Pump();
         return dynamic_cast<CDuiComboBox*>(dialog_->GetControl(CString(u"combo")));
+    }
+    // A combo box made as Open makes it, its drop-down opened by a click; null when it did not open.
+    CPopupList* OpenDropDown(const std::string& attributes, const std::string& items) {
+        CDuiComboBox* combo = Open(attributes, items);
+        if (!combo) return nullptr;
+        ClickDialog(100, 30);
+        return combo->GetPopupList();
     }
     // Clicks at a point of the dialog's client area.
     void ClickDialog(int x, int y) {
@@ -234,10 +242,7 @@ TEST_F(DuiComboBoxTest, LayoutWithDescriptions) {
 TEST_F(DuiComboBoxTest, ScrollingListPagesAndWheel) {
     std::string items;
     for (int i = 0; i < 10; ++i) items += "<item name=\"項目" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>";
-    CDuiComboBox* combo = Open("list-height=\"100\" value=\"0\"", items);
-    ASSERT_NE(combo, nullptr);
-    ClickDialog(100, 30);
-    CPopupList* list = combo->GetPopupList();
+    CPopupList* list = OpenDropDown("list-height=\"100\" value=\"0\"", items);
     ASSERT_NE(list, nullptr);
     CDuiScrollVertical* bar = list->GetScrollBar();
     EXPECT_TRUE(bar->GetVisible());
@@ -257,6 +262,65 @@ TEST_F(DuiComboBoxTest, ScrollingListPagesAndWheel) {
     EXPECT_EQ(bar->m_nCurrentPos, std::min(position + 120, 244));
     list->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, 600)), MAKELPARAM(rcList.left + 5, rcList.top + 5));
     EXPECT_EQ(bar->m_nCurrentPos, 0);
+}
+
+// A list whose page holds one item: Page Down and Page Up still move by an item, within the list.
+TEST_F(DuiComboBoxTest, PageKeysMoveByAtLeastOneItem) {
+    CPopupList* list = OpenDropDown("list-height=\"30\" value=\"2330\"", kThreeItems);
+    ASSERT_NE(list, nullptr);
+    CDuiScrollVertical* bar = list->GetScrollBar();
+    ASSERT_TRUE(bar->GetVisible());
+    ASSERT_EQ(3 / (bar->m_nMaxRange / bar->m_nPageRange), 1) << "a page of one item";
+    struct Step {
+        unsigned key;
+        int current;
+    };
+    for (const Step& step : {Step{kKeyPageDown, 1}, Step{kKeyPageDown, 2}, Step{kKeyPageDown, 2}, Step{kKeyPageUp, 1},
+                             Step{kKeyPageUp, 0}, Step{kKeyPageUp, 0}}) {
+        Key(step.key);
+        EXPECT_EQ(list->GetCurrentItem(), step.current) << step.key;
+    }
+}
+
+// The items of the drop-down's "xml" file are items of the combo box too: a choice among them is
+// kept in the saved state (its index in the drop-down, as the handler heard it) and restored.
+TEST_F(DuiComboBoxTest, AChoiceAmongTheXmlItemsIsSavedAndRestored) {
+    WriteText("combo_items.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<popup><item name=\"X\" value=\"x\"/>"
+              "<item name=\"Y\" value=\"y\"/></popup>");
+    CDuiComboBox* combo = Open("xml=\"combo_items.xml\"", kThreeItems);
+    ASSERT_NE(combo, nullptr);
+    Record();
+    ClickDialog(100, 30);
+    CPopupList* list = combo->GetPopupList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 5);
+    for (int i = 0; i < 4; ++i) Key(kKeyDown);
+    Key(kKeyReturn);
+    EXPECT_EQ(Choices(), std::vector<std::string>{"1030 4"});
+    EXPECT_EQ(combo->GetTitle(), CString(u"Y"));
+    EXPECT_EQ(combo->FindValueIndex(), 4);
+
+    rapidjson::Document doc;
+    doc.SetObject();
+    combo->SaveState(doc, doc.GetAllocator());
+    ASSERT_TRUE(doc.HasMember("combo"));
+    EXPECT_EQ(doc["combo"]["select"].GetInt(), 4);
+
+    combo->SetComboValue(u"2330");
+    EXPECT_EQ(combo->GetTitle(), CString(u"台積電"));
+    combo->LoadState(doc);
+    EXPECT_EQ(combo->GetComboValue(), CString(u"y"));
+    EXPECT_EQ(combo->GetTitle(), CString(u"Y"));
+    EXPECT_EQ(Choices(), (std::vector<std::string>{"1030 4", "0 4"}));
+    // The value of an xml item shows that item's name.
+    combo->SetComboValue(u"x");
+    EXPECT_EQ(combo->GetTitle(), CString(u"X"));
+    // Past the xml items: nothing.
+    rapidjson::Document beyond;
+    beyond.Parse(R"({"combo":{"select":5}})");
+    combo->LoadState(beyond);
+    EXPECT_EQ(combo->GetComboValue(), CString(u"x"));
 }
 
 TEST_F(DuiComboBoxTest, ReversedListOpensAbove) {

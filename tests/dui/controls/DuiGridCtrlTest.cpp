@@ -297,6 +297,80 @@ TEST_F(DuiGridCtrlTest, AColumnOfHostedControlsIsNotSortedUnlessItSaysSo) {
     EXPECT_EQ(sortable->GetSubItem(1, 0)->HostedCount(), 1u) << "the control moves with its row";
 }
 
+// The current row is a record: a sort moves it with its record, so the highlighted row and what a
+// press reports stay the instrument the user chose; with pages, the record is current on the page it
+// went to. The hover row is the row under the pointer again, with its cell.
+TEST_F(DuiGridCtrlTest, TheSelectedRecordStaysSelectedThroughASort) {
+    CDuiGridCtrl* grid = Titles({u"c", u"a", u"d", u"b"}, "down-row=\"1\" sort-click=\"1\"");
+    Draw(grid);
+    auto current = [&] { return Column(grid, 0)[static_cast<size_t>(grid->GetCurrentRow())]; };
+    Click(grid, CPoint(50, 30 + 3 * 20 + 5));
+    ASSERT_EQ(grid->GetCurrentRow(), 3);
+    struct Step {
+        const char* name;
+        CPoint header;
+        std::vector<std::string> order;
+        int row;
+    };
+    const Step steps[] = {
+        {"ascending", CPoint(50, 10), {"a", "b", "c", "d"}, 1},
+        {"descending", CPoint(50, 10), {"d", "c", "b", "a"}, 2},
+        {"by another column", CPoint(250, 10), {"c", "a", "d", "b"}, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Click(grid, step.header);
+        Draw(grid);
+        EXPECT_EQ(Column(grid, 0), step.order);
+        EXPECT_EQ(grid->GetCurrentRow(), step.row);
+        EXPECT_EQ(current(), "b");
+        // A press on the highlighted row reports the chosen record.
+        parent_.events.clear();
+        const CPoint onRow(50, 30 + step.row * 20 + 5);
+        grid->OnMouseMove(0, onRow);
+        EXPECT_EQ(grid->GetHoverRow(), -1) << "the current row is never the hover row";
+        grid->OnLButtonDown(MK_LBUTTON, onRow);
+        grid->OnLButtonUp(0, onRow);
+        EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, step.row, 0}, {DUI_MSG_CLICKED, step.row, 0}}));
+    }
+
+    // The pointer over row 2, cell 0, after record "c" was last hovered in cell 1: the sort leaves the
+    // hover row under the pointer, with the cell under the pointer.
+    grid->OnMouseMove(0, CPoint(250, 30 + 0 * 20 + 5));
+    const CPoint pointer(50, 30 + 2 * 20 + 5);
+    grid->OnMouseMove(0, pointer);
+    ASSERT_EQ(grid->GetHoverRow(), 2);
+    grid->SortColumn(0, CDuiGridCtrl::kSortAscending);
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(grid->GetHoverRow(), 2);
+    EXPECT_EQ(grid->GetRowInfo(2)->nHoverItem, 0);
+    EXPECT_EQ(current(), "b");
+}
+
+TEST_F(DuiGridCtrlTest, TheSelectedRecordStaysSelectedOnThePageItWentTo) {
+    std::vector<CString> titles;
+    for (int i = 0; i < 25; ++i) titles.push_back(CString::FromUtf8(std::to_string(i)));
+    CDuiGridCtrl* grid = Titles(titles, "page-row-size=\"10\" down-row=\"1\"");
+    Draw(grid);
+    Click(grid, CPoint(50, 30 + 3 * 20 + 5));
+    ASSERT_EQ(grid->GetCurrentRow(), 3);
+    grid->SortColumn(0, CDuiGridCtrl::kSortDescending);
+    EXPECT_EQ(grid->GetCurrentRow(), 21);
+    EXPECT_EQ(grid->GetSubItem(21, 0)->strTitle, CString(u"3"));
+    // Page 3 holds rows 20 to 24: the record is its second row, and a press there reports it.
+    grid->SetCurrentPage(3);
+    Draw(grid);
+    parent_.events.clear();
+    const CPoint onRow(50, 30 + 1 * 20 + 5);
+    grid->OnMouseMove(0, onRow);
+    EXPECT_EQ(grid->GetHoverRow(), -1);
+    grid->OnLButtonDown(MK_LBUTTON, onRow);
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 21, 0}}));
+    grid->SetCurrentPage(1);
+    grid->SetCurrentPage(3);
+    EXPECT_EQ(grid->GetCurrentRow(), 21) << "paging away and back keeps it";
+}
+
 // ---- Paging ---------------------------------------------------------------------------------------
 
 TEST_F(DuiGridCtrlTest, PagesShowTheirRowsAndThePageIsAlwaysOne) {

@@ -5,7 +5,6 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
-#include <mutex>
 
 #include "dui/controls/DuiTabCtrl.h"
 #include "dui/core/DuiPanel.h"
@@ -36,13 +35,7 @@ protected:
         WriteText("tabs_self.xml", "<tabctrl><tab name=\"s1\" title=\"自己\"/><tab tabxml=\"tabs_self\"/></tabctrl>");
         WriteText("tabs_ping.xml", "<tabctrl><tab name=\"p1\" title=\"乒\"/><tab tabxml=\"tabs_pong\"/></tabctrl>");
         WriteText("tabs_pong.xml", "<tabctrl><tab name=\"p2\" title=\"乓\"/><tab tabxml=\"tabs_ping\"/></tabctrl>");
-        DuiShellOps ops = DuiSystem::DefaultShellOps();
-        ops.openLink = [this](const CString& url) {
-            std::lock_guard<std::mutex> lock(linksMutex_);
-            links_.push_back(url.ToUtf8());
-            return TRUE;
-        };
-        DuiSystem::SetShellOps(ops);
+        RecordLinks();
         WriteText("page_c.xml", "<div><rect name=\"c.content\" pos=\"0,0,-0,-0\" color=\"00FF00\"/></div>");
     }
     bool Logged(const std::string& text) const { return ReadBytes("Log/dui.log").find(text) != std::string::npos; }
@@ -74,19 +67,12 @@ protected:
         DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
     }
     std::vector<std::string> Events() { return std::exchange(log_, {}); }
-    // The links the actions opened, in order.
-    std::vector<std::string> Links() {
-        std::lock_guard<std::mutex> lock(linksMutex_);
-        return std::exchange(links_, {});
-    }
     // Moves the fake clock by one animation tick of the dialog and runs what became due.
     void Tick() {
         clock_.Advance(std::chrono::milliseconds(30));
         Pump();
     }
 
-    std::mutex linksMutex_;
-    std::vector<std::string> links_;
     CDlgBase* dialog_ = nullptr;
     RecordingHandler* handler_ = nullptr;
     std::vector<std::string> log_;
@@ -309,6 +295,70 @@ TEST_F(DuiTabCtrlTest, TabsOwningPicturesMoveWhenTabsAreInsertedAndDeleted) {
     EXPECT_EQ(tabs->GetItemIndex(u"t0"), -1);
     EXPECT_EQ(tabs->GetItemIndex(u""), -1);
     EXPECT_EQ(tabs->GetItemInfo(3)->nItemID, 7);
+}
+
+// Deleting a tab keeps the page on view current: a tab before it moves the current index with the
+// page. When the current tab itself goes, the next tab that may be current (shown, no outlink) becomes
+// current, else the last such tab before it, and the handler hears the selection; with none left no tab
+// is current.
+TEST_F(DuiTabCtrlTest, DeletingATabKeepsThePageOnViewCurrent) {
+    struct Case {
+        const char* name;
+        std::string tabs;
+        const char* current;
+        const char* deleted;
+        const char* expected;  // nullptr: no tab current
+        std::vector<int> events;
+    };
+    const std::string five =
+        "<tab name=\"a\"/><tab name=\"b\"/><tab name=\"c\" outlink=\"1\"/><tab name=\"d\"/><tab name=\"e\"/>";
+    const Case cases[] = {
+        {"a tab before the current one", five, "d", "a", "d", {}},
+        {"two tabs before it", five, "e", "b", "e", {}},
+        {"a tab after it", five, "b", "d", "b", {}},
+        {"the current one: the next, over an outlink", five, "b", "b", "d", {2}},
+        {"the current last one: the one before it", five, "e", "e", "d", {3}},
+        {"the current one: over a hidden tab",
+         "<tab name=\"a\"/><tab name=\"h\" visible=\"0\"/><tab name=\"b\"/>", "a", "a", "b", {1}},
+        {"the current one: only an outlink left", "<tab name=\"a\"/><tab name=\"o\" outlink=\"1\"/>", "a", "a",
+         nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDuiTabCtrl* tabs = OpenTabs("tab-height=\"24\" item-width=\"80\"", c.tabs);
+        ASSERT_NE(tabs, nullptr);
+        tabs->SetSelectItem(tabs->GetItemIndex(CString::FromUtf8(c.current)));
+        ASSERT_EQ(tabs->GetSelectItem(), tabs->GetItemIndex(CString::FromUtf8(c.current)));
+        RecordEvents();
+        tabs->DeleteItemByName(CString::FromUtf8(c.deleted));
+        const int expected = c.expected ? tabs->GetItemIndex(CString::FromUtf8(c.expected)) : -1;
+        EXPECT_EQ(tabs->GetSelectItem(), expected);
+        std::vector<int> shown(static_cast<size_t>(tabs->GetItemCount()), 0);
+        if (expected >= 0) shown[static_cast<size_t>(expected)] = 1;
+        EXPECT_EQ(Shown(*tabs), shown);
+        std::vector<std::string> events;
+        for (int index : c.events) events.push_back(RecordingHandler::Line("h", tabs->GetID(), "tabs", 1, index));
+        EXPECT_EQ(Events(), events);
+        system_->RemoveDuiHandler(handler_);
+        system_->RemoveDuiDialog(dialog_);
+    }
+}
+
+// A vertical strip without "item-height" and without pictures gives its tabs the height of their text.
+TEST_F(DuiTabCtrlTest, TabsOfAVerticalStripWithoutPicturesAreAsHighAsTheirText) {
+    CDuiTabCtrl* tabs = OpenTabs("tab-type=\"vertical\" tab-width=\"80\" fontwidth=\"20\"",
+                                 "<tab name=\"a\" title=\"甲\"/><tab name=\"b\" title=\"乙\"/>"
+                                 "<tab name=\"c\" title=\"丙\"/>");
+    ASSERT_NE(tabs, nullptr);
+    const int height = tabs->GetItemInfo(0)->rc.Height();
+    EXPECT_GE(height, 20);
+    EXPECT_LT(height, 40);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs->GetItemInfo(i)->rc, CRect(0, i * height, 80, (i + 1) * height)) << i;
+    // The tabs take the mouse.
+    const CPoint middle = tabs->GetItemInfo(2)->rc.CenterPoint();
+    tabs->OnMouseMove(0, middle);
+    tabs->OnLButtonDown(MK_LBUTTON, middle);
+    EXPECT_EQ(tabs->GetSelectItem(), 2);
 }
 
 TEST_F(DuiTabCtrlTest, SavedStateRestoresTheSelectionAsAClickWould) {

@@ -42,7 +42,8 @@ TEST_F(DuiTextButtonTest, PressesAndReleasesOfBothKinds) {
         {"outside then inside", false, false, {5, 5}, {20, 20}, {}, CTextButton::kHover},
         {"chip inside then inside", true, false, {20, 20}, {30, 15}, {1, 2}, CTextButton::kHover},
         {"chip inside then outside", true, false, {20, 20}, {200, 200}, {1}, CTextButton::kNormal},
-        {"disabled", false, true, {20, 20}, {30, 15}, {}, CTextButton::kNormal},
+        {"disabled", false, true, {20, 20}, {30, 15}, {}, CTextButton::kDisabled},
+        {"disabled chip", true, true, {20, 20}, {30, 15}, {}, CTextButton::kDisabled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +102,49 @@ TEST_F(DuiTextButtonTest, EachStateShowsItsColourAndTheMarkerBarIsInEveryPicture
         int hits = 0;
         for (int x = 15; x < 110; ++x) hits += Near(canvas.Pixel(x, 25), step.text, 40) ? 1 : 0;
         EXPECT_GT(hits, 10) << "the title is not drawn in the state's colour";
+    }
+}
+
+// A disabled button shows its disabled picture (the "crdisable" colour) whatever the mouse does, and
+// its normal one again once enabled; the skin's "disable" disables it from the start.
+TEST_F(DuiTextButtonTest, ADisabledButtonShowsTheDisabledColour) {
+    auto titlePixels = [](CTextButton* button, COLORREF colour) {
+        button->UpdateControl(TRUE, TRUE);
+        Canvas canvas(200, 80, kBackground);
+        canvas.Draw(*button);
+        int hits = 0;
+        for (int x = 10; x < 110; ++x) {
+            for (int y = 10; y < 40; ++y) hits += Near(canvas.Pixel(x, y), colour, 40) ? 1 : 0;
+        }
+        return hits;
+    };
+    const COLORREF normal = RGB(0, 0, 255);
+    const COLORREF disabled = RGB(255, 0, 0);
+    for (bool fromSkin : {false, true}) {
+        SCOPED_TRACE(fromSkin ? "disable in the skin" : "SetControlDisable");
+        CTextButton* button = Make(CRect(10, 10, 110, 40));
+        button->SetAttribute(u"title", u"MMMM", TRUE);
+        button->SetAttribute(u"fontwidth", u"20", TRUE);
+        button->SetAttribute(u"crtext", u"0000FF", TRUE);
+        button->SetAttribute(u"crdisable", u"FF0000", TRUE);
+        if (fromSkin) {
+            button->SetAttribute(u"disable", u"1", TRUE);
+        } else {
+            button->OnControlMouseMove(0, CPoint(50, 20));
+            button->SetControlDisable(TRUE);
+        }
+        EXPECT_EQ(button->GetButtonState(), CTextButton::kDisabled);
+        EXPECT_GT(titlePixels(button, disabled), 10);
+        EXPECT_EQ(titlePixels(button, normal), 0);
+        EXPECT_FALSE(button->OnControlMouseMove(0, CPoint(50, 20)));
+        EXPECT_FALSE(button->OnControlLButtonDown(MK_LBUTTON, CPoint(50, 20)));
+        EXPECT_GT(titlePixels(button, disabled), 10) << "the mouse leaves a disabled button as it is";
+        EXPECT_TRUE(Messages().empty());
+        button->SetControlDisable(FALSE);
+        EXPECT_EQ(button->GetButtonState(), CTextButton::kNormal);
+        EXPECT_GT(titlePixels(button, normal), 10);
+        EXPECT_EQ(titlePixels(button, disabled), 0);
+        parent_.RemoveControl(button);
     }
 }
 

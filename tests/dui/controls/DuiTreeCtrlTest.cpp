@@ -291,8 +291,9 @@ TEST_F(DuiTreeCtrlTest, CheckBoxesToggleAndReportTheirNode) {
     Click(tree, CPoint(15, 98));
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, 1, 0},
                                                        {DUI_MSG_CHECK_CHANGED, 2, 1},
-                                                       {DUI_MSG_CHECK_CHANGED, 3, 1}}))
-        << "a checked box reports 0, any other 1; a node without a box reports nothing";
+                                                       {DUI_MSG_CHECK_CHANGED, 3, 1},
+                                                       {DUI_MSG_PRESSED, 4, 0}}))
+        << "a checked box reports 0, any other 1; a node without a box reports only the press on its item";
     EXPECT_EQ(tree->GetNode(3)->nCheck, 1);
     // Checks are the node's own: its children do not follow.
     EXPECT_EQ(tree->GetNode(2)->nCheck, 1);
@@ -341,23 +342,27 @@ TEST_F(DuiTreeCtrlTest, PressesDoubleClicksAndTogglesReportAsTheTreeShould) {
     CDuiTreeCtrl* tree = Load("<treectrl row-height=\"40\" down-row=\"1\"><column width=\"200\"/>"
                               "<node><item title=\"甲\"/><node/></node><node/></treectrl>");
     Draw(tree);
-    // A press on a row with items reports nothing; its release on an item toggles the node.
+    // A press on a row with items makes it current (down-row) and reports (node, item); its release on
+    // an item toggles the node. Pressed again as the current row, it reports again.
     Click(tree, CPoint(50, 10));
-    EXPECT_TRUE(parent_.events.empty());
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 1, 0}}));
+    EXPECT_EQ(tree->GetCurrentRow(), 0);
     EXPECT_TRUE(tree->GetNode(1)->bCollapsed);
     EXPECT_EQ(ShownIds(tree), (std::vector<int>{1, 3}));
     Click(tree, CPoint(50, 10));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 1, 0}, {DUI_MSG_PRESSED, 1, 0}}));
     EXPECT_FALSE(tree->GetNode(1)->bCollapsed);
-    // A press on a row without items makes it current (down-row) and reports (node, -1).
+    // A press on a row without items makes it current and reports (node, -1).
+    parent_.events.clear();
     Click(tree, CPoint(50, 30 + 10));
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 2, -1}}));
     EXPECT_EQ(tree->GetCurrentRow(), 1);
     EXPECT_EQ(tree->GetHoverRow(), -1) << "the current row is never the hover row";
-    // A double click on an item reports nothing; outside items, check box and toggle: (node, -1).
+    // A double click on an item reports the item; outside items, check box and toggle: (node, -1).
     parent_.events.clear();
-    EXPECT_FALSE(tree->OnControlLButtonDblClk(0, CPoint(50, 10)));
+    EXPECT_TRUE(tree->OnControlLButtonDblClk(0, CPoint(50, 10)));
     EXPECT_TRUE(tree->OnControlLButtonDblClk(0, CPoint(50, 30 + 40 + 10)));
-    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_ITEM_DBLCLK, 3, -1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_ITEM_DBLCLK, 1, 0}, {DUI_MSG_ITEM_DBLCLK, 3, -1}}));
     // The right button on another row: current, message 11.
     parent_.events.clear();
     tree->OnMouseMove(0, CPoint(50, 80));

@@ -1,0 +1,181 @@
+// The grid, the list and the tree side by side in a dialog of the headless display, driven as a user
+// drives them (pointer, wheel and keys through the display): a click on a row's link opens the link,
+// a notch of the wheel over a control moves its bar by one step, and the down-arrow key moves the
+// current row and keeps it in view. The three answer alike.
+#include <functional>
+#include <string>
+
+#include "dui/controls/DuiGridCtrl.h"
+#include "dui/controls/DuiListCtrl.h"
+#include "dui/controls/DuiScroll.h"
+#include "dui/controls/DuiTreeCtrl.h"
+#include "platform/HeadlessDisplay.h"
+#include "tests/dui/controls/ControlTestSupport.h"
+
+namespace {
+
+namespace hd = platform::headless;
+
+constexpr unsigned kKeyDown = 0xFF54;
+constexpr int kRows = 50;
+constexpr int kRowHeight = 20;
+
+// One of the three controls as the cases see it.
+struct RowControl {
+    CDuiPanel* control = nullptr;
+    std::string url;                            // the action of the link in its first row
+    std::function<CPoint()> link;               // where that link lies, in the dialog's client area
+    std::function<int()> current;               // the current row
+    std::function<int()> bottomOfCurrentInView;  // the current row's bottom from the top of the rows' view
+    int viewHeight = 0;                          // the height of the rows' view
+};
+
+class RowControlsDialogTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        RecordLinks();
+
+        std::string gridRows, listRows, treeNodes;
+        for (int i = 0; i < kRows; ++i) {
+            const std::string n = std::to_string(i);
+            const bool first = i == 0;
+            gridRows += "<row><item title=\"" + n + "\"/>" +
+                        (first ? "<item link=\"下單\" linkaction=\"link:https://example.invalid/grid\"/>" : "") +
+                        "</row>";
+            listRows += "<row title=\"" + n + "\"" +
+                        (first ? " link1=\"下單\" linkaction1=\"link:https://example.invalid/list\"" : "") + "/>";
+            treeNodes += "<node><item title=\"" + n + "\"/>" +
+                         (first ? "<item link=\"下單\" linkaction=\"link:https://example.invalid/tree\"/>" : "") +
+                         "</node>";
+        }
+        WriteDialog(900, 400,
+                    "<gridctrl name=\"grid\" pos=\"10,10,290,390\" header-height=\"20\" row-height=\"20\" down-row=\"1\">"
+                    "<column title=\"代號\" width=\"100\"/><column title=\"動作\" width=\"100\"/>" +
+                        gridRows +
+                        "</gridctrl>"
+                        "<listctrl name=\"list\" pos=\"300,10,590,390\" row-height=\"20\" down-row=\"1\">" +
+                        listRows +
+                        "</listctrl>"
+                        "<treectrl name=\"tree\" pos=\"600,10,890,390\" row-height=\"20\" down-row=\"1\">"
+                        "<column width=\"100\"/><column width=\"100\"/>" +
+                        treeNodes + "</treectrl>");
+        dialog_ = OpenDialog();
+        ASSERT_NE(dialog_, nullptr);
+        dialog_->SetWindowPos(static_cast<const CWnd*>(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        dialog_->ShowWindow(SW_SHOW);
+        Pump();
+        grid_ = dynamic_cast<CDuiGridCtrl*>(dialog_->GetControl(CString(u"grid")));
+        list_ = dynamic_cast<CDuiListCtrl*>(dialog_->GetControl(CString(u"list")));
+        tree_ = dynamic_cast<CDuiTreeCtrl*>(dialog_->GetControl(CString(u"tree")));
+        ASSERT_NE(grid_, nullptr);
+        ASSERT_NE(list_, nullptr);
+        ASSERT_NE(tree_, nullptr);
+        Paint();
+    }
+    // What the dialog's paint does for the three (the list knows its links' places from its paint).
+    void Paint() {
+        Canvas canvas(900, 400, RGB(255, 255, 255));
+        for (CControlBase* control : {static_cast<CControlBase*>(grid_), static_cast<CControlBase*>(list_),
+                                      static_cast<CControlBase*>(tree_)}) {
+            control->UpdateControl(TRUE, TRUE);
+            canvas.Draw(*control);
+        }
+    }
+    RowControl Subject(const std::string& name) {
+        RowControl subject;
+        if (name == "grid") {
+            subject.control = grid_;
+            subject.url = "https://example.invalid/grid";
+            subject.link = [this] { return CPoint(grid_->GetRect().left + 150, grid_->GetRect().top + 20 + 10); };
+            subject.current = [this] { return grid_->GetCurrentRow(); };
+            subject.bottomOfCurrentInView = [this] {
+                return (grid_->GetCurrentRow() + 1) * kRowHeight - grid_->GetVirtualTop();
+            };
+            subject.viewHeight = grid_->GetRect().Height() - 20;
+        } else if (name == "list") {
+            subject.control = list_;
+            subject.url = "https://example.invalid/list";
+            subject.link = [this] {
+                CRect rc = list_->GetLinkRect(0, 0);
+                rc.OffsetRect(list_->GetRect().left, list_->GetRect().top - list_->GetScrollY());
+                return rc.CenterPoint();
+            };
+            subject.current = [this] { return list_->GetCurrentRow(); };
+            subject.bottomOfCurrentInView = [this] {
+                return list_->GetRowRect(list_->GetCurrentRow()).bottom - list_->GetScrollY();
+            };
+            subject.viewHeight = list_->GetRect().Height();
+        } else {
+            subject.control = tree_;
+            subject.url = "https://example.invalid/tree";
+            subject.link = [this] {
+                CRect rc = tree_->GetItemRect(tree_->GetNodeAt(0)->nNodeId, 1);
+                rc.OffsetRect(tree_->GetRect().left, tree_->GetRect().top - tree_->GetScrollY());
+                return rc.CenterPoint();
+            };
+            subject.current = [this] { return tree_->GetCurrentRow(); };
+            subject.bottomOfCurrentInView = [this] {
+                return tree_->GetRowRect(tree_->GetNodeAt(tree_->GetCurrentRow())->nNodeId).bottom - tree_->GetScrollY();
+            };
+            subject.viewHeight = tree_->GetRect().Height();
+        }
+        return subject;
+    }
+    CPoint Screen(CPoint client) {
+        dialog_->ClientToScreen(&client);
+        return client;
+    }
+    CDlgBase* dialog_ = nullptr;
+    CDuiGridCtrl* grid_ = nullptr;
+    CDuiListCtrl* list_ = nullptr;
+    CDuiTreeCtrl* tree_ = nullptr;
+};
+
+class RowControlsTable : public RowControlsDialogTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RowControlsTable, AClickOnARowsLinkOpensTheLink) {
+    RowControl subject = Subject(GetParam());
+    const CPoint link = Screen(subject.link());
+    hd::MovePointer(link.x, link.y);
+    Pump();
+    hd::Click(link.x, link.y);
+    Pump();
+    ASSERT_TRUE(DrainWorker());
+    EXPECT_EQ(Links(), std::vector<std::string>{subject.url});
+    EXPECT_EQ(subject.current(), 0) << "the row with the link became current";
+}
+
+TEST_P(RowControlsTable, ANotchOfTheWheelMovesTheBarOneStep) {
+    RowControl subject = Subject(GetParam());
+    CDuiScroll* bar = subject.control->GetVScrollBar();
+    ASSERT_TRUE(bar->GetVisible());
+    ASSERT_EQ(bar->m_nCurrentPos, 0);
+    const CPoint inside = Screen(subject.control->GetRect().CenterPoint());
+    hd::MovePointer(inside.x, inside.y);
+    Pump();
+    hd::Wheel(-120);
+    Pump();
+    EXPECT_EQ(bar->m_nCurrentPos, bar->m_nRowRange);
+    hd::Wheel(120);
+    Pump();
+    EXPECT_EQ(bar->m_nCurrentPos, 0);
+}
+
+TEST_P(RowControlsTable, TheDownArrowMovesTheCurrentRowIntoView) {
+    RowControl subject = Subject(GetParam());
+    dialog_->SetActiveWindow();
+    dialog_->SetFocusControl(subject.control);
+    for (int i = 0; i < 30; ++i) hd::TapKey(kKeyDown);
+    Pump();
+    EXPECT_EQ(subject.current(), 29);
+    Paint();
+    const int bottom = subject.bottomOfCurrentInView();
+    EXPECT_GT(bottom, kRowHeight - 1);
+    EXPECT_LE(bottom, subject.viewHeight) << "the current row is wholly in view";
+}
+
+INSTANTIATE_TEST_SUITE_P(GridListTree, RowControlsTable, ::testing::Values("grid", "list", "tree"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
