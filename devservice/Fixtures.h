@@ -11,7 +11,9 @@
 //   <folder>/tolm/accounts.json         the accounts that the account login (api 139) accepts:
 //                                       {"accounts":[{"acc":"...","upw":"<password digest>"}]}; without
 //                                       the file every account login is answered from its fixture;
-//                                       its "otp" member turns on the SMS codes (OtpCodes.h)
+//                                       its "lockout" member sets how wrong passwords make an account
+//                                       wait (AccountLockout.h), its "otp" member turns on the SMS
+//                                       codes (OtpCodes.h)
 //
 // In the answers of the ZRN channels and of the API paths, "%BASE_URL%" stands for the HTTPS base,
 // "%ZRN_TLS_ADDRESS%" and "%TOLM_TLS_ADDRESS%" for "localhost:<port>" of the queued and the

@@ -15,6 +15,7 @@ namespace {
 constexpr char kUnknownNumber[] = "{\"code\":\"10004\",\"message\":\"此手機號碼尚未註冊會員\"}";
 constexpr char kWrongCode[] = "{\"code\":\"10002\",\"message\":\"簡訊驗證碼有誤，請重新輸入\"}";
 constexpr char kExpiredCode[] = "{\"code\":\"10003\",\"message\":\"簡訊驗證碼已逾時，請重新取得\"}";
+constexpr char kVoidCode[] = "{\"code\":\"10005\",\"message\":\"簡訊驗證碼錯誤次數過多，此驗證碼已失效，請重新取得\"}";
 constexpr char kCodeSent[] = "{\"code\":\"00000\"}";
 
 std::string StringOf(const rapidjson::Value& object, const char* name) {
@@ -26,6 +27,7 @@ std::string StringOf(const rapidjson::Value& object, const char* name) {
 struct OtpSettings {
     std::vector<std::string> mobiles;
     std::chrono::seconds lifetime{300};
+    int attempts = 5;  // wrong codes that void a code
 };
 
 std::optional<OtpSettings> ReadSettings(const std::optional<std::string>& accounts) {
@@ -45,6 +47,10 @@ std::optional<OtpSettings> ReadSettings(const std::optional<std::string>& accoun
     auto lifetime = otp->value.FindMember("lifetime");
     if (lifetime != otp->value.MemberEnd() && lifetime->value.IsInt()) {
         settings.lifetime = std::chrono::seconds(std::max(0, lifetime->value.GetInt()));
+    }
+    auto attempts = otp->value.FindMember("attempts");
+    if (attempts != otp->value.MemberEnd() && attempts->value.IsInt()) {
+        settings.attempts = std::max(1, attempts->value.GetInt());
     }
     return settings;
 }
@@ -68,7 +74,7 @@ std::optional<std::string> OtpCodes::Answer(uint32_t api, const std::string& bod
     rapidjson::Document request;
     request.Parse(body.data(), body.size());
     if (request.HasParseError() || !request.IsObject()) return std::string(kWrongCode);
-    const auto now = std::chrono::steady_clock::now();
+    const platform::Clock::Monotonic now = platform::GetClock().MonotonicNow();
     std::lock_guard lock(mutex_);
     if (api == tolm::kRequestOtp.api) {
         const std::string mobile = StringOf(request, "mobile");
@@ -81,7 +87,12 @@ std::optional<std::string> OtpCodes::Answer(uint32_t api, const std::string& bod
         return std::string(kCodeSent);
     }
     auto found = codes_.find(StringOf(request, "uid"));
-    if (found == codes_.end() || found->second.code != StringOf(request, "otp")) return std::string(kWrongCode);
+    if (found == codes_.end()) return std::string(kWrongCode);
+    // A code guessed at too often is void: not even the right one logs in with it.
+    if (found->second.wrong >= settings->attempts) return std::string(kVoidCode);
+    if (found->second.code != StringOf(request, "otp")) {
+        return std::string(++found->second.wrong >= settings->attempts ? kVoidCode : kWrongCode);
+    }
     const bool expired = now - found->second.at >= settings->lifetime;
     // A code is good for one login, and an expired one for none.
     codes_.erase(found);

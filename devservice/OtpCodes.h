@@ -2,18 +2,21 @@
 // (Fixtures.h) has an "otp" member, {"mobiles":["<number>",...],"lifetime":<seconds>}, the service
 // keeps the SMS login for real: a code request (api 102) for a listed number makes a new six-digit
 // code, which the service logs ("otp: code <code> for <number>") in place of sending an SMS, and a code
-// login (api 142) is accepted only with the last code of that number, once, within its lifetime;
-// every other code is refused, an old one as expired. Without the member, both are answered from
-// their fixtures.
+// login (api 142) is accepted only with the last code of that number, once, within its lifetime (on
+// the process clock, platform/Clock.h); every other code is refused, an old one as expired. After
+// "attempts" wrong codes (5 unless the "otp" member says otherwise) the code is void: every login with
+// it, the right one too, is refused until a new code is asked for. Without the member, both are
+// answered from their fixtures.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/Clock.h"
 
 namespace devservice {
 
@@ -27,7 +30,8 @@ public:
 private:
     struct Issued {
         std::string code;
-        std::chrono::steady_clock::time_point at;
+        platform::Clock::Monotonic at;
+        int wrong = 0;  // wrong codes tried against it
     };
     std::mutex mutex_;
     std::map<std::string, Issued> codes_;

@@ -48,14 +48,6 @@ bool KeyTokenProofHolds(ZrnChannel channel, uint32_t api, const std::string& bod
     return StringMember(document, "ak") == MakeKeyTokenProof(StringMember(document, "kid"), StringMember(document, "ktime"));
 }
 
-// The account login of the login channel names an account of the accounts file with its password
-// digest (every login holds without the file).
-bool AccountLoginHolds(ZrnChannel channel, uint32_t api, const std::string& body, const FixtureFolder& fixtures) {
-    if (channel != ZrnChannel::kLogin || api != tolm::kLogin.api) return true;
-    std::optional<std::string> accounts = fixtures.LoginAccounts();
-    return !accounts || AccountListed(*accounts, body);
-}
-
 // The session key that the client derived from the same key request, or empty when it has none.
 std::string SessionKeyOf(const std::string& keyRequest) {
     rapidjson::Document document;
@@ -191,8 +183,15 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
                                  ? state->Expand(state->fixtures.ZrnAnswer(channel, header.api, header.version)
                                                      .value_or(MissingZrnAnswer(header.api, header.version)))
                                  : std::string(kProofRefused);
-        if (!AccountLoginHolds(channel, header.api, plain, state->fixtures)) answer = RefusedAccountAnswer();
         if (channel == ZrnChannel::kLogin) {
+            // The account login names an account of the accounts file with its password digest, and
+            // guessing makes the account wait (every login holds without the file).
+            if (header.api == tolm::kLogin.api) {
+                if (std::optional<std::string> refused =
+                        state->accountLockout.Answer(plain, state->fixtures.LoginAccounts())) {
+                    answer = *refused;
+                }
+            }
             if (std::optional<std::string> own =
                     state->otpCodes.Answer(header.api, plain, state->fixtures.LoginAccounts(), state->log)) {
                 answer = *own;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "devservice/AccountLockout.h"
 #include "devservice/DevService.h"
 #include "devservice/Fixtures.h"
 #include "devservice/OtpCodes.h"
@@ -35,8 +36,9 @@ struct ZrnServiceState {
     Transport::LogFunction log;
     std::atomic<Misbehaviour> misbehaviour;
     std::atomic<uint8_t> replyFlag;
-    // The demo member's SMS codes (OtpCodes.h).
+    // The demo member's SMS codes (OtpCodes.h) and the count of wrong passwords (AccountLockout.h).
     OtpCodes otpCodes;
+    AccountLockout accountLockout;
 
 private:
     mutable std::mutex mutex_;

@@ -77,7 +77,7 @@ FileWriteLock::~FileWriteLock() {
     if (fd_ >= 0) close(fd_);  // closing releases the flock
 }
 
-bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes) {
+bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes, FileAccess access) {
     std::string target = nativePath;
     struct stat st;
     bool exists = lstat(target.c_str(), &st) == 0;
@@ -89,7 +89,8 @@ bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes
     }
     std::string temp = SidecarPath(target, ".tmp");
     unlink(temp.c_str());  // left by a writer that died; we hold the lock, so nobody else uses it
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool ownerOnly = access == FileAccess::OwnerOnly;
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) return false;
     auto fail = [&] {
         int saved = errno;
@@ -98,7 +99,7 @@ bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes
         errno = saved;
         return false;
     };
-    if (exists && fchmod(fd, st.st_mode & 07777) != 0) return fail();
+    if (ownerOnly ? fchmod(fd, 0600) != 0 : exists && fchmod(fd, st.st_mode & 07777) != 0) return fail();
     size_t half = bytes.size() / 2;
     if (!WriteAll(fd, bytes.data(), half)) return fail();
     if (void (*hook)() = g_interruptHook.load()) hook();
@@ -110,6 +111,13 @@ bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes
     if (rename(temp.c_str(), target.c_str()) != 0) return fail();
     SyncParentFolder(target);
     return true;
+}
+
+bool RestrictToOwner(const std::string& nativePath) {
+    struct stat st;
+    if (stat(nativePath.c_str(), &st) != 0) return errno == ENOENT;
+    if ((st.st_mode & 07777) == 0600) return true;
+    return chmod(nativePath.c_str(), 0600) == 0;
 }
 
 void SyncParentFolder(std::string_view nativePath) {

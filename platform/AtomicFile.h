@@ -31,11 +31,23 @@ private:
     int error_ = 0;
 };
 
+// Who may read and write a file that a writer replaces.
+enum class FileAccess {
+    Keep,       // a new file gets the usual mode (0666 less the umask); a replaced file keeps its own
+    OwnerOnly,  // the file is the owner's alone (0600), new or replaced: files that hold a credential
+};
+
 // Writes the bytes to the hidden temporary ".<name>.tmp" beside the file, flushes it to disk,
 // renames it over the file and flushes the folder. The caller holds the file's FileWriteLock (the
 // temporary name is shared by every writer of the file). A symbolic link is followed to its
-// target. On failure the file is unchanged, the temporary is removed and errno tells why.
-bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes);
+// target. With FileAccess::OwnerOnly the temporary is made 0600 before any byte is written, so the
+// bytes are never readable by anyone else, not even for a moment. On failure the file is
+// unchanged, the temporary is removed and errno tells why.
+bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes,
+                           FileAccess access = FileAccess::Keep);
+
+// Makes an existing file the owner's alone (0600); true when it is so afterwards or does not exist.
+bool RestrictToOwner(const std::string& nativePath);
 
 // Flushes the folder that holds the path, so that a rename or a new name in it is on disk.
 void SyncParentFolder(std::string_view nativePath);

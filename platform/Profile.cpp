@@ -383,7 +383,8 @@ bool HasLineBreak(const char16_t* s) {
 
 // Runs `change` on the file's lines under the file's write lock and replaces the file when the
 // change says it changed something. A missing file starts empty and is created only then.
-BOOL Rewrite(LPCTSTR fileName, ProfileEncoding newFileEncoding, const std::function<bool(Lines&)>& change) {
+BOOL Rewrite(LPCTSTR fileName, ProfileEncoding newFileEncoding, platform::FileAccess fileAccess,
+             const std::function<bool(Lines&)>& change) {
     if (!fileName || !*fileName) return FailWith(ERROR_INVALID_PARAMETER);
     std::string path = platform::ResolvePath(fileName);
     struct stat st;
@@ -400,11 +401,15 @@ BOOL Rewrite(LPCTSTR fileName, ProfileEncoding newFileEncoding, const std::funct
 
     Lines lines(doc.lines.begin(), doc.lines.end());
     if (!change(lines)) {
+        // Nothing to write; a file of the owner's alone is made so even then.
+        if (existed && fileAccess == platform::FileAccess::OwnerOnly && !platform::RestrictToOwner(path)) {
+            return FailWithErrno(errno);
+        }
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
     std::string bytes = Encode(lines, existed ? doc.encoding : newFileEncoding);
-    bool replaced = platform::ReplaceFileAtomically(path, bytes);
+    bool replaced = platform::ReplaceFileAtomically(path, bytes, fileAccess);
     int error = errno;
     DropCached(path);
     if (!replaced) return FailWithErrno(error);
@@ -486,7 +491,8 @@ bool ReplaceSection(Lines& lines, std::u16string_view app, const Lines& items) {
     return true;
 }
 
-BOOL WriteString(LPCTSTR app, LPCTSTR key, LPCTSTR value, LPCTSTR fileName, ProfileEncoding newFileEncoding) {
+BOOL WriteString(LPCTSTR app, LPCTSTR key, LPCTSTR value, LPCTSTR fileName, ProfileEncoding newFileEncoding,
+                 platform::FileAccess access) {
     if (!app) {
         // (null, null, null, file) flushes the file cache on Windows; every write here is on disk.
         if (!key && !value) return fileName ? TRUE : FailWith(ERROR_INVALID_PARAMETER);
@@ -494,13 +500,17 @@ BOOL WriteString(LPCTSTR app, LPCTSTR key, LPCTSTR value, LPCTSTR fileName, Prof
     }
     if (HasLineBreak(app) || HasLineBreak(key) || HasLineBreak(value)) return FailWith(ERROR_INVALID_PARAMETER);
     std::u16string_view appName(app);
-    if (!key) return Rewrite(fileName, newFileEncoding, [&](Lines& lines) { return DeleteSection(lines, appName); });
+    if (!key) {
+        return Rewrite(fileName, newFileEncoding, access, [&](Lines& lines) { return DeleteSection(lines, appName); });
+    }
     std::u16string_view keyName(key);
     if (!value) {
-        return Rewrite(fileName, newFileEncoding, [&](Lines& lines) { return DeleteKey(lines, appName, keyName); });
+        return Rewrite(fileName, newFileEncoding, access,
+                       [&](Lines& lines) { return DeleteKey(lines, appName, keyName); });
     }
     std::u16string_view text(value);
-    return Rewrite(fileName, newFileEncoding, [&](Lines& lines) { return SetValue(lines, appName, keyName, text); });
+    return Rewrite(fileName, newFileEncoding, access,
+                   [&](Lines& lines) { return SetValue(lines, appName, keyName, text); });
 }
 
 }  // namespace
@@ -590,19 +600,20 @@ DWORD GetPrivateProfileSectionNames(LPTSTR returnedBuffer, DWORD size, LPCTSTR f
 }
 
 BOOL WritePrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR value, LPCTSTR fileName) {
-    return WriteString(appName, keyName, value, fileName, ProfileEncoding::Ansi);
+    return WriteString(appName, keyName, value, fileName, ProfileEncoding::Ansi, platform::FileAccess::Keep);
 }
 
 BOOL WritePrivateProfileSection(LPCTSTR appName, LPCTSTR lines, LPCTSTR fileName) {
     if (!appName || HasLineBreak(appName)) return FailWith(ERROR_INVALID_PARAMETER);
     std::u16string_view app(appName);
-    if (!lines) return Rewrite(fileName, ProfileEncoding::Ansi, [&](Lines& l) { return DeleteSection(l, app); });
+    constexpr platform::FileAccess keep = platform::FileAccess::Keep;
+    if (!lines) return Rewrite(fileName, ProfileEncoding::Ansi, keep, [&](Lines& l) { return DeleteSection(l, app); });
     Lines items;
     for (const char16_t* p = lines; *p; p += items.back().size() + 1) {
         if (HasLineBreak(p)) return FailWith(ERROR_INVALID_PARAMETER);
         items.emplace_back(p);
     }
-    return Rewrite(fileName, ProfileEncoding::Ansi, [&](Lines& l) { return ReplaceSection(l, app, items); });
+    return Rewrite(fileName, ProfileEncoding::Ansi, keep, [&](Lines& l) { return ReplaceSection(l, app, items); });
 }
 
 namespace platform {
@@ -644,8 +655,8 @@ std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName) {
 }
 
 BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char16_t* key, const char16_t* value,
-                        ProfileEncoding newFileEncoding) {
-    return WriteString(app, key, value, fileName, newFileEncoding);
+                        ProfileEncoding newFileEncoding, FileAccess access) {
+    return WriteString(app, key, value, fileName, newFileEncoding, access);
 }
 
 uint64_t ProfileFilesParsedForTesting() { return g_filesParsed.load(); }

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/LastError.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -61,9 +62,11 @@ std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16
 std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadProfileSection(const CString& fileName,
                                                                                           std::u16string_view app);
 std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName);
-// WritePrivateProfileString with the encoding a new file gets.
+// WritePrivateProfileString with the encoding a new file gets and who may read the file: a file that
+// holds a credential or a token is written FileAccess::OwnerOnly, which makes it 0600 whether it is
+// new, replaced or left as it was.
 BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char16_t* key, const char16_t* value,
-                        ProfileEncoding newFileEncoding);
+                        ProfileEncoding newFileEncoding, FileAccess access = FileAccess::Keep);
 
 // Test seams: how many times a read parsed a file from disk instead of taking it from the cache;
 // and whether a file written a moment ago may be kept at once (normally its times must first lie

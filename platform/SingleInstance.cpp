@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/Thread.h"
 
@@ -106,35 +108,134 @@ bool ReadAllBefore(int fd, void* data, size_t size, Steady::time_point deadline)
     return true;
 }
 
-// Reads one record from a connection of another instance of the same user. The whole record must
-// arrive within `deadlineMs` of the connection, however it is cut up: a peer that sends a byte now
-// and then cannot keep the channel from the next instance.
-bool ReceiveRecord(int fd, std::vector<uint8_t>* record, int deadlineMs) {
-    const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(deadlineMs);
-    struct ucred cred {};
-    socklen_t credLen = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0 || cred.uid != getuid()) return false;
-    unsigned char header[8];
-    if (!ReadAllBefore(fd, header, sizeof header, deadline) || std::memcmp(header, kMagic, 4) != 0) return false;
-    uint32_t size = static_cast<uint32_t>(header[4]) | (static_cast<uint32_t>(header[5]) << 8) |
-                    (static_cast<uint32_t>(header[6]) << 16) | (static_cast<uint32_t>(header[7]) << 24);
-    if (size > SingleInstance::kMaxRecord) return false;
-    record->resize(size);
-    if (size > 0 && !ReadAllBefore(fd, record->data(), size, deadline)) return false;
-    SetTimeouts(fd, std::max(MillisecondsLeft(deadline), 1));
-    return WriteAll(fd, &kAck, 1);
-}
-
-// The listener's descriptors, shared with its thread: a thread abandoned at Release (its callback
-// blocked) keeps them open, so they are never reused under it.
+// The listener's descriptors, shared with its thread and its clock wake-up: a thread abandoned at
+// Release (its callback blocked) keeps them open, so they are never reused under it.
 struct ListenerFds {
     int listenFd = -1;
     int stopFd = -1;
+    int wakeFd = -1;  // the process clock moved: deadlines are looked at again
     ~ListenerFds() {
-        if (listenFd >= 0) close(listenFd);
-        if (stopFd >= 0) close(stopFd);
+        for (int fd : {listenFd, stopFd, wakeFd}) {
+            if (fd >= 0) close(fd);
+        }
     }
 };
+
+void Drain(int eventFd) {
+    uint64_t count = 0;
+    while (read(eventFd, &count, sizeof count) > 0) {
+    }
+}
+
+// One connection of another instance on its way to a whole record. Each has its own deadline on the
+// process clock, counted from its acceptance: however it is cut up, the whole record must arrive by
+// then, and a peer that sends nothing, or a byte now and then, holds only its own connection.
+class RecordConnection {
+public:
+    RecordConnection(int fd, std::chrono::milliseconds deadline) : fd_(fd), timeout_(deadline) {}
+    ~RecordConnection() { close(fd_); }
+    RecordConnection(const RecordConnection&) = delete;
+    RecordConnection& operator=(const RecordConnection&) = delete;
+
+    int Fd() const { return fd_; }
+    bool Expired() { return timeout_.Expired(); }
+    Clock::Monotonic Deadline() const { return timeout_.Deadline(); }
+
+    enum class Progress { kMore, kDone, kFailed };
+    // Takes what has arrived; kDone once the record is whole and acknowledged.
+    Progress Read() {
+        for (;;) {
+            size_t wanted = (bytes_.size() < kHeaderSize ? kHeaderSize : kHeaderSize + size_) - bytes_.size();
+            uint8_t buffer[16384];
+            ssize_t n = recv(fd_, buffer, std::min(wanted, sizeof buffer), MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::kMore;
+            if (n <= 0) return Progress::kFailed;
+            bytes_.insert(bytes_.end(), buffer, buffer + n);
+            if (bytes_.size() == kHeaderSize) {
+                if (std::memcmp(bytes_.data(), kMagic, 4) != 0) return Progress::kFailed;
+                size_ = static_cast<uint32_t>(bytes_[4]) | (static_cast<uint32_t>(bytes_[5]) << 8) |
+                        (static_cast<uint32_t>(bytes_[6]) << 16) | (static_cast<uint32_t>(bytes_[7]) << 24);
+                if (size_ > SingleInstance::kMaxRecord) return Progress::kFailed;
+            }
+            if (bytes_.size() == kHeaderSize + size_) {
+                // The answer is one byte on an empty connection: it always fits its buffer.
+                return send(fd_, &kAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1 ? Progress::kDone : Progress::kFailed;
+            }
+        }
+    }
+    std::vector<uint8_t> TakeRecord() { return std::vector<uint8_t>(bytes_.begin() + kHeaderSize, bytes_.end()); }
+
+private:
+    static constexpr size_t kHeaderSize = 8;
+    int fd_;
+    ClockTimeout timeout_;
+    std::vector<uint8_t> bytes_;
+    uint32_t size_ = 0;
+};
+
+// Serves the socket until told to stop: accepts every connection at once and reads all of them side
+// by side, so a well-formed sender is answered as soon as its record is in, whatever else is connected.
+void ServeRecords(const std::shared_ptr<ListenerFds>& fds, const std::function<void(std::vector<uint8_t>)>& onRecord,
+                  std::chrono::milliseconds deadline, const WorkerContext& context) {
+    std::deque<std::unique_ptr<RecordConnection>> connections;  // oldest first
+    std::vector<struct pollfd> polled;
+    while (!context.StopRequested()) {
+        // Deadlines first: the clock may have moved while the last round ran.
+        std::erase_if(connections, [](const std::unique_ptr<RecordConnection>& c) { return c->Expired(); });
+        polled.assign({{fds->listenFd, POLLIN, 0}, {fds->stopFd, POLLIN, 0}, {fds->wakeFd, POLLIN, 0}});
+        for (const auto& c : connections) polled.push_back({c->Fd(), POLLIN, 0});
+        // On the real clock the nearest deadline ends the wait; a fake clock wakes the loop when it moves.
+        int timeoutMs = -1;
+        Clock& clock = GetClock();
+        if (!clock.IsFake() && !connections.empty()) {
+            Clock::Monotonic nearest = connections.front()->Deadline();
+            for (const auto& c : connections) nearest = std::min(nearest, c->Deadline());
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - clock.MonotonicNow()).count();
+            timeoutMs = static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
+        }
+        if (poll(polled.data(), polled.size(), timeoutMs) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (polled[1].revents) return;
+        if (polled[2].revents) Drain(fds->wakeFd);
+        // The connections that were polled, in the same order as `polled` from index 3.
+        for (size_t i = 3, c = 0; i < polled.size(); ++i) {
+            if (!polled[i].revents) {
+                ++c;
+                continue;
+            }
+            RecordConnection::Progress progress = connections[c]->Read();
+            if (progress == RecordConnection::Progress::kMore) {
+                ++c;
+                continue;
+            }
+            std::vector<uint8_t> record;
+            if (progress == RecordConnection::Progress::kDone) record = connections[c]->TakeRecord();
+            connections.erase(connections.begin() + static_cast<ptrdiff_t>(c));
+            if (progress == RecordConnection::Progress::kDone && !context.StopRequested()) onRecord(std::move(record));
+        }
+        if (polled[0].revents & POLLIN) {
+            for (;;) {
+                int fd = accept4(fds->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                struct ucred cred {};
+                socklen_t credLen = sizeof cred;
+                if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) != 0 || cred.uid != getuid()) {
+                    close(fd);
+                    continue;
+                }
+                // Bounded: the oldest connection, the nearest to its deadline anyway, makes room.
+                if (connections.size() >= SingleInstance::kMaxConnections) connections.pop_front();
+                connections.push_back(std::make_unique<RecordConnection>(fd, deadline));
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -180,9 +281,10 @@ bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord, 
     if (role_ != Role::First || listener_ || !onRecord) return false;
     auto listener = std::make_unique<Listener>();
     std::shared_ptr<ListenerFds> fds = listener->fds;
-    fds->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fds->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     fds->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fds->listenFd < 0 || fds->stopFd < 0) return false;
+    fds->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fds->listenFd < 0 || fds->stopFd < 0 || fds->wakeFd < 0) return false;
 
     // The lock is ours, so a socket left by an instance that crashed may go.
     unlink(socketPath_.c_str());
@@ -193,31 +295,21 @@ bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord, 
                  bind(fds->listenFd, reinterpret_cast<struct sockaddr*>(&addr), len) == 0;
     if (dirFd >= 0) close(dirFd);
     if (!bound) return false;
-    if (chmod(socketPath_.c_str(), 0600) != 0 || listen(fds->listenFd, 8) != 0) {
+    if (chmod(socketPath_.c_str(), 0600) != 0 || listen(fds->listenFd, SOMAXCONN) != 0) {
         unlink(socketPath_.c_str());
         return false;
     }
 
+    const std::chrono::milliseconds deadline(recordDeadlineMs);
     bool started = listener->thread.Start(
-        [fds, onRecord = std::move(onRecord), deadlineMs = static_cast<int>(std::min<DWORD>(recordDeadlineMs, INT32_MAX))](
-            const WorkerContext& context) {
-            const int listenFd = fds->listenFd;
-            const int stopFd = fds->stopFd;
-            while (!context.StopRequested()) {
-                struct pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-                if (poll(fds, 2, -1) < 0) {
-                    if (errno == EINTR) continue;
-                    return;
-                }
-                if (fds[1].revents) return;
-                if (!(fds[0].revents & POLLIN)) continue;
-                int connection = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (connection < 0) continue;
-                std::vector<uint8_t> record;
-                bool received = ReceiveRecord(connection, &record, deadlineMs);
-                close(connection);
-                if (received && !context.StopRequested()) onRecord(std::move(record));
-            }
+        [fds, onRecord = std::move(onRecord), deadline](const WorkerContext& context) {
+            const int wakeup = SubscribeClockWakeups([fds] {
+                uint64_t one = 1;
+                ssize_t written = write(fds->wakeFd, &one, sizeof one);
+                (void)written;
+            });
+            ServeRecords(fds, onRecord, deadline, context);
+            UnsubscribeClockWakeups(wakeup);
         },
         "qv-instance");
     if (!started) {

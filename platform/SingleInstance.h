@@ -37,6 +37,8 @@ public:
     static constexpr size_t kMaxRecord = 64 * 1024;
     // How long the first instance gives a connection to deliver its whole record.
     static constexpr DWORD kRecordDeadlineMs = 2000;
+    // The most connections read side by side; a new one beyond it closes the oldest.
+    static constexpr size_t kMaxConnections = 64;
 
     SingleInstance();
     ~SingleInstance();  // Release()
@@ -51,9 +53,11 @@ public:
 
     // First instance: accepts records from later instances and hands each, whole, to `onRecord`. It
     // runs on the listener thread ("qv-instance"), one record at a time; it must not block (the UI
-    // layer posts a message to its window and returns). A connection whose whole record has not
-    // arrived within `recordDeadlineMs` is dropped, so no peer holds the channel longer. False when
-    // not the first instance or the socket cannot be made.
+    // layer posts a message to its window and returns). Every connection is accepted at once and read
+    // beside the others (at most kMaxConnections), each on its own deadline: one whose whole record
+    // has not arrived within `recordDeadlineMs` of the process clock (platform/Clock.h) is dropped,
+    // and a sender is answered as soon as its record is in, however many silent peers are connected.
+    // False when not the first instance or the socket cannot be made.
     bool Listen(std::function<void(std::vector<uint8_t> record)> onRecord, DWORD recordDeadlineMs = kRecordDeadlineMs);
 
     // Second instance: sends `record` to the first and waits (real time, at most `timeoutMs`) until

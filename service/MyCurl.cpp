@@ -212,6 +212,8 @@ CMyCurl::CMyCurl() {
     curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // TLS 1.2 or newer, as the ZRN connections: an older server is refused, whatever it offers.
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     // The setting's CA file, and the system store as OpenSSL's folder of hashed certificates.
     std::string caFile = service::GetTlsTrustSettings().caFile;
     if (!caFile.empty()) {
@@ -488,14 +490,17 @@ int CMyCurl::RequestJSON(const CString& url, const CString& body, std::string& r
     return kOk;
 }
 
-int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error) {
+int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error,
+                     int* result) {
     fileTime = -1;
     CMyCurl curl;
     curl.SetFailOnHttpError(true);
     curl.SetHttpsOnly(true);
     curl.SetOutputFile(output);
     curl.SetMaxBodyBytes(maxBytes);
-    if (!curl.GetFileData(curl.EscapeLastPathComponent(url.ToUtf8()), std::string(), std::string(), &fileTime)) {
+    const bool got = curl.GetFileData(curl.EscapeLastPathComponent(url.ToUtf8()), std::string(), std::string(), &fileTime);
+    if (result) *result = curl.LastResult();
+    if (!got) {
         error = FailureText(u"GetFile", curl.ErrorText());
         return kFailed;
     }

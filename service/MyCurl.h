@@ -8,7 +8,8 @@
 //
 // Peers are always verified (certificate chain and host name) against the system's certificate
 // authorities plus those of the CA-file setting (service/TlsSettings.h); a refused certificate's
-// failure text says what was wrong with it.
+// failure text says what was wrong with it. Only TLS 1.2 and newer are spoken, as on the ZRN
+// connections: a server that offers nothing newer is refused.
 //
 // Every transfer is bounded: an answer kept in memory by kMaxAnswerBytes, a downloaded file by the
 // bound its caller gives. A larger body, announced or received, ends the transfer with
@@ -85,8 +86,9 @@ public:
     // component of the URL is percent-escaped. Program files come over HTTPS only: the address and
     // every address a redirect leads to must be https. More than `maxBytes` fails. `fileTime`
     // receives the server's modification time in seconds since 1970, or -1 when unknown. An HTTP
-    // status of 400 or above is a failure.
-    static int GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error);
+    // status of 400 or above is a failure. `result`, when given, receives libcurl's result code.
+    static int GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error,
+                       int* result = nullptr);
     // Form POST ("application/x-www-form-urlencoded; charset=utf-8") of a ready form text.
     static int PostForm(const std::string& url, const CString& body, std::string& response, CString& error);
     // Multipart upload of a crash dump with its texts. An HTTP status of 400 or above, or a dump

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <curl/curl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -241,19 +242,26 @@ int Report(Result result, const CString& target, const CString& backup, CString&
 }
 
 // The target of a file from a server, checked before anything is asked for or made: "<folder>\<name>"
-// in the program's form and on the file system, and its backup. False with the error text when the
-// name would leave the folder or cannot be held by the file system.
+// in the program's form and on the file system, and its backup. False with the error text (and the
+// refusal) when the name would leave the folder or cannot be held by the file system.
 bool CheckTarget(const CString& folder, const CString& fileName, CString& target, CString& backup,
-                 std::string& nativeTarget, CString& error) {
+                 std::string& nativeTarget, CString& error, service::DownloadRefusal& refusal) {
+    refusal = service::DownloadRefusal::kBadName;
     if (service::IsContainedFileName(fileName.View())) {
         target.Format(u"%s\\%s", folder, fileName);
         backup.Format(u"%s.old", target);
         nativeTarget = platform::ResolvePath(target);
-        if (FitsFileSystem(nativeTarget)) return true;
+        if (FitsFileSystem(nativeTarget)) {
+            refusal = service::DownloadRefusal::kNone;
+            return true;
+        }
+        refusal = service::DownloadRefusal::kNameTooLong;
     }
     error.Format(u"CUpdateHttp::Write2FILE => 檔名不合法(%s)", fileName);
     return false;
 }
+
+bool IsHttpsUrl(const CString& url) { return url.Left(8).CompareNoCase(u"https://") == 0; }
 
 // [UPDATE] "MaxDownloadMB" of "SYS\SET\SystemSetting.ini": the largest file an update downloads.
 uint64_t MaxDownloadBytes() {
@@ -264,14 +272,24 @@ uint64_t MaxDownloadBytes() {
 
 }  // namespace
 
-bool CUpdateHttp::DownloadFile(const CString& url, const CString& folder, const CString& fileName, CString& error) {
+bool CUpdateHttp::DownloadFile(const CString& url, const CString& folder, const CString& fileName, CString& error,
+                               service::DownloadRefusal* refusal) {
+    service::DownloadRefusal refused = service::DownloadRefusal::kNone;
+    if (!refusal) refusal = &refused;
     CString target, backup;
     std::string nativeTarget;
-    if (!CheckTarget(folder, fileName, target, backup, nativeTarget, error)) return false;
+    if (!CheckTarget(folder, fileName, target, backup, nativeTarget, error, *refusal)) return false;
     FileReplacement file(nativeTarget);
     if (Report(file.Open(true), target, backup, error) != kOk) return false;
     int64_t fileTime = -1;
-    if (CMyCurl::GetFile(url, file.Descriptor(), MaxDownloadBytes(), fileTime, error) != CMyCurl::kOk) return false;
+    int transfer = CURLE_OK;
+    if (CMyCurl::GetFile(url, file.Descriptor(), MaxDownloadBytes(), fileTime, error, &transfer) != CMyCurl::kOk) {
+        // Files come over https only: a refused protocol is the address, or where a redirect led.
+        if (transfer == CURLE_UNSUPPORTED_PROTOCOL) {
+            *refusal = IsHttpsUrl(url) ? service::DownloadRefusal::kInsecureRedirect : service::DownloadRefusal::kNotHttps;
+        }
+        return false;
+    }
     if (file.Size() == 0) {
         error = u"CUpdateHttp::Write2FILE => fdat->File_Data==NULL";
         return false;
@@ -287,7 +305,8 @@ int CUpdateHttp::Write2FILE(const CString& folder, const CString& fileName, cons
     }
     CString target, backup;
     std::string nativeTarget;
-    if (!CheckTarget(folder, fileName, target, backup, nativeTarget, error)) return kFailed;
+    service::DownloadRefusal refusal;
+    if (!CheckTarget(folder, fileName, target, backup, nativeTarget, error, refusal)) return kFailed;
     FileReplacement file(nativeTarget);
     if (Report(file.Open(true), target, backup, error) != kOk) return kFailed;
     if (!file.Write(data, length)) return Report(Result::kShortWrite, target, backup, error);
@@ -329,6 +348,25 @@ bool SaveJsonFile(const rapidjson::Document& document, const CString& path) {
 }
 
 namespace service {
+
+CString DownloadRefusalText(DownloadRefusal refusal, const CString& name) {
+    // A name of any length is shown whole enough to be recognised: its beginning and its end.
+    constexpr int kShownEnds = 24;
+    const CString shown = name.GetLength() > 2 * kShownEnds + 1
+                              ? name.Left(kShownEnds) + u"…" + name.Right(kShownEnds)
+                              : name;
+    CString text;
+    switch (refusal) {
+    case DownloadRefusal::kNone: break;
+    case DownloadRefusal::kBadName: text.Format(u"伺服器提供的檔名不合法，為保護您的電腦已拒絕下載：%s", shown); break;
+    case DownloadRefusal::kNameTooLong: text.Format(u"伺服器提供的檔名過長，無法存入本機，已拒絕下載：%s", shown); break;
+    case DownloadRefusal::kNotHttps: text.Format(u"%s 的下載位址不是加密連線(https)，為安全起見已拒絕下載", shown); break;
+    case DownloadRefusal::kInsecureRedirect:
+        text.Format(u"伺服器將 %s 的下載轉往未加密的連線(http)，為安全起見已拒絕下載", shown);
+        break;
+    }
+    return text;
+}
 
 bool IsContainedFileName(std::u16string_view name) {
     if (name.empty() || IsSeparator(name.front())) return false;

@@ -16,6 +16,24 @@
 
 #include "platform/String.h"
 
+namespace service {
+
+// A download the program refused for the user's safety, so that the user can be told why in their
+// terms (the error text keeps the detail for the log).
+enum class DownloadRefusal {
+    kNone,
+    kBadName,           // the name from the service would leave its folder or is no file name
+    kNameTooLong,       // the name is longer than this machine's file system can hold
+    kNotHttps,          // the address is not an https address
+    kInsecureRedirect,  // the server sent the download on to an address that is not https
+};
+
+// What the user is told of a refusal (Traditional Chinese), naming the file; empty for kNone. A long
+// name is shown by its beginning and its end.
+CString DownloadRefusalText(DownloadRefusal refusal, const CString& name);
+
+}  // namespace service
+
 class CUpdateHttp {
 public:
     static constexpr int kOk = 0;
@@ -25,8 +43,10 @@ public:
     // as the data arrives, with the server's modification time. The file may be at most [UPDATE]
     // "MaxDownloadMB" of "SYS\SET\SystemSetting.ini" megabytes (256 when not set). The name is
     // checked as Write2FILE checks it before anything is requested or made. On failure `error` holds
-    // the reason, the previous file is in place and nothing new is left (no temporary, no folder).
-    static bool DownloadFile(const CString& url, const CString& folder, const CString& fileName, CString& error);
+    // the reason, the previous file is in place and nothing new is left (no temporary, no folder);
+    // `refusal`, when given, says whether the program refused the name or the address.
+    static bool DownloadFile(const CString& url, const CString& folder, const CString& fileName, CString& error,
+                             service::DownloadRefusal* refusal = nullptr);
 
     // Writes the bytes as "<folder>\<fileName>", creating missing folders. The name comes from a
     // server: it may name a subfolder, but a name that would leave the folder (absolute, a drive,

@@ -78,7 +78,9 @@ CString GetUseTimeValue(CString key) {
 
 void SetUseTimeValue(CString value, CString key) {
     if (IsStoredBodyKey(key) && !value.IsEmpty()) value = EncryptString(AsciiJson(value));
-    WritePrivateProfileString(kSection, key, value, UpdateNotePath());
+    // The stored body carries the member token: the file is the owner's alone.
+    platform::WriteProfileString(UpdateNotePath(), kSection, key, value, platform::ProfileEncoding::Ansi,
+                                 platform::FileAccess::OwnerOnly);
 }
 
 bool ParseUseTimeReply(std::string_view reply) {

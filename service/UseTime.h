@@ -4,8 +4,9 @@
 // period still to report ("EndTime") and the whole body of an upload that failed ("PostJson"), which
 // the next upload sends again unchanged.
 //
-// "PostJson" carries the member token, so it is kept encrypted with the ini-secret cipher; the
-// accessors below encrypt and decrypt it, and callers see the plain body.
+// "PostJson" carries the member token, so it is kept encrypted with the ini-secret cipher, and every
+// write of the section makes the file the owner's alone (0600); the accessors below encrypt and
+// decrypt it, and callers see the plain body.
 #pragma once
 
 #include <string_view>

@@ -271,11 +271,13 @@ void CDuiHandlerPatch::StartWork(platform::UniqueFunction<PatchStepOutcome()> wo
     if (!started) SetStepResult(kStepFailed, u"worker not started", 0);
 }
 
-void CDuiHandlerPatch::StartDownload(std::function<bool(CString& error)> download) {
+void CDuiHandlerPatch::StartDownload(std::function<bool(CString& error, service::DownloadRefusal& refusal)> download) {
     StartWork([download = std::move(download)] {
         CString error;
-        if (download && download(error)) return Succeeded();
-        return Failed(error, 0);
+        service::DownloadRefusal refusal = service::DownloadRefusal::kNone;
+        if (download && download(error, refusal)) return Succeeded();
+        // The step's detail carries the refusal, so that the question can say why.
+        return Failed(error, static_cast<int>(refusal));
     });
 }
 
@@ -577,12 +579,19 @@ CString FirstCdn() {
 
 // The download of a list's entry from the first download address, as a worker runs it.
 template <class Download>
-std::function<bool(CString& error)> EntryDownload(const DownloadStep& step, Download download) {
+std::function<bool(CString& error, service::DownloadRefusal& refusal)> EntryDownload(const DownloadStep& step,
+                                                                                     Download download) {
     CString url = FirstCdn() + step.listPath + step.name;
-    return [url, name = step.name, download](CString& error) {
+    return [url, name = step.name, download](CString& error, service::DownloadRefusal& refusal) {
         CString part;
-        return download(url, name, part, error);
+        return download(url, name, part, error, &refusal);
     };
+}
+
+// The line that tells the user why a download was refused (the step's detail), or nothing.
+CString RefusalLine(int detail, const CString& name) {
+    CString text = service::DownloadRefusalText(static_cast<service::DownloadRefusal>(detail), name);
+    return text.IsEmpty() ? text : u"\n" + text;
 }
 
 }  // namespace
@@ -617,12 +626,13 @@ void CDuiHandlerPatch::StartExecutable() {
     CString old = shell::ProgramFilePath(app.fileName + u".old");
     if (shell::IsPlainFileName(app.fileName) && FileExists(old)) DeleteFile(old);
     CString url = app.cdn + app.url;
-    StartDownload([url, fileName = app.fileName, hasCdn = !app.cdn.IsEmpty()](CString& downloadError) {
+    StartDownload([url, fileName = app.fileName, hasCdn = !app.cdn.IsEmpty()](CString& downloadError,
+                                                                               service::DownloadRefusal& refusal) {
         if (!hasCdn) {
             downloadError = u"CUpdateHttp::DownloadFile => 沒有下載位址";
             return false;
         }
-        return shell::DownloadExecutable(url, fileName, downloadError);
+        return shell::DownloadExecutable(url, fileName, downloadError, &refusal);
     });
 }
 
@@ -634,9 +644,9 @@ void CDuiHandlerPatch::ExecutableSucceeded() {
     m_nState = kStateRestart;
 }
 
-void CDuiHandlerPatch::ExecutableFailed(const CString& error, int) {
+void CDuiHandlerPatch::ExecutableFailed(const CString& error, int detail) {
     const AppBlock app = ReadAppBlock();
-    CString message = FailDownload(error, app.cdn, FormatString(u"%s失敗", app.fileName), 6);
+    CString message = FailDownload(error, app.cdn, FormatString(u"%s失敗", app.fileName), 6) + RefusalLine(detail, app.fileName);
     WritePatchLog(message, u'E');
     Ask(message, kIconError, 360);
 }
@@ -673,9 +683,10 @@ void CDuiHandlerPatch::FileDownloadSucceeded() {
     ++m_nDownloadIndex;
 }
 
-void CDuiHandlerPatch::FileDownloadFailed(const CString& error, int) {
+void CDuiHandlerPatch::FileDownloadFailed(const CString& error, int detail) {
     const DownloadStep step = ReadFileStep(m_nDownloadIndex);
-    CString message = FailDownload(error, FirstCdn(), FormatString(u"更新 %s失敗", step.filePart), 8);
+    CString message =
+        FailDownload(error, FirstCdn(), FormatString(u"更新 %s失敗", step.filePart), 8) + RefusalLine(detail, step.name);
     WritePatchLog(message, u'E');
     if (m_nRetryCount < m_nRetryLimit) {
         if (Ask(message + u"\n是否重新下載更新?", kYesNoAfterFailure, 410) == kAnswerYes) {
@@ -782,10 +793,10 @@ void CDuiHandlerPatch::TreeDownloadSucceeded() {
     ++m_nDownloadIndex;
 }
 
-void CDuiHandlerPatch::TreeDownloadFailed(const CString& error, int) {
+void CDuiHandlerPatch::TreeDownloadFailed(const CString& error, int detail) {
     const DownloadStep step = ReadTreeStep(m_nDownloadIndex);
     CString note = FormatString(u"更新 %s失敗", step.filePart);
-    AskAboutOlderTrees(FailDownload(error, FirstCdn(), note, 9));
+    AskAboutOlderTrees(FailDownload(error, FirstCdn(), note, 9) + RefusalLine(detail, step.name));
     WritePatchLog(note, u'E');
     ++m_nDownloadIndex;
 }

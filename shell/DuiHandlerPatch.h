@@ -31,6 +31,9 @@ namespace shell {
 struct PatchStepSlot;
 struct PatchStepOutcome;
 }
+namespace service {
+enum class DownloadRefusal;
+}
 
 class CDuiHandlerPatch : public CDuiHandlerNotes {
 public:
@@ -152,8 +155,9 @@ private:
 
     // step result (999), then `work` on a worker; its outcome comes back through OnWorkDone.
     void StartWork(platform::UniqueFunction<shell::PatchStepOutcome()> work);
-    // A download as a worker: `download` returns whether it succeeded, with the error text.
-    void StartDownload(std::function<bool(CString& error)> download);
+    // A download as a worker: `download` returns whether it succeeded, with the error text and whether
+    // the program refused the name or the address (the failed step's detail, which its question shows).
+    void StartDownload(std::function<bool(CString& error, service::DownloadRefusal& refusal)> download);
     // A question: the main timer is removed while the modal box runs, then made again.
     int Ask(const CString& text, UINT type, int width, LPCTSTR pos = u"", LPCTSTR valign = u"");
     int AskWithoutTimer(CDuiObject* parent, const CString& text, UINT type, int width, LPCTSTR pos = u"",

@@ -1,13 +1,17 @@
 #include "shell/MemberCenter.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiText.h"
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiSystem.h"
+#include "foundation/SealedSecret.h"
 #include "foundation/SecretCipher.h"
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -123,6 +127,32 @@ CMemberCenterLoginDlg* LoginWindowOf(HWND window) {
 
 namespace shell {
 
+namespace {
+
+// What each saved value is sealed for: a value moved to another key does not open.
+std::u16string SealPurpose(const char16_t* key) { return std::u16string(u"VNLLogin.ini[LOGIN]") + key; }
+
+// Writes one saved value of the file, the owner's alone: sealed, or removed when it is empty or cannot
+// be sealed here (nothing weaker is kept in its place).
+void WriteSavedValue(const CString& file, const char16_t* key, const CString& value) {
+    std::optional<CString> sealed;
+    if (!value.IsEmpty()) sealed = foundation::SealSecret(value, SealPurpose(key));
+    platform::WriteProfileString(file, kLoginSection, key, sealed ? sealed->GetString() : nullptr,
+                                 platform::ProfileEncoding::Ansi, platform::FileAccess::OwnerOnly);
+}
+
+// One saved value as stored: sealed (opened here, or nothing when it was sealed elsewhere or changed),
+// or in the older form, encrypted with the settings-secret key (`older` is set).
+CString ReadSavedValue(const CString& file, const char16_t* key, bool& older) {
+    const CString stored(platform::ReadProfileValue(file, kLoginSection, key).value_or(u""));
+    if (stored.IsEmpty()) return stored;
+    if (foundation::IsSealedSecret(stored)) return foundation::OpenSealedSecret(stored, SealPurpose(key)).value_or(CString());
+    older = true;
+    return DecryptString(stored);
+}
+
+}  // namespace
+
 CString MemberLoginFile() { return platform::GetProgramFolder() + u"\\USER\\SET\\VNLLogin.ini"; }
 
 void WriteSavedMemberLogin(int way, const CString& account, const CString& secret) {
@@ -133,10 +163,27 @@ void WriteSavedMemberLogin(int way, const CString& account, const CString& secre
     const CString file = MemberLoginFile();
     CString value;
     value.Format(u"%d", way);
-    WritePrivateProfileString(kLoginSection, kLoginWayKey, value, file);
-    if (!account.IsEmpty()) WritePrivateProfileString(kLoginSection, kLoginAccountKey, EncryptString(account), file);
-    WritePrivateProfileString(kLoginSection, kLoginSecretKey, secret.IsEmpty() ? nullptr : EncryptString(secret).GetString(),
-                              file);
+    platform::WriteProfileString(file, kLoginSection, kLoginWayKey, value, platform::ProfileEncoding::Ansi,
+                                 platform::FileAccess::OwnerOnly);
+    if (!account.IsEmpty()) WriteSavedValue(file, kLoginAccountKey, account);
+    WriteSavedValue(file, kLoginSecretKey, secret);
+}
+
+std::optional<SavedMemberLogin> ReadSavedMemberLogin() {
+    const CString file = MemberLoginFile();
+    if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    SavedMemberLogin saved;
+    saved.way = static_cast<int>(GetPrivateProfileInt(kLoginSection, kLoginWayKey, 0, file));
+    bool older = false;
+    saved.account = ReadSavedValue(file, kLoginAccountKey, older);
+    saved.secret = ReadSavedValue(file, kLoginSecretKey, older);
+    if (older) {
+        // The older form is read this once: from now on the values are sealed for this machine and user.
+        WriteSavedValue(file, kLoginAccountKey, saved.account);
+        WriteSavedValue(file, kLoginSecretKey, saved.secret);
+    }
+    platform::RestrictToOwner(platform::ResolvePath(file));
+    return saved;
 }
 
 }  // namespace shell
@@ -347,15 +394,16 @@ void CDuiHandlerMemberLogin::RequestSmsCode() {
         DuiMessageBox(m_pDialog, kEmptyNumber, kNoticeTitle, MB_ICONERROR);
         return;
     }
-    // A new code only once the count-down of the last one has ended.
-    if (m_nCodeAllowed != 1) return;
+    // A new code only once the count-down of the last one has ended, and never while one is asked for.
+    if (m_nCodeAllowed != 1 || m_bCodeRequestRunning) return;
     const HWND window = m_pDialog->GetSafeHwnd();
     if (!window) return;
-    platform::PostWorkerTaskAndReply(
+    m_bCodeRequestRunning = platform::PostWorkerTaskAndReply(
         window, [number] { return SmsCodeProc(number); },
         [window](MemberRequestResult result) {
             CMemberCenterLoginDlg* dialog = LoginWindowOf(window);
             if (!dialog) return;
+            if (CDuiHandlerMemberLogin* handler = dialog->LoginHandler()) handler->m_bCodeRequestRunning = false;
             if (result.ok) {
                 dialog->OnCodeSent();
             } else {
@@ -381,27 +429,37 @@ int CDuiHandlerMemberLogin::SubmitLogin(const CString&) {
         DuiMessageBox(m_pDialog, kEmptyPassword, kNoticeTitle, 0);
         return 1;
     }
+    // One login at a time: a second press while the service has not answered sends nothing.
+    if (m_bLoginRunning) return 1;
     const HWND window = m_pDialog->GetSafeHwnd();
     if (!window) return 1;
     auto reply = [window](MemberLoginResult result) {
         CMemberCenterLoginDlg* dialog = LoginWindowOf(window);
         if (!dialog) return;
+        if (CDuiHandlerMemberLogin* handler = dialog->LoginHandler()) handler->SetLoginRunning(false);
         if (result.ok) {
             dialog->OnLoginSucceeded(result.success);
         } else {
             dialog->ShowLoginError(result.error);
         }
     };
+    bool started = false;
     if (sms) {
-        platform::PostWorkerTaskAndReply(
+        started = platform::PostWorkerTaskAndReply(
             window, [number = m_strAccount, code = m_strPassword] { return OtpLoginProc(number, code); },
             std::move(reply));
     } else {
-        platform::PostWorkerTaskAndReply(
+        started = platform::PostWorkerTaskAndReply(
             window, [account = m_strAccount, password = m_strPassword] { return PasswordLoginProc(account, password); },
             std::move(reply));
     }
+    SetLoginRunning(started);
     return 1;
+}
+
+void CDuiHandlerMemberLogin::SetLoginRunning(bool running) {
+    m_bLoginRunning = running;
+    if (CControlBase* button = FindControl(u"member.btn.login")) button->SetControlDisable(running ? TRUE : FALSE);
 }
 
 void CDuiHandlerMemberLogin::TogglePasswordEye() {

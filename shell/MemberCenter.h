@@ -12,13 +12,17 @@
 //
 // The saved login, [LOGIN] of "USER\SET\VNLLogin.ini" in the program folder: "LOGIN_WAY" (0 password,
 // 1 SMS code, -1 device verification removed), "LOGIN_MACC" (the account, number or hardware id) and
-// "LOGIN_MACC_MM", both encrypted as settings secrets. "LOGIN_MACC_MM" never holds a password: after a
-// password login it holds the password's digest, which is what the service's login sends; after an SMS
-// login it is removed (a one-time code is worth nothing once used); after the verification was removed
-// it holds the hardware id.
+// "LOGIN_MACC_MM". "LOGIN_MACC_MM" never holds a password: after a password login it holds the
+// password's digest, which is what the service's login sends; after an SMS login it is removed (a
+// one-time code is worth nothing once used); after the verification was removed it holds the hardware
+// id. Since the digest logs in as well as the password, both values are sealed for this machine and
+// user (foundation/SealedSecret.h) and the file is the owner's alone (0600): a copy of it is useless
+// elsewhere. Values in the older form (encrypted with the settings-secret key, readable by anyone who
+// has the file) are read once and written back sealed.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
@@ -88,7 +92,8 @@ public:
     // A tick of the count-down: the seconds left, then the hint and the code image again at 0.
     void OnTimer(UINT uTimerID, CString strTimerName) override;
 
-    // Reads the account and secret of the form and starts the login on a worker. Returns 1.
+    // Reads the account and secret of the form and starts the login on a worker; while it runs the
+    // login button is disabled and a second submit sends nothing. Returns 1.
     int SubmitLogin(const CString& strName);
     // Shows the password edit masked or in the clear, with its eye image.
     void TogglePasswordEye();
@@ -106,8 +111,10 @@ public:
     int GetCount() const { return m_nCount; }
     int GetVerifyPeriod() const { return m_nVerifyPeriod; }
     UINT GetCountTimer() const { return m_uCountTimer; }
+    bool IsLoginRunning() const { return m_bLoginRunning; }
 
 private:
+    void SetLoginRunning(bool running);
     // Asks the service to send a code to the number in the number edit, on a worker.
     void RequestSmsCode();
     CControlBase* FindControl(const char16_t* name) const;
@@ -121,6 +128,8 @@ private:
     UINT m_uCountTimer = 0;
     int m_nCount = 0;
     int m_nVerifyPeriod = 0;
+    bool m_bLoginRunning = false;        // a login waits for the service's answer
+    bool m_bCodeRequestRunning = false;  // a code request waits for it
 };
 
 class CMemberCenterLoginDlg : public CDlgBase {
@@ -136,8 +145,6 @@ public:
     void ShowLoginError(const CString& strText);
     void OnCodeSent();
     void OnLoginSucceeded(const MemberLoginSuccess& success);
-
-private:
     CDuiHandlerMemberLogin* LoginHandler() const;
 };
 
@@ -153,8 +160,18 @@ namespace shell {
 
 // The saved login's file in the program folder.
 CString MemberLoginFile();
-// Writes the saved login: the way, the encrypted account and, when not empty, the encrypted secret (an
-// empty secret removes a stored one). Any thread.
+// Writes the saved login, the file the owner's alone: the way, the sealed account (when not empty) and
+// the sealed secret (an empty secret removes a stored one; a value that cannot be sealed here is not
+// kept). Any thread.
 void WriteSavedMemberLogin(int way, const CString& account, const CString& secret);
+
+struct SavedMemberLogin {
+    int way = 0;
+    CString account;  // empty when none, or sealed elsewhere or changed
+    CString secret;
+};
+// Reads the saved login (nullopt without the file). Values in the older form are written back sealed,
+// and the file is made the owner's alone. Start-up calls it once. Any thread.
+std::optional<SavedMemberLogin> ReadSavedMemberLogin();
 
 }  // namespace shell

@@ -33,6 +33,7 @@
 #include "shell/DisplayScale.h"
 #include "shell/DuiHandlerLicense.h"
 #include "shell/DuiHandlerPatch.h"
+#include "shell/MemberCenter.h"
 #include "shell/MyView.h"
 #include "shell/QVDlg.h"
 #include "shell/ServiceWorkers.h"
@@ -116,9 +117,10 @@ BOOL CQVApp::InitInstance() {
     auto stages = [&]() {
         // The first skin and the single-instance lock.
         if (!OpenFirstSkinAndLock()) return;
-        // The user's folders and the display scaling.
+        // The user's folders (a saved member login in the older form is sealed now) and the display scaling.
         CreateDirectory(folder + u"\\USER");
         CreateDirectory(folder + u"\\USER\\SET");
+        shell::ReadSavedMemberLogin();
         ApplyDisplayScaling();
         // The telegram functions 1024 and 1025.
         RegisterTelegramFunctions();

@@ -16,10 +16,23 @@ namespace {
 // The first label of the download host, which the log hides.
 constexpr char16_t kDownloadHostLabel[] = u"vcdn";
 
-bool RefuseUrl(const CString& url, CString& error) {
+// Records a refusal for the caller that asked for it.
+void Refuse(service::DownloadRefusal* refusal, service::DownloadRefusal why) {
+    if (refusal) *refusal = why;
+}
+
+bool RefuseUrl(const CString& url, CString& error, service::DownloadRefusal* refusal) {
     if (IsVerifiedUpdateUrl(url)) return false;
     error.Format(u"CUpdateHttp::DownloadFile => 下載位址未經驗證(%s)", MaskAddressForLog(url));
+    Refuse(refusal, service::DownloadRefusal::kNotHttps);
     return true;
+}
+
+bool RefuseName(const CString& name, CString& error, service::DownloadRefusal* refusal,
+                service::DownloadRefusal why = service::DownloadRefusal::kBadName) {
+    error.Format(u"CUpdateHttp::Write2FILE => 檔名不合法(%s)", name);
+    Refuse(refusal, why);
+    return false;
 }
 
 // Adds the execute bits wherever the file can be read.
@@ -67,44 +80,49 @@ CString MaskedCdnForLog(const CString& cdnBase) {
 
 CString ProgramFilePath(const CString& fileName) { return platform::GetProgramFolder() + u"\\" + fileName; }
 
-bool DownloadExecutable(const CString& url, const CString& fileName, CString& error) {
-    if (RefuseUrl(url, error)) return false;
-    if (!IsPlainFileName(fileName)) {
-        error.Format(u"CUpdateHttp::Write2FILE => 檔名不合法(%s)", fileName);
-        return false;
-    }
-    if (!CUpdateHttp::DownloadFile(url, platform::GetProgramFolder(), fileName, error)) return false;
+bool DownloadExecutable(const CString& url, const CString& fileName, CString& error, service::DownloadRefusal* refusal) {
+    Refuse(refusal, service::DownloadRefusal::kNone);
+    if (RefuseUrl(url, error, refusal)) return false;
+    if (!IsPlainFileName(fileName)) return RefuseName(fileName, error, refusal);
+    if (!CUpdateHttp::DownloadFile(url, platform::GetProgramFolder(), fileName, error, refusal)) return false;
     return MakeExecutable(ProgramFilePath(fileName), error);
 }
 
-bool DownloadProgramFile(const CString& url, const CString& entryName, CString& filePart, CString& error) {
+bool DownloadProgramFile(const CString& url, const CString& entryName, CString& filePart, CString& error,
+                         service::DownloadRefusal* refusal) {
+    Refuse(refusal, service::DownloadRefusal::kNone);
     int slash = entryName.ReverseFind(u'/');
     filePart = slash >= 0 ? entryName.Mid(slash + 1) : entryName;
-    if (RefuseUrl(url, error)) return false;
+    if (RefuseUrl(url, error, refusal)) return false;
     // The whole name is checked, not only its last part: "../x" would otherwise name a folder outside.
-    if (!service::IsContainedFileName(entryName.View())) {
-        error.Format(u"CUpdateHttp::Write2FILE => 檔名不合法(%s)", entryName);
-        return false;
-    }
+    if (!service::IsContainedFileName(entryName.View())) return RefuseName(entryName, error, refusal);
     CString folder = platform::GetProgramFolder();
     if (slash >= 0) {
         CString folderPart = entryName.Left(slash);
         folderPart.Replace(u"/", u"\\");
         folder += u"\\" + folderPart;
     }
-    return CUpdateHttp::DownloadFile(url, folder, filePart, error);
+    service::DownloadRefusal why = service::DownloadRefusal::kNone;
+    if (CUpdateHttp::DownloadFile(url, folder, filePart, error, &why)) return true;
+    // A refused name (one too long for this machine's folders) is named whole, not by its last part.
+    if (why == service::DownloadRefusal::kBadName || why == service::DownloadRefusal::kNameTooLong) {
+        return RefuseName(entryName, error, refusal, why);
+    }
+    Refuse(refusal, why);
+    return false;
 }
 
-bool DownloadTreeFile(const CString& url, const CString& treeFileName, CString& filePart, CString& error) {
+bool DownloadTreeFile(const CString& url, const CString& treeFileName, CString& filePart, CString& error,
+                      service::DownloadRefusal* refusal) {
+    Refuse(refusal, service::DownloadRefusal::kNone);
     int slash = treeFileName.ReverseFind(u'/');
     filePart = slash >= 0 ? treeFileName.Mid(slash + 1) : treeFileName;
-    if (RefuseUrl(url, error)) return false;
+    if (RefuseUrl(url, error, refusal)) return false;
     // The name is in the address too: it is checked whole before it is asked for.
     if (!service::IsContainedFileName(treeFileName.View()) || !IsPlainFileName(filePart)) {
-        error.Format(u"CUpdateHttp::Write2FILE => 檔名不合法(%s)", treeFileName);
-        return false;
+        return RefuseName(treeFileName, error, refusal);
     }
-    return CUpdateHttp::DownloadFile(url, platform::GetProgramFolder() + u"\\DAT\\TREE", filePart, error);
+    return CUpdateHttp::DownloadFile(url, platform::GetProgramFolder() + u"\\DAT\\TREE", filePart, error, refusal);
 }
 
 }  // namespace shell

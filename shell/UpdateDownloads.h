@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/String.h"
+#include "service/UpdateHttp.h"
 
 namespace shell {
 
@@ -33,20 +34,27 @@ bool IsVerifiedUpdateUrl(const CString& url);
 // hidden as "****".
 CString MaskedCdnForLog(const CString& cdnBase);
 
+// Each download below says, on failure, what went wrong in `error` (for the log) and, when given,
+// whether the program refused the name or the address in `refusal` (for the user,
+// service::DownloadRefusalText).
+
 // Downloads the executable from `url` into the program folder as `fileName` (a plain name: no folder
 // part) and makes it executable. False with `error` when the address is not verified, the name is not
 // a plain name, the download fails or the file cannot be made executable.
-bool DownloadExecutable(const CString& url, const CString& fileName, CString& error);
+bool DownloadExecutable(const CString& url, const CString& fileName, CString& error,
+                        service::DownloadRefusal* refusal = nullptr);
 
 // Downloads an update file named `entryName` ("folder/file", relative to the program folder) from
 // `url` into its folder. `filePart` receives the part after the last "/". False with `error` when the
 // address is not verified, the name leaves the program folder or the download fails.
-bool DownloadProgramFile(const CString& url, const CString& entryName, CString& filePart, CString& error);
+bool DownloadProgramFile(const CString& url, const CString& entryName, CString& filePart, CString& error,
+                         service::DownloadRefusal* refusal = nullptr);
 
 // Downloads a product tree `treeFileName` from `url` into "DAT\TREE" under the name after its last
 // "/" (`filePart`). False with `error` when the address is not verified, the name is not a plain
 // name in a contained path or the download fails.
-bool DownloadTreeFile(const CString& url, const CString& treeFileName, CString& filePart, CString& error);
+bool DownloadTreeFile(const CString& url, const CString& treeFileName, CString& filePart, CString& error,
+                      service::DownloadRefusal* refusal = nullptr);
 
 // "<program folder>\<fileName>".
 CString ProgramFilePath(const CString& fileName);

@@ -256,6 +256,42 @@ TEST_F(ProfileTest, WriteNeverCreatesTheFolderAndRespectsReadOnlyFiles) {
     EXPECT_FALSE(Exists(".mode.ini.tmp"));
 }
 
+// A file that holds a credential is the owner's alone however it is written: made new, rewritten over
+// a file others could read, or written with nothing to change; the usual writes keep what it has.
+TEST_F(ProfileTest, AnOwnerOnlyFileIs0600WhetherMadeRewrittenOrUnchanged) {
+    auto mode = [this](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(stat(Native(name).c_str(), &st), 0) << name;
+        return st.st_mode & 0777;
+    };
+    const mode_t before = umask(022);
+    using platform::FileAccess;
+    using platform::ProfileEncoding;
+    ASSERT_TRUE(platform::WriteProfileString(u"secret.ini", u"S", u"k", u"1", ProfileEncoding::Ansi, FileAccess::OwnerOnly));
+    EXPECT_EQ(mode("secret.ini"), 0600u);
+    // The program's usual writes keep the mode it has.
+    ASSERT_TRUE(WritePrivateProfileString(u"S", u"other", u"x", u"secret.ini"));
+    EXPECT_EQ(mode("secret.ini"), 0600u);
+
+    struct Case {
+        const char* what;
+        const char16_t* value;  // null removes the key
+    } cases[] = {{"a changed value", u"2"}, {"the same value", u"1"}, {"a removed key", nullptr}};
+    for (const Case& c : cases) {
+        WriteBytes("shared.ini", "[S]\r\nk=1\r\n");
+        chmod(Native("shared.ini").c_str(), 0644);
+        ASSERT_TRUE(platform::WriteProfileString(u"shared.ini", u"S", u"k", c.value, ProfileEncoding::Ansi,
+                                                 FileAccess::OwnerOnly))
+            << c.what;
+        EXPECT_EQ(mode("shared.ini"), 0600u) << c.what;
+        EXPECT_FALSE(Exists(".shared.ini.tmp")) << c.what;
+    }
+    // Without it a new file gets the usual mode.
+    ASSERT_TRUE(WritePrivateProfileString(u"S", u"k", u"1", u"plain.ini"));
+    EXPECT_EQ(mode("plain.ini"), 0644u);
+    umask(before);
+}
+
 TEST_F(ProfileTest, WritesWholeSections) {
     WriteBytes("sec.ini", "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
     ASSERT_TRUE(WritePrivateProfileSection(u"a", u"p=1\0q = 2\0", u"sec.ini"));

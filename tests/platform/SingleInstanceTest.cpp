@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
@@ -158,6 +159,64 @@ TEST_F(SingleInstanceTest, APeerThatDripsItsRecordCannotHoldTheChannelPastOneDea
     EXPECT_TRUE(delivered);
     ASSERT_TRUE(inbox.arrived.WaitCount(1));
     EXPECT_EQ(inbox.records, std::vector<std::vector<uint8_t>>{{7}});
+}
+
+// Silent peers hold only their own connections: a real second start beside twenty of them is answered
+// at once, without any of their deadlines passing (the process clock is a fake one that does not move
+// until the test moves it); then each is dropped when its own deadline has passed.
+TEST_F(SingleInstanceTest, ASenderIsAnsweredBesideTwentySilentPeersEachDroppedOnItsOwnDeadline) {
+    constexpr DWORD kDeadlineMs = 2000;
+    platform::FakeClock clock;
+    platform::SetClockForTesting(&clock);
+    SingleInstance first;
+    ASSERT_EQ(first.Acquire(Here()), Role::First);
+    Inbox inbox;
+    ASSERT_TRUE(first.Listen(inbox.Callback(), kDeadlineMs));
+    auto connect = [&] {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+        return fd;
+    };
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) silent.push_back(connect());
+    SingleInstance second;
+    ASSERT_EQ(second.Acquire(Here()), Role::Second);
+    EXPECT_TRUE(second.SendToFirst({7}));
+    ASSERT_TRUE(inbox.arrived.WaitCount(1));
+    EXPECT_EQ(inbox.records, std::vector<std::vector<uint8_t>>{{7}});
+
+    // Half a deadline later ten more come, and another start is answered beside all thirty. (Each
+    // start also shows that the peers before it have been taken: connections are taken in order.)
+    clock.AdvanceMs(kDeadlineMs / 2);
+    for (int i = 0; i < 10; ++i) silent.push_back(connect());
+    EXPECT_TRUE(second.SendToFirst({8}));
+    ASSERT_TRUE(inbox.arrived.WaitCount(2));
+    EXPECT_EQ(inbox.records[1], std::vector<uint8_t>{8});
+
+    // Whether the listener has dropped a peer: its end of the connection is closed.
+    auto dropped = [](int fd) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        char byte = 0;
+        return poll(&ready, 1, 30000) > 0 && recv(fd, &byte, 1, 0) == 0;
+    };
+    auto open = [](int fd) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        return poll(&ready, 1, 0) == 0;
+    };
+    for (int fd : silent) EXPECT_TRUE(open(fd));
+    // The first twenty reach their deadline; the last ten still have half of theirs.
+    clock.AdvanceMs(kDeadlineMs / 2);
+    for (size_t i = 0; i < 20; ++i) EXPECT_TRUE(dropped(silent[i])) << i;
+    for (size_t i = 20; i < silent.size(); ++i) EXPECT_TRUE(open(silent[i])) << i;
+    clock.AdvanceMs(kDeadlineMs / 2);
+    for (size_t i = 20; i < silent.size(); ++i) EXPECT_TRUE(dropped(silent[i])) << i;
+    for (int fd : silent) close(fd);
+
+    first.Release();
+    platform::SetClockForTesting(nullptr);
 }
 
 TEST_F(SingleInstanceTest, WhereTheLockLives) {

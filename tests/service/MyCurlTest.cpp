@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -59,17 +62,30 @@ int Download(const CString& url, std::string& data, int64_t& fileTime, CString& 
     return result;
 }
 
-// An HTTPS server played by hand that answers every request with `head` and then body bytes without
-// end, until the client goes away: a broken or hostile download server.
-class EndlessHttpsPeer {
+// An HTTPS server played by hand on a loopback port: a thread of its own accepts one connection after
+// another and hands each to Serve. A derived peer calls StopServing first thing in its destructor, so
+// the thread has ended before the derived members go.
+class HandPlayedPeer {
 public:
-    explicit EndlessHttpsPeer(std::string head)
-        : head_(std::move(head)), context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
-        SSL_CTX_use_certificate_chain_file(context_.get(), zrntest::CertPath("server.crt").c_str());
-        SSL_CTX_use_PrivateKey_file(context_.get(), zrntest::CertPath("server.key").c_str(), SSL_FILETYPE_PEM);
-        thread_ = std::thread([this] { Run(); });
+    virtual ~HandPlayedPeer() = default;
+    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(listener_.port()) + path; }
+
+protected:
+    virtual void Serve(int fd) = 0;
+    void StartServing() {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                int fd = listener_.Accept();
+                if (fd < 0 || stop_) {
+                    if (fd >= 0) ::close(fd);
+                    return;
+                }
+                Serve(fd);
+                ::close(fd);
+            }
+        });
     }
-    ~EndlessHttpsPeer() {
+    void StopServing() {
         stop_ = true;
         // Wakes the accept with a connection of our own.
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -81,23 +97,30 @@ public:
         thread_.join();
         ::close(fd);
     }
-    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(listener_.port()) + path; }
+
+    std::atomic<bool> stop_{false};
+
+private:
+    zrntest::LoopbackListener listener_;
+    std::thread thread_;
+};
+
+// An HTTPS server played by hand that answers every request with `head` and then body bytes without
+// end, until the client goes away: a broken or hostile download server.
+class EndlessHttpsPeer : public HandPlayedPeer {
+public:
+    explicit EndlessHttpsPeer(std::string head)
+        : head_(std::move(head)), context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
+        SSL_CTX_use_certificate_chain_file(context_.get(), zrntest::CertPath("server.crt").c_str());
+        SSL_CTX_use_PrivateKey_file(context_.get(), zrntest::CertPath("server.key").c_str(), SSL_FILETYPE_PEM);
+        StartServing();
+    }
+    ~EndlessHttpsPeer() override { StopServing(); }
     int Connections() const { return connections_; }
 
 private:
-    void Run() {
-        while (!stop_) {
-            int fd = listener_.Accept();
-            if (fd < 0 || stop_) {
-                if (fd >= 0) ::close(fd);
-                return;
-            }
-            ++connections_;
-            Serve(fd);
-            ::close(fd);
-        }
-    }
-    void Serve(int fd) {
+    void Serve(int fd) override {
+        ++connections_;
         auto engine = service::TlsEngine::CreateServer(context_.get());
         std::string request;
         for (;;) {
@@ -135,10 +158,83 @@ private:
 
     std::string head_;
     std::shared_ptr<SSL_CTX> context_;
-    zrntest::LoopbackListener listener_;
-    std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
-    std::thread thread_;
+};
+
+// An HTTPS server played by hand with an RSA certificate of its own for "localhost", speaking only
+// the TLS versions it is given and offering RSA key exchange, as old servers do; it answers each
+// request with a small JSON body. `CaFile()` names its certificate, for the client to trust.
+class RsaTlsPeer : public HandPlayedPeer {
+public:
+    RsaTlsPeer(int minVersion, int maxVersion) : context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), EVP_PKEY_free);
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(X509_new(), X509_free);
+        X509_set_version(certificate.get(), 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
+        X509_NAME* name = X509_get_subject_name(certificate.get());
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+        X509_set_issuer_name(certificate.get(), name);
+        X509_set_pubkey(certificate.get(), key.get());
+        X509V3_CTX extensions;
+        X509V3_set_ctx_nodb(&extensions);
+        X509V3_set_ctx(&extensions, certificate.get(), certificate.get(), nullptr, nullptr, 0);
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "DNS:localhost"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &extensions, nid, value);
+            X509_add_ext(certificate.get(), extension, -1);
+            X509_EXTENSION_free(extension);
+        }
+        X509_sign(certificate.get(), key.get(), EVP_sha256());
+        SSL_CTX_use_certificate(context_.get(), certificate.get());
+        SSL_CTX_use_PrivateKey(context_.get(), key.get());
+        SSL_CTX_set_min_proto_version(context_.get(), minVersion);
+        SSL_CTX_set_max_proto_version(context_.get(), maxVersion);
+        // Old versions need the lowest security level even to be spoken; RSA key exchange needs no
+        // signature of the handshake, so a client at its default level would accept it.
+        SSL_CTX_set_cipher_list(context_.get(), "AES128-SHA:AES256-SHA:AES128-GCM-SHA256:@SECLEVEL=0");
+        caFile_ = folder_.Path() + "/rsa-peer.crt";
+        std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new_file(caFile_.c_str(), "w"), BIO_free);
+        PEM_write_bio_X509(out.get(), certificate.get());
+        StartServing();
+    }
+    ~RsaTlsPeer() override { StopServing(); }
+    const std::string& CaFile() const { return caFile_; }
+    // The protocol version of the last handshake that completed ("" when none did).
+    std::string Negotiated() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return negotiated_;
+    }
+
+private:
+    void Serve(int fd) override {
+        SSL* ssl = SSL_new(context_.get());
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                negotiated_ = SSL_get_version(ssl);
+            }
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                int n = SSL_read(ssl, buffer, sizeof buffer);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+            SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+    }
+
+    zrntest::TempFolder folder_;
+    std::shared_ptr<SSL_CTX> context_;
+    std::string caFile_;
+    mutable std::mutex mutex_;
+    std::string negotiated_;
 };
 
 class MyCurlTest : public ::testing::Test {
@@ -230,6 +326,49 @@ TEST_F(MyCurlTest, OnlyAPeerWithATrustedCertificateForItsNameIsAcceptedAndARefus
         EXPECT_EQ(899, Download(service.WideUrl("/v1/echo"), response, fileTime, error));
         EXPECT_EQ(CString::FromUtf8("CMyCurl::GetFile => " + text), error);
         EXPECT_TRUE(service.Https().Requests().empty());
+    }
+}
+
+// TLS 1.2 at least, as the ZRN connections require: a server that speaks only TLS 1.0 or 1.1 is refused
+// by every request of the client (updates, the executable, the API), even with a trusted RSA
+// certificate and a cipher the client could use; the same server with TLS 1.2 is accepted.
+TEST_F(MyCurlTest, AServerBelowTls12IsRefused) {
+    struct Case {
+        const char* what;
+        int minVersion;
+        int maxVersion;
+        bool accepted;
+    } cases[] = {
+        {"TLS 1.0 only", TLS1_VERSION, TLS1_VERSION, false},
+        {"TLS 1.1 only", TLS1_1_VERSION, TLS1_1_VERSION, false},
+        {"TLS 1.0 to 1.2", TLS1_VERSION, TLS1_2_VERSION, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RsaTlsPeer peer(c.minVersion, c.maxVersion);
+        service::TlsTrustSettings trust;
+        trust.caFile = peer.CaFile();
+        service::SetTlsTrustSettingsForTesting(&trust);
+        std::string response;
+        CString error;
+        int64_t fileTime = 0;
+        const int json = CMyCurl::RequestJSON(CString::FromUtf8(peer.Url("/v1/echo")), u"{}", response, error);
+        const CString jsonError = error;
+        const int file = Download(CString::FromUtf8(peer.Url("/cdn/file")), response, fileTime, error);
+        service::SetTlsTrustSettingsForTesting(nullptr);
+        if (c.accepted) {
+            EXPECT_EQ(0, json) << jsonError.ToUtf8();
+            EXPECT_EQ(0, file) << error.ToUtf8();
+            EXPECT_EQ("{}", response);
+            EXPECT_EQ("TLSv1.2", peer.Negotiated());
+            continue;
+        }
+        EXPECT_EQ(899, json);
+        EXPECT_EQ(899, file);
+        EXPECT_THAT(jsonError.ToUtf8(), StartsWith("CMyCurl::RequestJSON => SSL connect error ("));
+        EXPECT_THAT(error.ToUtf8(), StartsWith("CMyCurl::GetFile => SSL connect error ("));
+        EXPECT_EQ("", peer.Negotiated());
+        EXPECT_EQ("", response);
     }
 }
 

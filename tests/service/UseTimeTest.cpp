@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "foundation/SecretCipher.h"
 #include "platform/Time.h"
 #include "tests/service/MemberTestSupport.h"
@@ -41,6 +43,16 @@ TEST_F(UseTimeTest, StoreKeepsThePeriodOnTheClockAndTheFailedBodyEncrypted) {
               "{\"mem\":\"M0001\",\"vornel_token\":\"member-token-secret\",\"device_mode\":\"\\u4ea4\\u6613\\u5ba4\"}");
     EXPECT_EQ(StoreFile().find("member-token-secret"), std::string::npos);
     EXPECT_NE(StoreFile().find("[UseTime]"), std::string::npos);
+    // The file that holds the token is the owner's alone, also when it was readable by others before.
+    auto storeMode = [this] {
+        struct stat st {};
+        EXPECT_EQ(stat(Native("USER/UPDATE/UpdateNote.ini").c_str(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(storeMode(), 0600u);
+    chmod(Native("USER/UPDATE/UpdateNote.ini").c_str(), 0644);
+    SetUseTimeValue(body, kUseTimePostJsonKey);
+    EXPECT_EQ(storeMode(), 0600u);
 
     // A body stored in the clear by an earlier version is read as it stands; an unreadable one as none.
     WriteBytes("USER/UPDATE/UpdateNote.ini", "[UseTime]\r\nPostJson={\"mem\":\"old\"}\r\n");

@@ -297,4 +297,43 @@ TEST_F(PatchTest, AProgramFileNamedOutsideTheProgramFolderIsRefused) {
     EXPECT_TRUE(Downloads().empty());
 }
 
+// A download the program refuses says why in the user's terms, naming the whole name; the log keeps
+// the detail.
+TEST_F(PatchTest, ARefusedDownloadSaysWhyInTheUsersTerms) {
+    const std::string longFolder(300, 'd');
+    server_->Https()->AddPath("/cdn/update/moved.bin", [](const devservice::HttpRequestRecord&) {
+        devservice::HttpReply reply;
+        reply.status = 302;
+        reply.headers.emplace_back("Location", "http://127.0.0.1:1/cdn/update/moved.bin");
+        return reply;
+    });
+    struct Case {
+        std::string name;
+        std::string says;
+    } cases[] = {
+        {longFolder + "/x.bin", "伺服器提供的檔名過長，無法存入本機，已拒絕下載：" + std::string(24, 'd') + "…" +
+                                    std::string(18, 'd') + "/x.bin"},
+        {"moved.bin", "伺服器將 moved.bin 的下載轉往未加密的連線(http)，為安全起見已拒絕下載"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFixture("https/getFileList.json", R"({"code":"00000","ver":"20241203000000","path":"/update/","list":[{"name":")" +
+                                                 c.name + R"(","ver":"1"}]})");
+        boxes_.asked.clear();
+        boxes_.answers = {IDNO};
+        Open(true);
+        RunToEnd();
+        ASSERT_FALSE(boxes_.asked.empty());
+        const std::string& text = boxes_.asked[0].text;
+        EXPECT_NE(text.find("錯誤類型(8)\n" + c.says + "\n是否重新下載更新?"), std::string::npos) << text;
+        EXPECT_EQ(patch_->GetEndCode(), 8);
+        DuiSystem::Instance()->RemoveDuiDialog(dialog_);
+        DuiSystem::Instance()->RemoveDuiHandler(patch_);
+        dialog_ = nullptr;
+        patch_ = nullptr;
+        endCodes_.clear();
+        states_.clear();
+    }
+}
+
 }  // namespace

@@ -6,7 +6,10 @@
 // (dropped without touching the freed form; AddressSanitizer checks the sanitizer run).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 #include <regex>
 
 #include "dui/controls/DuiEdit.h"
@@ -88,6 +91,14 @@ protected:
         ASSERT_TRUE(platform::WaitForTimersIdle(0, std::chrono::seconds(30)));
         Pump();
     }
+    // Types the secret, submits the form and runs the login: the boxes it showed.
+    std::vector<std::string> Submit(CDlgBase* form, const char16_t* secretEdit, const CString& secret) {
+        boxes_.asked.clear();
+        Type(form, secretEdit, secret);
+        Press(u"member.btn.login", DUI_MSG_CLICKED);
+        RunWorkers();
+        return BoxTexts();
+    }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const auto& q : boxes_.asked) texts.push_back(q.text);
@@ -113,8 +124,16 @@ protected:
         GetPrivateProfileString(u"LOGIN", key, u"", value, 2048, shell::MemberLoginFile());
         return CString(value).ToUtf8();
     }
+    // A saved value as the program reads it back (sealed for this machine and user).
     static std::string SavedSecret(const char16_t* key) {
-        return DecryptString(CString::FromUtf8(Saved(key))).ToUtf8();
+        std::optional<shell::SavedMemberLogin> saved = shell::ReadSavedMemberLogin();
+        if (!saved) return "<no file>";
+        return (CString(key) == u"LOGIN_MACC" ? saved->account : saved->secret).ToUtf8();
+    }
+    mode_t SavedFileMode() const {
+        struct stat st {};
+        EXPECT_EQ(stat(Native("USER/SET/VNLLogin.ini").c_str(), &st), 0);
+        return st.st_mode & 0777;
     }
     void SetCodeLifetime(int seconds) {
         std::string accounts = ReadFixture("tolm/accounts.json");
@@ -161,7 +180,119 @@ TEST_F(MemberCenterTest, APasswordLoginIsRefusedThenAcceptedAndSavedWithoutThePa
     EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), DigestPassword(kDemoPassword).ToUtf8());
     const std::string file = ReadBytes("USER/SET/VNLLogin.ini");
     EXPECT_EQ(file.find("member1234"), std::string::npos);
+    // The digest logs in as well as the password: the file is the owner's alone, and its value is not
+    // the digest under the built-in settings key.
+    EXPECT_EQ(SavedFileMode(), 0600u);
+    EXPECT_NE(DecryptString(CString::FromUtf8(Saved(u"LOGIN_MACC_MM"))).ToUtf8(), DigestPassword(kDemoPassword).ToUtf8());
+    EXPECT_NE(DecryptString(CString::FromUtf8(Saved(u"LOGIN_MACC"))).ToUtf8(), "0912345678");
+
+    // A file others could read is the owner's alone again after the next login.
+    chmod(Native("USER/SET/VNLLogin.ini").c_str(), 0644);
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    EXPECT_EQ(SavedFileMode(), 0600u);
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), DigestPassword(kDemoPassword).ToUtf8());
+
+    // The file copied into another user's folder gives them nothing: their secret is not this one.
+    TempFolder otherUser;
+    otherUser.Write("USER/SET/VNLLogin.ini", file);
+    platform::SetProgramFolderForTesting(otherUser.Wide());
+    std::optional<shell::SavedMemberLogin> copied = shell::ReadSavedMemberLogin();
+    platform::SetProgramFolderForTesting(programFolder_.Wide());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->way, 0);
+    EXPECT_EQ(copied->account, CString());
+    EXPECT_EQ(copied->secret, CString());
     CloseForm(form);
+}
+
+TEST_F(MemberCenterTest, ALoginSavedInTheOlderFormIsReadOnceAndSealed) {
+    const std::string digest = DigestPassword(kDemoPassword).ToUtf8();
+    WriteBytes("USER/SET/VNLLogin.ini", "[LOGIN]\r\nLOGIN_WAY=0\r\nLOGIN_MACC=" + EncryptString(kDemoNumber).ToUtf8() +
+                                            "\r\nLOGIN_MACC_MM=" + EncryptString(CString::FromUtf8(digest)).ToUtf8() + "\r\n");
+    chmod(Native("USER/SET/VNLLogin.ini").c_str(), 0644);
+    std::optional<shell::SavedMemberLogin> saved = shell::ReadSavedMemberLogin();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->way, 0);
+    EXPECT_EQ(saved->account.ToUtf8(), "0912345678");
+    EXPECT_EQ(saved->secret.ToUtf8(), digest);
+    // Written back sealed, the owner's alone; read again, the same login.
+    EXPECT_EQ(SavedFileMode(), 0600u);
+    EXPECT_EQ(Saved(u"LOGIN_MACC_MM").rfind("S1:", 0), 0u);
+    EXPECT_EQ(Saved(u"LOGIN_MACC").rfind("S1:", 0), 0u);
+    EXPECT_EQ(Saved(u"LOGIN_WAY"), "0");
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), digest);
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), "0912345678");
+
+    // A sealed value changed in the file is refused, not taken for another secret.
+    std::string changed = Saved(u"LOGIN_MACC_MM");
+    changed[5] = changed[5] == 'A' ? 'B' : 'A';
+    WritePrivateProfileString(u"LOGIN", u"LOGIN_MACC_MM", CString::FromUtf8(changed), shell::MemberLoginFile());
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), "");
+}
+
+TEST_F(MemberCenterTest, FiveWrongPasswordsMakeTheAccountWaitAndTheFormShowsTheServicesText) {
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    Type(form, u"Login.edit.normalAcc", kDemoNumber);
+    auto submit = [&](const CString& password) { return Submit(form, u"Login.edit.normalPwd", password); };
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        EXPECT_EQ(submit(u"wrong-password"), std::vector<std::string>{kRefusedPassword}) << attempt;
+    }
+    const std::string waiting = "登入失敗\n錯誤代碼為：10006\n錯誤訊息為：密碼錯誤次數過多，帳號已暫時鎖定，請於15分鐘後再試";
+    EXPECT_EQ(submit(u"wrong-password"), std::vector<std::string>{waiting});
+    // The right password waits as well, until the service's time has passed.
+    EXPECT_EQ(submit(kDemoPassword), std::vector<std::string>{waiting});
+    EXPECT_TRUE(endCodes_.empty());
+    EXPECT_FALSE(Exists("USER/SET/VNLLogin.ini"));
+    Advance(15 * 60 * 1000);
+    EXPECT_TRUE(submit(kDemoPassword).empty());
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    CloseForm(form);
+}
+
+TEST_F(MemberCenterTest, ASecondSubmitWhileOneRunsSendsNothing) {
+    auto requestsOf = [this](uint32_t api) {
+        size_t count = 0;
+        for (const auto& r : server_->ReceivedRequests()) count += r.api == api ? 1 : 0;
+        return count;
+    };
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    Type(form, u"Login.edit.normalAcc", kDemoNumber);
+    Type(form, u"Login.edit.normalPwd", u"wrong-password");
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    EXPECT_TRUE(handler_->IsLoginRunning());
+    EXPECT_TRUE(form->GetControl(CString(u"member.btn.login"))->GetDisable());
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    // The workers have answered, but the form has not yet heard it: still one login at a time.
+    ASSERT_TRUE(platform::WaitForTimersIdle(0, std::chrono::seconds(30)));
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    EXPECT_EQ(requestsOf(tolm::kLogin.api), 1u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kRefusedPassword});
+    EXPECT_FALSE(handler_->IsLoginRunning());
+    EXPECT_FALSE(form->GetControl(CString(u"member.btn.login"))->GetDisable());
+    // Answered, the form takes the next login.
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    EXPECT_EQ(requestsOf(tolm::kLogin.api), 2u);
+    CloseForm(form);
+
+    // The SMS form: one code request and one code login at a time.
+    CMemberCenterLoginDlg* sms = OpenForm(kMemberFormSms);
+    ASSERT_NE(sms, nullptr);
+    Type(sms, u"Login.edit.otpAcc", kDemoNumber);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    EXPECT_EQ(CodeRequests(), 1u);
+    Type(sms, u"Login.edit.OtpPwd", LoggedCode() == u"000000" ? u"111111" : u"000000");
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    Press(u"member.btn.login", DUI_MSG_CLICKED);
+    RunWorkers();
+    EXPECT_EQ(requestsOf(tolm::kOtpLogin.api), 1u);
+    CloseForm(sms);
 }
 
 TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
@@ -247,6 +378,37 @@ TEST_F(MemberCenterTest, ANewCodeOnlyAfterTheCountDownAndOnlyTheLoggedCodeLogsIn
     EXPECT_EQ(Saved(u"LOGIN_WAY"), "1");
     EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), "0912345678");
     EXPECT_EQ(Saved(u"LOGIN_MACC_MM"), "");
+    CloseForm(form);
+}
+
+TEST_F(MemberCenterTest, FiveWrongCodesVoidTheCodeAndTheFormShowsTheServicesText) {
+    SetVerifyTimer(u"1000");
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
+    ASSERT_NE(form, nullptr);
+    Type(form, u"Login.edit.otpAcc", kDemoNumber);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    const CString code = LoggedCode();
+    ASSERT_EQ(code.GetLength(), 6);
+    auto submit = [&](const CString& typed) { return Submit(form, u"Login.edit.OtpPwd", typed); };
+    const CString wrong = code == u"000000" ? u"111111" : u"000000";
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        std::vector<std::string> texts = submit(wrong);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("10002"), std::string::npos) << texts[0];
+    }
+    const std::string voided = "登入失敗\n錯誤代碼為：10005\n錯誤訊息為：簡訊驗證碼錯誤次數過多，此驗證碼已失效，請重新取得";
+    EXPECT_EQ(submit(wrong), std::vector<std::string>{voided});
+    EXPECT_EQ(submit(code), std::vector<std::string>{voided});
+    EXPECT_TRUE(endCodes_.empty());
+
+    // A new code logs in.
+    Advance(1000);
+    ASSERT_EQ(handler_->IsCodeAllowed(), 1);
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    EXPECT_TRUE(submit(LoggedCode()).empty());
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
     CloseForm(form);
 }
 
