@@ -146,7 +146,11 @@ TEST_F(SingleInstanceTest, APeerThatDripsItsRecordCannotHoldTheChannelPastOneDea
     size_t sent = 0;
     bool dropped = false;
     while (sent < record.size() && !dropped) {
-        if (send(fd, record.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+        // A send that fails finds the listener's end closed: dropped as well.
+        if (send(fd, record.data() + sent, 1, MSG_NOSIGNAL) != 1) {
+            dropped = true;
+            break;
+        }
         ++sent;
         struct pollfd ready = {fd, POLLIN, 0};
         char answer = 0;
