@@ -31,9 +31,10 @@ namespace md = minidump;
 
 constexpr uint64_t kPageSize = 4096;
 constexpr uint64_t kRedZone = 128;
-// The window kept around a pointer into writable memory, and around the crashing instruction.
-constexpr uint64_t kIndirectBefore = 256;
-constexpr uint64_t kIndirectAfter = 768;
+// What is kept of the memory a pointer points at: the bytes from the address on (an object's first
+// fields, the start of a text), never those before it, which belong to whatever lies there.
+constexpr uint64_t kPointedAtBytes = 64;
+// The window kept around the crashing instruction.
 constexpr uint64_t kAroundInstruction = 256;
 
 struct Mapping {
@@ -54,6 +55,7 @@ struct Range {
 struct ThreadRecord {
     pid_t tid = 0;
     md::ContextAmd64 context{};
+    uint64_t threadPointer = 0;  // fs base: the thread's control block
     Range stack{0, 0};
 };
 
@@ -250,9 +252,11 @@ md::ContextAmd64 ContextFromSignal(const CrashEvent& crash) {
     return c;
 }
 
-bool ContextFromPtrace(pid_t tid, md::ContextAmd64& c) {
+// The thread's registers; `threadPointer` receives its fs base.
+bool ContextFromPtrace(pid_t tid, md::ContextAmd64& c, uint64_t& threadPointer) {
     user_regs_struct r{};
     if (ptrace(PTRACE_GETREGS, tid, nullptr, &r) != 0) return false;
+    threadPointer = r.fs_base;
     c = md::ContextAmd64{};
     c.contextFlags = kFullContext;
     c.rax = r.rax, c.rbx = r.rbx, c.rcx = r.rcx, c.rdx = r.rdx, c.rsi = r.rsi, c.rdi = r.rdi;
@@ -271,13 +275,18 @@ bool ContextFromPtrace(pid_t tid, md::ContextAmd64& c) {
     return true;
 }
 
-// The stack kept for a thread: from below its stack pointer (the red zone) up to the end of the mapping
-// that holds it, at most `limit` bytes.
-Range StackRange(const std::vector<Mapping>& maps, uint64_t sp, size_t limit) {
+// The stack kept for a thread: from below its stack pointer (the red zone) up to the top of its stack,
+// at most `limit` bytes. The top is the end of the mapping that holds the stack, or the thread's
+// control block when that lies in the same mapping above the stack pointer: a thread stack's mapping
+// may run on into other memory (a heap block that a stack was carved from, or an anonymous mapping
+// the kernel merged with it), and that memory is no stack.
+Range StackRange(const std::vector<Mapping>& maps, uint64_t sp, uint64_t threadPointer, size_t limit) {
     const Mapping* m = FindMapping(maps, sp);
     if (!m || !m->readable) return {0, 0};
     uint64_t start = sp >= m->start + kRedZone ? sp - kRedZone : m->start;
-    uint64_t end = std::min<uint64_t>(m->end, start + limit);
+    uint64_t top = m->end;
+    if (threadPointer > sp && threadPointer < m->end) top = threadPointer;
+    uint64_t end = std::min<uint64_t>(top, start + limit);
     return {start, end};
 }
 
@@ -501,19 +510,17 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
         for (pid_t tid : stopper.Threads()) {
             ThreadRecord thread;
             thread.tid = tid;
-            if (tid == crash.tid) {
-                thread.context = ContextFromSignal(crash);
-            } else if (!ContextFromPtrace(tid, thread.context)) {
-                continue;
-            }
-            thread.stack = StackRange(maps, thread.context.rsp, options.maxStackBytes);
+            if (!ContextFromPtrace(tid, thread.context, thread.threadPointer) && tid != crash.tid) continue;
+            // The crashing thread's registers are those of the fault, not of its signal handler.
+            if (tid == crash.tid) thread.context = ContextFromSignal(crash);
+            thread.stack = StackRange(maps, thread.context.rsp, thread.threadPointer, options.maxStackBytes);
             threads.push_back(thread);
         }
         if (std::none_of(threads.begin(), threads.end(), [&](const ThreadRecord& t) { return t.tid == crash.tid; })) {
             ThreadRecord thread;
             thread.tid = crash.tid;
             thread.context = ContextFromSignal(crash);
-            thread.stack = StackRange(maps, thread.context.rsp, options.maxStackBytes);
+            thread.stack = StackRange(maps, thread.context.rsp, 0, options.maxStackBytes);
             threads.insert(threads.begin(), thread);
         }
 
@@ -541,6 +548,8 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
             }
         }
         modules = FindModules(maps, memory);
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
         size_t indirectBytes = 0;
         for (uint64_t v : words) {
             auto module = std::upper_bound(modules.begin(), modules.end(), v,
@@ -550,8 +559,7 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
             }
             const Mapping* m = FindMapping(maps, v);
             if (!m || !m->readable || !m->writable || indirectBytes >= options.maxIndirectBytes) continue;
-            Range r{std::max(m->start, v >= kIndirectBefore ? v - kIndirectBefore : 0),
-                    std::min(m->end, v + kIndirectAfter)};
+            Range r{v, std::min(m->end, v + kPointedAtBytes)};
             wanted.push_back(r);
             indirectBytes += r.end - r.start;
         }

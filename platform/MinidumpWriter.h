@@ -5,9 +5,11 @@
 // signal as the exception code, its si_code as the flags, the fault address), the memory list, and the
 // Linux maps, status and command-line streams.
 //
-// The dump holds the stacks and the memory that stack words and registers point into (a window around
-// each pointer into writable memory), not the whole heap; and 256 bytes around the crashing
-// instruction.
+// The dump holds what its type says and no more: each thread's stack (from its stack pointer to the top
+// of its stack, never the memory that lies beyond it), the memory that stack words and registers point
+// at (the first 64 bytes from each address into writable memory, never the bytes before it), bounded
+// in all, and 256 bytes around the crashing instruction. Memory that no stack word or register points
+// at, such as the heap blocks that hold a login's answer, stays out.
 #pragma once
 
 #include <cstdint>

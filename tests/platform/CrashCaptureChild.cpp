@@ -6,6 +6,11 @@
 //       abort   abort() in CrashCaptureChildAbort
 //       two     two threads fault at once (only one report may come)
 //       exit    ends normally (the handler must end without a dump)
+//       secret  heap texts that no stack points at, each beside memory a stack does point at: one
+//               right before and one right after a small block the crashing thread's stack points
+//               at, and one above the stack of a parked thread whose stack was carved from the same
+//               heap block; then the fault. "<dump>.secrets" gets the secrets, one a line, then the
+//               text of the block the stack points at.
 //   crash_capture_child <dump> <mode> --crash-handler <fd>
 //       the handler: writes the dump to <dump>, answers, and writes "<dump>.txt": "crash <signal>
 //       <code> <fault address hex> <crashing tid> <pid>" and the context on a second line, or "ended".
@@ -14,6 +19,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +47,72 @@ __attribute__((noinline, no_sanitize("undefined"))) void CrashCaptureChildFault(
 
 __attribute__((noinline)) void CrashCaptureChildAbort() {
     std::abort();
+}
+
+// The texts are made at run time, straight into their blocks, so that neither the program file nor
+// a copy elsewhere holds them.
+void MakeText(char* out, const char* kind, unsigned seed) {
+    std::snprintf(out, 64, "%s-%08x-%08x-%08x", kind, seed * 2654435761u, seed * 40503u + 7, ~seed);
+}
+
+constexpr size_t kBlock = 64;
+constexpr size_t kParkedStack = 128 * 1024;
+constexpr size_t kAboveStack = 4096;
+std::atomic<char*> g_referenced{nullptr};
+std::atomic<char*> g_parkedStackBlock{nullptr};
+std::string g_secretsFile;
+
+// Runs on a thread of its own whose stack is unmapped once it ended, so that no stack word is left
+// pointing at the secrets.
+void* PlaceSecrets(void*) {
+    // Blocks of one size lie side by side: take three neighbours, the middle one referenced.
+    char* blocks[48];
+    for (char*& block : blocks) block = static_cast<char*>(std::malloc(kBlock));
+    std::sort(std::begin(blocks), std::end(blocks));
+    size_t first = std::size(blocks);
+    for (size_t i = 0; i + 2 < std::size(blocks) && first == std::size(blocks); ++i) {
+        const size_t stride = static_cast<size_t>(blocks[i + 1] - blocks[i]);
+        if (stride <= 2 * kBlock && static_cast<size_t>(blocks[i + 2] - blocks[i + 1]) == stride) first = i;
+    }
+    if (first == std::size(blocks)) return nullptr;
+    char* before = blocks[first];
+    char* referenced = blocks[first + 1];
+    char* after = blocks[first + 2];
+    MakeText(before, "SECRET-BEFORE", 11);
+    MakeText(referenced, "REFERENCED", 14);
+    MakeText(after, "SECRET-AFTER", 12);
+    // A heap block whose lower part becomes a thread's stack and whose upper part holds a secret.
+    char* block = static_cast<char*>(std::malloc(kParkedStack + 2 * kAboveStack));
+    std::memset(block, 0, kParkedStack + 2 * kAboveStack);
+    char* above = block + kParkedStack + kAboveStack;
+    MakeText(above, "SECRET-ABOVE-STACK", 13);
+    int fd = open(g_secretsFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    for (const char* text : {before, after, above, referenced}) {
+        if (write(fd, text, std::strlen(text)) < 0 || write(fd, "\n", 1) < 0) return nullptr;
+    }
+    close(fd);
+    g_referenced.store(referenced);
+    g_parkedStackBlock.store(block);
+    return nullptr;
+}
+
+bool RunOnOwnStack(void* (*function)(void*)) {
+    const size_t size = 256 * 1024;
+    void* stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (stack == MAP_FAILED) return false;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack, size);
+    pthread_t thread;
+    bool ran = pthread_create(&thread, &attr, function, nullptr) == 0 && pthread_join(thread, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    munmap(stack, size);
+    return ran;
+}
+
+void* Park(void*) {
+    while (true) pause();
+    return nullptr;
 }
 
 int RunHandler(const std::string& dump, int fd) {
@@ -77,6 +151,20 @@ int main(int argc, char** argv) {
     if (!platform::StartCrashCapture({"/proc/self/exe", argv[1], argv[2]})) return 3;
     if (mode == "exit") return 0;
     if (mode == "abort") CrashCaptureChildAbort();
+    if (mode == "secret") {
+        g_secretsFile = std::string(argv[1]) + ".secrets";
+        if (!RunOnOwnStack(&PlaceSecrets) || !g_referenced.load()) return 4;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstack(&attr, g_parkedStackBlock.load(), kParkedStack);
+        pthread_t parked;
+        if (pthread_create(&parked, &attr, &Park, nullptr) != 0) return 5;
+        // The crashing thread's stack points at the middle block, and only there.
+        char* volatile referenced = g_referenced.exchange(nullptr);
+        g_parkedStackBlock.store(nullptr);
+        CrashCaptureChildFault();
+        return referenced ? 0 : 1;
+    }
     std::vector<std::thread> threads;
     if (mode == "two") {
         for (int i = 0; i < 2; ++i) {

@@ -193,6 +193,26 @@ TEST(CrashCaptureTest, TheHandlerEndsQuietlyWithTheProgram) {
     EXPECT_TRUE(run.dump.empty());
 }
 
+TEST(CrashCaptureTest, ADumpHoldsWhatTheStacksPointAtButNoHeapTheyDoNot) {
+    TempFolder folder("qv-crash");
+    ChildRun run = RunChild(folder, "secret");
+    ASSERT_EQ(run.exitCode, 128 + SIGSEGV);
+    ASSERT_EQ(run.report.rfind("crash ", 0), 0u) << run.report;
+    // Secrets beside referenced memory (right before it, right after it, above a thread's stack),
+    // then the text of the block the crashing thread's stack points at.
+    std::istringstream texts(ReadFile(folder / "secret.dmp.secrets"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(texts, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        // Neither the whole text nor a part of it.
+        for (const std::string& part : {lines[i], lines[i].substr(0, 16), lines[i].substr(lines[i].size() - 16)}) {
+            EXPECT_EQ(run.dump.find(part), std::string::npos) << part;
+        }
+    }
+    EXPECT_NE(run.dump.find(lines[3]), std::string::npos) << "the block the stack points at is missing";
+}
+
 TEST(MinidumpReaderTest, DamagedFilesAreRefused) {
     md::Header header{md::kSignature, md::kVersion, 1, 32, 0, 0, 0};
     md::Directory entry{md::kExceptionStream, {sizeof(md::ExceptionStream), 44}};
