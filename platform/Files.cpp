@@ -514,6 +514,69 @@ int64_t UnixNanosFromFileTime(const FILETIME& ft) {
     return (static_cast<int64_t>(FileTimeToUInt64(ft)) - kFileTimeUnixEpoch) * 100;
 }
 
+namespace {
+
+// Appends what is left of an open file to `bytes`, stopping once more than `limit` bytes are held, and
+// closes it; false, with errno, on a read error.
+bool ReadToEndAndClose(int fd, std::string& bytes, uint64_t limit = UINT64_MAX) {
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        const uint64_t room = limit - bytes.size();
+        const size_t want = room >= sizeof buffer ? sizeof buffer : static_cast<size_t>(room) + 1;
+        ssize_t n = read(fd, buffer, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& nativePath, uint64_t maxBytes, struct stat* info) {
+    int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        error = EFBIG;
+    }
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    if (info) *info = st;
+    return fd;
+}
+
+bool ReadRegularFileBytes(const std::string& nativePath, uint64_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    struct stat st {};
+    int fd = OpenRegularFile(nativePath, maxBytes, &st);
+    if (fd < 0) return false;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    // A file that grows while it is read is read no further than one byte past the bound.
+    if (!ReadToEndAndClose(fd, bytes, maxBytes)) return false;
+    if (bytes.size() > maxBytes) {
+        bytes.clear();
+        errno = EFBIG;
+        return false;
+    }
+    return true;
+}
+
 bool ReadFileBytes(const std::string& nativePath, std::string& bytes) {
     struct stat st;
     return ReadFileBytes(nativePath, bytes, st);
@@ -531,21 +594,7 @@ bool ReadFileBytes(const std::string& nativePath, std::string& bytes, struct sta
         return false;
     }
     if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            close(fd);
-            errno = saved;
-            return false;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
+    return ReadToEndAndClose(fd, bytes);
 }
 
 }  // namespace platform

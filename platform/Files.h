@@ -4,6 +4,7 @@
 // and sets GetLastError to the Windows code.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -114,6 +115,15 @@ inline FILETIME FileTimeFromUnixSeconds(int64_t seconds) { return FileTimeFromUn
 inline ULONGLONG FileTimeToUInt64(const FILETIME& ft) {
     return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
+
+// Opens a regular file for reading, close-on-exec, without following a link in its last component:
+// a link, device, pipe, socket or folder is refused (nothing waits on a pipe), and so is a file larger
+// than `maxBytes`. The descriptor is the caller's; -1 with errno when refused: ELOOP for a link, EINVAL
+// for a file that is no regular file, EFBIG for one too large. `info`, when given, receives its status.
+int OpenRegularFile(const std::string& nativePath, uint64_t maxBytes, struct stat* info = nullptr);
+// Reads a whole regular file of at most `maxBytes` opened as OpenRegularFile opens it (false, with
+// errno, when it is refused or cannot be read).
+bool ReadRegularFileBytes(const std::string& nativePath, uint64_t maxBytes, std::string& bytes);
 
 // Reads a whole file (false when it cannot be opened or read).
 bool ReadFileBytes(const std::string& nativePath, std::string& bytes);

@@ -3,8 +3,8 @@
 // and an offset from the start of the file (an "RVA"). The records keep the packing of the format:
 // several are 4-byte packed although they hold 64-bit fields.
 //
-// The reader at the end takes bytes from anywhere (a dump on disk may be cut short or edited), so it
-// checks every offset and size against the file before it hands out a pointer.
+// The readers at the end take bytes from anywhere (a dump on disk may be cut short or edited), so they
+// check every offset and size against the file before they read or hand out a pointer.
 #pragma once
 
 #include <cstddef>
@@ -178,5 +178,8 @@ bool MiniDumpReadDumpStream(const void* data, size_t size, uint32_t streamType, 
 // The exception code (the signal, on Linux) of a dump's exception stream; false when the dump has
 // none or it is cut short.
 bool ReadExceptionCode(const void* data, size_t size, uint32_t* code);
+// The same, of a dump file of `size` bytes open as `fd`: only its header, its directory and the
+// exception stream are read, so a dump file is never held in memory whole.
+bool ReadExceptionCodeFromFile(int fd, uint64_t size, uint32_t* code);
 
 }  // namespace platform::minidump

@@ -1,6 +1,7 @@
 #include "service/MyCurl.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,7 +28,8 @@ constexpr long kTotalTimeoutSeconds = 20;
 // for this long, so a large file on a slow line completes and a stalled one does not hang.
 constexpr long kStallBytesPerSecond = 1;
 constexpr long kStallSeconds = 20;
-// Redirects are followed to http and https only (https only for program files), and not forever.
+// Redirects are followed to http and https only (https only for program files and crash reports), and
+// not forever.
 constexpr char kAllowedProtocols[] = "http,https";
 constexpr char kHttpsOnly[] = "https";
 constexpr long kMaxRedirects = 10;
@@ -66,10 +68,16 @@ CString FailureText(const char16_t* function, const std::string& detail) {
     return text;
 }
 
-// Opens a file named by the program (UTF-8, a path of the program) for reading.
+// Opens a file named by the program (UTF-8, a path of the program) for reading. A link in its last
+// component is not followed and nothing waits on a pipe: the file named is the file sent.
 FILE* OpenForReading(const std::string& path) {
     std::string native = platform::ResolvePath(Utf8ToWide(path));
-    return native.empty() ? nullptr : std::fopen(native.c_str(), "rbe");
+    if (native.empty()) return nullptr;
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
 }
 
 // The file part of a multipart form is read from an open file, so that the file checked is the
@@ -511,6 +519,8 @@ int CMyCurl::PostForm(const std::string& url, const CString& body, std::string& 
     response.clear();
     CMyCurl curl;
     curl.SetUrl(url);
+    // The crash reports' forms: https only, redirects included.
+    curl.SetHttpsOnly(true);
     curl.AddHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     if (!curl.Post(body.ToUtf8())) {
         error = FailureText(u"RequestJSON", curl.ErrorText());
@@ -524,6 +534,8 @@ int CMyCurl::UploadFile(const std::string& url, SUploadFormInfo info, std::strin
     response.clear();
     CMyCurl curl;
     curl.SetUrl(url);
+    // A dump is the crashed process's memory: https only, redirects included.
+    curl.SetHttpsOnly(true);
     curl.SetFailOnHttpError(true);
     curl.AddHeader("Content-Type", "multipart/form-data");
     curl.AddFormField("MD5", info.md5);

@@ -89,10 +89,12 @@ public:
     // status of 400 or above is a failure. `result`, when given, receives libcurl's result code.
     static int GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error,
                        int* result = nullptr);
-    // Form POST ("application/x-www-form-urlencoded; charset=utf-8") of a ready form text.
+    // Form POST ("application/x-www-form-urlencoded; charset=utf-8") of a ready form text, over
+    // https only (the address and every redirect), like the upload: the crash reports' forms.
     static int PostForm(const std::string& url, const CString& body, std::string& response, CString& error);
-    // Multipart upload of a crash dump with its texts. An HTTP status of 400 or above, or a dump
-    // that cannot be read, is a failure.
+    // Multipart upload of a crash dump with its texts, over https only (the address and every
+    // redirect). An HTTP status of 400 or above, or a dump that cannot be read (a link or no regular
+    // file included), is a failure.
     static int UploadFile(const std::string& url, SUploadFormInfo info, std::string& response, CString& error);
     // JSON POST on the shared client (wide URL and body, or both already UTF-8).
     static int RequestJSONEx(const CString& url, const CString& body, std::string& response, CString& error);

@@ -4,8 +4,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -128,6 +131,19 @@ void SendCrashReportInfo(const CrashReportInfo& info) { platform::SendCrashConte
 // ---- Paths ----------------------------------------------------------------------------------------
 
 std::string DefaultCrashReportBase() { return kBuiltInBase; }
+
+bool CrashReportUrl(const std::string& baseUrl, const char* path, std::string& url) {
+    url.clear();
+    // The dump is the crashed process's memory and the forms carry the login id: never in the clear.
+    static constexpr std::string_view kHttps = "https://";
+    if (baseUrl.size() <= kHttps.size() || !EqualsIgnoringCase(baseUrl.substr(0, kHttps.size()), std::string(kHttps))) {
+        WriteCrashDiagnostic("crash report not sent to " + std::string(path) +
+                             ": the crash-report address is not https: " + baseUrl + "\n");
+        return false;
+    }
+    url = baseUrl + path;
+    return true;
+}
 
 DumpPaths GetDumpPaths(const std::string& serviceBase) {
     DumpPaths paths;
@@ -299,9 +315,11 @@ bool WriteDumpList(const CString& listPath, const CDumpList& list) {
     return platform::ReplaceFileAtomically(NativeOf(listPath), encrypted);
 }
 
-void ReadDumpList(const CString& listPath, CDumpList& list) {
+void ReadDumpList(const CString& listPath, CDumpList& list, bool* replace) {
+    if (replace) *replace = false;
     std::string bytes;
-    if (!platform::ReadFileBytes(NativeOf(listPath), bytes)) {
+    if (!platform::ReadRegularFileBytes(NativeOf(listPath), kMaxDumpListBytes, bytes)) {
+        if (replace && (errno == EFBIG || errno == ELOOP || errno == EINVAL)) *replace = true;
         list.Clear();
         return;
     }
@@ -312,8 +330,9 @@ bool UpdateDumpList(const CString& listPath, const std::function<bool(CDumpList&
     platform::FileWriteLock lock(NativeOf(listPath));
     if (!lock.Locked()) return false;
     CDumpList list;
-    ReadDumpList(listPath, list);
-    if (!change(list)) return true;
+    bool replace = false;
+    ReadDumpList(listPath, list, &replace);
+    if (!change(list) && !replace) return true;
     return WriteDumpList(listPath, list);
 }
 
@@ -388,14 +407,64 @@ bool PruneDumps(const DumpPaths& paths, CDumpList& list, int64_t cutoffDay) {
 
 // ---- Reports ---------------------------------------------------------------------------------------
 
+namespace {
+
+CString ExceptionTextOfCode(uint32_t code) {
+    CString text;
+    text.Format(u"ErrorCode: 0x%x", code);
+    // The C library's description of the signal stands in for the system's message table.
+    const char* description = code < 1024 ? sigdescr_np(static_cast<int>(code)) : nullptr;
+    if (description) text += u"\n" + CString::FromUtf8(description);
+    return text;
+}
+
+}  // namespace
+
 bool GetExceptionText(const std::string& dumpBytes, CString& out) {
     out.Empty();
     uint32_t code = 0;
     if (!platform::minidump::ReadExceptionCode(dumpBytes.data(), dumpBytes.size(), &code)) return false;
-    out.Format(u"ErrorCode: 0x%x", code);
-    // The C library's description of the signal stands in for the system's message table.
-    const char* description = code < 1024 ? sigdescr_np(static_cast<int>(code)) : nullptr;
-    if (description) out += u"\n" + CString::FromUtf8(description);
+    out = ExceptionTextOfCode(code);
+    return true;
+}
+
+bool ReadDumpFile(const std::string& nativePath, DumpFileFacts& facts, std::string& why) {
+    facts = DumpFileFacts();
+    struct stat info {};
+    const int fd = platform::OpenRegularFile(nativePath, kMaxDumpBytes, &info);
+    if (fd < 0) {
+        why = errno == ELOOP    ? "it is a link"
+              : errno == EINVAL ? "it is no regular file"
+              : errno == EFBIG  ? "it is larger than a dump (" + std::to_string(kMaxDumpBytes) + " bytes)"
+                                : std::string("it cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    CMd5 md5;
+    char piece[65536];
+    uint64_t total = 0;
+    for (;;) {
+        ssize_t n = read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::string("it cannot be read: ") + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+        if (total > kMaxDumpBytes) {
+            why = "it grew larger than a dump while it was read";
+            close(fd);
+            return false;
+        }
+        md5.Update(piece, static_cast<size_t>(n));
+    }
+    md5.Finalize();
+    facts.md5 = md5.HexDigest();
+    uint32_t code = 0;
+    facts.hasException = platform::minidump::ReadExceptionCodeFromFile(fd, total, &code);
+    if (facts.hasException) facts.exceptionText = ExceptionTextOfCode(code);
+    close(fd);
     return true;
 }
 
@@ -423,17 +492,25 @@ void PostExceptionReport(const CrashReportInfo& info, const std::string& reportT
            "&os=" + FormEncode(info.identity[0]) + "&st=" + FormEncode(reportText) + "&im=" + FormEncode(info.mac) +
            "&dev=PC";
     WriteCrashDiagnostic("crash report post exception: " + body + "\n");
+    std::string url;
+    if (!CrashReportUrl(baseUrl, "/exception", url)) return;
     std::string reply;
     CString error;
-    CMyCurl::PostForm(baseUrl + "/exception", CString::FromUtf8(body), reply, error);
+    CMyCurl::PostForm(url, CString::FromUtf8(body), reply, error);
     WriteCrashDiagnostic("\ncrash report exception response: " + reply + "\n");
 }
 
 int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl) {
+    std::string url;
+    if (!CrashReportUrl(baseUrl, "/upload", url)) {
+        WriteCrashDiagnostic("crash report upload error: " + CString(kUploadNotSecureText).ToUtf8() + "\n");
+        return 1;
+    }
     std::string reply;
     CString error;
-    if (CMyCurl::UploadFile(baseUrl + "/upload", form, reply, error) != CMyCurl::kOk) {
-        WriteCrashDiagnostic("crash report upload error: " + error.ToUtf8() + "\n");
+    if (CMyCurl::UploadFile(url, form, reply, error) != CMyCurl::kOk) {
+        WriteCrashDiagnostic("crash report upload error: " + CString(kUploadFailedText).ToUtf8() + "\n");
+        WriteCrashDiagnostic("crash report upload error detail: " + error.ToUtf8() + "\n");
         return 1;
     }
     WriteCrashDiagnostic("crash report upload Ack: " + reply + "\n");
@@ -476,14 +553,14 @@ bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std:
     const std::string name = dumpName.ToUtf8();
     const std::string path = NativeOf(DumpFilePath(paths, name));
     WriteCrashDiagnostic(path + "\n");
-    std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes)) return false;
-    CString exceptionText;
-    GetExceptionText(bytes, exceptionText);
-    const std::string reportText = MakeReportText(info.loginId, exceptionText);
-    CString md5;
-    Md5OfFile(bytes.data(), bytes.size(), md5);
-    result.md5 = md5.ToUtf8();
+    DumpFileFacts facts;
+    std::string why;
+    if (!ReadDumpFile(path, facts, why)) {
+        WriteCrashDiagnostic("crash dump " + name + " not reported: " + why + "\n");
+        return false;
+    }
+    const std::string reportText = MakeReportText(info.loginId, facts.exceptionText);
+    result.md5 = facts.md5;
     WriteCrashDiagnostic("MD5: " + result.md5 + "\n");
     const SUploadFormInfo form = MakeUploadForm(info, result.md5, path, reportText);
     // The entry goes to the list before anything is sent, so a report cut short is resent next start.
@@ -525,21 +602,21 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
                 continue;
             }
             const std::string path = NativeOf(DumpFilePath(paths, name));
-            std::string bytes;
-            if (!platform::ReadFileBytes(path, bytes)) {
+            DumpFileFacts facts;
+            std::string why;
+            if (!ReadDumpFile(path, facts, why)) {
+                WriteCrashDiagnostic("Dump " + name + " is not sent and leaves the list: " + why + "\n");
                 removed.push_back(name);
                 continue;
             }
-            CString md5, exceptionText;
-            Md5OfFile(bytes.data(), bytes.size(), md5);
-            if (EqualsIgnoringCase(md5.ToUtf8(), code) && GetExceptionText(bytes, exceptionText)) {
+            if (EqualsIgnoringCase(facts.md5, code) && facts.hasException) {
                 if (stopped()) return;
                 SUploadFormInfo form;
                 form.md5 = code;
                 form.filePath = path;
                 form.productId = kCrashProductCode;
                 form.mac = mac;
-                form.reportText = MakeReportText(loginId, exceptionText);
+                form.reportText = MakeReportText(loginId, facts.exceptionText);
                 form.os = os;
                 form.version1 = qv;
                 form.version2 = quote;

@@ -10,8 +10,16 @@
 // lock, re-reading it first and replacing it whole (temporary file and rename), so their writes never
 // interleave and neither loses the other's entries.
 //
+// Reports go over https only, redirects included: a base address that is not https is refused (the
+// reason goes to the diagnostics) and the report counts as not sent.
+//
+// Only regular files in the dump folder are read (never a link, device or pipe), each at most the size
+// a dump of the handler can have, and a dump is streamed, never held in memory whole; a dump list
+// larger than any the reporter writes is replaced.
+//
 // Diagnostics go to the standard output. They name dumps, never their contents, and never what the user
-// typed into the feedback dialog's name, phone and e-mail fields.
+// typed into the feedback dialog's name, phone and e-mail fields. A failed upload is worded in the
+// user's terms, followed by the detail.
 #pragma once
 
 #include <array>
@@ -38,6 +46,16 @@ void WriteCrashDiagnostic(const std::string& text);
 
 // The product code every report carries.
 inline constexpr char kCrashProductCode[] = "PLNX";
+
+// The largest dump file read: larger than any dump the handler writes (its stacks and referenced
+// memory are bounded), so a larger file in the dump folder is no dump of ours.
+inline constexpr uint64_t kMaxDumpBytes = 64ull << 20;
+// The largest dump list read; a larger one is replaced by the next write.
+inline constexpr uint64_t kMaxDumpListBytes = 1ull << 20;
+
+// What a failed dump upload says, in the user's terms.
+inline constexpr char16_t kUploadFailedText[] = u"錯誤報告上傳失敗，與錯誤報告伺服器連線發生錯誤，下次啟動時將重新傳送。";
+inline constexpr char16_t kUploadNotSecureText[] = u"錯誤報告上傳失敗，錯誤報告伺服器的位址不是安全連線(https)，錯誤報告未傳送。";
 
 // What a report carries besides the dump, all UTF-8: the program's identity record (the OS text; three
 // texts carried but never sent: processor, memory, screen; the three version texts of the program, the
@@ -79,6 +97,9 @@ struct DumpPaths {
 DumpPaths GetDumpPaths(const std::string& serviceBase);
 // The built-in base address of the crash-report service.
 std::string DefaultCrashReportBase();
+// The address of a report: base + path (such as "/upload"). False, with the reason written to the
+// diagnostics, when the base is not an https address: reports go over https only.
+bool CrashReportUrl(const std::string& baseUrl, const char* path, std::string& url);
 
 // "<yyyymmdd>_<hhmmss>.dmp" and "<yyyymmdd>" of a local time.
 CString DumpFileName(const SYSTEMTIME& local);
@@ -134,10 +155,12 @@ private:
 // Encrypts and writes the list over "dmp.list" (temporary file and rename). The caller holds the
 // list's lock (UpdateDumpList does). False when it cannot be written.
 bool WriteDumpList(const CString& listPath, const CDumpList& list);
-// Reads the list (an unreadable or damaged file gives an empty list).
-void ReadDumpList(const CString& listPath, CDumpList& list);
+// Reads the list (an unreadable or damaged file gives an empty list). `replace`, when given, is set
+// when the file is there but is no list to read at all (larger than kMaxDumpListBytes, a link or no
+// regular file), so that it is replaced at once.
+void ReadDumpList(const CString& listPath, CDumpList& list, bool* replace = nullptr);
 // Under the list's lock: reads the list, lets `change` change it, and writes it back when `change`
-// returns true. False when the lock cannot be taken or the write fails.
+// returns true or the file must be replaced. False when the lock cannot be taken or the write fails.
 bool UpdateDumpList(const CString& listPath, const std::function<bool(CDumpList&)>& change);
 
 // Removes the member and deletes the file "%s\%s" (dump folder, name).
@@ -162,6 +185,17 @@ bool PruneDumps(const DumpPaths& paths, CDumpList& list, int64_t cutoffDay);
 // signal's description when it has one. False when the dump has no exception stream.
 bool GetExceptionText(const std::string& dumpBytes, CString& out);
 
+// What the reporter takes from a dump file.
+struct DumpFileFacts {
+    std::string md5;         // of the whole file, 32 lower-case hex digits
+    bool hasException = false;
+    CString exceptionText;   // GetExceptionText's text when the dump has an exception stream
+};
+// Reads a dump file without holding it in memory: only a regular file (not a link, device or pipe) of
+// at most kMaxDumpBytes is read, its MD5 taken piece by piece and its exception stream read where the
+// directory says. False, with the reason in `why`, when the file cannot be used.
+bool ReadDumpFile(const std::string& nativePath, DumpFileFacts& facts, std::string& why);
+
 // A value as the form content type carries it: every byte but letters, digits and "-._~"
 // percent-encoded, so that no "&" or "=" of a value can add or change a field.
 std::string FormEncode(std::string_view value);
@@ -169,7 +203,9 @@ std::string FormEncode(std::string_view value);
 // The exception form post to base + "/exception"; `body` receives the form text that was posted.
 void PostExceptionReport(const CrashReportInfo& info, const std::string& reportText, const std::string& md5,
                          const std::string& baseUrl, std::string& body);
-// The multipart upload to base + "/upload"; 0 when the service answered {"code":"0000"}.
+// The multipart upload to base + "/upload"; 0 when the service answered {"code":"0000"}. A failure
+// that is no answer of the service writes "crash report upload error: " with the user's text
+// (kUploadFailedText, kUploadNotSecureText) and then the detail.
 int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl);
 
 // The form of a dump: MD5, path, product code, MAC, report text, OS, three empty texts, versions.

@@ -114,10 +114,12 @@ void CDuiHandlerCrashFeedback::SendFeedback() {
             BuildForm(FormEncode(m_strMd5.ToUtf8()), FormEncode(feedback.ToUtf8()), kWithheld, kWithheld, kWithheld,
                       m_strExceptionBody.ToUtf8()) +
             "\n");
-        std::string reply;
+        std::string url, reply;
         CString error;
-        CMyCurl::PostForm(m_baseUrl + "/feedback", CString::FromUtf8(form), reply, error);
-        WriteCrashDiagnostic("\ncrash report feedback response: " + reply + "\n");
+        if (CrashReportUrl(m_baseUrl, "/feedback", url)) {
+            CMyCurl::PostForm(url, CString::FromUtf8(form), reply, error);
+            WriteCrashDiagnostic("\ncrash report feedback response: " + reply + "\n");
+        }
     }
     if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
 }

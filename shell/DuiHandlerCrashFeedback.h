@@ -19,7 +19,7 @@ class CControlBase;
 class CDuiHandlerCrashFeedback : public CDuiHandler {
 public:
     // `identity`: the program's seven identity texts; `exceptionBody`: the exception form that was
-    // posted; `baseUrl`: the crash-report service's base address.
+    // posted; `baseUrl`: the crash-report service's base address (the feedback goes there over https only).
     CDuiHandlerCrashFeedback(CDlgBase* dialog, const std::array<std::string, 7>& identity, const CString& productCode,
                              const CString& md5, const CString& exceptionBody, const std::string& baseUrl);
     ~CDuiHandlerCrashFeedback() override;

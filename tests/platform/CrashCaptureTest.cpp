@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -213,6 +214,23 @@ TEST(CrashCaptureTest, ADumpHoldsWhatTheStacksPointAtButNoHeapTheyDoNot) {
     EXPECT_NE(run.dump.find(lines[3]), std::string::npos) << "the block the stack points at is missing";
 }
 
+// The exception code as each reader gets it: from the bytes in memory, and from a file of them.
+struct ReadBoth {
+    bool inMemory;
+    uint32_t memoryCode = 0;
+    bool fromFile;
+    uint32_t fileCode = 0;
+};
+ReadBoth ReadExceptionBothWays(const std::string& bytes) {
+    ReadBoth both{};
+    both.inMemory = md::ReadExceptionCode(bytes.empty() ? nullptr : bytes.data(), bytes.size(), &both.memoryCode);
+    int fd = memfd_create("dump", MFD_CLOEXEC);
+    both.fromFile = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                    md::ReadExceptionCodeFromFile(fd, bytes.size(), &both.fileCode);
+    if (fd >= 0) close(fd);
+    return both;
+}
+
 TEST(MinidumpReaderTest, DamagedFilesAreRefused) {
     md::Header header{md::kSignature, md::kVersion, 1, 32, 0, 0, 0};
     md::Directory entry{md::kExceptionStream, {sizeof(md::ExceptionStream), 44}};
@@ -221,23 +239,28 @@ TEST(MinidumpReaderTest, DamagedFilesAreRefused) {
     md::ExceptionStream exception{};
     exception.exceptionRecord.exceptionCode = 7;
     std::string whole = file + std::string(reinterpret_cast<const char*>(&exception), sizeof(exception));
-    uint32_t code = 0;
-    EXPECT_TRUE(md::ReadExceptionCode(whole.data(), whole.size(), &code));
-    EXPECT_EQ(code, 7u);
+    ReadBoth good = ReadExceptionBothWays(whole);
+    EXPECT_TRUE(good.inMemory);
+    EXPECT_TRUE(good.fromFile);
+    EXPECT_EQ(good.memoryCode, 7u);
+    EXPECT_EQ(good.fileCode, 7u);
     // Cut short, a stream that points past the end, a directory past the end, another signature.
-    EXPECT_FALSE(md::ReadExceptionCode(whole.data(), whole.size() - 1, &code));
     std::string far = whole;
     entry.location.rva = 0xfffffff0;
     std::memcpy(far.data() + 32, &entry, sizeof(entry));
-    EXPECT_FALSE(md::ReadExceptionCode(far.data(), far.size(), &code));
     std::string many = whole;
     header.numberOfStreams = 0x40000000;
     std::memcpy(many.data(), &header, sizeof(header));
-    EXPECT_FALSE(md::ReadExceptionCode(many.data(), many.size(), &code));
     std::string other = whole;
     other[0] = 'X';
-    EXPECT_FALSE(md::ReadExceptionCode(other.data(), other.size(), &code));
-    EXPECT_FALSE(md::ReadExceptionCode(nullptr, 0, &code));
+    for (const std::string& damaged : {whole.substr(0, whole.size() - 1), far, many, other, std::string()}) {
+        ReadBoth both = ReadExceptionBothWays(damaged);
+        EXPECT_FALSE(both.inMemory) << damaged.size();
+        EXPECT_FALSE(both.fromFile) << damaged.size();
+    }
+    // A file read through a bad descriptor.
+    uint32_t code = 0;
+    EXPECT_FALSE(md::ReadExceptionCodeFromFile(-1, whole.size(), &code));
 }
 
 }  // namespace

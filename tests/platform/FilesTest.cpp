@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/Files.h"
@@ -234,4 +238,32 @@ TEST_F(FilesTest, OpensFilesThroughTheResolver) {
     EXPECT_EQ(_wfopen(u"log\\day.log", u"w, ccs=UTF-8"), nullptr);
     EXPECT_EQ(_wfopen(u"log\\day.log", u"q"), nullptr);
     EXPECT_EQ(_wfopen(u"none\\x.log", u"r"), nullptr);
+}
+
+TEST_F(FilesTest, ARegularFileIsOpenedWithinItsBoundAndNothingElseIs) {
+    std::ofstream(Native("file.bin"), std::ios::binary) << std::string(100, 'x');
+    std::filesystem::create_symlink(Native("file.bin"), Native("link.bin"));
+    ASSERT_EQ(mkfifo(Native("pipe.bin").c_str(), 0600), 0);
+    MakeFolder("folder");
+    struct Case {
+        std::string name;
+        uint64_t bound;
+        int error;  // 0: opened
+    } cases[] = {
+        {"file.bin", 100, 0},       {"file.bin", 99, EFBIG},    {"link.bin", 100, ELOOP},
+        {"pipe.bin", 100, EINVAL},  {"folder", 100, EINVAL},    {"missing.bin", 100, ENOENT},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        struct stat info {};
+        int fd = platform::OpenRegularFile(Native(c.name), c.bound, &info);
+        EXPECT_EQ(fd >= 0 ? 0 : errno, c.error) << c.name << " " << c.bound;
+        if (fd >= 0) {
+            EXPECT_EQ(info.st_size, 100);
+            close(fd);
+        }
+        std::string bytes = "left";
+        EXPECT_EQ(platform::ReadRegularFileBytes(Native(c.name), c.bound, bytes), c.error == 0) << c.name;
+        EXPECT_EQ(bytes, c.error == 0 ? std::string(100, 'x') : std::string()) << c.name;
+    }
 }

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace zrntest {
 
@@ -56,5 +59,52 @@ inline std::string ReadBytes(int fd, size_t length) {
     }
     return data;
 }
+
+// A server played by hand: each connection to a loopback listener is handed in turn to `serve` on a
+// thread of the server's own (the server closes it afterwards), until the server goes; `stopping` is
+// set when it goes, so that a `serve` that never ends by itself can look at it.
+class LoopbackServer {
+public:
+    using Serve = std::function<void(int fd, const std::atomic<bool>& stopping)>;
+    explicit LoopbackServer(Serve serve) : serve_(std::move(serve)), thread_([this] { Run(); }) {}
+    ~LoopbackServer() {
+        stopping_ = true;
+        // Wakes the accept with a connection of our own.
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(listener_.port()));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        thread_.join();
+        ::close(fd);
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return listener_.port(); }
+    // The connections served so far.
+    int Connections() const { return connections_; }
+
+private:
+    void Run() {
+        while (!stopping_) {
+            int fd = listener_.Accept();
+            if (fd < 0 || stopping_) {
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            ++connections_;
+            serve_(fd, stopping_);
+            ::close(fd);
+        }
+    }
+
+    Serve serve_;
+    LoopbackListener listener_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
 
 }  // namespace zrntest

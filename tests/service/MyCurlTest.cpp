@@ -62,65 +62,22 @@ int Download(const CString& url, std::string& data, int64_t& fileTime, CString& 
     return result;
 }
 
-// An HTTPS server played by hand on a loopback port: a thread of its own accepts one connection after
-// another and hands each to Serve. A derived peer calls StopServing first thing in its destructor, so
-// the thread has ended before the derived members go.
-class HandPlayedPeer {
-public:
-    virtual ~HandPlayedPeer() = default;
-    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(listener_.port()) + path; }
-
-protected:
-    virtual void Serve(int fd) = 0;
-    void StartServing() {
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                int fd = listener_.Accept();
-                if (fd < 0 || stop_) {
-                    if (fd >= 0) ::close(fd);
-                    return;
-                }
-                Serve(fd);
-                ::close(fd);
-            }
-        });
-    }
-    void StopServing() {
-        stop_ = true;
-        // Wakes the accept with a connection of our own.
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(listener_.port()));
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        thread_.join();
-        ::close(fd);
-    }
-
-    std::atomic<bool> stop_{false};
-
-private:
-    zrntest::LoopbackListener listener_;
-    std::thread thread_;
-};
-
 // An HTTPS server played by hand that answers every request with `head` and then body bytes without
 // end, until the client goes away: a broken or hostile download server.
-class EndlessHttpsPeer : public HandPlayedPeer {
+class EndlessHttpsPeer {
 public:
     explicit EndlessHttpsPeer(std::string head)
         : head_(std::move(head)), context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
         SSL_CTX_use_certificate_chain_file(context_.get(), zrntest::CertPath("server.crt").c_str());
         SSL_CTX_use_PrivateKey_file(context_.get(), zrntest::CertPath("server.key").c_str(), SSL_FILETYPE_PEM);
-        StartServing();
+        server_ = std::make_unique<zrntest::LoopbackServer>(
+            [this](int fd, const std::atomic<bool>& stopping) { Serve(fd, stopping); });
     }
-    ~EndlessHttpsPeer() override { StopServing(); }
-    int Connections() const { return connections_; }
+    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(server_->port()) + path; }
+    int Connections() const { return server_->Connections(); }
 
 private:
-    void Serve(int fd) override {
-        ++connections_;
+    void Serve(int fd, const std::atomic<bool>& stopping) {
         auto engine = service::TlsEngine::CreateServer(context_.get());
         std::string request;
         for (;;) {
@@ -140,7 +97,7 @@ private:
         }
         engine->Write(head_.data(), head_.size());
         const std::string chunk(64 * 1024, 'x');
-        while (!stop_ && Flush(fd, *engine)) engine->Write(chunk.data(), chunk.size());
+        while (!stopping && Flush(fd, *engine)) engine->Write(chunk.data(), chunk.size());
     }
     static bool Flush(int fd, service::TlsEngine& engine) {
         std::string_view out = engine.Output();
@@ -158,13 +115,14 @@ private:
 
     std::string head_;
     std::shared_ptr<SSL_CTX> context_;
-    std::atomic<int> connections_{0};
+    std::unique_ptr<zrntest::LoopbackServer> server_;  // last: it stops before the rest goes
 };
+
 
 // An HTTPS server played by hand with an RSA certificate of its own for "localhost", speaking only
 // the TLS versions it is given and offering RSA key exchange, as old servers do; it answers each
 // request with a small JSON body. `CaFile()` names its certificate, for the client to trust.
-class RsaTlsPeer : public HandPlayedPeer {
+class RsaTlsPeer {
 public:
     RsaTlsPeer(int minVersion, int maxVersion) : context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
         std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), EVP_PKEY_free);
@@ -196,9 +154,9 @@ public:
         caFile_ = folder_.Path() + "/rsa-peer.crt";
         std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new_file(caFile_.c_str(), "w"), BIO_free);
         PEM_write_bio_X509(out.get(), certificate.get());
-        StartServing();
+        server_ = std::make_unique<zrntest::LoopbackServer>([this](int fd, const std::atomic<bool>&) { Serve(fd); });
     }
-    ~RsaTlsPeer() override { StopServing(); }
+    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(server_->port()) + path; }
     const std::string& CaFile() const { return caFile_; }
     // The protocol version of the last handshake that completed ("" when none did).
     std::string Negotiated() const {
@@ -207,7 +165,7 @@ public:
     }
 
 private:
-    void Serve(int fd) override {
+    void Serve(int fd) {
         SSL* ssl = SSL_new(context_.get());
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) == 1) {
@@ -235,6 +193,7 @@ private:
     std::string caFile_;
     mutable std::mutex mutex_;
     std::string negotiated_;
+    std::unique_ptr<zrntest::LoopbackServer> server_;  // last: it stops before the rest goes
 };
 
 class MyCurlTest : public ::testing::Test {

@@ -1,11 +1,16 @@
 // The crash reporter against the local service on the fake clock: the encrypted dump list, the report
 // of a written dump (list entry, exception form, upload), the start-up check's resends and clear-out,
 // and the feedback dialog under the headless display.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "devservice/HttpForms.h"
 #include "devservice/HttpsEndpoints.h"
@@ -17,6 +22,7 @@
 #include "platform/Minidump.h"
 #include "shell/CrashReporter.h"
 #include "shell/DuiHandlerCrashFeedback.h"
+#include "tests/service/LoopbackListener.h"
 #include "tests/shell/UpdateTestSupport.h"
 
 namespace {
@@ -45,6 +51,68 @@ std::string FieldValue(const FieldList& fields, const std::string& name) {
     }
     return "<missing>";
 }
+
+// A plain HTTP server on this machine that takes every request and answers {"code":"0000"}: where a
+// crash report must never go.
+class PlainHttpPeer {
+public:
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
+    int Requests() const { return server_.Connections(); }
+
+private:
+    static void Answer(int fd, const std::atomic<bool>&) {
+        timeval wait{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::string request;
+        char buffer[65536];
+        ssize_t n;
+        while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
+            R"({"code":"0000"})";
+        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+
+    zrntest::LoopbackServer server_{&Answer};
+};
+
+// Sends every request for `from` + path on to `to` + path with a 307 (the method and body kept).
+void RedirectEach(devservice::HttpsServer& server, const std::string& from, const std::string& to) {
+    for (const char* path : {"/exception", "/upload", "/feedback"}) {
+        server.AddPath(from + path, [to, path](const devservice::HttpRequestRecord&) {
+            devservice::HttpReply reply;
+            reply.status = 307;
+            reply.headers.emplace_back("Location", to + path);
+            return reply;
+        });
+    }
+}
+
+// The process's peak resident size from now on: the peak is set back to the present size first, so
+// that what an earlier step used does not hide what follows.
+class PeakResidentSize {
+public:
+    PeakResidentSize() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start_ = StatusKb("VmRSS:");
+    }
+    int64_t GrowthBytes() const { return (StatusKb("VmHWM:") - start_) * 1024; }
+
+private:
+    static int64_t StatusKb(const std::string& key) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+        }
+        return 0;
+    }
+    int64_t start_ = 0;
+};
 
 class CrashReporterTest : public updatetest::UpdateShellTest {
 protected:
@@ -188,6 +256,57 @@ TEST_F(CrashReporterTest, AReportPostsTheEncodedExceptionFormAndUploadsTheDump) 
     EXPECT_NE(out.find("MD5: " + md5), std::string::npos) << out;
 }
 
+TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSaysWhatHappened) {
+    PlainHttpPeer plain;
+    RedirectEach(*server_->Https(), "/to-http", plain.Url(""));
+    struct Case {
+        std::string base;
+        const char16_t* said;     // the upload's failure in the user's terms
+        const char* refusal;      // the reason written when the address itself is refused, or null
+        const char* redirected;   // the path the service saw before it sent the report on, or null
+    } cases[] = {
+        {plain.Url(""), kUploadNotSecureText, "the crash-report address is not https: http://", nullptr},
+        {"HTTP://127.0.0.1:1", kUploadNotSecureText, "the crash-report address is not https: HTTP://", nullptr},
+        {server_->Https()->BaseUrl() + "/to-http", kUploadFailedText, nullptr, "/to-http/upload"},
+        {"https://127.0.0.1:" + std::to_string(zrntest::ClosedPort()), kUploadFailedText, nullptr, nullptr},
+    };
+    int second = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        server_->Https()->ClearRequests();
+        paths_.baseUrl = c.base;
+        char name[32];
+        std::snprintf(name, sizeof name, "20260105_0900%02d.dmp", second++);
+        PutDump(name, MakeDump(SIGSEGV, name));
+        testing::internal::CaptureStdout();
+        CrashReportResult result;
+        ASSERT_TRUE(ReportCrashDump(paths_, CString::FromUtf8(name), "20260105", info_, result));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(result.uploaded);
+        EXPECT_FALSE(Uploaded(name));
+        EXPECT_EQ(plain.Requests(), 0);
+        if (c.refusal) {
+            EXPECT_THAT(out, testing::HasSubstr("crash report not sent to /exception: " + std::string(c.refusal)));
+            EXPECT_THAT(out, testing::HasSubstr("crash report not sent to /upload: " + std::string(c.refusal)));
+        }
+        if (c.redirected) {
+            EXPECT_EQ(server_->Https()->RequestsTo(c.redirected).size(), 1u);
+        }
+        // The user's terms on the error line; the detail after it.
+        EXPECT_THAT(out, testing::HasSubstr("crash report upload error: " + CString(c.said).ToUtf8() + "\n"));
+        EXPECT_THAT(out, testing::Not(testing::HasSubstr("crash report upload error: CMyCurl")));
+        if (!c.refusal) {
+            EXPECT_THAT(out, testing::HasSubstr("crash report upload error detail: CMyCurl::"));
+        }
+        // The next start sends it again over the same road, and again not in the clear.
+        CrashReportInfo next = info_;
+        next.serviceBase = c.base;
+        DumpCheckThread(next);
+        EXPECT_FALSE(Uploaded(name));
+        EXPECT_EQ(plain.Requests(), 0);
+    }
+}
+
 TEST_F(CrashReporterTest, ExceptionTextNamesTheSignalWhenItHasADescription) {
     struct Case {
         uint32_t code;
@@ -269,6 +388,59 @@ TEST_F(CrashReporterTest, ThirtyFiveDumpsArePrunedToTheNewestThirty) {
     EXPECT_TRUE(Uploads().empty());
 }
 
+TEST_F(CrashReporterTest, TheCheckReadsOnlyRegularDumpsOfADumpsSizeAndHoldsNoneInMemory) {
+    const std::string outside = MakeDump(SIGSEGV, "a file outside the dump folder");
+    std::ofstream(Native("USER/outside.dmp"), std::ios::binary) << outside;
+    const std::string huge = "20260105_090001.dmp", toZero = "20260105_090002.dmp", out = "20260105_090003.dmp",
+                      pipe = "20260105_090004.dmp", fine = "20260105_090005.dmp";
+    {
+        // 1.5 GiB that take no room on the disk.
+        std::ofstream(Native("SYS/DMP/" + huge), std::ios::binary) << MakeDump(SIGSEGV);
+        std::filesystem::resize_file(Native("SYS/DMP/" + huge), 1536ull << 20);
+    }
+    std::filesystem::create_symlink("/dev/zero", Native("SYS/DMP/" + toZero));
+    std::filesystem::create_symlink(Native("USER/outside.dmp"), Native("SYS/DMP/" + out));
+    ASSERT_EQ(mkfifo(Native("SYS/DMP/" + pipe).c_str(), 0600), 0);
+    const std::string fineMd5 = PutDump(fine, MakeDump(SIGSEGV, fine));
+    for (const std::string& name : {huge, toZero, out, pipe}) Record(name, Md5HexString(outside), "20260105");
+    Record(fine, fineMd5, "20260105");
+
+    testing::internal::CaptureStdout();
+    PeakResidentSize peak;
+    DumpCheckThread(info_);
+    const int64_t growth = peak.GrowthBytes();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_LT(growth, 64ll << 20) << said;
+    // Only the regular dump of a dump's size went out; the others left the list unread.
+    EXPECT_EQ(Uploads(), std::vector<std::string>{fineMd5});
+    EXPECT_EQ(Listed(), std::vector<std::string>{fine});
+    EXPECT_TRUE(Uploaded(fine));
+    for (const auto& [name, why] : {std::pair{huge, "it is larger than a dump"}, std::pair{toZero, "it is a link"},
+                                    std::pair{out, "it is a link"}, std::pair{pipe, "it is no regular file"}}) {
+        EXPECT_THAT(said, testing::HasSubstr("Dump " + name + " is not sent and leaves the list: " + why));
+    }
+    std::string kept;
+    ASSERT_TRUE(platform::ReadFileBytes(Native("USER/outside.dmp"), kept));
+    EXPECT_EQ(kept, outside);
+}
+
+TEST_F(CrashReporterTest, ADumpListLargerThanAnyTheReporterWritesIsReplacedUnread) {
+    {
+        // 600 MB that take no room on the disk, a whole number of blocks.
+        std::ofstream(Native("SYS/DMP/dmp.list"), std::ios::binary) << std::string(16, 'z');
+        std::filesystem::resize_file(Native("SYS/DMP/dmp.list"), 600ull << 20);
+    }
+    PeakResidentSize peak;
+    DumpCheckThread(info_);
+    EXPECT_LT(peak.GrowthBytes(), 64ll << 20);
+    EXPECT_LT(std::filesystem::file_size(Native("SYS/DMP/dmp.list")), 64u);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(Native("SYS/DMP/dmp.list"), bytes));
+    CDumpList list;
+    EXPECT_TRUE(list.Load(bytes));
+    EXPECT_EQ(list.Json(), "{}");
+}
+
 TEST_F(CrashReporterTest, TheCheckDropsBrokenEntriesAndNeverTouchesPathsOutsideTheFolder) {
     std::ofstream(Native("USER/keep.txt")) << "keep";
     ASSERT_TRUE(UpdateDumpList(paths_.list, [&](CDumpList& list) {
@@ -290,11 +462,20 @@ protected:
     void SetUp() override {
         CrashReporterTest::SetUp();
         StartRuntime(u".\\SYS\\SET\\QV.ui");
-        // As the crash filter makes it: the dialog first, then its handler.
+        Open(info_.serviceBase);
+    }
+
+    // The dialog and its handler, as the crash filter makes them (the dialog first), reporting to
+    // `baseUrl`; a dialog open before is removed.
+    void Open(const std::string& baseUrl) {
+        if (dialog_) {
+            DuiSystem::Instance()->RemoveDuiDialog(dialog_);
+            DuiSystem::Instance()->RemoveDuiHandler(handler_);
+        }
         dialog_ = DuiSystem::CreateDuiDialog(u"win_crash_feedback", nullptr, CString(), TRUE, 0, TRUE, 1);
         ASSERT_TRUE(dialog_);
         handler_ = new CDuiHandlerCrashFeedback(dialog_, info_.identity, u"PLNX", CString::FromUtf8(std::string(32, 'f')),
-                                                u"id=PLNX&pl=PC&dev=PC", info_.serviceBase);
+                                                u"id=PLNX&pl=PC&dev=PC", baseUrl);
         DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
         dialog_->Create(dialog_->GetTemplateId(), nullptr);
         dialog_->SetModeless(TRUE);
@@ -373,6 +554,29 @@ TEST_F(CrashFeedbackTest, SendPostsTheFeedbackWithoutShowingWhatIdentifiesTheUse
     for (const char* personal : {"Chen", "0912345678", "mei%40example", "mei@example"}) {
         EXPECT_EQ(out.find(personal), std::string::npos) << personal << " in " << out;
     }
+}
+
+TEST_F(CrashFeedbackTest, TheFeedbackGoesOverHttpsOnlyRedirectsIncluded) {
+    PlainHttpPeer plain;
+    RedirectEach(*server_->Https(), "/to-http", plain.Url(""));
+    for (const std::string& base : {plain.Url(""), server_->Https()->BaseUrl() + "/to-http"}) {
+        SCOPED_TRACE(base);
+        Open(base);
+        endCodes_.clear();
+        ClickOn(u"crash.feedback.edit.feedback");
+        Type(u"it froze");
+        testing::internal::CaptureStdout();
+        ClickOn(u"crash.feedback.button.send");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(endCodes_, std::vector<int>{IDOK});  // the dialog closes all the same
+        EXPECT_EQ(plain.Requests(), 0);
+        if (base.rfind("http://", 0) == 0) {
+            EXPECT_THAT(out, testing::HasSubstr("crash report not sent to /feedback: the crash-report address is not https"));
+        } else {
+            EXPECT_EQ(server_->Https()->RequestsTo("/to-http/feedback").size(), 1u);
+        }
+    }
+    EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
 }
 
 TEST_F(CrashFeedbackTest, AnEmptyDescriptionOrCancelSendsNothing) {
