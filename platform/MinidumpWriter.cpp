@@ -523,6 +523,20 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
             thread.stack = StackRange(maps, thread.context.rsp, 0, options.maxStackBytes);
             threads.insert(threads.begin(), thread);
         }
+        // The stacks share one budget, the crashing thread's first, so that a process of many threads
+        // still makes a dump of a bounded size.
+        uint64_t stackBudget = options.maxTotalStackBytes;
+        auto allot = [&stackBudget](ThreadRecord& t) {
+            const uint64_t size = std::min<uint64_t>(t.stack.end - t.stack.start, stackBudget);
+            t.stack.end = t.stack.start + size;
+            stackBudget -= size;
+        };
+        for (ThreadRecord& t : threads) {
+            if (t.tid == crash.tid) allot(t);
+        }
+        for (ThreadRecord& t : threads) {
+            if (t.tid != crash.tid) allot(t);
+        }
 
         std::vector<Range> wanted;
         std::vector<MemoryChunk> stacks;

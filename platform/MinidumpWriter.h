@@ -31,6 +31,9 @@ struct MinidumpOptions {
     std::function<void(const std::string& path, uint32_t& writeFlags)> moduleFilter;
     // Stack bytes kept per thread, from its stack pointer (less the red zone) upwards.
     size_t maxStackBytes = 256 * 1024;
+    // Stack bytes kept of all threads together, the crashing thread's first: with the bound below, a
+    // dump stays well under 64 MiB however many threads the process has.
+    size_t maxTotalStackBytes = 32 * 1024 * 1024;
     // Upper bound of the memory kept for what stack words point into.
     size_t maxIndirectBytes = 4 * 1024 * 1024;
 };

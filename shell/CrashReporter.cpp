@@ -4,7 +4,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -430,8 +429,7 @@ bool GetExceptionText(const std::string& dumpBytes, CString& out) {
 
 bool ReadDumpFile(const std::string& nativePath, DumpFileFacts& facts, std::string& why) {
     facts = DumpFileFacts();
-    struct stat info {};
-    const int fd = platform::OpenRegularFile(nativePath, kMaxDumpBytes, &info);
+    const int fd = platform::OpenRegularFile(nativePath, kMaxDumpBytes);
     if (fd < 0) {
         why = errno == ELOOP    ? "it is a link"
               : errno == EINVAL ? "it is no regular file"

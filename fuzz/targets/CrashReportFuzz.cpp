@@ -1,16 +1,22 @@
 // The crash reporter's records: the encrypted dump list ("dmp.list") as the start-up check reads it,
-// its members read, marked, removed and written back (the list written must read back the same), and
-// the report record that travels to the crash handler (it must read back as it was written).
+// its members read, marked, removed and written back (the list written must read back the same), the
+// report record that travels to the crash handler (it must read back as it was written), and a dump
+// file as the start-up check reads it (its exception code read from a file must be the one read from
+// the same bytes in memory).
 //
 // Input: a choice byte, then the list. Choice bit 0 set: the rest is the list's JSON text, encrypted
 // here as the reporter writes it; clear: the rest is the file's bytes as they are. The same rest is
-// read as a report record.
+// read as a report record and as a dump.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/Minidump.h"
 #include "shell/CrashReporter.h"
 
 namespace {
@@ -55,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!CrashReportInfo::Parse(info.Serialize(), again) || again.Serialize() != info.Serialize()) {
             Fail("a report record does not read back as written");
         }
+    }
+
+    uint32_t inMemory = 0, fromFile = 0;
+    const bool memoryRead = platform::minidump::ReadExceptionCode(rest.data(), rest.size(), &inMemory);
+    int fd = memfd_create("dump", MFD_CLOEXEC);
+    if (fd >= 0) {
+        const bool written = write(fd, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
+        const bool fileRead = written && platform::minidump::ReadExceptionCodeFromFile(fd, rest.size(), &fromFile);
+        close(fd);
+        if (written && (fileRead != memoryRead || fromFile != inMemory)) Fail("a dump file reads otherwise than its bytes");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 //   crash_capture_child <dump> <mode>          starts its handler, then behaves as <mode> says:
 //       fault   three more threads, a context text, then a write through a null pointer in
 //               CrashCaptureChildFault
+//       budget  the same, dumped by a handler that keeps 4 KiB of stack for all threads together
 //       abort   abort() in CrashCaptureChildAbort
 //       two     two threads fault at once (only one report may come)
 //       exit    ends normally (the handler must end without a dump)
@@ -115,7 +116,9 @@ void* Park(void*) {
     return nullptr;
 }
 
-int RunHandler(const std::string& dump, int fd) {
+constexpr size_t kSmallStackBudget = 4 * 1024;
+
+int RunHandler(const std::string& dump, const std::string& mode, int fd) {
     platform::CrashHandlerChannel channel(fd);
     platform::CrashEvent event;
     std::ofstream report(dump + ".txt");
@@ -129,6 +132,7 @@ int RunHandler(const std::string& dump, int fd) {
     options.moduleFilter = [](const std::string&, uint32_t& flags) {
         if (!(flags & platform::kModuleReferencedByMemory)) flags &= ~platform::kModuleWriteModule;
     };
+    if (mode == "budget") options.maxTotalStackBytes = kSmallStackBudget;
     bool written = out >= 0 && platform::WriteMinidump(out, event, options, &error);
     if (out >= 0) close(out);
     channel.Release();
@@ -144,7 +148,7 @@ int RunHandler(const std::string& dump, int fd) {
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[3], platform::kCrashHandlerSwitch) == 0) {
-        return RunHandler(argv[1], platform::ParseCrashHandlerDescriptor(argv[4]));
+        return RunHandler(argv[1], argv[2], platform::ParseCrashHandlerDescriptor(argv[4]));
     }
     if (argc != 3) return 2;
     const std::string mode = argv[2];

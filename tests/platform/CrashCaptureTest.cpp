@@ -40,6 +40,14 @@ struct ChildRun {
     int exitCode = -1;
     std::string report;
     std::string dump;
+    // The report's first line, "crash <signal> <code> <fault address hex> <crashing tid> <pid>", and
+    // the context on its second.
+    std::string word;
+    int signal = 0;
+    int code = 0;
+    std::string fault;
+    uint32_t tid = 0;
+    std::string context;
 };
 
 ChildRun RunChild(const TempFolder& folder, const std::string& mode) {
@@ -58,6 +66,10 @@ ChildRun RunChild(const TempFolder& folder, const std::string& mode) {
     }
     run.report = ReadFile(dump + ".txt");
     run.dump = ReadFile(dump);
+    std::istringstream report(run.report);
+    report >> run.word >> run.signal >> run.code >> run.fault >> run.tid;
+    std::getline(report, run.context);
+    std::getline(report, run.context);
     return run;
 }
 
@@ -102,19 +114,12 @@ TEST(CrashCaptureTest, AFaultIsDumpedWithEveryThreadTheModulesAndTheException) {
     TempFolder folder("qv-crash");
     ChildRun run = RunChild(folder, "fault");
     EXPECT_EQ(run.exitCode, 128 + SIGSEGV);
-    std::istringstream report(run.report);
-    std::string word, context;
-    int signal = 0, code = 0;
-    std::string fault;
-    uint32_t tid = 0;
-    report >> word >> signal >> code >> fault >> tid;
-    ASSERT_EQ(word, "crash") << run.report;
-    EXPECT_EQ(signal, SIGSEGV);
-    EXPECT_EQ(code, SEGV_MAPERR);
-    EXPECT_EQ(fault, "0");
-    std::getline(report, context);
-    std::getline(report, context);
-    EXPECT_EQ(context, "the context of the crash");  // the latest context counts
+    ASSERT_EQ(run.word, "crash") << run.report;
+    EXPECT_EQ(run.signal, SIGSEGV);
+    EXPECT_EQ(run.code, SEGV_MAPERR);
+    EXPECT_EQ(run.fault, "0");
+    EXPECT_EQ(run.context, "the context of the crash");  // the latest context counts
+    const uint32_t tid = run.tid;
     ASSERT_GT(run.dump.size(), 32u);
 
     // Exception: the signal, its code and the fault address, on the crashing thread.
@@ -192,6 +197,25 @@ TEST(CrashCaptureTest, TheHandlerEndsQuietlyWithTheProgram) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.report, "ended\n");
     EXPECT_TRUE(run.dump.empty());
+}
+
+TEST(CrashCaptureTest, TheStacksShareOneBudgetTheCrashingThreadsFirst) {
+    TempFolder folder("qv-crash");
+    ChildRun run = RunChild(folder, "budget");
+    ASSERT_EQ(run.exitCode, 128 + SIGSEGV);
+    ASSERT_EQ(run.word, "crash") << run.report;
+    const uint32_t tid = run.tid;
+    std::vector<md::Thread> threads = ReadList<md::Thread>(run.dump, md::kThreadListStream);
+    EXPECT_GE(threads.size(), 4u);
+    uint64_t total = 0;
+    for (const md::Thread& t : threads) {
+        total += t.stack.memory.dataSize;
+        // The crashing thread's stack is far larger than the budget: it takes all of it.
+        if (t.threadId == tid) {
+            EXPECT_EQ(t.stack.memory.dataSize, 4u * 1024) << "crashing thread";
+        }
+    }
+    EXPECT_LE(total, 4u * 1024);
 }
 
 TEST(CrashCaptureTest, ADumpHoldsWhatTheStacksPointAtButNoHeapTheyDoNot) {

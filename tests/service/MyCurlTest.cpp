@@ -444,7 +444,13 @@ TEST_F(MyCurlTest, UploadFailsWithoutSendingWhenTheDumpCannotBeRead) {
     info.md5 = "x";
     std::string response;
     CString error;
-    for (std::string path : {folder.Path() + "/missing.dmp", folder.Path()}) {
+    // A link (even to a dump) and a pipe are no dump file either: nothing behind them is sent, and
+    // nothing waits for a writer of the pipe.
+    const std::string dump = WriteFile(folder.Path() + "/real.dmp", "dump");
+    ASSERT_EQ(symlink(dump.c_str(), (folder.Path() + "/link.dmp").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder.Path() + "/pipe.dmp").c_str(), 0600), 0);
+    for (std::string path : {folder.Path() + "/missing.dmp", folder.Path(), folder.Path() + "/link.dmp",
+                             folder.Path() + "/pipe.dmp"}) {
         info.filePath = path;
         EXPECT_EQ(899, CMyCurl::UploadFile(Url("/upload"), info, response, error)) << path;
         EXPECT_THAT(error.ToUtf8(), StartsWith("CMyCurl::RequestJSON => Failed to open/read local data"));
