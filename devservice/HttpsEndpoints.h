@@ -2,8 +2,9 @@
 //   - the service API paths, each answered from a file below "<fixtures>/https" (the table in
 //     HttpsEndpoints.cpp; adding a path is one line there and one fixture file);
 //   - "/cdn/<path>": the files below "<fixtures>/cdn", for the update and product-tree downloads;
-//   - "/web/<path>": the pages below "<fixtures>/web" (Traditional Chinese text, a link, a download)
-//     for the program's embedded browsers;
+//   - "/web/<path>": the pages below "<fixtures>/web" for the program's embedded browsers
+//     (Traditional Chinese text, a link, a download, pseudo-addresses from a broker's page and from
+//     a frame of another site inside it);
 //   - the crash reporter's "/exception" and "/feedback" (form posts) and "/upload" (multipart dump
 //     upload), answered {"code":"0000","message":"OK"} (the first `failedUploads` uploads are refused
 //     with {"code":"0001"}); what they received is in the request records and, in short, in the log

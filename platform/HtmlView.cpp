@@ -1,5 +1,7 @@
 #include "platform/HtmlView.h"
 
+#include <utility>
+
 #include "platform/Module.h"
 #include "platform/Windowing.h"
 #include "platform/web/PageView.h"
@@ -97,7 +99,10 @@ BOOL CHtmlView::IsPageKeyDown(int nVirtKey) const {
 void CHtmlView::OnNavigationRequested(const platform::web::NavigationRequest& request, platform::web::Decision decision) {
     BOOL cancel = FALSE;
     CString url(request.url), target(request.targetFrame), headers(request.headers);
+    // A handler may run a dialog, and with it the decision of another navigation, inside the call.
+    CString outer = std::exchange(m_navigationInitiator, CString(request.initiatorOrigin));
     OnBeforeNavigate2(url, 0, target, request.postData, headers, &cancel);
+    m_navigationInitiator = outer;
     cancel ? decision.Refuse() : decision.Allow();
 }
 

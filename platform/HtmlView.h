@@ -46,7 +46,7 @@ public:
 
     // ---- The browser's events ----
     // A navigation is about to start (from a link, a script, a form or Navigate2); setting *pbCancel
-    // refuses it and the page stays.
+    // refuses it and the page stays. GetNavigationInitiator tells, during the call, who asked.
     virtual void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName,
                                    const std::string& postedData, LPCTSTR lpszHeaders, BOOL* pbCancel);
     virtual void OnDocumentComplete(LPCTSTR lpszURL);
@@ -67,6 +67,10 @@ protected:
     // being translated (the key itself, VK_CONTROL, VK_SHIFT, VK_MENU). The page has the keyboard, so
     // the program's own key state does not see these keys.
     BOOL IsPageKeyDown(int nVirtKey) const;
+    // During OnBeforeNavigate2: the origin ("https://host[:port]") of the document that started the
+    // navigation (the frame whose script, link or form asked, which may be a frame inside the page
+    // shown); empty when the engine does not say (Navigate2, a page that sends no referrer).
+    const CString& GetNavigationInitiator() const { return m_navigationInitiator; }
 
     CWnd m_wndBrowser;
 
@@ -81,4 +85,5 @@ private:
     std::unique_ptr<platform::web::PageView> m_page;
     unsigned m_pageKey = 0;
     unsigned m_pageKeyModifiers = 0;
+    CString m_navigationInitiator;
 };

@@ -168,13 +168,13 @@ std::vector<CString> BrokerWebHostRules() {
 
 // ---- CHtmlWebView ----
 
-bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const CString& strPageUrl) {
+bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const CString& strInitiator) {
     std::optional<HtmlViewRequest> request = ParseHtmlViewAddress(strUrl);
     if (!request) return false;
-    if (!IsBrokerWebPage(strPageUrl)) {
+    if (!IsBrokerWebPage(strInitiator)) {
         CString line;
-        line.Format(u"[HtmlView] %S refused: the page %s is not one of the broker's web sites",
-                    request->message.c_str(), strPageUrl.IsEmpty() ? CString(u"(none)") : strPageUrl);
+        line.Format(u"[HtmlView] %S refused: the page that asked, %s, is not one of the broker's web sites",
+                    request->message.c_str(), strInitiator.IsEmpty() ? CString(u"(unknown)") : strInitiator);
         WriteLog(line, u'E');
         return true;
     }
@@ -192,7 +192,8 @@ bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const CString& str
 
 void CHtmlWebView::OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName,
                                      const std::string& postedData, LPCTSTR lpszHeaders, BOOL* pbCancel) {
-    if (HandlePseudoAddress(CString(lpszURL), GetLocationURL())) {
+    // The frame that asked, not the page shown: a foreign frame inside a broker's page is refused.
+    if (HandlePseudoAddress(CString(lpszURL), GetNavigationInitiator())) {
         *pbCancel = TRUE;
         return;
     }

@@ -4,9 +4,11 @@
 // "$GEN") into messages to the handler of the control's owner, so that a page can ask the program to
 // show an electronic statement, open the online service or sign a document or a trade.
 //
-// Safety: only a page of one of the broker's own web sites may ask that. A pseudo-address navigation
-// from a page of any other origin (a site the broker's page linked to, a local file) is cancelled and
-// logged, and nothing is sent. The broker's sites are the https hosts that the service information
+// Safety: only a page of one of the broker's own web sites may ask that, and what is judged is the
+// document that starts the navigation, not the page shown: a frame of another site inside a broker's
+// page (an advertisement, a widget) is that other site. A pseudo-address navigation started by a
+// document of any other origin (a frame, a site the broker's page linked to, a local file), or by one
+// the engine cannot name (no referrer), is cancelled and logged, and nothing is sent. The broker's sites are the https hosts that the service information
 // names (API servers, the member-token address, the news sites, announcements, the application
 // download) and the news site setting, plus [Service] "WebHosts" of "SYS\SET\SystemSetting.ini": a
 // comma-separated list of host, host:port or ".domain" (the domain and every host under it), by
@@ -50,9 +52,10 @@ public:
     // F5 and Ctrl+O, Ctrl+P, Ctrl+N do nothing in the page (no refresh, open, print or new window).
     BOOL OnTranslateAccelerator(MSG* pMsg) override;
 
-    // The request of a navigation from the page now shown, sent to the owner's handler: whether the
-    // address was a pseudo-address (and so cancelled). `strPageUrl` is the page that navigates.
-    bool HandlePseudoAddress(const CString& strUrl, const CString& strPageUrl);
+    // The request of a navigation, sent to the owner's handler: whether the address was a
+    // pseudo-address (and so cancelled). `strInitiator` is the address or origin of the document that
+    // started the navigation; nothing is sent unless it is one of the broker's https sites.
+    bool HandlePseudoAddress(const CString& strUrl, const CString& strInitiator);
 
     CDuiObject* GetOwner() const { return m_pOwner; }
 

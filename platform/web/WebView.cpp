@@ -55,6 +55,27 @@ std::u16string HeaderLines(SoupMessageHeaders* headers) {
     return Utf8ToWide(lines);
 }
 
+// The origin of the document that started a navigation, from the referrer the engine put on the
+// request: scheme, host and a port that is not the scheme's own. Empty without a referrer.
+std::u16string InitiatorOrigin(SoupMessageHeaders* headers) {
+    const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    if (!referrer || !*referrer)
+        return std::u16string();
+    GUri* parsed = g_uri_parse(referrer, G_URI_FLAGS_NONE, nullptr);
+    if (!parsed)
+        return std::u16string();
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme && host && *host) {
+        origin = std::string(scheme) + "://" + (std::strchr(host, ':') ? "[" + std::string(host) + "]" : host);
+        if (g_uri_get_port(parsed) > 0)
+            origin += ":" + std::to_string(g_uri_get_port(parsed));
+    }
+    g_uri_unref(parsed);
+    return Utf8ToWide(origin);
+}
+
 // Accelerated compositing needs a GPU; without a render node (a virtual display, a machine without
 // one) the page would stay black, so such views draw without it.
 bool HasRenderNode() {
@@ -203,6 +224,7 @@ struct WebView::Impl {
         NavigationRequest info;
         info.url = Wide(uri);
         info.headers = HeaderLines(webkit_uri_request_get_http_headers(request));
+        info.initiatorOrigin = InitiatorOrigin(webkit_uri_request_get_http_headers(request));
         info.userGesture = webkit_navigation_action_is_user_gesture(action);
         info.targetFrame = Wide(webkit_navigation_action_get_frame_name(action));
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {

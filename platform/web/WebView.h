@@ -42,6 +42,12 @@ struct NavigationRequest {
     std::u16string headers;      // "Name: value\r\n" lines
     std::string postData;
     bool userGesture = false;
+    // The origin ("scheme://host[:port]") of the document that started the navigation: the frame
+    // whose script, link or form asked for it, which need not be the page shown nor the frame that
+    // navigates (a frame may navigate the page around it). Taken from the referrer the engine gives
+    // the request, which a page cannot forge; empty when there is none (a load of the program's own,
+    // a page or link that sends no referrer, a document without an origin).
+    std::u16string initiatorOrigin;
 };
 
 struct DownloadRequest {

@@ -3,11 +3,14 @@
 // - an "htmlviewctrl" whose page follows a link to "$FORM(... FUN=W9050, ...)" delivers
 //   "tp.online.service" to the dialog's handler when the page is one of the broker's sites, and
 //   nothing when the same page comes from another origin (the same server on another port);
+// - a broker's page holding a frame of that other origin: each pseudo-address the frame sends (as an
+//   address of its own site and as one of the broker's) reaches no handler, the page's own does;
 // - a "wkeview" draws its page into the dialog (the page's blue band read back from the screen, a
 //   screenshot kept under build/<config>/artifacts/), text typed into the page's field arrives whole
 //   (the page puts it into its title), and a click on a link fires the navigation and URL events.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,15 +40,18 @@ constexpr int kLeft = 10, kTop = 10, kWidth = 400, kHeight = 300;
 
 using guitest::Near;
 
-// What the dialog's handler heard: the pseudo-address messages and the web view's events.
+using Request = std::pair<std::string, std::vector<std::string>>;
+
+// What the dialog's handler heard: the pseudo-address messages with their items, and the web view's
+// events.
 class PageEvents : public CDuiHandler {
 public:
     LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         if (uMsg == 0 && strName == u"tp.online.service") {
             std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
-            services.push_back(*text);
+            requests.push_back({strName.ToUtf8(), {*text}});
         } else if (uMsg == 0 && strName.Left(3) == u"tp.") {
-            others.push_back(strName.ToUtf8());
+            requests.push_back({strName.ToUtf8(), *reinterpret_cast<std::vector<std::string>*>(lParam)});
         } else if (uMsg == DUI_MSG_WEB_VIEW_EVENT) {
             if (wParam == DUI_WEB_VIEW_LOADING_FINISHED) {
                 auto* record = reinterpret_cast<DuiWebViewLoadResult*>(lParam);
@@ -63,8 +69,7 @@ public:
         }
         return false;
     }
-    std::vector<std::string> services;
-    std::vector<std::string> others;
+    std::vector<Request> requests;
     std::vector<std::pair<WPARAM, std::string>> web;
 };
 
@@ -157,6 +162,27 @@ protected:
         ASSERT_EQ(result, IDOK) << "the page never went on to its next page";
     }
 
+    // The next dialog starts on a fresh runtime.
+    static void ResetRuntime() {
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
+        DuiSystem::Release();
+    }
+    // A text as a value of a URL's query.
+    static std::string Escaped(const std::string& text) {
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char ch : text) {
+            if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+                out += static_cast<char>(ch);
+            } else {
+                out += '%';
+                out += kHex[ch >> 4];
+                out += kHex[ch & 15];
+            }
+        }
+        return out;
+    }
+
     std::unique_ptr<devservice::HttpsServer> server_;
     std::unique_ptr<devservice::HttpsServer> other_;
     PageEvents events_;
@@ -166,15 +192,36 @@ protected:
 TEST_F(WebViewsGuiTest, HtmlViewDeliversTheOnlineServiceOnlyFromTheBrokersPages) {
     if (!Ready()) return;
     RunServicePage(server_->BaseUrl() + "/web/service.html");
-    EXPECT_EQ(events_.services, std::vector<std::string>{"W9050"});
-    EXPECT_TRUE(events_.others.empty());
+    EXPECT_EQ(events_.requests, (std::vector<Request>{{"tp.online.service", {"W9050"}}}));
 
-    events_.services.clear();
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();
-    DuiSystem::Release();
+    events_.requests.clear();
+    ResetRuntime();
     RunServicePage(other_->BaseUrl() + "/web/service.html");
-    EXPECT_TRUE(events_.services.empty());
-    EXPECT_TRUE(events_.others.empty());
+    EXPECT_TRUE(events_.requests.empty());
+}
+
+TEST_F(WebViewsGuiTest, HtmlViewRefusesPseudoAddressesFromAForeignFrameInsideABrokersPage) {
+    if (!Ready()) return;
+    // "WHO" in the address becomes "frame" in the foreign frame and "top" in the broker's page.
+    struct Case {
+        const char* address;
+        Request delivered;  // what the broker's page itself asks for
+    } cases[] = {
+        {"$INFO(WHO)", {"tp.e.statement.showMessage", {"top", "INFO"}}},
+        {"$FORM(EMAIL=WHO,C006=1,C007=2,C008=3,FUN=W30202,)", {"tp.e.statement", {"top", "1", "2", "3"}}},
+        {"$FORM(ACCT=WHO,FUN=W9050,)", {"tp.online.service", {"W9050"}}},
+        {"$FORM(TYPE=WHO,SIGN=S1,FUN=W7001,NO=55)", {"tp.online.signature", {"top", "S1", "55", "W7001"}}},
+        {"$GEN(WHO,2,3,4)", {"tp.online.signature.trade", {"top", "2", "3", "4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        events_.requests.clear();
+        ResetRuntime();
+        RunServicePage(server_->BaseUrl() + "/web/frames.html?frame=" +
+                       Escaped(other_->BaseUrl() + "/web/frame.html") + "&address=" + Escaped(c.address));
+        // The frame asked twice before the page did; only the page's own request arrives.
+        EXPECT_EQ(events_.requests, std::vector<Request>{c.delivered});
+    }
 }
 
 TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
