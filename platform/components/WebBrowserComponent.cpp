@@ -12,7 +12,11 @@
 //   a response the view does not show      FileDownload (Cancel refuses; else the file is saved in the
 //                                          user's download folder)
 //   a script closes the window             WindowClosing (nothing closes)
-// The container's document host answers whether the page shows its context menu and scroll bars.
+// The container's document host answers whether the page shows its context menu and scroll bars, and
+// gives the object behind the page's window.external: when it gives one, a page's call of any method
+// of window.external reaches that object (GetIDsOfNames, then Invoke with the arguments as strings)
+// and returns to the script at once without a value.
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -247,6 +251,31 @@ public:
         VARIANT_BOOL cancel = VARIANT_FALSE;
         Fire(DISPID_WINDOWCLOSING, {Cancel(&cancel), Bool(false)});
     }
+    void OnExternalCall(const std::u16string& name, const std::vector<std::u16string>& args) override {
+        if (!m_external)
+            return;
+        IDispatch* external = m_external;
+        external->AddRef();
+        std::u16string method = name;
+        LPOLESTR names[] = {method.data()};
+        DISPID id = -1;
+        if (SUCCEEDED(external->GetIDsOfNames(IID_NULL, names, 1, 0, &id))) {
+            std::vector<std::unique_ptr<OwnedBstr>> texts;
+            std::vector<VARIANT> values;
+            // DISPPARAMS holds the arguments last first.
+            for (auto it = args.rbegin(); it != args.rend(); ++it) {
+                texts.push_back(std::make_unique<OwnedBstr>(*it));
+                values.push_back(Bstr(texts.back()->bstr));
+            }
+            DISPPARAMS params;
+            params.rgvarg = values.empty() ? nullptr : values.data();
+            params.cArgs = static_cast<UINT>(values.size());
+            VARIANT result;
+            external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+            ::VariantClear(&result);
+        }
+        external->Release();
+    }
     bool AllowsContextMenu() override {
         IDocHostUIHandler* host = DocumentHost();
         if (!host)
@@ -260,6 +289,8 @@ public:
 protected:
     ~CWebBrowser() override {
         for (const Sink& sink : m_sinks) sink.events->Release();
+        if (m_external)
+            m_external->Release();
         // The window lets go of the page view before the view goes.
         if (Window() && ::IsWindow(Window()))
             platform::AttachNativeWidget(Window(), nullptr);
@@ -301,7 +332,8 @@ private:
         return host;
     }
 
-    // The container's wishes for the page: scroll bars or none.
+    // The container's wishes for the page: scroll bars or none; and its external object, asked for
+    // once, which gives the pages their window.external.
     void ApplyHostInfo() {
         IDocHostUIHandler* host = DocumentHost();
         if (!host)
@@ -309,6 +341,14 @@ private:
         DOCHOSTUIINFO info;
         if (SUCCEEDED(host->GetHostInfo(&info)))
             m_view->SetScrollbarsHidden((info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) != 0);
+        if (!m_askedExternal) {
+            m_askedExternal = true;
+            IDispatch* external = nullptr;
+            if (SUCCEEDED(host->GetExternal(&external)) && external) {
+                m_external = external;
+                m_view->ProvideExternal();
+            }
+        }
         host->Release();
     }
 
@@ -335,6 +375,8 @@ private:
     std::unique_ptr<web::WebView> m_view;
     std::vector<Sink> m_sinks;
     DWORD m_lastCookie = 0;
+    IDispatch* m_external = nullptr;  // the container's, referenced
+    bool m_askedExternal = false;
     bool m_navigated = false;
     bool m_committed = false;
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -74,6 +75,40 @@ std::u16string InitiatorOrigin(SoupMessageHeaders* headers) {
     }
     g_uri_unref(parsed);
     return Utf8ToWide(origin);
+}
+
+// The page's window.external: any method of it posts its name and its arguments (as text) to the
+// view's message channel and returns nothing. Defined before the page's own scripts run, in every
+// frame.
+constexpr char kExternalChannel[] = "qvExternal";
+// Arguments of one call that reach the owner; the rest are dropped.
+constexpr int kMaxExternalArguments = 32;
+constexpr char kExternalScript[] = R"js((function () {
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qvExternal;
+  var external = new Proxy({}, {
+    get: function (target, name) {
+      if (typeof name !== "string") return undefined;
+      return function () {
+        var args = Array.prototype.map.call(arguments, function (value) { return String(value); });
+        try { if (channel) channel.postMessage({ name: name, args: args }); } catch (e) {}
+      };
+    }
+  });
+  try { Object.defineProperty(window, "external", { value: external, configurable: true, writable: true }); } catch (e) {}
+})();)js";
+
+// A property of a script value as text; empty when it is missing.
+std::u16string TextProperty(JSCValue* value, const char* name) {
+    std::u16string text;
+    JSCValue* property = jsc_value_object_get_property(value, name);
+    if (property && jsc_value_is_string(property)) {
+        char* utf8 = jsc_value_to_string(property);
+        text = Wide(utf8);
+        g_free(utf8);
+    }
+    if (property)
+        g_object_unref(property);
+    return text;
 }
 
 // Accelerated compositing needs a GPU; without a render node (a virtual display, a machine without
@@ -164,6 +199,7 @@ struct WebView::Impl {
     bool dropNextFinish = false;              // the end of the load that failed on the certificate
     std::vector<WebKitDownload*> downloads;   // in progress, referenced
     gulong downloadStarted = 0;
+    bool externalProvided = false;
 
     ~Impl() {
         if (downloadStarted)
@@ -174,6 +210,7 @@ struct WebView::Impl {
             g_object_unref(download);
         }
         if (view) {
+            g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), this);
             g_signal_handlers_disconnect_by_data(view, this);
             webkit_web_view_stop_loading(view);
             gtk_widget_destroy(GTK_WIDGET(view));
@@ -420,6 +457,34 @@ struct WebView::Impl {
 
     static void OnClose(WebKitWebView*, Impl* self) { self->Tell(&WebViewClient::OnCloseRequested); }
 
+    static void OnExternalMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, Impl* self) {
+        JSCValue* message = webkit_javascript_result_get_js_value(result);
+        if (!message || !jsc_value_is_object(message))
+            return;
+        std::u16string name = TextProperty(message, "name");
+        std::vector<std::u16string> args;
+        if (JSCValue* list = jsc_value_object_get_property(message, "args")) {
+            if (jsc_value_is_array(list)) {
+                JSCValue* length = jsc_value_object_get_property(list, "length");
+                int count = length && jsc_value_is_number(length) ? jsc_value_to_int32(length) : 0;
+                count = std::clamp(count, 0, kMaxExternalArguments);
+                if (length)
+                    g_object_unref(length);
+                for (int i = 0; i < count; ++i) {
+                    JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
+                    char* utf8 = item && jsc_value_is_string(item) ? jsc_value_to_string(item) : nullptr;
+                    args.push_back(Wide(utf8));
+                    g_free(utf8);
+                    if (item)
+                        g_object_unref(item);
+                }
+            }
+            g_object_unref(list);
+        }
+        if (!name.empty())
+            self->Tell(&WebViewClient::OnExternalCall, name, args);
+    }
+
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                   Impl* self) {
         return self->client->AllowsContextMenu() ? FALSE : TRUE;
@@ -521,6 +586,19 @@ void WebView::SetScrollbarsHidden(bool hidden) {
                                                               WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(manager, sheet);
     webkit_user_style_sheet_unref(sheet);
+}
+
+void WebView::ProvideExternal() {
+    if (std::exchange(impl_->externalProvided, true))
+        return;
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(impl_->view);
+    std::string signal = std::string("script-message-received::") + kExternalChannel;
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(&Impl::OnExternalMessage), impl_.get());
+    webkit_user_content_manager_register_script_message_handler(manager, kExternalChannel);
+    WebKitUserScript* script = webkit_user_script_new(kExternalScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
 }
 
 // ---- The view behind virtual calls ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::web {
 
@@ -79,6 +80,10 @@ public:
     virtual void OnDownloadFailed(const std::u16string& /*url*/, const std::u16string& /*error*/) {}
     // A script closed the window.
     virtual void OnCloseRequested() {}
+    // A script of the page called a method of window.external (WebView::ProvideExternal): the
+    // method's name and its arguments as text. The script's call has already returned, without a
+    // value.
+    virtual void OnExternalCall(const std::u16string& /*name*/, const std::vector<std::u16string>& /*args*/) {}
     // Asked while the engine waits, when the page is about to show its context menu: answer from
     // state at hand and do no other work. False suppresses the menu.
     virtual bool AllowsContextMenu() { return true; }
@@ -111,6 +116,10 @@ public:
     void SetFocus(bool focused);
     // Hides the page's scroll bars (the page cannot be scrolled by them).
     void SetScrollbarsHidden(bool hidden);
+    // Gives every page and frame loaded from now on a window.external object, as a browser hosted
+    // by a container has: a call of any of its methods returns at once without a value and reaches
+    // the owner (OnExternalCall). The engine's own pages have none.
+    void ProvideExternal();
 
     struct Impl;
 

@@ -1,8 +1,8 @@
 // The web browser and media player controls with the platform's real components, in skin dialogs on
 // the X display of the test run: a page of the local service over HTTPS shows with its Traditional
-// Chinese text (a screenshot is kept under build/<config>/artifacts/); a handler with "invoke"
-// refuses a navigation and the page stays; without "invoke" a download goes to the user's download
-// folder only; the media player reaches the playing state with the build's clip, and hidden it turns
+// Chinese text (a screenshot is kept under build/<config>/artifacts/); a page's calls through
+// window.external return to its script; a handler with "invoke" refuses a navigation and the page
+// stays; without "invoke" a download goes to the user's download folder only; the media player reaches the playing state with the build's clip, and hidden it turns
 // to the invisible UI mode while its window stays shown.
 #include <gtest/gtest.h>
 
@@ -196,6 +196,29 @@ TEST_F(ActiveXGuiTest, WebBrowserShowsALocalServicePageWithItsChineseText) {
     for (int y = 60; y < 140; ++y)
         for (int x = 0; x < kWidth; ++x) red += IsRed(at(x, y)) ? 1 : 0;
     EXPECT_GT(red, 400) << "the heading's Chinese text did not show";
+}
+
+TEST_F(ActiveXGuiTest, WebBrowserPagesCallTheContainerThroughWindowExternal) {
+    if (!Ready())
+        return;
+    WriteSkin("<webbrowser name=\"web\" pos=\"10,10,410,310\" url=\"" + PageUrl("external.html") + "\"/>");
+    std::u16string title;
+    int result = RunDialog(
+        [&](CDlgBase* dialog) {
+            auto* web = dynamic_cast<CDuiWebBrowserCtrl*>(dialog->GetControl(u"web"));
+            IWebBrowser2* browser = Interface<IWebBrowser2>(web, IID_IWebBrowser2);
+            if (!browser)
+                return false;
+            BSTR name = nullptr;
+            browser->get_LocationName(&name);
+            browser->Release();
+            title = Text(name);
+            return title == u"外部呼叫已返回";
+        },
+        30s);
+    // The page's script went on past its calls, which returned nothing.
+    ASSERT_EQ(result, IDOK) << "the page stopped at window.external; its title was \"" << CString(title).ToUtf8()
+                            << "\"";
 }
 
 TEST_F(ActiveXGuiTest, HandlerWithInvokeRefusesANavigationAndThePageStays) {
