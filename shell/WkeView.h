@@ -69,6 +69,8 @@ public:
     virtual bool CanGoForward();
     virtual void GoForward();
     virtual void Reload();
+    // The child window's messages. With "response" off only painting, sizing and the refresh timer
+    // run; the user's input and focus get 0.
     virtual LRESULT HandleWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     // Makes the engine's view and the child window; false while a creation runs.

@@ -1,10 +1,12 @@
 // The wke web view control without a display, over a recording engine: "file://" addresses, the keys
 // a user types and what reaches the page (characters from the keyboard's translation, once;
 // navigation and editing keys as keys only), Enter and Escape only with the dialog's focus, the
-// engine's page events as the control's messages, creation at the first placement, and the engine's
-// frame copied into the window.
+// engine's page events as the control's messages, creation at the first placement, the engine's
+// frame copied into the window, and a view that takes no input still painting (the dialog's timers
+// run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -289,6 +291,35 @@ TEST_F(WkeViewTest, TheViewIsMadeOnceAtTheFirstPlacementOrWhenCreationIsNoLonger
     EXPECT_EQ(view_->SetAttribute(u"delaycreate", u"false", FALSE), FALSE);
     EXPECT_EQ(g_views, 1);
     EXPECT_TRUE(view_->IsCreated());
+}
+
+TEST_F(WkeViewTest, AViewThatTakesNoInputStillPaintsSoTheDialogsTimersRun) {
+    CDuiWkeView* view = MakeView({{u"response", u"0"}});
+    HWND child = view->GetNativeHWnd();
+    ASSERT_TRUE(::IsWindow(child));
+    dialog_->ShowWindow(SW_SHOW);
+    ::InvalidateRect(child, nullptr, TRUE);
+    constexpr UINT_PTR kTimer = 77;
+    ASSERT_NE(::SetTimer(dialog_->GetSafeHwnd(), kTimer, 10, nullptr), 0u);
+    clock_.AdvanceMs(20);
+    // Paints come before timers: a paint that leaves the window invalid would come again for ever.
+    int paints = 0, timers = 0;
+    MSG msg;
+    for (int i = 0; i < 1000 && timers == 0 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_PAINT && msg.hwnd == child) ++paints;
+        if (msg.message == WM_TIMER && msg.hwnd == dialog_->GetSafeHwnd() && msg.wParam == kTimer) ++timers;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    ::KillTimer(dialog_->GetSafeHwnd(), kTimer);
+    EXPECT_EQ(timers, 1) << paints << " paints of the view";
+    EXPECT_LE(paints, 1);
+    // Input still does not reach the page.
+    g_calls.clear();
+    ::SendMessage(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 25));
+    ::SendMessage(child, WM_KEYDOWN, 'A', 1);
+    EXPECT_TRUE(std::none_of(g_calls.begin(), g_calls.end(),
+                             [](const std::string& call) { return call.rfind("mouse", 0) == 0 || call.rfind("down", 0) == 0; }));
 }
 
 TEST_F(WkeViewTest, ClicksGoToThePageAndItsFrameIsCopiedIntoTheWindow) {
