@@ -4,6 +4,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/DuiXml.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -99,9 +100,11 @@ void CFunctionButton::PaintCells(int nWidth, int nHeight) {
 }
 
 BOOL CFunctionButton::OnLButtonDown(UINT nFlags, CPoint point) {
-    // The placeholders are replaced in the stored text itself: later presses carry it as it is.
-    m_strXml.Replace(u"${TITLE}", m_strTitle);
-    m_strXml.Replace(u"${DIV}", m_strDiv);
+    // The placeholders are replaced in the stored text itself: later presses carry it as it is. The
+    // title and the key go in as XML text ("&", "<" and quotes as references), so the carried page
+    // still loads whatever they hold.
+    m_strXml.Replace(u"${TITLE}", DuiXmlEscapeAttribute(m_strTitle));
+    m_strXml.Replace(u"${DIV}", DuiXmlEscapeAttribute(m_strDiv));
     // A button without a key has nothing to record.
     if (!m_strDiv.IsEmpty()) WritePrivateProfileString(kToolbarSection, m_strDiv, kUsedValue, InstructionsFile());
     if (m_bNew) {

@@ -2,7 +2,7 @@
 // builds only the current page and the view pages, tears a page down when it is left and gives its
 // handler back the state it saved; the view tabs tell the main window when the order view is entered
 // and left. The function button draws its "new" dot until it is used, records the use and carries its
-// window XML in the drag it starts.
+// window XML in the drag it starts, with its title and key as XML text whatever they hold.
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -86,6 +86,7 @@ protected:
                "<res type=\"xml\" name=\"dlg_controls\" file=\"dlg_controls.xml\"/>\n"
                "<res type=\"xml\" name=\"page_counter\" file=\"page_counter.xml\"/>\n"
                "<res type=\"xml\" name=\"win_quote\" file=\"win_quote.xml\"/>\n"
+               "<res type=\"xml\" name=\"win_text\" file=\"win_text.xml\"/>\n"
                "<res type=\"str\" name=\"TabWidth_6\" value=\"IDB_TAB_WIDE\"/>\n"
                "<res type=\"img\" name=\"IDB_TAB_EDIT\" file=\"tab_edit.bmp\"/>\n"
                "<res type=\"img\" name=\"IDB_TAB_WIDE\" file=\"tab_wide.bmp\"/>\n"
@@ -100,6 +101,7 @@ protected:
         app_.m_pMainWnd = &mainWindow_;
         WriteText("page_counter.xml", "<div title=\"計數頁面\"><rect pos=\"0,0,-0,-0\" color=\"00FF00\"/></div>");
         WriteText("win_quote.xml", "<dlg title=\"${TITLE}\" name=\"${DIV}\"/>");
+        WriteText("win_text.xml", "<dlg name=\"${DIV}\"><text title=\"${TITLE}\">${TITLE}</text></dlg>");
         WriteStrip("tab_edit.bmp", 60, 20, {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3)});
         WriteStrip("tab_wide.bmp", 120, 20, {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3)});
     }
@@ -306,6 +308,48 @@ TEST_F(FunctionControlsTest, TheNewMarkOfAFunctionButtonGoesOnUse) {
     ASSERT_NE(again, nullptr);
     again->SetAttribute(u"div", u"quote.key", TRUE);
     EXPECT_FALSE(dynamic_cast<CFunctionButton*>(again.get())->IsNew());
+}
+
+TEST_F(FunctionControlsTest, TheCarriedWindowXmlHoldsTheTitleAndKeyAsTheyAre) {
+    MakeFolder("USER/UPDATE");
+    // Each title and key as the skin writes it (escaped) and as the user reads it.
+    struct Case {
+        const char* skinTitle;
+        const char16_t* title;
+        const char* skinDiv;
+        const char16_t* div;
+    } cases[] = {
+        {"A&amp;B", u"A&B", "k&amp;1", u"k&1"},
+        {"&lt;報價&gt;", u"<報價>", "k&lt;2", u"k<2"},
+        {"&quot;庫存&quot;", u"\"庫存\"", "k&quot;3", u"k\"3"},
+        {"它&apos;s", u"它's", "k4", u"k4"},
+        {"一般", u"一般", "k5", u"k5"},
+    };
+    std::string body;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        body += "<funcbtn name=\"f" + std::to_string(i) + "\" pos=\"10," + std::to_string(10 + 40 * i) + ",110," +
+                std::to_string(40 + 40 * i) + "\" xml=\"win_text\" title=\"" + cases[i].skinTitle + "\" div=\"" +
+                cases[i].skinDiv + "\"/>";
+    }
+    WriteDialog(300, 240, body);
+    dialog_ = OpenDialog();
+    ASSERT_NE(dialog_, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.skinTitle);
+        auto* button = dynamic_cast<CFunctionButton*>(dialog_->GetControl(CString::FromUtf8("f" + std::to_string(i))));
+        ASSERT_NE(button, nullptr);
+        CPoint inside(20, 20 + 40 * static_cast<int>(i));
+        button->OnLButtonDown(MK_LBUTTON, inside);
+        button->OnLButtonUp(0, inside);
+        // The carried page (title in an attribute and in a text) is XML that reads back the title and
+        // the key unchanged.
+        DuiXmlDocument document;
+        ASSERT_TRUE(document.LoadString(button->GetWindowXml())) << button->GetWindowXml().ToUtf8();
+        DuiXmlNode dlg = document.Child(u"dlg");
+        EXPECT_EQ(dlg.Attribute(u"name").Value(), CString(c.div));
+        EXPECT_EQ(dlg.Child(u"text").Attribute(u"title").Value(), CString(c.title));
+    }
 }
 
 }  // namespace
