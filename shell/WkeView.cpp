@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/WindowDC.h"
@@ -462,5 +463,8 @@ void CDuiWkeView::OnLoadingFinish(wkeWebView, void* param, wkeString url, wkeLoa
     record->url = texts;
     record->result = static_cast<int>(result);
     record->failedReason = texts + urlUnits;
+    // The record is the receiver's; one that reached no handler is still the view's.
+    DuiHandoverWatch handover(reinterpret_cast<LPARAM>(record));
     view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_LOADING_FINISHED, reinterpret_cast<LPARAM>(record));
+    if (!handover.Delivered()) std::free(record);
 }

@@ -90,7 +90,8 @@ constexpr WPARAM DUI_WEB_VIEW_URL_CHANGED = 100;
 constexpr WPARAM DUI_WEB_VIEW_TITLE_CHANGED = 101;
 // The document is ready: the engine's frame handle.
 constexpr WPARAM DUI_WEB_VIEW_DOCUMENT_READY = 102;
-// Loading finished: a DuiWebViewLoadResult allocated with malloc; the receiver frees it with free.
+// Loading finished: a DuiWebViewLoadResult allocated with malloc; the receiver frees it with free
+// (the view frees one that reached no handler, DuiHandoverWatch).
 constexpr WPARAM DUI_WEB_VIEW_LOADING_FINISHED = 103;
 // A navigation starts (always allowed): the target URL (const char16_t*, valid during the call).
 constexpr WPARAM DUI_WEB_VIEW_NAVIGATION = 104;

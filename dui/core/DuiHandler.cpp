@@ -6,6 +6,22 @@
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
 
+namespace {
+thread_local DuiHandoverWatch* t_innermostWatch = nullptr;
+}  // namespace
+
+DuiHandoverWatch::DuiHandoverWatch(LPARAM payload) : m_payload(payload), m_outer(t_innermostWatch) {
+    t_innermostWatch = this;
+}
+
+DuiHandoverWatch::~DuiHandoverWatch() { t_innermostWatch = m_outer; }
+
+void DuiHandoverWatch::NoteDelivery(LPARAM lParam) {
+    for (DuiHandoverWatch* watch = t_innermostWatch; watch; watch = watch->m_outer) {
+        if (watch->m_payload == lParam) watch->m_delivered = true;
+    }
+}
+
 CDuiHandler::CDuiHandler() = default;
 
 CDuiHandler::~CDuiHandler() = default;

@@ -18,6 +18,29 @@ class CControlBase;
 class CDlgBase;
 class CDuiObject;
 
+// Tells a sender whether a payload it hands to the handlers (as lParam of a DUI message) reached
+// one. A payload that the receiver frees (an event record, a string "for the receiver") is the
+// sender's to free when no handler received it: no handler on the way, an event queued as a task
+// (which carries no addresses), an action that took the event instead. While a watch lives, every
+// delivery of a control's event or of the runtime's broadcast with that lParam marks it. UI thread.
+class DuiHandoverWatch {
+public:
+    explicit DuiHandoverWatch(LPARAM payload);
+    ~DuiHandoverWatch();
+    DuiHandoverWatch(const DuiHandoverWatch&) = delete;
+    DuiHandoverWatch& operator=(const DuiHandoverWatch&) = delete;
+
+    bool Delivered() const { return m_delivered; }
+
+    // A handler is about to receive a message with this lParam.
+    static void NoteDelivery(LPARAM lParam);
+
+private:
+    LPARAM m_payload;
+    bool m_delivered = false;
+    DuiHandoverWatch* m_outer;
+};
+
 class CDuiHandler {
 public:
     CDuiHandler();

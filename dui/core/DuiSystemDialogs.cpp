@@ -306,8 +306,10 @@ LRESULT DuiSystem::CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM w
     CheckDuiUiThread("DuiSystem::CallDuiHandler");
     ++m_nBroadcastDepth;
     for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
-        if (CDuiHandler* handler = m_vecDuiHandler[i].get())
+        if (CDuiHandler* handler = m_vecDuiHandler[i].get()) {
+            DuiHandoverWatch::NoteDelivery(lParam);
             handler->OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+        }
     }
     EndBroadcast();
     return 0;

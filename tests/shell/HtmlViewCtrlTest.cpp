@@ -175,9 +175,16 @@ TEST_F(HtmlViewCtrlTest, PseudoAddressesFromBrokerPagesReachTheOwnersHandlerAndO
     EXPECT_FALSE(cancel);
     EXPECT_TRUE(handler_.heard.empty());
 
-    // A view without an owner: cancelled, nothing else.
+    // A view without an owner, or whose owner has no handler: cancelled, nothing else (the online
+    // service's string is made only for a handler that receives it: the leak check would show one).
     CHtmlWebView orphan(nullptr);
     EXPECT_TRUE(orphan.HandlePseudoAddress(u"$INFO(1)", broker));
+    EXPECT_TRUE(orphan.HandlePseudoAddress(u"$FORM(FUN=W9050,)", broker));
+    CDlgBase* bare = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->GetDuiHandler(), nullptr);
+    CHtmlWebView unheard(bare);
+    EXPECT_TRUE(unheard.HandlePseudoAddress(u"$FORM(FUN=W9060,)", broker));
     EXPECT_TRUE(handler_.heard.empty());
 }
 

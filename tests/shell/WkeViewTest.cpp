@@ -274,6 +274,24 @@ TEST_F(WkeViewTest, PageEventsBecomeTheControlsMessages) {
     EXPECT_EQ(view->GetURL(), u"https://127.0.0.1/web/index.html");
 }
 
+TEST_F(WkeViewTest, ALoadingRecordThatNoHandlerReceivesIsFreedByTheView) {
+    // No handler anywhere, and an event queued as a task (which carries no record): the record of
+    // each finished load is the view's to free, as the leak check at the end of the test shows.
+    dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+    ASSERT_NE(dialog_, nullptr);
+    ASSERT_EQ(dialog_->GetDuiHandler(), nullptr);
+    for (bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "taskmsg" : "no handler");
+        CDuiWkeView* view = MakeView(queued ? std::vector<std::pair<const char16_t*, const char16_t*>>{{u"taskmsg", u"1"}}
+                                            : std::vector<std::pair<const char16_t*, const char16_t*>>{});
+        wkeWebView page = view->GetWebView();
+        ASSERT_NE(page, nullptr);
+        page->finished(page, page->param, Str(u"https://127.0.0.1/web/index.html"), WKE_LOADING_SUCCEEDED, Str(u""));
+        Pump();
+    }
+    EXPECT_TRUE(events_.heard.empty());
+}
+
 TEST_F(WkeViewTest, TheViewIsMadeOnceAtTheFirstPlacementOrWhenCreationIsNoLongerDelayed) {
     CDuiWkeView* view = MakeView({{u"delaycreate", u"true"}, {u"html", u"<p>x</p>"}}, false);
     EXPECT_EQ(g_views, 0);
