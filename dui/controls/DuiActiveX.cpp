@@ -114,6 +114,12 @@ BOOL CDuiActiveX::CreateControl() {
     ReleaseControl();
     m_bCreated = TRUE;
     SetDefaultClsid();
+    // An element without a class names nothing to create: said once (the created flag keeps later
+    // layouts from coming here), and nothing is tried.
+    if (m_clsid == GUID_NULL) {
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"activex \"%s\" has no \"clsid\": nothing is created", m_strName);
+        return FALSE;
+    }
 
     IUnknown* pObject = nullptr;
     if (!m_strModuleName.IsEmpty())

@@ -32,7 +32,8 @@ public:
     void SetControlRect(CRect rc) override;
     void SetControlVisible(BOOL bIsVisible) override;
 
-    // TRUE when the control was created and activated.
+    // TRUE when the control was created and activated. Without a class id nothing is tried; the
+    // skin is told in the log.
     BOOL CreateControl();
     // Unadvises the event connection, then closes and releases the control and the site.
     void ReleaseControl();

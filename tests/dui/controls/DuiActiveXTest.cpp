@@ -16,6 +16,7 @@
 #include "dui/controls/DuiActiveX.h"
 #include "dui/controls/DuiActiveXControls.h"
 #include "dui/core/DuiEvents.h"
+#include "dui/core/DuiLog.h"
 #include "platform/ComComponents.h"
 #include "platform/Module.h"
 #include "platform/Profile.h"
@@ -288,6 +289,37 @@ TEST_F(ActiveXTest, FailedCreationIsTriedAgainOnlyForANewClass) {
     bad->SetAttribute(u"clsid", u"Test.BadInit", TRUE);
     EXPECT_EQ(log, (Log{"InitNew"}));
     EXPECT_FALSE(bad->GetSite()->IsInPlaceActive());
+}
+
+TEST_F(ActiveXTest, WithoutAClassNothingIsCreatedAndTheSkinIsToldOnce) {
+    MakeFolder("Log");
+    DuiLogManager::Instance().SetLogFile(DuiSystem::GetPlatPath() + u"Log\\dui.log");
+    DuiLogManager::Instance().SetLevel(DUI_LOG_DEBUG);
+    int attempts = 0;
+    platform::RegisterComClass(GUID_NULL, u"Test.Null", [&](REFIID, void** object) -> HRESULT {
+        ++attempts;
+        *object = nullptr;
+        return E_FAIL;
+    });
+    WriteDialog(400, 300, "<activex name=\"nothing\" pos=\"10,10,110,60\" url=\"https://127.0.0.1/\"/>");
+    CDlgBase* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* host = dynamic_cast<CDuiActiveX*>(dialog->GetControl(CString(u"nothing")));
+    ASSERT_NE(host, nullptr);
+    // Laid out again and again, and the delay switched off: still nothing made, nothing tried.
+    host->SetControlRect(CRect(0, 0, 50, 50));
+    host->SetControlRect(CRect(0, 0, 60, 60));
+    host->SetAttribute(u"delaycreate", u"false", FALSE);
+    EXPECT_EQ(host->GetControlObject(), nullptr);
+    EXPECT_EQ(host->GetNativeHWnd(), nullptr);
+    EXPECT_EQ(attempts, 0);
+    platform::UnregisterComClass(GUID_NULL);
+    const std::string log = ReadBytes("Log/dui.log");
+    EXPECT_EQ(log.find("CoCreateInstance"), std::string::npos) << log;
+    size_t told = 0;
+    for (size_t at = log.find("no \"clsid\""); at != std::string::npos; at = log.find("no \"clsid\"", at + 1)) ++told;
+    EXPECT_EQ(told, 1u) << log;
+    EXPECT_NE(log.find("nothing"), std::string::npos) << log;
 }
 
 TEST_F(ActiveXTest, ModuleFactoryIsLoadedOnlyThroughTheModuleRules) {
