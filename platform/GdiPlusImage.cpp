@@ -19,49 +19,6 @@
 
 namespace Gdiplus {
 
-GifLayout WalkGif(const uint8_t* data, size_t size) {
-    GifLayout layout;
-    if (!data || size < 13 || std::memcmp(data, "GIF", 3) != 0) return layout;
-    layout.width = int64_t{data[7]} << 8 | data[6];
-    layout.height = int64_t{data[9]} << 8 | data[8];
-    size_t pos = 13;
-    if (data[10] & 0x80) pos += 3u * (1u << ((data[10] & 7) + 1));
-    auto skipSubBlocks = [&]() -> bool {
-        while (pos < size) {
-            uint8_t n = data[pos++];
-            if (n == 0) return true;
-            pos += n;
-        }
-        return false;
-    };
-    while (pos < size) {
-        uint8_t block = data[pos++];
-        if (block == 0x3B) break;  // trailer
-        if (block == 0x21) {       // extension: label, then sub-blocks
-            if (pos >= size) break;
-            ++pos;
-            if (!skipSubBlocks()) break;
-        } else if (block == 0x2C) {  // image descriptor
-            if (pos + 9 > size) break;
-            const uint8_t* d = data + pos;
-            // A frame reaching past the logical screen may make a decoder grow its canvas.
-            layout.width = std::max(layout.width, (int64_t{d[1]} << 8 | d[0]) + (int64_t{d[5]} << 8 | d[4]));
-            layout.height = std::max(layout.height, (int64_t{d[3]} << 8 | d[2]) + (int64_t{d[7]} << 8 | d[6]));
-            uint8_t packed = d[8];
-            pos += 9;
-            if (packed & 0x80) pos += 3u * (1u << ((packed & 7) + 1));
-            if (pos >= size) break;
-            ++pos;  // LZW minimum code size
-            if (!skipSubBlocks()) break;
-            ++layout.frames;
-        }
-        // Any other byte is passed over, as the decoder passes it over looking for the next block.
-    }
-    return layout;
-}
-
-UINT CountGifFrames(const uint8_t* data, size_t size) { return WalkGif(data, size).frames; }
-
 bool PictureSizeAllowed(int64_t width, int64_t height, int64_t frames) {
     return width >= 0 && height >= 0 && frames >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
            width * height * std::max<int64_t>(frames, 1) <= kMaxPicturePixels;
@@ -94,30 +51,6 @@ Status StatusOfError(const GError* error) {
         if (error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY) return OutOfMemory;
     }
     return InvalidParameter;
-}
-
-void ReadAnimation(GdkPixbufAnimation* animation, UINT gifFrames, ImageData& out) {
-    if (gdk_pixbuf_animation_is_static_image(animation) || gifFrames <= 1) {
-        GdkPixbuf* still = gdk_pixbuf_animation_get_static_image(animation);
-        if (still) out.frames.push_back(SurfaceFromPixbuf(still));
-        return;
-    }
-    // Step the animation's clock through every frame and keep each picture as it is shown.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GTimeVal clock{0, 0};
-    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &clock);
-    for (UINT i = 0; i < gifFrames; ++i) {
-        GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter);
-        if (!frame) break;
-        out.frames.push_back(SurfaceFromPixbuf(frame));
-        int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
-        if (delay < 0) break;
-        g_time_val_add(&clock, static_cast<glong>(delay) * 1000);
-        gdk_pixbuf_animation_iter_advance(iter, &clock);
-    }
-    g_object_unref(iter);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    out.animated = out.frames.size() > 1;
 }
 
 // The formats the program's pictures come in, told by their first bytes. Nothing else reaches a
@@ -239,13 +172,8 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
         out.failure = OutOfMemory;
         return OutOfMemory;
     }
-    // Every frame of an animation is kept as a whole picture of the canvas: together they stay within
-    // the limit, which is known before anything is decoded.
-    const GifLayout gif = type && std::string_view(type) == "gif" ? WalkGif(data, size) : GifLayout{};
-    if (!PictureSizeAllowed(gif.width, gif.height, gif.frames)) {
-        out.failure = OutOfMemory;
-        return OutOfMemory;
-    }
+    // GIFs are decoded by giflib, their frames composed by the layer (platform/GifDecoder.cpp).
+    if (type && std::string_view(type) == "gif") return DecodeGif(data, size, out);
     GError* error = nullptr;
     GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, &error) : nullptr;
     if (!loader) {
@@ -259,17 +187,13 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
     Status status = Ok;
     if (!ok) {
         status = StatusOfError(error);
-    } else if (GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader)) {
+    } else if (GdkPixbuf* still = gdk_pixbuf_loader_get_pixbuf(loader)) {
         // What the decoder made is held to the limit as well, whatever the header said.
-        if (!PictureSizeAllowed(gdk_pixbuf_animation_get_width(animation), gdk_pixbuf_animation_get_height(animation),
-                                gif.frames)) {
+        if (!PictureSizeAllowed(gdk_pixbuf_get_width(still), gdk_pixbuf_get_height(still), 1)) {
             status = OutOfMemory;
         } else {
-            ReadAnimation(animation, gif.frames, out);
-        }
-        if (!out.frames.empty()) {
-            GdkPixbuf* first = gdk_pixbuf_animation_get_static_image(animation);
-            out.hasAlpha = first && gdk_pixbuf_get_has_alpha(first);
+            out.frames.push_back(SurfaceFromPixbuf(still));
+            out.hasAlpha = gdk_pixbuf_get_has_alpha(still);
         }
     }
     if (error) g_error_free(error);

@@ -21,19 +21,12 @@ struct ImageData {
 // Pictures larger than the bounds of PictureLimits.h fail with OutOfMemory before the decoder
 // allocates anything; a picture file of a hundred bytes may declare 65535 by 65535 pixels.
 
-// What the blocks of a GIF say, read without decoding and as leniently as the decoder reads them
-// (bytes between blocks are passed over): its canvas (the logical screen, grown to hold frames that
-// reach past it) and its count of images. All zero when the data is not a GIF.
-struct GifLayout {
-    int64_t width = 0;
-    int64_t height = 0;
-    UINT frames = 0;
-};
-GifLayout WalkGif(const uint8_t* data, size_t size);
-// The images of a GIF, counted by walking its blocks; 0 when the data is not a well-formed GIF.
-UINT CountGifFrames(const uint8_t* data, size_t size);
-
 // Decodes PNG, JPEG, BMP, GIF (every frame) or ICO bytes.
 Status DecodeImage(const uint8_t* data, size_t size, ImageData& out);
+// Decodes a GIF: every frame composed on the logical screen as the animation shows it (frames clipped
+// to the screen), one frame a still picture. A screen, a frame descriptor or frames together past the
+// bounds are refused with OutOfMemory before their pixels are decoded; data that ends or breaks
+// within a frame ends the picture before that frame (InvalidParameter when no frame is whole).
+Status DecodeGif(const uint8_t* data, size_t size, ImageData& out);
 
 }  // namespace Gdiplus

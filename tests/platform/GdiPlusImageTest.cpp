@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -45,10 +46,13 @@ Bytes Encode(int w, int h, const std::vector<uint32_t>& argb, const char* type) 
 }
 
 // A GIF with a four-colour global table and one image per frame, each with a graphic control
-// extension. The LZW stream sends a clear code before every two pixels, so it never grows its codes.
+// extension (by default: keep the frame, no transparent colour). The LZW stream sends a clear code
+// before every two pixels, so it never grows its codes.
 struct GifFrame {
     int left, top, width, height;
     std::vector<uint8_t> indexes;
+    int disposal = 1;      // 1 keep, 2 clear to the background, 3 restore what was before
+    int transparent = -1;  // the palette index drawn as nothing, -1 none
 };
 Bytes EncodeGif(int w, int h, const uint32_t palette[4], const std::vector<GifFrame>& frames) {
     Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
@@ -61,7 +65,8 @@ Bytes EncodeGif(int w, int h, const uint32_t palette[4], const std::vector<GifFr
     out.insert(out.end(), {0x81, 0, 0});  // global table of 4 entries
     for (int i = 0; i < 4; ++i) out.insert(out.end(), {uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])});
     for (const GifFrame& f : frames) {
-        out.insert(out.end(), {0x21, 0xF9, 4, 0x04, 10, 0, 0, 0});  // keep the frame, 0.1 s
+        const uint8_t flags = static_cast<uint8_t>(f.disposal << 2 | (f.transparent >= 0 ? 1 : 0));
+        out.insert(out.end(), {0x21, 0xF9, 4, flags, 10, 0, static_cast<uint8_t>(std::max(0, f.transparent)), 0});
         out.push_back(0x2C);
         word(f.left);
         word(f.top);
@@ -184,6 +189,46 @@ TEST(GdiPlusImageTest, GifFramesAreComposedInOrder) {
     EXPECT_EQ(PixelAt(*still, 1, 1), 0xFFFF0000u);
 }
 
+TEST(GdiPlusImageTest, GifFramesAreClippedToTheScreenAndDisposedOf) {
+    // Frames that lie partly or wholly outside the logical screen draw what lies inside it, and the
+    // frame after one cleared to the background or restored finds the screen as the frame left it.
+    const uint32_t palette[4] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+    struct Case {
+        const char* name;
+        std::vector<GifFrame> frames;
+        // Pixels (1, 1) and (3, 3) of the last frame.
+        uint32_t inside, corner;
+    } cases[] = {
+        {"a frame half outside, cleared, then one beside the screen",
+         {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}, {2, 2, 4, 4, std::vector<uint8_t>(16, 2), 2},
+          {10, 0, 3, 3, std::vector<uint8_t>(9, 3)}},
+         red, 0u},
+        {"a frame far past the screen",
+         {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}, {16000, 16000, 2, 2, std::vector<uint8_t>(4, 3)}},
+         red, red},
+        {"a frame restored to what was before it",
+         {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}, {0, 0, 4, 4, std::vector<uint8_t>(16, 3), 3},
+          {0, 0, 1, 1, {2}}},
+         red, red},
+        {"a transparent colour lets the frame before show",
+         {{0, 0, 4, 4, std::vector<uint8_t>(16, 2)}, {0, 0, 4, 4, {0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0}},
+         blue, green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gif = Decode(EncodeGif(4, 4, palette, c.frames));
+        ASSERT_EQ(gif->GetLastStatus(), Ok);
+        const UINT count = static_cast<UINT>(c.frames.size());
+        ASSERT_EQ(gif->GetFrameCount(&FrameDimensionTime), count);
+        ASSERT_EQ(gif->SelectActiveFrame(&FrameDimensionTime, count - 1), Ok);
+        EXPECT_EQ(gif->GetWidth(), 4u);
+        EXPECT_EQ(gif->GetHeight(), 4u);
+        EXPECT_EQ(PixelAt(*gif, 1, 1), c.inside);
+        EXPECT_EQ(PixelAt(*gif, 3, 3), c.corner);
+    }
+}
+
 TEST(GdiPlusImageTest, DamagedDataIsAFailureNotAnEmptyPicture) {
     Bytes png = Encode(16, 16, std::vector<uint32_t>(256, 0xFF336699), "png");
     Bytes truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
@@ -247,7 +292,6 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
         {"gif screen of 16384 by 16384", EncodeGif(16384, 16384, palette, {{0, 0, 1, 1, {1}}})},
         {"gif screen wider than 8192", EncodeGif(65280, 248, palette, {{0, 0, 1, 1, {1}}})},
         {"gif of three frames of 4096 by 4096", EncodeGif(4096, 4096, palette, {{0, 0, 1, 1, {1}}, {0, 0, 1, 1, {2}}, {0, 0, 1, 1, {3}}})},
-        {"gif frame far past its screen", EncodeGif(1, 1, palette, {{16000, 16000, 1, 1, {1}}})},
         {"bmp header length", bmp},
         {"bmp pixels past the end", farPixels},
         {"bmp palette past the end", bigPalette},
