@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -595,6 +597,75 @@ bool ReadFileBytes(const std::string& nativePath, std::string& bytes, struct sta
     }
     if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
     return ReadToEndAndClose(fd, bytes);
+}
+
+namespace {
+
+// Opens a file for reading without blocking on a FIFO and without taking a terminal; -1 with errno
+// when it is no regular file inside the folder.
+int OpenRegularFileInside(const std::string& nativePath, const std::string& folder, struct stat& st) {
+    int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    auto refuse = [fd](int error) {
+        close(fd);
+        errno = error;
+        return -1;
+    };
+    if (fstat(fd, &st) != 0) return refuse(errno);
+    if (!S_ISREG(st.st_mode)) return refuse(EINVAL);
+    // Where the opened file really is, and where the folder really is.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::string real(4096, '\0');
+    ssize_t n = readlink(link, real.data(), real.size());
+    if (n <= 0 || static_cast<size_t>(n) >= real.size()) return refuse(EACCES);
+    real.resize(static_cast<size_t>(n));
+    std::unique_ptr<char, decltype(&free)> base(realpath(folder.c_str(), nullptr), &free);
+    if (!base) return refuse(EACCES);
+    std::string root = base.get();
+    if (root != "/") root += '/';
+    if (real.compare(0, root.size(), root) != 0) return refuse(EACCES);
+    return fd;
+}
+
+}  // namespace
+
+bool IsRegularFileInside(const std::string& nativePath, const std::string& folder) {
+    struct stat st;
+    int fd = OpenRegularFileInside(nativePath, folder, st);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
+                           std::string& bytes) {
+    bytes.clear();
+    struct stat st;
+    int fd = OpenRegularFileInside(nativePath, folder, st);
+    if (fd < 0) return false;
+    auto fail = [&](int error) {
+        close(fd);
+        bytes.clear();
+        errno = error;
+        return false;
+    };
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return fail(EFBIG);
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (n == 0) break;
+        // A file that grows while it is read is held to the bound too.
+        if (bytes.size() + static_cast<size_t>(n) > maxBytes) return fail(EFBIG);
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
 }
 
 }  // namespace platform

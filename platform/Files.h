@@ -130,4 +130,14 @@ bool ReadFileBytes(const std::string& nativePath, std::string& bytes);
 // The same, with the status of the file that was read (taken from the open file, before reading).
 bool ReadFileBytes(const std::string& nativePath, std::string& bytes, struct stat& info);
 
+// Files named by outside input (a skin names its pictures, texts and XML) are held to a folder and a
+// size. A file qualifies when it is a regular file (no device, FIFO, socket or folder) that lies inside
+// `folder` once every link, "." and ".." of both paths is resolved; the test is made on the opened
+// file, so a link changed between the test and the read cannot lead elsewhere.
+bool IsRegularFileInside(const std::string& nativePath, const std::string& folder);
+// Reads such a file whole when it holds at most `maxBytes` bytes. False otherwise, with errno: ENOENT
+// (or another open error), EINVAL (not a regular file), EACCES (outside the folder), EFBIG (larger).
+bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
+                           std::string& bytes);
+
 }  // namespace platform

@@ -195,7 +195,7 @@ BOOL CDuiAnimateImage::LoadGif(const CString& strFile) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     std::unique_ptr<BYTE[]> bytes;
     DWORD size = 0;
-    if (!system || !system->LoadFileData(strFile, bytes, size)) return FALSE;
+    if (!system || !system->LoadFileData(strFile, bytes, size, DUI_MAX_SKIN_PICTURE_BYTES)) return FALSE;
     m_nImagePicCount = 1;
 
     GifBlockLayout layout;

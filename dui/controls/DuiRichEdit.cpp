@@ -482,7 +482,7 @@ void CDuiRichEdit::LoadFile() {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     std::unique_ptr<BYTE[]> data;
     DWORD size = 0;
-    if (!system || !system->LoadFileData(m_strFile, data, size)) return;
+    if (!system || !system->LoadFileData(m_strFile, data, size, DUI_MAX_SKIN_TEXT_BYTES)) return;
     // The file's own encoding, where the text was taken as UTF-16 whatever it held.
     CString text = DecodeRichEditFile(data.get(), size);
     CHARRANGE all{0, -1};

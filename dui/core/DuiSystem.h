@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dui/core/DuiXml.h"
 #include "dui/core/InterprocessRecord.h"
 #include "dui/core/Singleton.h"
+#include "dui/core/SkinLimits.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
@@ -150,8 +152,10 @@ public:
     // the same however the file was named, for CDuiXmlChain.
     BOOL LoadXmlFile(DuiXmlDocument& doc, CString name, CString* file = nullptr);
     // A skin file whole, in a new buffer of size + 1 bytes (zero-terminated) that the caller owns,
-    // from disk or from the package.
-    BOOL LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD& size);
+    // from disk or from the package; a file larger than `maxBytes` (the bound of its kind,
+    // SkinLimits.h) is not read.
+    BOOL LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD& size,
+                      DWORD maxBytes = DUI_MAX_SKIN_FILE_BYTES);
     // The cached bytes of a package entry, owned by the cache until the skin is loaded again.
     const BYTE* LoadZipFile(CString name, DWORD* size);
     // 0 not found, 1 on disk, 2 in the package.
@@ -164,6 +168,9 @@ public:
         DWORD size = 0;
     };
     SkinFile FindSkinFile(CString name);
+    // The bytes of a skin file found, when it holds at most `maxBytes`: a disk file is read into
+    // `disk` (and checked again as FindOnDisk checks it), a package entry is the cache's.
+    static bool ReadSkinFile(const SkinFile& file, DWORD maxBytes, std::string& disk, const BYTE*& data, DWORD& size);
 
     // Skin images, found as every skin file is and decoded by the drawing helpers' loaders; the
     // caller owns what it gets.
@@ -326,8 +333,8 @@ private:
     // What CDuiXmlChain compares: the file's path, or its package entry, without case.
     static CString SkinFileIdentity(const SkinFile& file);
     BOOL ParseSkinXml(DuiXmlDocument& doc, const SkinFile& file);
-    // The first candidate that is a file on disk (a folder does not count) / a package entry that
-    // unzips; an empty SkinFile when none is.
+    // The first candidate that is a regular file inside the program folder, links and ".." resolved
+    // (platform::IsRegularFileInside) / a package entry that unzips; an empty SkinFile when none is.
     static SkinFile FindOnDisk(std::initializer_list<CString> candidates);
     SkinFile FindInPackage(std::initializer_list<CString> candidates);
     void ReportDamagedPackage(const CString& source);

@@ -15,17 +15,43 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+namespace {
+
+// The program folder as the file system names it: a skin's disk files lie inside it.
+std::string ProgramFolderPath() { return platform::ResolvePath(platform::GetProgramFolder()); }
+
+}  // namespace
+
 DuiSystem::SkinFile DuiSystem::FindOnDisk(std::initializer_list<CString> candidates) {
     SkinFile file;
+    const std::string folder = ProgramFolderPath();
     for (const CString& candidate : candidates) {
-        DWORD attributes = GetFileAttributes(candidate);
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (platform::IsRegularFileInside(platform::ResolvePath(candidate), folder)) {
             file.where = 1;
             file.path = candidate;
             break;
         }
     }
     return file;
+}
+
+bool DuiSystem::ReadSkinFile(const SkinFile& file, DWORD maxBytes, std::string& disk, const BYTE*& data, DWORD& size) {
+    data = nullptr;
+    size = 0;
+    if (file.where == 1) {
+        if (!platform::ReadRegularFileInside(platform::ResolvePath(file.path), ProgramFolderPath(), maxBytes, disk)) {
+            return false;
+        }
+        data = reinterpret_cast<const BYTE*>(disk.data());
+        size = static_cast<DWORD>(disk.size());
+        return true;
+    }
+    if (file.where == 2 && file.size <= maxBytes) {
+        data = file.data;
+        size = file.size;
+        return true;
+    }
+    return false;
 }
 
 DuiSystem::SkinFile DuiSystem::FindInPackage(std::initializer_list<CString> candidates) {
@@ -52,46 +78,41 @@ DuiSystem::SkinFile DuiSystem::FindSkinFile(CString name) {
 int DuiSystem::CheckFileExist(CString name) { return FindSkinFile(name).where; }
 
 BOOL DuiSystem::LoadImageFile(CString name, BOOL icm, std::unique_ptr<Gdiplus::Image>& image) {
-    SkinFile file = FindSkinFile(name);
-    if (file.where == 1) return LoadImageFromFile(file.path, icm, image);
-    if (file.where == 2) return LoadImageFromMemory(file.data, file.size, icm, image);
-    return FALSE;
+    std::string disk;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!ReadSkinFile(FindSkinFile(name), DUI_MAX_SKIN_PICTURE_BYTES, disk, data, size)) return FALSE;
+    return LoadImageFromMemory(data, size, icm, image);
 }
 
 BOOL DuiSystem::LoadBitmapFile(CString name, CBitmap& bitmap, CSize& size) {
-    SkinFile file = FindSkinFile(name);
-    if (file.where == 1) return LoadBitmapFromFile(file.path, bitmap, size);
-    if (file.where == 2) return LoadBitmapFromMemory(file.data, file.size, bitmap, size);
-    return FALSE;
+    std::string disk;
+    const BYTE* data = nullptr;
+    DWORD length = 0;
+    if (!ReadSkinFile(FindSkinFile(name), DUI_MAX_SKIN_PICTURE_BYTES, disk, data, length)) return FALSE;
+    return LoadBitmapFromMemory(data, length, bitmap, size);
 }
 
 BOOL DuiSystem::LoadIconFile(CString name, HICON& icon) {
-    SkinFile file = FindSkinFile(name);
-    if (file.where == 1) return LoadIconFromFile(file.path, icon);
-    if (file.where == 2) return LoadIconFromMemory(file.data, file.size, icon);
-    return FALSE;
+    std::string disk;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!ReadSkinFile(FindSkinFile(name), DUI_MAX_SKIN_PICTURE_BYTES, disk, data, size)) return FALSE;
+    return LoadIconFromMemory(data, size, icon);
 }
 
-BOOL DuiSystem::LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD& size) {
+BOOL DuiSystem::LoadFileData(CString name, std::unique_ptr<BYTE[]>& data, DWORD& size, DWORD maxBytes) {
     data.reset();
     size = 0;
-    SkinFile file = FindSkinFile(name);
-    if (file.where == 1) {
-        std::string bytes;
-        if (!platform::ReadFileBytes(platform::ResolvePath(file.path), bytes) || bytes.size() > 0xFFFFFFFEu) return FALSE;
-        data = std::make_unique<BYTE[]>(bytes.size() + 1);
-        std::memcpy(data.get(), bytes.data(), bytes.size());
-        size = static_cast<DWORD>(bytes.size());
-        return TRUE;
-    }
-    if (file.where == 2) {
-        // The cache keeps its own buffer; the caller gets a copy it owns, as it does for a disk file.
-        data = std::make_unique<BYTE[]>(static_cast<size_t>(file.size) + 1);
-        std::memcpy(data.get(), file.data, file.size);
-        size = file.size;
-        return TRUE;
-    }
-    return FALSE;
+    std::string disk;
+    const BYTE* bytes = nullptr;
+    DWORD length = 0;
+    if (!ReadSkinFile(FindSkinFile(name), maxBytes, disk, bytes, length)) return FALSE;
+    // The caller gets a buffer it owns, whether the bytes came from disk or from the package's cache.
+    data = std::make_unique<BYTE[]>(static_cast<size_t>(length) + 1);
+    if (length) std::memcpy(data.get(), bytes, length);
+    size = length;
+    return TRUE;
 }
 
 const BYTE* DuiSystem::LoadZipFile(CString name, DWORD* size) {
@@ -126,10 +147,13 @@ const BYTE* DuiSystem::LoadZipFile(CString name, DWORD* size) {
 }
 
 BOOL DuiSystem::ParseSkinXml(DuiXmlDocument& doc, const SkinFile& file) {
-    // Both forms detect their encoding (UTF-8 or UTF-16), so a file reads the same on disk and in a
-    // package.
-    DuiXmlParseResult result = file.where == 1 ? doc.LoadFile(file.path) : doc.LoadBuffer(file.data, file.size);
-    return result ? TRUE : FALSE;
+    // The buffer form detects the encoding (UTF-8 or UTF-16), so a file reads the same on disk and in
+    // a package.
+    std::string disk;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!ReadSkinFile(file, DUI_MAX_SKIN_FILE_BYTES, disk, data, size)) return FALSE;
+    return doc.LoadBuffer(data, size) ? TRUE : FALSE;
 }
 
 CString DuiSystem::SkinFileIdentity(const SkinFile& file) {

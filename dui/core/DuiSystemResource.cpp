@@ -82,7 +82,9 @@ BOOL DuiSystem::LoadResource() {
         if (FindOnDisk({candidate}).where) {
             m_package.reset();
             std::string bytes;
-            if (platform::ReadFileBytes(platform::ResolvePath(candidate), bytes)) {
+            if (platform::ReadRegularFileInside(platform::ResolvePath(candidate),
+                                                platform::ResolvePath(platform::GetProgramFolder()),
+                                                DUI_MAX_SKIN_PACKAGE_BYTES, bytes)) {
                 m_package = DuiSkinPackage::Open(std::vector<BYTE>(bytes.begin(), bytes.end()));
             }
             if (m_package) {

@@ -8,6 +8,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/String.h"
+#include "platform/Types.h"
 
 class CDuiObject;
 
@@ -28,6 +29,20 @@ constexpr int DUI_MAX_SKIN_EXTENT = 8192;
 constexpr int DUI_MAX_SKIN_COORDINATE = 32767;
 // The borders of a window's shadow picture.
 constexpr int DUI_MAX_SHADOW_BORDER = 256;
+
+// The files a skin reads, on disk or in its package, each held to a size that fits its kind (a package
+// entry is also held to the package's own bound, DUI_MAX_ZIP_ENTRY). A skin names only regular files
+// inside the program folder (its own folder, or the folder its package lies in) or entries of its
+// package: DuiSystem::FindOnDisk refuses anything else.
+// The package (".ui") as a whole.
+constexpr DWORD DUI_MAX_SKIN_PACKAGE_BYTES = 64u << 20;
+// XML files (dialogs, panels, menus, resource lists) and any other file of the skin read whole.
+constexpr DWORD DUI_MAX_SKIN_FILE_BYTES = 4u << 20;
+// Pictures (images, bitmaps, icons) and animations (a GIF cut into its frames): a picture of the
+// largest size the drawing layer decodes compresses to far less.
+constexpr DWORD DUI_MAX_SKIN_PICTURE_BYTES = 16u << 20;
+// A rich edit's text file.
+constexpr DWORD DUI_MAX_SKIN_TEXT_BYTES = 1u << 20;
 
 // Holds a skin size (in pixels) to -DUI_MAX_SKIN_EXTENT .. DUI_MAX_SKIN_EXTENT (a negative size means
 // nothing to the windows and controls, which is theirs to decide); a value past the bound is logged

@@ -2,10 +2,14 @@
 // limit, damaged packages, XML files by key, and the walk over elements with version groups.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "dui/core/DuiSystem.h"
+#include "platform/GdiPlus.h"
 #include "tests/dui/core/SkinTestSupport.h"
 
 namespace {
@@ -62,6 +66,61 @@ TEST_F(SkinFilesTest, DiskFileBeatsPackageAndNamesIgnoreCase) {
         EXPECT_EQ(Bytes(data.get(), size), c.bytes);
         EXPECT_EQ(data[size], 0);  // zero-terminated
     }
+}
+
+TEST_F(SkinFilesTest, OnlyRegularFilesInsideTheProgramFolderAreRead) {
+    DuiSystem* system = OpenPackage();
+    // A file beside the program folder, and names of the skin that reach it or a device.
+    TempFolder outside("qv-outside");
+    outside.Write("secret.txt", "not the skin's");
+    WriteBytes("image/inside.png", "inside");
+    std::filesystem::create_symlink(outside / "secret.txt", root_ / "image" / "out-link.png");
+    std::filesystem::create_symlink(root_ / "image" / "inside.png", root_ / "image" / "in-link.png");
+    ASSERT_EQ(mkfifo(Native("image/fifo.png").c_str(), 0600), 0);
+    const std::string climb = "..\\" + std::filesystem::path(outside.Path()).filename().string() + "\\secret.txt";
+    const CString absolute = CString::FromUtf8(outside / "secret.txt");
+    struct {
+        CString name;
+        int where;
+        const char* bytes;
+    } cases[] = {
+        {u"image\\inside.png", 1, "inside"},
+        {u"image\\in-link.png", 1, "inside"},  // a link that stays inside
+        {CString::FromUtf8(Native("image/inside.png")), 1, "inside"},  // absolute, inside
+        {u"image\\out-link.png", 0, nullptr},
+        {CString::FromUtf8(climb), 0, nullptr},
+        {absolute, 0, nullptr},
+        {u"image\\fifo.png", 0, nullptr},  // would block the UI thread
+        {u"\\dev\\zero", 0, nullptr},      // would never end
+        {u"\\dev\\.\\zero", 0, nullptr},
+        {u"\\dev\\..\\dev\\zero", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.ToUtf8());
+        EXPECT_EQ(system->CheckFileExist(c.name), c.where);
+        std::unique_ptr<BYTE[]> data;
+        DWORD size = 0;
+        EXPECT_EQ(system->LoadFileData(c.name, data, size), c.bytes ? TRUE : FALSE);
+        if (c.bytes) EXPECT_EQ(Bytes(data.get(), size), c.bytes);
+        std::unique_ptr<Gdiplus::Image> image;
+        if (!c.bytes) EXPECT_FALSE(system->LoadImageFile(c.name, FALSE, image));
+        DuiXmlDocument doc;
+        if (!c.bytes) EXPECT_FALSE(system->LoadXmlFile(doc, c.name));
+    }
+}
+
+TEST_F(SkinFilesTest, EachKindOfFileIsReadUpToItsBound) {
+    DuiSystem* system = OpenPackage();
+    WriteBytes("notes/at-bound.txt", std::string(DUI_MAX_SKIN_TEXT_BYTES, 'a'));
+    WriteBytes("notes/past-bound.txt", std::string(DUI_MAX_SKIN_TEXT_BYTES + 1, 'a'));
+    std::unique_ptr<BYTE[]> data;
+    DWORD size = 0;
+    EXPECT_TRUE(system->LoadFileData(u"notes\\at-bound.txt", data, size, DUI_MAX_SKIN_TEXT_BYTES));
+    EXPECT_EQ(size, DUI_MAX_SKIN_TEXT_BYTES);
+    EXPECT_FALSE(system->LoadFileData(u"notes\\past-bound.txt", data, size, DUI_MAX_SKIN_TEXT_BYTES));
+    // Other kinds have larger bounds; a package entry keeps its own.
+    EXPECT_TRUE(system->LoadFileData(u"notes\\past-bound.txt", data, size));
+    EXPECT_FALSE(system->LoadFileData(u"image\\packaged.png", data, size, 4));
 }
 
 TEST_F(SkinFilesTest, LoadFileDataGivesTheCallerItsOwnCopy) {
