@@ -1,5 +1,8 @@
 // Typing one character into the rich edit engine, at the end of and in the middle of a long text,
 // with the caret kept in view and the visible part drawn again, as a keystroke in a rich edit costs.
+// And laying out, with word wrap, a paragraph that is one run without a break point (a file of digits,
+// an address, encoded text) of 10,000, 40,000 and 80,000 characters, as a loaded file costs: the time
+// per character stays the same whatever the length (compare "per char" of the three runs).
 // The text is made of lines of quotes (one paragraph each); each paragraph keeps its own layout, so
 // the cost stays that of one paragraph whatever the length of the whole text: compare the 1,000, the
 // 10,000 and the 100,000-character runs. Each iteration types a character and takes it back with
@@ -90,5 +93,18 @@ BENCHMARK(BM_TypeAtTheEnd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 
 void BM_TypeInTheMiddle(benchmark::State& state) { TypeAt(state, static_cast<LONG>(state.range(0) / 2)); }
 BENCHMARK(BM_TypeInTheMiddle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_WrapUnbrokenLine(benchmark::State& state) {
+    Editor editor(0);
+    const std::u16string line(static_cast<size_t>(state.range(0)), u'8');
+    for (auto _ : state) {
+        editor.services->TxSetText(line.c_str());
+        editor.Draw();
+    }
+    state.counters["per char"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("argument: characters of the run");
+}
+BENCHMARK(BM_WrapUnbrokenLine)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

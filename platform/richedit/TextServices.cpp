@@ -30,14 +30,61 @@ struct ParagraphLayout {
     int indent = 0;     // start indent, pixels
     int composition = -1;  // where the composition is shown (paragraph offset), -1 for none
     int compositionLength = 0;
+    // The same layout with the selected text in the highlight colour: made when a selection is first
+    // drawn in the paragraph, kept while the selection's bytes stay the same, so that drawing a
+    // selection never lays the paragraph out again.
+    text::LayoutPtr highlighted;
+    int highlightFrom = -1, highlightTo = -1;
+    COLORREF highlightColor = 0;
 };
 
 namespace {
 
 constexpr size_t kUndoLimit = 100;
 
+// Pango shapes a text item again, from the break onwards, for every line it wraps: a paragraph that is
+// one long item (a run without a break point, such as a long number, address or encoded text) costs
+// time growing with the square of its length. A wrapped paragraph's text is therefore cut into items
+// of at most this many UTF-16 units, so that a line costs at most one piece's shaping.
+constexpr size_t kMaxItemUnits = 128;
+
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether a character may begin an item of its own: not the second half of a surrogate pair, and
+// nothing that shapes with the character before it (a combining mark, a joiner, a variation selector).
+bool MayStartItem(const std::u16string& text, size_t at) {
+    char16_t c = text[at];
+    if (IsLowSurrogate(c) || c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return false;
+    char32_t code = c;
+    if (IsHighSurrogate(c) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+        code = 0x10000 + ((c - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+        if (code >= 0xE0100 && code <= 0xE01EF) return false;
+    }
+    return !g_unichar_ismark(code);
+}
+
+// Where the items of a wrapped paragraph's shown text end: pieces of at most kMaxItemUnits units,
+// each ended after a blank in its second half when it holds one (shaping across a blank matters to no
+// text), else where the next character may begin an item.
+std::vector<size_t> ItemEnds(const std::u16string& text) {
+    std::vector<size_t> ends;
+    for (size_t start = 0; text.size() - start > kMaxItemUnits;) {
+        size_t end = start + kMaxItemUnits;
+        for (size_t at = end; at > start + kMaxItemUnits / 2; --at) {
+            if (text[at - 1] == u' ' || text[at - 1] == u'\t' || text[at - 1] == 0x3000) {
+                end = at;
+                break;
+            }
+        }
+        while (end < text.size() && !MayStartItem(text, end)) ++end;
+        if (end >= text.size()) break;
+        ends.push_back(end);
+        start = end;
+    }
+    ends.push_back(text.size());
+    return ends;
+}
 
 // Word classes for moving and deleting by word: blanks, punctuation, letters and digits, and CJK
 // characters, each of which is a word of its own.
@@ -426,6 +473,14 @@ void TextServices::BuildLayout(int index, ParagraphLayout& out) {
                                       static_cast<guint16>(GetBValue(c) * 257)),
             from, to);
         add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), from, to);
+    }
+    if (Wraps() && shown.size() > kMaxItemUnits) {
+        // Each piece gets an attribute of its own that changes nothing drawn; its ends are item ends.
+        size_t from = 0;
+        for (size_t end : ItemEnds(shown)) {
+            add(pango_attr_letter_spacing_new(0), static_cast<int>(from), static_cast<int>(end));
+            from = end;
+        }
     }
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
@@ -1424,26 +1479,28 @@ HRESULT TextServices::TxDraw(DWORD aspect, LONG, void*, void*, HDC hdc, HDC, LPC
         int length = static_cast<int>(doc_.ParagraphAt(i).text.size());
         int from = std::clamp(sel.cpMin - start, 0, length + 1);
         int to = std::clamp(sel.cpMax - start, 0, length + 1);
-        PangoAttrList* saved = nullptr;
+        PangoLayout* shownLayout = l.layout.get();
         if (showSelection && from < to) {
             int a = l.byteOf[static_cast<size_t>(ShownIndex(l, std::min(from, length)))];
             int b = l.byteOf[static_cast<size_t>(ShownIndex(l, std::min(to, length)))];
             setColor(highlight);
-            for (int line = 0; line < l.lineCount; ++line) {
-                PangoLayoutLine* pl = pango_layout_get_line_readonly(l.layout.get(), line);
-                int* ranges = nullptr;
-                int n = 0;
-                pango_layout_line_get_x_ranges(pl, a, b, &ranges, &n);
-                PangoRectangle logical;
-                pango_layout_line_get_pixel_extents(pl, nullptr, &logical);
-                int lineTop = 0;
-                PangoLayoutIter* it = pango_layout_get_iter(l.layout.get());
-                for (int k = 0; k < line; ++k) pango_layout_iter_next_line(it);
+            // The lines in one walk, those outside the clip passed over.
+            PangoLayoutIter* it = pango_layout_get_iter(l.layout.get());
+            for (int line = 0; line < l.lineCount; ++line, pango_layout_iter_next_line(it)) {
                 PangoRectangle lineRect;
                 pango_layout_iter_get_line_extents(it, nullptr, &lineRect);
-                lineTop = PANGO_PIXELS(lineRect.y);
-                int lineHeight = PANGO_PIXELS(lineRect.height);
-                pango_layout_iter_free(it);
+                const int lineTop = PANGO_PIXELS(lineRect.y);
+                const int lineHeight = PANGO_PIXELS(lineRect.height);
+                if (top + lineTop >= clip.bottom) break;
+                if (top + lineTop + lineHeight <= clip.top) continue;
+                PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
+                int* ranges = nullptr;
+                int n = 0;
+                // Only a line the selection covers part of: Pango gives a line that the selection
+                // merely touches at its end (the selection begins on the next line) a range too.
+                if (a < pl->start_index + pl->length && b > pl->start_index) {
+                    pango_layout_line_get_x_ranges(pl, a, b, &ranges, &n);
+                }
                 for (int k = 0; k < n; ++k) {
                     int x0 = PANGO_PIXELS(ranges[2 * k]), x1 = PANGO_PIXELS(ranges[2 * k + 1]);
                     // A selected break shows as a blank's width at the line's end.
@@ -1451,29 +1508,35 @@ HRESULT TextServices::TxDraw(DWORD aspect, LONG, void*, void*, HDC hdc, HDC, LPC
                     cairo_rectangle(cr, left + x0, top + lineTop, std::max(1, x1 - x0), lineHeight);
                 }
                 if (n == 0 && to > length && line == l.lineCount - 1 && from <= length) {
+                    PangoRectangle logical;
+                    pango_layout_line_get_pixel_extents(pl, nullptr, &logical);
                     int x = PANGO_PIXELS(logical.x + logical.width);
                     cairo_rectangle(cr, left + x, top + lineTop, 4, lineHeight);
                 }
                 g_free(ranges);
             }
+            pango_layout_iter_free(it);
             cairo_fill(cr);
-            saved = pango_attr_list_ref(pango_layout_get_attributes(l.layout.get()));
-            PangoAttrList* attrs = pango_attr_list_copy(saved);
-            PangoAttribute* fg = pango_attr_foreground_new(static_cast<guint16>(GetRValue(highlightText) * 257),
-                                                           static_cast<guint16>(GetGValue(highlightText) * 257),
-                                                           static_cast<guint16>(GetBValue(highlightText) * 257));
-            fg->start_index = static_cast<guint>(a);
-            fg->end_index = static_cast<guint>(b);
-            pango_attr_list_change(attrs, fg);
-            pango_layout_set_attributes(l.layout.get(), attrs);
-            pango_attr_list_unref(attrs);
+            if (!l.highlighted || l.highlightFrom != a || l.highlightTo != b || l.highlightColor != highlightText) {
+                // The text colour changes no line: the copy breaks its lines where the paragraph does.
+                l.highlighted.reset(pango_layout_copy(l.layout.get()));
+                PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(l.layout.get()));
+                PangoAttribute* fg = pango_attr_foreground_new(static_cast<guint16>(GetRValue(highlightText) * 257),
+                                                               static_cast<guint16>(GetGValue(highlightText) * 257),
+                                                               static_cast<guint16>(GetBValue(highlightText) * 257));
+                fg->start_index = static_cast<guint>(a);
+                fg->end_index = static_cast<guint>(b);
+                pango_attr_list_change(attrs, fg);
+                pango_layout_set_attributes(l.highlighted.get(), attrs);
+                pango_attr_list_unref(attrs);
+                l.highlightFrom = a;
+                l.highlightTo = b;
+                l.highlightColor = highlightText;
+            }
+            shownLayout = l.highlighted.get();
         }
         cairo_move_to(cr, left, top);
-        pango_cairo_show_layout(cr, l.layout.get());
-        if (saved) {
-            pango_layout_set_attributes(l.layout.get(), saved);
-            pango_attr_list_unref(saved);
-        }
+        pango_cairo_show_layout(cr, shownLayout);
     }
     // The caret: a line at the insertion point while the edit has the focus.
     if (focused_ && active_ && sel.cpMin == sel.cpMax) {

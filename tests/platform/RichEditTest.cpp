@@ -71,6 +71,22 @@ protected:
         CHARRANGE range{a, b};
         Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
     }
+    // The edit drawn into a picture of `width` by `height`: its pixels, row by row.
+    std::vector<COLORREF> DrawPixels(int width, int height) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&dc, width, height);
+        HBITMAP old = dc.SelectObject(&bitmap);
+        RECT bounds{0, 0, width, height};
+        services_->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, dc.GetSafeHdc(), nullptr, &bounds, nullptr, &bounds,
+                          nullptr, 0, TXTVIEW_ACTIVE);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back(dc.GetPixel(x, y));
+        dc.SelectObject(old);
+        return pixels;
+    }
     void Type(const std::u16string& text) {
         for (char16_t c : text) Send(WM_CHAR, c, 1);
     }
@@ -274,6 +290,47 @@ TEST_F(RichEditTest, WordWrapBreaksAtTheWidthAndOnlyThere) {
     EXPECT_GT(Send(EM_GETLINECOUNT), 1);
 }
 
+TEST_F(RichEditTest, AnUnbrokenRunWrapsIntoFullLinesAndItsSelectionDrawsInTheHighlight) {
+    host_.client = RECT{0, 0, 200, 300};
+    Make();
+    // Digits of one width and no break point anywhere: every line but the last is full.
+    SetText(std::u16string(3000, u'8'));
+    const LRESULT lines = Send(EM_GETLINECOUNT);
+    ASSERT_GT(lines, 10);
+    const LRESULT perLine = Send(EM_LINEINDEX, 1);
+    ASSERT_GT(perLine, 5);
+    for (LRESULT line = 1; line < lines; ++line) {
+        EXPECT_EQ(Send(EM_LINEINDEX, static_cast<WPARAM>(line)), line * perLine) << line;
+    }
+    EXPECT_LE(3000 - (lines - 1) * perLine, perLine);
+
+    // A selection of the second and third lines: their text in the highlight's text colour on the
+    // highlight, the first line as it was; drawing it again draws the same.
+    Send(WM_SETFOCUS);
+    Select(static_cast<LONG>(perLine), static_cast<LONG>(3 * perLine));
+    const std::vector<COLORREF> first = DrawPixels(200, 300);
+    EXPECT_EQ(DrawPixels(200, 300), first);
+    POINT firstLine{}, secondLine{};
+    Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&firstLine), 0);
+    Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&secondLine), static_cast<LPARAM>(perLine));
+    const int lineHeight = secondLine.y - firstLine.y;
+    ASSERT_GT(lineHeight, 0);
+    // Along the middle of the first line and of the second.
+    auto row = [&](int y, auto test) {
+        int n = 0;
+        for (int x = 0; x < 200; ++x) n += test(first[static_cast<size_t>(y * 200 + x)]) ? 1 : 0;
+        return n;
+    };
+    auto dark = [](COLORREF c) { return GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80; };
+    // The highlight, alone or under the edges of the text drawn on it.
+    auto highlight = [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; };
+    const int plain = firstLine.y + lineHeight / 2, selected = secondLine.y + lineHeight / 2;
+    EXPECT_GT(row(plain, dark), 0);
+    EXPECT_EQ(row(plain, highlight), 0) << "a selection that begins on the next line shows nothing on this one";
+    EXPECT_GT(row(selected, highlight), 100);
+    EXPECT_EQ(row(selected, dark), 0) << "the selected text is drawn in the highlight's text colour";
+}
+
 TEST_F(RichEditTest, TheLimitRefusesWhatDoesNotFitAndSaysSo) {
     host_.maxLength = 5;
     Make();
@@ -345,19 +402,7 @@ TEST_F(RichEditTest, APasswordCharacterOfZeroStillHidesTheText) {
         services_ = nullptr;
         Make();
         SetText(u"MMMM");
-        CDC dc;
-        dc.CreateCompatibleDC(nullptr);
-        CBitmap bitmap;
-        bitmap.CreateCompatibleBitmap(&dc, 200, 30);
-        HBITMAP old = dc.SelectObject(&bitmap);
-        RECT bounds{0, 0, 200, 30};
-        services_->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, dc.GetSafeHdc(), nullptr, &bounds, nullptr, &bounds,
-                          nullptr, 0, TXTVIEW_ACTIVE);
-        std::vector<COLORREF> pixels;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 200; ++x) pixels.push_back(dc.GetPixel(x, y));
-        dc.SelectObject(old);
-        return pixels;
+        return DrawPixels(200, 30);
     };
     std::vector<COLORREF> plain = draw(false);
     std::vector<COLORREF> masked = draw(true);
