@@ -179,7 +179,18 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
         // the grid without rows to point at, so it is refused and the height stays.
         int height = wtoi16(strValue);
         if (height < 1) return E_FAIL;
-        m_nRowHeight = height;
+        m_nRowHeight = LimitSkinExtent(height, u"row-height");
+        return bLoading;
+    }
+    if (strName == u"header-height") {
+        // 0 hides the header; a negative height is refused and the height stays.
+        int height = wtoi16(strValue);
+        if (height < 0) return E_FAIL;
+        m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
+        return bLoading;
+    }
+    if (strName == u"left-pos") {
+        m_nLeftPos = LimitSkinExtent(wtoi16(strValue), u"left-pos");
         return bLoading;
     }
     struct IntAttribute {
@@ -187,9 +198,7 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
         int CDuiGridCtrl::*value;
     };
     static const IntAttribute kInts[] = {
-        {u"header-height", &CDuiGridCtrl::m_nHeaderHeight},
         {u"header-check", &CDuiGridCtrl::m_nHeaderCheck},
-        {u"left-pos", &CDuiGridCtrl::m_nLeftPos},
         {u"bk-transparent", &CDuiGridCtrl::m_nBkTransparent},
         {u"page-row-size", &CDuiGridCtrl::m_nPageRowSize},
         {u"fixed-column-count", &CDuiGridCtrl::m_nFixedColumnCount},
@@ -336,7 +345,7 @@ const GridColumnInfo* CDuiGridCtrl::GetColumnInfo(int nColumn) const {
 
 int CDuiGridCtrl::SetColumnWidth(int nColumn, int nWidth) {
     if (nColumn < 0 || nColumn >= GetColumnCount()) return 0;
-    m_vecColumnInfo[static_cast<size_t>(nColumn)].nWidth = nWidth;
+    m_vecColumnInfo[static_cast<size_t>(nColumn)].nWidth = LimitDuiColumnWidth(nWidth);
     LayoutColumns();
     UpdateColumnScrollBar(GetColumnsWidth());
     CalcRowsPos();

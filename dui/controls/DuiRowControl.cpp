@@ -85,7 +85,7 @@ BOOL CDuiRowControl::SetRowAttribute(const CString& strName, const CString& strV
         if (height < 1) {
             result = E_FAIL;
         } else {
-            m_nRowHeight = height;
+            m_nRowHeight = LimitSkinExtent(height, u"row-height");
             OnRowHeightChanged();
             result = 1;
         }

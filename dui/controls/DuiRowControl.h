@@ -95,6 +95,7 @@ protected:
     // width under a header `headerHeight` high, the horizontal bar follows them and the control repaints.
     template <class Column>
     void InsertHeaderColumn(std::vector<Column>& columns, int nIndex, Column&& column, int headerHeight) {
+        column.nWidth = LimitDuiColumnWidth(column.nWidth);
         InsertRecord(columns, nIndex, std::move(column));
         LayoutDuiColumns(columns, m_rc.Width(), headerHeight);
         UpdateColumnScrollBar(SumDuiColumnWidths(columns, m_rc.Width()));

@@ -46,13 +46,17 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strVal
         // A header height of 0 is allowed: rows with items then take no room.
         const int height = wtoi16(strValue);
         if (height < 0) return E_FAIL;
-        m_nHeaderHeight = height;
+        m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
         LayoutColumns();
         InvalidateLayout();
         return 1;
     }
     if (strName == u"left-pos" || strName == u"grid-tip") {
-        (strName == u"left-pos" ? m_nLeftPos : m_bGridTooltip) = wtoi16(strValue);
+        if (strName == u"left-pos") {
+            m_nLeftPos = LimitSkinExtent(wtoi16(strValue), u"left-pos");
+        } else {
+            m_bGridTooltip = wtoi16(strValue);
+        }
         return 1;
     }
     return E_FAIL;

@@ -5,6 +5,7 @@
 
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 
 BOOL DuiAttributeBool(const CString& strValue) {
     return (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE;
@@ -64,6 +65,11 @@ std::vector<CString> SplitCharacters(const CString& strText) {
         i += size;
     }
     return characters;
+}
+
+int LimitDuiColumnWidth(int width) {
+    if (width == -1) return width;
+    return std::max(0, LimitSkinExtent(width, u"column width"));
 }
 
 HRESULT LoadDuiFrameImage(const CString& strValue, int ecm, int frames, BOOL bLoading,

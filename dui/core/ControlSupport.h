@@ -3,6 +3,7 @@
 // and string format of control text, and walking a text by character.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -101,19 +102,24 @@ float DuiTextWidth(Gdiplus::Graphics& graphics, const CString& text, const Gdipl
 // (with trailing blanks measured) unless `wrap`.
 void SetDuiRowTextFormat(Gdiplus::StringFormat& format, UINT uAlignment, UINT uVAlignment, BOOL wrap);
 
+// A column width as it enters from XML or from a caller: -1 (the rest of the control) stays, any other
+// width is held to 0 .. DUI_MAX_SKIN_EXTENT (logged when it was outside).
+int LimitDuiColumnWidth(int width);
+
 // Header columns (records with `nWidth` and `rcHeader`) laid out from x = 0: a width of -1 takes the
 // rest of the control's width, or 100 when nothing is left; each rectangle is (x, 0, x + width,
-// `headerHeight`).
+// `headerHeight`). Columns past the int range (a great many of them) end there.
 template <class Columns>
 void LayoutDuiColumns(Columns& columns, int controlWidth, int headerHeight) {
-    int x = 0;
+    int64_t x = 0;
+    auto limit = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     for (auto& column : columns) {
-        int width = column.nWidth;
+        int64_t width = column.nWidth;
         if (width == -1) {
             width = controlWidth - x;
             if (width < 0) width = 100;
         }
-        column.rcHeader = CRect(x, 0, x + width, headerHeight);
+        column.rcHeader = CRect(limit(x), 0, limit(x + width), headerHeight);
         x += width;
     }
 }

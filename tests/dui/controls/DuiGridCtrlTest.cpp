@@ -156,6 +156,27 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(grid->SetAttribute(u"no-such-attribute", u"1", TRUE), E_FAIL);
                     EXPECT_EQ(grid->GetRowCount(), 1);
                 }},
+        XmlCase{"sizes near the int limits are held where they enter",
+                "<gridctrl header-height=\"-2147483648\" row-height=\"2147483647\" left-pos=\"-2147483648\">"
+                "<column width=\"2147483647\"/><column width=\"-2147483647\"/><column/><row><item title=\"a\"/></row>"
+                "</gridctrl>",
+                [](CDuiGridCtrl* grid) {
+                    EXPECT_EQ(grid->GetHeaderHeight(), 0) << "a negative header height is refused";
+                    EXPECT_EQ(grid->GetRowHeight(), 8192);
+                    EXPECT_EQ(grid->GetColumnInfo(0)->nWidth, 8192);
+                    EXPECT_EQ(grid->GetColumnInfo(1)->nWidth, 0);
+                    EXPECT_EQ(grid->GetColumnInfo(2)->rcHeader.left, 8192);
+                    // From a caller as from the skin.
+                    EXPECT_EQ(grid->SetAttribute(u"header-height", u"2147483647", TRUE), 1);
+                    EXPECT_EQ(grid->GetHeaderHeight(), 8192);
+                    grid->SetColumnWidth(1, INT32_MIN);
+                    EXPECT_EQ(grid->GetColumnInfo(1)->nWidth, 0);
+                    grid->InsertColumn(0, u"x", INT32_MAX);
+                    EXPECT_EQ(grid->GetColumnInfo(0)->nWidth, 8192);
+                    EXPECT_EQ(grid->GetColumnsWidth(), 2 * 8192 + 100) << "the rest column finds nothing left: 100";
+                    grid->SetRect(CRect(0, 0, 400, 300));
+                    EXPECT_EQ(grid->GetItemRect(0, 1).Width(), 8192);
+                }},
         XmlCase{"class and tags", "<gridctrl/>", [](CDuiGridCtrl* grid) {
                     EXPECT_EQ(CString(grid->GetClassName()), CString(u"gridctrl"));
                     EXPECT_EQ(CString(grid->GetBaseClassName()), CString(u"div"));
