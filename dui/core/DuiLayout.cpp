@@ -2,12 +2,16 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -70,7 +74,7 @@ HRESULT CDuiLayout::SetAttribute(const CString& strName, const CString& strValue
     }
     if (strName == u"img-thumb") return LoadLayoutImage(strValue, bLoading, m_pImageThumb, m_nThumbWidth, m_nThumbHeight);
     if (strName == u"split-width") {
-        m_nSplitWidth = wtoi16(strValue);
+        m_nSplitWidth = std::max(0, LimitSkinExtent(wtoi16(strValue), u"split-width"));
         return 1;
     }
     if (strName == u"split-imm") {
@@ -122,26 +126,31 @@ void CDuiLayout::SetControlRect(CRect rc) {
     if (m_nSplitWidth == 0) m_nSplitWidth = horizontal ? m_nSplitImageHeight : m_nSplitImageWidth;
     int extent = horizontal ? rc.Height() : rc.Width();
     int p = horizontal ? rc.top : rc.left;
+    const int end = horizontal ? rc.bottom : rc.right;
     for (size_t i = 0; i < m_vecDivs.size(); ++i) {
         DuiSplitRecord& record = m_vecDivs[i];
         int size = record.currentSize != -1 ? record.currentSize : ComputePosItem(record.divPos, 0, extent);
+        // Every panel and bar stays inside the layout: a size (from the skin or a saved state) larger
+        // than what is left of it takes what is left, a negative one nothing.
+        size = static_cast<int>(std::clamp<int64_t>(size, 0, std::max<int64_t>(0, int64_t{end} - p)));
         bool last = i + 1 == m_vecDivs.size();
         CRect rcPanel = horizontal ? CRect(rc.left, p, rc.right, last ? rc.bottom : p + size - 1)
                                    : CRect(p, rc.top, last ? rc.right : p + size - 1, rc.bottom);
         record.div->SetRect(rcPanel);
         record.div->RefreshPosition();
+        const int barEnd = static_cast<int>(std::min<int64_t>(int64_t{p} + size + m_nSplitWidth, end));
         if (horizontal) {
-            record.rcSplit = CRect(rc.left, p + size, rc.right, p + size + m_nSplitWidth);
+            record.rcSplit = CRect(rc.left, p + size, rc.right, barEnd);
             int x = rc.left + (rc.Width() - m_nThumbWidth) / 2;
             int y = p + size + (m_nSplitWidth - m_nThumbHeight) / 2;
             record.rcThumb = CRect(x, y, x + m_nThumbWidth, y + m_nThumbHeight);
         } else {
-            record.rcSplit = CRect(p + size, rc.top, p + size + m_nSplitWidth, rc.bottom);
+            record.rcSplit = CRect(p + size, rc.top, barEnd, rc.bottom);
             int x = p + size + (m_nSplitWidth - m_nThumbWidth) / 2;
             int y = rc.top + (rc.Height() - m_nThumbHeight) / 2;
             record.rcThumb = CRect(x, y, x + m_nThumbWidth, y + m_nThumbHeight);
         }
-        p += size + m_nSplitWidth;
+        p = barEnd;
     }
 }
 
@@ -154,25 +163,34 @@ int CDuiLayout::MaxLimit(const DuiSplitRecord& record) const {
     CRect rcParent = m_pParent ? m_pParent->GetRect() : CRect();
     int extent = m_nLayoutType == DUI_LAYOUT_HORIZONTAL ? rcParent.Height() : rcParent.Width();
     const DuiPositionItem& item = record.maxPos;
+    // A skin's value may be far past the int range, or no number at all.
+    auto toInt = [](double v) {
+        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    };
     switch (item.kind) {
-        case DUI_POS_PERCENT: return static_cast<int>(item.value / 100.0f * static_cast<float>(extent));
+        case DUI_POS_PERCENT: return toInt(item.value / 100.0f * static_cast<float>(extent));
         case DUI_POS_PLAIN: {
-            int value = static_cast<int>(item.value);
-            return item.fromFar ? extent - value : value;
+            int64_t value = toInt(item.value);
+            return toInt(static_cast<double>(item.fromFar ? extent - value : value));
         }
         default: return 0;
     }
+}
+
+int CDuiLayout::LimitSize(const DuiSplitRecord& record, int size) const {
+    if (size > Extent()) size = Extent();
+    if (size < 0) size = 0;
+    if (record.minPos != 0 && size < record.minPos) size = record.minPos;
+    int limit = MaxLimit(record);
+    if (limit != 0 && limit < size) size = limit;
+    return size;
 }
 
 int CDuiLayout::MoveSplitter(int index, int size) {
     if (m_bIsDisable || index < 0 || index >= static_cast<int>(m_vecDivs.size())) return size;
     DuiSplitRecord& record = m_vecDivs[static_cast<size_t>(index)];
     int extent = Extent();
-    if (size > extent) size = extent;
-    if (size < 0) size = 0;
-    if (record.minPos != 0 && size < record.minPos) size = record.minPos;
-    int limit = MaxLimit(record);
-    if (limit != 0 && limit < size) size = limit;
+    size = LimitSize(record, size);
     record.currentSize = size;
     SetControlRect(m_rc);
     if (record.divPos.kind == DUI_POS_PERCENT) {
@@ -328,24 +346,32 @@ CString CDuiLayout::FormatSavedPos(const DuiSplitRecord& record) {
     return FromAscii(buffer, result.ptr);
 }
 
-BOOL CDuiLayout::ParseSavedPos(const CString& strPos, DuiSplitRecord& record) {
+BOOL CDuiLayout::ParseSavedPos(const CString& strPos, DuiSplitRecord& record) const {
     std::string text = AsciiText(strPos);
     if (text.empty()) return FALSE;
     if (text.back() == '%') {
         float value = 0;
         const char* end = text.data() + text.size() - 1;
         auto result = std::from_chars(text.data(), end, value);
-        if (result.ec != std::errc() || result.ptr != end) return FALSE;
+        if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return FALSE;
         record.divPos = DuiPositionItem();
         record.divPos.kind = DUI_POS_PERCENT;
-        record.divPos.value = value;
+        record.divPos.value = value > 0 ? std::min(value, 100.0f) : 0.0f;
+        // The share as its saved text gives it, so that saving and restoring it again changes nothing.
+        std::string saved = FormatSavedPos(record).ToUtf8();
+        std::from_chars(saved.data(), saved.data() + saved.size() - 1, record.divPos.value);
         record.currentSize = -1;
         return TRUE;
     }
-    int size = 0;
+    int64_t size = 0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (result.ec != std::errc()) return FALSE;
-    record.currentSize = size;
+    if (result.ec == std::errc::result_out_of_range) {
+        size = text[0] == '-' ? INT32_MIN : INT32_MAX;
+    } else if (result.ec != std::errc()) {
+        return FALSE;
+    }
+    // -1 is a size never set: the panel keeps its "div-pos".
+    record.currentSize = size == -1 ? -1 : LimitSize(record, static_cast<int>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)));
     return TRUE;
 }
 

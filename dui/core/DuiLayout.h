@@ -68,8 +68,10 @@ public:
 
     // A saved "pos" text: "%f%%" of a percentage, else the size; both with ".".
     static CString FormatSavedPos(const DuiSplitRecord& record);
-    // Reads a saved "pos" into the record; FALSE when it is no number.
-    static BOOL ParseSavedPos(const CString& strPos, DuiSplitRecord& record);
+    // Reads a saved "pos" into the record, held as a drag holds a size (LimitSize) and a share to
+    // 0 .. 100 %; FALSE (the record unchanged) when it is no number. What it reads saves back as the
+    // same text.
+    BOOL ParseSavedPos(const CString& strPos, DuiSplitRecord& record) const;
 
 private:
     HRESULT LoadLayoutImage(const CString& strValue, BOOL bLoading, std::unique_ptr<Gdiplus::Image>& image, int& nWidth,
@@ -80,6 +82,9 @@ private:
     int DragSize(int index, CPoint point) const;
     // The max-pos limit against the parent control's extent; 0 for none.
     int MaxLimit(const DuiSplitRecord& record) const;
+    // A panel size held to the layout's extent, to 0, to min-pos and to the max-pos limit, in that
+    // order.
+    int LimitSize(const DuiSplitRecord& record, int size) const;
     int HitSplitter(CPoint point, bool bThumbToo) const;
     void SetSizingCursor(bool bSizing) const;
 

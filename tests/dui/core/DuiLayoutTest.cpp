@@ -184,6 +184,60 @@ TEST_F(DuiLayoutTest, SavedPositionsReadBackTheSameWhateverTheLocale) {
     EXPECT_EQ(PanelRect(restored, 1), before);
 }
 
+TEST_F(DuiLayoutTest, SavedSizesAreHeldToTheLayoutAndRestoreTheSameAgain) {
+    const std::string xml =
+        "<layout name=\"lay\" split-width=\"6\"><layout-div name=\"share\" div-pos=\"%30\"/>"
+        "<layout-div name=\"fixed\" div-pos=\"80\"/><layout-div name=\"rest\"/></layout>";
+    struct Case {
+        const char* name;
+        const char* state;
+        std::vector<std::string> saved;  // what the restored layout saves
+    } cases[] = {
+        {"sizes past the int range and below zero", R"({"lay": {"layout-div": [{"name": "share", "pos": "-50%"},
+            {"name": "fixed", "pos": "2147483647"}, {"name": "rest", "pos": "-300"}]}})",
+         {"0.000000%", "500", "0"}},
+        {"numbers too large for any size, shares past the whole",
+         R"({"lay": {"layout-div": [{"name": "share", "pos": "1e30%"}, {"name": "fixed", "pos": "99999999999999999999"},
+            {"name": "rest", "pos": "-99999999999999999999"}]}})",
+         {"100.000000%", "500", "0"}},
+        {"a share that is no number is refused", R"({"lay": {"layout-div": [{"name": "share", "pos": "nan%"},
+            {"name": "fixed", "pos": "120"}, {"name": "rest", "pos": "-1"}]}})",
+         {"30.000000%", "120", "-1"}},
+        {"shares keep what their text says", R"({"lay": {"layout-div": [{"name": "share", "pos": "12.3456789%"},
+            {"name": "fixed", "pos": "250"}]}})",
+         {"12.345679%", "250", "-1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document state;
+        state.Parse(c.state);
+        ASSERT_FALSE(state.HasParseError());
+        CDuiLayout* layout = MakeLayout(xml, CRect(0, 0, 300, 500));
+        layout->LoadState(state);
+        // Every panel and bar lies inside the layout.
+        for (size_t i = 0; i < 3; ++i) {
+            CRect panel = PanelRect(layout, i);
+            EXPECT_GE(panel.top, 0) << i;
+            EXPECT_LE(panel.bottom, 500) << i;
+            EXPECT_LE(panel.top, panel.bottom + 1) << i;
+            EXPECT_LE(layout->GetSplitRecords()[i].rcSplit.bottom, 500) << i;
+        }
+        rapidjson::Document saved(rapidjson::kObjectType);
+        layout->SaveState(saved, saved.GetAllocator());
+        const rapidjson::Value& divs = saved["lay"]["layout-div"];
+        ASSERT_EQ(divs.Size(), 3u);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(divs[static_cast<rapidjson::SizeType>(i)]["pos"].GetString(), c.saved[i]) << i;
+
+        // Restoring what was saved changes nothing, and saves the same again.
+        CDuiLayout* again = MakeLayout(xml, CRect(0, 0, 300, 500));
+        again->LoadState(saved);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(PanelRect(again, i), PanelRect(layout, i)) << i;
+        rapidjson::Document savedAgain(rapidjson::kObjectType);
+        again->SaveState(savedAgain, savedAgain.GetAllocator());
+        EXPECT_TRUE(savedAgain == saved);
+    }
+}
+
 TEST_F(DuiLayoutTest, ResetReturnsNestedLayoutsToTheirResetSizes) {
     AddDialog("dlg_nested",
               "<dlg width=\"400\" height=\"400\"><body><layout name=\"outer\" pos=\"0,0,400,400\" split-width=\"4\">"
