@@ -1,7 +1,8 @@
 #include "shell/MFCDateTime.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dui/core/DlgBase.h"
 #include "platform/Time.h"
@@ -122,11 +123,59 @@ CString CMFCDateTime::FormatDate(const SYSTEMTIME& date) {
     return text;
 }
 
+namespace {
+
+// Reads the fields of "%d-%d-%d %d:%d:%d" as the C library's scanner reads them (blanks before a
+// number, a sign, then digits; a blank in the pattern takes any number of blanks), up to the first
+// field that does not match. A number that does not fit an int is no number of a date: -1.
+int ScanDateFields(std::u16string_view text, int (&fields)[6]) {
+    size_t at = 0;
+    auto isBlank = [&](size_t i) {
+        return i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'));
+    };
+    auto number = [&](int& out) -> int {  // 1 read, 0 no number, -1 too large
+        while (isBlank(at)) ++at;
+        size_t i = at;
+        bool negative = false;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+        const size_t digits = i;
+        int64_t value = 0;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+            value = value * 10 + (text[i] - u'0');
+            if (value > INT32_MAX) return -1;
+        }
+        if (i == digits) return 0;
+        at = i;
+        out = static_cast<int>(negative ? -value : value);
+        return 1;
+    };
+    static const char16_t kSeparators[] = {u'-', u'-', u' ', u':', u':'};
+    int count = 0;
+    for (int field = 0; field < 6; ++field) {
+        if (field > 0) {
+            const char16_t separator = kSeparators[field - 1];
+            if (separator == u' ') {
+                while (isBlank(at)) ++at;
+            } else if (at < text.size() && text[at] == separator) {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        const int read = number(fields[field]);
+        if (read < 0) return -1;
+        if (read == 0) break;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 bool CMFCDateTime::ParseDateTime(const CString& strValue, SYSTEMTIME& date) {
-    std::string text = strValue.ToUtf8();
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    int fields = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
-    if (fields < 3) return false;
+    int fields[6] = {};
+    if (ScanDateFields(strValue.View(), fields) < 3) return false;
+    const auto [year, month, day, hour, minute, second] = fields;
     if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > platform::DaysInMonth(year, month)) {
         return false;
     }

@@ -190,6 +190,13 @@ TEST_F(DateControlsTest, DatesFromTheSkinAreCheckedAndShownAsYearMonthDay) {
         {"2024-3-5 24:00:00", false, nullptr},
         {"2024/3/5", false, nullptr},
         {"昨天", false, nullptr},
+        // Numbers too large for any date are refused, not wrapped into one (2^32 + 2001 would read as
+        // the year 2001).
+        {"4294969297-01-01", false, nullptr},
+        {"2001-4294967297-01", false, nullptr},
+        {"2001-01-4294967297", false, nullptr},
+        {"2001-01-01 4294967296:00:00", false, nullptr},
+        {"2001-01-01 00:00:99999999999999999999", false, nullptr},
     };
     for (const Case& c : cases) {
         CMFCDateTime edit(dialog_->GetSafeHwnd(), dialog_);
