@@ -37,7 +37,7 @@ struct Line {
     bool hasValue = false;
 };
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
+bool IsBlank(char16_t c) { return platform::IsProfileBlank(c); }
 
 std::u16string_view Trim(std::u16string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -617,6 +617,8 @@ BOOL WritePrivateProfileSection(LPCTSTR appName, LPCTSTR lines, LPCTSTR fileName
 }
 
 namespace platform {
+
+bool IsProfileBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
 
 std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16string_view app,
                                                std::u16string_view key) {

@@ -51,6 +51,10 @@ BOOL WritePrivateProfileSection(LPCTSTR appName, LPCTSTR lines, LPCTSTR fileName
 
 namespace platform {
 
+// The blanks the ini reader trims from the names and values of a file's lines: space, tab, vertical
+// tab and form feed. Code that must know whether a name survives the trimming asks this.
+bool IsProfileBlank(char16_t c);
+
 enum class ProfileEncoding { Ansi, Utf16Le, Utf8 };
 
 // The same store for code of the layer that wants whole values instead of buffers.

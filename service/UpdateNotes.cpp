@@ -66,8 +66,6 @@ const char16_t* JumpPointKey(const CString& letter) {
     return u"StockJumpPointtimestamp";
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
 }  // namespace
 
 CString UpdateNotePath() { return platform::GetProgramFolder() + u"\\USER\\UPDATE\\UpdateNote.ini"; }
@@ -128,7 +126,7 @@ bool SetJumpPointTimestamp(const CString& letter, const CString& version) {
 
 bool IsStorableNoteKey(const CString& name) {
     const int length = name.GetLength();
-    if (length == 0 || IsBlank(name[0]) || IsBlank(name[length - 1])) return false;
+    if (length == 0 || platform::IsProfileBlank(name[0]) || platform::IsProfileBlank(name[length - 1])) return false;
     if (name[0] == u'[' || name[0] == u';') return false;
     return name.FindOneOf(u"=\r\n") < 0 && name.Find(char16_t(0)) < 0;
 }

@@ -61,5 +61,6 @@ CString GetJumpPointTimestamp(const CString& letter);
 bool SetJumpPointTimestamp(const CString& letter, const CString& version);
 
 // Whether a name from the service can be a key of UpdateNote.ini that reads back as itself and as no
-// other key: not empty, no line break, no "=", no blank at either end, not starting with "[" or ";".
+// other key: not empty, no line break, no "=", no blank at either end (the blanks the ini reader trims,
+// platform::IsProfileBlank), not starting with "[" or ";".
 bool IsStorableNoteKey(const CString& name);

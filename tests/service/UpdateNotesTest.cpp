@@ -70,8 +70,10 @@ TEST_F(UpdateNotesTest, NamesAnIniFileCannotHoldAreNotWritten) {
     ASSERT_TRUE(SetAATreeTimestamp(u"20240301"));
     ASSERT_TRUE(SetFileListInfo(u"a.dll", u"1"));
     const std::string before = File();
+    // Blanks at either end count as the ini reader counts them: a vertical tab or form feed would be
+    // trimmed away on reading, and the name would read as the tree version's key.
     for (const char16_t* name : {u"", u"a=b", u"[x]", u";c", u" lead", u"trail ", u"x\r\ny=1", u"AATreetimestamp",
-                                 u"aatreeTIMESTAMP"}) {
+                                 u"aatreeTIMESTAMP", u"\vAATreetimestamp", u"AATreetimestamp\f", u"\tAATreetimestamp"}) {
         SCOPED_TRACE(CString(name).ToUtf8());
         EXPECT_FALSE(SetAATreeVersion(name, u"99"));
         EXPECT_EQ(File(), before);
