@@ -139,4 +139,14 @@ CDlgBase* SkinRuntime::OpenDialog(const CString& xml) {
     return dialog;
 }
 
+CDlgBase* SkinRuntime::OpenDialogOf(std::string_view xml) {
+    static std::string written;
+    if (written.empty() || written != xml) {
+        for (int i = 0; i < 4; ++i) WriteProgramFile("xml/f" + std::to_string(i) + ".xml", i == 0 ? xml : std::string_view());
+        written = std::string(xml);
+    }
+    CDlgBase* dialog = OpenDialog(u"dlg_fuzz");
+    return dialog && ::IsWindow(dialog->GetSafeHwnd()) ? dialog : nullptr;
+}
+
 }  // namespace fuzz

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
@@ -34,6 +35,9 @@ public:
     // The dialog the harness opens itself: its builder lets it live; every other dialog (opened by a
     // skin's action) ends with IDCANCEL once it is shown.
     CDlgBase* OpenDialog(const CString& xml);
+    // The dialog "dlg_fuzz" made of this XML (the skin's file f0.xml, written when it changes; the
+    // panel and menu files empty), opened as OpenDialog opens it. Null when it does not open.
+    CDlgBase* OpenDialogOf(std::string_view xml);
 
 private:
     explicit SkinRuntime(const CString& skin);

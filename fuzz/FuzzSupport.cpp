@@ -75,6 +75,11 @@ void RemoveProgramFile(const std::string& relative) {
     std::filesystem::remove_all(std::filesystem::path(ProgramFolder()) / relative, ignored);
 }
 
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
 std::vector<std::string_view> Split(std::string_view text, std::string_view separator, size_t maxParts) {
     std::vector<std::string_view> parts;
     while (parts.size() + 1 < maxParts) {

@@ -25,6 +25,10 @@ void WriteProgramFile(const std::string& relative, std::string_view bytes);
 // Removes a file or folder below the program folder, with everything in it.
 void RemoveProgramFile(const std::string& relative);
 
+// A property of the code under test that does not hold: said on the standard error, then the process
+// aborts, which libFuzzer and the replay report as a finding.
+[[noreturn]] void Fail(const std::string& what);
+
 // The input as text.
 inline std::string_view AsText(const uint8_t* data, size_t size) {
     return size ? std::string_view(reinterpret_cast<const char*>(data), size) : std::string_view();

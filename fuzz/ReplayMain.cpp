@@ -14,6 +14,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
+// Under AddressSanitizer, an input that makes a single allocation past 256 MB fails the replay as
+// `make fuzz` fails it (-malloc_limit_mb=256): the inputs kept are held to that. Options given in
+// ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=256"; }
+
 namespace {
 
 void Collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& files) {

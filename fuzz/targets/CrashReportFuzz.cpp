@@ -19,15 +19,6 @@
 #include "platform/Minidump.h"
 #include "shell/CrashReporter.h"
 
-namespace {
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ProgramFolder();
     fuzz::InputReader input(data, size);
@@ -52,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string written;
         EncryptDumpList(list.Json(), written);
         CDumpList again;
-        if (!again.Load(written) || again.Json() != list.Json()) Fail("a dump list does not read back as written");
+        if (!again.Load(written) || again.Json() != list.Json()) fuzz::Fail("a dump list does not read back as written");
     }
 
     CrashReportInfo info;
     if (CrashReportInfo::Parse(rest, info)) {
         CrashReportInfo again;
         if (!CrashReportInfo::Parse(info.Serialize(), again) || again.Serialize() != info.Serialize()) {
-            Fail("a report record does not read back as written");
+            fuzz::Fail("a report record does not read back as written");
         }
     }
 

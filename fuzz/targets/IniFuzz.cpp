@@ -16,11 +16,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 // The strings of a null-separated, double-null-ended list.
 std::vector<CString> Strings(const std::vector<char16_t>& buffer, DWORD length) {
     std::vector<CString> strings;
@@ -45,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char16_t> buffer(4096);
     std::vector<char16_t> tiny(small + 1);
     const DWORD namesLength = GetPrivateProfileSectionNames(buffer.data(), static_cast<DWORD>(buffer.size()), file);
-    if (namesLength >= buffer.size()) Fail("section names past the buffer");
+    if (namesLength >= buffer.size()) fuzz::Fail("section names past the buffer");
     GetPrivateProfileSectionNames(tiny.data(), small, file);
     int sections = 0;
     for (const CString& section : Strings(buffer, namesLength)) {
@@ -70,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!WritePrivateProfileString(u"Fuzz", u"Key", u"Value", file)) return 0;
     auto value = platform::ReadProfileValue(file, u"Fuzz", u"Key");
-    if (!value || *value != u"Value") Fail("a written key does not read back");
+    if (!value || *value != u"Value") fuzz::Fail("a written key does not read back");
     if (!WritePrivateProfileString(u"Fuzz", u"Key", nullptr, file)) return 0;
-    if (platform::ReadProfileValue(file, u"Fuzz", u"Key")) Fail("a removed key still reads");
+    if (platform::ReadProfileValue(file, u"Fuzz", u"Key")) fuzz::Fail("a removed key still reads");
     return 0;
 }

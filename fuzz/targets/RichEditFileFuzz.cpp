@@ -15,11 +15,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 std::u16string Text(ITextServices* services) {
     BSTR text = nullptr;
     services->TxGetText(&text);
@@ -34,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     CString decoded = DecodeRichEditFile(data, size);
     std::u16string text(decoded.GetString(), static_cast<size_t>(decoded.GetLength()));
-    if (text.find(u'\0') != std::u16string::npos) Fail("a zero character in the decoded text");
+    if (text.find(u'\0') != std::u16string::npos) fuzz::Fail("a zero character in the decoded text");
 
     richtest::TestHost host;
     host.maxLength = 0x7FFFFFFE;
     IUnknown* unknown = nullptr;
-    if (CreateTextServices(nullptr, &host, &unknown) != S_OK) Fail("no text services");
+    if (CreateTextServices(nullptr, &host, &unknown) != S_OK) fuzz::Fail("no text services");
     void* object = nullptr;
     unknown->QueryInterface(IID_ITextServices, &object);
     unknown->Release();
@@ -54,16 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         folded.push_back(ch == u'\n' ? u'\r' : ch);
     }
     std::u16string kept = Text(services);
-    if (kept != folded) Fail("the text services did not keep the text");
+    if (kept != folded) fuzz::Fail("the text services did not keep the text");
 
     CHARRANGE all{0, -1};
     services->TxSendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all), nullptr);
     services->TxSendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"x"), nullptr);
-    if (Text(services) != u"x") Fail("typing over everything did not replace it");
+    if (Text(services) != u"x") fuzz::Fail("typing over everything did not replace it");
     services->TxSendMessage(EM_UNDO, 0, 0, nullptr);
-    if (Text(services) != kept) Fail("undo did not bring the text back");
+    if (Text(services) != kept) fuzz::Fail("undo did not bring the text back");
     services->TxSendMessage(EM_REDO, 0, 0, nullptr);
-    if (Text(services) != u"x") Fail("redo did not take it away again");
+    if (Text(services) != u"x") fuzz::Fail("redo did not take it away again");
     services->Release();
     return 0;
 }
