@@ -214,6 +214,8 @@ bool ReadJsonFile(rapidjson::Document& document, const CString& path) {
         return false;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    document.Parse(text.c_str(), text.size());
+    // The files are the user's, edited or damaged by anything: the parser keeps its own stack, so
+    // however deep the file nests, it never runs out of the thread's.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     return !document.HasParseError();
 }

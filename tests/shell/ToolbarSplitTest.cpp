@@ -141,13 +141,15 @@ TEST_F(SplitPageFilesTest, SplitButtonNameRoundTrip) {
 
 TEST_F(SplitPageFilesTest, UnusableFilesReadAsNoSavedButton) {
     SetUser(u"A123456789", u"QV7");
-    const char* const contents[] = {
+    const std::string contents[] = {
         "", "{", "[\"toolbar.split.01\"]", R"({"button_name":3})", R"({"other":"toolbar.split.01"})",
+        // Arrays nested deeper than any stack holds calls for.
+        std::string(200000, '[') + std::string(200000, ']'),
     };
-    for (const char* content : contents) {
+    for (const std::string& content : contents) {
         WriteBytes("USER/SCR/WQV756789_toolbar_split.json", content);
         std::string name = "kept";
-        EXPECT_FALSE(LoadSplitButtonName(name)) << content;
+        EXPECT_FALSE(LoadSplitButtonName(name)) << content.substr(0, 40);
         EXPECT_EQ(name, "kept");
     }
 }
