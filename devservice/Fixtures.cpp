@@ -41,6 +41,23 @@ std::optional<std::string> FixtureFolder::ZrnAnswer(ZrnChannel channel, uint32_t
     return files_->Read(ZrnAnswerPath(channel, api, version));
 }
 
+bool FixtureKeyIsPlain(const std::string& key) {
+    if (key.empty() || key.size() > 64) return false;
+    for (char c : key) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> FixtureFolder::ZrnKeyedAnswer(ZrnChannel channel, uint32_t api, uint16_t version,
+                                                         const std::string& key) const {
+    if (!FixtureKeyIsPlain(key)) return std::nullopt;
+    std::string path = ZrnAnswerPath(channel, api, version);
+    path.resize(path.size() - 5);  // without ".json"
+    return files_->Read(path + "/" + key + ".json");
+}
+
 std::optional<std::string> FixtureFolder::LoginAccounts() const { return files_->Read(folder_ + "/tolm/accounts.json"); }
 
 namespace {

@@ -3,6 +3,11 @@
 //   <folder>/zrn/<api>-<version>.json   the body of the answer to a request of the queued channel
 //                                       (for example "2-1.json" for the heartbeat, api 2 version 1);
 //                                       a new queued operation needs only its file here
+//   <folder>/zrn/<api>-<version>/<key>.json
+//                                       the answer to a request that names <key> in the member its
+//                                       operation is keyed by (ZrnSession.cpp: the member token and
+//                                       announcement details by "mbid", the announcement's id); a
+//                                       request whose key has no file of its own gets the plain answer
 //   <folder>/tolm/<api>-<version>.json  the same for the login-server channel (its keep-alive,
 //                                       "2-1.json", and the direct calls)
 //   <folder>/https/<name>.json          the answer to an HTTPS API path (the table of paths is in
@@ -21,8 +26,9 @@
 // service.
 //
 // Answers are held in memory and a file is read again only when it changed (FixtureFiles), so a test
-// may write or change them while the service runs. Names are built from numbers only: nothing a
-// client sends can reach a file outside the folder.
+// may write or change them while the service runs. Names are built from numbers, and a key is taken
+// only when it is 1 to 64 letters, digits, "-" or "_": nothing a client sends can reach a file
+// outside the folder.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +70,10 @@ public:
     std::string ZrnAnswerPath(ZrnChannel channel, uint32_t api, uint16_t version) const;
     // The answer's bytes, or nothing when there is no such file.
     std::optional<std::string> ZrnAnswer(ZrnChannel channel, uint32_t api, uint16_t version) const;
+    // The answer kept for one key of the operation, or nothing when the key has no file of its own or
+    // is not a plain name (FixtureKeyIsPlain).
+    std::optional<std::string> ZrnKeyedAnswer(ZrnChannel channel, uint32_t api, uint16_t version,
+                                              const std::string& key) const;
     // The accounts file of the account login, or nothing when there is none.
     std::optional<std::string> LoginAccounts() const;
 
@@ -71,6 +81,10 @@ private:
     std::string folder_;
     std::shared_ptr<FixtureFiles> files_ = std::make_shared<FixtureFiles>();
 };
+
+// Whether a key that a request names may be part of a fixture's name: 1 to 64 ASCII letters, digits,
+// "-" or "_".
+bool FixtureKeyIsPlain(const std::string& key);
 
 // The texts that stand for the service's own addresses in the answers, with their values.
 using FixtureValues = std::vector<std::pair<std::string, std::string>>;

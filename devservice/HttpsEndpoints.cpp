@@ -43,6 +43,7 @@ void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFold
     }
     server.ServeFiles(kCdnPrefix, fixtureFolder + "/cdn");
     server.ServeFiles(kWebPrefix, fixtureFolder + "/web");
+    server.ServeFiles(kNewsPrefix, fixtureFolder + "/news");
     InstallCrashReportEndpoints(server, log, failedUploads);
 }
 

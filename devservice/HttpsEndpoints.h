@@ -4,7 +4,10 @@
 //   - "/cdn/<path>": the files below "<fixtures>/cdn", for the update and product-tree downloads;
 //   - "/web/<path>": the pages below "<fixtures>/web" for the program's embedded browsers
 //     (Traditional Chinese text, a link, a download, pseudo-addresses from a broker's page and from
-//     a frame of another site inside it);
+//     a frame of another site inside it), and the help, video, password and announcement pages that
+//     a program folder's links point at;
+//   - "/news/<path>": the news site below "<fixtures>/news": "list.json" lists the headlines
+//     ({"code":"00000","list":[{"id","t","sdt"}]}, newest first) and "<id>.html" is each article;
 //   - the crash reporter's "/exception" and "/feedback" (form posts) and "/upload" (multipart dump
 //     upload), answered {"code":"0000","message":"OK"} (the first `failedUploads` uploads are refused
 //     with {"code":"0001"}); what they received is in the request records and, in short, in the log
@@ -20,6 +23,7 @@ namespace devservice {
 
 constexpr char kCdnPrefix[] = "/cdn";
 constexpr char kWebPrefix[] = "/web";
+constexpr char kNewsPrefix[] = "/news";
 
 // `log` (may be empty) receives one line per usage-time report, "usage time: <body>", the service's
 // record of what the program reported.

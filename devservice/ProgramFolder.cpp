@@ -130,6 +130,18 @@ bool PointProgramFolderAt(Server& server, const std::string& programFolder, cons
         {u"MessageHost2", zrn},
         {u"NewsUrl", server.Https()->BaseUrl() + "/news"},
     };
+    // The pages the system bar and the member centre open in the browser.
+    const std::vector<std::pair<const char16_t*, std::string>> links = {
+        {u"HelpUrl", server.Https()->BaseUrl() + "/web/help.html"},
+        {u"VideoUrl", server.Https()->BaseUrl() + "/web/video.html"},
+        {u"PasswordUrl", server.Https()->BaseUrl() + "/web/password.html"},
+    };
+    for (const auto& [key, value] : links) {
+        if (!WritePrivateProfileString(u"Links", key, CString::FromUtf8(value), file)) {
+            *error = "cannot write " + (folder / "SystemSetting.ini").string();
+            return false;
+        }
+    }
     for (const auto& [key, value] : service) {
         if (!WritePrivateProfileString(u"Service", key, CString::FromUtf8(value), file)) {
             *error = "cannot write " + (folder / "SystemSetting.ini").string();

@@ -48,6 +48,31 @@ bool KeyTokenProofHolds(ZrnChannel channel, uint32_t api, const std::string& bod
     return StringMember(document, "ak") == MakeKeyTokenProof(StringMember(document, "kid"), StringMember(document, "ktime"));
 }
 
+// Operations whose answers differ by a member of the request: the answer kept for that member's value
+// (FixtureFolder::ZrnKeyedAnswer) comes before the operation's plain answer.
+struct KeyedOperation {
+    ZrnChannel channel;
+    uint32_t api;
+    const char* member;
+};
+constexpr KeyedOperation kKeyedOperations[] = {
+    {ZrnChannel::kQueued, 229, "mbid"},  // the member token and an announcement's details, by its id
+};
+
+std::optional<std::string> FixtureAnswer(const FixtureFolder& fixtures, ZrnChannel channel, uint32_t api,
+                                         uint16_t version, const std::string& body) {
+    for (const KeyedOperation& keyed : kKeyedOperations) {
+        if (keyed.channel != channel || keyed.api != api) continue;
+        rapidjson::Document document;
+        document.Parse(body.data(), body.size());
+        if (document.HasParseError() || !document.IsObject()) break;
+        if (auto answer = fixtures.ZrnKeyedAnswer(channel, api, version, StringMember(document, keyed.member))) {
+            return answer;
+        }
+    }
+    return fixtures.ZrnAnswer(channel, api, version);
+}
+
 // The session key that the client derived from the same key request, or empty when it has none.
 std::string SessionKeyOf(const std::string& keyRequest) {
     rapidjson::Document document;
@@ -180,7 +205,7 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
         Misbehaviour misbehaviour = state->misbehaviour.load();
         if (misbehaviour == Misbehaviour::kSilent) continue;
         std::string answer = KeyTokenProofHolds(channel, header.api, plain)
-                                 ? state->Expand(state->fixtures.ZrnAnswer(channel, header.api, header.version)
+                                 ? state->Expand(FixtureAnswer(state->fixtures, channel, header.api, header.version, plain)
                                                      .value_or(MissingZrnAnswer(header.api, header.version)))
                                  : std::string(kProofRefused);
         if (channel == ZrnChannel::kLogin) {

@@ -81,15 +81,19 @@ BOOL ParseKeyTokenReply(std::string_view reply, CString& code) {
     if (pub == answer.MemberEnd() || !pub->value.IsObject()) return TRUE;
     const rapidjson::Value& token = pub->value;
     // A member that is there is read (a value of another type empties the text); a missing one changes
-    // nothing.
+    // nothing. The announcement's publication date "sdt" is read the same way, so that the announcement
+    // shown with it carries its own date.
     bool hasT = token.HasMember("t");
     bool hasD = token.HasMember("d");
-    CString t, d;
+    bool hasSdt = token.HasMember("sdt");
+    CString t, d, sdt;
     ReadJsonString(token, "t", t);
     ReadJsonString(token, "d", d);
+    ReadJsonString(token, "sdt", sdt);
     ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
         if (hasT) records.info.t = t;
         if (hasD) records.info.d = d;
+        if (hasSdt) records.info.sdt = sdt;
     });
     return TRUE;
 }

@@ -22,6 +22,6 @@ BOOL ParseMemberTokenReply(std::string_view reply);
 BOOL TCPZRNGetKeyToken(CString& code, CString& error);
 
 // Not JSON: FALSE. A string "code" is copied to `code`; when it is "00000", a "pub" object sets the
-// texts t and d from its members of those names (a member that is there but not a string empties its
-// text). TRUE.
+// texts t, d and sdt from its members of those names (a member that is there but not a string empties
+// its text; a missing one leaves it). TRUE.
 BOOL ParseKeyTokenReply(std::string_view reply, CString& code);

@@ -4,7 +4,6 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
-#include "platform/Process.h"
 #include "service/ZRN.h"
 
 namespace {
@@ -37,8 +36,9 @@ void CDuiHandlerAnnouncementBase::ShowTitleAndDate() {
     AnnouncementTexts texts = ReadAnnouncement();
     if (CControlBaseFont* title = TextControl(u"text.title")) title->SetTitleAndRedraw(texts.title);
     if (CControlBaseFont* date = TextControl(u"text.date")) {
+        // An announcement without a date shows no date line rather than an empty one.
         CString text;
-        text.Format(u"刊登日期：%s", texts.date);
+        if (!texts.date.IsEmpty()) text.Format(u"刊登日期：%s", texts.date);
         date->SetTitleAndRedraw(text);
     }
 }
@@ -77,9 +77,9 @@ void CDuiHandlerAnnouncementDetail::OnInit() {
 LRESULT CDuiHandlerAnnouncementDetail::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT handled = CDuiHandlerAnnouncementBase::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
     if (strName == u"detail.more" && uMsg == DUI_MSG_CLICKED) {
-        // Only http and https links are opened (the platform refuses anything else).
-        CString url = ReadAnnouncement().url;
-        ShellExecute(nullptr, u"open", url, nullptr, nullptr, SW_SHOWNORMAL);
+        // Only http and https links are opened (the platform refuses anything else); a desktop without a
+        // browser is told in a box.
+        DuiSystem::OpenLink(ReadAnnouncement().url);
         return 1;
     }
     return 0;

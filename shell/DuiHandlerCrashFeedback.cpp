@@ -20,8 +20,20 @@ constexpr char16_t kName[] = u"crash.feedback.edit.name";
 constexpr char16_t kPhone[] = u"crash.feedback.edit.phone";
 constexpr char16_t kMail[] = u"crash.feedback.edit.mail";
 
+// The apology names the program as its skin does ("APP_NAME"); the text control wraps it to its width.
 constexpr char16_t kApology[] =
-    u"親愛的用戶您好，青岑股市執行時發生錯誤，對此造成您的不便深感抱歉\n。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，協助我們解決\n此問題並改善。";
+    u"親愛的用戶您好，%s執行時發生錯誤，對此造成您的不便深感抱歉。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，"
+    u"協助我們解決此問題並改善。";
+constexpr char16_t kProductName[] = u"雲杉七星";
+
+CString Apology() {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    CString name = system ? system->GetString(u"APP_NAME") : CString();
+    if (name.IsEmpty()) name = kProductName;
+    CString text;
+    text.Format(kApology, name);
+    return text;
+}
 
 // What stands in the printed form for the user's name, phone number and e-mail address.
 constexpr char kWithheld[] = "(withheld)";
@@ -57,7 +69,7 @@ void CDuiHandlerCrashFeedback::OnInit() {
     m_pMail = m_pDlg->GetControl(CString(kMail));
 
     if (CControlBaseFont* title = AsText(m_pDlg->GetControl(CString(u"crash.feedback.edit.tex1")))) {
-        title->SetTitleAndRedraw(kApology);
+        title->SetTitleAndRedraw(Apology());
     }
     if (CControlBaseFont* when = AsText(m_pDlg->GetControl(CString(u"crash.feedback.edit.tex2")))) {
         SYSTEMTIME now;

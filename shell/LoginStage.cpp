@@ -94,6 +94,8 @@ BOOL CQVApp::RunLoginDialog() {
     if (m_quote.SetZRNInfo) m_quote.SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
 
     int result = login->RunModalLoop();
+    // The caption's close button (cancel) and a confirmed 離開 are the user's choice to leave.
+    if (result == IDCANCEL || login->UserChoseToLeave()) m_bUserLeft = true;
     CString loginId = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.login_id; });
     if (result != IDOK || loginId.IsEmpty()) {
         // The window stays registered while it is the main window; the closing dialog deletes it

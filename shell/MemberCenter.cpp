@@ -20,6 +20,7 @@
 #include "service/ClientIdentity.h"
 #include "service/OtpLogin.h"
 #include "service/ZRN.h"
+#include "shell/Links.h"
 #include "shell/QVApp.h"
 
 namespace {
@@ -211,7 +212,8 @@ void DuiHandlerMemberCenter::OnInit() {
     CString phone = state.loginId;
     CString way;
     if (state.way == kMemberLoginPassword) {
-        show(u"member.btn.modifyPwd");
+        // The password is changed on the member site: without its address the button would do nothing.
+        if (!shell::LinkAddress(shell::kPasswordLink).IsEmpty()) show(u"member.btn.modifyPwd");
         show(u"member.btn.deleteVerify");
         way = u"一般登入";
     } else if (state.way == kMemberLoginSms) {
@@ -257,6 +259,10 @@ LRESULT DuiHandlerMemberCenter::OnDuiMessage(UINT uID, CString strName, UINT uMs
     if (strName == u"member.btn.changeNums" || strName == u"member.btn.otpLogin") return OpenLoginDialog(strName);
     if (strName == u"member.btn.pwdLogin") {
         RunLoginForm(u"dlg_memberNormal", kMemberFormPassword);
+        return 1;
+    }
+    if (strName == u"member.btn.modifyPwd") {
+        shell::OpenLinkOf(shell::kPasswordLink);
         return 1;
     }
     return 0;

@@ -148,7 +148,14 @@ BOOL CQVApp::InitInstance() {
         DeleteOldExecutable();
         WCHAR consent[2048] = {};
         GetPrivateProfileString(u"VerInfo", u"licenseCheck", u"", consent, 2048, folder + u"\\USER\\UPDATE\\UpdateNote.ini");
-        if (CString(consent).IsEmpty() && RunConsentDialog() != IDOK) return;
+        if (CString(consent).IsEmpty()) {
+            // Declining (不同意, or the caption's close) is the user's own choice to leave.
+            const INT_PTR answer = RunConsentDialog();
+            if (answer != IDOK) {
+                m_bUserLeft = answer == IDNO || answer == IDCANCEL;
+                return;
+            }
+        }
         // System information, the crash reporter's thread, the timer queue.
         PublishSystemInfo();
         if (!m_pDumpCheckThread) StartDumpCheckThread();
@@ -164,7 +171,7 @@ BOOL CQVApp::InitInstance() {
     };
     stages();
     // A second instance that handed its command line over has done its work.
-    m_bStartFailed = !m_bReachedMainWindow && !m_bSecondInstance;
+    m_bStartFailed = !m_bReachedMainWindow && !m_bSecondInstance && !m_bUserLeft;
 
     // Closing, the runtime, the restart.
     if (!RunClosingDialog()) std::exit(m_bStartFailed ? kStartFailedExitCode : 0);
@@ -348,7 +355,7 @@ BOOL CQVApp::StartUpdatedProgram(const CString& path) {
 
 INT_PTR CQVApp::RunConsentDialog() {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_license", nullptr, CString(), TRUE, 0, TRUE, 1);
-    if (!dialog) return IDCANCEL;
+    if (!dialog) return -1;
     auto* handler = new CDuiHandlerLicense;
     handler->m_pDlg = dialog;
     DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);

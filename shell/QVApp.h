@@ -128,7 +128,8 @@ public:
     BOOL GetRestart() const { return m_bRestart; }
     // Whether this process found another instance running and handed its command line over.
     bool IsSecondInstance() const { return m_bSecondInstance; }
-    // The process's exit status when a start ended before the main window.
+    // The process's exit status when a start ended before the main window; a start the user ended
+    // (consent declined, the login window closed or left with 離開) ends with 0.
     static constexpr int kStartFailedExitCode = 1;
     bool StartFailed() const { return m_bStartFailed; }
     HANDLE GetTimerQueue() const { return m_hTimerQueue; }
@@ -156,8 +157,10 @@ protected:
     BOOL m_bRestart = FALSE;
     bool m_bSecondInstance = false;
     // Whether the start came as far as a main window; a start that ended before it (a failed update,
-    // a refused consent, a login that did not succeed) ends the process with a failure status.
+    // a login that did not succeed) ends the process with a failure status, unless the user chose to
+    // leave (declined the consent, closed or left the login window).
     bool m_bReachedMainWindow = false;
+    bool m_bUserLeft = false;
     bool m_bStartFailed = false;
     HANDLE m_hTimerQueue = nullptr;
     HANDLE m_hClockTimer = nullptr;

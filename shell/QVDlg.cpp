@@ -58,10 +58,18 @@ CQVDlg::CQVDlg(UINT nIDTemplate, CWnd* pParent, int flag) : CDlgBase(nIDTemplate
 }
 
 CQVDlg::~CQVDlg() {
+    if (m_pOwnedHandler && m_pDuiHandler == m_pOwnedHandler.get()) m_pDuiHandler = nullptr;
     for (HCURSOR& cursor : m_hDragCursors) {
         if (cursor) DestroyCursor(cursor);
         cursor = nullptr;
     }
+}
+
+void CQVDlg::AdoptDuiHandler(std::unique_ptr<CDuiHandler> handler) {
+    if (!handler) return;
+    m_pOwnedHandler = std::move(handler);
+    SetDuiHandler(m_pOwnedHandler.get());
+    if (GetSafeHwnd()) m_pOwnedHandler->OnInit();
 }
 
 BOOL CQVDlg::OnInitDialog() {

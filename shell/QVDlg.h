@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "dui/core/DlgBase.h"
 
@@ -28,6 +29,12 @@ public:
     // Minimises the dialog only; its owned pop-ups stay as they are.
     void OnMinimize() override;
 
+    // Binds a handler that this dialog owns (it is not listed with the runtime, so no broadcast reaches
+    // it): it lives exactly as long as the dialog, which suits the shell's own windows that end and
+    // delete themselves (modeless), whose handler must neither outlive them nor go first. Its OnInit
+    // runs at once when the window exists.
+    void AdoptDuiHandler(std::unique_ptr<CDuiHandler> handler);
+
     // The drag cursor resource of a page title (0: none).
     static UINT DragCursorResourceForTitle(const CString& strTitle);
     // The number of the title's row in the cursor table, -1 when it is not there.
@@ -38,6 +45,7 @@ protected:
     void OnActivate(UINT nState, HWND hWndOther, BOOL bMinimized);
 
 private:
+    std::unique_ptr<CDuiHandler> m_pOwnedHandler;
     static constexpr size_t kDragCursorCount = 22;
     std::array<HCURSOR, kDragCursorCount> m_hDragCursors{};
 };

@@ -24,7 +24,9 @@
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
 #include "shell/QVApp.h"
+#include "shell/Links.h"
 #include "shell/MemberCenter.h"
+#include "shell/NewsDialog.h"
 #include "shell/PriceTicks.h"
 #include "shell/QVMainHandler.h"
 #include "shell/QuoteDetail.h"
@@ -195,6 +197,7 @@ BOOL CQVMainDlg::OnInitDialog() {
     // The shell dialog's initialisation sets the program icon (128) as both window icons.
     BOOL result = CQVDlg::OnInitDialog();
     if (!m_bRebuild && !shell::IsClearOutTimeSet()) shell::InitClearOutTime();
+    RemoveUnlinkedSystemBarButtons();
     // The size the window was created with came before its controls existed.
     LayoutSystemBar();
     return result;
@@ -577,7 +580,8 @@ void CQVMainDlg::OnSymbolSelected(LPCWSTR symbol, WPARAM wParam, LPARAM lParam) 
 
 void CQVMainDlg::OnProductReloadRequest() {
     const int answer =
-        ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確認]會短暫斷線\n花費數秒鐘進行商品重載。", u"訊息", 1);
+        ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確認]會短暫斷線\n花費數秒鐘進行商品重載。", u"訊息",
+                          MB_OKCANCEL | MB_ICONQUESTION);
     // Only a reload the user confirmed fetches every tree again and is reported as asked for.
     if (answer != 1) return;
     if (CQVApp* app = App()) app->m_bProductReloadRequested = true;
@@ -610,8 +614,15 @@ void CQVMainDlg::OnProductReloadDone(WPARAM wParam, LPARAM lParam) {
 
 void CQVMainDlg::OpenNews(WPARAM wParam, LPARAM lParam) {
     DuiSystem* system = DuiSystem::Instance();
-    if (!system->GetDuiDialogByName(u"dlg_news")) {
-        DuiSystem::ShowDuiDialog(u"dlg_news", this, CString(), FALSE, 999, nullptr);
+    if (CDlgBase* open = system->GetDuiDialogByName(u"dlg_news")) {
+        // Asked again while it is open: it comes to the front instead of staying behind.
+        if (open->GetSafeHwnd()) {
+            open->ShowWindow(SW_SHOWNORMAL);
+            open->SetForegroundWindow();
+        }
+    } else {
+        // The shell's own news handler fills it (list and article); it lives as long as the window.
+        DuiSystem::ShowDuiDialog(u"dlg_news", this, CString(), FALSE, 999, &AttachNewsHandler);
     }
     CDlgBase* news = system->GetDuiDialogByName(u"dlg_news");
     auto* body = news ? dynamic_cast<CDuiNativeWnd*>(news->GetControl(CString(u"view_newsbody"))) : nullptr;
@@ -874,6 +885,22 @@ bool IsTag(CControlBase* control, const char16_t* tag) { return CString(control-
 
 }  // namespace
 
+void CQVMainDlg::RemoveUnlinkedSystemBarButtons() {
+    auto* panel = dynamic_cast<CDuiPanel*>(GetControl(CString(kSystemBar)));
+    if (!panel) return;
+    static const struct {
+        const char16_t* button;
+        const char16_t* link;
+    } kLinkedButtons[] = {
+        {u"systembar_help", shell::kHelpLink},
+        {u"systembar_youtube", shell::kVideoLink},
+    };
+    for (const auto& linked : kLinkedButtons) {
+        if (!shell::LinkAddress(linked.link).IsEmpty()) continue;
+        if (CControlBase* button = panel->GetControl(CString(linked.button))) panel->RemoveControl(button);
+    }
+}
+
 void CQVMainDlg::LayoutSystemBar() {
     auto* panel = dynamic_cast<CDuiPanel*>(GetControl(CString(kSystemBar)));
     if (!panel) return;
@@ -886,6 +913,9 @@ void CQVMainDlg::LayoutSystemBar() {
             created->SetAttribute(u"crtext", u"A3AEB2", TRUE);
             created->SetAttribute(u"font", u"big-16", TRUE);
             created->SetAttribute(u"show", u"0", TRUE);
+            // Its title stands level with its neighbours' titles (they are centred in their height).
+            created->SetAttribute(u"align", u"center", TRUE);
+            created->SetAttribute(u"valign", u"middle", TRUE);
             panel->AddControl(created);
             m_pMoreButton = created;
             more = created;
@@ -947,8 +977,10 @@ void CQVMainDlg::LayoutSystemBar() {
         const int x = MulDiv(largestRight + gap - panelRect.left, 96, dpiX);
         const bool compact = m_nDialogMode == kMainModeSingleLine || m_nDialogMode == kMainModeLite;
         more->SetAttribute(u"font", compact ? u"big-16" : u"big-18", FALSE);
+        // The button takes the bar's whole height, like its neighbours' centres (the full layout's
+        // 25-pixel button would stand above them).
         CString pos;
-        pos.Format(compact ? u"%d,0,%d,-0" : u"%d,0,%d,25", x, x + skinMargin);
+        pos.Format(u"%d,0,%d,-0", x, x + skinMargin);
         more->SetPos(pos);
         more->RefreshPosition();
         more->ShowControl(TRUE);

@@ -76,6 +76,9 @@ public:
     const CString& GetSystemBarMenuXml() const { return m_strSystemBarMenu; }
     // Lays the system bar out again (after every size change).
     void LayoutSystemBar();
+    // The system bar's link buttons (使用說明, 教學影片) whose address is not set are taken out of the
+    // bar: a button that would open nothing is not shown.
+    void RemoveUnlinkedSystemBarButtons();
 
 protected:
     void OnMouseMove(UINT nFlags, CPoint point) override;

@@ -14,8 +14,10 @@
 #include "foundation/Log.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/Profile.h"
+#include "service/CheckConnect.h"
 #include "service/Portfolio.h"
 #include "service/ProductTree.h"
+#include "shell/Links.h"
 #include "shell/MainMessages.h"
 #include "shell/QVApp.h"
 #include "shell/QVMainDlg.h"
@@ -115,7 +117,10 @@ LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARA
         }
         return 1;
     }
-    if (strName == u"statusbar_btn_active" && uMsg == DUI_MSG_CLICKED) return 1;
+    if (strName == u"statusbar_btn_active" && uMsg == DUI_MSG_CLICKED) {
+        ShowConnectionState();
+        return 1;
+    }
     if (strName == u"button.menu" && uMsg == DUI_MSG_CLICKED) return ShowMainMenu(strName);
     if (uMsg == DUI_MSG_CLICKED &&
         (strName == u"menuitem_mode.normal.mode" || strName == u"menuitem_mode.single.line.mode" ||
@@ -124,16 +129,14 @@ LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARA
     }
     SplitMenuItem item;
     if (uMsg == DUI_MSG_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
-    // The main menu's member centre item: the main window opens the centre as a module's request does.
     // The main menu's member centre item: the main window opens the centre as a module's request does,
     // once the menu has closed (the menu closes itself by a message it posts after this choice).
     if (strName == u"menuitem_member" && uMsg == DUI_MSG_CLICKED) {
-        if (m_pMainDlg && m_pMainDlg->GetSafeHwnd()) {
-            const HWND main = m_pMainDlg->GetSafeHwnd();
-            platform::PostUiTask(main, [main] { ::PostMessage(main, WM_QV_MEMBER_CENTER, 0, 0); });
-        }
+        PostToMainWindowLater(WM_QV_MEMBER_CENTER);
         return 1;
     }
+    if (strName == u"systembar_more" && uMsg == DUI_MSG_CLICKED) return ShowSystemBarMenu();
+    if (uMsg == DUI_MSG_CLICKED && OnSystemBarButton(strName)) return 1;
     if (strName == u"Reconnect.TCPZRNGetAATree") {
         if (lParam != 0) m_pPendingReload.reset(reinterpret_cast<ReloadCallback*>(lParam));
         StartTreeReload();
@@ -268,14 +271,18 @@ LRESULT CQVMainHandler::ShowMainMenu(const CString& strButtonName) {
         point = CPoint(rc.right - offset, rc.bottom);
         button->ClientToScreen(point);
     }
+    OpenMenu(u"menu_main", m_pMainDlg, point);
+    return 1;
+}
+
+void CQVMainHandler::OpenMenu(const CString& strXml, CDuiObject* pOpener, CPoint point) {
     DuiMenuRequest request;
-    request.xml = u"menu_main";
-    request.opener = m_pMainDlg;
+    request.xml = strXml;
+    request.opener = pOpener;
     request.owner = m_pMainDlg;
     request.point = point;
     request.message = DUI_WM_MENU_CLOSED;
     DuiOpenMenu(request);
-    return 1;
 }
 
 LRESULT CQVMainHandler::SwitchDialogMode(const CString& strItemName) {
@@ -303,6 +310,64 @@ LRESULT CQVMainHandler::SwitchSplitLayout(const CString& strItemName) {
     }
     ClickSplitButtonOnPanel(dynamic_cast<CDuiPanel*>(m_pMainDlg->GetControl(CString(kLayoutPanelName))), id,
                             item.button);
+    return 1;
+}
+
+// ---- System bar --------------------------------------------------------------------------------------
+
+void CQVMainHandler::ShowConnectionState() {
+    checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+    auto line = [](const char16_t* what, int& flag, const CString& server) {
+        CString text;
+        text.Format(u"%s：%s", what, checkconnect::ReadCheckFlag(flag) ? u"已連線" : u"未連線");
+        if (!server.IsEmpty()) text += u" " + server;
+        return text + u"\n";
+    };
+    const CString text = line(u"交易主機", check.trade_ok, check.trade) + line(u"報價主機", check.quote_ok, check.quote) +
+                         line(u"登入主機", check.login_ok, check.login);
+    DuiMessageBox(m_pMainDlg, text, u"連線狀態", MB_ICONINFORMATION);
+}
+
+void CQVMainHandler::PostToMainWindowLater(UINT message) {
+    if (!m_pMainDlg || !m_pMainDlg->GetSafeHwnd()) return;
+    const HWND main = m_pMainDlg->GetSafeHwnd();
+    platform::PostUiTask(main, [main, message] { ::PostMessage(main, message, 0, 0); });
+}
+
+bool CQVMainHandler::OnSystemBarButton(const CString& strName) {
+    // What the main window does for a module that asks for the same: news (1202), the member centre
+    // (1285), the product reload (1341); help and the videos are pages of the broker's site.
+    static const struct {
+        const char16_t* name;
+        UINT message;
+    } kPosted[] = {
+        {u"systembar_news", WM_QV_OPEN_NEWS},
+        {u"systembar_member", WM_QV_MEMBER_CENTER},
+        {u"systembar_reload", WM_QV_PRODUCT_RELOAD},
+    };
+    for (const auto& button : kPosted) {
+        if (strName != button.name) continue;
+        PostToMainWindowLater(button.message);
+        return true;
+    }
+    if (strName == u"systembar_help") {
+        shell::OpenLinkOf(shell::kHelpLink);
+        return true;
+    }
+    if (strName == u"systembar_youtube") {
+        shell::OpenLinkOf(shell::kVideoLink);
+        return true;
+    }
+    return false;
+}
+
+LRESULT CQVMainHandler::ShowSystemBarMenu() {
+    CControlBase* more = m_pMainDlg ? m_pMainDlg->GetMoreButton() : nullptr;
+    if (!more || m_pMainDlg->GetSystemBarMenuXml().IsEmpty()) return 1;
+    const CRect rc = more->GetRect();
+    CPoint point(rc.left, rc.bottom);
+    more->ClientToScreen(point);
+    OpenMenu(m_pMainDlg->GetSystemBarMenuXml(), more, point);
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // CQVMainHandler: the handler of the main window. It takes the DUI messages of the main window's own
 // controls (the main menu button, the layout-mode and split-page menu items, the order-bar buttons, the
-// background-skin settings), the named DUI timers that drive the quote module's periodic work and the
+// system bar's buttons and its "more" menu, the background-skin settings), the named DUI timers that drive the quote module's periodic work and the
 // layout changes the modules ask for, the second-instance notice and the request to reload the product
 // tree over the message channel. It also runs the portfolio download and upload and the tree reload
 // on workers, which talk back to the main window only through its checked window handle.
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "dui/core/DuiHandler.h"
+#include "platform/Geometry.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 #include "shell/ServiceWorkers.h"
@@ -57,8 +58,19 @@ public:
 private:
     LRESULT OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT ShowMainMenu(const CString& strButtonName);
+    // A menu (its XML's name or text) of the main window at a screen point, opened by `pOpener`.
+    void OpenMenu(const CString& strXml, CDuiObject* pOpener, CPoint point);
     LRESULT SwitchDialogMode(const CString& strItemName);
     LRESULT SwitchSplitLayout(const CString& strItemName);
+    // The system bar's text buttons (and the items of its "more" menu, which carry their names): news,
+    // the member centre, the product reload, help and the tutorial videos. False for any other name.
+    bool OnSystemBarButton(const CString& strName);
+    // 連線狀態: the state of the trade, quote and login servers in a box.
+    void ShowConnectionState();
+    // The menu of the system bar's buttons that did not fit, under the "more" button.
+    LRESULT ShowSystemBarMenu();
+    // Posts the message to the main window once the click (and a menu that closes after it) is done.
+    void PostToMainWindowLater(UINT message);
     void ShowSecondInstanceNotice(LPARAM lParam);
 
     CQVMainDlg* m_pMainDlg;

@@ -3,8 +3,10 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "dui/controls/DuiButton.h"
 #include "dui/core/DlgBase.h"
@@ -15,7 +17,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "service/UpdateHttp.h"
+#include "shell/CustomViews.h"
 #include "shell/QVApp.h"
+#include "shell/QVDlg.h"
 #include "shell/UserFiles.h"
 
 namespace {
@@ -123,7 +127,7 @@ BOOL CToolbarSplit::LoadSplitPage(const CString& strButtonName, const CString& s
 
 void CToolbarSplit::ResetSplitters(UINT) {
     CDlgBase* dialog = OwnerDialog();
-    if (DuiMessageBox(dialog, u"還原預設視窗大小", u"訊息通知", MB_OKCANCEL) != IDOK) return;
+    if (DuiMessageBox(dialog, u"還原預設視窗大小", u"訊息通知", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     CControlBase* panel = dialog ? dialog->GetControl(CString(kLayoutPanelName)) : nullptr;
     if (!panel) return;
     for (const auto& child : panel->GetControls()) {
@@ -139,14 +143,27 @@ void CToolbarSplit::SaveCustomView(UINT uID) {
     CDuiHandler* handler = nullptr;
     CQVApp* app = GetQVApp();
     if (app && app->Quote().GetPanelHandler) handler = app->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView");
-    if (handler) DuiSystem::RegisterHandler(dialog, handler, CString(), TRUE);
+    if (handler) {
+        DuiSystem::RegisterHandler(dialog, handler, CString(), TRUE);
+    } else if (auto* shellDialog = dynamic_cast<CQVDlg*>(dialog)) {
+        // A quote module that keeps no custom pages of its own: the shell's handler keeps them.
+        shellDialog->AdoptDuiHandler(std::make_unique<CDuiHandlerSaveCustomView>(dialog, OwnerDialog()));
+    }
     dialog->DoModal();
     system->RemoveDuiDialog(dialog);
     if (handler) system->RemoveDuiHandler(handler);
 }
 
 void CToolbarSplit::LoadCustomView(UINT uID) {
-    DuiSystem::ShowDuiDialog(u"dlg_loadCustomView", GetControlDialog(uID), CString(), TRUE, 999, nullptr);
+    CDlgBase* mainWindow = OwnerDialog();
+    // The skin may name a module's handler on a panel of its own; the dialog itself takes the shell's.
+    DuiSystem::ShowDuiDialog(u"dlg_loadCustomView", GetControlDialog(uID), CString(), TRUE, 999,
+                             [mainWindow](CDlgBase* dialog) {
+                                 if (auto* shellDialog = dynamic_cast<CQVDlg*>(dialog)) {
+                                     shellDialog->AdoptDuiHandler(
+                                         std::make_unique<CDuiHandlerLoadCustomView>(dialog, mainWindow));
+                                 }
+                             });
 }
 
 void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButtonName) {
@@ -208,9 +225,13 @@ bool WriteJsonFile(const rapidjson::Document& document, const CString& path) {
 }
 
 bool ReadJsonFile(rapidjson::Document& document, const CString& path) {
-    std::ifstream in(platform::ResolvePath(path), std::ios::binary);
+    const std::string resolved = platform::ResolvePath(path);
+    std::ifstream in(resolved, std::ios::binary);
     if (!in) {
-        std::fputs("open file error!\n", stdout);
+        // The split button and custom page files are optional: only one that is there and cannot be
+        // read is worth a line.
+        std::error_code ignored;
+        if (std::filesystem::exists(resolved, ignored)) std::fputs("open file error!\n", stdout);
         return false;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

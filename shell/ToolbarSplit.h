@@ -55,6 +55,6 @@ bool LoadSplitButtonName(std::string& name);
 
 // The whole file as compact UTF-8 JSON, replacing the file atomically ("create file error!\n" on the
 // standard output and false when it cannot be written); the file parsed as UTF-8 JSON, true when it
-// parses ("open file error!\n" when it cannot be opened).
+// parses ("open file error!\n" when a file that is there cannot be opened; a missing file is no error).
 bool WriteJsonFile(const rapidjson::Document& document, const CString& path);
 bool ReadJsonFile(rapidjson::Document& document, const CString& path);

@@ -166,7 +166,9 @@ void CTradeLoginDlg::OnLoginResult(WPARAM wParam) {
 }
 
 void CTradeLoginDlg::OnExitConfirm() {
-    if (DuiMessageBox(nullptr, kExitQuestion, kNoticeTitle, MB_OKCANCEL | MB_ICONERROR) == 1) EndLogin(IDNO);
+    if (DuiMessageBox(nullptr, kExitQuestion, kNoticeTitle, MB_OKCANCEL | MB_ICONERROR) != 1) return;
+    m_bUserLeft = true;
+    EndLogin(IDNO);
 }
 
 void CTradeLoginDlg::ListAnnouncements() {

@@ -30,10 +30,16 @@ public:
     // success ends the loop with OK.
     void OnLoginChainDone(const LoginChainOutcome& outcome);
 
+    // Whether the user chose to leave here (離開 confirmed): the program then ends as the user asked,
+    // not as a failed start.
+    bool UserChoseToLeave() const { return m_bUserLeft; }
+
     // Nonzero while the reconnect countdown owns the connection controls.
     int m_nCountdown = 0;
 
 private:
+    bool m_bUserLeft = false;
+
     void OnAnnouncementOpened(WPARAM wParam, LPARAM lParam);
     void OnTradeServerState(WPARAM wParam, LPARAM lParam);
     void OnLoginErrorBox(WPARAM wParam, LPARAM lParam);

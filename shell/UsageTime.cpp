@@ -14,8 +14,8 @@ constexpr UINT kUsageTimerPeriod = 60000;
 constexpr UINT kRetryTimerPeriod = 10000;
 // The retry timer stops itself at its fourth call, so a series resends at most three times.
 constexpr int kRetryStopCount = 4;
-// The time format of an end of use that a crash recorded.
-constexpr char kCrashTimeFormat[] = "%Y-%m-%d-%H:%M:%S";
+// Every time of a period, also the end a crash records, in the service's format.
+constexpr char kTimeFormat[] = "%Y-%m-%d %H:%M:%S";
 
 // The timer ids live in the shell's timer record, where the shutdown work kills them.
 std::atomic<UINT>& UsageTimer() { return GetShellTimerIds().usageTime; }
@@ -24,13 +24,22 @@ std::atomic<int> g_retryCount{0};
 // Set by the shutdown work: no retry series starts any more.
 std::atomic<bool> g_usageStopped{false};
 
-CString NowText(const char* format) { return CString::FromUtf8(platform::FormatLocalTime(format)); }
-CString NowText() { return NowText("%Y-%m-%d %H:%M:%S"); }
+CString NowText() { return CString::FromUtf8(platform::FormatLocalTime(kTimeFormat)); }
+
+// A stored time in the service's format: an end that a crash recorded with a hyphen between the date
+// and the time ("2026-12-15-14:40:09", as earlier versions wrote it) becomes "2026-12-15 14:40:09".
+CString InServiceFormat(CString time) {
+    if (time.GetLength() == 19 && time[4] == u'-' && time[7] == u'-' && time[10] == u'-' && time[13] == u':') {
+        time.SetAt(10, u' ');
+    }
+    return time;
+}
 
 // The transport the switch set chooses.
 int SendUsageTime(const CString& loginTime, const CString& endTime, const CString& storedBody) {
-    return IsHttpSwitchOn() ? HttpUseTimeLog(loginTime, endTime, storedBody)
-                            : TCPUseTimeLog(loginTime, endTime, storedBody);
+    const CString start = InServiceFormat(loginTime);
+    const CString end = InServiceFormat(endTime);
+    return IsHttpSwitchOn() ? HttpUseTimeLog(start, end, storedBody) : TCPUseTimeLog(start, end, storedBody);
 }
 
 // Starts a retry series: one retry timer at a time, its counter from 0.
@@ -177,7 +186,7 @@ void CrashEndTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     // The crash path never waits: a period routine busy on another thread keeps the store as it is.
     std::unique_lock lock(Period().lock, std::try_to_lock);
     if (!lock.owns_lock() || Period().kept) return;
-    CString nowText = NowText(kCrashTimeFormat);
+    CString nowText = NowText();
     CString loginTime = GetUseTimeValue(kUseTimeLoginTimeKey);
     if (!loginTime.IsEmpty() && TCPUseTimeLog(loginTime, nowText, CString())) return;
     SetUseTimeValue(nowText, kUseTimeEndTimeKey);
@@ -185,7 +194,7 @@ void CrashEndTimeProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 
 void KeepCrashEndTime() {
     if (!GetUseTimeValue(kKeptPeriodKey).IsEmpty()) return;
-    SetUseTimeValue(NowText(kCrashTimeFormat), kUseTimeEndTimeKey);
+    SetUseTimeValue(NowText(), kUseTimeEndTimeKey);
 }
 
 void StartUsageTimeTimer() {

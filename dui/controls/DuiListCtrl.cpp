@@ -465,6 +465,12 @@ BOOL CDuiListCtrl::OnControlLButtonDown(UINT, CPoint point) {
     return FALSE;
 }
 
+void CDuiListCtrl::SetCurrentRow(int nRow) {
+    m_nCurrentRow = IsRowValid(nRow) ? nRow : -1;
+    if (m_nCurrentRow >= 0) EnsureVisible(m_nCurrentRow);
+    UpdateControl(TRUE, FALSE);
+}
+
 BOOL CDuiListCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (m_vecRow.empty()) return FALSE;
     const int nRow = IsRowValid(m_nHoverRow) ? m_nHoverRow : (IsRowValid(m_nCurrentRow) ? m_nCurrentRow : -1);

@@ -2,6 +2,7 @@
 
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Process.h"
 
@@ -192,7 +193,7 @@ BOOL CLinkButton::OnControlLButtonUp(UINT, CPoint point) {
     const bool onLink = m_rcLink.PtInRect(point) != FALSE;
     const bool clicked = onLink && old == kDown;
     // Only http and https addresses reach the browser; the platform refuses and logs the rest.
-    if (clicked && !m_strLink.IsEmpty()) ShellExecute(nullptr, u"open", m_strLink, nullptr, nullptr, SW_SHOWNORMAL);
+    if (clicked && !m_strLink.IsEmpty()) DuiSystem::OpenLink(m_strLink);
     m_enBtnState = onLink ? kHover : kNormal;
     if (old == m_enBtnState) return FALSE;
     UpdateControl(FALSE, FALSE);

@@ -84,7 +84,14 @@ BOOL CDuiMenu::LoadXmlFile(const CString& strXmlFile, CWnd* pOwner, int nX, int 
     DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
     CString file;
-    if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) return FALSE;
+    // A text that begins as an XML document is the menu itself (a menu the program builds, such as
+    // the system bar's "more" menu), else the name of a menu file; a sub-menu loads the same text.
+    if (strXmlFile.Left(5) == u"<?xml") {
+        if (!system || !doc.LoadString(strXmlFile)) return FALSE;
+        file = u"inline:menu";
+    } else if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) {
+        return FALSE;
+    }
     CDuiXmlChain chain(file, u"menu", strXmlFile);
     if (chain.Refused()) return FALSE;
     m_strXmlFile = strXmlFile;

@@ -187,9 +187,19 @@ BOOL DuiSystem::RunProcess(CString strPath, CString strParameters, BOOL bElevate
     return run(strPath, strParameters, bWait);
 }
 
+// A web address the desktop has no program for is not lost in silence: the user is told in a box. An
+// address that is no web page is only refused (and logged by the platform).
 BOOL DuiSystem::OpenLink(CString strUrl) {
     const auto& open = GetShellOps().openLink;
-    return open && !strUrl.IsEmpty() ? open(strUrl) : FALSE;
+    if (!open || strUrl.IsEmpty()) return FALSE;
+    if (open(strUrl)) return TRUE;
+    if (platform::IsOpenableUrl(strUrl)) {
+        CString text;
+        text.Format(u"無法開啟網頁：\n%s\n\n這台電腦沒有設定開啟網頁的程式。請安裝網頁瀏覽器並設為預設瀏覽器後再試一次。",
+                    strUrl);
+        CDlgBase::DuiMessageBox(nullptr, text, u"訊息通知", MB_ICONWARNING);
+    }
+    return FALSE;
 }
 
 // ---- Tray icon ---------------------------------------------------------------------------------------

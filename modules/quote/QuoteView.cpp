@@ -2,50 +2,42 @@
 
 #include <memory>
 
-#include "platform/DC.h"
-#include "platform/Wnd.h"
-#include "platform/WindowDC.h"
+#include "modules/StandInView.h"
 
 namespace qvquote {
 namespace {
 
-class CQuoteBoardView : public CWnd {
+class CQuoteBoardView : public standin::CStandInView {
 public:
     explicit CQuoteBoardView(CString param) : m_param(std::move(param)) {}
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_PAINT) {
-            Paint();
-            return 0;
-        }
-        if (message == WM_ERASEBKGND) return 1;
-        return CWnd::WindowProc(message, wParam, lParam);
+protected:
+    // The board's name, and below it what this module does not do, in words a trader reads at a
+    // glance: no quote will ever appear here.
+    void Paint(CDC& dc, const CRect& client) override {
+        dc.FillSolidRect(&client, RGB(16, 24, 32));
+        dc.SetBkMode(TRANSPARENT);
+        CRect text = client;
+        text.DeflateRect(12, 0);
+        const int middle = client.top + client.Height() / 2;
+        CRect title(text.left, middle - 30, text.right, middle - 4);
+        dc.SetTextColor(RGB(230, 230, 230));
+        dc.DrawText(m_param.IsEmpty() ? CString(u"報價") : u"報價 " + m_param, &title,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        CRect notice(text.left, middle + 2, text.right, client.bottom);
+        dc.SetTextColor(RGB(150, 160, 175));
+        dc.DrawText(kStandInNotice, &notice, DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     }
 
 private:
-    void Paint() {
-        CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
-        dc.FillSolidRect(&client, RGB(16, 24, 32));
-        dc.SetBkMode(TRANSPARENT);
-        dc.SetTextColor(RGB(230, 230, 230));
-        CString text = m_param.IsEmpty() ? CString(u"報價") : u"報價 " + m_param;
-        dc.DrawText(text, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    }
-
     CString m_param;
 };
 
 }  // namespace
 
 CWnd* CreateQuoteView(CWnd* parent, const CString& type, const CString& param) {
-    if (type != kQuoteBoardView || !parent || !parent->GetSafeHwnd()) return nullptr;
-    auto view = std::make_unique<CQuoteBoardView>(param);
-    if (!view->CreateEx(0, nullptr, u"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent->GetSafeHwnd(), nullptr)) {
-        return nullptr;
-    }
-    return view.release();
+    if (type != kQuoteBoardView) return nullptr;
+    return standin::CreateStandInView(std::make_unique<CQuoteBoardView>(param), parent);
 }
 
 }  // namespace qvquote

@@ -1,8 +1,10 @@
 // The trading module's exports. This module keeps what the shell hands it, supplies the login window's
-// panel handler with the account login, and answers every other request with "not mine" (a null view
-// or handler, 0 for an unhandled message, no accounts), so the shell's own defaults apply.
+// panel handler with the account login and the order bar's view (which says that no order is sent),
+// and answers every other request with "not mine" (a null view or handler, 0 for an unhandled message,
+// no accounts), so the shell's own defaults apply.
 #include "modules/trade/TradeModule.h"
 
+#include "modules/trade/OrderView.h"
 #include "modules/trade/TradeConnectionWatch.h"
 #include "modules/trade/TradeLoginHandler.h"
 #include "platform/Module.h"
@@ -50,7 +52,9 @@ void Ordrix_Finish(CWnd*) {
 
 void Ordrix_SetDlgBuilder(IDuiDialogBuilder* builder) { ModuleState().dialogBuilder = builder; }
 
-CWnd* Ordrix_GetView(CWnd*, LPCWSTR, LPCWSTR) { return nullptr; }
+CWnd* Ordrix_GetView(CWnd* parent, LPCWSTR type, LPCWSTR) {
+    return ordrix::CreateOrderView(parent, type ? CString(type) : CString());
+}
 
 CDuiHandler* Ordrix_GetPanelHandler(CControlBase* control, LPCWSTR handlerName) {
     return ordrix::CreatePanelHandler(control, handlerName ? CString(handlerName) : CString());

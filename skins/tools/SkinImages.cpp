@@ -138,7 +138,7 @@ void ButtonSecondary(cairo_t* cr) {
 constexpr int kCloseW = 32;
 constexpr int kCloseH = 28;
 
-enum class CaptionGlyph { kClose, kMinimise, kMaximise, kRestore };
+enum class CaptionGlyph { kClose, kMinimise, kMaximise, kRestore, kSkin };
 
 void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
     const Rgb closeBack[4] = {Hex(0x1F3A5F), Hex(0xE5484D), Hex(0xC23B40), Hex(0x1F3A5F)};
@@ -164,6 +164,21 @@ void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
             cairo_line_to(cr, x + 21, 18.5);
             break;
         case CaptionGlyph::kMaximise: cairo_rectangle(cr, x + 11.5, 9.5, 9, 9); break;
+        case CaptionGlyph::kSkin:
+            // A shirt: the background of the windows is their clothing.
+            cairo_move_to(cr, x + 13, 8.5);
+            cairo_line_to(cr, x + 10, 10.5);
+            cairo_line_to(cr, x + 11.5, 13.5);
+            cairo_line_to(cr, x + 12.5, 13);
+            cairo_line_to(cr, x + 12.5, 19.5);
+            cairo_line_to(cr, x + 19.5, 19.5);
+            cairo_line_to(cr, x + 19.5, 13);
+            cairo_line_to(cr, x + 20.5, 13.5);
+            cairo_line_to(cr, x + 22, 10.5);
+            cairo_line_to(cr, x + 19, 8.5);
+            cairo_curve_to(cr, x + 18, 10.5, x + 14, 10.5, x + 13, 8.5);
+            cairo_close_path(cr);
+            break;
         case CaptionGlyph::kRestore:
             // The restored window before the one behind it.
             cairo_rectangle(cr, x + 10.5, 11.5, 8, 8);
@@ -174,6 +189,28 @@ void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
             cairo_line_to(cr, x + 18.5, 16.5);
             break;
         }
+        cairo_stroke(cr);
+    }
+}
+
+// The close button of a light panel (the order bar): a dark cross that turns white on red while hovered.
+void PanelCloseButton(cairo_t* cr) {
+    const Rgb back[4] = {Hex(0xFFFFFF), Hex(0xE5484D), Hex(0xC23B40), Hex(0xFFFFFF)};
+    const Rgb glyph[4] = {Hex(0x5F6B7A), Hex(0xFFFFFF), Hex(0xFFFFFF), Hex(0xC8CDD4)};
+    for (int look = 0; look < 4; ++look) {
+        const double x = look * kCloseW;
+        if (look == 1 || look == 2) {
+            RoundedRect(cr, x + 2, 2, kCloseW - 4, kCloseH - 4, 3);
+            SetColour(cr, back[look]);
+            cairo_fill(cr);
+        }
+        SetColour(cr, glyph[look]);
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, x + 11, 9);
+        cairo_line_to(cr, x + 21, 19);
+        cairo_move_to(cr, x + 21, 9);
+        cairo_line_to(cr, x + 11, 19);
         cairo_stroke(cr);
     }
 }
@@ -355,6 +392,61 @@ void SkinPicture(cairo_t* cr, int w, int h) {
     cairo_pattern_destroy(gradient);
 }
 
+// The built-in skin pictures the skin chooser offers ("SKIN_PIC_1" to "SKIN_PIC_5"): light washes of
+// colour with a soft pattern, light enough for dark text over them.
+void SkinWash(cairo_t* cr, int w, int h, unsigned top, unsigned bottom, int pattern) {
+    const Rgb a = Hex(top), b = Hex(bottom);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, w, h);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, a.r, a.g, a.b);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, b.r, b.g, b.b);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+    switch (pattern) {
+    case 0:  // waves
+        cairo_set_line_width(cr, 6);
+        for (int y = 30; y < h + 40; y += 45) {
+            cairo_move_to(cr, 0, y);
+            for (int x = 0; x < w; x += 80) cairo_curve_to(cr, x + 20, y - 18, x + 60, y + 18, x + 80, y);
+            cairo_stroke(cr);
+        }
+        break;
+    case 1:  // circles
+        for (int i = 0; i < 6; ++i) {
+            cairo_arc(cr, (i * 73) % w, (i * 151) % h, 30 + 12 * i, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+        break;
+    case 2:  // diagonal bands
+        for (int x = -h; x < w; x += 60) {
+            cairo_move_to(cr, x, h);
+            cairo_line_to(cr, x + h, 0);
+            cairo_line_to(cr, x + h + 24, 0);
+            cairo_line_to(cr, x + 24, h);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        break;
+    case 3:  // dots
+        for (int y = 10; y < h; y += 24) {
+            for (int x = (y / 24) % 2 ? 22 : 10; x < w; x += 24) {
+                cairo_arc(cr, x, y, 3, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+        }
+        break;
+    default:  // hills
+        cairo_move_to(cr, 0, h);
+        cairo_curve_to(cr, w * 0.25, h * 0.45, w * 0.55, h * 0.95, w, h * 0.55);
+        cairo_line_to(cr, w, h);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    }
+}
+
 // A spruce of three tiers on a rounded square: the program's icon and logo.
 void Mark(cairo_t* cr, int size) {
     const double s = size / 48.0;
@@ -440,6 +532,8 @@ const std::map<std::string, Picture>& Pictures() {
         {"btn_min", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMinimise); }, 4}},
         {"btn_max", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kMaximise); }, 4}},
         {"btn_restore", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kRestore); }, 4}},
+        {"btn_skin", {4 * kCloseW, kCloseH, [](cairo_t* cr) { CaptionButton(cr, CaptionGlyph::kSkin); }, 4}},
+        {"btn_close_panel", {4 * kCloseW, kCloseH, PanelCloseButton, 4}},
         {"scroll_v", {4 * kScrollCell, 3 * kScrollCell, ScrollVertical, 4, 3}},
         {"scroll_h", {3 * kScrollCell, 4 * kScrollCell, ScrollHorizontal, 3, 4}},
         {"arrow_up", {40, 14, [](cairo_t* cr) { Arrow(cr, true, false); }, 4}},
@@ -461,6 +555,11 @@ const std::map<std::string, Picture>& Pictures() {
         {"tab_close", {4 * 12, 12, [](cairo_t* cr) { GlyphButton(cr, 12, false); }, 4}},
         {"tab_add", {4 * 19, 19, [](cairo_t* cr) { GlyphButton(cr, 19, true); }, 4}},
         {"skin_pic_0", {320, 240, [](cairo_t* cr) { SkinPicture(cr, 320, 240); }}},
+        {"skin_pic_1", {320, 240, [](cairo_t* cr) { SkinWash(cr, 320, 240, 0xDCEBFA, 0xF4F8FD, 0); }}},
+        {"skin_pic_2", {320, 240, [](cairo_t* cr) { SkinWash(cr, 320, 240, 0xDDF3E6, 0xF5FBF7, 1); }}},
+        {"skin_pic_3", {320, 240, [](cairo_t* cr) { SkinWash(cr, 320, 240, 0xFBE9D7, 0xFEF8F1, 2); }}},
+        {"skin_pic_4", {320, 240, [](cairo_t* cr) { SkinWash(cr, 320, 240, 0xE9E3F7, 0xF8F6FD, 3); }}},
+        {"skin_pic_5", {320, 240, [](cairo_t* cr) { SkinWash(cr, 320, 240, 0xE3E7EC, 0xF7F8FA, 4); }}},
         {"app_icon", {32, 32, [](cairo_t* cr) { Mark(cr, 32); }}},
         {"logo", {48, 48, [](cairo_t* cr) { Mark(cr, 48); }}},
         {"login_eye_close", {kLoginIcon, kLoginIcon, [](cairo_t* cr) { Eye(cr, false); }}},

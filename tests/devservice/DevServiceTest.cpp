@@ -1,9 +1,11 @@
 #include "devservice/DevService.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "devservice/CommandLine.h"
@@ -175,6 +177,42 @@ TEST(DevServiceFixturesTest, AnswersAreNamedByApiAndVersion) {
         ASSERT_TRUE(fixtures.ZrnAnswer(channel, 2, 1).has_value());
         EXPECT_NE(fixtures.ZrnAnswer(channel, 2, 1)->find("\"00000\""), std::string::npos);
         EXPECT_FALSE(fixtures.ZrnAnswer(channel, 4000000000u, 1).has_value());
+    }
+}
+
+// The shipped answers are those a real service sends: the important announcement with its date, and
+// each listed announcement's details under its own id (an id the service does not know is refused);
+// a key that is not a plain name never names a file.
+TEST(DevServiceFixturesTest, AnnouncementsAreAnsweredByTheirIdsWithTheirDates) {
+    devservice::FixtureFolder fixtures(QV_DEVSERVICE_FIXTURE_DIR);
+    using devservice::ZrnChannel;
+    auto json = [](const std::optional<std::string>& text) {
+        rapidjson::Document document;
+        if (text) document.Parse(text->c_str());
+        return document;
+    };
+    rapidjson::Document important = json(fixtures.ZrnAnswer(ZrnChannel::kQueued, 214, 3));
+    ASSERT_TRUE(important.IsObject() && important.HasMember("pub"));
+    EXPECT_STREQ(important["pub"]["sdt"].GetString(), "2026-12-10 09:00:00");
+
+    rapidjson::Document list = json(fixtures.ZrnAnswer(ZrnChannel::kQueued, 228, 1));
+    ASSERT_TRUE(list.IsObject() && list["list"].IsArray());
+    std::set<std::string> titles;
+    for (const rapidjson::Value& entry : list["list"].GetArray()) {
+        rapidjson::Document details =
+            json(fixtures.ZrnKeyedAnswer(ZrnChannel::kQueued, 229, 1, entry["id"].GetString()));
+        ASSERT_TRUE(details.IsObject()) << entry["id"].GetString();
+        EXPECT_STREQ(details["code"].GetString(), "00000");
+        EXPECT_STREQ(details["t"].GetString(), entry["t"].GetString());
+        EXPECT_STREQ(details["sdt"].GetString(), entry["sdt"].GetString());
+        EXPECT_GT(details["d"].GetStringLength(), 0u);
+        titles.insert(details["t"].GetString());
+    }
+    EXPECT_EQ(titles.size(), list["list"].Size());
+    EXPECT_STRNE(json(fixtures.ZrnAnswer(ZrnChannel::kQueued, 229, 1))["code"].GetString(), "00000");
+    for (const char* key : {"", "../1", "1/../2", "a b", "%2e%2e"}) {
+        EXPECT_FALSE(devservice::FixtureKeyIsPlain(key)) << key;
+        EXPECT_FALSE(fixtures.ZrnKeyedAnswer(ZrnChannel::kQueued, 229, 1, key).has_value()) << key;
     }
 }
 

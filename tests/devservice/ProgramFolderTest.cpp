@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,18 @@ TEST_F(DevServiceProgramFolderTest, ASecondRunKeepsThePortsTheFolderNames) {
     // The login server's address reaches a running program only in the service's answers: it stays too.
     EXPECT_EQ(second->TolmTlsPort(), tolmTls);
     EXPECT_EQ(second->ProbePort(0), probe);
+}
+
+// The help, video and password links of the folder name pages the service serves.
+TEST_F(DevServiceProgramFolderTest, TheFoldersLinksNameTheServicesPages) {
+    std::unique_ptr<devservice::Server> server = StartPointed();
+    ASSERT_TRUE(server);
+    const std::string base = server->Https()->BaseUrl() + "/web/";
+    for (const auto& [key, page] : {std::pair{u"HelpUrl", "help.html"}, std::pair{u"VideoUrl", "video.html"},
+                                    std::pair{u"PasswordUrl", "password.html"}}) {
+        EXPECT_EQ(Setting(u"Links", key, u"SYS\\SET\\SystemSetting.ini"), CString::FromUtf8(base + page));
+        EXPECT_TRUE(std::filesystem::exists(std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/web/" + page)) << page;
+    }
 }
 
 TEST_F(DevServiceProgramFolderTest, TakenPortsMoveEveryFileThatNamesThem) {

@@ -96,29 +96,56 @@ TEST_F(PluginModulesTest, ModulesDeclineWhatTheyDoNotProvide) {
     EXPECT_TRUE(accounts.empty());
 }
 
-// The quote module's views: a "QuoteBoard" is a child window of the parent it is asked for, owned by the
-// caller; other types, and a parent without a window, give none.
-TEST_F(PluginModulesTest, QuoteModuleMakesItsBoardViewAsAChildOfTheParent) {
+// The stand-in modules' views: the quote module's "QuoteBoard" and the trading module's "OrderPanel" are
+// child windows of the parent they are asked for, owned by the caller; other types, and a parent without
+// a window, give none. Each says on screen that it shows no market data or sends no order: the board
+// below its name (text in its lower half), the order panel from its top.
+TEST_F(PluginModulesTest, TheModulesViewsAreChildrenThatSayWhatTheyDoNotDo) {
     ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
-    HMODULE quote = Load(u"QVQuote.dll");
-    ASSERT_NE(quote, nullptr) << platform::LastModuleError();
-    auto getView = Resolve<decltype(&QVDlg_GetView)>(quote, "QVDlg_GetView");
-    ASSERT_NE(getView, nullptr);
-    CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    struct Case {
+        const char16_t* file;
+        const char* getView;
+        const char16_t* type;
+        uint32_t background;
+        int textTop;  // where the sentence is looked for, from the view's top
+    } cases[] = {
+        {u"QVQuote.dll", "QVDlg_GetView", u"QuoteBoard", 0x101820, 108},
+        {u"Ordrix.dll", "Ordrix_GetView", u"OrderPanel", 0xFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.getView);
+        HMODULE module = Load(c.file);
+        ASSERT_NE(module, nullptr) << platform::LastModuleError();
+        auto getView = Resolve<decltype(&QVDlg_GetView)>(module, c.getView);
+        ASSERT_NE(getView, nullptr);
+        CWnd parent;
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dialog", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr));
 
-    CWnd* view = getView(&parent, u"QuoteBoard", u"2330");
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(::IsWindow(view->GetSafeHwnd()));
-    EXPECT_EQ(::GetParent(view->GetSafeHwnd()), parent.GetSafeHwnd());
-    EXPECT_EQ(::GetWindowLong(view->GetSafeHwnd(), GWL_STYLE) & WS_CHILD, WS_CHILD);
-    view->DestroyWindow();
-    delete view;
+        CWnd* view = getView(&parent, c.type, u"自選股");
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(::IsWindow(view->GetSafeHwnd()));
+        EXPECT_EQ(::GetParent(view->GetSafeHwnd()), parent.GetSafeHwnd());
+        EXPECT_EQ(::GetWindowLong(view->GetSafeHwnd(), GWL_STYLE) & WS_CHILD, WS_CHILD);
+        view->MoveWindow(0, 0, 400, 200);
+        view->ShowWindow(SW_SHOW);
+        view->UpdateWindow();
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        int written = 0;
+        for (int y = 100 + c.textTop; y < 100 + 190; ++y) {
+            for (int x = 110; x < 490; ++x) {
+                if ((platform::headless::ScreenPixel(x, y) & 0xFFFFFF) != c.background) ++written;
+            }
+        }
+        EXPECT_GT(written, 50) << "the view says nothing of what it does not do";
+        view->DestroyWindow();
+        delete view;
 
-    EXPECT_EQ(getView(&parent, u"quoteboard", u""), nullptr);
-    CWnd unmade;
-    EXPECT_EQ(getView(&unmade, u"QuoteBoard", u""), nullptr);
-    parent.DestroyWindow();
+        EXPECT_EQ(getView(&parent, u"quoteboard", u""), nullptr);
+        CWnd unmade;
+        EXPECT_EQ(getView(&unmade, c.type, u""), nullptr);
+        parent.DestroyWindow();
+    }
     platform::ShutdownWindowing();
 }
 

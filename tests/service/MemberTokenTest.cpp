@@ -85,6 +85,37 @@ TEST_F(MemberTokenTest, MemberTokenAnswers) {
                                 R"("device":"PC","hid":"0123456789AB","mbid":"M0001","t":"20260105090000000"})");
 }
 
+// The service answers an announcement's details by its id ("mbid"); an id with no details of its own
+// gets the operation's plain answer.
+TEST_F(MemberTokenTest, TheServiceAnswersEachAnnouncementByItsId) {
+    ConnectQueuedChannel();
+    service_.SetAnswer(kMemberTokenApi, 1, R"({"code":"40401","message":"none"})");
+    service_.SetKeyedAnswer(kMemberTokenApi, 1, "2", R"({"code":"00000","t":"two","sdt":"2026-12-01 09:00:00"})");
+    service_.SetKeyedAnswer(kMemberTokenApi, 1, "3", R"({"code":"00000","t":"three","sdt":"2026-11-20 14:30:00"})");
+    struct Case {
+        const char16_t* id;
+        BOOL result;
+        CString t, sdt;
+    } cases[] = {
+        {u"3", TRUE, u"three", u"2026-11-20 14:30:00"},
+        {u"2", TRUE, u"two", u"2026-12-01 09:00:00"},
+        {u"9", FALSE, u"", u""},
+        {u"../2", FALSE, u"", u""},
+    };
+    for (const Case& c : cases) {
+        SetTokenTexts(kOld);
+        const CString id = c.id;
+        EXPECT_EQ(RunQueued([id] {
+                      CString error;
+                      return TCPZRNGetMemberToken(id, error);
+                  }),
+                  c.result)
+            << CString(c.id).ToUtf8();
+        EXPECT_EQ(StoredTokenTexts().t, c.t) << CString(c.id).ToUtf8();
+        EXPECT_EQ(StoredTokenTexts().sdt, c.sdt) << CString(c.id).ToUtf8();
+    }
+}
+
 // Without a queued channel no failure reads as "Successfully": the request reports the failed
 // connection.
 TEST_F(MemberTokenTest, WithoutChannelTheRequestsReportAFailedConnection) {
@@ -108,14 +139,17 @@ TEST_F(MemberTokenTest, KeyTokenAnswers) {
         BOOL result;
         CString code;
         CString error;
-        CString t, d;
+        CString t, d, sdt;
     } cases[] = {
-        {R"({"code":"00000","pub":{"t":"a","d":"b"}})", TRUE, u"00000", u"", u"a", u"b"},
-        {R"({"code":"1","pub":{"t":"a"}})", FALSE, u"1", u"0", u"t0", u"d0"},
-        {R"({"pub":{"t":"a","d":"b"}})", FALSE, u"", u"0", u"t0", u"d0"},
-        {R"({"code":"00000","pub":{"t":5}})", TRUE, u"00000", u"", u"", u"d0"},
-        {R"({"code":"00000","pub":"x"})", TRUE, u"00000", u"", u"t0", u"d0"},
-        {"{", FALSE, u"", u"0", u"t0", u"d0"},
+        {R"({"code":"00000","pub":{"t":"a","d":"b"}})", TRUE, u"00000", u"", u"a", u"b", u"s0"},
+        // The announcement's publication date comes with it when the service sends one.
+        {R"({"code":"00000","pub":{"t":"a","d":"b","sdt":"2026-12-10 09:00:00"}})", TRUE, u"00000", u"", u"a", u"b",
+         u"2026-12-10 09:00:00"},
+        {R"({"code":"1","pub":{"t":"a","sdt":"x"}})", FALSE, u"1", u"0", u"t0", u"d0", u"s0"},
+        {R"({"pub":{"t":"a","d":"b"}})", FALSE, u"", u"0", u"t0", u"d0", u"s0"},
+        {R"({"code":"00000","pub":{"t":5}})", TRUE, u"00000", u"", u"", u"d0", u"s0"},
+        {R"({"code":"00000","pub":"x"})", TRUE, u"00000", u"", u"t0", u"d0", u"s0"},
+        {"{", FALSE, u"", u"0", u"t0", u"d0", u"s0"},
     };
     for (const Case& c : cases) {
         SetTokenTexts(kOld);
@@ -130,6 +164,7 @@ TEST_F(MemberTokenTest, KeyTokenAnswers) {
         EXPECT_EQ(error, c.error) << c.answer;
         EXPECT_EQ(StoredTokenTexts().t, c.t) << c.answer;
         EXPECT_EQ(StoredTokenTexts().d, c.d) << c.answer;
+        EXPECT_EQ(StoredTokenTexts().sdt, c.sdt) << c.answer;
     }
     EXPECT_EQ(Requests(ZrnChannel::kQueued, kKeyTokenApi).at(0).version, 3);
 }

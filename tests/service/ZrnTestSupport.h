@@ -60,6 +60,12 @@ public:
     void SetAnswer(uint32_t api, uint16_t version, const std::string& body) {
         SetAnswer(devservice::ZrnChannel::kQueued, api, version, body);
     }
+    // The answer of the queued channel's api/version for one key of a keyed operation.
+    void SetKeyedAnswer(uint32_t api, uint16_t version, const std::string& key, const std::string& body) {
+        std::string folder = fixtures_.Path() + "/zrn/" + std::to_string(api) + "-" + std::to_string(version);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + key + ".json", std::ios::binary) << body;
+    }
 
 private:
     TempFolder fixtures_;

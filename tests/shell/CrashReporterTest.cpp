@@ -513,8 +513,11 @@ protected:
 
 TEST_F(CrashFeedbackTest, ShowsTheApologyAndCountsTheDescriptionAtEveryKeyRelease) {
     ASSERT_TRUE(Text(u"crash.feedback.edit.tex1"));
+    // The apology names this program and leaves the wrapping to the text control: no line begins with
+    // a full stop.
     EXPECT_EQ(Text(u"crash.feedback.edit.tex1")->GetTitle(),
-              u"親愛的用戶您好，青岑股市執行時發生錯誤，對此造成您的不便深感抱歉\n。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，協助我們解決\n此問題並改善。");
+              u"親愛的用戶您好，雲杉七星執行時發生錯誤，對此造成您的不便深感抱歉。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，"
+              u"協助我們解決此問題並改善。");
     EXPECT_EQ(Text(u"crash.feedback.edit.tex2")->GetTitle(), u"問題發生時間：2026/01/05 09:00:00\n問題發生描述：");
     EXPECT_FALSE(dialog_->GetControl(CString(u"crash.feedback.edit.feedback"))->IsTabStop());
 

@@ -15,6 +15,7 @@
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiText.h"
 #include "foundation/SecretCipher.h"
+#include "platform/Profile.h"
 #include "service/ClientIdentity.h"
 #include "service/TolmClient.h"
 #include "shell/MemberCenter.h"
@@ -505,6 +506,9 @@ TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) 
         {2, {false, false, false, true, true}, "未認證", "免費試用"},
         {-1, {false, false, false, true, true}, "未認證", "免費試用"},
     };
+    // 修改密碼 opens the member site's password page, whose address is set.
+    WritePrivateProfileString(u"Links", u"PasswordUrl", u"https://member.example.test/password",
+                              u"SYS\\SET\\SystemSetting.ini");
     for (const Case& c : cases) {
         CDlgBase* dialog = OpenCenter(c.way);
         ASSERT_NE(dialog, nullptr);
@@ -533,6 +537,33 @@ TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) 
         EXPECT_EQ(hid->GetRect().bottom, client.bottom);
         CloseCenter(dialog);
     }
+}
+
+// 修改密碼 opens the member site's password page in the browser; without that page's address the
+// button would do nothing, and it is not shown.
+TEST_F(MemberCenterWindowTest, ModifyPasswordOpensTheMemberSitesPasswordPage) {
+    std::vector<std::string> links;
+    DuiShellOps ops = DuiSystem::DefaultShellOps();
+    ops.openLink = [&links](const CString& url) -> BOOL {
+        links.push_back(url.ToUtf8());
+        return TRUE;
+    };
+    DuiSystem::SetShellOps(ops);
+    WritePrivateProfileString(u"Links", u"PasswordUrl", u"", u"SYS\\SET\\SystemSetting.ini");
+    CDlgBase* dialog = OpenCenter(0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->GetControl(CString(u"member.btn.modifyPwd"))->GetVisible());
+    CloseCenter(dialog);
+
+    WritePrivateProfileString(u"Links", u"PasswordUrl", u"https://member.example.test/password",
+                              u"SYS\\SET\\SystemSetting.ini");
+    dialog = OpenCenter(0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->GetControl(CString(u"member.btn.modifyPwd"))->GetVisible());
+    EXPECT_EQ(center_->OnDuiMessage(0, u"member.btn.modifyPwd", DUI_MSG_PRESSED, 0, 0), 1);
+    EXPECT_EQ(links, std::vector<std::string>{"https://member.example.test/password"});
+    CloseCenter(dialog);
+    DuiSystem::SetShellOps(DuiSystem::DefaultShellOps());
 }
 
 TEST_F(MemberCenterWindowTest, RemovingTheVerificationSavesTheHardwareIdAndEndsTheCentre) {

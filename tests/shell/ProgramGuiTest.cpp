@@ -306,8 +306,8 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
     CloseImportantAnnouncement(login->rect.Width() * 520 / 760);
     ClickClose(login->rect);
 
-    // Closed before a main window: the start says it failed.
-    ExpectProgramEndsWith(programOut, CQVApp::kStartFailedExitCode);
+    // Closed by the user before a main window: the user's own choice, not a failure.
+    ExpectProgramEndsWithZero(programOut);
 
     // The scale was decided for this display and kept as the user's choice.
     EXPECT_NE(ReadFile(folder_ / "USER/SET/USER_SET.Ini").find("DPI_AWARE=aware"), std::string::npos);

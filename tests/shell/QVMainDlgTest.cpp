@@ -28,6 +28,7 @@
 #include "shell/MemberCenter.h"
 #include "shell/PriceTicks.h"
 #include "shell/QuoteDetail.h"
+#include "platform/Profile.h"
 #include "platform/Tasks.h"
 #include "service/JumpPoint.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -124,6 +125,9 @@ protected:
         g_quoteAnswer = g_tradeAnswer = 0;
         g_objectsDeleted = 0;
         shell::ResetMainWindowStateForTesting();
+        // The system bar's link buttons show only with their pages set.
+        WritePrivateProfileString(u"Links", u"HelpUrl", u"https://help.example.test/", u"SYS\\SET\\SystemSetting.ini");
+        WritePrivateProfileString(u"Links", u"VideoUrl", u"https://help.example.test/v", u"SYS\\SET\\SystemSetting.ini");
         new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
         app_.Connect(true);
@@ -136,20 +140,8 @@ protected:
         ShellProgramTest::TearDown();
     }
 
-    CQVMainDlg* Build(int mode, bool rebuild) {
-        static const char16_t* const kSkins[] = {u"dlg_main", u"dlg_main_single_line", u"dlg_main_lite"};
-        auto* dialog = new CQVMainDlg;
-        dialog->m_nDialogMode = mode;
-        dialog->m_strSkinName = kSkins[mode];
-        dialog->m_bRebuild = rebuild;
-        app_.m_pMainWnd = dialog;
-        EXPECT_TRUE(dialog->AttachMainHandler());
-        return dialog;
-    }
-    void Close(CQVMainDlg* dialog) {
-        DuiSystem::Instance()->RemoveDuiDialog(dialog);
-        app_.m_pMainWnd = nullptr;
-    }
+    CQVMainDlg* Build(int mode, bool rebuild) { return BuildMainWindowForTesting(app_, mode, rebuild); }
+    void Close(CQVMainDlg* dialog) { CloseMainWindowForTesting(app_, dialog); }
     static void Pump() {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -569,10 +561,11 @@ TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
     // the next download fetches only what changed) and no request is marked, so the next automatic
     // reload (1246) is not reported as the one the user asked for.
     ASSERT_TRUE(SetAATreeTimestamp(u"20240101000000"));
-    std::vector<std::string> boxes;
+    std::vector<std::string> boxes, icons;
     SetDuiMessageBoxRunner([&](const DuiMessageBoxRequest& request) {
         for (const DuiDialogValue& v : request.values) {
             if (v.control == u"msgbox.text") boxes.push_back(v.value.ToUtf8());
+            if (v.control == u"msgbox.icon") icons.push_back(v.value.ToUtf8());
         }
         return IDCANCEL;
     });
@@ -581,6 +574,8 @@ TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
     EXPECT_EQ(GetAATreeTimestamp(), CString(u"20240101000000"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("是否要重新下載報價商品檔?", 0), 0u);
+    // A question shows the question mark, not the check mark of a success.
+    EXPECT_EQ(icons, std::vector<std::string>{"skin:IDB_ICON_QUESTION"});
     dialog->SendMessage(WM_QV_PRODUCT_RELOAD_DONE, 0, 0);
     EXPECT_EQ(boxes.size(), 1u);
     // 1246: the finished reload the user asked for is reported once.

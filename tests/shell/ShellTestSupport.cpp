@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "shell/QVMainDlg.h"
 #include "tests/platform/TestSync.h"
 
 namespace {
@@ -31,6 +32,22 @@ std::vector<std::string> ShellTestRecords() {
 void ClearShellTestRecords() {
     std::lock_guard<std::mutex> lock(RecordLock());
     Records().clear();
+}
+
+CQVMainDlg* BuildMainWindowForTesting(CQVApp& app, int mode, bool rebuild) {
+    static const char16_t* const kSkins[] = {u"dlg_main", u"dlg_main_single_line", u"dlg_main_lite"};
+    auto* dialog = new CQVMainDlg;
+    dialog->m_nDialogMode = mode;
+    dialog->m_strSkinName = kSkins[mode];
+    dialog->m_bRebuild = rebuild;
+    app.m_pMainWnd = dialog;
+    EXPECT_TRUE(dialog->AttachMainHandler());
+    return dialog;
+}
+
+void CloseMainWindowForTesting(CQVApp& app, CQVMainDlg* dialog) {
+    DuiSystem::Instance()->RemoveDuiDialog(dialog);
+    app.m_pMainWnd = nullptr;
 }
 
 void ShellProgramTest::SetUp() {

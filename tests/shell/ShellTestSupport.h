@@ -18,6 +18,14 @@
 #include "shell/QVApp.h"
 #include "tests/platform/ProgramFolderFixture.h"
 
+class CQVMainDlg;
+
+// A main window in the layout `mode` ("dlg_main", "dlg_main_single_line", "dlg_main_lite"), made the
+// application's main window and created as the main-window stage creates it (not maximised); and the
+// same taken away again.
+CQVMainDlg* BuildMainWindowForTesting(CQVApp& app, int mode, bool rebuild);
+void CloseMainWindowForTesting(CQVApp& app, CQVMainDlg* dialog);
+
 // The record the recording modules and the recording application write into, in call order.
 std::vector<std::string> ShellTestRecords();
 void ClearShellTestRecords();

@@ -48,6 +48,41 @@ TEST_F(StartupTest, StagesRunInOrderAndEveryModuleIsFreedByTheClosingDialog) {
     EXPECT_TRUE(Exists("Log"));
 }
 
+// A start the user ends before the main window ends with 0, as the user asked: the consent declined
+// (不同意 answers 7, the caption's close 2). A consent dialog that could not even be shown is a failure.
+struct ConsentCase {
+    const char* name;
+    INT_PTR answer;
+    int exitCode;
+};
+
+void PrintTo(const ConsentCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsentAnswerTest : public StartupTest, public ::testing::WithParamInterface<ConsentCase> {};
+
+TEST_P(ConsentAnswerTest, DecliningTheConsentIsTheUsersChoiceNotAFailure) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    struct ConsentApp : RecordingApp {
+        INT_PTR answer = IDNO;
+        INT_PTR RunConsentDialog() override {
+            ShellTestRecord("consent dialog");
+            return answer;
+        }
+    };
+    ConsentApp app;
+    app.answer = GetParam().answer;
+    EXPECT_FALSE(RunInitInstance(app));
+    EXPECT_EQ(app.ExitInstance(), GetParam().exitCode);
+    Records records = ShellTestRecords();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "login dialog"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consent, ConsentAnswerTest,
+                         ::testing::Values(ConsentCase{"Declined", IDNO, 0}, ConsentCase{"Closed", IDCANCEL, 0},
+                                           ConsentCase{"NotShown", -1, CQVApp::kStartFailedExitCode}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A recorded consent skips the consent dialog.
 TEST_F(StartupTest, RecordedConsentSkipsTheConsentDialog) {
     InstallModule("RecQuote.so", "QVQuote.dll");

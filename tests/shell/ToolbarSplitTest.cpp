@@ -154,6 +154,17 @@ TEST_F(SplitPageFilesTest, UnusableFilesReadAsNoSavedButton) {
     }
 }
 
+// A new user has no saved button and no custom page: that is no error, and nothing is printed for it.
+TEST_F(SplitPageFilesTest, MissingFilesAreNoErrorToPrint) {
+    SetUser(u"A123456789", u"QV7");
+    testing::internal::CaptureStdout();
+    std::string name;
+    EXPECT_FALSE(LoadSplitButtonName(name));
+    rapidjson::Document document;
+    EXPECT_FALSE(ReadJsonFile(document, shell::CustomPageFilePath(1)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(SplitPageFilesTest, UserIdWithPathCharactersWritesNothingOutsideItsFolder) {
     SetUser(u"../../evil", u"VNL");
     EXPECT_FALSE(SaveSplitButtonName("toolbar.split.01"));

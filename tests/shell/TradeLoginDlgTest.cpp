@@ -7,11 +7,14 @@
 #include <cstring>
 #include <optional>
 
+#include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
 #include "modules/PluginInterface.h"
 #include "platform/CodePage.h"
+#include "platform/Tasks.h"
 #include "service/Announcements.h"
 #include "service/CheckConnect.h"
+#include "shell/AnnouncementHandlers.h"
 #include "shell/QVApp.h"
 #include "shell/ServiceWorkers.h"
 #include "shell/TradeLoginDlg.h"
@@ -135,6 +138,44 @@ TEST_F(TradeLoginDlgTest, MessagesShowTheirBoxesAndEndTheLoopAsTheTableSays) {
         }
         EXPECT_EQ(endCodes_, c.endCodes) << c.name;
         EXPECT_EQ(c.broadcast != nullptr && Broadcast(c.broadcast), c.broadcast != nullptr) << c.name;
+    }
+}
+
+// Only the user's own 離開 (confirmed) counts as the user's choice to leave: a failed login does not,
+// and neither does a 離開 taken back.
+TEST_F(TradeLoginDlgTest, OnlyAConfirmedExitIsTheUsersChoiceToLeave) {
+    dialog_->OnLoginChainDone(LoginChainOutcome{Step::kTradeLoginFailed, CString()});
+    Pump();
+    EXPECT_FALSE(dialog_->UserChoseToLeave());
+    boxes_.answers = {IDCANCEL};
+    Send(WM_TP_EXIT_CONFIRM, 0, 0);
+    EXPECT_FALSE(dialog_->UserChoseToLeave());
+    boxes_.answers = {IDOK};
+    Send(WM_TP_EXIT_CONFIRM, 0, 0);
+    EXPECT_TRUE(dialog_->UserChoseToLeave());
+}
+
+// The important announcement shows its title, its publication date and its text; an announcement that
+// comes without a date shows no date line, rather than "刊登日期：" and nothing.
+TEST_F(TradeLoginDlgTest, TheImportantAnnouncementShowsItsDateWhenItHasOne) {
+    for (const char16_t* sdt : {u"2026-12-10 09:00:00", u""}) {
+        ZRN::WriteServiceRecords([sdt](const ZRN::ServiceRecords& r) {
+            r.info.t = u"年終系統維護";
+            r.info.d = u"維護期間暫停服務。";
+            r.info.sdt = sdt;
+        });
+        CString date = u"not shown";
+        platform::PostUiTask(nullptr, [&date] {
+            DuiSystem* system = DuiSystem::Instance();
+            for (int i = 0; i < system->GetDuiDialogCount(); ++i) {
+                CDlgBase* dialog = system->GetDuiDialog(i);
+                if (!dialog || !dynamic_cast<CDuiHandlerAnnouncementInportant*>(dialog->GetDuiHandler())) continue;
+                date = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"text.date")))->GetTitle();
+                dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+            }
+        });
+        RunAnnouncementDialog(u"dlg_announcement_important", std::make_unique<CDuiHandlerAnnouncementInportant>());
+        EXPECT_EQ(date, CString(sdt).IsEmpty() ? CString() : CString(u"刊登日期：") + sdt);
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(UsageTimeTest, APeriodWhoseReportReachedNoServiceIsKept) {
     EXPECT_EQ(Value(kUseTimeLoginTimeKey), "");
     EXPECT_EQ(Value(kUseTimeEndTimeKey), "");
     KeepCrashEndTime();
-    EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-05-16:00:00");
+    EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-05 16:00:00");
 }
 
 TEST_F(UsageTimeTest, AKeptPeriodGoesOutAtTheCutAndTheRunsPeriodOpensAtItsStart) {
@@ -236,13 +236,23 @@ TEST_F(UsageTimeTest, APeriodWhoseBodyIsKeptForResendingIsNotReportedAgain) {
     EXPECT_TRUE(GetUseTimeValue(kUseTimePostJsonKey).IsEmpty());
 }
 
-TEST_F(UsageTimeTest, AfterACrashTheEndTimeCarriesAHyphen) {
+// The end a crash records is in the service's format like the start, and the next start reports
+// both so; an end that an earlier version recorded with a hyphen before the time goes out the same way.
+TEST_F(UsageTimeTest, AfterACrashTheEndTimeIsReportedInTheServicesFormat) {
     SetHttpSwitch(false);
     Store("2026-01-05 09:00:00", "");
     MoveTo(10, 20);
     Fire(&CrashEndTimeProc);
-    EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-05-10:20:00");
+    EXPECT_EQ(Value(kUseTimeEndTimeKey), "2026-01-05 10:20:00");
     EXPECT_EQ(Value(kUseTimeLoginTimeKey), "2026-01-05 09:00:00");
+
+    SetHttpSwitch(true);
+    MoveTo(11, 0);
+    PostUsageTime();
+    Store("2026-01-05 11:00:00", "2026-01-05-12:30:00");
+    PostUsageTime();
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"2026-01-05 09:00:00..2026-01-05 10:20:00",
+                                                   "2026-01-05 11:00:00..2026-01-05 12:30:00"}));
 }
 
 TEST_F(UsageTimeTest, TheSixtySecondTimerRunsUntilTheShutdownKillsIt) {

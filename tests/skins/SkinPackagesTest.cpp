@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,17 +44,43 @@ std::vector<CString> NoteLines(std::vector<CString> names) {
     return names;
 }
 
+// The main window's controls in every layout: the system bar's buttons, the skin chooser's button, the
+// status bar's buttons; `more` the layout's own.
+std::vector<CString> MainWindowControls(std::vector<CString> more) {
+    for (const char16_t* name : {u"systembar_news", u"systembar_member", u"systembar_reload", u"systembar_help",
+                                 u"systembar_youtube", u"button.skin", u"button.menu", u"statusbar_btn_active",
+                                 u"statusbar_btn_order"}) {
+        more.push_back(name);
+    }
+    return more;
+}
+
 const std::vector<PackageCase>& Packages() {
     static const std::vector<PackageCase> packages = {
         {"Patch.ui",
          {{u"dlg_msgbox", MessageBoxControls()},
           {u"dlg_patch", NoteLines({u"Patch.btn.close"})},
-          {u"dlg_msgbox_update_exe", {u"msgbox.title", u"msgbox.text", u"button.yes"}}}},
+          {u"dlg_msgbox_update_exe", {u"msgbox.title", u"msgbox.text", u"button.yes"}},
+          {u"dlg_CloseWindow", {u"button.ok", u"button.cancel"}}}},
         {"QV.ui",
          {{u"dlg_msgbox", MessageBoxControls()},
           {u"dlg_license", {u"license.note", u"license.ok", u"license.exit"}},
           {u"dlg_login", {u"Login.btn.Login", u"Login.text.count", u"Login.text.connErr"}},
-          {u"dlg_billborad", NoteLines({})}}},
+          {u"dlg_billborad", NoteLines({})},
+          {u"dlg_main", MainWindowControls({u"toolbar.split.custom", u"toolbar.split.save", u"toolbar.split.reset",
+                                            u"order.main.close", u"order_bar.view", u"button.max"})},
+          {u"dlg_main_single_line",
+           MainWindowControls({u"dlg.split.btn", u"order.main.close", u"order_bar.view", u"button.max"})},
+          {u"dlg_main_lite", MainWindowControls({u"dlg.mode.btn", u"button.max.lite", u"layout_lite"})},
+          // What the main window and its toolbar open by name.
+          {u"dlg_news", {u"news.list", u"news.article", u"news.status", u"button.close"}},
+          {u"dlg_saveCustomView", {u"custom.list", u"custom.edit.name", u"custom.status", u"custom.btn.save",
+                                   u"button.cancel"}},
+          {u"dlg_loadCustomView", {u"custom.list", u"custom.empty", u"custom.btn.load", u"button.cancel"}},
+          {u"dlg_ErrMsgBox", {u"button.ok", u"button.cancel"}},
+          {u"dlg_notifymsg", {u"notify.title", u"notify.text", u"button.close"}},
+          {u"dlg_CloseWindow", {u"button.ok", u"button.cancel"}},
+          {u"win_stock_order", {u"order.view", u"button.close"}}}},
     };
     return packages;
 }
@@ -90,6 +117,24 @@ void ForEachElement(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn) 
         fn(child);
         ForEachElement(child, fn);
     }
+}
+
+// The picture of an image key of the package, decoded; null (with the test failed) when it is not there
+// or does not decode.
+std::unique_ptr<Gdiplus::Bitmap> Picture(DuiSystem* system, const CString& key) {
+    const CString file = system->GetSkin(key);
+    std::unique_ptr<BYTE[]> bytes;
+    DWORD size = 0;
+    if (!system->LoadFileData(file, bytes, size)) {
+        ADD_FAILURE() << "no picture " << key.ToUtf8() << " (" << file.ToUtf8() << ")";
+        return nullptr;
+    }
+    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(bytes.get(), size));
+    if (!image || image->GetLastStatus() != Gdiplus::Ok) {
+        ADD_FAILURE() << "the picture " << key.ToUtf8() << " does not decode";
+        return nullptr;
+    }
+    return image;
 }
 
 TEST_F(SkinPackagesTest, DialogsHoldTheControlsTheShellLooksUp) {
@@ -182,13 +227,8 @@ TEST_F(SkinPackagesTest, EveryKeyTheDialogsUseResolves) {
 // shows one arrow, never two side by side.
 TEST_F(SkinPackagesTest, TheSubMenuArrowIsOneArrowALook) {
     DuiSystem* system = Open("QV.ui");
-    const CString file = system->GetSkin(u"IDB_ICON_ARROW");
-    std::unique_ptr<BYTE[]> bytes;
-    DWORD size = 0;
-    ASSERT_TRUE(system->LoadFileData(file, bytes, size)) << file.ToUtf8();
-    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(bytes.get(), size));
+    std::unique_ptr<Gdiplus::Bitmap> image = Picture(system, u"IDB_ICON_ARROW");
     ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->GetLastStatus(), Gdiplus::Ok);
     const INT look = static_cast<INT>(image->GetWidth() / 2);
     const INT middle = static_cast<INT>(image->GetHeight() / 2);
     int runs = 0;
@@ -214,13 +254,8 @@ TEST_F(SkinPackagesTest, TheSplitPagesHaveTenDistinctPictures) {
         CString key;
         key.Format(u"IDB_PC_NAVI_ICON_STYLE%02d", page);
         SCOPED_TRACE(key.ToUtf8());
-        const CString file = system->GetSkin(key);
-        std::unique_ptr<BYTE[]> bytes;
-        DWORD size = 0;
-        ASSERT_TRUE(system->LoadFileData(file, bytes, size)) << file.ToUtf8();
-        std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(bytes.get(), size));
+        std::unique_ptr<Gdiplus::Bitmap> image = Picture(system, key);
         ASSERT_NE(image, nullptr);
-        ASSERT_EQ(image->GetLastStatus(), Gdiplus::Ok);
         const INT width = static_cast<INT>(image->GetWidth() / 4);
         const INT height = static_cast<INT>(image->GetHeight());
         std::vector<uint32_t> pixels;
@@ -272,6 +307,61 @@ TEST_F(SkinPackagesTest, CaptionButtonTitlesFitLikeTheToolbars) {
         });
         EXPECT_EQ(buttons, 5);
     }
+    DuiSystem::Release();
+}
+
+// The skin chooser that a window's skin button opens, in both skins: its two page buttons, the marker,
+// the button for a picture file, and its two boxes. Cell i of the pictures is "SKIN_PIC_i", the number
+// a pick reports; every picture is in the package.
+TEST_F(SkinPackagesTest, TheSkinChooserOffersThePicturesAndColours) {
+    for (const char* package : {"Patch.ui", "QV.ui"}) {
+        SCOPED_TRACE(package);
+        DuiSystem* system = Open(package);
+        DuiXmlDocument doc;
+        ASSERT_TRUE(system->LoadXmlFile(doc, u"dlg_skin"));
+        DuiXmlNode root = doc.Child(u"popup");
+        ASSERT_TRUE(root.IsValid());
+        std::map<CString, DuiXmlNode> controls;
+        ForEachElement(root, [&](DuiXmlNode node) { controls[node.Attribute(u"name").Value()] = node; });
+        for (const char16_t* name : {u"skin.button.image", u"skin.button.color", u"skin.pic.select",
+                                     u"skin.button.customize", u"skin.box.image", u"skin.box.color"}) {
+            EXPECT_TRUE(controls.count(name)) << CString(name).ToUtf8();
+        }
+        ASSERT_TRUE(controls.count(u"skin.box.image"));
+        int cell = 0;
+        for (DuiXmlNode item = controls[u"skin.box.image"].Child(u"item"); item.IsValid(); item = item.NextSibling(u"item")) {
+            CString expected;
+            expected.Format(u"skin:SKIN_PIC_%d", cell++);
+            EXPECT_EQ(item.Attribute(u"image").Value(), expected);
+            EXPECT_FALSE(system->GetSkin(expected).IsEmpty()) << expected.ToUtf8();
+        }
+        EXPECT_GE(cell, 2);
+        EXPECT_FALSE(system->GetSkin(u"IDB_BTN_SKIN").IsEmpty());
+        DuiSystem::Release();
+    }
+}
+
+// The order bar is white: its close button's normal look is a dark cross there, not a white one that
+// shows only while hovered.
+TEST_F(SkinPackagesTest, TheOrderBarsCloseButtonShowsOnTheBar) {
+    DuiSystem* system = Open("QV.ui");
+    DuiXmlDocument doc;
+    ASSERT_TRUE(system->LoadXmlFile(doc, u"dlg_main"));
+    CString skin;
+    ForEachElement(doc.Child(u"dlg"), [&](DuiXmlNode node) {
+        if (node.Attribute(u"name").Value() == u"order.main.close") skin = node.Attribute(u"skin").Value();
+    });
+    std::unique_ptr<Gdiplus::Bitmap> image = Picture(system, skin);
+    ASSERT_NE(image, nullptr);
+    int dark = 0;
+    for (INT y = 0; y < static_cast<INT>(image->GetHeight()); ++y) {
+        for (INT x = 0; x < static_cast<INT>(image->GetWidth() / 4); ++x) {
+            Gdiplus::Color colour;
+            image->GetPixel(x, y, &colour);
+            if (colour.GetA() > 128 && colour.GetR() < 128 && colour.GetG() < 128 && colour.GetB() < 160) ++dark;
+        }
+    }
+    EXPECT_GT(dark, 10);
     DuiSystem::Release();
 }
 

@@ -164,6 +164,30 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
     EXPECT_EQ(programs[0].substr(programs[0].find('|')), "|-a b&");
 }
 
+// A web address that no program of the desktop opens is not lost in silence: the user is told in a
+// box naming it. An address that is no web page is only refused, without a box.
+TEST_F(ControlMessagesTest, ALinkThatNoProgramOpensIsToldInABox) {
+    std::vector<std::string> links;
+    DuiShellOps ops = DuiSystem::DefaultShellOps();
+    ops.openLink = [&](const CString& url) -> BOOL {
+        links.push_back(url.ToUtf8());
+        return FALSE;
+    };
+    DuiSystem::SetShellOps(ops);
+    Open("dlg_host");
+    control_->SetAttribute(u"action", u"link:https://example.test/help", TRUE);
+    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("https://example.test/help"), std::string::npos) << boxes_[0];
+    EXPECT_NE(boxes_[0].find("瀏覽器"), std::string::npos) << boxes_[0];
+
+    boxes_.clear();
+    control_->SetAttribute(u"action", u"link:file:///etc/passwd", TRUE);
+    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(links.size(), 2u);
+}
+
 TEST_F(ControlMessagesTest, TaskControlsSendTheirEventsThroughTheQueueWithoutAddresses) {
     control_->SetAttribute(u"taskmsg", u"1", TRUE);
     control_->EnableDuiMessage(u"mouseldown");

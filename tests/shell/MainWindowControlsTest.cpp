@@ -1,0 +1,402 @@
+// Every control of the main window's three layouts does something (on the real skin, the headless
+// display, controls clicked where they stand): the system bar's buttons open the news, the member
+// centre, the product reload question and the help and video pages (a link button whose page is not
+// set is not shown), 連線狀態 tells the connections' state, the skin button opens the skin chooser
+// and a pick stays on the window, the order bar's close button can be seen and closes the bar, and
+// the split toolbar's 儲存 and 自訂 keep and bring back a custom page.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dui/controls/DuiButton.h"
+#include "dui/controls/DuiEdit.h"
+#include "dui/controls/DuiListCtrl.h"
+#include "dui/core/ControlBaseFont.h"
+#include "dui/core/DlgSkin.h"
+#include "dui/core/DuiMessageBox.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/HeadlessDisplay.h"
+#include "platform/Profile.h"
+#include "platform/Tasks.h"
+#include "service/CheckConnect.h"
+#include "service/ZRN.h"
+#include "shell/AppControls.h"
+#include "shell/CustomViews.h"
+#include "shell/MainMessages.h"
+#include "shell/MainWindowStage.h"
+#include "shell/MemberCenter.h"
+#include "shell/NewsDialog.h"
+#include "shell/QVDlg.h"
+#include "shell/QVMainDlg.h"
+#include "shell/QVMainHandler.h"
+#include "shell/ToolbarSplit.h"
+#include "shell/UserFiles.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+namespace hl = platform::headless;
+
+constexpr char16_t kSettings[] = u"SYS\\SET\\SystemSetting.ini";
+
+// What the test does with each dialog the runtime builds, once it runs (inside its modal loop for a
+// modal one); empty: nothing.
+std::function<void(CDlgBase*)> g_onDialog;
+
+// A shell dialog that hands itself to the test once it has been initialised.
+class CWatchedDialog : public CQVDlg {
+public:
+    using CQVDlg::CQVDlg;
+    BOOL OnInitDialog() override {
+        BOOL result = CQVDlg::OnInitDialog();
+        const HWND window = GetSafeHwnd();
+        platform::PostUiTask(window, [window] {
+            auto* dialog = dynamic_cast<CDlgBase*>(CWnd::FromHandlePermanent(window));
+            if (dialog && g_onDialog) g_onDialog(dialog);
+        });
+        return result;
+    }
+};
+
+class CWatchingApp : public CQVApp {
+public:
+    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
+        return new CWatchedDialog(nIDTemplate, pParentWnd, flag);
+    }
+};
+constexpr char16_t kHelp[] = u"https://help.example.test/guide.html";
+constexpr char16_t kVideo[] = u"https://help.example.test/videos.html";
+
+class MainWindowControlsTest : public ShellProgramTest {
+protected:
+    void SetUp() override {
+        ShellProgramTest::SetUp();
+        g_onDialog = nullptr;
+        shell::ResetMainWindowStateForTesting();
+        WritePrivateProfileString(u"Links", u"HelpUrl", kHelp, kSettings);
+        WritePrivateProfileString(u"Links", u"VideoUrl", kVideo, kSettings);
+        ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) {
+            records.info.uid = u"A123456789";
+            records.info.pid = u"PLNX";
+            // The news site refuses at once: the news window never waits for the network here.
+            records.info.news_urls.RemoveAll();
+            CString site = u"https://127.0.0.1:1";
+            records.info.news_urls.Add(site);
+        });
+        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
+        DuiSystem::SetDlgBuilder(&app_);
+        RegisterAppControlTypes(*DuiSystem::Instance());
+        SetDuiMessageBoxRunner([this](const DuiMessageBoxRequest& request) {
+            std::string text, icon;
+            for (const DuiDialogValue& v : request.values) {
+                if (v.control == u"msgbox.text") text = v.value.ToUtf8();
+                if (v.control == u"msgbox.icon") icon = v.value.ToUtf8();
+            }
+            boxes_.push_back(text);
+            icons_.push_back(icon);
+            return IDCANCEL;
+        });
+        DuiShellOps ops = DuiSystem::DefaultShellOps();
+        ops.openLink = [this](const CString& url) -> BOOL {
+            links_.push_back(url);
+            return TRUE;
+        };
+        DuiSystem::SetShellOps(ops);
+    }
+    void TearDown() override {
+        g_onDialog = nullptr;
+        SetDuiMessageBoxRunner(nullptr);
+        DuiSystem::SetShellOps(DuiSystem::DefaultShellOps());
+        app_.m_pMainWnd = nullptr;
+        ShellProgramTest::TearDown();
+    }
+
+    // Away from the screen's corner, at the layout's own size.
+    CQVMainDlg* Build(int mode) {
+        CQVMainDlg* dialog = BuildMainWindowForTesting(app_, mode, false);
+        dialog->MoveWindow(40, 40, mode == kMainModeLite ? 360 : 1280, mode == kMainModeLite ? 760 : 800);
+        Pump();
+        return dialog;
+    }
+    void Close(CQVMainDlg* dialog) { CloseMainWindowForTesting(app_, dialog); }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    static CControlBase* Find(CDlgBase* dialog, const char16_t* name) {
+        CControlBase* control = dialog->GetControl(CString(name));
+        return control ? control : dialog->GetBaseControl(CString(name));
+    }
+    // A click where the control stands on the screen, as a user's.
+    static void ClickOn(CDlgBase* dialog, const char16_t* name) {
+        CControlBase* control = Find(dialog, name);
+        ASSERT_NE(control, nullptr) << CString(name).ToUtf8();
+        CPoint point = control->GetRect().CenterPoint();
+        dialog->ClientToScreen(&point);
+        hl::MovePointer(point.x, point.y);
+        Pump();
+        hl::Click(point.x, point.y);
+        Pump();
+    }
+    // Every dialog built from now on whose handler is a `Handler` goes to `look` once it runs.
+    template <class Handler>
+    static void WhenOpens(std::function<void(CDlgBase*)> look) {
+        g_onDialog = [look](CDlgBase* dialog) {
+            if (dynamic_cast<Handler*>(dialog->GetDuiHandler())) look(dialog);
+        };
+    }
+
+    CWatchingApp app_;
+    std::vector<std::string> boxes_;
+    std::vector<std::string> icons_;
+    std::vector<CString> links_;
+};
+
+// Each system-bar button of each layout; a button that did not fit is reached through its item of the
+// "more" menu, which carries its name.
+TEST_F(MainWindowControlsTest, SystemBarButtonsOpenWhatTheMainWindowOpens) {
+    for (int mode : {kMainModeFull, kMainModeSingleLine, kMainModeLite}) {
+        SCOPED_TRACE(mode);
+        CQVMainDlg* dialog = Build(mode);
+        auto press = [&](const char16_t* name) {
+            CControlBase* button = dialog->GetControl(CString(name));
+            ASSERT_NE(button, nullptr) << CString(name).ToUtf8();
+            if (button->GetVisible()) {
+                ClickOn(dialog, name);
+            } else {
+                ASSERT_TRUE(dialog->GetSystemBarMenuXml().Find(CString(u"name=\"") + name + u"\"") >= 0);
+                dialog->GetMainHandler()->OnDuiMessage(0, name, DUI_MSG_CLICKED, 0, 0);
+                Pump();
+            }
+        };
+
+        press(u"systembar_news");
+        CDlgBase* news = DuiSystem::Instance()->GetDuiDialogByName(u"dlg_news");
+        ASSERT_NE(news, nullptr);
+        EXPECT_NE(dynamic_cast<CDuiHandlerNews*>(news->GetDuiHandler()), nullptr);
+        EXPECT_TRUE(news->IsWindowVisible());
+        news->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+        Pump();
+        EXPECT_EQ(DuiSystem::Instance()->GetDuiDialogByName(u"dlg_news"), nullptr);
+
+        bool centre = false;
+        WhenOpens<DuiHandlerMemberCenter>([&centre](CDlgBase* opened) {
+            centre = true;
+            opened->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+        });
+        press(u"systembar_member");
+        Pump();
+        EXPECT_TRUE(centre);
+
+        boxes_.clear();
+        press(u"systembar_reload");
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].rfind("是否要重新下載報價商品檔?", 0), 0u);
+
+        links_.clear();
+        press(u"systembar_help");
+        press(u"systembar_youtube");
+        EXPECT_EQ(links_, (std::vector<CString>{kHelp, kVideo}));
+        Close(dialog);
+    }
+}
+
+// A link button whose page is not set would open nothing: it is not in the bar (nor in its menu).
+TEST_F(MainWindowControlsTest, LinkButtonsWithoutAPageAreNotShown) {
+    WritePrivateProfileString(u"Links", u"VideoUrl", u"", kSettings);
+    for (int mode : {kMainModeFull, kMainModeLite}) {
+        CQVMainDlg* dialog = Build(mode);
+        EXPECT_NE(dialog->GetControl(CString(u"systembar_help")), nullptr);
+        EXPECT_EQ(dialog->GetControl(CString(u"systembar_youtube")), nullptr);
+        EXPECT_EQ(dialog->GetSystemBarMenuXml().Find(u"systembar_youtube"), -1);
+        Close(dialog);
+    }
+}
+
+// The lite layout's "more" stands level with the buttons beside it, and 版面模式 offers the modes.
+TEST_F(MainWindowControlsTest, TheLiteLayoutsMoreAndModeButtons) {
+    CQVMainDlg* dialog = Build(kMainModeLite);
+    CControlBase* more = dialog->GetMoreButton();
+    CControlBase* news = dialog->GetControl(CString(u"systembar_news"));
+    ASSERT_TRUE(more && news);
+    EXPECT_TRUE(more->GetVisible());
+    EXPECT_NEAR(more->GetRect().CenterPoint().y, news->GetRect().CenterPoint().y, 1);
+    EXPECT_EQ(dynamic_cast<CControlBaseFont*>(more)->GetVAlign(), DUI_VALIGN_MIDDLE);
+    // The status text ends before 連線狀態 (its ellipsis shows where it is cut).
+    EXPECT_LE(dialog->GetControl(CString(u"status.text"))->GetRect().right,
+              dialog->GetControl(CString(u"statusbar_btn_active"))->GetRect().left);
+    EXPECT_EQ(dialog->GetControl(CString(u"dlg.mode.btn"))->GetAction(), u"menu:menu_mode");
+    EXPECT_FALSE(DuiSystem::Instance()->GetXmlFile(u"menu_mode").IsEmpty());
+    Close(dialog);
+}
+
+TEST_F(MainWindowControlsTest, ConnectionStateButtonTellsTheConnections) {
+    checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+    checkconnect::SetCheckFlag(check.trade_ok, 1);
+    check.trade = u"(**.**.30.40:9000)";
+    checkconnect::SetCheckFlag(check.quote_ok, 0);
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    ClickOn(dialog, u"statusbar_btn_active");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("交易主機：已連線 (**.**.30.40:9000)"), std::string::npos) << boxes_[0];
+    EXPECT_NE(boxes_[0].find("報價主機：未連線"), std::string::npos) << boxes_[0];
+    Close(dialog);
+}
+
+// The caption's skin button opens the chooser; a colour picked there becomes the window's background
+// and stays (the window has no fixed background colour of its own that would take it back).
+TEST_F(MainWindowControlsTest, TheSkinButtonOpensTheChooserAndAPickStays) {
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    ClickOn(dialog, u"button.skin");
+    auto* chooser = dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_NE(chooser->GetControl(CString(u"skin.box.image")), nullptr);
+    chooser->PostMessage(WM_CLOSE, 0, 0);
+    Pump();
+
+    DuiSkinMessage pick;
+    pick.kind = 1;
+    pick.color = 0x336699;
+    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_CHOOSE, reinterpret_cast<LPARAM>(&pick));
+    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x33, 0x66, 0x99));
+    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, dialog->GetMainHandler()->GetSettingsFile()), 1u);
+    Close(dialog);
+}
+
+// The order bar is white; its close button shows a dark cross there and a click on it closes the bar.
+TEST_F(MainWindowControlsTest, TheOrderBarsCloseButtonIsSeenAndClosesTheBar) {
+    for (int mode : {kMainModeFull, kMainModeSingleLine}) {
+        CQVMainDlg* dialog = Build(mode);
+        ClickOn(dialog, u"statusbar_btn_order");
+        CControlBase* bar = dialog->GetControl(CString(u"order_bar"));
+        ASSERT_TRUE(bar && bar->GetVisible());
+        dialog->UpdateWindow();
+        Pump();
+        CRect close = dialog->GetControl(CString(u"order.main.close"))->GetRect();
+        dialog->ClientToScreen(&close);
+        int dark = 0;
+        for (int y = close.top; y < close.bottom; ++y) {
+            for (int x = close.left; x < close.right; ++x) {
+                const uint32_t pixel = hl::ScreenPixel(x, y);
+                if (((pixel >> 16) & 0xFF) < 0x90 && ((pixel >> 8) & 0xFF) < 0x90 && (pixel & 0xFF) < 0xA0) ++dark;
+            }
+        }
+        EXPECT_GT(dark, 5) << "the close button's cross is not seen on the bar";
+        ClickOn(dialog, u"order.main.close");
+        EXPECT_FALSE(bar->GetVisible());
+        EXPECT_EQ(dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"statusbar_btn_order")))->GetTitle(),
+                  u"開啟下單");
+        Close(dialog);
+    }
+}
+
+// 儲存 keeps the page in use as a custom page; 自訂 lists the kept pages and brings one back, page and
+// splitters; before anything is kept, 自訂 says how to keep one. 還原 asks its question as a question.
+TEST_F(MainWindowControlsTest, SaveAndCustomKeepAndBringBackACustomPage) {
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    RestoreMainLayout(*dialog, kMainModeFull);
+
+    bool emptyShown = false;
+    WhenOpens<CDuiHandlerLoadCustomView>([&emptyShown](CDlgBase* load) {
+        emptyShown = load->GetControl(CString(u"custom.empty"))->GetVisible() != FALSE;
+        load->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    });
+    ClickOn(dialog, u"toolbar.split.custom");
+    EXPECT_TRUE(emptyShown);
+
+    ClickOn(dialog, u"toolbar.split.03");
+    int rows = 0;
+    WhenOpens<CDuiHandlerSaveCustomView>([&rows](CDlgBase* save) {
+        rows = dynamic_cast<CDuiListCtrl*>(save->GetControl(CString(u"custom.list")))->GetRowCount();
+        dynamic_cast<CDuiEdit*>(save->GetControl(CString(u"custom.edit.name")))->SetTitle(u"盤中看盤");
+        save->GetDuiHandler()->OnDuiMessage(0, u"custom.btn.save", DUI_MSG_CLICKED, 0, 0);
+    });
+    ClickOn(dialog, u"toolbar.split.save");
+    EXPECT_EQ(rows, kCustomPageCount);
+    std::vector<CustomPage> pages = ReadCustomPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].place, 1);
+    EXPECT_EQ(pages[0].name, u"盤中看盤");
+    EXPECT_EQ(pages[0].page, u"layout_split_03");
+
+    ClickOn(dialog, u"toolbar.split.05");
+    EXPECT_NE(dialog->GetControl(CString(u"view_board_05_1")), nullptr);
+    CString listed;
+    WhenOpens<CDuiHandlerLoadCustomView>([&listed](CDlgBase* load) {
+        auto* list = dynamic_cast<CDuiListCtrl*>(load->GetControl(CString(u"custom.list")));
+        if (list->GetRowCount() == 1) listed = list->GetRowInfo(0)->strTitle;
+        load->GetDuiHandler()->OnDuiMessage(0, u"custom.btn.load", DUI_MSG_CLICKED, 0, 0);
+    });
+    ClickOn(dialog, u"toolbar.split.custom");
+    EXPECT_EQ(listed, u"盤中看盤");
+    EXPECT_NE(dialog->GetControl(CString(u"view_board_03_1")), nullptr);
+    EXPECT_TRUE(dynamic_cast<CDuiButton*>(dialog->GetControl(CString(u"toolbar.split.03")))->IsSelected());
+
+    icons_.clear();
+    ClickOn(dialog, u"toolbar.split.reset");
+    EXPECT_EQ(icons_, std::vector<std::string>{"skin:IDB_ICON_QUESTION"});
+    Close(dialog);
+}
+
+// The news window: the site's headlines in its list, the first article shown, another on a press;
+// a site that cannot be reached is said in the status line.
+TEST_F(MainWindowControlsTest, TheNewsWindowListsTheHeadlinesAndShowsTheChosenArticle) {
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    dialog->SendMessage(WM_QV_OPEN_NEWS, 0, 0);
+    CDlgBase* news = DuiSystem::Instance()->GetDuiDialogByName(u"dlg_news");
+    ASSERT_NE(news, nullptr);
+    auto* handler = dynamic_cast<CDuiHandlerNews*>(news->GetDuiHandler());
+    ASSERT_NE(handler, nullptr);
+    handler->ShowHeadlines({{u"n1", u"台股收盤", u"2026-12-15 13:45:00"}, {u"n2", u"期交所公告", u"2026-12-15 10:20:00"}},
+                           CString());
+    auto* list = dynamic_cast<CDuiListCtrl*>(news->GetControl(CString(u"news.list")));
+    ASSERT_EQ(list->GetRowCount(), 2);
+    EXPECT_EQ(list->GetRowInfo(0)->strTitle, u"台股收盤");
+    EXPECT_EQ(list->GetRowInfo(0)->strTime, u"2026-12-15 13:45:00");
+    EXPECT_EQ(handler->ShownArticle(), u"https://127.0.0.1:1/n1.html");
+    handler->OnDuiMessage(list->GetID(), u"news.list", DUI_MSG_PRESSED, 1, -1);
+    EXPECT_EQ(handler->ShownArticle(), u"https://127.0.0.1:1/n2.html");
+    // Asked again while it is open, the same window comes forward.
+    dialog->SendMessage(WM_QV_OPEN_NEWS, 0, 0);
+    EXPECT_EQ(DuiSystem::Instance()->GetDuiDialogByName(u"dlg_news"), news);
+    news->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    Pump();
+
+    dialog->SendMessage(WM_QV_OPEN_NEWS, 0, 0);
+    news = DuiSystem::Instance()->GetDuiDialogByName(u"dlg_news");
+    ASSERT_NE(news, nullptr);
+    dynamic_cast<CDuiHandlerNews*>(news->GetDuiHandler())->ShowHeadlines({}, u"Connection refused");
+    EXPECT_EQ(dynamic_cast<CControlBaseFont*>(news->GetControl(CString(u"news.status")))->GetTitle(),
+              u"無法取得新聞，請稍後再試。（Connection refused）");
+    Close(dialog);
+}
+
+// What the news site lists: entries without a title or with an id that is no plain name (it becomes
+// part of the article's address) are passed over; a refused or broken answer lists nothing.
+TEST(NewsListTest, OnlyPlainEntriesOfAnAcceptedAnswerAreListed) {
+    struct Case {
+        const char* answer;
+        std::vector<const char16_t*> ids;
+    } cases[] = {
+        {R"({"code":"00000","list":[{"id":"a1","t":"一","sdt":"x"},{"id":"b-2_c","t":"二"}]})", {u"a1", u"b-2_c"}},
+        {R"({"list":[{"id":"a1","t":"一"}]})", {u"a1"}},
+        {R"({"code":"00000","list":[{"id":"../x","t":"一"},{"id":"a b","t":"二"},{"id":"ok","t":""},{"t":"無"},5,{"id":"z","t":"三"}]})",
+         {u"z"}},
+        {R"({"code":"99999","list":[{"id":"a1","t":"一"}]})", {}},
+        {R"({"code":"00000","list":{}})", {}},
+        {"not json", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CString> ids;
+        for (const NewsHeadline& headline : ParseNewsList(c.answer)) ids.push_back(headline.id);
+        EXPECT_EQ(ids, std::vector<CString>(c.ids.begin(), c.ids.end())) << c.answer;
+    }
+    EXPECT_EQ(NewsArticleUrl(u"https://news.test/news", u"a1"), u"https://news.test/news/a1.html");
+}
+
+}  // namespace
