@@ -39,7 +39,9 @@ BOOL CDuiMyView::OnInit() {
     }
     AttachNativeWnd(view);
     if (app) app->AddHostedView(this, GetNativeWnd());
-    SetControlVisible(TRUE);
+    // A view in a panel that is hidden (the order bar until it opens) shows with its panel, not over
+    // what stands where the panel will be.
+    SetControlVisible(IsControlVisible());
     return TRUE;
 }
 

@@ -144,7 +144,11 @@ void CDuiHandlerNews::ShowArticle(int row) {
     if (row < 0 || row >= static_cast<int>(m_headlines.size())) return;
     m_strShownArticle = NewsArticleUrl(m_strBase, m_headlines[static_cast<size_t>(row)].id);
     auto* article = m_pDialog ? dynamic_cast<CDuiHtmlViewCtrl*>(m_pDialog->GetControl(CString(kArticle))) : nullptr;
-    if (CHtmlWebView* view = article ? article->GetHtmlView() : nullptr) view->Navigate2(m_strShownArticle);
+    CHtmlWebView* view = article ? article->GetHtmlView() : nullptr;
+    if (!view) return;
+    view->Navigate2(m_strShownArticle);
+    // The view stays hidden from its attachment until there is a page to show.
+    article->SetControlVisible(TRUE);
 }
 
 void CDuiHandlerNews::SetStatus(const CString& text) {

@@ -163,6 +163,8 @@ TEST_F(MainWindowControlsTest, SystemBarButtonsOpenWhatTheMainWindowOpens) {
     for (int mode : {kMainModeFull, kMainModeSingleLine, kMainModeLite}) {
         SCOPED_TRACE(mode);
         CQVMainDlg* dialog = Build(mode);
+        if (mode != kMainModeLite) dialog->OnMaximize();
+        Pump();
         auto press = [&](const char16_t* name) {
             CControlBase* button = dialog->GetControl(CString(name));
             ASSERT_NE(button, nullptr) << CString(name).ToUtf8();
@@ -180,6 +182,10 @@ TEST_F(MainWindowControlsTest, SystemBarButtonsOpenWhatTheMainWindowOpens) {
         ASSERT_NE(news, nullptr);
         EXPECT_NE(dynamic_cast<CDuiHandlerNews*>(news->GetDuiHandler()), nullptr);
         EXPECT_TRUE(news->IsWindowVisible());
+        // It stands over the main window: the point in its middle is the news window's.
+        CRect newsRect;
+        news->GetWindowRect(&newsRect);
+        EXPECT_EQ(::GetAncestor(::WindowFromPoint(newsRect.CenterPoint()), GA_ROOT), news->GetSafeHwnd());
         news->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
         Pump();
         EXPECT_EQ(DuiSystem::Instance()->GetDuiDialogByName(u"dlg_news"), nullptr);

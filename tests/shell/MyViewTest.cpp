@@ -3,6 +3,7 @@
 // application's registry of hosted views.
 #include <gtest/gtest.h>
 
+#include "dui/core/DuiPanel.h"
 #include "shell/AppControls.h"
 #include "shell/DuiDateTimeCtrl.h"
 #include "shell/MyView.h"
@@ -100,6 +101,31 @@ TEST_F(MyViewTest, TheQuoteModulesViewIsNeverAskedOfTheTradingModule) {
     EXPECT_FALSE(::IsWindowVisible(host->GetNativeHWnd()));
     host->ShowNativeWindows();
     EXPECT_TRUE(::IsWindowVisible(host->GetNativeHWnd()));
+}
+
+// A view in a hidden panel (the order bar until it opens) is not shown over what lies there: it shows
+// when its panel does.
+TEST_F(MyViewTest, AViewInAHiddenPanelShowsWithItsPanel) {
+    app_.Connect(false);
+    g_quoteGives = true;
+    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"div", dialog_->GetSafeHwnd(), dialog_));
+    auto* panel = dynamic_cast<CDuiPanel*>(made.get());
+    ASSERT_NE(panel, nullptr);
+    panel->SetPos(u"0,0,300,200");
+    panel->SetVisible(FALSE);
+    CControlBase* control = DuiSystem::CreateControlByName(u"myview", dialog_->GetSafeHwnd(), panel);
+    auto* host = dynamic_cast<CDuiMyView*>(control);
+    ASSERT_NE(host, nullptr);
+    panel->AddControl(control);
+    host->SetAttribute(u"type", u"OrderPanel", TRUE);
+    host->SetPos(u"10,10,200,100");
+    EXPECT_TRUE(host->OnInit());
+    ASSERT_NE(host->GetNativeWnd(), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(host->GetNativeHWnd()));
+    panel->SetVisible(TRUE);
+    EXPECT_TRUE(::IsWindowVisible(host->GetNativeHWnd()));
+    panel->SetVisible(FALSE);
+    EXPECT_FALSE(::IsWindowVisible(host->GetNativeHWnd()));
 }
 
 TEST_F(MyViewTest, TheTradingModuleIsAskedOnlyWhenLoaded) {
