@@ -349,6 +349,45 @@ TEST_F(MainWindowControlsTest, SaveAndCustomKeepAndBringBackACustomPage) {
     Close(dialog);
 }
 
+// The windows the main window opens by name are in the skin: the hidden notification window is made
+// with the main window, and the error box (1286) restarts the program on 重新啟動 and ends it on
+// 結束程式.
+TEST_F(MainWindowControlsTest, TheNotificationWindowAndTheErrorBoxAreThere) {
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    CDlgBase* notify = DuiSystem::Instance()->GetNotifyMsgWindow();
+    ASSERT_NE(notify, nullptr);
+    EXPECT_FALSE(notify->IsWindowVisible());
+    EXPECT_NE(notify->GetControl(CString(u"notify.text")), nullptr);
+
+    for (const char16_t* button : {u"button.ok", u"button.cancel"}) {
+        bool shown = false;
+        g_onDialog = [&shown, button](CDlgBase* box) {
+            if (box->GetName() != u"dlg_ErrMsgBox") return;
+            shown = true;
+            box->GetControl(CString(button))->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+        };
+        app_.SetRestart(FALSE);
+        dialog->SendMessage(WM_QV_ERROR_RESTART, 0, 0);
+        EXPECT_TRUE(shown);
+        // Only the answer's own messages are taken from the queue (a pending paint stays queued).
+        std::vector<UINT> posted;
+        for (const UINT id : {static_cast<UINT>(WM_QV_SET_RESTART), static_cast<UINT>(WM_SYSCOMMAND),
+                              static_cast<UINT>(DUI_WM_END_DIALOG)}) {
+            MSG msg;
+            while (PeekMessage(&msg, dialog->GetSafeHwnd(), id, id, PM_REMOVE)) {
+                if (id != WM_SYSCOMMAND || msg.wParam == SC_CLOSE) posted.push_back(id);
+            }
+        }
+        if (CString(button) == u"button.ok") {
+            EXPECT_EQ(posted, (std::vector<UINT>{WM_QV_SET_RESTART, WM_SYSCOMMAND}));
+        } else {
+            EXPECT_EQ(posted, (std::vector<UINT>{DUI_WM_END_DIALOG}));
+        }
+    }
+    g_onDialog = nullptr;
+    Close(dialog);
+}
+
 // The news window: the site's headlines in its list, the first article shown, another on a press;
 // a site that cannot be reached is said in the status line.
 TEST_F(MainWindowControlsTest, TheNewsWindowListsTheHeadlinesAndShowsTheChosenArticle) {
