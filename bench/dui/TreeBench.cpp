@@ -1,12 +1,19 @@
 // The tree and list controls: expanding a node with 10,000 children (alone, and in a tree of 50,000
 // nodes: the two cost the same when only the subtree is laid out again), a full redraw of a 1920 by
 // 1080 view of a 50,000-node tree scrolled to its middle (and of a 10,000-node one: the same again,
-// since only the rows in view are drawn), and the same for a list of 10,000 rows.
+// since only the rows in view are drawn), one node inserted in the middle of a tree of 50,000 nodes
+// and the paint that shows it, side by side with the same in a tree of 5,000 (the two cost about the
+// same when an insertion costs O(log n) and the paint lays out only what changed), and a full redraw
+// of a list of 10,000 rows.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "bench/dui/BenchSupport.h"
+#include "bench/support/InTurns.h"
 #include "dui/controls/DuiListCtrl.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiTreeCtrl.h"
@@ -84,6 +91,77 @@ void BM_TreePaint(benchmark::State& state) {
     state.counters["rows_drawn"] = tree->GetRowsPainted();
 }
 BENCHMARK(BM_TreePaint)->Arg(0)->Arg(39999)->Unit(benchmark::kMillisecond);
+
+// A tree of `roots` one-column roots, each to take children in the middle of the display order, with
+// its picture current.
+struct InsertionTree {
+    InsertionTree(int roots) : parent(kWidth, kHeight), canvas(kWidth, kHeight) {
+        SharedRuntime();
+        tree = std::make_unique<CDuiTreeCtrl>(nullptr, &parent);
+        tree->SetAttribute(u"header-height", u"28", TRUE);
+        tree->SetAttribute(u"row-height", u"28", TRUE);
+        tree->SetRect(CRect(0, 0, kWidth, kHeight));
+        tree->InsertColumn(-1, u"名稱", 600);
+        CString text;
+        for (int i = 0; i < roots; ++i) {
+            TreeNodeInfo node;
+            const int id = tree->InsertNode(0, node);
+            text.Format(u"群組 %d", i);
+            tree->SetSubItem(id, 0, text);
+        }
+        tree->RefreshNodes();
+        firstParent = roots / 4 + 1;
+        parents = roots / 2;
+    }
+
+    // One child for the next root of the middle half (in turns), shown and painted: the seconds of the
+    // insertion and its paint. The place it goes to is first scrolled into view and the picture made
+    // current (not timed). Stops the program when the node did not land after its parent's last
+    // descendant or the paint did not show it.
+    double InsertAndPaint() {
+        const int parentId = firstParent + turn++ % parents;
+        const int last = tree->GetLastDescendant(parentId);
+        const int expected = (last >= 0 ? last : tree->GetNodeIndex(parentId)) + 1;
+        tree->EnsureVisible(tree->GetNodeAt(expected - 1)->nNodeId);
+        tree->Draw(canvas.dc, all);
+        const int count = tree->GetNodeCount();
+        const auto start = std::chrono::steady_clock::now();
+        TreeNodeInfo node;
+        const int id = tree->InsertNode(parentId, node);
+        tree->SetSubItem(id, 0, u"新商品");
+        const bool stale = !tree->IsMemDCCurrent();
+        tree->Draw(canvas.dc, all);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int row = tree->GetNodeIndex(id);
+        if (tree->GetNodeCount() != count + 1 || row != expected || !stale ||
+            !tree->IsMemDCCurrent() || tree->GetRowsPainted() == 0 || row < tree->GetFirstRow() ||
+            row > tree->GetLastRow()) {
+            std::fprintf(stderr, "BM_TreeInsertAndPaint: node %d was not inserted under %d and painted (row %d, rows %d..%d)\n",
+                         id, parentId, row, tree->GetFirstRow(), tree->GetLastRow());
+            std::abort();
+        }
+        return seconds;
+    }
+
+    CBenchParent parent;
+    Canvas canvas;
+    const CRect all{0, 0, kWidth, kHeight};
+    std::unique_ptr<CDuiTreeCtrl> tree;
+    int firstParent = 0;
+    int parents = 0;
+    int turn = 0;
+};
+
+// One node inserted in the middle of a tree of 50,000 nodes and the paint that shows it, in turns with
+// the same in a tree of 5,000 nodes.
+void BM_TreeInsertAndPaint(benchmark::State& state) {
+    InsertionTree large(50000);
+    InsertionTree small(5000);
+    bench::MeasureInTurns(
+        state, [&] { return large.InsertAndPaint(); }, [&] { return small.InsertAndPaint(); }, "nodes_50k",
+        "nodes_5k", bench::TimeUnit::Microseconds);
+}
+BENCHMARK(BM_TreeInsertAndPaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A full redraw of the view of a 10,000-row list, scrolled to its middle.
 void BM_ListPaint(benchmark::State& state) {

@@ -194,15 +194,24 @@ int CDuiTreeCtrl::ContentWidth() const { return std::max(ViewWidth(), GetColumns
 // ---- Nodes -----------------------------------------------------------------------------------------------
 
 int CDuiTreeCtrl::GetNodeIndex(int nNodeId) const {
-    if (nNodeId <= 0 || nNodeId >= static_cast<int>(m_vecIndexOfId.size())) return -1;
-    return m_vecIndexOfId[static_cast<size_t>(nNodeId)];
+    if (nNodeId <= 0 || nNodeId > GetNodeCount()) return -1;
+    return m_rows.RowOf(nNodeId - 1);
 }
 
-TreeNodeInfo* CDuiTreeCtrl::GetNodeAt(int nIndex) const {
-    return IsRowValid(nIndex) ? m_vecNode[static_cast<size_t>(nIndex)].get() : nullptr;
+TreeNodeInfo* CDuiTreeCtrl::GetNodeAt(int nIndex) const { return IsRowValid(nIndex) ? &NodeAtRow(nIndex) : nullptr; }
+
+TreeNodeInfo* CDuiTreeCtrl::NodeById(int nNodeId) const {
+    if (nNodeId <= 0 || nNodeId > GetNodeCount()) return nullptr;
+    return m_vecNode[static_cast<size_t>(nNodeId - 1)].get();
 }
 
-TreeNodeInfo* CDuiTreeCtrl::GetNode(int nNodeId) { return GetNodeAt(GetNodeIndex(nNodeId)); }
+TreeNodeInfo* CDuiTreeCtrl::GetNode(int nNodeId) { return NodeById(nNodeId); }
+
+TreeNodeInfo* CDuiTreeCtrl::ParentOf(const TreeNodeInfo& node) const {
+    // A root's parent id may name a node made after it (an id that did not exist when it was placed):
+    // that node is no ancestor of it.
+    return node.nLevel > 0 ? NodeById(node.nParentId) : nullptr;
+}
 
 TreeItemInfo* CDuiTreeCtrl::GetSubItem(int nNodeId, int nItem) {
     TreeNodeInfo* node = GetNode(nNodeId);
@@ -211,51 +220,50 @@ TreeItemInfo* CDuiTreeCtrl::GetSubItem(int nNodeId, int nItem) {
 }
 
 BOOL CDuiTreeCtrl::HasChildNode(int nNodeId) const {
-    const TreeNodeInfo* node = GetNodeAt(GetNodeIndex(nNodeId));
+    const TreeNodeInfo* node = NodeById(nNodeId);
     return node && node->nChildCount > 0;
 }
 
 int CDuiTreeCtrl::GetNodeLevel(int nNodeId) const {
-    const TreeNodeInfo* node = GetNodeAt(GetNodeIndex(nNodeId));
+    const TreeNodeInfo* node = NodeById(nNodeId);
     return node ? node->nLevel : 0;
 }
 
 int CDuiTreeCtrl::GetLastDescendant(int nNodeId) const {
-    const int index = GetNodeIndex(nNodeId);
-    if (index < 0 || m_vecNode[static_cast<size_t>(index)]->nDescendants == 0) return -1;
-    return index + m_vecNode[static_cast<size_t>(index)]->nDescendants;
+    const TreeNodeInfo* node = NodeById(nNodeId);
+    if (!node || node->nDescendants == 0) return -1;
+    return GetNodeIndex(nNodeId) + node->nDescendants;
 }
 
 int CDuiTreeCtrl::InsertNode(int nParentId, TreeNodeInfo& node) {
     auto record = std::make_unique<TreeNodeInfo>(std::move(node));
     const int id = m_nNextNodeId++;
+    const int count = GetNodeCount();
     record->nNodeId = id;
     record->nParentId = nParentId;
+    record->nLevel = 0;
     record->nChildCount = 0;
     record->nDescendants = 0;
     record->bHidden = FALSE;
-    int position = GetNodeCount();
-    const int parentIndex = GetNodeIndex(nParentId);
-    if (parentIndex >= 0) {
-        TreeNodeInfo& parent = *m_vecNode[static_cast<size_t>(parentIndex)];
-        // After the parent's last descendant, or right after the parent.
-        position = parentIndex + parent.nDescendants + 1;
-        record->nLevel = parent.nLevel + 1;
-        ++parent.nChildCount;
-        for (int index = parentIndex; index >= 0;) {
-            TreeNodeInfo& ancestor = *m_vecNode[static_cast<size_t>(index)];
-            ++ancestor.nDescendants;
-            index = GetNodeIndex(ancestor.nParentId);
-        }
-    } else {
-        record->nLevel = 0;
+    int position = count;
+    if (TreeNodeInfo* parent = GetNode(nParentId)) {
+        // After the parent's last descendant, or right after the parent; hidden under a collapsed or
+        // hidden parent.
+        position = GetNodeIndex(nParentId) + parent->nDescendants + 1;
+        record->nLevel = parent->nLevel + 1;
+        record->bHidden = (parent->bHidden || parent->bCollapsed) ? TRUE : FALSE;
+        ++parent->nChildCount;
+        for (TreeNodeInfo* ancestor = parent; ancestor; ancestor = ParentOf(*ancestor)) ++ancestor->nDescendants;
     }
-    if (m_vecIndexOfId.size() <= static_cast<size_t>(id)) m_vecIndexOfId.resize(static_cast<size_t>(id) + 1, -1);
-    m_vecNode.insert(m_vecNode.begin() + position, std::move(record));
-    for (int index = position; index < GetNodeCount(); ++index) {
-        m_vecIndexOfId[static_cast<size_t>(m_vecNode[static_cast<size_t>(index)]->nNodeId)] = index;
+    if (record->bHidden) HideItemControls(*record);
+    // Only the new row is laid out; with the layout stale its next making covers it.
+    m_rows.Insert(position, !record->bHidden, NodeHeight(*record));
+    m_vecNode.push_back(std::move(record));
+    // The current and the hover row stay on their nodes.
+    for (int* row : {&m_nCurrentRow, &m_nHoverRow}) {
+        if (*row >= position && *row < count) ++*row;
     }
-    InvalidateLayout();
+    if (!m_bLayoutStale && !m_vecNode.back()->bHidden) UpdateVScrollBar();
     UpdateControl(TRUE, FALSE);
     return id;
 }
@@ -263,9 +271,9 @@ int CDuiTreeCtrl::InsertNode(int nParentId, TreeNodeInfo& node) {
 // ---- Items -----------------------------------------------------------------------------------------------
 
 TreeItemInfo* CDuiTreeCtrl::PrepareItem(int nNodeId, int nItem, BOOL bTitleFont) {
-    const int row = GetNodeIndex(nNodeId);
-    if (row < 0 || nItem < 0 || nItem >= GetColumnCount()) return nullptr;
-    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
+    TreeNodeInfo* found = GetNode(nNodeId);
+    if (!found || nItem < 0 || nItem >= GetColumnCount()) return nullptr;
+    TreeNodeInfo& node = *found;
     const bool hadItems = !node.vecItem.empty();
     while (static_cast<int>(node.vecItem.size()) <= nItem) {
         TreeItemInfo blank;
@@ -278,8 +286,10 @@ TreeItemInfo* CDuiTreeCtrl::PrepareItem(int nNodeId, int nItem, BOOL bTitleFont)
     const CRect& header = m_vecColumn[static_cast<size_t>(nItem)].rcHeader;
     item.rcItem = CRect(header.left, 0, header.right, 0);
     // A node with items takes the header height: only its own row changes.
-    if (!hadItems && !m_bLayoutStale) m_rows.Set(row, !node.bHidden, NodeHeight(node));
-    if (!hadItems && !m_bLayoutStale) UpdateVScrollBar();
+    if (!hadItems && !m_bLayoutStale) {
+        m_rows.SetKey(KeyOf(node), !node.bHidden, NodeHeight(node));
+        UpdateVScrollBar();
+    }
     return &item;
 }
 
@@ -370,20 +380,22 @@ void CDuiTreeCtrl::EnsureLayout() {
 void CDuiTreeCtrl::LayoutAll() {
     m_bLayoutStale = false;
     const size_t count = m_vecNode.size();
+    const std::vector<int> keys = m_rows.KeysInOrder();
     std::vector<int> heights(count);
     std::vector<char> shown(count);
     // A node is hidden while it lies inside the subtree of a collapsed node before it.
     int64_t hiddenUntil = -1;
     for (size_t i = 0; i < count; ++i) {
-        TreeNodeInfo& node = *m_vecNode[i];
+        const size_t key = static_cast<size_t>(keys[i]);
+        TreeNodeInfo& node = *m_vecNode[key];
         const bool hidden = static_cast<int64_t>(i) <= hiddenUntil;
         if (hidden) HideItemControls(node);
         node.bHidden = hidden ? TRUE : FALSE;
         if (node.bCollapsed) hiddenUntil = std::max<int64_t>(hiddenUntil, static_cast<int64_t>(i) + node.nDescendants);
-        heights[i] = NodeHeight(node);
-        shown[i] = hidden ? 0 : 1;
+        heights[key] = NodeHeight(node);
+        shown[key] = hidden ? 0 : 1;
     }
-    m_rows.Assign(heights, shown);
+    m_rows.AssignAll(heights, shown);
     UpdateVScrollBar();
 }
 
@@ -408,51 +420,58 @@ void CDuiTreeCtrl::HideItemControls(TreeNodeInfo& node) {
 }
 
 void CDuiTreeCtrl::HideChildNodes(int nNodeId) {
-    const int row = GetNodeIndex(nNodeId);
-    if (row < 0) return;
-    const int end = row + m_vecNode[static_cast<size_t>(row)]->nDescendants;
-    for (int index = row + 1; index <= end; ++index) {
-        TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(index)];
-        node.bHidden = TRUE;
-        HideItemControls(node);
-        if (!m_bLayoutStale) m_rows.Set(index, false, 0);
+    const TreeNodeInfo* node = GetNode(nNodeId);
+    if (!node) return;
+    for (int left = node->nDescendants, key = m_rows.NextKey(KeyOf(*node)); left > 0; --left, key = m_rows.NextKey(key)) {
+        TreeNodeInfo& below = *m_vecNode[static_cast<size_t>(key)];
+        below.bHidden = TRUE;
+        HideItemControls(below);
+        if (!m_bLayoutStale) m_rows.BatchSetKey(key, false, 0);
     }
+    m_rows.FinishBatch();
 }
 
 void CDuiTreeCtrl::ApplyCollapse(int nRow) {
-    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    TreeNodeInfo& node = NodeAtRow(nRow);
     if (node.bHidden) return;  // its subtree stays hidden under the collapsed ancestor
     const int end = nRow + node.nDescendants;
-    for (int index = nRow + 1; index <= end; ++index) {
-        TreeNodeInfo& below = *m_vecNode[static_cast<size_t>(index)];
+    int key = KeyOf(node);
+    for (int index = nRow + 1; index <= end;) {
+        // The next row in display order, or the row after a subtree stepped over.
+        key = key >= 0 ? m_rows.NextKey(key) : m_rows.KeyAt(index);
+        TreeNodeInfo& below = *m_vecNode[static_cast<size_t>(key)];
+        int skip = 0;
         if (node.bCollapsed) {
             // A node already hidden has its whole subtree hidden.
             if (below.bHidden) {
-                index += below.nDescendants;
-                continue;
+                skip = below.nDescendants;
+            } else {
+                below.bHidden = TRUE;
+                HideItemControls(below);
+                m_rows.BatchSetKey(key, false, 0);
             }
-            below.bHidden = TRUE;
-            HideItemControls(below);
-            m_rows.Set(index, false, 0);
         } else {
             below.bHidden = FALSE;
-            m_rows.Set(index, true, NodeHeight(below));
+            m_rows.BatchSetKey(key, true, NodeHeight(below));
         }
         // The subtree of a collapsed node inside stays hidden either way.
-        if (below.bCollapsed) index += below.nDescendants;
+        if (below.bCollapsed) skip = below.nDescendants;
+        index += 1 + skip;
+        if (skip > 0) key = -1;
     }
+    m_rows.FinishBatch();
 }
 
 BOOL CDuiTreeCtrl::SetNodeCollapsed(int nNodeId, BOOL bCollapsed) {
-    const int row = GetNodeIndex(nNodeId);
-    if (row < 0) return FALSE;
-    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
+    TreeNodeInfo* found = GetNode(nNodeId);
+    if (!found) return FALSE;
+    TreeNodeInfo& node = *found;
     if ((node.bCollapsed != FALSE) != (bCollapsed != FALSE)) {
         node.bCollapsed = bCollapsed ? TRUE : FALSE;
         if (m_bLayoutStale) {
             LayoutAll();
         } else {
-            ApplyCollapse(row);
+            ApplyCollapse(GetNodeIndex(nNodeId));
             UpdateVScrollBar();
         }
     }
@@ -479,15 +498,17 @@ int CDuiTreeCtrl::RowTop(int nRow) {
 
 CRect CDuiTreeCtrl::RowRect(int nRow) {
     EnsureLayout();
-    if (!IsRowValid(nRow) || !m_rows.IsShown(nRow)) return CRect();
+    if (!IsRowValid(nRow)) return CRect();
+    const int key = m_rows.KeyAt(nRow);
+    if (!m_rows.IsShownKey(key)) return CRect();
     const int top = RowTop(nRow);
-    return CRect(0, top, ViewWidth(), ClampToInt(static_cast<int64_t>(top) + m_rows.Height(nRow)));
+    return CRect(0, top, ViewWidth(), ClampToInt(static_cast<int64_t>(top) + m_rows.HeightOfKey(key)));
 }
 
 CRect CDuiTreeCtrl::CheckRect(int nRow) {
     const CRect row = RowRect(nRow);
     if (row.IsRectNull() || !m_pImageCheck) return CRect();
-    const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    const TreeNodeInfo& node = NodeAtRow(nRow);
     if (node.nCheck == -1) return CRect();
     const int indent = NodeIndent(node);
     const int dy = ImageOffset(row.Height(), m_sizeCheck.cy);
@@ -513,7 +534,7 @@ CRect CDuiTreeCtrl::GetCheckRect(int nNodeId) { return CheckRect(GetNodeIndex(nN
 CRect CDuiTreeCtrl::GetItemRect(int nNodeId, int nItem) { return ItemRect(GetNodeIndex(nNodeId), nItem); }
 
 int CDuiTreeCtrl::NextShownRow(int nRow) const {
-    const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    const TreeNodeInfo& node = NodeAtRow(nRow);
     const int next = nRow + 1 + (node.bCollapsed ? node.nDescendants : 0);
     return next < GetNodeCount() ? next : -1;
 }
@@ -530,23 +551,21 @@ void CDuiTreeCtrl::SetControlRect(CRect rc) {
 }
 
 BOOL CDuiTreeCtrl::EnsureVisible(int nNodeId, BOOL) {
-    const int row = GetNodeIndex(nNodeId);
-    if (row < 0) return FALSE;
+    TreeNodeInfo* node = GetNode(nNodeId);
+    if (!node) return FALSE;
     EnsureLayout();
     // Expands the path from the root down, then the node itself when it has children.
-    std::vector<int> path;
-    for (int index = GetNodeIndex(m_vecNode[static_cast<size_t>(row)]->nParentId); index >= 0;
-         index = GetNodeIndex(m_vecNode[static_cast<size_t>(index)]->nParentId)) {
-        path.push_back(index);
-    }
-    if (m_vecNode[static_cast<size_t>(row)]->nChildCount > 0) path.insert(path.begin(), row);
+    std::vector<TreeNodeInfo*> path;
+    if (node->nChildCount > 0) path.push_back(node);
+    for (TreeNodeInfo* above = ParentOf(*node); above; above = ParentOf(*above)) path.push_back(above);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(*it)];
-        if (!node.bCollapsed) continue;
-        node.bCollapsed = FALSE;
-        ApplyCollapse(*it);
+        TreeNodeInfo& open = **it;
+        if (!open.bCollapsed) continue;
+        open.bCollapsed = FALSE;
+        ApplyCollapse(GetNodeIndex(open.nNodeId));
     }
     UpdateVScrollBar();
+    const int row = GetNodeIndex(nNodeId);
 
     const int64_t top = m_rows.Top(row);
     const int target = m_rows.ShownBefore(row);

@@ -10,11 +10,13 @@
 // with a link action also queues that action.
 //
 // Layout: each node keeps its level, its number of children and the size of its subtree, so finding a
-// parent's last descendant, a node's level or whether it has children costs nothing; the rows' tops
-// are kept by a CRowIndex. Collapsing or expanding a node hides or shows only its subtree (stepping
-// over collapsed subtrees inside it), and a paint or a hit test looks only at the rows in view, so a
-// tree of 50,000 nodes costs what its window shows. Insertions from code mark the layout stale; it is
-// made again once, at the next paint or query.
+// parent's last descendant, a node's level or whether it has children costs nothing. The display order
+// and the rows' tops are a CRowIndex, whose key of a row is its node id - 1: an insertion anywhere costs
+// O(log n) and lays out only its own row (shown unless its parent is hidden or collapsed), and a node's
+// display index, the node at an index and a row's top cost O(log n). Collapsing or expanding a node
+// hides or shows only its subtree (stepping over collapsed subtrees inside it), and a paint or a hit
+// test looks only at the rows in view, so a tree of 50,000 nodes costs what its window shows. A new
+// row or header height makes the layout stale; it is made again once, at the next paint or query.
 #pragma once
 
 #include <memory>
@@ -105,7 +107,8 @@ public:
     // Before nIndex, or appended when it is negative or past the end; TRUE.
     BOOL InsertColumn(int nIndex, const CString& strTitle, int nWidth = -1, ARGB32 clrText = 0xFF000000);
     // Gives the node the next id and places it after its parent's last descendant (a parent that does
-    // not exist: at the end); the record is moved from. Returns the new id.
+    // not exist: at the end); the record is moved from. The current and the hover row stay on their
+    // nodes. Returns the new id.
     int InsertNode(int nParentId, TreeNodeInfo& node);
     // Items of a node: FALSE when the node does not exist or nItem is not a column.
     BOOL SetSubItem(int nNodeId, int nItem, const CString& strTitle, const CString& strContent = CString(),
@@ -183,6 +186,14 @@ protected:
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     int ContentWidth() const;
     BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetNodeCount(); }
+    // The node with the id, null when none.
+    TreeNodeInfo* NodeById(int nNodeId) const;
+    // The node's parent in the tree, null for a root.
+    TreeNodeInfo* ParentOf(const TreeNodeInfo& node) const;
+    // The node of a valid display index.
+    TreeNodeInfo& NodeAtRow(int nRow) const { return *m_vecNode[static_cast<size_t>(m_rows.KeyAt(nRow))]; }
+    // A node's key in the row index.
+    static int KeyOf(const TreeNodeInfo& node) { return node.nNodeId - 1; }
     int ToggleWidth() const { return m_pImageToggle ? m_sizeToggle.cx : 0; }
     // The row height of a node: "header-height" with items, "row-height" without.
     int NodeHeight(const TreeNodeInfo& node) const;
@@ -226,11 +237,10 @@ protected:
                   const Gdiplus::StringFormat& format, int nRow, int y);
 
     std::vector<TreeColumnInfo> m_vecColumn;
-    std::vector<std::unique_ptr<TreeNodeInfo>> m_vecNode;  // display order
-    std::vector<int> m_vecIndexOfId;                      // node id -> display index
+    std::vector<std::unique_ptr<TreeNodeInfo>> m_vecNode;  // by node id - 1 (the order of insertion)
     int m_nNextNodeId = 1;
-    CRowIndex m_rows;
-    bool m_bLayoutStale = false;
+    CRowIndex m_rows;           // display order; the row of node id n has the key n - 1
+    bool m_bLayoutStale = false;  // the rows' heights and shown flags (not their order)
 
     // Settings of the tree's own.
     int m_nLeftPos = 0;

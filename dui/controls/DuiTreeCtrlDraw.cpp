@@ -96,8 +96,8 @@ void CDuiTreeCtrl::PaintRows(CDC& dc) {
 
 void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::Font& titleFont,
                             const Gdiplus::StringFormat& format, int nRow, int y) {
-    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
-    const int h = static_cast<int>(m_rows.Height(nRow));
+    TreeNodeInfo& node = NodeAtRow(nRow);
+    const int h = static_cast<int>(m_rows.HeightOfKey(KeyOf(node)));
     const int cw = ContentWidth();
     const bool hover = nRow == m_nHoverRow;
     const bool current = nRow == m_nCurrentRow;

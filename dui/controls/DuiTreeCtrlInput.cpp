@@ -25,7 +25,7 @@ BOOL CDuiTreeCtrl::PtInRowCheck(CPoint point, int nRow) {
 BOOL CDuiTreeCtrl::PtInToggleBox(CPoint point, int nRow) {
     const CRect row = RowRect(nRow);
     if (row.IsRectNull()) return FALSE;
-    const TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(nRow)];
+    const TreeNodeInfo& node = NodeAtRow(nRow);
     if (!m_pImageToggle || node.nChildCount == 0) return FALSE;
     CRect box(node.nLevel * m_sizeToggle.cx, row.top, (node.nLevel + 1) * m_sizeToggle.cx, row.bottom);
     box.OffsetRect(m_rc.left - m_nScrollX, m_rc.top - m_nScrollY);
@@ -106,7 +106,7 @@ void CDuiTreeCtrl::UpdateHoverItem(int nRow, CPoint point, BOOL& bChanged) {
 }
 
 void CDuiTreeCtrl::SendNodeMessage(UINT uMsg, int nRow, int nItem) {
-    SendParentMessage(uMsg, static_cast<WPARAM>(m_vecNode[static_cast<size_t>(nRow)]->nNodeId), nItem);
+    SendParentMessage(uMsg, static_cast<WPARAM>(NodeAtRow(nRow).nNodeId), nItem);
 }
 
 BOOL CDuiTreeCtrl::OnControlMouseMove(UINT, CPoint point) {
@@ -153,14 +153,14 @@ BOOL CDuiTreeCtrl::PressRow(CPoint point, UINT uMsg) {
             m_nHoverRow = -1;
         }
         UpdateControl(TRUE, FALSE);
-        SendNodeMessage(uMsg, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
+        SendNodeMessage(uMsg, row, NodeAtRow(row).nHoverItem);
         return TRUE;
     }
     if (IsRowValid(m_nCurrentRow)) {
         const int row = m_nCurrentRow;
         if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
         UpdateHoverItem(row, point, unused);
-        SendNodeMessage(uMsg, row, m_vecNode[static_cast<size_t>(row)]->nHoverItem);
+        SendNodeMessage(uMsg, row, NodeAtRow(row).nHoverItem);
         return TRUE;
     }
     return FALSE;
@@ -174,7 +174,7 @@ BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (m_vecNode.empty()) return FALSE;
     const int row = IsRowValid(m_nHoverRow) ? m_nHoverRow : (IsRowValid(m_nCurrentRow) ? m_nCurrentRow : -1);
     if (row < 0 || !PtInRow(point, row)) return FALSE;
-    TreeNodeInfo& node = *m_vecNode[static_cast<size_t>(row)];
+    TreeNodeInfo& node = NodeAtRow(row);
     if (PtInRowCheck(point, row)) {
         node.nCheck = node.nCheck == 1 ? 0 : 1;
         UpdateControl(TRUE, FALSE);
@@ -206,7 +206,7 @@ BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         if (nChar == VK_DOWN && row < GetNodeCount() - 1) ++row;
         if (row != m_nCurrentRow && IsRowValid(row)) {
             m_nCurrentRow = row;
-            EnsureVisible(m_vecNode[static_cast<size_t>(row)]->nNodeId);
+            EnsureVisible(NodeAtRow(row).nNodeId);
             UpdateControl(TRUE, FALSE);
         }
         return TRUE;

@@ -1,106 +1,340 @@
-// CRowIndex: the running tops of rows of differing heights, some of them hidden (height 0, not
-// counted), kept as two Fenwick trees over the rows in display order. A row's top, the row at a given
-// y, the number of shown rows before a row and the n-th shown row each cost O(log n), and one row's
-// change (shown, hidden, a new height) costs O(log n): a control with tens of thousands of rows lays
-// out and hit-tests only what changes or what is in view.
+// CRowIndex: the rows of a control in display order, each of its own height and shown or hidden (a
+// hidden row counts as height 0 and is not counted among the shown rows). A row inserted anywhere gets a
+// key, the number of rows inserted before it, which stays its key wherever later insertions move it.
+//
+// The rows are the in-order sequence of a treap (a binary search tree by position, balanced by a
+// priority derived from each key); every tree node keeps the number of rows, of shown rows and the sum of
+// heights of its subtree. Inserting a row, a row's display index and its key, one row's change, a row's
+// top, the row at a given y, the number of shown rows before a row and the n-th shown row each cost
+// O(log n) expected, whatever the order of insertions: a control with tens of thousands of rows inserts,
+// lays out and hit-tests only what changes or what is in view.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class CRowIndex {
 public:
-    // Rows 0..n-1 with their heights and whether each is shown (a hidden row counts as height 0).
-    void Assign(const std::vector<int>& heights, const std::vector<char>& shown) {
-        const size_t n = heights.size();
-        m_height.assign(n + 1, 0);
-        m_count.assign(n + 1, 0);
-        m_rowHeight.assign(n, 0);
-        m_rowShown.assign(n, 0);
-        for (size_t i = 0; i < n; ++i) {
-            m_rowHeight[i] = shown[i] ? heights[i] : 0;
-            m_rowShown[i] = shown[i] ? 1 : 0;
-            m_height[i + 1] += m_rowHeight[i];
-            m_count[i + 1] += m_rowShown[i];
-            const size_t parent = (i + 1) + ((i + 1) & (~(i + 1) + 1));
-            if (parent <= n) {
-                m_height[parent] += m_height[i + 1];
-                m_count[parent] += m_count[i + 1];
+    int Size() const { return static_cast<int>(m_node.size()); }
+
+    // A new row before the row at `row` (0 <= row <= Size()); its key (the rows inserted before it).
+    int Insert(int row, bool shown, int height) {
+        const int key = Size();
+        Node fresh;
+        fresh.priority = Priority(static_cast<uint32_t>(key));
+        fresh.shown = shown ? 1 : 0;
+        fresh.height = shown ? height : 0;
+        fresh.count = 1;
+        fresh.shownCount = fresh.shown;
+        fresh.heightSum = fresh.height;
+        m_node.push_back(fresh);
+        if (m_root < 0) {
+            m_root = key;
+            return key;
+        }
+        // Down to the empty place at the position; every subtree on the way takes the row.
+        int at = m_root;
+        int rest = row;
+        for (;;) {
+            Node& node = m_node[static_cast<size_t>(at)];
+            node.count += 1;
+            node.shownCount += fresh.shown;
+            node.heightSum += fresh.height;
+            const int before = CountOf(node.left);
+            int& next = rest <= before ? node.left : node.right;
+            if (rest > before) rest -= before + 1;
+            if (next < 0) {
+                next = key;
+                m_node[static_cast<size_t>(key)].parent = at;
+                break;
+            }
+            at = next;
+        }
+        // Up while its priority outranks its parent's.
+        while (m_node[static_cast<size_t>(key)].parent >= 0 &&
+               m_node[static_cast<size_t>(key)].priority > m_node[static_cast<size_t>(Parent(key))].priority) {
+            RotateUp(key);
+        }
+        return key;
+    }
+
+    // Every row's shown flag and height at once, by key, in O(n).
+    void AssignAll(const std::vector<int>& heightByKey, const std::vector<char>& shownByKey) {
+        for (size_t key = 0; key < m_node.size(); ++key) {
+            Node& node = m_node[key];
+            node.shown = shownByKey[key] ? 1 : 0;
+            node.height = node.shown ? heightByKey[key] : 0;
+        }
+        // Parents after their children: the reverse of an order that puts parents first.
+        std::vector<int> order;
+        order.reserve(m_node.size());
+        if (m_root >= 0) order.push_back(m_root);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Node& node = m_node[static_cast<size_t>(order[i])];
+            if (node.left >= 0) order.push_back(node.left);
+            if (node.right >= 0) order.push_back(node.right);
+        }
+        for (auto it = order.rbegin(); it != order.rend(); ++it) Pull(*it);
+    }
+
+    // The keys of the rows in display order, in O(n).
+    std::vector<int> KeysInOrder() const {
+        std::vector<int> keys;
+        keys.reserve(m_node.size());
+        std::vector<int> stack;
+        for (int at = m_root; at >= 0 || !stack.empty();) {
+            if (at >= 0) {
+                stack.push_back(at);
+                at = m_node[static_cast<size_t>(at)].left;
+            } else {
+                at = stack.back();
+                stack.pop_back();
+                keys.push_back(at);
+                at = m_node[static_cast<size_t>(at)].right;
+            }
+        }
+        return keys;
+    }
+
+    // The key of the row at a display index, and the display index of a key; -1 outside.
+    int KeyAt(int row) const {
+        if (row < 0 || row >= Size()) return -1;
+        int at = m_root;
+        int rest = row;
+        for (;;) {
+            const Node& node = m_node[static_cast<size_t>(at)];
+            const int before = CountOf(node.left);
+            if (rest < before) {
+                at = node.left;
+            } else if (rest == before) {
+                return at;
+            } else {
+                rest -= before + 1;
+                at = node.right;
             }
         }
     }
+    int RowOf(int key) const {
+        if (key < 0 || key >= Size()) return -1;
+        int row = CountOf(m_node[static_cast<size_t>(key)].left);
+        for (int at = key, up = Parent(key); up >= 0; at = up, up = Parent(up)) {
+            const Node& parent = m_node[static_cast<size_t>(up)];
+            if (parent.right == at) row += CountOf(parent.left) + 1;
+        }
+        return row;
+    }
 
-    int Size() const { return static_cast<int>(m_rowHeight.size()); }
+    // The key of the row after the row with the key, -1 after the last; a walk over k rows in display
+    // order costs O(k + log n).
+    int NextKey(int key) const {
+        int at = m_node[static_cast<size_t>(key)].right;
+        if (at >= 0) {
+            while (m_node[static_cast<size_t>(at)].left >= 0) at = m_node[static_cast<size_t>(at)].left;
+            return at;
+        }
+        at = key;
+        int up = Parent(at);
+        while (up >= 0 && m_node[static_cast<size_t>(up)].right == at) {
+            at = up;
+            up = Parent(up);
+        }
+        return up;
+    }
 
-    // Shows the row at `height`, or hides it.
-    void Set(int row, bool shown, int height) {
-        const int64_t newHeight = shown ? height : 0;
-        const int newCount = shown ? 1 : 0;
-        const int64_t dh = newHeight - m_rowHeight[static_cast<size_t>(row)];
-        const int dc = newCount - m_rowShown[static_cast<size_t>(row)];
-        if (dh == 0 && dc == 0) return;
-        m_rowHeight[static_cast<size_t>(row)] = newHeight;
-        m_rowShown[static_cast<size_t>(row)] = static_cast<char>(newCount);
-        for (size_t i = static_cast<size_t>(row) + 1; i < m_height.size(); i += i & (~i + 1)) {
-            m_height[i] += dh;
-            m_count[i] += dc;
+    // Shows the row with the key at `height`, or hides it.
+    void SetKey(int key, bool shown, int height) {
+        Node& node = m_node[static_cast<size_t>(key)];
+        const int newShown = shown ? 1 : 0;
+        const int newHeight = shown ? height : 0;
+        const int dc = newShown - node.shown;
+        const int64_t dh = static_cast<int64_t>(newHeight) - node.height;
+        if (dc == 0 && dh == 0) return;
+        node.shown = static_cast<char>(newShown);
+        node.height = newHeight;
+        for (int at = key; at >= 0; at = Parent(at)) {
+            Node& up = m_node[static_cast<size_t>(at)];
+            up.shownCount += dc;
+            up.heightSum += dh;
+        }
+    }
+    void Set(int row, bool shown, int height) { SetKey(KeyAt(row), shown, height); }
+
+    // Many rows at once (a subtree opened or closed): each BatchSetKey changes one row's own flag and
+    // height and marks the tree nodes above it; FinishBatch then brings the sums of the marked nodes up
+    // to date, each once, so k neighbouring rows cost O(k + log n). Between the two only the positions
+    // (KeyAt, RowOf, NextKey) are right; heights, tops and shown counts wait for FinishBatch.
+    void BatchSetKey(int key, bool shown, int height) {
+        Node& node = m_node[static_cast<size_t>(key)];
+        node.shown = shown ? 1 : 0;
+        node.height = shown ? height : 0;
+        for (int at = key; at >= 0 && !m_node[static_cast<size_t>(at)].stale; at = Parent(at)) {
+            m_node[static_cast<size_t>(at)].stale = 1;
+        }
+    }
+    void FinishBatch() {
+        if (m_root < 0 || !Stale(m_root)) return;
+        // The marked nodes form a subtree at the root: each is brought up to date after its marked
+        // children, walking down to the first marked leaf and up again by the parent links.
+        int at = DeepestStale(m_root);
+        for (;;) {
+            Pull(at);
+            m_node[static_cast<size_t>(at)].stale = 0;
+            const int up = Parent(at);
+            if (up < 0) return;
+            const int right = m_node[static_cast<size_t>(up)].right;
+            at = right != at && right >= 0 && Stale(right) ? DeepestStale(right) : up;
         }
     }
 
-    bool IsShown(int row) const { return m_rowShown[static_cast<size_t>(row)] != 0; }
-    int64_t Height(int row) const { return m_rowHeight[static_cast<size_t>(row)]; }
+    bool IsShownKey(int key) const { return m_node[static_cast<size_t>(key)].shown != 0; }
+    int64_t HeightOfKey(int key) const { return m_node[static_cast<size_t>(key)].height; }
+    bool IsShown(int row) const { return IsShownKey(KeyAt(row)); }
+    int64_t Height(int row) const { return HeightOfKey(KeyAt(row)); }
 
     // The height of rows 0..row-1 (the top of `row`).
     int64_t Top(int row) const {
-        int64_t sum = 0;
-        for (size_t i = static_cast<size_t>(row); i > 0; i -= i & (~i + 1)) sum += m_height[i];
-        return sum;
+        return SumBefore<int64_t>(row, [](const Node& node) { return node.height; }, &CRowIndex::HeightOf);
     }
     // The shown rows among 0..row-1.
     int ShownBefore(int row) const {
-        int sum = 0;
-        for (size_t i = static_cast<size_t>(row); i > 0; i -= i & (~i + 1)) sum += m_count[i];
-        return sum;
+        return SumBefore<int>(row, [](const Node& node) { return static_cast<int>(node.shown); }, &CRowIndex::ShownOf);
     }
-    int64_t TotalHeight() const { return Top(Size()); }
-    int ShownCount() const { return ShownBefore(Size()); }
+    int64_t TotalHeight() const { return HeightOf(m_root); }
+    int ShownCount() const { return ShownOf(m_root); }
 
     // The first row whose bottom lies below `y` (its top + height > y); -1 when none. Such a row is
     // always shown: hidden rows have no height.
     int RowBelow(int64_t y) const {
-        size_t pos = 0;
-        int64_t rest = y;
-        for (size_t step = HighBit(); step > 0; step >>= 1) {
-            if (pos + step < m_height.size() && m_height[pos + step] <= rest) {
-                pos += step;
-                rest -= m_height[pos];
-            }
-        }
-        return pos < m_rowHeight.size() ? static_cast<int>(pos) : -1;
+        return RowAtSum<int64_t>(y < 0 ? 0 : y, [](const Node& node) { return node.height; }, &CRowIndex::HeightOf);
     }
     // The shown row at position `k` among the shown rows (0 first); -1 when none.
     int ShownAt(int k) const {
         if (k < 0) return -1;
-        size_t pos = 0;
-        int rest = k;
-        for (size_t step = HighBit(); step > 0; step >>= 1) {
-            if (pos + step < m_count.size() && m_count[pos + step] <= rest) {
-                pos += step;
-                rest -= m_count[pos];
-            }
-        }
-        return pos < m_rowShown.size() ? static_cast<int>(pos) : -1;
+        return RowAtSum<int>(k, [](const Node& node) { return static_cast<int>(node.shown); }, &CRowIndex::ShownOf);
     }
 
 private:
-    size_t HighBit() const {
-        size_t step = 1;
-        while (step * 2 < m_height.size()) step *= 2;
-        return m_height.size() > 1 ? step : 0;
+    struct Node {
+        int left = -1;
+        int right = -1;
+        int parent = -1;
+        uint32_t priority = 0;
+        int count = 0;          // rows of the subtree
+        int shownCount = 0;     // shown rows of the subtree
+        int height = 0;         // the row's own (0 when hidden)
+        char shown = 0;
+        char stale = 0;         // its sums wait for FinishBatch
+        int64_t heightSum = 0;  // heights of the subtree's shown rows
+    };
+
+    // A fixed scramble of the key (the finaliser of MurmurHash3): priorities independent of where rows
+    // go keep the tree's depth logarithmic in expectation, and the same insertions give the same tree.
+    static uint32_t Priority(uint32_t key) {
+        key ^= key >> 16;
+        key *= 0x85EBCA6Bu;
+        key ^= key >> 13;
+        key *= 0xC2B2AE35u;
+        key ^= key >> 16;
+        return key;
+    }
+    int Parent(int at) const { return m_node[static_cast<size_t>(at)].parent; }
+    bool Stale(int at) const { return m_node[static_cast<size_t>(at)].stale != 0; }
+    // The first marked node without marked children below a marked node, left before right.
+    int DeepestStale(int at) const {
+        for (;;) {
+            const Node& node = m_node[static_cast<size_t>(at)];
+            if (node.left >= 0 && Stale(node.left)) {
+                at = node.left;
+            } else if (node.right >= 0 && Stale(node.right)) {
+                at = node.right;
+            } else {
+                return at;
+            }
+        }
+    }
+    int CountOf(int at) const { return at < 0 ? 0 : m_node[static_cast<size_t>(at)].count; }
+    int ShownOf(int at) const { return at < 0 ? 0 : m_node[static_cast<size_t>(at)].shownCount; }
+    int64_t HeightOf(int at) const { return at < 0 ? 0 : m_node[static_cast<size_t>(at)].heightSum; }
+
+    // One of the rows' quantities (height or shown flag) summed over rows 0..row-1: `own` is a row's,
+    // `subtree` the sum over a tree node's subtree.
+    template <class T, class Own>
+    T SumBefore(int row, Own own, T (CRowIndex::*subtree)(int) const) const {
+        T sum = 0;
+        int at = m_root;
+        int rest = row;
+        while (at >= 0 && rest > 0) {
+            const Node& node = m_node[static_cast<size_t>(at)];
+            const int before = CountOf(node.left);
+            if (rest <= before) {
+                at = node.left;
+            } else {
+                sum += (this->*subtree)(node.left) + own(node);
+                rest -= before + 1;
+                at = node.right;
+            }
+        }
+        return sum;
+    }
+    // The row whose share of a quantity covers `value` (the sum before it <= value < the sum with it);
+    // -1 when `value` is not below the total.
+    template <class T, class Own>
+    int RowAtSum(T value, Own own, T (CRowIndex::*subtree)(int) const) const {
+        int at = m_root;
+        int base = 0;
+        T rest = value;
+        while (at >= 0) {
+            const Node& node = m_node[static_cast<size_t>(at)];
+            const T left = (this->*subtree)(node.left);
+            if (rest < left) {
+                at = node.left;
+                continue;
+            }
+            rest -= left;
+            if (rest < own(node)) return base + CountOf(node.left);
+            rest -= own(node);
+            base += CountOf(node.left) + 1;
+            at = node.right;
+        }
+        return -1;
     }
 
-    std::vector<int64_t> m_height;  // Fenwick sums of the heights, 1-based
-    std::vector<int> m_count;       // Fenwick sums of the shown flags, 1-based
-    std::vector<int64_t> m_rowHeight;
-    std::vector<char> m_rowShown;
+    // The subtree sums of a node from its children's.
+    void Pull(int at) {
+        Node& node = m_node[static_cast<size_t>(at)];
+        node.count = 1 + CountOf(node.left) + CountOf(node.right);
+        node.shownCount = node.shown + ShownOf(node.left) + ShownOf(node.right);
+        node.heightSum = node.height + HeightOf(node.left) + HeightOf(node.right);
+    }
+
+    // Moves a node above its parent, keeping the in-order sequence.
+    void RotateUp(int at) {
+        const int up = Parent(at);
+        const int top = Parent(up);
+        Node& node = m_node[static_cast<size_t>(at)];
+        Node& parent = m_node[static_cast<size_t>(up)];
+        if (parent.left == at) {
+            parent.left = node.right;
+            if (node.right >= 0) m_node[static_cast<size_t>(node.right)].parent = up;
+            node.right = up;
+        } else {
+            parent.right = node.left;
+            if (node.left >= 0) m_node[static_cast<size_t>(node.left)].parent = up;
+            node.left = up;
+        }
+        parent.parent = at;
+        node.parent = top;
+        if (top < 0) {
+            m_root = at;
+        } else {
+            Node& grand = m_node[static_cast<size_t>(top)];
+            (grand.left == up ? grand.left : grand.right) = at;
+        }
+        Pull(up);
+        Pull(at);
+    }
+
+    std::vector<Node> m_node;  // by key
+    int m_root = -1;
 };

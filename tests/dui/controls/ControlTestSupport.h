@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,26 @@
 #include "platform/DC.h"
 #include "tests/dui/TestBmp.h"
 #include "tests/dui/core/DuiRuntimeTestSupport.h"
+
+// The name of a case of a test table: its `name` with every character other than a letter or a digit
+// made "_".
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+// Choices that a seed fixes, the same on every machine (a linear congruential sequence).
+struct SeededChoices {
+    uint32_t state;
+    // 0 .. bound - 1 (0 for a bound below 1).
+    int Below(int bound) {
+        state = state * 1664525u + 1013904223u;
+        return bound <= 0 ? 0 : static_cast<int>((state >> 8) % static_cast<uint32_t>(bound));
+    }
+};
 
 // What a parent heard from its children, as (id, message, wParam).
 struct ChildEvent {

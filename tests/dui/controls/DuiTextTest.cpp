@@ -41,12 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"characters beyond Big5", u"<#FF0000>𡃁仔€😀<#00FF00>堃", {{u"FF0000", u"𡃁仔€😀"}, {u"00FF00", u"堃"}},
                    u"𡃁仔€😀堃"},
         MarkupCase{"a colour name of letters and digits", u"<#red1>字", {{u"red1", u"字"}}, u"字"}),
-    [](const ::testing::TestParamInfo<MarkupCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    CaseName<MarkupCase>);
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 

@@ -4,6 +4,8 @@
 // and an empty tree drawn and clicked.
 #include "dui/controls/DuiTreeCtrl.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -188,12 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     for (const char16_t* tag : {u"treectrl", u"div", u"controlfont", u"control"}) EXPECT_TRUE(tree->IsClass(tag));
                     EXPECT_FALSE(tree->IsClass(u"listctrl"));
                 }}),
-    [](const ::testing::TestParamInfo<XmlCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    CaseName<XmlCase>);
 
 TEST_F(DuiTreeCtrlTest, TheFactoryMakesTheTreeFromItsTag) {
     CControlBase parent(nullptr, nullptr, 1, CRect());
@@ -245,12 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {1, 2, 3, 4, 5, 8, 9}},
                       CollapseCase{"an inner node changed while hidden", {{1, true}, {2, true}, {1, false}}, {1, 2, 5, 6, 7, 8, 9}},
                       CollapseCase{"all open again", {{2, true}, {6, true}, {2, false}, {6, false}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}),
-    [](const ::testing::TestParamInfo<CollapseCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    CaseName<CollapseCase>);
 
 TEST_F(DuiTreeCtrlTest, EnsureVisibleOpensThePathAndScrollsTheNodeIntoView) {
     std::string nodes;
@@ -271,6 +263,175 @@ TEST_F(DuiTreeCtrlTest, EnsureVisibleOpensThePathAndScrollsTheNodeIntoView) {
     EXPECT_TRUE(tree->EnsureVisible(1));
     Draw(tree);
     EXPECT_EQ(tree->GetScrollY(), 0);
+}
+
+// ---- Insertions anywhere, against a model of the tree ----------------------------------------------
+
+// The tree as a plain model: children in the order they came, the display order a walk of it.
+struct TreeModel {
+    struct Node {
+        int parent = 0;
+        bool collapsed = false;
+        bool items = false;
+    };
+    std::vector<Node> nodes;                    // by id - 1
+    std::vector<std::vector<int>> children{1};  // by id; 0: the roots
+
+    int Add(int parent) {
+        nodes.push_back({parent});
+        children.emplace_back();
+        const int id = static_cast<int>(nodes.size());
+        children[static_cast<size_t>(parent)].push_back(id);
+        return id;
+    }
+    Node& At(int id) { return nodes[static_cast<size_t>(id) - 1]; }
+    std::vector<int> Order() const {
+        std::vector<int> order;
+        std::vector<std::pair<int, size_t>> stack{{0, 0}};  // (node, next child)
+        while (!stack.empty()) {
+            auto& [id, next] = stack.back();
+            const std::vector<int>& list = children[static_cast<size_t>(id)];
+            if (next == list.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const int child = list[next++];
+            order.push_back(child);
+            stack.push_back({child, 0});
+        }
+        return order;
+    }
+    bool Hidden(int id) {
+        for (int up = At(id).parent; up != 0; up = At(up).parent) {
+            if (At(up).collapsed) return true;
+        }
+        return false;
+    }
+    int Level(int id) {
+        int level = 0;
+        for (int up = At(id).parent; up != 0; up = At(up).parent) ++level;
+        return level;
+    }
+    int Descendants(int id) const {
+        int count = 0;
+        for (int child : children[static_cast<size_t>(id)]) count += 1 + Descendants(child);
+        return count;
+    }
+};
+
+struct InsertionCase {
+    const char* name;
+    uint32_t seed;
+    int steps;
+    // The parent of the next node among the `count` nodes so far (0: a root).
+    int (*parent)(SeededChoices& choices, int count);
+    // One step in this many collapses or expands a node, gives a node items (a taller row) or brings a
+    // node into view (0: never).
+    int toggleEvery;
+    int itemsEvery;
+    int ensureEvery;
+};
+
+class TreeInsertionTable : public DuiTreeCtrlTest, public ::testing::WithParamInterface<InsertionCase> {
+protected:
+    // Order, indexes, levels, last descendants, hidden flags, rows and heights as the model has them.
+    void ExpectModel(CDuiTreeCtrl* tree, TreeModel& model) {
+        const std::vector<int> order = model.Order();
+        ASSERT_EQ(tree->GetNodeCount(), static_cast<int>(order.size()));
+        int top = 0;
+        int shown = 0;
+        for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+            const int id = order[static_cast<size_t>(i)];
+            ASSERT_EQ(tree->GetNodeAt(i)->nNodeId, id) << "display index " << i;
+            ASSERT_EQ(tree->GetNodeIndex(id), i) << "node " << id;
+            ASSERT_EQ(tree->GetNodeLevel(id), model.Level(id)) << "node " << id;
+            const int descendants = model.Descendants(id);
+            ASSERT_EQ(tree->GetLastDescendant(id), descendants > 0 ? i + descendants : -1) << "node " << id;
+            ASSERT_EQ(tree->HasChildNode(id) != FALSE, !model.children[static_cast<size_t>(id)].empty());
+            const bool hidden = model.Hidden(id);
+            ASSERT_EQ(tree->GetNode(id)->bHidden != FALSE, hidden) << "node " << id;
+            const CRect row = tree->GetRowRect(id);
+            if (hidden) {
+                ASSERT_TRUE(row.IsRectNull()) << "node " << id;
+                continue;
+            }
+            const int height = model.At(id).items ? 30 : 20;
+            ASSERT_EQ(row, CRect(0, top, row.right, top + height)) << "node " << id;
+            top += height;
+            ++shown;
+        }
+        ASSERT_EQ(tree->GetVisibleRows(), shown);
+        ASSERT_EQ(tree->GetTreeVirtualHeight(), top);
+    }
+};
+
+TEST_P(TreeInsertionTable, KeepsOrderRowsAndCollapseAsAModelOfTheTree) {
+    const InsertionCase& param = GetParam();
+    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"20\" header-height=\"30\"><column width=\"300\"/></treectrl>");
+    TreeModel model;
+    SeededChoices choices{param.seed};
+    auto every = [&](int n) { return n > 0 && model.nodes.size() > 0 && choices.Below(n) == 0; };
+    for (int step = 0; step < param.steps; ++step) {
+        const int count = static_cast<int>(model.nodes.size());
+        if (every(param.toggleEvery)) {
+            const int id = 1 + choices.Below(count);
+            model.At(id).collapsed = !model.At(id).collapsed;
+            ASSERT_TRUE(tree->SetNodeCollapsed(id, model.At(id).collapsed));
+        } else if (every(param.itemsEvery)) {
+            const int id = 1 + choices.Below(count);
+            model.At(id).items = true;
+            ASSERT_TRUE(tree->SetSubItem(id, 0, u"項目"));
+        } else if (every(param.ensureEvery)) {
+            // The path opens, and the node itself when it has children.
+            const int id = 1 + choices.Below(count);
+            if (!model.children[static_cast<size_t>(id)].empty()) model.At(id).collapsed = false;
+            for (int up = model.At(id).parent; up != 0; up = model.At(up).parent) model.At(up).collapsed = false;
+            ASSERT_TRUE(tree->EnsureVisible(id));
+        } else {
+            const int parent = param.parent(choices, count);
+            TreeNodeInfo node;
+            ASSERT_EQ(tree->InsertNode(parent, node), model.Add(parent));
+        }
+        ExpectModel(tree, model);
+        if (HasFatalFailure()) return;
+    }
+    const std::vector<CRect> incremental = Rows(tree);
+    tree->RefreshNodes();
+    EXPECT_EQ(Rows(tree), incremental) << "a whole layout agrees";
+    ExpectModel(tree, model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Insertions, TreeInsertionTable,
+    ::testing::Values(
+        InsertionCase{"children of any node", 1u, 250, [](SeededChoices& c, int n) { return c.Below(n + 1); }, 0, 0, 0},
+        InsertionCase{"children of a few middle roots", 2u, 250,
+                      [](SeededChoices& c, int n) { return n < 10 ? 0 : 4 + c.Below(3); }, 0, 0, 0},
+        InsertionCase{"deep chains: children of the newest nodes", 3u, 250,
+                      [](SeededChoices& c, int n) { return std::max(0, n - c.Below(3)); }, 0, 0, 0},
+        InsertionCase{"under collapsed and hidden nodes, opened and closed between", 4u, 300,
+                      [](SeededChoices& c, int n) { return c.Below(n + 1); }, 4, 0, 0},
+        InsertionCase{"with taller rows and nodes brought into view", 5u, 300,
+                      [](SeededChoices& c, int n) { return c.Below(n + 1); }, 5, 6, 9}),
+    CaseName<InsertionCase>);
+
+TEST_F(DuiTreeCtrlTest, TheCurrentAndTheHoverRowStayOnTheirNodesWhenANodeGoesBeforeThem) {
+    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"20\" down-row=\"1\"><column width=\"300\"/>"
+                              "<node/><node/><node/><node/></treectrl>");
+    Draw(tree);
+    Click(tree, CPoint(50, 2 * 20 + 5));  // node 3 current
+    tree->OnMouseMove(0, CPoint(50, 3 * 20 + 5));  // node 4 under the pointer
+    ASSERT_EQ(tree->GetCurrentRow(), 2);
+    ASSERT_EQ(tree->GetHoverRow(), 3);
+    TreeNodeInfo child;
+    const int id = tree->InsertNode(1, child);  // right after node 1: before both
+    EXPECT_EQ(tree->GetNodeIndex(id), 1);
+    EXPECT_EQ(tree->GetNodeAt(tree->GetCurrentRow())->nNodeId, 3);
+    EXPECT_EQ(tree->GetNodeAt(tree->GetHoverRow())->nNodeId, 4);
+    TreeNodeInfo last;
+    tree->InsertNode(4, last);  // after both
+    EXPECT_EQ(tree->GetNodeAt(tree->GetCurrentRow())->nNodeId, 3);
+    EXPECT_EQ(tree->GetNodeAt(tree->GetHoverRow())->nNodeId, 4);
 }
 
 // ---- Checks, hit tests and events --------------------------------------------------------------------
@@ -330,12 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Hits, TreeHitTable,
                                            HitCase{"item 1", CPoint(200, 5), false, true, 1},
                                            HitCase{"right of the items", CPoint(350, 5), false, false, -1},
                                            HitCase{"below the rows", CPoint(100, 200), false, false, -1}),
-                         [](const ::testing::TestParamInfo<HitCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         CaseName<HitCase>);
 
 TEST_F(DuiTreeCtrlTest, PressesDoubleClicksAndTogglesReportAsTheTreeShould) {
     // Node 1 has items (a toggle area); node 2 and 3 have none.
