@@ -374,6 +374,10 @@ int CDuiGridCtrl::InsertRow(int nIndex, const CString& strId, int nImageIndex, A
     if (!strRightImage.IsEmpty()) LoadRowImage(strRightImage, row.pRightImage, row.sizeRightImage, unused);
     const int index = InsertRecord(m_vecRowInfo, nIndex, std::move(row));
     CalcRowsPos();
+    // The current row stays on the record the user chose; the rows from the new one on hold other
+    // records now, so the row under the pointer is found again.
+    if (m_nDownRow >= index) ++m_nDownRow;
+    if (m_nHoverRow >= index || m_nTipRow >= index) RetrackHoverRow();
     UpdateControl(TRUE, FALSE);
     return index;
 }
@@ -636,10 +640,14 @@ BOOL CDuiGridCtrl::SortRows(int nColumn, int nMode, int nLow, int nHigh, MakeKey
         const auto at = std::find(order.begin(), order.end(), static_cast<size_t>(m_nDownRow - nLow));
         m_nDownRow = nLow + static_cast<int>(at - order.begin());
     }
+    RetrackHoverRow();
+    return TRUE;
+}
+
+void CDuiGridCtrl::RetrackHoverRow() {
     ClearItemTip();
     m_nHoverRow = -1;
     if (m_bPointerSeen) TrackHoverRow(m_ptPointer);
-    return TRUE;
 }
 
 BOOL CDuiGridCtrl::SortNumber(int nColumn, int nMode, int nLow, int nHigh) {

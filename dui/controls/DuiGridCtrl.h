@@ -116,7 +116,7 @@ public:
     BOOL InsertColumn(int nIndex, const CString& strTitle, int nWidth = -1, ARGB32 clrText = 0,
                       UINT uAlignment = 0xFFFF, UINT uVAlignment = 0xFFFF, const CString& strGroup = CString(),
                       const CString& strSepDraw = CString(), BOOL bControlSort = FALSE);
-    // The new row's index.
+    // The new row's index. The current row stays on its record.
     int InsertRow(int nIndex, const CString& strId, int nImageIndex = -1, ARGB32 clrText = 0,
                   const CString& strImage = CString(), int nRightImageIndex = -1,
                   const CString& strRightImage = CString(), int nCheck = -1, ARGB32 clrBack = 0);
@@ -233,6 +233,8 @@ protected:
     void UpdateHoverItem(int nRow, CPoint point);
     // The hover row (and its cell) for the pointer at a window point; over the current row there is none.
     void TrackHoverRow(CPoint point);
+    // The rows hold other records: the tooltip goes and the hover row is found again under the pointer.
+    void RetrackHoverRow();
     void HandleItemTip(int nRow);
     BOOL PressRow(CPoint point, UINT uMsg, bool bRight);
     BOOL HeaderClickSort(CPoint point);

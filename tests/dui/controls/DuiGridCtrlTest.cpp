@@ -183,12 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                     for (const char16_t* tag : {u"gridctrl", u"div", u"controlfont", u"control"}) EXPECT_TRUE(grid->IsClass(tag));
                     EXPECT_FALSE(grid->IsClass(u"listctrl"));
                 }}),
-    [](const ::testing::TestParamInfo<XmlCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    CaseName<XmlCase>);
 
 TEST_F(DuiGridCtrlTest, TheFactoryMakesTheGridFromItsTag) {
     CControlBase parent(nullptr, nullptr, 1, CRect());
@@ -254,12 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"equal texts keep their order", {u"乙", u"甲", u"乙", u"甲"}, 1, {"乙", "乙", "甲", "甲"}, {"0", "2", "1", "3"}},
         SortCase{"equal texts keep their order descending", {u"乙", u"甲", u"乙", u"甲"}, 0, {"甲", "甲", "乙", "乙"},
                  {"1", "3", "0", "2"}}),
-    [](const ::testing::TestParamInfo<SortCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    CaseName<SortCase>);
 
 TEST_F(DuiGridCtrlTest, SortNumbersParseAsTheStandardConversionWould) {
     EXPECT_EQ(CDuiGridCtrl::RemoveNumberMarks(u"1,234/5:6\n7%"), CString(u"1234567"));
@@ -392,6 +382,47 @@ TEST_F(DuiGridCtrlTest, TheSelectedRecordStaysSelectedOnThePageItWentTo) {
     EXPECT_EQ(grid->GetCurrentRow(), 21) << "paging away and back keeps it";
 }
 
+// A record inserted before the current one moves it down a row: the current row follows its record,
+// and the hover row is again the row under the pointer.
+TEST_F(DuiGridCtrlTest, TheSelectedRecordStaysSelectedWhenRecordsAreInserted) {
+    struct Case {
+        const char* name;
+        int index;  // where the new record goes (-1: appended)
+        int current;
+        int hover;
+    };
+    const Case cases[] = {
+        // The pointer now lies over the current row: no hover row.
+        {"before the current record", 0, 3, -1},
+        {"right at the current record", 2, 3, -1},
+        {"after it", 3, 2, 3},
+        {"appended", -1, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDuiGridCtrl* grid = Titles({u"a", u"b", u"c", u"d"}, "down-row=\"1\"");
+        Draw(grid);
+        Click(grid, CPoint(50, 30 + 2 * 20 + 5));
+        ASSERT_EQ(grid->GetCurrentRow(), 2);
+        // The pointer rests over row 3 (record "d").
+        const CPoint pointer(50, 30 + 3 * 20 + 5);
+        grid->OnMouseMove(0, pointer);
+        ASSERT_EQ(grid->GetHoverRow(), 3);
+        const int row = grid->InsertRow(c.index, u"new");
+        grid->SetSubItem(row, 0, u"新");
+        EXPECT_EQ(grid->GetCurrentRow(), c.current);
+        EXPECT_EQ(grid->GetSubItem(grid->GetCurrentRow(), 0)->strTitle, CString(u"c"));
+        EXPECT_EQ(grid->GetHoverRow(), c.hover) << "the row under the pointer";
+        // A press on the highlighted row reports the chosen record.
+        Draw(grid);
+        parent_.events.clear();
+        const CPoint onRow(50, 30 + c.current * 20 + 5);
+        grid->OnMouseMove(0, onRow);
+        grid->OnLButtonDown(MK_LBUTTON, onRow);
+        EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, c.current, 0}}));
+    }
+}
+
 // ---- Paging ---------------------------------------------------------------------------------------
 
 TEST_F(DuiGridCtrlTest, PagesShowTheirRowsAndThePageIsAlwaysOne) {
@@ -499,12 +530,7 @@ INSTANTIATE_TEST_SUITE_P(Hits, GridHitTable,
                                            HitCase{"right of the columns", CPoint(300, 75), 1, -1, false, -1},
                                            HitCase{"below the rows", CPoint(60, 200), -1, -1, false, -1},
                                            HitCase{"outside the grid", CPoint(5, 55), -1, -1, false, -1}),
-                         [](const ::testing::TestParamInfo<HitCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         CaseName<HitCase>);
 
 TEST_F(DuiGridCtrlTest, PressClickDoubleClickAndRightButtonsReportRowAndCell) {
     CDuiGridCtrl* grid = Titles({u"a", u"b", u"c"});
