@@ -184,25 +184,20 @@ int CFunctionTabCtrl::SetSelectItem(int nItem) {
 
 void CFunctionTabCtrl::DeleteItem(int nItem) {
     if (nItem < 0 || nItem >= GetItemCount()) return;
-    if (CControlBase* page = GetItemPage(nItem)) RemoveControl(page);
-    m_vecItemInfo.erase(m_vecItemInfo.begin() + nItem);
+    const bool current = RemoveItemAt(nItem);
     if (nItem < static_cast<int>(m_vecRecords.size())) m_vecRecords.erase(m_vecRecords.begin() + nItem);
 
+    // The tab that takes the current one's place (never an outlink or a hidden tab) gets its page
+    // rebuilt from its record; a view page is built already, and building it again would make its
+    // content twice.
     int rebuilt = -1;
-    if (nItem == m_nDownItem) {
-        if (GetItemCount() > 0) {
-            const int next = std::min(m_nDownItem, GetItemCount() - 1);
-            // A view page is built already: building it again would make its content twice.
-            if (GetViewKind(next) == ViewKind::kNone && BuildPageFromRecord(next)) rebuilt = next;
+    if (current) {
+        m_nDownItem = SelectableNear(nItem);
+        if (m_nDownItem >= 0 && GetViewKind(m_nDownItem) == ViewKind::kNone && BuildPageFromRecord(m_nDownItem)) {
+            rebuilt = m_nDownItem;
         }
-    } else if (nItem < m_nDownItem) {
-        --m_nDownItem;
     }
-    if (m_nTabType == kHorizontal) {
-        SetItemWidth(m_nItemWidth, m_nItemWidthMin, FALSE);
-    } else {
-        SetItemHeight(m_nItemHeight, m_nItemHeightMin, FALSE);
-    }
+    RefitItems();
     RefreshItems();
     if (rebuilt != -1) RestoreHandlerState(rebuilt);
 }

@@ -252,7 +252,8 @@ void CDuiTabCtrl::ApplyElementSelection(const TabElement& element, int n) {
     if (n < 0 || n >= GetItemCount()) return;
     m_vecItemInfo[static_cast<size_t>(n)].bVisible = element.bVisible;
     if (element.bActive) m_nDownItem = m_nHoverItem = n;
-    if (!element.bVisible && m_nDownItem == n) m_nDownItem = m_nHoverItem = n + 1;
+    // A hidden tab, and an outlink (which is never current), pass the current index on to the next tab.
+    if ((!element.bVisible || element.bOutLink) && m_nDownItem == n) m_nDownItem = m_nHoverItem = n + 1;
 }
 
 BOOL CDuiTabCtrl::Load(DuiXmlNode node, BOOL bLoading) {
@@ -274,6 +275,8 @@ BOOL CDuiTabCtrl::Load(DuiXmlNode node, BOOL bLoading) {
     }
 
     if (bLoading) {
+        // The pages are shown (and built) for the tab that stays current.
+        if (GetItemCount() > 0) SettleCurrentItem();
         ShowLoadedPages();
         bool anyHidden = std::any_of(m_vecItemInfo.begin(), m_vecItemInfo.end(),
                                      [](const TabItemInfo& item) { return !item.bVisible; });
@@ -412,6 +415,19 @@ BOOL CDuiTabCtrl::InsertItemWithImage(int nItem, int nItemID, const CString& str
 
 void CDuiTabCtrl::DeleteItem(int nItem) {
     if (nItem < 0 || nItem >= GetItemCount()) return;
+    const bool current = RemoveItemAt(nItem);
+    RefitItems();
+    RefreshItems();
+    if (!current) return;
+    // The handler hears the selection of the tab that takes the current one's place as a click's.
+    const int next = SelectableNear(nItem);
+    if (next < 0) return;
+    std::weak_ptr<void> alive = GetAliveToken();
+    SelectItem(next, TRUE, TRUE);
+    if (!alive.expired()) m_bRunTime = FALSE;
+}
+
+bool CDuiTabCtrl::RemoveItemAt(int nItem) {
     const bool current = nItem == m_nDownItem;
     if (CControlBase* page = m_vecItemInfo[static_cast<size_t>(nItem)].pPage) RemoveControl(page);
     m_vecItemInfo.erase(m_vecItemInfo.begin() + nItem);
@@ -425,28 +441,27 @@ void CDuiTabCtrl::DeleteItem(int nItem) {
             --*index;
         }
     }
+    // The current tab itself went: no page to slide from.
+    if (current) m_bRunTime = FALSE;
+    return current;
+}
+
+void CDuiTabCtrl::RefitItems() {
     if (m_nTabType == kHorizontal) {
         SetItemWidth(m_nItemWidth, m_nItemWidthMin, FALSE);
     } else {
         SetItemHeight(m_nItemHeight, m_nItemHeightMin, FALSE);
     }
-    // The current tab itself went: no page to slide from.
-    if (current) m_bRunTime = FALSE;
-    RefreshItems();
-    if (!current) return;
-    // The next tab that may be current takes its place, else the last one before it; the handler hears
-    // the selection as a click's.
-    int next = -1;
-    for (int i = nItem; i < GetItemCount() && next < 0; ++i) {
-        if (IsSelectable(i)) next = i;
+}
+
+int CDuiTabCtrl::SelectableNear(int nItem) const {
+    for (int i = std::max(nItem, 0); i < GetItemCount(); ++i) {
+        if (IsSelectable(i)) return i;
     }
-    for (int i = std::min(nItem, GetItemCount()) - 1; i >= 0 && next < 0; --i) {
-        if (IsSelectable(i)) next = i;
+    for (int i = std::min(nItem, GetItemCount()) - 1; i >= 0; --i) {
+        if (IsSelectable(i)) return i;
     }
-    if (next < 0) return;
-    std::weak_ptr<void> alive = GetAliveToken();
-    SelectItem(next, TRUE, TRUE);
-    if (!alive.expired()) m_bRunTime = FALSE;
+    return -1;
 }
 
 BOOL CDuiTabCtrl::IsSelectable(int nItem) const {
@@ -577,8 +592,7 @@ void CDuiTabCtrl::ShowCurrentPage() {
     }
 }
 
-void CDuiTabCtrl::RefreshItems() {
-    LayoutItems(false);
+void CDuiTabCtrl::SettleCurrentItem() {
     const int count = GetItemCount();
     if (m_nDownItem >= count) {
         m_nDownItem = -1;
@@ -587,6 +601,12 @@ void CDuiTabCtrl::RefreshItems() {
         }
     }
     if (m_nHoverItem >= count) m_nHoverItem = -1;
+}
+
+void CDuiTabCtrl::RefreshItems() {
+    LayoutItems(false);
+    SettleCurrentItem();
+    const int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
         CControlBase* page = m_vecItemInfo[static_cast<size_t>(i)].pPage;
         if (!page) continue;
@@ -602,11 +622,7 @@ void CDuiTabCtrl::RefreshItems() {
 
 void CDuiTabCtrl::SetControlRect(CRect rc) {
     m_rc = rc;
-    if (m_nTabType == kHorizontal) {
-        SetItemWidth(m_nItemWidth, m_nItemWidthMin, FALSE);
-    } else {
-        SetItemHeight(m_nItemHeight, m_nItemHeightMin, FALSE);
-    }
+    RefitItems();
     LayoutItems(false);
     UpdateControl(TRUE, FALSE);
 }

@@ -187,6 +187,16 @@ protected:
     void ShowCurrentPage();
     // Whether the tab may become current: shown and no outlink.
     BOOL IsSelectable(int nItem) const;
+    // The first tab from nItem on that may become current, else the last one before it; -1 when none.
+    int SelectableNear(int nItem) const;
+    // A current index past the end becomes the last tab that may be current (-1 when none); a hover
+    // index past the end becomes -1.
+    void SettleCurrentItem();
+    // Removes tab nItem with its page; the indexes of the tabs after it move with them, an index of the
+    // tab itself becomes -1. Whether it was the current tab.
+    bool RemoveItemAt(int nItem);
+    // The tab width (height) again for the strip, without a refresh.
+    void RefitItems();
     // The tab layout; `bAll` lays out hidden tabs too and resets every tab button.
     void LayoutItems(bool bAll);
     // The width (height) the tabs take with the given item size and minimum.

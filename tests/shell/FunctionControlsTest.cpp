@@ -228,6 +228,52 @@ TEST_F(FunctionControlsTest, DeletingTheCurrentTabRebuildsTheNextOne) {
     EXPECT_EQ(tabs->GetItemCount(), 3);
 }
 
+// An outlink tab is never current: a load passes over it to the next tab, and the tab that takes a
+// deleted current tab's place is the next one that may be current, else the last one before it, with
+// its page built and shown and its handler's state back.
+TEST_F(FunctionControlsTest, AnOutlinkTabNeverBecomesCurrent) {
+    auto tab = [](const char* name, const char* extra = "") {
+        return std::string("<tab name=\"") + name + "\" " + extra + " pos=\"0,24,-0,-0\"><div name=\"" + name +
+               ".content\" pos=\"0,0,-0,-0\" handler=\"counter\"/></tab>";
+    };
+    const std::string out = "<tab name=\"o\" outlink=\"1\" action=\"link:https://example.invalid/out\"/>";
+    struct Case {
+        const char* name;
+        std::string tabs;
+        const char* selected;  // made current after the load (nullptr: none)
+        const char* deleted;   // nullptr: none
+        const char* expected;
+        std::vector<std::string> loaded;  // states handed back by the deletion
+    };
+    const Case cases[] = {
+        {"loaded with an outlink first", out + tab("a") + tab("b"), nullptr, nullptr, "a", {}},
+        {"loaded with an active outlink last", tab("a") + tab("b") + "<tab name=\"o\" outlink=\"1\" active=\"true\"/>",
+         nullptr, nullptr, "b", {}},
+        {"the current one deleted: over the outlink after it", tab("a") + out + tab("b"), "a", "a", "b", {"{}"}},
+        {"the current last one deleted: over the outlink before it", tab("a") + out + tab("b"), "b", "b", "a",
+         {"{\"count\":0}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFunctionTabCtrl* tabs = OpenTabs(c.tabs);
+        ASSERT_NE(tabs, nullptr);
+        if (c.selected) {
+            tabs->SetSelectItem(tabs->GetItemIndex(CString::FromUtf8(c.selected)));
+            loaded_.clear();
+        }
+        if (c.deleted) tabs->DeleteItemByName(CString::FromUtf8(c.deleted));
+        const int expected = tabs->GetItemIndex(CString::FromUtf8(c.expected));
+        EXPECT_EQ(tabs->GetSelectItem(), expected);
+        EXPECT_TRUE(tabs->IsPageBuilt(expected));
+        EXPECT_TRUE(tabs->GetItemPage(expected)->GetVisible());
+        EXPECT_NE(Counter(*tabs, expected), nullptr);
+        EXPECT_EQ(std::exchange(loaded_, {}), c.loaded);
+        const int outlink = tabs->GetItemIndex(u"o");
+        EXPECT_FALSE(tabs->GetItemPage(outlink)->GetVisible());
+        system_->RemoveDuiDialog(dialog_);
+    }
+}
+
 TEST_F(FunctionControlsTest, ATabTurnedIntoAPageOfAFile) {
     CFunctionTabCtrl* tabs = OpenTabs(kCounterTabs);
     ASSERT_NE(tabs, nullptr);
