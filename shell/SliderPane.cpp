@@ -158,6 +158,7 @@ void CSliderPane::ShowMarker(CControlBase* marker, DuiObjectRef<CControlBase>& c
     current = marker;
     UpdateControl(TRUE, FALSE);
     m_bRedraw = TRUE;
+    SetAnimating(TRUE);
 }
 
 void CSliderPane::SelectItem(CControlBase* pItem) {
@@ -237,6 +238,9 @@ BOOL CSliderPane::OnMouseMove(UINT nFlags, CPoint point) {
         }
     }
     m_ptLastMove = point;
+    // A drag (which the filling code starts) scrolls the pane on the ticks while the pointer is
+    // beyond its edge.
+    if (m_bDragging) SetAnimating(TRUE);
     UpdateHoverItem(point);
     return CDuiPanel::OnMouseMove(nFlags, point);
 }
@@ -279,6 +283,7 @@ BOOL CSliderPane::OnControlTimer() {
         UpdateControl(TRUE, FALSE);
         changed = TRUE;
     }
+    SetAnimating(m_bDragging);
     return CDuiPanel::OnControlTimer() || changed;
 }
 

@@ -185,6 +185,8 @@ bool CDuiWkeView::CreateWebView() {
     if (m_hwndNative) m_render.Init(m_hwndNative);
     m_bCreated = true;
     m_bCreating = false;
+    // The first frame of the page comes on the window's ticks.
+    SetAnimating(TRUE);
     return true;
 }
 
@@ -229,6 +231,8 @@ BOOL CDuiWkeView::OnControlTimer() {
     if (IsControlVisible() && m_bCreated && m_hwndNative && ::IsWindow(m_hwndNative)) {
         ::SendMessage(m_hwndNative, WM_TIMER, 0, 0);
     }
+    // Rendered what was new: the next change of the page (its paint report) asks for the tick again.
+    SetAnimating(FALSE);
     return TRUE;
 }
 
@@ -438,6 +442,7 @@ void CDuiWkeView::OnPaintUpdated(wkeWebView, void* param, HDC, int x, int y, int
     // The page's rectangle lies inside the control's child window, which stands at the control's place.
     RECT rc{view->m_rc.left + x, view->m_rc.top + y, view->m_rc.left + x + cx, view->m_rc.top + y + cy};
     ::InvalidateRect(view->m_hWnd, &rc, TRUE);
+    view->SetAnimating(TRUE);
 }
 
 void CDuiWkeView::OnDocumentReady(wkeWebView, void* param, wkeWebFrameHandle frame) {

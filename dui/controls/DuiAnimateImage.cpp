@@ -167,6 +167,7 @@ HRESULT CDuiAnimateImage::SetAttribute(const CString& strName, const CString& st
         const BOOL run = strValue == u"1";
         const BOOL changed = run != m_bRunTime;
         m_bRunTime = run;
+        SetAnimating(run);
         if (changed && m_bIsVisible) UpdateControl(FALSE, FALSE);
         return bLoading;
     }

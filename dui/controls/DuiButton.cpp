@@ -174,6 +174,7 @@ void CDuiButton::SetDisable(BOOL bIsDisable) {
     if (m_bIsDisable == bIsDisable) return;
     m_bIsDisable = bIsDisable;
     m_enButtonState = bIsDisable ? kDisabled : kNormal;
+    FollowFade();
     UpdateControl(FALSE, FALSE);
 }
 
@@ -188,6 +189,7 @@ BOOL CDuiButton::OnControlMouseMove(UINT, CPoint point) {
         if (m_nIndex == 0) m_nIndex = m_nMaxIndex / 2;
         m_bRunTime = TRUE;
     }
+    FollowFade();
     UpdateControl(FALSE, FALSE);
     return TRUE;
 }
@@ -200,6 +202,7 @@ BOOL CDuiButton::OnControlLButtonDown(UINT, CPoint point) {
         m_bRunTime = FALSE;
         m_nIndex = m_nMaxIndex;
     }
+    FollowFade();
     m_bFocus = TRUE;
     const BOOL changed = old != m_enButtonState;
     if (changed) UpdateControl(FALSE, FALSE);
@@ -221,6 +224,7 @@ BOOL CDuiButton::OnControlLButtonUp(UINT, CPoint point) {
             m_bRunTime = TRUE;
         }
     }
+    FollowFade();
     if (m_enButtonState == old) return FALSE;
     UpdateControl(FALSE, FALSE);
     if (old == kDown && inside) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
@@ -247,6 +251,13 @@ BOOL CDuiButton::OnControlTimer() {
         m_nIndex = std::min(m_nIndex + 1, m_nMaxIndex);
     }
     if (m_nIndex == 0 || m_nIndex == m_nMaxIndex) m_bRunTime = FALSE;
+    FollowFade();
     UpdateControl(FALSE, FALSE);
     return TRUE;
+}
+
+void CDuiButton::FollowFade() {
+    // The fade moves only in the normal and the hover state; pressed or disabled it stands (and needs
+    // no tick) until the state allows it again.
+    SetAnimating(m_bRunTime && (m_enButtonState == kNormal || m_enButtonState == kHover));
 }

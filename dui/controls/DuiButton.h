@@ -54,6 +54,8 @@ public:
 protected:
     void ApplyButtonDefaults();
     void PaintCells(CDC& dc, int nWidth, int nHeight);
+    // Asks for the window's animation tick while the fade can move, and lets it go otherwise.
+    void FollowFade();
 
     int m_enButtonState = kNormal;
     CColor m_clrText{static_cast<ARGB32>(0xFF000000)};

@@ -43,6 +43,7 @@ HRESULT CDuiProgress::SetAttribute(const CString& strName, const CString& strVal
         const BOOL run = strValue == u"true";
         const BOOL changed = run != m_bRunTime;
         m_bRunTime = run;
+        SetAnimating(run);
         if (changed && m_bIsVisible) UpdateControl(TRUE, FALSE);
         return bLoading;
     }

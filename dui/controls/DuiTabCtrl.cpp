@@ -674,6 +674,7 @@ int CDuiTabCtrl::SelectItem(int nItem, BOOL bNotify, BOOL bUpdate) {
         if (m_bAnimateChangeTab) {
             m_nAnimateOffsetX = m_nAnimateOffsetY = 0;
             m_bRunTime = TRUE;
+            SetAnimating(TRUE);
         }
     }
     m_bUpdate = FALSE;
@@ -897,6 +898,7 @@ BOOL CDuiTabCtrl::DrawSubControls(CDC& dc, CRect rcUpdate) {
     CControlBase* newPage = GetItemPage(m_nDownItem);
     if (!oldPage || !newPage || oldPage == newPage) {
         m_bRunTime = FALSE;
+        SetAnimating(FALSE);
         return CControlBaseFont::DrawSubControls(dc, rcUpdate);
     }
     // Both pages draw into pictures of the window's content; the slide copies parts of each.
@@ -910,6 +912,7 @@ BOOL CDuiTabCtrl::DrawSubControls(CDC& dc, CRect rcUpdate) {
         !oldBitmap.CreateCompatibleBitmap(&dc, extentX, extentY) ||
         !newBitmap.CreateCompatibleBitmap(&dc, extentX, extentY)) {
         m_bRunTime = FALSE;
+        SetAnimating(FALSE);
         return CControlBaseFont::DrawSubControls(dc, rcUpdate);
     }
     HBITMAP oldSelected = oldDC.SelectObject(&oldBitmap);
@@ -958,7 +961,10 @@ BOOL CDuiTabCtrl::DrawSubControls(CDC& dc, CRect rcUpdate) {
 }
 
 BOOL CDuiTabCtrl::OnControlTimer() {
-    if (!m_bRunTime || m_nOldItem == -1) return FALSE;
+    if (!m_bRunTime || m_nOldItem == -1) {
+        SetAnimating(FALSE);  // nothing slides
+        return FALSE;
+    }
     const bool vertical = m_nTabType == kVertical;
     const int extent = vertical ? m_rc.Height() : m_rc.Width();
     // A step of at least one pixel, and the whole way at once without a step count: the slide always
@@ -972,6 +978,7 @@ BOOL CDuiTabCtrl::OnControlTimer() {
         offset -= step;
         if (offset + extent <= 0) m_bRunTime = FALSE;
     }
+    SetAnimating(m_bRunTime);
     UpdateControl(FALSE, FALSE);
     return TRUE;
 }

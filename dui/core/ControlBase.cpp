@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "dui/core/AnimationTick.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
@@ -269,10 +270,15 @@ void CControlBase::RefreshPosition() {
 void CControlBase::SetHWND(HWND hWnd) {
     m_hWnd = hWnd;
     for (auto& child : m_vecControl) child->SetHWND(hWnd);
+    // An animating control that comes to a window (a page moved into a dialog of its own) asks that
+    // window for its tick.
+    if (m_bAnimating) RequestAnimationTick();
 }
 
 void CControlBase::AddControl(CControlBase* pControl) {
-    if (pControl) m_vecControl.emplace_back(pControl);
+    if (!pControl) return;
+    m_vecControl.emplace_back(pControl);
+    if (pControl->HasAnimation()) RequestAnimationTick();
 }
 
 void CControlBase::AddArea(CControlBase* pArea) {
@@ -595,6 +601,28 @@ BOOL CControlBase::EnableDuiMessage(const CString& strMessage) {
         return TRUE;
     }
     return FALSE;
+}
+
+void CControlBase::SetAnimating(BOOL bAnimating) {
+    m_bAnimating = bAnimating ? TRUE : FALSE;
+    if (m_bAnimating) RequestAnimationTick();
+}
+
+BOOL CControlBase::HasAnimation() const {
+    if (m_bAnimating) return TRUE;
+    return std::any_of(m_vecControl.begin(), m_vecControl.end(),
+                       [](const std::unique_ptr<CControlBase>& child) { return child->HasAnimation(); })
+               ? TRUE
+               : FALSE;
+}
+
+void CControlBase::RequestAnimationTick() const {
+    for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
+        if (auto* host = dynamic_cast<IAnimationHost*>(p)) {
+            host->RequestAnimationTick();
+            return;
+        }
+    }
 }
 
 BOOL CControlBase::OnTimer() {

@@ -88,7 +88,8 @@ public:
     virtual BOOL OnRButtonDown(UINT nFlags, CPoint point);
     virtual BOOL OnRButtonUp(UINT nFlags, CPoint point);
     virtual BOOL OnRButtonDblClk(UINT nFlags, CPoint point);
-    // The dialog's animation tick: OnControlTimer, then every child's; TRUE when any changed.
+    // The window's animation tick: OnControlTimer, then every child's; TRUE when any changed. The tick
+    // runs only while some control of the window animates (SetAnimating).
     virtual BOOL OnTimer();
     virtual void OnMousePointChange(CPoint& point);
     virtual BOOL OnCheckMouseResponse(UINT nFlags, CPoint point);
@@ -194,6 +195,16 @@ public:
     // Removes (and so deletes) this control's handler and every descendant's from the runtime.
     void RemoveDuiHandlers();
 
+    // ---- Animation ----
+    // The control animates (TRUE) or stands still (FALSE). Animating, it asks its window (the nearest
+    // dialog or popup above it) for the animation tick, which then calls OnControlTimer every 30 ms;
+    // the window stops the tick after one in which no control of it animates any more. A control sets
+    // it when its animation starts and clears it when the animation ends.
+    void SetAnimating(BOOL bAnimating);
+    BOOL IsAnimating() const { return m_bAnimating; }
+    // This control or one of its children (the ones the tick reaches) animates.
+    BOOL HasAnimation() const;
+
     // ---- State and repainting ----
     // The parent repaints the control's rect, unless it is hidden (and not forced) or has no parent.
     void UpdateControl(BOOL bUpdate = FALSE, BOOL bForce = FALSE);
@@ -253,6 +264,8 @@ protected:
         kRawEventCount
     };
 
+    // Asks the nearest dialog or popup above for the animation tick.
+    void RequestAnimationTick() const;
     // The dialog through popups: for the forwarding operations.
     CDlgBase* OwningDialog() const { return GetParentDialog(TRUE); }
     // Whether a parent was given; the parent's OnControlUpdate(own rect, TRUE, this).
@@ -273,6 +286,7 @@ protected:
     UINT m_nShortcutKey = 0;
     UINT m_nShortcutFlag = 0;
     BOOL m_bUpdate = FALSE;
+    BOOL m_bAnimating = FALSE;  // the animation-running flag: the window's tick is wanted
     int m_nImageEcm = 0;
     int m_nImgChange = 0;
     CString m_strSkin2;

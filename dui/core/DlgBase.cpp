@@ -523,8 +523,8 @@ BOOL CDlgBase::OnInitDialog() {
     ShowWindow(m_nActivatable ? SW_SHOW : SW_SHOWNOACTIVATE);
     // 13. The shadow.
     CreateShadow();
-    // 14. The animation tick.
-    m_uTimerAnimation = CTimer::AddDuiTimer(30, CString(), 0);
+    // 14. The animation tick: runs from here while some control animates.
+    m_animation.Open(AnyControlAnimating());
     // 15. The tooltip.
     m_host.CreateTooltip();
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "dui/core/AnimationTick.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/ControlHost.h"
@@ -68,7 +69,7 @@ constexpr int DUI_SKIN_KIND_RESOURCE = 0;
 constexpr int DUI_SKIN_KIND_COLOR = 1;
 constexpr int DUI_SKIN_KIND_FILE = 2;
 
-class CDlgBase : public CDialog, public CTimer, public CDuiObject {
+class CDlgBase : public CDialog, public CTimer, public CDuiObject, public IAnimationHost {
 public:
     // `activatable` 0: the dialog never takes the activation.
     CDlgBase(UINT nIDTemplate, CWnd* pParent = nullptr, int activatable = 1);
@@ -87,7 +88,8 @@ public:
     CControlBase* GetControl(const CString& strControlName) override;
 
     // ---- CTimer ----
-    // The animation tick goes to the base and body controls.
+    // The animation tick goes to the base and body controls; it stops after a tick in which none of
+    // them animates any more.
     void OnTimer(UINT uTimerID) override;
     // A named tick goes to every handler.
     void OnTimer(UINT uTimerID, CString strTimerName) override;
@@ -254,12 +256,18 @@ public:
     void TestMainThread() const;
     // Whether the object is a dialog that has not been deleted.
     static bool IsLiveDialog(const CDlgBase* pDialog);
-    UINT GetAnimationTimerId() const { return m_uTimerAnimation; }
+    // The animation tick's timer while some control animates, else 0.
+    UINT GetAnimationTimerId() const { return m_animation.GetTimerId(); }
+    // IAnimationHost: starts the tick (once the dialog is initialised).
+    void RequestAnimationTick() override { m_animation.Request(); }
     int GetActivatable() const { return m_nActivatable; }
     BOOL IsActive() const { return m_bActive; }
     const CString& GetTitle() const { return m_strTitle; }
 
 protected:
+    // A base or body control (or a child of one) animates.
+    bool AnyControlAnimating() const;
+
     // ---- Message handlers (the message map) ----
     LRESULT OnNcHitTest(CPoint point);
     LRESULT OnMouseActivate(UINT message, WPARAM wParam, LPARAM lParam);
@@ -343,7 +351,7 @@ protected:
     CString m_strXmlContent;
     CDuiObject* m_pParentObject = nullptr;  // not owned
     DWORD m_uThreadID;
-    UINT m_uTimerAnimation = 0;
+    CAnimationTick m_animation{*this};
     int m_nResizable = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;

@@ -358,9 +358,18 @@ void CDlgBase::CollapseToLiteStrip() {
 // ---- Timers ------------------------------------------------------------------------------------------
 
 void CDlgBase::OnTimer(UINT uTimerID) {
-    if (uTimerID != m_uTimerAnimation || m_uTimerAnimation == 0) return;
+    if (!m_animation.IsTick(uTimerID)) return;
     for (size_t i = 0; i < m_vecBaseControl.size(); ++i) m_vecBaseControl[i]->OnTimer();
     for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->OnTimer();
+    // A tick may have ended the dialog (a control's step that closes it): only a tick still running
+    // looks for what animates.
+    if (m_animation.IsTick(uTimerID)) m_animation.AfterTick(AnyControlAnimating());
+}
+
+bool CDlgBase::AnyControlAnimating() const {
+    auto animates = [](const std::unique_ptr<CControlBase>& control) { return control->HasAnimation(); };
+    return std::any_of(m_vecBaseControl.begin(), m_vecBaseControl.end(), animates) ||
+           std::any_of(m_vecControl.begin(), m_vecControl.end(), animates);
 }
 
 void CDlgBase::OnTimer(UINT uTimerID, CString strTimerName) {
@@ -379,7 +388,7 @@ LRESULT CDlgBase::OnEndDialogMessage(WPARAM wParam, LPARAM) {
     // A refused OK leaves the dialog as it was: open, with its timers running.
     if (code == IDOK && m_pDuiHandler && !m_pDuiHandler->CanCloseOK()) return 0;
     RemoveAllDuiTimer();
-    m_uTimerAnimation = 0;
+    m_animation.Close();
     if (code == IDOK) {
         OnOK();
     } else if (code == IDCANCEL) {

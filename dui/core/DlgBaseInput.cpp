@@ -115,6 +115,7 @@ LRESULT CDlgBase::OnMouseActivate(UINT, WPARAM, LPARAM) { return m_nActivatable 
 
 void CDlgBase::OnDestroy() {
     RemoveAllDuiTimer();
+    m_animation.Close();
     Default();
 }
 

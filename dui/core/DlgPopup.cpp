@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr UINT kAnimationInterval = 30;
-
 BOOL FlagValue(const CString& value) { return wtoi16(value) != 0 ? TRUE : FALSE; }
 
 CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
@@ -194,7 +192,7 @@ void CDlgPopup::OnCreate() {
     CRect rcClient;
     GetClientRect(&rcClient);
     InitWindow(rcClient);
-    m_uTimerID = AddDuiTimer(kAnimationInterval, CString(), 0);
+    m_animation.Open(AnyControlAnimating());
     m_bOpen = TRUE;
 }
 
@@ -204,8 +202,14 @@ void CDlgPopup::InitWindow(CRect) {
 }
 
 void CDlgPopup::OnTimer(UINT uTimerID) {
-    if (uTimerID != m_uTimerID || m_uTimerID == 0) return;
+    if (!m_animation.IsTick(uTimerID)) return;
     for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->OnTimer();
+    if (m_animation.IsTick(uTimerID)) m_animation.AfterTick(AnyControlAnimating());
+}
+
+bool CDlgPopup::AnyControlAnimating() const {
+    return std::any_of(m_vecControl.begin(), m_vecControl.end(),
+                       [](const std::unique_ptr<CControlBase>& control) { return control->HasAnimation(); });
 }
 
 LRESULT CDlgPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -234,7 +238,7 @@ LRESULT CDlgPopup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_DESTROY:
             RemoveAllDuiTimer();
-            m_uTimerID = 0;
+            m_animation.Close();
             m_bCreated = FALSE;
             return CWnd::WindowProc(message, wParam, lParam);
         case WM_CLOSE: OnCloseRequest(); return 0;

@@ -2,7 +2,7 @@
 // and holding windowless controls like a small skin dialog without a dialog loop. It draws itself
 // off-screen and hands the picture to the window core as a layered window (per-pixel alpha or a
 // black colour key), dispatches mouse and keyboard input to its controls, ticks their animations
-// every 30 ms, and closes itself when it loses the activation ("autoclose") or when its close button
+// every 30 ms while one animates, and closes itself when it loses the activation ("autoclose") or when its close button
 // is pressed. Closing always tells the owner window with the close message (wParam 1).
 //
 // A popup whose window was created deletes itself after its window is destroyed. Whoever opened it
@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "dui/core/AnimationTick.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/ControlHost.h"
 #include "dui/core/DuiObject.h"
@@ -34,7 +35,7 @@ constexpr int DUI_POPUP_BK_MID = 2;
 // The close button of a popup (as of a dialog).
 constexpr UINT DUI_POPUP_ID_CLOSE = 902;
 
-class CDlgPopup : public CWnd, public CTimer, public CDuiObject {
+class CDlgPopup : public CWnd, public CTimer, public CDuiObject, public IAnimationHost {
     DUI_DECLARE_CLASS(u"popup", CDuiObject)
 
 public:
@@ -54,8 +55,12 @@ public:
     CControlBase* GetControl(const CString& strControlName) override;
 
     // ---- CTimer ----
-    // The 30 ms animation tick goes to every control.
+    // The 30 ms animation tick goes to every control; it runs only while one of them animates.
     void OnTimer(UINT uTimerID) override;
+    // IAnimationHost: starts the tick (once the window is created).
+    void RequestAnimationTick() override { m_animation.Request(); }
+    // The animation tick's timer while some control animates, else 0.
+    UINT GetAnimationTimerId() const { return m_animation.GetTimerId(); }
 
     // ---- The popup's own virtual operations, in their order ----
     // The object that opened the popup (a control, a dialog, a menu item); null once it is gone.
@@ -175,11 +180,12 @@ protected:
     std::vector<std::unique_ptr<CControlBase>> m_vecArea;
     // The input router over the controls: a hover control that keeps a move is the only one told.
     CControlHost m_host;
-    UINT m_uTimerID = 0;
+    CAnimationTick m_animation{*this};
     CString m_strXmlFile;
     HWND m_hWndOwner = nullptr;
 
 private:
+    bool AnyControlAnimating() const;
     void OnCreate();
     void OnPaint();
     void Render(CDC& target);

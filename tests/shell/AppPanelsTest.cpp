@@ -202,6 +202,9 @@ TEST_F(AppPanelsTest, DraggingSwapsOnceAMoveAndTheWheelWaits) {
     pane->m_nDragIndex = 0;
     // The dragged row is 10..30 (window): 25 pixels below its middle is more than half its height.
     pane->OnMouseMove(0, CPoint(50, 20 + 25));
+    // While dragging the pane asks for its window's animation tick (it scrolls on the ticks while the
+    // pointer is beyond its edge).
+    EXPECT_TRUE(pane->IsAnimating());
     EXPECT_EQ(swaps, (std::vector<std::pair<int, int>>{{0, 1}}));
     EXPECT_EQ(pane->m_nDragIndex, 1);
     EXPECT_EQ(first->GetRect().top, 30);
@@ -218,6 +221,9 @@ TEST_F(AppPanelsTest, DraggingSwapsOnceAMoveAndTheWheelWaits) {
     pane->OnLButtonUp(0, CPoint(50, 85));
     EXPECT_FALSE(pane->m_bDragging);
     EXPECT_EQ(pane->m_nDragIndex, -1);
+    // The drag over, the next tick lets the animation tick go.
+    pane->OnControlTimer();
+    EXPECT_FALSE(pane->IsAnimating());
 }
 
 TEST_F(AppPanelsTest, MarkersFollowPressesAndThePointer) {
@@ -228,7 +234,13 @@ TEST_F(AppPanelsTest, MarkersFollowPressesAndThePointer) {
     std::vector<CControlBase*> clicked;
     pane->OnItemClick = [&](CControlBase* control) { clicked.push_back(control); };
     CControlBase* second = filler.Control(1);
+    pane->OnControlTimer();
+    EXPECT_FALSE(pane->IsAnimating());
     pane->OnLButtonDown(0, CPoint(50, 35));
+    // The new marker is drawn again on the next tick, which the pane asks for once.
+    EXPECT_TRUE(pane->IsAnimating());
+    pane->OnControlTimer();
+    EXPECT_FALSE(pane->IsAnimating());
     EXPECT_EQ(clicked, std::vector<CControlBase*>{second});
     ASSERT_NE(pane->GetSelectedMarker(), nullptr);
     EXPECT_EQ(pane->GetSelectedMarker(), second->GetControl(CString(u"item.bk")));

@@ -27,6 +27,7 @@ struct _tagWkeWebView {
     wkeNavigationCallback navigation = nullptr;
     wkeDocumentReadyCallback ready = nullptr;
     wkeLoadingFinishCallback finished = nullptr;
+    wkePaintUpdatedCallback paintUpdated = nullptr;
     void* param = nullptr;
     bool dirty = true;
 };
@@ -55,6 +56,7 @@ WkeFunctions RecordingEngine() {
     f.wkeOnNavigation = [](wkeWebView v, wkeNavigationCallback c, void*) { v->navigation = c; };
     f.wkeOnDocumentReady = [](wkeWebView v, wkeDocumentReadyCallback c, void*) { v->ready = c; };
     f.wkeOnLoadingFinish = [](wkeWebView v, wkeLoadingFinishCallback c, void*) { v->finished = c; };
+    f.wkeOnPaintUpdated = [](wkeWebView v, wkePaintUpdatedCallback c, void*) { v->paintUpdated = c; };
     f.wkeLoadURLW = [](wkeWebView, const char16_t* url) { g_calls.push_back("url " + Utf8(url)); };
     f.wkeLoadFileW = [](wkeWebView, const char16_t* path) { g_calls.push_back("file " + Utf8(path)); };
     f.wkeLoadHTMLW = [](wkeWebView, const char16_t* html) { g_calls.push_back("html " + Utf8(html)); };
@@ -338,6 +340,31 @@ TEST_F(WkeViewTest, AViewThatTakesNoInputStillPaintsSoTheDialogsTimersRun) {
     ::SendMessage(child, WM_KEYDOWN, 'A', 1);
     EXPECT_TRUE(std::none_of(g_calls.begin(), g_calls.end(),
                              [](const std::string& call) { return call.rfind("mouse", 0) == 0 || call.rfind("down", 0) == 0; }));
+}
+
+// The view asks its window for the animation tick only while it has something new to draw: once it
+// is made, and each time the page reports a change; the tick renders the page and lets go.
+TEST_F(WkeViewTest, TheAnimationTickRunsOnlyWhileThePageHasSomethingNew) {
+    CDuiWkeView* view = MakeView({});
+    wkeWebView page = view->GetWebView();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->paintUpdated, nullptr);
+    EXPECT_TRUE(view->IsAnimating());
+    page->dirty = true;
+    g_calls.clear();
+    view->OnControlTimer();
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "paint"), 1);
+    EXPECT_FALSE(view->IsAnimating());
+    g_calls.clear();
+    view->OnControlTimer();
+    EXPECT_TRUE(g_calls.empty()) << "nothing new: nothing drawn";
+
+    page->dirty = true;
+    page->paintUpdated(page, view, nullptr, 0, 0, 10, 10);
+    EXPECT_TRUE(view->IsAnimating());
+    view->OnControlTimer();
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "paint"), 1);
+    EXPECT_FALSE(view->IsAnimating());
 }
 
 TEST_F(WkeViewTest, ClicksGoToThePageAndItsFrameIsCopiedIntoTheWindow) {

@@ -243,6 +243,7 @@ TEST_F(DuiAnimateImageTest, TheDialogsAnimationTimerOnTheProcessClockDrivesItWhi
     auto* image = dynamic_cast<CDuiAnimateImage*>(dialog->GetControl(CString(u"anim")));
     ASSERT_NE(image, nullptr);
     ASSERT_TRUE(image->IsRunning());
+    EXPECT_NE(dialog->GetAnimationTimerId(), 0u);
     auto advance = [&](int ticks) {
         for (int i = 0; i < ticks; ++i) {
             clock_.AdvanceMs(30);
@@ -261,6 +262,14 @@ TEST_F(DuiAnimateImageTest, TheDialogsAnimationTimerOnTheProcessClockDrivesItWhi
     dialog->GetControl(CString(u"page"))->SetVisible(TRUE);
     advance(2);
     EXPECT_EQ(image->GetCurrentFrame(), 0);
+    // Stopped: after its next tick the dialog's animation tick stops too; run again, it starts.
+    image->SetAttribute(u"run", u"0", FALSE);
+    advance(1);
+    EXPECT_EQ(dialog->GetAnimationTimerId(), 0u);
+    image->SetAttribute(u"run", u"1", FALSE);
+    EXPECT_NE(dialog->GetAnimationTimerId(), 0u);
+    advance(2);
+    EXPECT_EQ(image->GetCurrentFrame(), 1);
 }
 
 }  // namespace

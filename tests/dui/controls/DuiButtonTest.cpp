@@ -161,6 +161,8 @@ TEST_F(DuiButtonTest, FadeSequences) {
         button->SetAttribute(u"animate", CString::FromUtf8(c.animate), TRUE);
         EXPECT_EQ(FadeSequence(*button, 7, 11), c.cells);
         EXPECT_FALSE(button->IsFadeRunning());
+        // The fade over, the button no longer asks for its window's animation tick.
+        EXPECT_FALSE(button->IsAnimating());
         parent_.RemoveControl(button);
     }
 }
@@ -169,17 +171,28 @@ TEST_F(DuiButtonTest, ImageButtonFadesByDefaultAndAPressStopsTheFade) {
     auto* button = new CImageButton(nullptr, &parent_);
     parent_.AddControl(button);
     button->SetRect(CRect(10, 10, 50, 30));
+    EXPECT_FALSE(button->IsAnimating());
     button->OnControlMouseMove(0, CPoint(20, 20));
     EXPECT_TRUE(button->IsFadeRunning());
+    EXPECT_TRUE(button->IsAnimating());
     EXPECT_EQ(button->GetFadeStep(), 5);
     button->OnControlLButtonDown(MK_LBUTTON, CPoint(20, 20));
     EXPECT_FALSE(button->IsFadeRunning());
+    EXPECT_FALSE(button->IsAnimating());
     EXPECT_EQ(button->GetFadeStep(), 10);
     EXPECT_EQ(button->GetShownCell(), CDuiButton::kDown);
     // Released outside: the fade runs back to normal from the hover end.
     button->OnControlLButtonUp(0, CPoint(200, 200));
     EXPECT_TRUE(button->IsFadeRunning());
+    EXPECT_TRUE(button->IsAnimating());
     EXPECT_EQ(button->GetShownCell(), 13);
+    // Disabled half-way, the fade stands and needs no tick; enabled again, it goes on.
+    button->SetDisable(TRUE);
+    EXPECT_FALSE(button->IsAnimating());
+    button->SetDisable(FALSE);
+    EXPECT_TRUE(button->IsAnimating());
+    for (int i = 0; i < 20 && button->IsFadeRunning(); ++i) button->OnControlTimer();
+    EXPECT_FALSE(button->IsAnimating());
 }
 
 TEST_F(DuiButtonTest, OutOfRangeFadeCountsFromTheSkinAreKept) {

@@ -484,8 +484,11 @@ TEST_F(DuiTabCtrlTest, PagesSlideOneStepPerAnimationTick) {
         ASSERT_NE(tabs, nullptr);
         if (c.from != 0) tabs->SetSelectItem(c.from);
         while (tabs->IsSliding()) Tick();
+        Tick();
+        EXPECT_EQ(dialog_->GetAnimationTimerId(), 0u) << "nothing slides";
         tabs->SetSelectItem(c.to);
         ASSERT_TRUE(tabs->IsSliding());
+        EXPECT_NE(dialog_->GetAnimationTimerId(), 0u) << "the slide runs on the dialog's animation tick";
         EXPECT_EQ(tabs->GetSlideOffset(), CPoint(0, 0));
         std::vector<int> offsets;
         for (int tick = 0; tick < 500 && tabs->IsSliding(); ++tick) {
@@ -499,6 +502,8 @@ TEST_F(DuiTabCtrlTest, PagesSlideOneStepPerAnimationTick) {
             offsets.push_back(tabs->GetSlideOffset().x);
         }
         EXPECT_FALSE(tabs->IsSliding());
+        Tick();
+        EXPECT_EQ(dialog_->GetAnimationTimerId(), 0u) << "the slide over, the tick stops";
         if (c.offsets.empty()) {
             EXPECT_EQ(offsets.size(), 400u);
         } else {

@@ -125,7 +125,10 @@ TEST_F(ValueBarTest, ProgressDrawsItsFillFromImagesOrStrip) {
 
 TEST_F(ValueBarTest, ProgressRunsOnTicksOnlyWhileShown) {
     auto* progress = Make<CDuiProgress>();
+    EXPECT_FALSE(progress->IsAnimating());
     progress->SetAttribute(u"run", u"true", FALSE);
+    // Running, it asks for its window's animation tick.
+    EXPECT_TRUE(progress->IsAnimating());
     // Ticks per step 3, maximum 100: the value runs 0 .. 99 and starts again.
     std::vector<int> values;
     for (int tick = 0; tick < 3 * 101; ++tick) {
@@ -151,6 +154,7 @@ TEST_F(ValueBarTest, ProgressRunsOnTicksOnlyWhileShown) {
     EXPECT_EQ(progress->GetValue(), 0);
     // Stopped: the value stays.
     progress->SetAttribute(u"run", u"false", FALSE);
+    EXPECT_FALSE(progress->IsAnimating());
     for (int tick = 0; tick < 9; ++tick) EXPECT_FALSE(progress->OnControlTimer());
 }
 

@@ -47,6 +47,10 @@ public:
             m_dropTarget = wtoi16(strValue) != 0;
             return bLoading;
         }
+        if (strName == u"animate") {
+            AnimateFor(wtoi16(strValue));
+            return bLoading;
+        }
         if (strName != u"pos" && strName != u"name") Log("attr " + strName.ToUtf8() + "=" + strValue.ToUtf8());
         return CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     }
@@ -99,6 +103,16 @@ public:
         Log(std::string(bFocus ? "focus" : "blur"));
         return CControlBaseFont::SetControlFocus(bFocus);
     }
+    // Animates for that many ticks of its window's animation tick, then stands still.
+    void AnimateFor(int ticks) {
+        m_ticksLeft = ticks;
+        SetAnimating(ticks > 0);
+    }
+    BOOL OnControlTimer() override {
+        ++ticks;
+        if (m_ticksLeft > 0 && --m_ticksLeft == 0) SetAnimating(FALSE);
+        return TRUE;
+    }
     BOOL IsDropTarget() override { return m_dropTarget; }
     BOOL OnDropPage(const CString& strXml, const CString& strKind) override {
         Log("droppage " + strXml.ToUtf8() + " " + strKind.ToUtf8());
@@ -144,6 +158,8 @@ public:
 
     int paints = 0;
     int renders = 0;
+    int ticks = 0;  // animation ticks received
+    int m_ticksLeft = 0;
     int m_value = 0;
     bool m_consume = false;
     bool m_dropTarget = false;

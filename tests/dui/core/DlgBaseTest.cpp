@@ -94,7 +94,8 @@ TEST_F(DialogTest, InitialisationRunsItsStepsInOrderWithTheQueuedValues) {
     EXPECT_FALSE(Probe(dialog, u"base.a")->GetVisible());
     EXPECT_EQ(Probe(dialog, u"body.a")->GetAction(), u"dlg:x");
     EXPECT_TRUE(dialog->IsInit());
-    EXPECT_NE(dialog->GetAnimationTimerId(), 0u);
+    // Nothing animates: no animation tick.
+    EXPECT_EQ(dialog->GetAnimationTimerId(), 0u);
     EXPECT_TRUE(::IsWindow(dialog->GetTooltipWindow()));
     EXPECT_TRUE(::IsWindowVisible(dialog->GetSafeHwnd()));
     // No taskbar button without "appwin".
@@ -281,8 +282,63 @@ TEST_F(DialogTest, EndCodesBecomeTheModalResult) {
     }
 }
 
+// The animation tick runs only while some control animates: a dialog at rest has no timer at all; a
+// control that asks (also while the dialog is being built, or deep in a panel) gets a tick every
+// 30 ms, and the tick stops after the one in which the last animating control let go.
+TEST_F(DialogTest, TheAnimationTickRunsOnlyWhileAControlAnimates) {
+    AddDialog("dlg_anim", Dlg("width=\"200\" height=\"100\"", "",
+                              "<probe name=\"still\" pos=\"0,0,10,10\"/>"
+                              "<div name=\"panel\" pos=\"20,0,120,80\"><probe name=\"deep\" pos=\"0,0,10,10\"/></div>"));
+    AddDialog("dlg_anim_built", Dlg("width=\"200\" height=\"100\"", "<probe name=\"spin\" animate=\"2\" pos=\"0,0,10,10\"/>"));
+    ReloadSkin();
+    auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_.AdvanceMs(30);
+            Pump();
+        }
+    };
+
+    CProbeDialog* dialog = Open("dlg_anim");
+    ASSERT_NE(dialog, nullptr);
+    CProbeControl* still = Probe(dialog, u"still");
+    CProbeControl* deep = Probe(dialog, u"deep");
+    ASSERT_TRUE(still && deep);
+    EXPECT_EQ(dialog->GetAnimationTimerId(), 0u);
+    EXPECT_TRUE(dialog->m_vecTimer.empty());
+    tick(40);
+    EXPECT_EQ(still->ticks, 0);
+
+    deep->AnimateFor(3);
+    EXPECT_NE(dialog->GetAnimationTimerId(), 0u);
+    tick(2);
+    // Every control gets the tick while one animates.
+    EXPECT_EQ(deep->ticks, 2);
+    EXPECT_EQ(still->ticks, 2);
+    still->AnimateFor(3);
+    tick(1);
+    EXPECT_EQ(deep->ticks, 3);
+    EXPECT_FALSE(deep->IsAnimating());
+    EXPECT_NE(dialog->GetAnimationTimerId(), 0u) << "another control still animates";
+    tick(2);
+    EXPECT_FALSE(still->IsAnimating());
+    EXPECT_EQ(dialog->GetAnimationTimerId(), 0u);
+    EXPECT_TRUE(dialog->m_vecTimer.empty());
+    tick(40);
+    EXPECT_EQ(still->ticks, 5);
+    EXPECT_EQ(deep->ticks, 5);
+
+    // A control that animates from its skin: the tick runs from the dialog's opening.
+    CProbeDialog* built = Open("dlg_anim_built");
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(built->GetAnimationTimerId(), 0u);
+    tick(2);
+    EXPECT_EQ(Probe(built, u"spin")->ticks, 2);
+    EXPECT_EQ(built->GetAnimationTimerId(), 0u);
+}
+
 TEST_F(DialogTest, ARefusedOkKeepsTheDialogAndItsTimers) {
-    AddDialog("dlg_refuse", Dlg("width=\"100\" height=\"100\""));
+    // A control that animates for long: the dialog's animation tick runs.
+    AddDialog("dlg_refuse", Dlg("width=\"100\" height=\"100\"", "", "<probe name=\"spin\" animate=\"100000\" pos=\"0,0,10,10\"/>"));
     ReloadSkin();
     class Refusing : public CDuiHandler {
     public:

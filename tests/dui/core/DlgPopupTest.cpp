@@ -214,6 +214,34 @@ TEST_F(DlgPopupTest, APopupClosedWhileItsOwnClickRunsIsDeletedAfterwards) {
     EXPECT_TRUE(owner->Received(kCloseMessage, 1));
 }
 
+// A popup ticks its controls' animations only while one of them animates, as a dialog does.
+TEST_F(DlgPopupTest, TheAnimationTickRunsOnlyWhileAControlAnimates) {
+    COwnerDialog* owner = OpenOwner();
+    CCountedPopup* popup = OpenPopup(owner,
+                                     "<popup width=\"120\" height=\"80\"><probe name=\"spin\" animate=\"2\" pos=\"0,0,10,10\"/>"
+                                     "<probe name=\"still\" pos=\"20,0,30,10\"/></popup>",
+                                     CPoint(300, 250));
+    auto* spin = dynamic_cast<CProbeControl*>(popup->GetControl(CString(u"spin")));
+    auto* still = dynamic_cast<CProbeControl*>(popup->GetControl(CString(u"still")));
+    ASSERT_TRUE(spin && still);
+    EXPECT_NE(popup->GetAnimationTimerId(), 0u);
+    for (int i = 0; i < 10; ++i) {
+        clock_.AdvanceMs(30);
+        Pump();
+    }
+    EXPECT_EQ(spin->ticks, 2);
+    EXPECT_EQ(still->ticks, 2);
+    EXPECT_EQ(popup->GetAnimationTimerId(), 0u);
+    still->AnimateFor(1);
+    EXPECT_NE(popup->GetAnimationTimerId(), 0u);
+    clock_.AdvanceMs(30);
+    Pump();
+    EXPECT_EQ(still->ticks, 3);
+    EXPECT_EQ(popup->GetAnimationTimerId(), 0u);
+    popup->DestroyWindow();
+    Pump();
+}
+
 TEST_F(DlgPopupTest, AttributesAndTheirResults) {
     CCountedPopup popup(&deleted_);
     struct Case {
