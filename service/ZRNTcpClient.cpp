@@ -111,9 +111,13 @@ int ZRNTcpClient::ReceiveFrameBody(const uint8_t (&header)[zrn::kReplyHeaderSize
     if (!zrn::DecodeReplyHeader(header, reply)) return ZRNTCP_PARSE_FAILED;
     if (reply.length > zrn::kMaxBodyLength) return ZRNTCP_PARSE_FAILED;
 
-    // The body grows as its bytes arrive, in parts that double from kFirstBodyPart: a header's length
-    // costs memory only as far as the peer has sent bytes, not 64 MiB for a header followed by nothing.
+    // The body's whole length is reserved once, so the string never moves or doubles past it (a
+    // 64 KiB reply would otherwise grow to 128 KiB, past the allocator's mmap threshold, and pay a
+    // mapping and its page faults on every reply). The bytes are still read in parts that double from
+    // kFirstBodyPart, and only a part being read is written: a header's length costs touched memory
+    // only as far as the peer has sent bytes, not 64 MiB for a header followed by nothing.
     std::string bytes;
+    bytes.reserve(reply.length);
     while (bytes.size() < reply.length) {
         const size_t have = bytes.size();
         const size_t part = std::min<size_t>(reply.length - have, std::max(kFirstBodyPart, have));
