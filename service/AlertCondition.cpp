@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "service/MyCurl.h"
 #include "service/ServiceApi.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/UpdateHttp.h"
 #include "service/UpdateNotes.h"
@@ -260,19 +261,18 @@ bool TCPZRNGetAlertOnce(CString& code, CString& error, bool mayAskAgain) {
     code.Empty();
     const CString body = service::FormatJsonTemplate(service::kVersionRequestTemplate, service::kProductCode,
                                                      GetConditionVersion(), GetLocalTimestamp());
-    std::string reply;
-    int status = 1;
-    if (!service::SendQueuedRequest(kAlertApi, kAlertVersion, body, reply, status)) {
-        error = service::ChannelStatusText(status);
+    const ZrnQueuedReply reply = SendQueuedRequest(kAlertApi, kAlertVersion, body);
+    if (!reply.Answered()) {
+        error = service::ChannelStatusText(reply.status);
         return false;
     }
     rapidjson::Document document;
-    if (!ParseJsonObject(reply, document)) return false;
+    if (!ParseJsonObject(reply.body, document)) return false;
     switch (ApplyAlertAnswer(document, code)) {
         case AlertOutcome::kDone:
             return true;
         case AlertOutcome::kRefused:
-            error = service::ChannelStatusText(status);
+            error = service::ChannelStatusText(reply.status);
             return false;
         case AlertOutcome::kNoLocalFile:
         case AlertOutcome::kFileRefused:

@@ -10,6 +10,7 @@
 #include "platform/Time.h"
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/ZRNTcpClient.h"
 
@@ -80,13 +81,12 @@ void AppendAnnouncementList(CString value, CString key) {
 
 BOOL TCPZRNGetAnnouncement(CString& error) {
     CString body = service::FormatQueuedMemberBody(kAnnouncementTemplate, GetLocalTimestamp());
-    std::string reply;
-    int status = ZRNTCP_CONNECT_FAILED;
-    if (!service::SendQueuedRequest(kAnnouncementApi, kAnnouncementVersion, body, reply, status)) {
-        error = service::ChannelStatusText(status);
+    const ZrnQueuedReply reply = SendQueuedRequest(kAnnouncementApi, kAnnouncementVersion, body);
+    if (!reply.Answered()) {
+        error = service::ChannelStatusText(reply.status);
         return FALSE;
     }
-    return ParseAnnouncementReply(reply);
+    return ParseAnnouncementReply(reply.body);
 }
 
 BOOL ParseAnnouncementReply(std::string_view reply) {

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "service/MyCurl.h"
 #include "service/ServiceApi.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/UpdateHttp.h"
 #include "service/UpdateNotes.h"
@@ -204,12 +205,11 @@ CString ApplyAnswer(const CString& letter, std::string_view answer, Retry retry)
 CString RequestOnChannel(const CString& letter, Retry retry) {
     const CString body = service::FormatJsonTemplate(service::kVersionRequestTemplate, service::kProductCode,
                                                      GetJumpPointTimestamp(letter), GetLocalTimestamp());
-    std::string reply;
-    int status = 1;
-    if (!service::SendQueuedRequest(kJumpPointApi, kJumpPointVersion, body, reply, status)) {
-        return AnswerFromFile(letter, GetZRNTCPErrorText(status), service::ChannelStatusText(status));
+    const ZrnQueuedReply reply = SendQueuedRequest(kJumpPointApi, kJumpPointVersion, body);
+    if (!reply.Answered()) {
+        return AnswerFromFile(letter, GetZRNTCPErrorText(reply.status), service::ChannelStatusText(reply.status));
     }
-    return ApplyAnswer(letter, reply, retry);
+    return ApplyAnswer(letter, reply.body, retry);
 }
 
 CString RequestOverHttps(const CString& letter, Retry retry) {

@@ -6,6 +6,7 @@
 
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/ZRN.h"
 #include "service/ZRNTcpClient.h"
@@ -28,13 +29,12 @@ constexpr char16_t kKeyTokenTemplate[] =
 
 BOOL TCPZRNGetMemberToken(CString mbid, CString& error) {
     CString body = service::FormatQueuedMemberBody(kMemberTokenTemplate, mbid, GetLocalTimestamp());
-    std::string reply;
-    int status = ZRNTCP_CONNECT_FAILED;
-    if (!service::SendQueuedRequest(kMemberTokenApi, kMemberTokenVersion, body, reply, status)) {
-        error = GetZRNTCPErrorText(status);
+    const ZrnQueuedReply reply = SendQueuedRequest(kMemberTokenApi, kMemberTokenVersion, body);
+    if (!reply.Answered()) {
+        error = GetZRNTCPErrorText(reply.status);
         return FALSE;
     }
-    return ParseMemberTokenReply(reply);
+    return ParseMemberTokenReply(reply.body);
 }
 
 BOOL ParseMemberTokenReply(std::string_view reply) {
@@ -59,14 +59,13 @@ BOOL ParseMemberTokenReply(std::string_view reply) {
 
 BOOL TCPZRNGetKeyToken(CString& code, CString& error) {
     CString body = service::FormatQueuedMemberBody(kKeyTokenTemplate, GetLocalTimestamp());
-    std::string reply;
-    int status = ZRNTCP_CONNECT_FAILED;
-    if (!service::SendQueuedRequest(kKeyTokenApi, kKeyTokenVersion, body, reply, status)) {
-        error = service::ChannelStatusText(status);
+    const ZrnQueuedReply reply = SendQueuedRequest(kKeyTokenApi, kKeyTokenVersion, body);
+    if (!reply.Answered()) {
+        error = service::ChannelStatusText(reply.status);
         return FALSE;
     }
-    if (ParseKeyTokenReply(reply, code) && code == service::kCodeSuccess) return TRUE;
-    error = service::ChannelStatusText(status);
+    if (ParseKeyTokenReply(reply.body, code) && code == service::kCodeSuccess) return TRUE;
+    error = service::ChannelStatusText(reply.status);
     return FALSE;
 }
 

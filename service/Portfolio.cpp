@@ -11,6 +11,7 @@
 #include "service/ClientIdentity.h"
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/Telegram.h"
 #include "service/TolmClient.h"
@@ -120,24 +121,18 @@ bool TCPSetMainForceCommonUse(const utility::CStream& params, utility::CStream&)
     if (!codes) return false;
     std::map<CString, boost::any> body = MainForceBody(GetLocalTimestamp());
     body[u"list"] = *codes;
-    std::string reply;
-    int status = ZRNTCP_CONNECT_FAILED;
-    if (!service::SendQueuedRequest(kSetMainForceApi, kMainForceVersion, BuildJsonObjectText(body), reply, status)) {
-        return false;
-    }
+    const ZrnQueuedReply reply = SendQueuedRequest(kSetMainForceApi, kMainForceVersion, BuildJsonObjectText(body));
+    if (!reply.Answered()) return false;
     rapidjson::Document answer;
-    return ReadMainForceAnswer(reply, u"TCPSetMainForceCommonUse", answer);
+    return ReadMainForceAnswer(reply.body, u"TCPSetMainForceCommonUse", answer);
 }
 
 bool TCPGetMainForceCommonUse(const utility::CStream&, utility::CStream& answer) {
-    std::string reply;
-    int status = ZRNTCP_CONNECT_FAILED;
-    if (!service::SendQueuedRequest(kGetMainForceApi, kMainForceVersion,
-                                    BuildJsonObjectText(MainForceBody(u"00000000000000")), reply, status)) {
-        return false;
-    }
+    const ZrnQueuedReply reply =
+        SendQueuedRequest(kGetMainForceApi, kMainForceVersion, BuildJsonObjectText(MainForceBody(u"00000000000000")));
+    if (!reply.Answered()) return false;
     std::vector<CString> codes;
-    if (!ParseMainForceCommonUse(reply, codes)) return false;
+    if (!ParseMainForceCommonUse(reply.body, codes)) return false;
     answer.Add(u"list", std::move(codes));
     return true;
 }

@@ -12,19 +12,6 @@ CString ChannelStatusText(int status) {
     return text;
 }
 
-bool SendQueuedRequest(uint32_t api, uint16_t version, const CString& body, std::string& reply, int& status) {
-    SZRNMessage message;
-    message.api = api;
-    message.version = version;
-    message.body = body;
-    SZRNReply answer;
-    answer.status = 1;  // no answer, also when the process has no queued channel
-    const bool answered = SendRequestAndWait(message, answer) && answer.status == 0;
-    status = answer.status;
-    reply = answered ? answer.body.ToUtf8() : std::string();
-    return answered;
-}
-
 bool GetApiBaseInUse(CString& base) {
     return ZRN::ReadServiceRecords([&](const ZRN::ConstServiceRecords& records) {
         const auto& servers = records.info.api_servers;

@@ -53,11 +53,6 @@ inline constexpr char16_t kCodeNoNewData[] = u"80009";
 // the channel's wait as a decimal number ("0" when the transport worked and the answer was refused).
 CString ChannelStatusText(int status);
 
-// Sends a request of `api` and `version` with the JSON `body` on the queued channel (encrypted,
-// awaiting a reply) and waits for the reply, about 10 seconds at most. True when a reply came with
-// status 0; its body, as UTF-8, is then in `reply`. `status` is the channel's status: 0 success, 1 no
-// answer (also when the process has no queued channel), or the ZRNTCPErrorCode of the step that failed.
-bool SendQueuedRequest(uint32_t api, uint16_t version, const CString& body, std::string& reply, int& status);
 
 // The API base address the HTTPS operations use: the entry of `api_servers` at `api_server_index`.
 // False, with `base` emptied, when the index selects no entry; the operation then sends nothing.

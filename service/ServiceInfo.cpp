@@ -109,20 +109,15 @@ int LoadServiceInfo(CString& code) {
 bool TCPZRNGetInfo(CString& code, CString& error) {
     code.Empty();
     const ClientIdentity& identity = GetClientIdentity();
-    SZRNMessage message;
-    message.api = kServiceInfoApi;
-    message.version = kServiceInfoVersion;
-    message.body = service::FormatJsonTemplate(kMessageInfoTemplate, service::kProductCode, GetApplicationKey(),
-                                               service::kAppVersion, identity.Platform(), service::kDeviceText,
-                                               identity.MacText(), identity.OsName(), service::kConnTypeMessage,
-                                               GetLocalTimestamp());
-    SZRNReply reply;
-    reply.status = 1;  // no answer, also when there is no channel
-    if (!SendRequestAndWait(message, reply) || reply.status != 0) {
+    const CString body = service::FormatJsonTemplate(
+        kMessageInfoTemplate, service::kProductCode, GetApplicationKey(), service::kAppVersion, identity.Platform(),
+        service::kDeviceText, identity.MacText(), identity.OsName(), service::kConnTypeMessage, GetLocalTimestamp());
+    const ZrnQueuedReply reply = SendQueuedRequest(kServiceInfoApi, kServiceInfoVersion, body);
+    if (!reply.Answered()) {
         error = service::ChannelStatusText(reply.status);
         return false;
     }
-    if (!ParseZRNServiceInfo(reply.body.ToUtf8(), code) || code != service::kCodeSuccess) {
+    if (!ParseZRNServiceInfo(reply.body, code) || code != service::kCodeSuccess) {
         error = service::ChannelStatusText(reply.status);
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "service/ClientIdentity.h"
 #include "service/ServiceApi.h"
+#include "service/ZRNSocketManager.h"
 
 namespace service {
 
@@ -24,14 +25,13 @@ VersionedAnswer ReadUpdateListAnswer(std::string_view answer, rapidjson::Documen
 bool RequestUpdateListOnChannel(uint32_t api, uint16_t version, const CString& body,
                                 bool (*parse)(std::string_view, CString&), CString& code, CString& error) {
     code.Empty();
-    std::string reply;
-    int status = 1;
-    if (!SendQueuedRequest(api, version, body, reply, status)) {
-        error = ChannelStatusText(status);
+    const ZrnQueuedReply reply = SendQueuedRequest(api, version, body);
+    if (!reply.Answered()) {
+        error = ChannelStatusText(reply.status);
         return false;
     }
-    if (!parse(reply, code) || (code != kCodeSuccess && code != kCodeNoNewData)) {
-        error = ChannelStatusText(status);
+    if (!parse(reply.body, code) || (code != kCodeSuccess && code != kCodeNoNewData)) {
+        error = ChannelStatusText(reply.status);
         return false;
     }
     return true;

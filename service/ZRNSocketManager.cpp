@@ -124,6 +124,15 @@ private:
     std::thread thread_;
 };
 
+// A caller waiting on the queue: for its reply, or for the connection to send its request itself.
+struct ZRNSocketManager::Waiter {
+    std::condition_variable signal;
+    bool mayHold = false;  // it holds its message and may be handed the connection to send it
+    bool granted = false;  // the connection was handed to it
+    bool done = false;     // `reply` holds its answer
+    ZrnQueuedReply reply;
+};
+
 void ZRNSocketManager::ClientDeleter::operator()(ZRNTcpClient* client) const { ZRNTcpClient::Release(client); }
 
 ZRNSocketManager::ZRNSocketManager(std::vector<ServerEntry> servers, bool useTls, IdentityTexts identity)
@@ -139,12 +148,13 @@ void ZRNSocketManager::Start() {
 
 void ZRNSocketManager::Stop() {
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (stopped_) return;
         stopped_ = true;
     }
     heartbeat_->Stop();
     running_ = false;
+    // The stop message goes to the worker when the connection is free; a pause ends at once.
     SZRNMessage stop;
     stop.kind = SZRNMessage::kStop;
     PushMessage(std::move(stop));
@@ -155,57 +165,112 @@ void ZRNSocketManager::Stop() {
     }
 }
 
+uint32_t ZRNSocketManager::NextRequestIdLocked() {
+    lastRequestId_ = lastRequestId_ >= kMaxRequestId ? 1 : lastRequestId_ + 1;
+    return lastRequestId_;
+}
+
 uint32_t ZRNSocketManager::PushMessage(SZRNMessage message) {
-    uint32_t id = 0;
-    bool closed = false;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        lastRequestId_ = lastRequestId_ >= kMaxRequestId ? 1 : lastRequestId_ + 1;
-        id = lastRequestId_;
-        message.requestId = id;
-        closed = queueClosed_;
-        if (!closed) queue_.push_back(message);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint32_t id = NextRequestIdLocked();
+    message.requestId = id;
+    if (queueClosed_) {
+        if (message.kind == SZRNMessage::kRequest) FileReplyLocked({1, id, std::string(), false});
+        return id;
     }
-    if (closed) {
-        if (message.kind == SZRNMessage::kRequest) FileReply({1, id, CString()});
-    } else {
-        queueSignal_.notify_one();
-    }
+    const bool stop = message.kind == SZRNMessage::kStop;
+    queue_.push_back(std::move(message));
+    if (lease_ == Lease::kIdle) PassOnLocked();
+    // The stop also ends a pause between connection attempts.
+    if (stop) workerSignal_.notify_all();
     return id;
 }
 
-bool ZRNSocketManager::WaitForReply(uint32_t requestId, SZRNReply& reply) {
-    // Filing a reply wakes its caller at once; the time-out is the polls' whole span on the process
-    // clock. The time-out is fixed before the wake-up subscription, and the subscription outlives the
-    // lock (unsubscribing waits for a running wake-up, which takes the reply lock).
-    // Each caller waits on a signal of its own, so that a reply wakes only the caller it is for.
-    platform::ClockTimeout limit(kReplyPolls * kReplyPollInterval);
-    std::condition_variable filed;
-    platform::ScopedClockWakeup wakeup(replyMutex_, filed);
+ZrnQueuedReply ZRNSocketManager::Request(uint32_t api, uint16_t version, const CString& body) {
+    SZRNMessage message;
+    message.kind = SZRNMessage::kRequest;
+    message.flag = zrn::kEncryptedBody;
+    message.reserved = 0;
+    message.api = api;
+    message.version = version;
+    message.body = body;
+    Waiter waiter;
+    waiter.mayHold = true;
     {
-        std::unique_lock<std::mutex> lock(replyMutex_);
-        waiters_[requestId] = &filed;
-        bool found = platform::WaitFor(filed, lock, limit, [&] { return replies_.count(requestId) > 0; });
-        waiters_.erase(requestId);
-        if (found) {
-            auto it = replies_.find(requestId);
-            reply = std::move(it->second);
-            replies_.erase(it);
-            return true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        message.requestId = NextRequestIdLocked();
+        if (queueClosed_) return {1, message.requestId, std::string(), false};
+        if (lease_ == Lease::kIdle) {
+            // Next on an idle connection: this thread sends it.
+            lease_ = Lease::kHeld;
+            lock.unlock();
+            return SendHeld(message);
         }
+        queue_.push_back(message);
+        waiters_[message.requestId] = &waiter;
     }
 
-    // Given up. A request still queued is taken back, so that it is never sent: its caller has been
-    // told that it failed. One already taken by the worker is on its way; its reply has no reader.
-    bool withdrawn = false;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        withdrawn = std::erase_if(queue_, [requestId](const SZRNMessage& message) {
-                        return message.kind == SZRNMessage::kRequest && message.requestId == requestId;
-                    }) > 0;
+    // Queued. The time-out is fixed before the wake-up subscription, and the subscription outlives the
+    // lock (unsubscribing waits for a running wake-up, which takes the lock); what happened meanwhile
+    // is in the waiter's flags, read under the lock.
+    const uint32_t id = message.requestId;
+    platform::ClockTimeout limit(kReplyPolls * kReplyPollInterval);
+    platform::ScopedClockWakeup wakeup(mutex_, waiter.signal);
+    std::unique_lock<std::mutex> lock(mutex_);
+    platform::WaitFor(waiter.signal, lock, limit, [&] { return waiter.done || waiter.granted; });
+    waiters_.erase(id);
+    if (waiter.granted) {
+        lock.unlock();
+        return SendHeld(message);
     }
-    std::lock_guard<std::mutex> lock(replyMutex_);
-    if (replies_.erase(requestId) == 0 && !withdrawn) abandoned_.insert(requestId);
+    if (waiter.done) return std::move(waiter.reply);
+    // Given up. A request still queued is taken back, so that it is never sent: its caller has been
+    // told that it failed. One already on its way has no reader for its reply.
+    const bool withdrawn = std::erase_if(queue_, [id](const SZRNMessage& queued) {
+                               return queued.kind == SZRNMessage::kRequest && queued.requestId == id;
+                           }) > 0;
+    if (!withdrawn) abandoned_.insert(id);
+    return {1, id, std::string(), true};
+}
+
+ZrnQueuedReply ZRNSocketManager::SendHeld(const SZRNMessage& message) {
+    ZrnQueuedReply reply{1, message.requestId, std::string(), false};
+    const bool sent = SendOne(message, reply);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!sent) {
+        HandBrokenToWorkerLocked();
+        return reply;
+    }
+    ServeQueued(lock, false);
+    return reply;
+}
+
+bool ZRNSocketManager::WaitForReply(uint32_t requestId, SZRNReply& reply) {
+    auto take = [&](ZrnQueuedReply&& filed) {
+        reply.status = filed.status;
+        reply.requestId = filed.requestId;
+        reply.body = CString::FromUtf8(filed.body);
+    };
+    Waiter waiter;
+    platform::ClockTimeout limit(kReplyPolls * kReplyPollInterval);
+    platform::ScopedClockWakeup wakeup(mutex_, waiter.signal);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (auto it = replies_.find(requestId); it != replies_.end()) {
+        take(std::move(it->second));
+        replies_.erase(it);
+        return true;
+    }
+    waiters_[requestId] = &waiter;
+    platform::WaitFor(waiter.signal, lock, limit, [&] { return waiter.done; });
+    waiters_.erase(requestId);
+    if (waiter.done) {
+        take(std::move(waiter.reply));
+        return true;
+    }
+    const bool withdrawn = std::erase_if(queue_, [requestId](const SZRNMessage& message) {
+                               return message.kind == SZRNMessage::kRequest && message.requestId == requestId;
+                           }) > 0;
+    if (!withdrawn) abandoned_.insert(requestId);
     return false;
 }
 
@@ -215,7 +280,7 @@ ZRNSocketManager::ServerEntry ZRNSocketManager::GetCurrentServer() const {
 }
 
 void ZRNSocketManager::SetLastRequestIdForTesting(uint32_t id) {
-    std::lock_guard<std::mutex> lock(queueMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     lastRequestId_ = id;
 }
 
@@ -229,7 +294,7 @@ void ZRNSocketManager::SetPauseHookForTesting(std::function<void(std::chrono::mi
 }
 
 size_t ZRNSocketManager::FiledReplyCountForTesting() const {
-    std::lock_guard<std::mutex> lock(replyMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return replies_.size();
 }
 
@@ -242,9 +307,7 @@ void ZRNSocketManager::RunWorker() {
         if (ConnectToCurrentServer()) {
             int code = ZRNTCP_SUCCESS;
             if (ExchangeKey(code)) {
-                connected_ = true;
-                RunSendLoop();
-                connected_ = false;
+                RunConnected();
             } else {
                 ManagerLog(FormatString(u"Get key failed.(ZRNTCP error code:%d, last error:%ld)", code,
                                         static_cast<long>(GetLastError())),
@@ -257,6 +320,80 @@ void ZRNSocketManager::RunWorker() {
         if (running_) Pause(NextPause());
     }
     AnswerQueue(true);
+}
+
+void ZRNSocketManager::RunConnected() {
+    answered_ = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The worker holds the connection first: what was queued while it connected goes out now.
+    lease_ = Lease::kHeld;
+    connected_ = true;
+    for (;;) {
+        if (ServeQueued(lock, true) != TurnEnd::kPassedOn) break;
+        workerSignal_.wait(lock, [this] { return workerTurn_; });
+        workerTurn_ = false;
+        if (broken_) break;
+    }
+    // Nobody may take the connection from here until the next one is keyed.
+    lease_ = Lease::kDown;
+    broken_ = false;
+    connected_ = false;
+}
+
+ZRNSocketManager::TurnEnd ZRNSocketManager::ServeQueued(std::unique_lock<std::mutex>& lock, bool worker) {
+    // Only what is queued now: a caller that serves others returns in bounded time, and the rest goes
+    // to the next caller in the queue.
+    for (size_t budget = queue_.size(); budget > 0 && !queue_.empty(); --budget) {
+        if (queue_.front().kind == SZRNMessage::kStop) {
+            if (!worker) {
+                workerTurn_ = true;
+                workerSignal_.notify_all();
+                return TurnEnd::kPassedOn;
+            }
+            queue_.pop_front();
+            return TurnEnd::kStop;
+        }
+        SZRNMessage message = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        ZrnQueuedReply reply{1, message.requestId, std::string(), false};
+        const bool sent = SendOne(message, reply);
+        lock.lock();
+        if (message.kind == SZRNMessage::kRequest) FileReplyLocked(std::move(reply));
+        if (!sent) {
+            if (worker) return TurnEnd::kBroken;
+            HandBrokenToWorkerLocked();
+            return TurnEnd::kPassedOn;
+        }
+    }
+    PassOnLocked();
+    return TurnEnd::kPassedOn;
+}
+
+void ZRNSocketManager::PassOnLocked() {
+    if (queue_.empty()) {
+        lease_ = Lease::kIdle;
+        return;
+    }
+    lease_ = Lease::kHeld;
+    const SZRNMessage& next = queue_.front();
+    if (next.kind == SZRNMessage::kRequest) {
+        auto waiter = waiters_.find(next.requestId);
+        if (waiter != waiters_.end() && waiter->second->mayHold && !waiter->second->done) {
+            waiter->second->granted = true;
+            queue_.pop_front();
+            waiter->second->signal.notify_one();
+            return;
+        }
+    }
+    workerTurn_ = true;
+    workerSignal_.notify_all();
+}
+
+void ZRNSocketManager::HandBrokenToWorkerLocked() {
+    broken_ = true;
+    workerTurn_ = true;
+    workerSignal_.notify_all();
 }
 
 void ZRNSocketManager::ChooseNextServer() {
@@ -336,26 +473,8 @@ bool ZRNSocketManager::ExchangeKey(int& code) {
            answerCode == service::kCodeSuccess;
 }
 
-void ZRNSocketManager::RunSendLoop() {
-    bool answered = false;  // an exchange of this connection was answered
-    for (;;) {
-        SZRNMessage message;
-        {
-            std::unique_lock<std::mutex> lock(queueMutex_);
-            queueSignal_.wait(lock, [this] { return !queue_.empty(); });
-            message = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        if (message.kind == SZRNMessage::kStop) return;
-        SZRNReply reply{1, message.requestId, CString()};
-        bool sent = SendOne(message, reply);
-        if (message.kind == SZRNMessage::kRequest) FileReply(std::move(reply));
-        if (!sent) return;
-        if (!answered) {
-            answered = true;
-            MarkHealthy();
-        }
-    }
+void ZRNSocketManager::NoteAnswered() {
+    if (!answered_.exchange(true)) MarkHealthy();
 }
 
 void ZRNSocketManager::MarkHealthy() {
@@ -366,7 +485,7 @@ void ZRNSocketManager::MarkHealthy() {
     completedRounds_ = nextServerIndex_ == 0 ? 1 : 0;
 }
 
-bool ZRNSocketManager::SendOne(const SZRNMessage& message, SZRNReply& reply) {
+bool ZRNSocketManager::SendOne(const SZRNMessage& message, ZrnQueuedReply& reply) {
     if (!client_ || !client_->connected) return false;
     std::string utf8 = message.body.ToUtf8();
     DebugExchangeLog(u"Send", message.api, message.version, utf8);
@@ -389,15 +508,16 @@ bool ZRNSocketManager::SendOne(const SZRNMessage& message, SZRNReply& reply) {
         if (code == ZRNTCP_SUCCESS) code = client_->ReceiveFrameHeader(answer);
     }
     if (code != ZRNTCP_SUCCESS) {
-        reply = {code, message.requestId, CString()};
+        reply = {code, message.requestId, std::string(), false};
         ManagerLog(FormatString(u"Send message failed.(api:%d, ver:%d, ZRNTCP error code:%d, last error:%ld)",
                                 static_cast<int>(message.api), static_cast<int>(message.version), code,
                                 static_cast<long>(GetLastError())),
                    u'E');
         return false;
     }
-    reply = {ZRNTCP_SUCCESS, message.requestId, CString::FromUtf8(answer)};
     DebugExchangeLog(u"Receive", message.api, message.version, answer);
+    reply = {ZRNTCP_SUCCESS, message.requestId, std::move(answer), false};
+    NoteAnswered();
     return true;
 }
 
@@ -409,24 +529,27 @@ void ZRNSocketManager::CloseClient() {
 }
 
 void ZRNSocketManager::AnswerQueue(bool close) {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::deque<SZRNMessage> taken;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        taken.swap(queue_);
-        if (close) queueClosed_ = true;
-    }
+    taken.swap(queue_);
+    if (close) queueClosed_ = true;
     for (const SZRNMessage& message : taken) {
-        if (message.kind == SZRNMessage::kRequest) FileReply({1, message.requestId, CString()});
+        if (message.kind == SZRNMessage::kRequest) FileReplyLocked({1, message.requestId, std::string(), false});
     }
 }
 
-void ZRNSocketManager::FileReply(SZRNReply reply) {
-    std::lock_guard<std::mutex> lock(replyMutex_);
+void ZRNSocketManager::FileReplyLocked(ZrnQueuedReply reply) {
     if (abandoned_.erase(reply.requestId) > 0) return;
     // Notified under the lock: the waiter's signal lives only while it is registered.
     auto waiter = waiters_.find(reply.requestId);
-    replies_[reply.requestId] = std::move(reply);
-    if (waiter != waiters_.end()) waiter->second->notify_one();
+    if (waiter != waiters_.end()) {
+        waiter->second->reply = std::move(reply);
+        waiter->second->done = true;
+        waiter->second->signal.notify_one();
+        return;
+    }
+    const uint32_t id = reply.requestId;
+    replies_[id] = std::move(reply);
 }
 
 std::chrono::milliseconds ZRNSocketManager::NextPause() const {
@@ -437,13 +560,13 @@ std::chrono::milliseconds ZRNSocketManager::NextPause() const {
 }
 
 void ZRNSocketManager::Pause(std::chrono::milliseconds pause) {
-    // The stop sequence wakes the pause through the queue's signal: the program never waits for the
+    // The stop sequence wakes the pause through the worker's signal: the program never waits for the
     // rest of a pause to end.
     platform::ClockTimeout timeout(pause);
-    platform::ScopedClockWakeup wakeup(queueMutex_, queueSignal_);
+    platform::ScopedClockWakeup wakeup(mutex_, workerSignal_);
     if (pauseHook_) pauseHook_(pause);
-    std::unique_lock<std::mutex> lock(queueMutex_);
-    platform::WaitFor(queueSignal_, lock, timeout, [this] { return !running_; });
+    std::unique_lock<std::mutex> lock(mutex_);
+    platform::WaitFor(workerSignal_, lock, timeout, [this] { return !running_; });
 }
 
 void ZRNSocketManager::QueueHeartbeat() {
@@ -481,17 +604,24 @@ bool StartZRNSocketManager() {
     return true;
 }
 
+ZrnQueuedReply SendQueuedRequest(uint32_t api, uint16_t version, const CString& body) {
+    std::shared_ptr<ZRNSocketManager> manager = CurrentManager();
+    if (!manager) return {};
+    return manager->Request(api, version, body);
+}
+
 bool SendRequestAndWait(SZRNMessage& message, SZRNReply& reply) {
     std::shared_ptr<ZRNSocketManager> manager = CurrentManager();
     if (!manager) return false;
     message.kind = SZRNMessage::kRequest;
     message.flag = zrn::kEncryptedBody;
     message.reserved = 0;
-    uint32_t id = manager->PushMessage(message);
-    message.requestId = id;
-    reply.status = 1;
-    reply.requestId = id;
-    return manager->WaitForReply(id, reply);
+    ZrnQueuedReply answer = manager->Request(message.api, message.version, message.body);
+    message.requestId = answer.requestId;
+    reply.status = answer.status;
+    reply.requestId = answer.requestId;
+    reply.body = CString::FromUtf8(answer.body);
+    return !answer.waitedOut;
 }
 
 bool GetZRNConnectState(bool& connected, ZRNSocketManager::ServerEntry& server) {

@@ -1,16 +1,28 @@
 // ZRNSocketManager: the queued channel of the ZRN protocol. One long-lived connection to one of the
 // service's message servers, kept up by a worker thread that connects round robin over the server
-// list, exchanges the session key, then sends queued requests one at a time and files their replies
-// by request id. An I/O thread queues a heartbeat every 10 seconds while the channel is connected.
+// list and exchanges the session key; requests then go out one at a time, each reply read before the
+// next request is sent. An I/O thread queues a heartbeat every 10 seconds while the channel is
+// connected.
 //
-// Every queued service operation calls SendRequestAndWait; the dialogs and the login probe ask
+// Who sends: the connection is held by one thread at a time (its lease). A caller whose request is
+// next on an idle connection takes it and sends the request itself, on its own thread; a caller that
+// finds it busy queues its request and sleeps. The thread that holds the connection, having read its
+// own reply, also sends the requests queued meanwhile (at most as many as it found queued, so that it
+// returns in bounded time) and hands each reply straight to the caller that waits for it; then it
+// passes the connection to the next queued caller, or leaves it idle. The worker takes the
+// connection only to connect, for the heartbeat and the stop, and after a failed exchange, when it
+// closes the connection and connects again. A request thus costs no hand-off between threads when the
+// channel is idle, and one wake-up (its caller's) when it is not.
+//
+// Every queued service operation calls SendQueuedRequest; the dialogs and the login probe ask
 // GetZRNConnectState. The update step starts the one manager of the process
 // (StartZRNSocketManager), the closing step stops it (StopZRNSocketManager).
 //
-// Times: every wait of the channel (the pause between connection rounds, the heartbeat, the caller's
-// wait for its reply) runs on the process clock (platform/Clock.h), so a test drives them with a
-// fake clock. The socket time-outs are the sockets' own (10 s of real time). A caller is woken the
-// moment its reply is filed; it gives up after the span of a hundred polls of 100 ms.
+// Times: every wait of the channel (the pause between connection rounds, the heartbeat, a queued
+// caller's wait for its reply) runs on the process clock (platform/Clock.h), so a test drives them
+// with a fake clock. The socket time-outs are the sockets' own (10 s of real time); they also bound
+// the exchange of a caller that sends its request itself. A queued caller is woken the moment its
+// reply is there; it gives up after the span of a hundred polls of 100 ms.
 #pragma once
 
 #include <atomic>
@@ -23,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,6 +69,17 @@ struct SZRNReply {
     int status = 0;
     uint32_t requestId = 0;
     CString body;  // the reply JSON, empty unless status is 0
+};
+
+// What a queued request came back with.
+struct ZrnQueuedReply {
+    // 0 answered; 1 no answer (no channel, the connection ended before the request was sent, or the
+    // wait ran out); otherwise the ZRNTCPErrorCode of the step that failed.
+    int status = 1;
+    uint32_t requestId = 0;  // 0 when no channel took the request
+    std::string body;        // the reply JSON as UTF-8, empty unless status is 0
+    bool waitedOut = false;  // no answer came within the caller's wait
+    bool Answered() const { return status == 0; }
 };
 
 class ZRNSocketManager {
@@ -97,12 +121,19 @@ public:
     // queued, and any queued later, are answered with status 1.
     void Stop();
 
-    // Numbers the message (1 to kMaxRequestId, then 1 again), queues a copy and wakes the worker.
+    // Sends a request (kind 0, flag 3, reserved 0) and waits for its reply: sent on the caller's
+    // thread when the connection is idle, else queued and sent by the thread that holds the
+    // connection (or by this caller, when the connection is handed to it). A queued request whose
+    // caller gave up (after kReplyPolls times kReplyPollInterval) is taken out of the queue and never
+    // sent; a reply that comes after its caller gave up is dropped.
+    ZrnQueuedReply Request(uint32_t api, uint16_t version, const CString& body);
+
+    // Numbers the message (1 to kMaxRequestId, then 1 again) and queues a copy; on an idle connection
+    // the worker takes it at once. The reply of a request is filed for WaitForReply.
     uint32_t PushMessage(SZRNMessage message);
-    // Waits for the reply of `requestId`, woken when it is filed, at most kReplyPolls times
-    // kReplyPollInterval. True with the reply taken out of the map; false when the wait ran out. A
-    // request whose caller gave up is taken out of the queue and never sent; a reply that comes after
-    // its caller gave up is dropped, never kept.
+    // Waits for the filed reply of a pushed request, woken when it is filed, at most kReplyPolls times
+    // kReplyPollInterval. True with the reply taken out of the map; false when the wait ran out (the
+    // request is then withdrawn as in Request).
     bool WaitForReply(uint32_t requestId, SZRNReply& reply);
 
     // True between a successful key exchange and the end of the send loop.
@@ -121,9 +152,15 @@ public:
 
 private:
     class Heartbeat;
+    struct Waiter;
     struct ClientDeleter {
         void operator()(ZRNTcpClient* client) const;
     };
+    // Who holds the connection: nobody may use it (connecting, paused, closed), it is idle, or one
+    // thread (a caller or the worker) is exchanging on it.
+    enum class Lease { kDown, kIdle, kHeld };
+    // How a holder's turn ended.
+    enum class TurnEnd { kPassedOn, kStop, kBroken };
 
     void RunWorker();
     // Takes the next server of the round robin into the current server.
@@ -133,16 +170,32 @@ private:
     // The key exchange on the connected client. False when it failed, with the code of the step that
     // failed in `code` (0 when the transport worked and the answer refused the key).
     bool ExchangeKey(int& code);
-    // Sends queued messages until the stop message or a failed exchange.
-    void RunSendLoop();
+    // The worker's part while the connection is up: what was queued meanwhile, then its turns (a
+    // heartbeat, the stop, a pushed request) until the stop or a failed exchange.
+    void RunConnected();
+    // The holder's turn (the lock held): sends what is queued now, hands each reply to its caller and
+    // passes the connection on. `worker` says who holds it: the worker keeps the stop and a broken
+    // connection for itself; a caller hands them to the worker.
+    TurnEnd ServeQueued(std::unique_lock<std::mutex>& lock, bool worker);
+    // The lock held, the connection free: to the caller of the next queued request (who sends it
+    // itself), to the worker when the next message is its own, or idle when nothing is queued.
+    void PassOnLocked();
+    // A caller's exchange failed: the connection is the worker's to close.
+    void HandBrokenToWorkerLocked();
+    // Sends a request on the held connection and passes the connection on afterwards.
+    ZrnQueuedReply SendHeld(const SZRNMessage& message);
     // Sends one message and reads its reply into `reply`; false when a step failed.
-    bool SendOne(const SZRNMessage& message, SZRNReply& reply);
+    bool SendOne(const SZRNMessage& message, ZrnQueuedReply& reply);
     void CloseClient();
     // Takes every queued message out and answers the requests among them with status 1; `close`
     // also marks the queue closed, so that later requests are answered at once.
     void AnswerQueue(bool close);
-    void FileReply(SZRNReply reply);
-    // The connection was keyed and answered: the pauses start over.
+    // The lock held: the reply goes to its waiting caller, else into the map; dropped when its caller
+    // gave up.
+    void FileReplyLocked(ZrnQueuedReply reply);
+    uint32_t NextRequestIdLocked();
+    // The first answered exchange of a connection: the pauses start over.
+    void NoteAnswered();
     void MarkHealthy();
     // The pause after an attempt, and the wait itself, which the stop sequence ends at once.
     std::chrono::milliseconds NextPause() const;
@@ -150,6 +203,8 @@ private:
     // Queues a heartbeat while connected (on the I/O thread).
     void QueueHeartbeat();
 
+    // Used by the thread that holds the connection; made and released only by the worker while
+    // nobody holds it.
     std::unique_ptr<ZRNTcpClient, ClientDeleter> client_;
     std::thread worker_;
     const std::vector<ServerEntry> servers_;
@@ -165,20 +220,25 @@ private:
     std::vector<CString> contextList_;
 
     std::atomic<bool> connected_{false};
+    std::atomic<bool> answered_{false};  // an exchange of this connection was answered
     std::unique_ptr<Heartbeat> heartbeat_;
 
-    std::mutex queueMutex_;
-    std::condition_variable queueSignal_;
+    // The queue, the connection's lease, the callers waiting and the filed replies, under one lock.
+    mutable std::mutex mutex_;
+    // Wakes the worker: its turn came, or the stop ends its pause.
+    std::condition_variable workerSignal_;
     std::deque<SZRNMessage> queue_;
     uint32_t lastRequestId_ = 0;
     // Set when the worker has ended: nothing will send what is queued from then on.
     bool queueClosed_ = false;
-
-    mutable std::mutex replyMutex_;
-    std::map<uint32_t, SZRNReply> replies_;
-    // The signal of each caller waiting for its reply, by request id.
-    std::map<uint32_t, std::condition_variable*> waiters_;
-    // Requests whose callers gave up: their replies are dropped when they come.
+    Lease lease_ = Lease::kDown;
+    bool workerTurn_ = false;  // the connection was passed to the worker
+    bool broken_ = false;      // a caller's exchange failed: the worker closes the connection
+    // Each caller waiting for its reply (or for the connection), by request id.
+    std::map<uint32_t, Waiter*> waiters_;
+    // Replies of pushed requests, until WaitForReply collects them.
+    std::map<uint32_t, ZrnQueuedReply> replies_;
+    // Requests whose callers gave up while they were on their way: their replies are dropped.
     std::set<uint32_t> abandoned_;
 
     std::function<void(std::chrono::milliseconds)> pauseHook_;
@@ -189,10 +249,13 @@ private:
 // message servers of the service record (LoadMessageServerList) and starts a manager on them with
 // the client identity. True when the manager exists (also when it was started before).
 bool StartZRNSocketManager();
-// Sends a request (kind 0, flag 3, reserved 0 whatever the caller set) and waits for its reply. False
-// at once, the reply untouched, when there is no manager; otherwise the reply's status is preset to
-// 1 and the result is false when no reply came within the time-out (the request, still queued, is
-// then never sent).
+// A request on the process's queued channel (ZRNSocketManager::Request); status 1 and no request
+// id when the process has none.
+ZrnQueuedReply SendQueuedRequest(uint32_t api, uint16_t version, const CString& body);
+// The same as a message and a reply record: sends the message (kind 0, flag 3, reserved 0 whatever the
+// caller set) and waits for its reply. False at once, the reply untouched, when there is no manager;
+// otherwise the reply's status is preset to 1 and the result is false when no reply came within the
+// time-out (the request, still queued, is then never sent).
 bool SendRequestAndWait(SZRNMessage& message, SZRNReply& reply);
 // The connected flag and a copy of the current server; false (nothing copied) without a manager.
 bool GetZRNConnectState(bool& connected, ZRNSocketManager::ServerEntry& server);

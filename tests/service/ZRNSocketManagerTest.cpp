@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <optional>
 #include <thread>
@@ -427,6 +428,31 @@ TEST_F(ConnectedChannelTest, ARequestWhoseCallerGaveUpIsNeverSent) {
     EXPECT_EQ(manager_->FiledReplyCountForTesting(), 0u);
 }
 
+// Callers at once on one connection: whoever holds it sends the requests queued meanwhile and hands
+// each reply to its own caller; every request goes out once and every caller gets its own answer.
+TEST_F(ConnectedChannelTest, ManyCallersAtOnceEachGetTheirOwnReply) {
+    constexpr int kCallers = 8;
+    constexpr int kEach = 25;
+    auto answer = [](int caller) { return "{\"code\":\"00000\",\"caller\":\"" + std::to_string(caller) + "\"}"; };
+    for (int c = 0; c < kCallers; ++c) service_.SetAnswer(static_cast<uint32_t>(201 + c), 1, answer(c));
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (int i = 0; i < kEach; ++i) {
+                const ZrnQueuedReply reply = SendQueuedRequest(static_cast<uint32_t>(201 + c), 1, u"{}");
+                if (!reply.Answered() || reply.body != answer(c) || reply.requestId == 0) ++wrong;
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int c = 0; c < kCallers; ++c) {
+        EXPECT_EQ(RequestsOfApi(service_, static_cast<uint32_t>(201 + c)).size(), static_cast<size_t>(kEach)) << c;
+    }
+    EXPECT_EQ(manager_->FiledReplyCountForTesting(), 0u);
+}
+
 // A reply wakes its caller at once: the fake clock never moves while the caller waits.
 TEST_F(ConnectedChannelTest, AReplyWakesItsCallerAtOnce) {
     Caller caller(101, 1, u"{}");
@@ -457,6 +483,10 @@ TEST(ZRNSocketManagerTest, WithoutAManagerNothingIsSentAndTheReplyIsUntouched) {
     SZRNReply reply;
     EXPECT_FALSE(SendRequestAndWait(message, reply));
     EXPECT_EQ(reply.status, 0);
+    const ZrnQueuedReply typed = SendQueuedRequest(101, 1, u"{}");
+    EXPECT_EQ(typed.status, 1);
+    EXPECT_EQ(typed.requestId, 0u);
+    EXPECT_FALSE(typed.Answered());
     bool connected = true;
     ZRNSocketManager::ServerEntry server{u"untouched", 1, 2};
     EXPECT_FALSE(GetZRNConnectState(connected, server));
