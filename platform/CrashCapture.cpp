@@ -16,8 +16,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/Process.h"
+
+extern char** environ;
 
 namespace platform {
 
@@ -48,7 +52,15 @@ constexpr size_t kAltStackSize = 64 * 1024;
 
 // The state the signal handler reads: plain values set before the handlers are installed.
 int g_fd = -1;
-pid_t g_handlerPid = 0;
+// The handler's end of the channel while no handler runs (-1 once one was started with it).
+int g_childEnd = -1;
+// The handler process, 0 until it is started (by StartCrashHandlerProcess, or by a crash before).
+std::atomic<pid_t> g_handlerPid{0};
+// The handler's argument vector for execve, made before the signal handlers are installed.
+std::vector<std::string>* g_handlerArgv = nullptr;
+std::vector<char*>* g_handlerArgvPointers = nullptr;
+// The latest context while no handler runs; it goes to the handler when it starts.
+std::string* g_pendingContext = nullptr;
 std::atomic<pid_t> g_crashingTid{0};
 std::atomic<bool> g_reportDone{false};
 struct sigaction g_previous[kSignalCount];
@@ -110,6 +122,26 @@ void WaitForAnswer(int fd, int64_t deadline) {
     }
 }
 
+// Starts the handler from the signal handler of a crash that came before it was started: a raw fork
+// (the crashed process's locks may be held by any thread, so the child makes only async-signal-safe
+// calls), its end of the channel as descriptor 3, nothing else open, no signal blocked, then execve.
+// The handler's pid, or 0.
+pid_t StartHandlerFromSignal() {
+    const int childEnd = g_childEnd;
+    if (childEnd < 0 || !g_handlerArgvPointers) return 0;
+    const pid_t pid = static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+    if (pid != 0) return pid > 0 ? pid : 0;
+    if (dup2(childEnd, 3) != 3) _exit(127);
+    if (syscall(SYS_close_range, 4U, ~0U, 0U) != 0) {
+        for (int fd = 4; fd < 4096; ++fd) close(fd);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve((*g_handlerArgvPointers)[0], g_handlerArgvPointers->data(), environ);
+    _exit(127);
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     const int64_t start = MonotonicNs();
@@ -146,8 +178,14 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
                 event.hasFpregs = true;
             }
         }
+        // A crash before the handler was started starts it now; the crash waits in the channel for it.
+        pid_t handler = g_handlerPid.load();
+        if (handler == 0) {
+            handler = StartHandlerFromSignal();
+            g_handlerPid.store(handler);
+        }
         // The handler is this process's child, not its ancestor: it may trace us only when allowed.
-        prctl(PR_SET_PTRACER, g_handlerPid, 0, 0, 0);
+        prctl(PR_SET_PTRACER, handler, 0, 0, 0);
         ssize_t sent;
         do {
             sent = send(fd, &message, sizeof(message), MSG_NOSIGNAL);
@@ -169,13 +207,26 @@ void InstallHandlers() {
     }
 }
 
+// A context message to the handler (the capture's lock held).
+bool SendContextLocked(std::string_view context) {
+    std::string message(sizeof(MessageHead), '\0');
+    MessageHead head{kMagic, kKindContext};
+    std::memcpy(message.data(), &head, sizeof(head));
+    message.append(context);
+    ssize_t sent;
+    do {
+        sent = send(g_fd, message.data(), message.size(), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(message.size());
+}
+
 void RestoreHandlers() {
     for (size_t i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &g_previous[i], nullptr);
 }
 
 }  // namespace
 
-bool StartCrashCapture(const std::vector<std::string>& handlerArgv) {
+bool PrepareCrashCapture(const std::vector<std::string>& handlerArgv) {
     std::lock_guard<std::mutex> lock(CaptureMutex());
     if (g_fd >= 0) return true;
     if (handlerArgv.empty()) return false;
@@ -188,23 +239,59 @@ bool StartCrashCapture(const std::vector<std::string>& handlerArgv) {
         close(fds[0]);
         return false;
     }
-    std::vector<std::string> argv = handlerArgv;
-    argv.push_back(kCrashHandlerSwitch);
-    argv.push_back("3");
-    std::unique_ptr<Process> process = Process::Spawn(argv, nullptr, childEnd);
-    close(childEnd);
-    if (!process) {
-        close(fds[0]);
-        return false;
-    }
-    g_handlerPid = process->Pid();
-    HandlerProcess() = std::move(process);
+    // The argument vector is made now: a crash before the handler runs starts it without allocating.
+    static auto* argv = new std::vector<std::string>;
+    static auto* pointers = new std::vector<char*>;
+    static auto* pending = new std::string;
+    *argv = handlerArgv;
+    argv->push_back(kCrashHandlerSwitch);
+    argv->push_back("3");
+    pointers->clear();
+    for (std::string& arg : *argv) pointers->push_back(arg.data());
+    pointers->push_back(nullptr);
+    pending->clear();
+    g_handlerArgv = argv;
+    g_handlerArgvPointers = pointers;
+    g_pendingContext = pending;
+    g_childEnd = childEnd;
+    g_handlerPid.store(0);
     g_crashingTid.store(0);
     g_reportDone.store(false);
     g_fd = fds[0];
     PrepareThreadForCrashCapture();
     InstallHandlers();
     return true;
+}
+
+bool StartCrashHandlerProcess() {
+    std::lock_guard<std::mutex> lock(CaptureMutex());
+    if (g_fd < 0) return false;
+    if (g_handlerPid.load() != 0) return true;
+    std::unique_ptr<Process> process = Process::Spawn(*g_handlerArgv, nullptr, g_childEnd);
+    if (!process) return false;
+    // A crash on another thread may have started a handler meanwhile: that one stays, this one goes.
+    pid_t expected = 0;
+    if (!g_handlerPid.compare_exchange_strong(expected, process->Pid())) {
+        kill(process->Pid(), SIGKILL);
+        process->WaitFor(INFINITE);
+        return true;
+    }
+    HandlerProcess() = std::move(process);
+    close(g_childEnd);
+    g_childEnd = -1;
+    if (!g_pendingContext->empty()) {
+        std::string context;
+        context.swap(*g_pendingContext);
+        SendContextLocked(context);
+    }
+    return true;
+}
+
+bool StartCrashCapture(const std::vector<std::string>& handlerArgv) {
+    if (!PrepareCrashCapture(handlerArgv)) return false;
+    if (StartCrashHandlerProcess()) return true;
+    StopCrashCapture();
+    return false;
 }
 
 bool IsCrashCaptureRunning() {
@@ -214,22 +301,19 @@ bool IsCrashCaptureRunning() {
 
 pid_t CrashHandlerPid() {
     std::lock_guard<std::mutex> lock(CaptureMutex());
-    return g_fd >= 0 ? g_handlerPid : 0;
+    return g_fd >= 0 ? g_handlerPid.load() : 0;
 }
 
 bool SendCrashContext(std::string_view context) {
     if (context.size() > kMaxContext) return false;
     std::lock_guard<std::mutex> lock(CaptureMutex());
     if (g_fd < 0) return false;
-    std::string message(sizeof(MessageHead), '\0');
-    MessageHead head{kMagic, kKindContext};
-    std::memcpy(message.data(), &head, sizeof(head));
-    message.append(context);
-    ssize_t sent;
-    do {
-        sent = send(g_fd, message.data(), message.size(), MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(message.size());
+    if (g_handlerPid.load() == 0) {
+        // Kept for the handler: nothing waits on a channel that no process reads yet.
+        g_pendingContext->assign(context);
+        return true;
+    }
+    return SendContextLocked(context);
 }
 
 void PrepareThreadForCrashCapture() {
@@ -257,7 +341,9 @@ void StopCrashCapture() {
     RestoreHandlers();
     close(g_fd);
     g_fd = -1;
-    g_handlerPid = 0;
+    if (g_childEnd >= 0) close(g_childEnd);
+    g_childEnd = -1;
+    g_handlerPid.store(0);
     HandlerProcess().reset();
 }
 

@@ -1,7 +1,10 @@
 // Crash capture, out of process. Nothing in a crashed process can be trusted (its heap, its locks, its
-// threads), so the program starts its crash handler at start-up: the same executable with the handler
-// switch, connected by a socket pair, started with an argument vector and no shell. The handler waits
-// quietly and ends when the program ends.
+// threads), so the program runs a crash handler: the same executable with the handler switch,
+// connected by a socket pair, started with an argument vector and no shell. The handler waits quietly
+// and ends when the program ends. The program may catch fatal signals before its handler runs
+// (PrepareCrashCapture), so that the handler's start does not compete with its first window: a crash
+// before StartCrashHandlerProcess starts the handler itself from the signal handler (a raw fork and
+// execve, nothing else), and the crash waits in the channel until the handler reads it.
 //
 // In the program, fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP) are caught on an
 // alternate stack by code that makes only async-signal-safe calls: it sends the crashing thread's id,
@@ -42,16 +45,21 @@ struct CrashEvent {
 
 // ---- In the program -------------------------------------------------------------------------------
 
-// Starts the handler (`handlerArgv` followed by the switch and the descriptor number; argv[0] is the
-// executable's path) and installs the fatal-signal handlers with an alternate stack for the calling
-// thread. False, and nothing installed, when the socket pair or the process cannot be made. A second
-// call while capture runs does nothing and returns true.
+// Makes the channel and installs the fatal-signal handlers with an alternate stack for the calling
+// thread; the handler (`handlerArgv` followed by the switch and the descriptor number; argv[0] is the
+// executable's path) starts with StartCrashHandlerProcess or with the first crash. False, and
+// nothing installed, when the socket pair cannot be made. A second call while capture runs does
+// nothing and returns true.
+bool PrepareCrashCapture(const std::vector<std::string>& handlerArgv);
+// Starts the handler of a prepared capture; true when it runs (also when it ran already).
+bool StartCrashHandlerProcess();
+// Both at once: false, and nothing installed, when the socket pair or the process cannot be made.
 bool StartCrashCapture(const std::vector<std::string>& handlerArgv);
 bool IsCrashCaptureRunning();
 // The handler process's id (0 when capture is not running).
 pid_t CrashHandlerPid();
-// Hands the handler the context it keeps for the report of a crash (at most 60000 bytes); false when
-// capture is not running or the handler has gone.
+// Hands the handler the context it keeps for the report of a crash (at most 60000 bytes; kept for the
+// handler until it starts); false when capture is not running or the handler has gone.
 bool SendCrashContext(std::string_view context);
 // Gives the calling thread an alternate signal stack, so that a crash by stack overflow on that thread
 // is reported too. Threads without one report other crashes on their own stack.

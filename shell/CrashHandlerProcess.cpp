@@ -8,6 +8,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
 #include "foundation/SingletonManager.h"
+#include "platform/Fonts.h"
 #include "platform/MinidumpWriter.h"
 #include "platform/Paths.h"
 #include "platform/Time.h"
@@ -26,6 +27,8 @@ int RunCrashHandlerProcess(int fd) {
     platform::CrashHandlerChannel channel(fd);
     platform::CrashEvent crash;
     if (!channel.WaitForCrash(crash)) return 0;
+    // The feedback dialog draws with the program's fonts.
+    platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
     CrashReportInfo info;
     CrashReportInfo::Parse(channel.LastContext(), info);
     CrashFilter(crash, info, channel);

@@ -13,6 +13,7 @@
 #include "foundation/SingletonManager.h"
 #include "foundation/VersionControl.h"
 #include "platform/CodePage.h"
+#include "platform/CrashCapture.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -369,8 +370,29 @@ BOOL CQVApp::StartNewProcess() {
     return platform::RestartProgram() ? TRUE : FALSE;
 }
 
+namespace {
+
+// The one-shot timer that starts the crash handler's process. Timers come after every pending paint,
+// so its turn comes once the first window has drawn itself.
+void StartCrashHandlerAfterFirstPaint(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (!platform::StartCrashHandlerProcess()) {
+        WriteLog(u"[Startup]The crash handler could not be started; crashes are not reported.", 'E');
+    }
+}
+
+}  // namespace
+
 void CQVApp::StartCrashHandler() {
-    if (!InstallCrashFilter()) WriteLog(u"[Startup]The crash handler could not be started; crashes are not reported.", 'E');
+    // Fatal signals are caught from here on. The handler's process (this executable again, which loads
+    // every library of the program) starts once the first window is painted, so that it does not
+    // compete with that window's start; a crash before then starts it itself.
+    const std::string program = platform::ResolvePath(platform::GetProgramPath());
+    if (program.empty() || !platform::PrepareCrashCapture({program})) {
+        WriteLog(u"[Startup]The crash handler could not be started; crashes are not reported.", 'E');
+        return;
+    }
+    ::SetTimer(nullptr, 0, 0, &StartCrashHandlerAfterFirstPaint);
 }
 
 namespace {

@@ -96,7 +96,8 @@ public:
     virtual void RunMainWindow();
     // The start-up notes "dlg_billborad" of the first main window; its end code.
     virtual INT_PTR RunStartupNotes();
-    // The crash reporter's handler process and fatal-signal capture (started first, before any other start-up work).
+    // The crash reporter's fatal-signal capture (first, before any other start-up work) and its handler
+    // process (once the first window has been painted).
     virtual void StartCrashHandler();
     virtual void StartDumpCheckThread();
     // Tells the crash handler what a crash report carries now (identity, login id, service base).

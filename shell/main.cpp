@@ -30,11 +30,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot change to the program folder %s\n", folder.c_str());
         return 1;
     }
-    platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
-    // The program's own crash handler, started by the program at start-up.
+    // The program's own crash handler, started by the program at start-up; it loads its fonts only for
+    // a crash, so that its start costs the program's as little as can be.
     if (argc == 3 && std::strcmp(argv[1], platform::kCrashHandlerSwitch) == 0) {
         return RunCrashHandlerProcess(platform::ParseCrashHandlerDescriptor(argv[2]));
     }
+    platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
     // What the layer refuses goes to the application log (queued until the log runs).
     platform::SetSystemLogHook([](char level, const CString& text) {
         foundation::QueueLogLine(text, static_cast<char16_t>(level));

@@ -12,6 +12,8 @@
 //               at, and one above the stack of a parked thread whose stack was carved from the same
 //               heap block; then the fault. "<dump>.secrets" gets the secrets, one a line, then the
 //               text of the block the stack points at.
+//       early   catches fatal signals without starting its handler, then faults: the crash starts it
+//       late    catches fatal signals, sends a context, then starts its handler and faults
 //   crash_capture_child <dump> <mode> --crash-handler <fd>
 //       the handler: writes the dump to <dump>, answers, and writes "<dump>.txt": "crash <signal>
 //       <code> <fault address hex> <crashing tid> <pid>" and the context on a second line, or "ended".
@@ -152,6 +154,14 @@ int main(int argc, char** argv) {
     }
     if (argc != 3) return 2;
     const std::string mode = argv[2];
+    if (mode == "early" || mode == "late") {
+        if (!platform::PrepareCrashCapture({"/proc/self/exe", argv[1], argv[2]})) return 3;
+        if (platform::CrashHandlerPid() != 0) return 4;
+        platform::SendCrashContext("kept until the handler starts");
+        if (mode == "late" && (!platform::StartCrashHandlerProcess() || platform::CrashHandlerPid() == 0)) return 5;
+        CrashCaptureChildFault();
+        return 0;
+    }
     if (!platform::StartCrashCapture({"/proc/self/exe", argv[1], argv[2]})) return 3;
     if (mode == "exit") return 0;
     if (mode == "abort") CrashCaptureChildAbort();

@@ -191,6 +191,28 @@ TEST(CrashCaptureTest, AbortIsReportedAndOnlyOneOfTwoCrashes) {
     EXPECT_EQ(two.report.rfind("crash " + std::to_string(SIGSEGV) + " ", 0), 0u) << two.report;
 }
 
+// A program may catch fatal signals before its handler runs: a crash then starts the handler, which
+// still dumps it; a handler started later receives the context sent before it ran.
+TEST(CrashCaptureTest, ACrashBeforeTheHandlerStartsIsDumpedAndAContextWaitsForTheHandler) {
+    TempFolder folder("qv-crash");
+    for (const char* mode : {"early", "late"}) {
+        ChildRun run = RunChild(folder, mode);
+        EXPECT_EQ(run.exitCode, 128 + SIGSEGV) << mode;
+        std::istringstream report(run.report);
+        std::string word, context;
+        int signal = 0;
+        report >> word >> signal;
+        EXPECT_EQ(word, "crash") << mode << ": " << run.report;
+        EXPECT_EQ(signal, SIGSEGV) << mode;
+        std::getline(report, context);
+        std::getline(report, context);
+        EXPECT_EQ(context, std::string(mode) == "late" ? "kept until the handler starts" : "") << mode;
+        uint32_t code = 0;
+        ASSERT_TRUE(md::ReadExceptionCode(run.dump.data(), run.dump.size(), &code)) << mode;
+        EXPECT_EQ(code, static_cast<uint32_t>(SIGSEGV)) << mode;
+    }
+}
+
 TEST(CrashCaptureTest, TheHandlerEndsQuietlyWithTheProgram) {
     TempFolder folder("qv-crash");
     ChildRun run = RunChild(folder, "exit");
