@@ -14,9 +14,10 @@ all: build
 deps:
 	@scripts/install-deps
 
-# The everyday build: sanitizers on, as the tests run it.
+# The everyday build: sanitizers on, as the tests run it; the benchmarks too, which the tests run once
+# in their quick mode.
 build: deps
-	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
 test: build

@@ -44,13 +44,30 @@ function(qv_test name)
   endif()
 endfunction()
 
-# qv_bench(<name> SOURCES ... DEPS ...)
+# qv_bench(<name> SOURCES ... DEPS ... [OWN_MAIN] [GUI] [ENVIRONMENT VAR=value])
+# A Google Benchmark binary in build/<config>/bench. Its main is bench::RunBenchmarks (an OWN_MAIN
+# binary calls it itself), which ends with status 1 when a benchmark reports an error. When the tests
+# are built too, CTest runs it once in quick mode (bench/support/BenchMain.h): one iteration, nothing
+# timed, so that a benchmark that no longer measures what it names fails the test run. GUI benchmarks
+# open windows on the X display and hold its lock as the GUI tests do. ENVIRONMENT sets one variable
+# for that run.
 function(qv_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;GUI" "ENVIRONMENT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_bench_support)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE qv_bench_main)
+  endif()
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${QV_STAGE_DLL_DIR}")
   set_property(GLOBAL APPEND PROPERTY QV_BENCHMARKS ${name})
+  if(QV_BUILD_TESTS)
+    add_test(NAME bench.${name} COMMAND ${name})
+    set_tests_properties(bench.${name} PROPERTIES ENVIRONMENT "QV_BENCH_QUICK=1;${ARG_ENVIRONMENT}" LABELS bench
+                                                  TIMEOUT 900)
+    if(ARG_GUI)
+      set_tests_properties(bench.${name} PROPERTIES RESOURCE_LOCK x_display)
+    endif()
+  endif()
 endfunction()
 
 # qv_resources(<target> <id> <type> <file> [<id> <type> <file> ...])

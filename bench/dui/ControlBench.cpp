@@ -1,11 +1,12 @@
 // Building controls from skin XML and drawing them once, as a dialog does when it opens: 1000
 // controls parsed, created through the factory, loaded from their elements (attributes, "pos") and
-// drawn through their memory DCs into a full-HD picture. Reported per control.
-#include <benchmark/benchmark.h>
+// drawn through their memory DCs into a full-HD picture. Reported per control. Each run checks that
+// every control was made (and drawn).
 
 #include <memory>
 #include <string>
 
+#include "bench/support/BenchMain.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DuiSystem.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kControls = 1000;
+int g_drawn = 0;
 
 // A control as drawn controls are: its look is painted into its memory DC once, then copied.
 class CBenchControl : public CControlBase {
@@ -37,6 +39,7 @@ public:
     }
 
     void DrawControl(CDC& dc, CRect) override {
+        ++g_drawn;
         int width = m_rc.Width(), height = m_rc.Height();
         if (!IsMemDCCurrent()) {
             UpdateMemDC(dc, width, height);
@@ -120,7 +123,10 @@ void BM_BuildControlsFromXml(benchmark::State& state) {
     Fixture fixture;
     for (auto _ : state) {
         std::unique_ptr<CControlBase> root = fixture.Build();
-        benchmark::DoNotOptimize(root->GetControls().size());
+        if (root->GetControls().size() != kControls) {
+            state.SkipWithError("not every control was made");
+            break;
+        }
     }
     Report(state);
 }
@@ -130,7 +136,12 @@ void BM_BuildAndDrawControlsOnce(benchmark::State& state) {
     Fixture fixture;
     for (auto _ : state) {
         std::unique_ptr<CControlBase> root = fixture.Build();
+        g_drawn = 0;
         root->Draw(fixture.dc, CRect(0, 0, 1920, 1080));
+        if (g_drawn != kControls) {
+            state.SkipWithError(("drawn " + std::to_string(g_drawn) + " of the controls").c_str());
+            break;
+        }
     }
     Report(state);
 }

@@ -2,16 +2,20 @@
 // do) on the headless display: opening, painting and closing it, and repainting it after one control
 // changed its title (only the changed control draws again; the others copy their memory DCs).
 //
-// Dialogs of 1,000 and 10,000 controls, laid straight in the dialog's body or inside one panel:
-// opening, laying out again (a new window size) and closing them must grow with the number of
-// controls, no faster; the time per control is the figure to compare.
-#include <benchmark/benchmark.h>
+// Dialogs of 1,000 and 4,000 controls (a skin's window may make 4,096 at most, DUI_MAX_SKIN_ELEMENTS),
+// laid straight in the dialog's body or inside one panel: opening, laying out again (a new window
+// size) and closing them must grow with the number of controls, no faster; the time per control is
+// the figure to compare.
+//
+// Each run checks what it measures: the dialog opened with all its controls, and the paints drew
+// every control (or, after one change, drew again only the changed one).
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/support/BenchMain.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiDpi.h"
@@ -23,6 +27,10 @@
 
 namespace {
 
+// Every label's draws, and the draws that painted its memory DC afresh.
+int g_draws = 0;
+int g_renders = 0;
+
 class CBenchLabel : public CControlBaseFont {
     DUI_DECLARE_CLASS(u"benchlabel", CControlBaseFont)
 
@@ -30,7 +38,9 @@ public:
     using CControlBaseFont::CControlBaseFont;
     void DrawControl(CDC& dc, CRect) override {
         int width = m_rc.Width(), height = m_rc.Height();
+        ++g_draws;
         if (!IsMemDCCurrent()) {
+            ++g_renders;
             UpdateMemDC(dc, width, height);
             m_memDC.FillSolidRect(0, 0, width, height, RGB(40, 60, 90));
             m_memDC.SetBkMode(TRANSPARENT);
@@ -97,10 +107,22 @@ private:
     TempFolder folder_{"qv-bench"};
 };
 
+// The controls of a dialog's body, with their children.
+int CountControls(const std::vector<std::unique_ptr<CControlBase>>& controls) {
+    int count = 0;
+    for (const auto& control : controls) count += 1 + CountControls(control->GetControls());
+    return count;
+}
+
 void BM_OpenPaintAndCloseADialogOf200Controls(benchmark::State& state) {
     DialogBenchWorld world;
     for (auto _ : state) {
+        g_draws = 0;
         CDlgBase* dialog = world.Open();
+        if (!dialog || g_draws < 200) {
+            state.SkipWithError(("the dialog drew " + std::to_string(g_draws) + " of its 200 controls").c_str());
+            break;
+        }
         world.system_->RemoveDuiDialog(dialog);
     }
 }
@@ -112,6 +134,12 @@ void OpenLayOutAndClose(benchmark::State& state, const char16_t* name) {
     DialogBenchWorld world(count);
     for (auto _ : state) {
         CDlgBase* dialog = DuiSystem::CreateDuiDialog(name, nullptr, CString(), FALSE, 0, TRUE, 1);
+        // The labels, and the panel that holds them in the panel's dialog.
+        const int expected = count + (std::u16string_view(name) == u"dlg_many_panel" ? 1 : 0);
+        if (!dialog || CountControls(dialog->GetBodyControls()) < expected) {
+            state.SkipWithError("the dialog did not open with all its controls");
+            break;
+        }
         dialog->SetWindowPos(HWND(nullptr), 0, 0, 1300, 700, SWP_NOMOVE | SWP_NOZORDER);
         world.system_->RemoveDuiDialog(dialog);
     }
@@ -120,29 +148,46 @@ void OpenLayOutAndClose(benchmark::State& state, const char16_t* name) {
 }
 
 void BM_OpenLayOutAndCloseControlsInTheBody(benchmark::State& state) { OpenLayOutAndClose(state, u"dlg_many_body"); }
-BENCHMARK(BM_OpenLayOutAndCloseControlsInTheBody)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLayOutAndCloseControlsInTheBody)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenLayOutAndCloseControlsInAPanel(benchmark::State& state) { OpenLayOutAndClose(state, u"dlg_many_panel"); }
-BENCHMARK(BM_OpenLayOutAndCloseControlsInAPanel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLayOutAndCloseControlsInAPanel)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintAfterOneControlChanged(benchmark::State& state) {
     DialogBenchWorld world;
     CDlgBase* dialog = world.Open();
-    auto* label = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"label.105")));
+    auto* label = dialog ? dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"label.105"))) : nullptr;
+    if (!label) {
+        state.SkipWithError("no dialog with the label");
+        return;
+    }
     int n = 0;
+    g_renders = 0;
     for (auto _ : state) {
-        label->SetTitleAndRedraw(n++ % 2 ? CString(u"成交 105") : CString(u"報價 105"));
+        // Every step changes the title (the label starts as "報價 105"; an unchanged title draws nothing).
+        label->SetTitleAndRedraw(n++ % 2 ? CString(u"報價 105") : CString(u"成交 105"));
         dialog->UpdateWindow();
     }
+    // Each repaint drew the changed label afresh, and only it.
+    if (g_renders != n) state.SkipWithError(("labels drawn afresh: " + std::to_string(g_renders) + " for " + std::to_string(n) + " changes").c_str());
 }
 BENCHMARK(BM_RepaintAfterOneControlChanged)->Unit(benchmark::kMicrosecond);
 
 void BM_RepaintTheWholeDialog(benchmark::State& state) {
     DialogBenchWorld world;
     CDlgBase* dialog = world.Open();
+    if (!dialog) {
+        state.SkipWithError("no dialog");
+        return;
+    }
     for (auto _ : state) {
+        g_draws = 0;
         dialog->InvalidateRect(nullptr);
         dialog->UpdateWindow();
+        if (g_draws < 200) {
+            state.SkipWithError(("the repaint drew " + std::to_string(g_draws) + " of the 200 controls").c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_RepaintTheWholeDialog)->Unit(benchmark::kMicrosecond);

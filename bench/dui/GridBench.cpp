@@ -1,13 +1,14 @@
 // The grid control: a full redraw of a 1920 by 1080 grid view (header and every row in view, eight
 // columns of text) scrolled to its middle, with 10,000 and with 1,000,000 rows (the two cost the same
 // when only the rows in view are laid out and drawn); a scroll step with its redraw; and the sort of
-// 100,000 rows by a numeric and by a text column.
-#include <benchmark/benchmark.h>
+// 100,000 rows by a numeric and by a text column. Each run checks what it measures: the grid holds
+// its rows and drew a screen of them, the scroll moved the view, the sort put the column in order.
 
 #include <memory>
 #include <string>
 
 #include "bench/dui/BenchSupport.h"
+#include "bench/support/BenchMain.h"
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiScroll.h"
 
@@ -61,9 +62,15 @@ void BM_GridPaint(benchmark::State& state) {
         grid->UpdateControl(TRUE, TRUE);
         grid->Draw(canvas.dc, all);
     }
-    state.counters["rows_drawn"] = grid->GetLastViewRow() - grid->GetFirstViewRow() + 1;
+    const int drawn = grid->GetLastViewRow() - grid->GetFirstViewRow() + 1;
+    state.counters["rows_drawn"] = drawn;
+    // A screen of rows from the middle of the whole list.
+    if (grid->GetRowCount() != state.range(0) || drawn < (kHeight - 32) / 28 ||
+        grid->GetFirstViewRow() < grid->GetRowCount() / 4) {
+        state.SkipWithError("the grid did not draw a screen of rows from the middle of its list");
+    }
 }
-BENCHMARK(BM_GridPaint)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridPaint)->Arg(10000)->Arg(bench::QuickOr(1000000, 20000))->Unit(benchmark::kMillisecond);
 
 // One wheel notch down and the redraw it causes.
 void BM_GridScrollStep(benchmark::State& state) {
@@ -73,22 +80,36 @@ void BM_GridScrollStep(benchmark::State& state) {
     const CRect all(0, 0, kWidth, kHeight);
     int direction = 1;
     for (auto _ : state) {
+        const int before = grid->GetFirstViewRow();
         if (!grid->OnControlScroll(TRUE, direction, CPoint(100, 100), 1)) direction = 1 - direction;
         grid->Draw(canvas.dc, all);
+        if (grid->GetFirstViewRow() == before && direction == 1) {
+            state.SkipWithError("a scroll step did not move the view");
+            break;
+        }
     }
 }
-BENCHMARK(BM_GridScrollStep)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScrollStep)->Arg(10000)->Arg(bench::QuickOr(1000000, 20000))->Unit(benchmark::kMillisecond);
 
 // Sorting 100,000 rows: numbers (with marks removed) and Chinese texts, each from the same order.
 void BM_GridSort(benchmark::State& state) {
     CBenchParent parent(kWidth, kHeight);
-    std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, 100000);
+    std::unique_ptr<CDuiGridCtrl> grid = MakeGrid(parent, static_cast<int>(bench::QuickOr(100000, 5000)));
     const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {
         grid->SortColumn(column, CDuiGridCtrl::kSortAscending);
         state.PauseTiming();
+        // The first rows in order (numbers by value, texts as the grid compares them: the same names
+        // come together).
+        const CString first = grid->GetSubItem(0, column)->strTitle;
+        const CString second = grid->GetSubItem(1, column)->strTitle;
+        const bool ordered = column == 4 ? wtoi16(first) <= wtoi16(second) : first == second;
         grid->SortColumn(0, CDuiGridCtrl::kSortDescending);
         state.ResumeTiming();
+        if (!ordered) {
+            state.SkipWithError("the sorted column is not in order");
+            break;
+        }
     }
 }
 BENCHMARK(BM_GridSort)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,8 +4,8 @@
 // since only the rows in view are drawn), one node inserted in the middle of a tree of 50,000 nodes
 // and the paint that shows it, side by side with the same in a tree of 5,000 (the two cost about the
 // same when an insertion costs O(log n) and the paint lays out only what changed), and a full redraw
-// of a list of 10,000 rows.
-#include <benchmark/benchmark.h>
+// of a list of 10,000 rows. Each run checks that the tree holds its nodes and that a screen of rows was
+// drawn.
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "bench/dui/BenchSupport.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/InTurns.h"
 #include "dui/controls/DuiListCtrl.h"
 #include "dui/controls/DuiScroll.h"
@@ -71,6 +72,7 @@ void BM_TreeExpand(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["nodes"] = tree->GetNodeCount();
+    if (tree->GetNodeCount() != 10001 + state.range(0)) state.SkipWithError("the tree does not hold its nodes");
 }
 BENCHMARK(BM_TreeExpand)->Arg(0)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
@@ -89,6 +91,7 @@ void BM_TreePaint(benchmark::State& state) {
     }
     state.counters["nodes"] = tree->GetNodeCount();
     state.counters["rows_drawn"] = tree->GetRowsPainted();
+    if (tree->GetRowsPainted() < (kHeight - 28) / 28) state.SkipWithError("no screen of rows was drawn");
 }
 BENCHMARK(BM_TreePaint)->Arg(0)->Arg(39999)->Unit(benchmark::kMillisecond);
 
@@ -183,6 +186,7 @@ void BM_ListPaint(benchmark::State& state) {
         list->Draw(canvas.dc, all);
     }
     state.counters["rows_drawn"] = list->GetRowsPainted();
+    if (list->GetRowsPainted() < kHeight / 40) state.SkipWithError("no screen of rows was drawn");
 }
 BENCHMARK(BM_ListPaint)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 // Needs an X display (run it under xvfb-run with WEBKIT_DISABLE_COMPOSITING_MODE=1, as the tests run).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/InTurns.h"
 #include "bench/support/WebPageBench.h"
 
@@ -28,6 +29,6 @@ void BM_FirstPaintedFrame(benchmark::State& state) {
         state, [&] { return program.Dialog(); }, [&] { return program.Bare(); }, "webbrowser", "bare");
     program.Stop();
 }
-BENCHMARK(BM_FirstPaintedFrame)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintedFrame)->UseManualTime()->Iterations(bench::Iterations(6))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,19 +3,19 @@
 // waiting, as a trading session has them. Each iteration starts such a process (this program with
 // the child switch), which starts its crash handler (this program with the handler switch) and then
 // faults; the handler writes the dump and records how long it took since the fault.
-#include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "platform/CrashCapture.h"
 #include "platform/MinidumpWriter.h"
 #include "platform/Process.h"
@@ -102,7 +102,7 @@ void BM_CrashDumpOfAProgramWithAWindowAnd20Threads(benchmark::State& state) {
     }
     state.counters["dump_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_CrashDumpOfAProgramWithAWindowAnd20Threads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CrashDumpOfAProgramWithAWindowAnd20Threads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(10));
 
 }  // namespace
 
@@ -111,8 +111,12 @@ int main(int argc, char** argv) {
         return RunHandler(argv[1], platform::ParseCrashHandlerDescriptor(argv[3]));
     }
     if (argc == 3 && std::strcmp(argv[1], kChildSwitch) == 0) return RunChild("/proc/self/exe", argv[2]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the crashing child's fault must reach the crash capture, not the
+    // sanitizer's own report.
+    std::string options = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    options += std::string(options.empty() ? "" : ":") + "handle_segv=0:handle_abort=0:handle_sigbus=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+#endif
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -1,8 +1,10 @@
 // One full-HD frame as a busy DirectUI window paints it: 200 filled rectangles, 200 text runs and 50
-// image blits into a memory DC, in milliseconds per frame.
-#include <benchmark/benchmark.h>
+// image blits into a memory DC, in milliseconds per frame. The run checks that the frame holds what
+// was drawn.
+#include "bench/support/BenchMain.h"
 
 #include <memory>
+#include <set>
 
 #include "platform/DC.h"
 #include "platform/Fonts.h"
@@ -54,6 +56,13 @@ void BM_DrawFrame(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(platform::BitmapSurface(frame)->Data());
     }
+    // The rectangles' many colours, the texts and the pictures: a frame of one or two colours drew
+    // nothing of them.
+    std::set<COLORREF> colours;
+    for (int y = 0; y < kHeight; y += 17) {
+        for (int x = 0; x < kWidth; x += 23) colours.insert(dc.GetPixel(x, y));
+    }
+    if (colours.size() < 20) state.SkipWithError("the frame does not hold what was drawn");
     pictureDc.SelectObject(pictureOld);
     DeleteObject(copy);
     dc.SelectObject(old);

@@ -1,7 +1,9 @@
-// CString::Format against snprintf on the same formats: the price of type-safe formatting.
-#include <benchmark/benchmark.h>
-
+// CString::Format against snprintf on the same formats: the price of type-safe formatting. Each run
+// checks the text it made.
 #include <cstdio>
+#include <cstring>
+
+#include "bench/support/BenchMain.h"
 
 #include "platform/String.h"
 
@@ -12,6 +14,9 @@ static void BM_CStringFormat_LogLine(benchmark::State& state) {
         s.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", 2026, 12, 14, 9, 30, 5, 123, u'M', text);
         benchmark::DoNotOptimize(s);
     }
+    CString s;
+    s.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", 2026, 12, 14, 9, 30, 5, 123, u'M', text);
+    if (s != u"2026/12/14 09:30:05 123 = M = ZRN connect ok\r\n") state.SkipWithError("wrong text");
 }
 BENCHMARK(BM_CStringFormat_LogLine);
 
@@ -24,6 +29,7 @@ static void BM_Snprintf_LogLine(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
         benchmark::DoNotOptimize(buf);
     }
+    if (std::strcmp(buf, "2026/12/14 09:30:05 123 = M = ZRN connect ok\r\n") != 0) state.SkipWithError("wrong text");
 }
 BENCHMARK(BM_Snprintf_LogLine);
 
@@ -33,6 +39,9 @@ static void BM_CStringFormat_Numbers(benchmark::State& state) {
         s.Format(u"%d %u %x %.2f %I64d", -42, 42u, 0xBEEF, 3.14159, 9000000000LL);
         benchmark::DoNotOptimize(s);
     }
+    CString s;
+    s.Format(u"%d %u %x %.2f %I64d", -42, 42u, 0xBEEF, 3.14159, 9000000000LL);
+    if (s != u"-42 42 beef 3.14 9000000000") state.SkipWithError("wrong text");
 }
 BENCHMARK(BM_CStringFormat_Numbers);
 
@@ -43,6 +52,7 @@ static void BM_Snprintf_Numbers(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
         benchmark::DoNotOptimize(buf);
     }
+    if (std::strcmp(buf, "-42 42 beef 3.14 9000000000") != 0) state.SkipWithError("wrong text");
 }
 BENCHMARK(BM_Snprintf_Numbers);
 
@@ -53,6 +63,9 @@ static void BM_CStringFormat_Strings(benchmark::State& state) {
         s.Format(u"%s:%s;%-10s|", a, b, u"tw");
         benchmark::DoNotOptimize(s);
     }
+    CString s;
+    s.Format(u"%s:%s;%-10s|", a, b, u"tw");
+    if (s != u"台積電:2330;tw        |") state.SkipWithError("wrong text");
 }
 BENCHMARK(BM_CStringFormat_Strings);
 
@@ -65,5 +78,6 @@ static void BM_Snprintf_Strings(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
         benchmark::DoNotOptimize(buf);
     }
+    if (std::strcmp(buf, "台積電:2330;tw        |") != 0) state.SkipWithError("wrong text");
 }
 BENCHMARK(BM_Snprintf_Strings);

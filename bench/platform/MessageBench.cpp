@@ -1,6 +1,7 @@
 // Messages per second posted from another thread and dispatched on the UI thread (headless display,
-// real clock): the cost of the queue, the wake-up of a waiting loop and dispatching.
-#include <benchmark/benchmark.h>
+// real clock): the cost of the queue, the wake-up of a waiting loop and dispatching. Each run checks
+// that every message arrived.
+#include "bench/support/BenchMain.h"
 
 #include <atomic>
 #include <thread>
@@ -43,6 +44,10 @@ void BM_PostFromWorkerAndDispatch(benchmark::State& state) {
             DispatchMessageW(&m);
         }
         worker.join();
+        if (g_received.load() != batch) {
+            state.SkipWithError("not every posted message was dispatched");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * batch);
     state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * batch),
@@ -55,6 +60,7 @@ void BM_SendFromWorker(benchmark::State& state) {
     HWND w = StartWithCountingWindow();
     const int64_t batch = state.range(0);
     for (auto _ : state) {
+        g_received = 0;
         std::atomic<bool> done{false};
         std::thread worker([&] {
             for (int64_t i = 0; i < batch; ++i) SendMessageW(w, WM_USER, 0, 0);
@@ -63,6 +69,10 @@ void BM_SendFromWorker(benchmark::State& state) {
         });
         platform::WaitRunningSentMessages([&] { return done.load(); }, std::chrono::seconds(60));
         worker.join();
+        if (g_received.load() != batch) {
+            state.SkipWithError("not every sent message was handled");
+            break;
+        }
     }
     state.counters["sends/s"] = benchmark::Counter(static_cast<double>(state.iterations() * batch),
                                                    benchmark::Counter::kIsRate);

@@ -1,7 +1,7 @@
 // Profile strings on a settings file of 500 keys against a plain read of the same file and against a
 // map in memory: the price of checking on every call that the file on disk is still the one parsed
-// (the parsed file is cached), and of a locked, flushed, atomic rewrite.
-#include <benchmark/benchmark.h>
+// (the parsed file is cached), and of a locked, flushed, atomic rewrite. Each run checks that it read
+// (or wrote) the value it names.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/BenchMain.h"
 #include "platform/CaseFold.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -62,6 +63,7 @@ void BM_PlainRead(benchmark::State& state) {
         platform::ReadFileBytes(path, bytes);
         benchmark::DoNotOptimize(bytes);
     }
+    if (bytes.size() < 10000) state.SkipWithError("the settings file was not read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_PlainRead);
@@ -77,20 +79,24 @@ void BM_PlainReadAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainReadAndDecode);
 
-void GetString(benchmark::State& state, const char16_t* file, const char16_t* app, const char16_t* key) {
+void GetString(benchmark::State& state, const char16_t* file, const char16_t* app, const char16_t* key,
+               const char16_t* expected) {
     Folder();
     char16_t buffer[2048];
     for (auto _ : state) {
         DWORD n = GetPrivateProfileString(app, key, u"", buffer, 2048, file);
         benchmark::DoNotOptimize(n);
     }
+    if (std::u16string_view(buffer) != expected) state.SkipWithError("the read did not give the value");
 }
-BENCHMARK_CAPTURE(GetString, FirstKey, u"settings.ini", u"Section0", u"Key0");
-BENCHMARK_CAPTURE(GetString, LastKey, u"settings.ini", u"Section9", u"Key49");
-BENCHMARK_CAPTURE(GetString, MissingKey, u"settings.ini", u"Section9", u"Nope");
-BENCHMARK_CAPTURE(GetString, CaseBlindPath, u"SETTINGS.INI", u"SECTION9", u"KEY49");
-BENCHMARK_CAPTURE(GetString, Big5LastKey, u"big5.ini", u"設定9", u"項目49");
-BENCHMARK_CAPTURE(GetString, SectionNames, u"settings.ini", nullptr, nullptr);
+BENCHMARK_CAPTURE(GetString, FirstKey, u"settings.ini", u"Section0", u"Key0", u"value of key 0 in a settings file");
+BENCHMARK_CAPTURE(GetString, LastKey, u"settings.ini", u"Section9", u"Key49", u"value of key 49 in a settings file");
+BENCHMARK_CAPTURE(GetString, MissingKey, u"settings.ini", u"Section9", u"Nope", u"");
+BENCHMARK_CAPTURE(GetString, CaseBlindPath, u"SETTINGS.INI", u"SECTION9", u"KEY49",
+                  u"value of key 49 in a settings file");
+BENCHMARK_CAPTURE(GetString, Big5LastKey, u"big5.ini", u"設定9", u"項目49", u"商品檔案版本 49 雲杉七星");
+// The section names, each ended by a zero: the first one is what the buffer reads as a string.
+BENCHMARK_CAPTURE(GetString, SectionNames, u"settings.ini", nullptr, nullptr, u"Section0");
 
 // The same 1,000 reads of one key, through GetPrivateProfileString and from a map in memory that
 // holds the file's sections and keys with the same case-blind comparison, side by side in one run.
@@ -119,6 +125,10 @@ void BM_ThousandReads_ProfileVersusMap(benchmark::State& state) {
             benchmark::DoNotOptimize(GetPrivateProfileString(u"Section5", u"Key25", u"", buffer, 2048, u"settings.ini"));
         }
         auto middle = Clock::now();
+        if (std::u16string_view(buffer) != u"value of key 25 in a settings file") {
+            state.SkipWithError("the read did not give the value");
+            break;
+        }
         for (int i = 0; i < kReads; ++i) {
             const std::u16string* value = nullptr;
             auto section = settings.find(u"Section5");
@@ -147,6 +157,8 @@ BENCHMARK(BM_ThousandReads_ProfileVersusMap)->UseManualTime()->Unit(benchmark::k
 void BM_GetPrivateProfileInt(benchmark::State& state) {
     Folder();
     for (auto _ : state) benchmark::DoNotOptimize(GetPrivateProfileInt(u"Section5", u"Key25", 0, u"settings.ini"));
+    // The key is there and its value "value of key 25 ..." starts with no digit: 0, not the default.
+    if (GetPrivateProfileInt(u"Section5", u"Key25", 7, u"settings.ini") != 0) state.SkipWithError("wrong value");
 }
 BENCHMARK(BM_GetPrivateProfileInt);
 
@@ -157,6 +169,9 @@ void BM_WriteChangedValue(benchmark::State& state) {
         const char16_t* value = (i++ % 2) ? u"one" : u"two";
         benchmark::DoNotOptimize(WritePrivateProfileString(u"Section5", u"Key25", value, u"write.ini"));
     }
+    char16_t buffer[64];
+    GetPrivateProfileString(u"Section5", u"Key25", u"", buffer, 64, u"write.ini");
+    if (std::u16string_view(buffer) != ((i - 1) % 2 ? u"one" : u"two")) state.SkipWithError("the value was not written");
 }
 BENCHMARK(BM_WriteChangedValue);
 
@@ -166,6 +181,9 @@ void BM_WriteUnchangedValue(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(WritePrivateProfileString(u"Section5", u"Key26", u"same", u"write.ini"));
     }
+    char16_t buffer[64];
+    GetPrivateProfileString(u"Section5", u"Key26", u"", buffer, 64, u"write.ini");
+    if (std::u16string_view(buffer) != u"same") state.SkipWithError("the value was not kept");
 }
 BENCHMARK(BM_WriteUnchangedValue);
 

@@ -7,10 +7,12 @@
 // the cost stays that of one paragraph whatever the length of the whole text: compare the 1,000, the
 // 10,000 and the 100,000-character runs. Each iteration types a character and takes it back with
 // Backspace (two keystrokes), so that the edited paragraph keeps its length however long the run;
-// "keystroke" is the time of one of them.
-#include <benchmark/benchmark.h>
-
+// "keystroke" is the time of one of them. The host allows the whole text and a character more, and
+// the run checks that the text has its length before and after: a keystroke that was refused would
+// measure nothing.
 #include <string>
+
+#include "bench/support/BenchMain.h"
 
 #include "platform/DC.h"
 #include "platform/Fonts.h"
@@ -24,6 +26,7 @@ struct Editor {
     explicit Editor(int length) {
         platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
         host.client = RECT{0, 0, kWidth, kHeight};
+        host.maxLength = static_cast<DWORD>(length) + 1;
         host.charFormat.dwMask = CFM_SIZE | CFM_FACE | CFM_COLOR;
         host.charFormat.yHeight = 14 * 1440 / 96;
         std::u16string face = u"微軟正黑體";
@@ -68,6 +71,13 @@ struct Editor {
         services->TxSendMessage(WM_KEYDOWN, VK_BACK, 1, nullptr);
         Draw();
     }
+    // Characters in the text, each paragraph mark one.
+    LONG Length() {
+        GETTEXTLENGTHEX how;
+        LRESULT length = 0;
+        services->TxSendMessage(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0, &length);
+        return static_cast<LONG>(length);
+    }
 
     richtest::TestHost host;
     ITextServices* services = nullptr;
@@ -77,11 +87,22 @@ struct Editor {
 };
 
 void TypeAt(benchmark::State& state, LONG cp) {
-    Editor editor(static_cast<int>(state.range(0)));
+    const LONG length = static_cast<LONG>(state.range(0));
+    Editor editor(static_cast<int>(length));
+    if (editor.Length() != length) {
+        state.SkipWithError(("the text holds " + std::to_string(editor.Length()) + " characters, not " +
+                             std::to_string(length))
+                                .c_str());
+        return;
+    }
     editor.Place(cp);
     for (auto _ : state) {
         editor.Type(u'7');
         editor.Backspace();
+    }
+    if (editor.Length() != length) {
+        state.SkipWithError(("the typing changed the text's length to " + std::to_string(editor.Length())).c_str());
+        return;
     }
     state.counters["keystroke"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

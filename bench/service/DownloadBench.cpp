@@ -1,8 +1,7 @@
 // Download of a 100 MB file from the local service over HTTPS: CUpdateHttp::DownloadFile (streamed
 // into a temporary beside the target as it arrives, flushed, and moved into place with the previous
 // file kept as a backup meanwhile) beside the curl command writing the same file, as a ratio of their
-// times.
-#include <benchmark/benchmark.h>
+// times. Each run checks that both wrote the whole file. Quick mode downloads 4 MiB.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "devservice/DevService.h"
 #include "devservice/HttpsServer.h"
 #include "platform/Paths.h"
@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kFileSize = 100u << 20;
+const size_t kFileSize = static_cast<size_t>(bench::QuickOr(100 << 20, 4 << 20));
 
 // A program folder that trusts the test CA through its settings file, and a published file.
 struct DownloadSetup {
@@ -117,6 +117,6 @@ void BM_Download100MB_UpdateHttpVersusCurl(benchmark::State& state) {
         state.counters["ratio"] = updateSeconds / curlSeconds;
     }
 }
-BENCHMARK(BM_Download100MB_UpdateHttpVersusCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Download100MB_UpdateHttpVersusCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(3));
 
 }  // namespace

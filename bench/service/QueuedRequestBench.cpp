@@ -1,18 +1,15 @@
-// 1000 requests through the queued channel (SendRequestAndWait) against the local service on
+// 1000 requests through the queued channel (SendQueuedRequest) against the local service on
 // loopback, from 1, 10 and 100 caller threads, beside the same 1000 requests sent straight through
-// one connection. A caller is woken when its reply is filed, so the channel should cost little more
-// than the wire:
-//   latency_ms  mean time of one SendRequestAndWait (or one round trip), in milliseconds
+// one connection. A caller that finds the connection idle sends its request itself, and the thread
+// that holds the connection sends the requests queued meanwhile and hands each reply to its caller,
+// so the channel should cost little more than the wire:
+//   latency_ms  mean time of one SendQueuedRequest (or one round trip), in milliseconds
 //   max_ms      the slowest one
 //   total_s     the whole batch, in seconds
 //   req/s       requests answered per second
 // BM_QueuedVersusDirect runs both in each iteration, so that a loaded machine weighs on both alike,
-// and reports their ratio.
-// Each queued request is two hand-offs between threads more than a direct one (caller to the
-// channel's worker, worker back to the caller): on a machine loaded by other work, waking a thread on
-// another CPU costs more than the exchange itself, so measure the code, not the scheduler, with the
-// process on one CPU (`taskset -c 3 bench_service_queue`).
-#include <benchmark/benchmark.h>
+// and reports their ratio (queued time over direct time). Every answer is checked: a request that
+// failed or came back with another body fails the benchmark.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "devservice/DevService.h"
 #include "service/ZRNCipher.h"
 #include "service/ZRNFrame.h"
@@ -99,7 +97,8 @@ std::shared_ptr<ZRNSocketManager> StartChannel() {
     return manager->IsConnected() ? manager : nullptr;
 }
 
-// The 1000 requests through SendRequestAndWait from `callers` threads; false when one failed.
+// The 1000 requests through SendQueuedRequest from `callers` threads; false when one failed or was
+// answered with another body.
 bool RunQueued(int callers, Timings& timings) {
     std::vector<std::vector<double>> perCaller(static_cast<size_t>(callers));
     std::vector<std::thread> threads;
@@ -108,13 +107,9 @@ bool RunQueued(int callers, Timings& timings) {
     for (int c = 0; c < callers; ++c) {
         threads.emplace_back([&, c] {
             for (int i = c; i < kRequests; i += callers) {
-                SZRNMessage message;
-                message.api = kApi;
-                message.version = 1;
-                message.body = u"{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}";
-                SZRNReply reply;
                 Clock::time_point sent = Clock::now();
-                bool ok = SendRequestAndWait(message, reply) && reply.status == 0;
+                const ZrnQueuedReply reply = SendQueuedRequest(kApi, 1, u"{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}");
+                bool ok = reply.Answered() && reply.body == kAnswer;
                 perCaller[static_cast<size_t>(c)].push_back(std::chrono::duration<double>(Clock::now() - sent).count());
                 if (!ok) ++failed;
             }
@@ -158,7 +153,12 @@ public:
         Clock::time_point start = Clock::now();
         for (uint32_t id = 1; id <= kRequests; ++id) {
             Clock::time_point sent = Clock::now();
-            if (!Exchange(id, zrn::kEncryptedBody, kApi, 1, "{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}")) return false;
+            std::string answer;
+            if (!Exchange(id, zrn::kEncryptedBody, kApi, 1, "{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}",
+                          &answer) ||
+                answer != kAnswer) {
+                return false;
+            }
             timings.seconds.push_back(std::chrono::duration<double>(Clock::now() - sent).count());
         }
         timings.total = std::chrono::duration<double>(Clock::now() - start).count();
@@ -167,7 +167,8 @@ public:
 
 private:
     static constexpr const char* kTimes = "20260105090000";
-    bool Exchange(uint32_t id, uint8_t flag, uint32_t api, uint16_t version, const std::string& body) {
+    bool Exchange(uint32_t id, uint8_t flag, uint32_t api, uint16_t version, const std::string& body,
+                  std::string* answer = nullptr) {
         std::string wire = body;
         if (flag == zrn::kEncryptedBody) {
             AesEncrypt(wire, client_.sessionKey.data(), 32, body.data(), static_cast<int>(body.size()));
@@ -178,7 +179,9 @@ private:
         header.api = api;
         header.version = version;
         std::string reply;
-        return client_.SendFrame(header, wire) == 0 && client_.ReceiveFrameHeader(reply) == 0;
+        if (client_.SendFrame(header, wire) != 0 || client_.ReceiveFrameHeader(reply) != 0) return false;
+        if (answer) *answer = std::move(reply);
+        return true;
     }
     ZRNTcpClient client_;
     bool keyed_ = false;
@@ -197,7 +200,7 @@ BENCHMARK(BM_DirectRoundTrips)->Iterations(1)->UseRealTime()->Unit(benchmark::kM
 
 // The two side by side: each iteration sends the 1000 requests straight on the connection, then
 // through the queued channel, so both meet the same load of the machine. `ratio` is the queued
-// channel's time over the direct time (the bound: 2).
+// channel's time over the direct time.
 void BM_QueuedVersusDirect(benchmark::State& state) {
     const int callers = static_cast<int>(state.range(0));
     DirectConnection direct;
@@ -222,6 +225,6 @@ void BM_QueuedVersusDirect(benchmark::State& state) {
         state.counters["ratio"] = queuedSeconds / directSeconds;
     }
 }
-BENCHMARK(BM_QueuedVersusDirect)->ArgName("callers")->Arg(1)->Arg(10)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedVersusDirect)->ArgName("callers")->Arg(1)->Arg(10)->Iterations(bench::Iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

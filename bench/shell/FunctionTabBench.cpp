@@ -76,6 +76,10 @@ void BM_SwitchBetweenTwoFunctionPagesOf200Controls(benchmark::State& state) {
     for (auto _ : state) {
         world.tabs_->SetSelectItem(next);
         world.dialog_->UpdateWindow();
+        if (world.tabs_->GetSelectItem() != next) {
+            state.SkipWithError("the page was not switched");
+            break;
+        }
         next = 1 - next;
     }
     state.SetItemsProcessed(state.iterations() * 200);

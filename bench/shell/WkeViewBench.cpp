@@ -15,6 +15,7 @@
 
 #include "platform/Wke.h"
 #include "shell/AppControls.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/InTurns.h"
 #include "bench/support/WebPageBench.h"
 
@@ -101,7 +102,7 @@ void BM_Paint2(benchmark::State& state) {
     }
     program.Stop();
 }
-BENCHMARK(BM_Paint2)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paint2)->UseManualTime()->Iterations(bench::Iterations(200))->Unit(benchmark::kMicrosecond);
 
 void BM_FirstPaintedFrame(benchmark::State& state) {
     bench::WebPageProgram program;
@@ -114,6 +115,6 @@ void BM_FirstPaintedFrame(benchmark::State& state) {
         state, [&] { return program.Dialog(); }, [&] { return program.Bare(); }, "wkeview", "bare");
     program.Stop();
 }
-BENCHMARK(BM_FirstPaintedFrame)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintedFrame)->UseManualTime()->Iterations(bench::Iterations(6))->Unit(benchmark::kMillisecond);
 
 }  // namespace

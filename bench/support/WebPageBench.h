@@ -9,11 +9,13 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiDpi.h"
+#include "dui/core/DuiHandler.h"
 #include "dui/core/DuiLog.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/Fonts.h"
@@ -105,9 +107,21 @@ struct BareWebWindow {
 constexpr unsigned long kPageColour = 0x2060C0;
 constexpr int kPageX = 100, kPageY = 120, kPageWidth = 400, kPageHeight = 300;
 
+// The dialog's handler: it frees the records of finished loads, as the program's receivers do.
+class LoadRecordFreer : public CDuiHandler {
+public:
+    LRESULT OnDuiMessage(UINT, CString, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        if (uMsg == DUI_MSG_WEB_VIEW_EVENT && wParam == DUI_WEB_VIEW_LOADING_FINISHED) {
+            std::free(reinterpret_cast<void*>(lParam));
+        }
+        return 0;
+    }
+};
+
 // The program on a folder of its own holding "web/bench.html" (`page`) and the dialog "dlg_bench"
 // whose body is `control`, a control that shows the page.
 struct WebPageProgram {
+    LoadRecordFreer loadRecords;
     TempFolder folder;
     Display* display = nullptr;
     DuiSystem* system = nullptr;
@@ -152,6 +166,7 @@ struct WebPageProgram {
         const double seconds = UntilOnScreen([&] {
             dialog = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, TRUE, 1);
             if (!dialog) return false;
+            dialog->SetDuiHandler(&loadRecords);
             dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), kPageX, kPageY, kPageWidth, kPageHeight,
                                  SWP_NOZORDER);
             dialog->ShowWindow(SW_SHOW);

@@ -3,10 +3,14 @@
 // driver look for. Include it after the project's headers: Xlib's macros clash with the layer's.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace guitest {
 
@@ -15,21 +19,49 @@ struct MappedWindow {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The process that owns a window (_NET_WM_PID), 0 when it names none.
-inline long WindowOwner(Display* display, Window window) {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type;
+// A property of a window as bytes: `count` items of `type` from its start; empty when the window has
+// no such property.
+inline std::string WindowProperty(Display* display, Window window, const char* name, Atom type, long count) {
+    Atom actualType;
     int format;
     unsigned long items, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) != Success ||
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False, type, &actualType,
+                           &format, &items, &after, &data) != Success ||
         !data) {
-        return 0;
+        return std::string();
     }
-    const long owner = *reinterpret_cast<long*>(data);
+    // Xlib hands 32-bit items as longs.
+    const size_t size = format == 32 ? items * sizeof(long) : format == 16 ? items * 2 : items;
+    std::string bytes(reinterpret_cast<char*>(data), size);
     XFree(data);
-    return owner;
+    return bytes;
+}
+
+// The process that owns a window (_NET_WM_PID), 0 when it names none.
+inline long WindowOwner(Display* display, Window window) {
+    const std::string pid = WindowProperty(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    return pid.size() >= sizeof(long) ? *reinterpret_cast<const long*>(pid.data()) : 0;
+}
+
+// The title of a window as the program set it (_NET_WM_NAME, UTF-8); empty when it has none.
+inline std::string WindowTitle(Display* display, Window window) {
+    return WindowProperty(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), 1024);
+}
+
+// One key pressed and released through XTest, with Shift when the key's symbol is on its second
+// level (upper-case letters, shifted symbols).
+inline void PressKey(Display* display, KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    if (!code) return;
+    const bool shift =
+        XkbKeycodeToKeysym(display, code, 0, 0) != sym && XkbKeycodeToKeysym(display, code, 0, 1) == sym;
+    const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+    XSync(display, False);
 }
 
 // The viewable top-level windows owned by `pid` and wider than `minWidth` and taller than `minHeight`

@@ -211,16 +211,7 @@ bool ScrollHalf(int x, int y, int barX, int barTop, int barBottom, uint32_t thum
 }
 
 void Key(KeySym sym) {
-    KeyCode code = XKeysymToKeycode(g_display, sym);
-    if (!code) return;
-    // Upper-case letters and the shifted symbols sit on the second level of their key.
-    bool shift = XkbKeycodeToKeysym(g_display, code, 0, 0) != sym && XkbKeycodeToKeysym(g_display, code, 0, 1) == sym;
-    KeyCode shiftCode = XKeysymToKeycode(g_display, XK_Shift_L);
-    if (shift) XTestFakeKeyEvent(g_display, shiftCode, True, CurrentTime);
-    XTestFakeKeyEvent(g_display, code, True, CurrentTime);
-    XTestFakeKeyEvent(g_display, code, False, CurrentTime);
-    if (shift) XTestFakeKeyEvent(g_display, shiftCode, False, CurrentTime);
-    XSync(g_display, False);
+    guitest::PressKey(g_display, sym);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 

@@ -1,0 +1,162 @@
+// The program at rest: logged in at its main window, with nothing happening (no input, no market
+// data), against a bare GTK window that idles as long. A program at rest should let the machine sleep:
+// every wake-up of one of its threads costs the machine a wake-up of its own, and a trader's program
+// stays open all day.
+//   wakeups_per_s, wakeups_per_min   the program's threads going to sleep again (their voluntary
+//                                    context switches, summed over its threads and child processes)
+//   cpu_percent                      the CPU time the program took, in percent of one core
+//   bare_wakeups_per_s, bare_cpu_percent   the same for the bare GTK window
+//   wakeup_ratio                     wakeups over the bare window's (at least one wake-up counted)
+// The period is 60 seconds (3 in quick mode), taken after the main window has stood alone for 5 s.
+// Needs an X display (scripts/run-bench runs it inside Xvfb).
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "bench/support/ProgramRun.h"
+
+namespace {
+
+// What a process and its children have used so far: each thread's voluntary context switches, and
+// the CPU time of the processes in clock ticks.
+struct Usage {
+    std::map<std::string, long long> switches;  // by "pid/tid"
+    long long cpuTicks = 0;
+};
+
+void AddProcess(pid_t pid, Usage& usage) {
+    const std::string base = "/proc/" + std::to_string(pid);
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    if (std::getline(stat, line)) {
+        // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long long utime = 0, stime = 0;
+        for (int i = 1; i <= 13 && rest >> field; ++i) {
+            if (i == 12) utime = std::atoll(field.c_str());
+            if (i == 13) stime = std::atoll(field.c_str());
+        }
+        usage.cpuTicks += utime + stime;
+    }
+    DIR* tasks = opendir((base + "/task").c_str());
+    if (!tasks) return;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string task = base + "/task/" + entry->d_name;
+        std::ifstream status(task + "/status");
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                usage.switches[std::to_string(pid) + "/" + entry->d_name] = std::atoll(line.c_str() + 24);
+            }
+        }
+        std::ifstream children(task + "/children");
+        pid_t child = 0;
+        while (children >> child) AddProcess(child, usage);
+    }
+    closedir(tasks);
+}
+
+Usage ReadUsage(pid_t pid) {
+    Usage usage;
+    AddProcess(pid, usage);
+    return usage;
+}
+
+struct Rest {
+    double wakeupsPerSecond = 0;
+    double cpuPercent = 0;
+};
+
+// The wake-ups and the CPU time of `pid` over `seconds`; threads that ended meanwhile count what they
+// did until they were last seen.
+Rest Measure(pid_t pid, double seconds) {
+    const Usage before = ReadUsage(pid);
+    const bench::Clock::time_point start = bench::Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    const Usage after = ReadUsage(pid);
+    const double elapsed = std::chrono::duration<double>(bench::Clock::now() - start).count();
+    long long wakeups = 0;
+    for (const auto& [thread, count] : after.switches) {
+        auto earlier = before.switches.find(thread);
+        wakeups += count - (earlier == before.switches.end() ? 0 : earlier->second);
+    }
+    Rest rest;
+    rest.wakeupsPerSecond = static_cast<double>(wakeups) / elapsed;
+    rest.cpuPercent = 100.0 * static_cast<double>(after.cpuTicks - before.cpuTicks) /
+                      static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+    return rest;
+}
+
+// Waits until `child` shows only one window for `seconds` in a row (the start-up notes have closed).
+bool StandsAlone(Display* display, bench::Child& child, double seconds) {
+    const auto bound = bench::Clock::now() + std::chrono::seconds(120);
+    auto aloneSince = bench::Clock::now();
+    bool alone = false;
+    while (bench::Clock::now() < bound) {
+        if (child.Ended()) return false;
+        const bool now = guitest::MappedWindowsOf(display, child.pid(), 50, 50).size() == 1;
+        if (now && !alone) aloneSince = bench::Clock::now();
+        alone = now;
+        if (alone && bench::Clock::now() - aloneSince >= std::chrono::milliseconds(static_cast<long>(seconds * 1000))) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void BM_IdleAtTheMainWindow(benchmark::State& state) {
+    const double period = static_cast<double>(bench::QuickOr(60, 3));
+    bench::ProgramUnderTest program;
+    if (!program.Problem().empty()) {
+        state.SkipWithError(program.Problem().c_str());
+        return;
+    }
+    bench::DisplayPtr display = bench::OpenDisplay();
+    if (!display) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    Rest subject, bare;
+    for (auto _ : state) {
+        {
+            bench::Child child = program.Start();
+            std::string problem;
+            if (!bench::LogIn(display.get(), child, problem) || !StandsAlone(display.get(), child, 5)) {
+                state.SkipWithError(((problem.empty() ? "the main window did not stand alone" : problem) + ": " +
+                                     program.Output())
+                                        .c_str());
+                break;
+            }
+            subject = Measure(child.pid(), period);
+            if (child.Ended()) {
+                state.SkipWithError(("the program ended while it idled: " + program.Output()).c_str());
+                break;
+            }
+        }
+        bench::Child hello = bench::StartBareWindow();
+        if (!bench::WaitForWindow(display.get(), hello, bench::kHelloTitle, bench::Clock::now(), 60)) {
+            state.SkipWithError("no bare GTK window");
+            break;
+        }
+        bare = Measure(hello.pid(), period);
+        state.SetIterationTime(period);
+    }
+    state.counters["wakeups_per_s"] = subject.wakeupsPerSecond;
+    state.counters["wakeups_per_min"] = subject.wakeupsPerSecond * 60;
+    state.counters["cpu_percent"] = subject.cpuPercent;
+    state.counters["bare_wakeups_per_s"] = bare.wakeupsPerSecond;
+    state.counters["bare_cpu_percent"] = bare.cpuPercent;
+    state.counters["wakeup_ratio"] = subject.wakeupsPerSecond / std::max(bare.wakeupsPerSecond, 1.0 / period);
+}
+BENCHMARK(BM_IdleAtTheMainWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunProgramBenchmarks(argc, argv); }
