@@ -1,5 +1,36 @@
 # Helpers shared by every folder's CMakeLists.
 
+# Precompiled headers: the standard library's headers are most of what a file of this project
+# compiles, so every layer parses them once (and the tests GoogleTest with them, once for all test
+# programs). Only headers whose macros cannot change a file's meaning are precompiled; each file still
+# includes what it uses.
+option(QV_PRECOMPILE_HEADERS "Precompile the standard library and GoogleTest headers" ON)
+set(QV_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
+  <filesystem> <fstream> <functional> <iterator> <map> <memory> <mutex> <optional> <set> <sstream>
+  <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+
+# qv_precompile(<target> [TESTS])
+# The target's precompiled headers. The test programs share one set, made by the first of them (they
+# are all compiled with the same options).
+function(qv_precompile name)
+  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(NOT QV_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  if(NOT ARG_TESTS)
+    target_precompile_headers(${name} PRIVATE ${QV_PCH_HEADERS})
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY QV_TEST_PCH_OWNER)
+  if(owner)
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+  else()
+    set_property(GLOBAL PROPERTY QV_TEST_PCH_OWNER ${name})
+    target_precompile_headers(${name} PRIVATE ${QV_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
 # qv_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A layer of the program: a shared library staged in SYS/DLL, with the repository root as include root
 # so that headers are included as "platform/String.h", "foundation/Log.h" and so on.
@@ -8,6 +39,7 @@ function(qv_library name)
   add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  qv_precompile(${name})
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${QV_STAGE_DLL_DIR}"
     BUILD_RPATH "$ORIGIN;$ORIGIN/SYS/DLL"
@@ -30,6 +62,7 @@ function(qv_test name)
   if(QV_SANITIZE)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
+  qv_precompile(${name} TESTS)
   if(ARG_GUI)
     # GUI tests share the one X display: they look at its pixels and drive its pointer, so they run
     # one at a time.
