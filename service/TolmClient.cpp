@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
+#include <map>
 #include <mutex>
 
 #include "foundation/Log.h"
@@ -27,7 +29,25 @@ bool g_socketUsed = false;
 int g_serverIndex = 0;
 ZRN::_ip_port g_currentServer;
 
-void SetLoginFlag(int value) { checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().login_ok, value); }
+// Who hears of the connection's changes (SubscribeTolmStateChanges), under a lock of their own.
+struct StateListeners {
+    std::mutex mutex;
+    std::map<int, std::function<void()>> listeners;
+    int next = 1;
+};
+
+StateListeners& Listeners() {
+    static auto* listeners = new StateListeners;
+    return *listeners;
+}
+
+// The login flag follows the connection; every change of it may change IsTolmConnected.
+void SetLoginFlag(int value) {
+    checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().login_ok, value);
+    StateListeners& l = Listeners();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    for (const auto& [id, listener] : l.listeners) listener();
+}
 
 std::string Ansi(const CString& text) { return WideToAnsi(text.View()); }
 
@@ -231,6 +251,20 @@ ZRN::_ip_port GetCurrentLoginServer() {
 bool IsTolmConnected() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_client && g_client->connected;
+}
+
+int SubscribeTolmStateChanges(std::function<void()> listener) {
+    StateListeners& l = Listeners();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    const int id = l.next++;
+    l.listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void UnsubscribeTolmStateChanges(int id) {
+    StateListeners& l = Listeners();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.listeners.erase(id);
 }
 
 bool TolmClientConnectedForTesting() { return IsTolmConnected(); }

@@ -8,6 +8,8 @@
 // key exchange, keep-alive or direct call uses the connection at a time.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 
@@ -83,6 +85,10 @@ ZRN::_ip_port GetCurrentLoginServer();
 // Whether the login-server client holds a connection (the keep-alive drops it when the server stops
 // answering, and the reconnection brings it back).
 bool IsTolmConnected();
+// Calls `listener` whenever IsTolmConnected may have changed (with the client's lock held: the
+// listener must not call the client); the id unsubscribes it.
+int SubscribeTolmStateChanges(std::function<void()> listener);
+void UnsubscribeTolmStateChanges(int id);
 bool TolmClientConnectedForTesting();
 bool TolmClientExistsForTesting();
 int TolmServerIndexForTesting();

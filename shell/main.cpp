@@ -53,6 +53,11 @@ int main(int argc, char** argv) {
     // one (a screen whose server reports a wrong size, or a user who wants larger windows).
     platform::SetConfiguredDisplayDpi(static_cast<int>(GetPrivateProfileInt(
         u"Display", u"DPI", 0, platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini")));
+    // The program draws every window itself into pictures in memory and never asks GTK for OpenGL:
+    // without this, GTK's start probes the display's OpenGL driver (with a software renderer, a
+    // compiler library of a hundred megabytes), which costs the first window most of a second. The web
+    // views render in processes of their own. A GDK_GL the user set is kept.
+    setenv("GDK_GL", "disable", 0);
     if (!platform::InitWindowing(platform::WindowBackendKind::Gtk)) {
         std::fprintf(stderr, "雲杉七星: no X display could be opened\n");
         return 1;

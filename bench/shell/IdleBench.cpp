@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -26,6 +27,7 @@ namespace {
 // the CPU time of the processes in clock ticks.
 struct Usage {
     std::map<std::string, long long> switches;  // by "pid/tid"
+    std::map<std::string, std::string> names;   // the thread's name, by "pid/tid"
     long long cpuTicks = 0;
 };
 
@@ -49,11 +51,11 @@ void AddProcess(pid_t pid, Usage& usage) {
     while (dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.') continue;
         const std::string task = base + "/task/" + entry->d_name;
+        const std::string thread = std::to_string(pid) + "/" + entry->d_name;
         std::ifstream status(task + "/status");
         while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
-                usage.switches[std::to_string(pid) + "/" + entry->d_name] = std::atoll(line.c_str() + 24);
-            }
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) usage.switches[thread] = std::atoll(line.c_str() + 24);
+            if (line.rfind("Name:", 0) == 0) usage.names[thread] = line.substr(line.find_first_not_of(" \t", 5));
         }
         std::ifstream children(task + "/children");
         pid_t child = 0;
@@ -71,6 +73,7 @@ Usage ReadUsage(pid_t pid) {
 struct Rest {
     double wakeupsPerSecond = 0;
     double cpuPercent = 0;
+    std::map<std::string, long long> byThreadName;  // wake-ups over the period
 };
 
 // The wake-ups and the CPU time of `pid` over `seconds`; threads that ended meanwhile count what they
@@ -82,11 +85,14 @@ Rest Measure(pid_t pid, double seconds) {
     const Usage after = ReadUsage(pid);
     const double elapsed = std::chrono::duration<double>(bench::Clock::now() - start).count();
     long long wakeups = 0;
+    Rest rest;
     for (const auto& [thread, count] : after.switches) {
         auto earlier = before.switches.find(thread);
-        wakeups += count - (earlier == before.switches.end() ? 0 : earlier->second);
+        const long long woken = count - (earlier == before.switches.end() ? 0 : earlier->second);
+        wakeups += woken;
+        auto name = after.names.find(thread);
+        if (woken > 0) rest.byThreadName[name == after.names.end() ? thread : name->second] += woken;
     }
-    Rest rest;
     rest.wakeupsPerSecond = static_cast<double>(wakeups) / elapsed;
     rest.cpuPercent = 100.0 * static_cast<double>(after.cpuTicks - before.cpuTicks) /
                       static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
@@ -134,7 +140,13 @@ void BM_IdleAtTheMainWindow(benchmark::State& state) {
                                         .c_str());
                 break;
             }
+            // A profiler may attach to the process for the period (perf record -p).
+            std::fprintf(stderr, "idle: the program (pid %d) at rest for %.0f s\n", static_cast<int>(child.pid()), period);
             subject = Measure(child.pid(), period);
+            // Where the wake-ups come from, for whoever looks into a figure.
+            std::fprintf(stderr, "wake-ups over %.0f s by thread:", period);
+            for (const auto& [name, count] : subject.byThreadName) std::fprintf(stderr, " %s=%lld", name.c_str(), count);
+            std::fprintf(stderr, "\n");
             if (child.Ended()) {
                 state.SkipWithError(("the program ended while it idled: " + program.Output()).c_str());
                 break;

@@ -284,6 +284,9 @@ inline std::optional<guitest::MappedWindow> LogIn(Display* display, Child& progr
 // the program's windows are measured against. Its title is kHelloTitle.
 inline int RunBareWindow(int argc, char** argv) {
     setenv("GDK_BACKEND", "x11", 0);
+    // Started as the program starts GTK (without the OpenGL probe), so that the two differ only in
+    // what the program does itself.
+    setenv("GDK_GL", "disable", 0);
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), kHelloTitle);

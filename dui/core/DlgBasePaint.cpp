@@ -1,6 +1,6 @@
 // CDlgBase: painting and the skin background. A dialog paints itself entirely: the background colour,
 // the skin picture, then every control, into one memory DC per WM_PAINT restricted to the update
-// rectangle, copied to the screen. The skin (a colour, a built-in picture or a picture file) comes
+// rectangle (a picture of the client area kept between paints), copied to the screen. The skin (a colour, a built-in picture or a picture file) comes
 // from the dialog's own attributes or from the choice the application saved; dropping an image file
 // on a dialog changes it for every dialog.
 #include <algorithm>
@@ -61,11 +61,17 @@ void CDlgBase::OnPaint() {
     GetClientRect(&rcClient);
     if (rcUpdate.IsRectEmpty() || rcClient.IsRectEmpty()) return;
 
+    // One picture of the client area, kept from paint to paint: a paint of a few pixels (the clock's
+    // text) costs those pixels, not a new picture of the whole window. Only the update rectangle is
+    // drawn into it and copied out, so what the rest of it holds never shows.
+    if (!m_paintBuffer.GetSafeHandle() || m_paintBufferSize != rcClient.Size()) {
+        m_paintBuffer.DeleteObject();
+        m_paintBuffer.CreateCompatibleBitmap(&dc, rcClient.Width(), rcClient.Height());
+        m_paintBufferSize = rcClient.Size();
+    }
     CDC memDC;
     memDC.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, rcClient.Width(), rcClient.Height());
-    HBITMAP oldBitmap = memDC.SelectObject(&bitmap);
+    HBITMAP oldBitmap = memDC.SelectObject(&m_paintBuffer);
 
     memDC.FillSolidRect(&rcUpdate, m_clrBK);
     if (m_bDrawImage && m_MemBKDC.GetSafeHdc()) {

@@ -1,6 +1,5 @@
 #include "modules/trade/TradeConnectionWatch.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -8,20 +7,17 @@
 #include <thread>
 
 #include "modules/PluginInterface.h"
-#include "platform/Clock.h"
 #include "service/TolmClient.h"
 
 namespace ordrix {
 namespace {
-
-// How often the watch looks at the connection: well within the keep-alive's ten seconds.
-constexpr std::chrono::milliseconds kWatchPeriod{1000};
 
 struct Watch {
     std::mutex lock;
     std::condition_variable wake;
     std::thread thread;
     bool stop = false;
+    bool changed = false;  // the connection's state may have changed since the watch last looked
     HWND window = nullptr;
     CString server;
     std::optional<bool> reported;  // what the window heard last; nothing: it has heard nothing yet
@@ -41,11 +37,18 @@ void Report(HWND window, const CString& server, bool connected) {
     }
 }
 
+// The watch looks at the connection when the client says it may have changed (and when a window
+// needs the state), never on a timer: a program at rest is not woken by it.
 void Run() {
     Watch& w = TheWatch();
-    platform::ScopedClockWakeup clockWakeup(w.lock, w.wake);
+    const int subscription = SubscribeTolmStateChanges([&w] {
+        std::lock_guard<std::mutex> guard(w.lock);
+        w.changed = true;
+        w.wake.notify_all();
+    });
     std::unique_lock<std::mutex> guard(w.lock);
     while (!w.stop) {
+        w.changed = false;
         std::function<bool()> probe = w.connected;
         guard.unlock();
         const bool connected = probe ? probe() : IsTolmConnected();
@@ -55,9 +58,10 @@ void Run() {
             w.reported = connected;
             Report(w.window, w.server, connected);
         }
-        platform::ClockTimeout timeout(kWatchPeriod);
-        platform::WaitFor(w.wake, guard, timeout, [&] { return w.stop || !w.reported; });
+        w.wake.wait(guard, [&] { return w.stop || !w.reported || w.changed; });
     }
+    guard.unlock();
+    UnsubscribeTolmStateChanges(subscription);
 }
 
 }  // namespace
@@ -108,6 +112,12 @@ CString LastLoginServer() {
 void SetConnectionStateForTesting(std::function<bool()> connected) {
     std::lock_guard<std::mutex> guard(TheWatch().lock);
     TheWatch().connected = std::move(connected);
+}
+
+void ConnectionStateChangedForTesting() {
+    std::lock_guard<std::mutex> guard(TheWatch().lock);
+    TheWatch().changed = true;
+    TheWatch().wake.notify_all();
 }
 
 }  // namespace ordrix

@@ -1,7 +1,8 @@
 // The trading module's watch over its trade server, for the main window's status bar: once the account
 // has logged in, the main window hears the server's state (1525, as the login window heard it), and
 // again whenever the connection drops or comes back. The connection is the service's login-server
-// connection, which the shell's keep-alive checks every ten seconds and connects again when it can.
+// connection, which the shell's keep-alive checks every ten seconds and connects again when it can;
+// the client tells the watch of each change, so the watch has no timer of its own.
 #pragma once
 
 #include <functional>
@@ -23,7 +24,9 @@ void StopConnectionWatch();
 void RememberLoginServer(const CString& server);
 CString LastLoginServer();
 
-// Where the watch reads the connection's state (default: the login-server client). Tests replace it.
+// Where the watch reads the connection's state (default: the login-server client, which tells the
+// watch when it changes). Tests replace it, and tell the watch when their state changed.
 void SetConnectionStateForTesting(std::function<bool()> connected);
+void ConnectionStateChangedForTesting();
 
 }  // namespace ordrix

@@ -161,8 +161,10 @@ TEST_F(TradeLoginHandlerTest, TheMainWindowHearsTheTradeServersStateAndItsChange
     Ordrix_OnLoginDone();
     RunUntilReports(main, 1);
     connected = false;
+    ordrix::ConnectionStateChangedForTesting();
     RunUntilReports(main, 2);
     connected = true;
+    ordrix::ConnectionStateChangedForTesting();
     RunUntilReports(main, 3);
     ASSERT_EQ(main.reports.size(), 3u);
     const LPARAM flags[] = {1, 0, 1};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "service/CheckConnect.h"
 #include "service/ZRNTcpClient.h"
@@ -112,6 +114,25 @@ TEST_F(TolmClientTest, ConnectWalksTheServersAndStartsAgainAtTheFirstAfterASucce
     EXPECT_EQ(channeltest::NumberAfter(log.Matching("Connecting Tolm IP:").back(), "Port:"), refused);
     EXPECT_TRUE(ConnectTolm());
     EXPECT_TRUE(TolmClientConnectedForTesting());
+}
+
+// Whoever follows the connection (the trading module's watch) hears of each change, with the state
+// already changed, instead of looking on a timer.
+TEST_F(TolmClientTest, ListenersHearEachChangeOfTheConnection) {
+    ServiceUnderTest service;
+    SetLoginServers({service.TolmPort(false)});
+    std::vector<bool> heard;
+    std::mutex mutex;
+    const int id = SubscribeTolmStateChanges([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.push_back(LoginFlag() != 0);
+    });
+    EXPECT_TRUE(ConnectTolm());
+    ReleaseTolmClient();
+    UnsubscribeTolmStateChanges(id);
+    EXPECT_TRUE(ConnectTolm());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
 TEST_F(TolmClientTest, WithoutLoginServersNothingConnects) {
