@@ -332,6 +332,9 @@ void CControlHost::SetTooltip(CControlBase* pControl, const CString& strTooltip,
         m_tooltip.SetMaxTipWidth(pControl->GetRect().Width());
     } else if (nTipWidth > 0) {
         m_tooltip.SetMaxTipWidth(nTipWidth);
+    } else {
+        // The width another control asked for its own tip is not this one's.
+        m_tooltip.SetMaxTipWidth(-1);
     }
     m_tooltip.AddTool(m_pWindow, strTooltip, &rc, 1);
     m_tooltip.Activate(TRUE);

@@ -229,8 +229,8 @@ void CDlgBase::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
         lpwndpos->cy = work.Height();
         if (!GetBaseControl(CString(u"button.max.lite"))) lpwndpos->cx = work.Width();
     }
-    // Never smaller than the dialog, as far as the work area there allows.
-    CSize minimum = SizeWithin(work);
+    // Never smaller than the dialog's least size, as far as the work area there allows.
+    CSize minimum = MinimumSizeWithin(work);
     lpwndpos->cx = std::max(lpwndpos->cx, static_cast<int>(minimum.cx));
     lpwndpos->cy = std::max(lpwndpos->cy, static_cast<int>(minimum.cy));
 }

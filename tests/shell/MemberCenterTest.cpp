@@ -12,6 +12,7 @@
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiText.h"
 #include "foundation/SecretCipher.h"
+#include "platform/HeadlessDisplay.h"
 #include "service/ClientIdentity.h"
 #include "service/TolmClient.h"
 #include "shell/MemberCenter.h"
@@ -161,6 +162,42 @@ TEST_F(MemberCenterTest, APasswordLoginIsRefusedThenAcceptedAndSavedWithoutThePa
     EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), DigestPassword(kDemoPassword).ToUtf8());
     const std::string file = ReadBytes("USER/SET/VNLLogin.ini");
     EXPECT_EQ(file.find("member1234"), std::string::npos);
+    CloseForm(form);
+}
+
+// The password form by the keyboard alone: it opens with the number's edit taking the keys, Tab goes
+// to the password, Enter logs in; another form closes on Escape.
+TEST_F(MemberCenterTest, ThePasswordFormTakesTheKeysEnterLogsInAndEscapeCloses) {
+    namespace hd = platform::headless;
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    Pump();
+    ASSERT_NE(form->GetFocusControl(), nullptr);
+    EXPECT_EQ(form->GetFocusControl()->GetName(), u"Login.edit.normalAcc");
+    auto type = [&](const CString& text) {
+        for (int i = 0; i < text.GetLength(); ++i) hd::TapKey(text[i]);
+        Pump();
+    };
+    type(kDemoNumber);
+    hd::TapKey(0xff09);  // Tab
+    Pump();
+    type(kDemoPassword);
+    EXPECT_EQ(Title(form, u"Login.edit.normalAcc"), "0912345678");
+    EXPECT_EQ(Title(form, u"Login.edit.normalPwd"), "member1234");
+    hd::TapKey(0xff0d);  // Enter
+    Pump();
+    RunWorkers();
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    CloseForm(form);
+
+    endCodes_.clear();
+    form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    Pump();
+    hd::TapKey(0xff1b);  // Escape
+    Pump();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
     CloseForm(form);
 }
 
@@ -371,6 +408,16 @@ TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) 
         EXPECT_EQ(hid->GetRect().bottom, client.bottom);
         CloseCenter(dialog);
     }
+}
+
+TEST_F(MemberCenterWindowTest, EscapeClosesTheCentre) {
+    CDlgBase* dialog = OpenCenter(2);
+    ASSERT_NE(dialog, nullptr);
+    Pump();
+    platform::headless::TapKey(0xff1b);
+    Pump();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+    CloseCenter(dialog);
 }
 
 TEST_F(MemberCenterWindowTest, RemovingTheVerificationSavesTheHardwareIdAndEndsTheCentre) {
