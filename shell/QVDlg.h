@@ -9,6 +9,7 @@
 #include <array>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiObjectRef.h"
 
 // Private messages every shell dialog takes.
 constexpr UINT WM_QV_FOCUS_VIEW = WM_USER + 296;          // 1320: wParam a plug-in view (CWnd*)
@@ -40,4 +41,7 @@ protected:
 private:
     static constexpr size_t kDragCursorCount = 22;
     std::array<HCURSOR, kDragCursorCount> m_hDragCursors{};
+    // The control whose focus mark the deactivation cleared: it has the focus again when the dialog is
+    // active again (a box over it closed, the user came back with Alt+Tab), so typing goes on there.
+    DuiObjectRef<CControlBase> m_focusBeforeDeactivation;
 };

@@ -549,7 +549,10 @@ BOOL CDlgBase::OnInitDialog() {
     }
     // The keyboard's place, unless the handler chose one: what the user types first goes into an edit.
     if (m_nActivatable && !m_host.GetFocusControl()) FocusFirstEdit();
-    // 17.
+    // 17. TRUE lets the platform give the dialog itself the keyboard; a native window of a control
+    // that took it (an edit) keeps it, as a dialog that set the focus answers FALSE.
+    HWND focus = ::GetFocus();
+    if (focus && focus != m_hWnd && ::IsChild(m_hWnd, focus)) return FALSE;
     return m_nActivatable ? TRUE : FALSE;
 }
 

@@ -150,8 +150,9 @@ public:
         tooltip_ = tooltip;
     }
     // The text in the default GUI font, 4 pixels of margin across and 2 down; wrapped lines share the
-    // width evenly.
+    // width evenly (the width asked holds the margins, as under gtk).
     SIZE MeasureTooltip(const std::u16string& text, int maxWidth) override {
+        if (maxWidth > 0) maxWidth = std::max(maxWidth - 8, 1);
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         SIZE line{0, 0};

@@ -579,7 +579,7 @@ TEST_F(GtkWindowTest, AWindowTellsTheDisplayItsOwnerAndTheSizesItMayHave) {
 // short, and within the screen also for a tool at the screen's right edge (a close button there).
 TEST_F(GtkWindowTest, ATooltipAtTheScreensEdgeShowsWhollyOnOneLine) {
     const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
-    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"工具", WS_POPUP | WS_VISIBLE, screenWidth - 200, 200, 200, 100,
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"工具", WS_POPUP | WS_VISIBLE, screenWidth - 200, 200, 200, 120,
                              nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     Window wx = ShowPainted(w, 0xFF203040);
@@ -638,7 +638,13 @@ TEST_F(GtkWindowTest, TheModalDialogStaysAboveItsOwnerAndTheWindowManagersMaximi
     ASSERT_NE(dialogX, 0u);
     ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, dialogX); }));
 
-    ClickAt(owner, 200 + 50, 150 + 450);
+    // The disabled owner receives no message of the click.
+    XTestFakeMotionEvent(display_, -1, 200 + 50, 150 + 450, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+    Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(display_, dialogX, &transientFor) && transientFor == ownerX);
     ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, dialogX); }));
     EXPECT_EQ(GetActiveWindow(), dialog);
     // The dialog's pixels show over the owner where they overlap.

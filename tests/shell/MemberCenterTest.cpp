@@ -13,6 +13,7 @@
 #include "dui/controls/DuiText.h"
 #include "foundation/SecretCipher.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/WinApp.h"
 #include "service/ClientIdentity.h"
 #include "service/TolmClient.h"
 #include "shell/MemberCenter.h"
@@ -174,18 +175,29 @@ TEST_F(MemberCenterTest, ThePasswordFormTakesTheKeysEnterLogsInAndEscapeCloses) 
     Pump();
     ASSERT_NE(form->GetFocusControl(), nullptr);
     EXPECT_EQ(form->GetFocusControl()->GetName(), u"Login.edit.normalAcc");
+    // Keys as the program's loops take them: pre-translated (the dialog's keys from its edits) first.
+    auto key = [&](unsigned keyval) {
+        hd::TapKey(keyval);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == DUI_WM_END_DIALOG) {
+                endCodes_.push_back(static_cast<int>(msg.wParam));
+                continue;
+            }
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    };
     auto type = [&](const CString& text) {
-        for (int i = 0; i < text.GetLength(); ++i) hd::TapKey(text[i]);
-        Pump();
+        for (int i = 0; i < text.GetLength(); ++i) key(text[i]);
     };
     type(kDemoNumber);
-    hd::TapKey(0xff09);  // Tab
-    Pump();
+    key(0xff09);  // Tab
     type(kDemoPassword);
     EXPECT_EQ(Title(form, u"Login.edit.normalAcc"), "0912345678");
     EXPECT_EQ(Title(form, u"Login.edit.normalPwd"), "member1234");
-    hd::TapKey(0xff0d);  // Enter
-    Pump();
+    key(0xff0d);  // Enter
     RunWorkers();
     EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
@@ -195,8 +207,7 @@ TEST_F(MemberCenterTest, ThePasswordFormTakesTheKeysEnterLogsInAndEscapeCloses) 
     form = OpenForm(kMemberFormPassword);
     ASSERT_NE(form, nullptr);
     Pump();
-    hd::TapKey(0xff1b);  // Escape
-    Pump();
+    key(0xff1b);  // Escape
     EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
     CloseForm(form);
 }

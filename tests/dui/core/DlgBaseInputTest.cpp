@@ -236,6 +236,24 @@ TEST_F(DialogInputTest, TabMovesTheFocusThroughTheTabStops) {
     EXPECT_EQ(FocusEvents(), std::vector<std::string>{"e3 focus"});
 }
 
+// A form in a panel beside a list: Tab goes from field to field inside the panel while the pointer
+// rests over the list (a login window typed into without a click).
+TEST_F(DialogInputTest, TabStaysInThePanelOfTheFocusWhereverThePointerRests) {
+    AddDialog("dlg_form", "<dlg width=\"400\" height=\"200\"><body>"
+                          "<div name=\"form\" pos=\"0,0,200,200\"><probe name=\"f1\" pos=\"10,10,150,30\" tabstop=\"1\"/>"
+                          "<probe name=\"f2\" pos=\"10,50,150,70\" tabstop=\"1\"/></div>"
+                          "<probe name=\"list\" pos=\"200,0,400,200\" consume=\"1\"/></body></dlg>");
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_form");
+    dialog->SetFocusControl(Probe(dialog, u"f1"));
+    MoveTo(dialog, 300, 100);
+    ASSERT_EQ(dialog->GetHoverControl(), Probe(dialog, u"list"));
+    ProbeLog().clear();
+    hd::TapKey(kTab);
+    Pump();
+    EXPECT_EQ(FocusEvents(), (std::vector<std::string>{"f1 blur", "f2 focus"}));
+}
+
 TEST_F(DialogInputTest, ADialogWithoutActivationIsDraggedByTheMouse) {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_drag", nullptr, CString(), FALSE, 0, TRUE, 0);
     dialog->SetWindowPos(HWND(nullptr), 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
