@@ -557,12 +557,16 @@ BOOL CDlgBase::OnInitDialog() {
 }
 
 void CDlgBase::FocusFirstEdit() {
-    // The edits the Tab key reaches, in its order (the body's controls and what they hold).
+    // The text fields the Tab key reaches, in its order (the body's controls and what they hold): plain
+    // edits, highlighted or not; a combo box or a date box opens its list or calendar with the focus.
     std::vector<CControlBase*> edits;
+    auto isTextField = [](const CControlBase& control) {
+        return DuiTagEquals(control.GetClassName(), u"edit") || DuiTagEquals(control.GetClassName(), u"fhl_edit");
+    };
     std::function<void(const std::vector<std::unique_ptr<CControlBase>>&)> collect = [&](const auto& list) {
         for (const auto& control : list) {
             if (!control->IsControlVisible() || control->GetDisable()) continue;
-            if (control->IsClass(u"edit") && control->IsTabStop()) edits.push_back(control.get());
+            if (isTextField(*control) && control->IsTabStop()) edits.push_back(control.get());
             collect(control->GetControls());
         }
     };

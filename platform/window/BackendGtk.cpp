@@ -216,13 +216,15 @@ public:
         // A maximised window is maximised for the window manager too (it keeps the window there and
         // gives it back its size when the state ends); a window it cannot size is only placed.
         if (s.maximized != w.managerMaximized && Resizable(s) && ManagerMaximizes()) {
+            // Noted first: GDK may report the new state while it is asked (an unmapped window's).
+            w.managerMaximized = s.maximized;
+            w.maximizeAsked = true;
+            w.maximizeAskedAt = g_get_monotonic_time();
             if (s.maximized) {
                 gtk_window_maximize(gw);
             } else {
                 gtk_window_unmaximize(gw);
             }
-            w.managerMaximized = s.maximized;
-            w.maximizeAsked = true;
         }
         const bool move = firstState || old.rect.left != s.rect.left || old.rect.top != s.rect.top || !w.mapped;
         const bool resize =
@@ -587,7 +589,9 @@ private:
         // change the program asked for is still on its way.
         bool managerMaximized = false;
         bool maximizeAsked = false;
+        gint64 maximizeAskedAt = 0;  // GLib's monotonic microseconds
     };
+    static constexpr gint64 kMaximizeAnswerWait = 2 * G_USEC_PER_SEC;
 
     static bool Resizable(const TopLevelState& s) {
         return s.minSize.cx != s.maxSize.cx || s.minSize.cy != s.maxSize.cy || s.maxSize.cx == 0;
@@ -878,11 +882,13 @@ private:
         if (it == b->windows_.end()) return FALSE;
         Window& w = it->second;
         const bool maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-        if (w.maximizeAsked) {
-            // The manager carrying out what the program asked; a state on the way there is passed over.
+        // The manager carrying out what the program asked; a state on the way there is passed over
+        // (for a moment: a manager that never answers leaves its own changes to be taken later).
+        if (w.maximizeAsked && g_get_monotonic_time() - w.maximizeAskedAt < kMaximizeAnswerWait) {
             if (maximized == w.managerMaximized) w.maximizeAsked = false;
             return FALSE;
         }
+        w.maximizeAsked = false;
         if (maximized == w.managerMaximized) return FALSE;
         // The manager's own choice (its keys, its menu): the core takes it as the window's state.
         w.managerMaximized = maximized;

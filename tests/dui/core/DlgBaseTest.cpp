@@ -266,6 +266,10 @@ TEST_F(DialogTest, TheFirstEditToFillHasTheKeyboardWhenTheDialogOpens) {
     };
     AddDialog("dlg_form", form(""));
     AddDialog("dlg_form_filled", form("title=\"A123456789\""));
+    AddDialog("dlg_form_choice",
+              Dlg("width=\"300\" height=\"200\"", "",
+                  "<combobox name=\"market\" pos=\"10,10,200,34\"/>"
+                  "<edit name=\"account\" pos=\"10,50,200,74\"/>"));
     ReloadSkin();
 
     CProbeDialog* empty = Open("dlg_form");
@@ -282,6 +286,13 @@ TEST_F(DialogTest, TheFirstEditToFillHasTheKeyboardWhenTheDialogOpens) {
     CProbeDialog* filled = Open("dlg_form_filled");
     ASSERT_NE(filled->GetFocusControl(), nullptr);
     EXPECT_EQ(filled->GetFocusControl()->GetName(), u"password");
+    system_->RemoveDuiDialog(filled);
+    Pump();
+
+    // A choice before the fields keeps its list closed: the keyboard goes to the first text field.
+    CProbeDialog* choice = Open("dlg_form_choice");
+    ASSERT_NE(choice->GetFocusControl(), nullptr);
+    EXPECT_EQ(choice->GetFocusControl()->GetName(), u"account");
 }
 
 // ---- Placement ---------------------------------------------------------------------------------------
