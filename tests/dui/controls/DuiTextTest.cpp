@@ -206,6 +206,12 @@ TEST_F(DuiTextTest, TheReadingKeysAndTheWheelScrollALongText) {
     EXPECT_EQ(bar.m_nCurrentPos, 0);
     EXPECT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 2));
     EXPECT_EQ(text->GetShownOffset(), 6 * line);
+    // Notch after notch the wheel reaches the end too, the bar at its range's end.
+    for (int notch = 0; notch < 200 && bar.m_nCurrentPos != bar.m_nMaxRange; ++notch) {
+        text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1);
+    }
+    EXPECT_EQ(text->GetShownOffset(), hidden);
+    EXPECT_EQ(bar.m_nCurrentPos, bar.m_nMaxRange);
 
     text->SetTitle(u"短");
     text->GetContentHeight();
