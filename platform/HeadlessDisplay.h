@@ -38,9 +38,29 @@ void ReleaseKey(unsigned keyval, unsigned unshifted = 0);
 void TapKey(unsigned keyval);
 // The pointer left every window (moved onto the desktop).
 void LeaveAllWindows();
+// The user takes the keyboard to another program (Alt+Tab, a click elsewhere): the window that had it
+// loses it, and the keys held meanwhile are released in the other program, out of this one's sight.
+void KeyboardToAnotherProgram();
+// The display gives the keyboard to a top-level window of the program, as a window manager does when
+// the user comes back to it (Alt+Tab, a click on it).
+void KeyboardGivenTo(HWND topLevel);
 // A window manager placed or sized a top-level window (screen coordinates), as when the user moves it
 // with the manager's own keys or the manager places it when it maps.
 void PlaceWindowFromOutside(HWND topLevel, const RECT& rect);
+// A window manager maximised a top-level window or gave the maximised state up (its rectangle comes
+// with PlaceWindowFromOutside).
+void SetMaximizedFromOutside(HWND topLevel, bool maximized);
+// What a window manager is told of a top-level window: the window it belongs to, whether it is modal
+// there, maximised, the sizes it may be given (0: no limit) and whether it has a taskbar entry.
+struct ManagedWindow {
+    HWND owner = nullptr;
+    bool modal = false;
+    bool maximized = false;
+    SIZE minSize{0, 0};
+    SIZE maxSize{0, 0};
+    bool taskbar = true;
+};
+bool WindowManagerView(HWND topLevel, ManagedWindow* shown);
 // Files (paths in the program's form) dragged from another program and dropped at a screen point.
 void DropFiles(int x, int y, const std::vector<std::u16string>& paths);
 
@@ -59,6 +79,8 @@ struct Tooltip {
     bool visible = false;
     std::u16string text;
     POINT screen;
+    int wrapWidth = -1;  // -1: one line
+    SIZE size{0, 0};
 };
 Tooltip CurrentTooltip();
 

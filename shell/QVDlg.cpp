@@ -197,7 +197,14 @@ void CQVDlg::OnMinimize() {
 
 void CQVDlg::OnActivate(UINT nState, HWND, BOOL) {
     Default();
-    if (nState == WA_INACTIVE) SetFocusControl(nullptr);
+    if (nState == WA_INACTIVE) {
+        m_focusBeforeDeactivation = GetFocusControl();
+        SetFocusControl(nullptr);
+        return;
+    }
+    CControlBase* control = m_focusBeforeDeactivation.Get();
+    m_focusBeforeDeactivation.Reset();
+    if (control && !GetFocusControl() && control->IsControlVisible() && !control->GetDisable()) SetFocusControl(control);
 }
 
 void CQVDlg::OnMouseMove(UINT nFlags, CPoint point) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiObjectRef.h"
 
 // Private messages every shell dialog takes.
 constexpr UINT WM_QV_FOCUS_VIEW = WM_USER + 296;          // 1320: wParam a plug-in view (CWnd*)
@@ -48,4 +49,7 @@ private:
     std::unique_ptr<CDuiHandler> m_pOwnedHandler;
     static constexpr size_t kDragCursorCount = 22;
     std::array<HCURSOR, kDragCursorCount> m_hDragCursors{};
+    // The control whose focus mark the deactivation cleared: it has the focus again when the dialog is
+    // active again (a box over it closed, the user came back with Alt+Tab), so typing goes on there.
+    DuiObjectRef<CControlBase> m_focusBeforeDeactivation;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
@@ -156,7 +157,10 @@ CRect CDuiEdit::GetNativeRect() {
     if (m_bMultiLine) {
         rc.top += 2;
     } else {
-        rc.top += (m_rc.Height() - 24) / 2;
+        // A line of the native edit is 24 pixels at 96 DPI, and as much more as the display's DPI is.
+        int line = 24;
+        ScaleByDpi(line);
+        rc.top += (m_rc.Height() - line) / 2;
         if (m_nFontWidth > 12) rc.top -= 1;
     }
     // Inside a scrolled panel the rect is in content coordinates: back to the window's.

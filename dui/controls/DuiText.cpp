@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,7 @@ constexpr UINT kScrollBarId = 1;
 constexpr int kScrollMeasureMargin = 8;
 constexpr int kNormalScrollWidth = 10;
 constexpr float kAutoChangeLineHeight = 10000.0f;
+constexpr int kWheelLines = 3;
 
 // The regular expression works on whole characters: UTF-16 in, one wchar_t (UTF-32) per character.
 std::wstring ToCharacters(const CString& text) {
@@ -298,11 +300,7 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
     int offset = 0;
     if (m_bScrollImage && content > height) {
         drawHeight = content;
-        const CDuiScroll& bar = *m_pControScrollV;
-        if (bar.m_nMaxRange > 0) {
-            int64_t band = static_cast<int64_t>(content - height) * bar.m_nCurrentPos / bar.m_nMaxRange;
-            offset = static_cast<int>(std::clamp<int64_t>(band, 0, content - height));
-        }
+        offset = GetShownOffset();
     }
     if (!m_bUpdate) {
         UpdateMemDC(dc, width, content);
@@ -323,14 +321,63 @@ LRESULT CDuiText::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
 }
 
-BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int) {
+BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {
     if (m_pWheelTarget) {
         m_pWheelTarget->OnControlPageScroll(bVertical, nFlags, point);
         return TRUE;
     }
     if (!m_pControScrollV->IsControlVisible()) return FALSE;
-    if (m_pControScrollV->ScrollRows(nFlags == 1 ? 1 : -1)) UpdateControl(TRUE, FALSE);
+    // Three lines a notch, as the desktop's texts move.
+    const int lines = kWheelLines * std::max(nDelta, 1);
+    ScrollTextBy((nFlags == 1 ? 1 : -1) * lines * GetLineHeight());
     return TRUE;
+}
+
+// The reading keys of a text that scrolls: a line with the arrows, a page (less a line kept in view)
+// with Page Up and Page Down, the ends with Home and End.
+BOOL CDuiText::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (!m_bScrollImage || !m_pControScrollV->IsControlVisible() || nFlags != 0) {
+        return CControlBaseFont::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    }
+    const int line = GetLineHeight();
+    const int page = std::max(m_rc.Height() - line, line);
+    const int whole = std::max(m_nContentHeight, m_rc.Height());
+    switch (nChar) {
+        case VK_DOWN: ScrollTextBy(line); return TRUE;
+        case VK_UP: ScrollTextBy(-line); return TRUE;
+        case VK_NEXT: ScrollTextBy(page); return TRUE;
+        case VK_PRIOR: ScrollTextBy(-page); return TRUE;
+        case VK_END: ScrollTextBy(whole); return TRUE;
+        case VK_HOME: ScrollTextBy(-whole); return TRUE;
+        default: return CControlBaseFont::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    }
+}
+
+int CDuiText::GetShownOffset() {
+    const CDuiScroll& bar = *m_pControScrollV;
+    const int hidden = m_nContentHeight - m_rc.Height();
+    if (hidden <= 0 || bar.m_nMaxRange <= 0) return 0;
+    const int64_t band = static_cast<int64_t>(hidden) * bar.m_nCurrentPos / bar.m_nMaxRange;
+    return static_cast<int>(std::clamp<int64_t>(band, 0, hidden));
+}
+
+int CDuiText::GetLineHeight() {
+    Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    return std::max(1, static_cast<int>(std::ceil(font.GetHeight(96.0f))));
+}
+
+bool CDuiText::ScrollTextBy(int nPixels) {
+    CDuiScroll& bar = *m_pControScrollV;
+    const int hidden = GetContentHeight() - m_rc.Height();
+    if (hidden <= 0 || bar.m_nMaxRange <= 0) return false;
+    // The bar's position runs over its range while the text's offset runs over the hidden part.
+    const int64_t target = std::clamp<int64_t>(static_cast<int64_t>(GetShownOffset()) + nPixels, 0, hidden);
+    int position = static_cast<int>((target * bar.m_nMaxRange + hidden - 1) / hidden);
+    position = std::clamp(position, 0, bar.m_nMaxRange);
+    if (position == bar.m_nCurrentPos) return false;
+    bar.SetCurPos(position);
+    UpdateControl(TRUE, FALSE);
+    return true;
 }
 
 // The hover colour is part of the picture: a change of look repaints it when there is one.

@@ -45,8 +45,10 @@ public:
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
-    // The wheel scrolls the text by one row of the bar while the bar is visible.
+    // The wheel scrolls the text three lines a notch while the bar is visible.
     BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
+    // While the bar is visible: the arrows, Page Up and Down, Home and End scroll the text.
+    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     // Message 5 from the scroll bar repaints the text; every message then goes on as the base's.
     LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     // Parses the markup and stores the displayed title; no repaint.
@@ -57,6 +59,10 @@ public:
     // The height of the laid-out title; shows the scroll bar exactly when it exceeds the control and
     // gives the bar that height as its range. At least the control's height.
     int GetContentHeight();
+    // The height of a line of the text's font.
+    int GetLineHeight();
+    // How far down the text is scrolled, in pixels (as last measured).
+    int GetShownOffset();
 
     const std::vector<DuiTextSegment>& GetSegments() const { return m_vecSegments; }
     int GetMouseState() const { return m_enMouseState; }
@@ -72,6 +78,9 @@ protected:
     void DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset);
     // The layout of the title measured for its size (GetTextWidth, GetContentHeight).
     Gdiplus::Size MeasureTitle();
+    // Moves the shown part of the text by that many pixels (down when positive), within the text;
+    // whether it moved.
+    bool ScrollTextBy(int nPixels);
 
     BOOL m_bScrollImage = FALSE;
     int m_nScrollWidth = 8;

@@ -274,7 +274,15 @@ CControlBase* CControlHost::TabSearch(bool bForward) {
     }
     const bool wrap = passed || !focus;
     if (!m_hover.Get() && !list.empty()) m_hover = list.front().get();
+    // The tab stops inside a control are searched in the one holding the focus control (a panel of
+    // edits), wherever the pointer rests; without a focus inside one, in the hover control.
     CControlBase* hover = m_hover.Get();
+    for (size_t n = 0; focus && n < count; ++n) {
+        for (CDuiObject* up = focus->GetParentObject(); up; up = up->GetParentObject()) {
+            if (up == at(n)) hover = at(n);
+            if (up == at(n) || !dynamic_cast<CControlBase*>(up)) break;
+        }
+    }
     for (size_t n = 0; n < count; ++n) {
         CControlBase* control = at(n);
         if (wrap && IsTabStop(control)) return control;
@@ -332,6 +340,9 @@ void CControlHost::SetTooltip(CControlBase* pControl, const CString& strTooltip,
         m_tooltip.SetMaxTipWidth(pControl->GetRect().Width());
     } else if (nTipWidth > 0) {
         m_tooltip.SetMaxTipWidth(nTipWidth);
+    } else {
+        // The width another control asked for its own tip is not this one's.
+        m_tooltip.SetMaxTipWidth(-1);
     }
     m_tooltip.AddTool(m_pWindow, strTooltip, &rc, 1);
     m_tooltip.Activate(TRUE);

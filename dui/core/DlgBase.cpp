@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -192,6 +193,10 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
         m_nMaxWidth = LimitSkinExtent(integer(), u"Max_width");
     } else if (strName == u"Max_height") {
         m_nMaxHeight = LimitSkinExtent(integer(), u"Max_height");
+    } else if (strName == u"Min_width") {
+        m_nMinWidth = LimitSkinExtent(integer(), u"Min_width");
+    } else if (strName == u"Min_height") {
+        m_nMinHeight = LimitSkinExtent(integer(), u"Min_height");
     } else if (strName == u"resize") {
         if (strValue.IsEmpty()) return E_FAIL;
         m_nResizable = integer();
@@ -425,6 +430,12 @@ CSize CDlgBase::SizeWithin(const CRect& rcWork) const {
     return CSize(std::min(m_nWidth, rcWork.Width()), std::min(m_nHeight, rcWork.Height()));
 }
 
+CSize CDlgBase::MinimumSizeWithin(const CRect& rcWork) const {
+    const int width = m_nMinWidth > 0 ? std::min(m_nMinWidth, m_nWidth) : m_nWidth;
+    const int height = m_nMinHeight > 0 ? std::min(m_nMinHeight, m_nHeight) : m_nHeight;
+    return CSize(std::min(width, rcWork.Width()), std::min(height, rcWork.Height()));
+}
+
 void CDlgBase::CreateShadow() {
     if (!m_pImageShadow && m_nShadowSize <= 0) return;
     CWndShadow::RegisterShadowClass(nullptr);
@@ -489,6 +500,8 @@ BOOL CDlgBase::OnInitDialog() {
     // the screen.
     ScaleByDpi(m_nWidth);
     ScaleByDpi(m_nHeight);
+    // The skin's limits are sizes of the same display.
+    for (int* limit : {&m_nMinWidth, &m_nMinHeight, &m_nMaxWidth, &m_nMaxHeight}) ScaleByDpi(*limit);
     SizeWindowHidden(SizeWithin(PrimaryWorkArea()));
 
     // 7. The base layer, then the frame picture and the body layer.
@@ -534,8 +547,41 @@ BOOL CDlgBase::OnInitDialog() {
     if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->AddOnlyOneDialog(this);
     }
-    // 17.
+    // The keyboard's place, unless the handler chose one: what the user types first goes into an edit.
+    if (m_nActivatable && !m_host.GetFocusControl()) FocusFirstEdit();
+    // 17. TRUE lets the platform give the dialog itself the keyboard; a native window of a control
+    // that took it (an edit) keeps it, as a dialog that set the focus answers FALSE.
+    HWND focus = ::GetFocus();
+    if (focus && focus != m_hWnd && ::IsChild(m_hWnd, focus)) return FALSE;
     return m_nActivatable ? TRUE : FALSE;
+}
+
+void CDlgBase::FocusFirstEdit() {
+    // The text fields the Tab key reaches, in its order (the body's controls and what they hold): plain
+    // edits, highlighted or not; a combo box or a date box opens its list or calendar with the focus.
+    std::vector<CControlBase*> edits;
+    auto isTextField = [](const CControlBase& control) {
+        return DuiTagEquals(control.GetClassName(), u"edit") || DuiTagEquals(control.GetClassName(), u"fhl_edit");
+    };
+    std::function<void(const std::vector<std::unique_ptr<CControlBase>>&)> collect = [&](const auto& list) {
+        for (const auto& control : list) {
+            if (!control->IsControlVisible() || control->GetDisable()) continue;
+            if (isTextField(*control) && control->IsTabStop()) edits.push_back(control.get());
+            collect(control->GetControls());
+        }
+    };
+    collect(m_vecControl);
+    if (edits.empty()) return;
+    // The first one still to fill (the password when the account is filled in), else the first.
+    CControlBase* target = edits.front();
+    for (CControlBase* edit : edits) {
+        auto* text = dynamic_cast<CControlBaseFont*>(edit);
+        if (text && text->GetTitle().IsEmpty()) {
+            target = edit;
+            break;
+        }
+    }
+    SetFocusControl(target);
 }
 
 // ---- Placement ---------------------------------------------------------------------------------------
@@ -634,7 +680,7 @@ void CDlgBase::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
     lpMMI->ptMaxPosition = POINT{work.left - monitor.left, work.top - monitor.top};
     // The skin's size stays the dialog's: a smaller work area (a smaller monitor, for a while) only
     // lowers the limit while the window is there.
-    CSize minimum = SizeWithin(work);
+    CSize minimum = MinimumSizeWithin(work);
     lpMMI->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
     if (m_nMaxWidth != 0) lpMMI->ptMaxTrackSize.x = m_nMaxWidth;
 }

@@ -311,6 +311,10 @@ protected:
     // window drag of "wnd-drag"), and the deactivation of an "autoclose" dialog.
     void TrackControlDrag(UINT nFlags, CPoint point);
     void DragWindowFrom(CPoint point);
+    // Whether the point lies on the caption ("win.caption", else the base control 906) where no
+    // control takes the pointer: a panel there (the system bar) counts only where one of its controls
+    // is. The whole empty caption drags the window, and a double click there maximises or restores it.
+    bool IsEmptyCaptionSpot(CPoint point);
     bool CloseOnDeactivation();
     // Whether the control is one of the base layer's own (a system button is looked for there).
     bool IsBaseLayerControl(const CControlBase* pControl) const;
@@ -323,11 +327,16 @@ protected:
     void RefreshMonitorInfo();
     void ApplyQueuedDialogValues();
     void ApplyQueuedControlValues();
+    // Gives the focus to the first edit of the tab order that is empty, else to the first edit.
+    void FocusFirstEdit();
     void LoadXmlLayer(DuiXmlNode node, bool bBase);
     // Sizes the window without moving it, hidden.
     void SizeWindowHidden(CSize size);
-    // The dialog's width and height, each at most the work area's: the least size of its window there.
+    // The dialog's width and height, each at most the work area's: the size its window opens at there.
     CSize SizeWithin(const CRect& rcWork) const;
+    // The least size of its window there: "Min_width" and "Min_height" where the skin gives them, else
+    // the dialog's width and height; each at most the work area's.
+    CSize MinimumSizeWithin(const CRect& rcWork) const;
     void CreateShadow();
     void ShowTrayMenu();
     // Window transparency by "translucent" and "crtransparent".
@@ -357,6 +366,8 @@ protected:
     int m_nHeight = 0;
     int m_nMaxWidth = 0;
     int m_nMaxHeight = 0;
+    int m_nMinWidth = 0;   // 0: the width
+    int m_nMinHeight = 0;  // 0: the height
     HRGN m_hWndRgn = nullptr;  // the region last given to the window (the window core owns it)
     int m_nTopmost = 0;
     CString m_strTitle;

@@ -165,8 +165,10 @@ void CDlgBase::OnMaxRestore() {
         button->UpdateControl(TRUE);
         button->SetImgChange(imgChange);
     };
-    if (button->GetImgChange() == 1 && maximised) {
-        if (!button->GetSkin2().IsEmpty()) switchLook(button->GetSkin2(), u"還原", 0);
+    // The look follows the state: a window that is still maximised at its next size (a window manager
+    // sends several) keeps the restore look instead of going back to the maximise one.
+    if (maximised) {
+        if (button->GetImgChange() == 1 && !button->GetSkin2().IsEmpty()) switchLook(button->GetSkin2(), u"還原", 0);
     } else if (!button->GetSkin1().IsEmpty()) {
         switchLook(button->GetSkin1(), u"最大化", 1);
     }
@@ -229,8 +231,8 @@ void CDlgBase::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
         lpwndpos->cy = work.Height();
         if (!GetBaseControl(CString(u"button.max.lite"))) lpwndpos->cx = work.Width();
     }
-    // Never smaller than the dialog, as far as the work area there allows.
-    CSize minimum = SizeWithin(work);
+    // Never smaller than the dialog's least size, as far as the work area there allows.
+    CSize minimum = MinimumSizeWithin(work);
     lpwndpos->cx = std::max(lpwndpos->cx, static_cast<int>(minimum.cx));
     lpwndpos->cy = std::max(lpwndpos->cy, static_cast<int>(minimum.cy));
 }

@@ -12,6 +12,20 @@
 
 namespace {
 
+// Whether a control takes the pointer at a point: visible, responding and under it; a plain panel
+// (a "div" that only holds controls) only where one of its controls does.
+bool TakesPointerAt(CControlBase* control, CPoint point) {
+    if (!control->IsControlVisible() || !control->GetResponse() || !control->PtInRect(point) ||
+        !control->OnCheckMouseResponse(0, point)) {
+        return false;
+    }
+    if (!DuiTagEquals(control->GetClassName(), u"div")) return true;
+    for (const auto& child : control->GetControls()) {
+        if (TakesPointerAt(child.get(), point)) return true;
+    }
+    return false;
+}
+
 // Both lists are walked by index and re-read at each step: a control's handler may add or remove
 // controls while it runs.
 template <class List, class Fn>
@@ -201,8 +215,28 @@ void CDlgBase::TrackControlDrag(UINT nFlags, CPoint point) {
 
 void CDlgBase::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_nActivatable) SetFocus();
+    if (IsEmptyCaptionSpot(point)) {
+        // The caption is the window's handle, also where a panel of it has no control.
+        m_host.DropFocusUnlessHovered();
+        DragWindowFrom(point);
+        Default();
+        return;
+    }
     if (m_host.LeftPress(nFlags, point)) return;
     Default();
+}
+
+bool CDlgBase::IsEmptyCaptionSpot(CPoint point) {
+    CControlBase* caption = GetBaseControl(CString(u"win.caption"));
+    if (!caption) caption = GetBaseControl(DUI_ID_CAPTION);
+    if (!caption || !caption->GetRect().PtInRect(point)) return false;
+    for (auto* list : {&m_vecBaseControl, &m_vecControl}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            CControlBase* control = (*list)[i].get();
+            if (control != caption && TakesPointerAt(control, point)) return false;
+        }
+    }
+    return true;
 }
 
 void CDlgBase::DragWindowFrom(CPoint point) {
@@ -225,10 +259,10 @@ void CDlgBase::OnLButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CDlgBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    // Only the empty caption maximises: a double click on a button of it is the button's.
+    const bool caption = IsEmptyCaptionSpot(point);
     m_host.LeftDoubleClick(nFlags, point);
-    CControlBase* caption = GetBaseControl(CString(u"win.caption"));
-    if (!caption) caption = GetBaseControl(DUI_ID_CAPTION);
-    if (caption && caption->GetRect().PtInRect(point)) {
+    if (caption) {
         CPoint screen = point;
         ClientToScreen(&screen);
         PostMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(screen.x, screen.y));

@@ -40,6 +40,7 @@ struct InputEvent {
         ImeCommit,    // an input method committed `text` in the native edit of `window`
         ImeComposition,  // the composition of `window`'s own input method is now `text`, cursor in `button`
         Configured,   // the window was placed or sized from outside (the window manager): `rect`
+        StateChanged, // the window manager maximised the window or gave the maximised state up: `maximized`
     };
     Kind kind = Kind::PointerMove;
     int topLevel = -1;  // backend id of the top-level window it arrived on, when known
@@ -58,6 +59,7 @@ struct InputEvent {
     Clock::Monotonic time{};
     std::vector<std::u16string> files;
     RECT rect{};  // Configured: the window's rectangle, screen coordinates
+    bool maximized = false;  // StateChanged
 };
 
 struct MonitorDesc {
@@ -77,6 +79,15 @@ struct TopLevelState {
     // manager's care; when it gets the keyboard (SetKeyboardFocus) the display's keyboard stays where
     // it is and the keys arriving there are the popup's.
     bool transientPopup = false;
+    // The window it belongs to (its owner's top-level window, never a menu), -1 for none: a window
+    // manager keeps it above that window and brings it back with it.
+    int owner = -1;
+    bool modal = false;      // its owner is disabled while it runs (a modal dialog or message box)
+    bool maximized = false;  // the program maximised it (WS_MAXIMIZE)
+    // The sizes a window manager may give it; 0 for no limit. A window without a sizing frame has
+    // its own size as both.
+    SIZE minSize{0, 0};
+    SIZE maxSize{0, 0};
     bool clickThrough = false;  // WS_EX_TRANSPARENT layered windows
     bool perPixelAlpha = false; // content from UpdateLayeredWindow
     BYTE alpha = 255;
@@ -99,7 +110,8 @@ struct TooltipDesc {
     bool visible = false;
     std::u16string text;
     POINT screen;      // top-left corner
-    int maxWidth = -1; // pixels, -1 for none
+    int maxWidth = -1; // the width its lines wrap at, -1: one line (only the text's own breaks)
+    SIZE size{0, 0};   // as MeasureTooltip gave it
 };
 
 // What a native edit widget shows of its edit window: the core keeps the text and the rules, the
@@ -196,6 +208,9 @@ public:
     // reported as input too.
     virtual void SetNativeChildTakesInput(void* /*widget*/) {}
     virtual void ShowTooltip(const TooltipDesc& tooltip) = 0;
+    // The size the tooltip of `text` would have on the screen, its lines wrapped at `maxWidth` (-1:
+    // not wrapped), so that the core can keep it on the screen.
+    virtual SIZE MeasureTooltip(const std::u16string& text, int maxWidth) = 0;
 
     // The native widget of a new edit window (`hwnd` names it in the input it reports).
     virtual std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) = 0;

@@ -185,6 +185,47 @@ public:
         }
         if (firstState || old.topmost != s.topmost) gtk_window_set_keep_above(gw, s.topmost);
         if (firstState || old.alpha != s.alpha) gtk_widget_set_opacity(w.window, s.alpha / 255.0);
+        // An owned window is transient for its owner (WM_TRANSIENT_FOR): every window manager keeps it
+        // above that window and brings it back with it.
+        if (firstState || old.owner != s.owner) {
+            auto owner = windows_.find(s.owner);
+            gtk_window_set_transient_for(
+                gw, owner != windows_.end() && owner->first != id ? GTK_WINDOW(owner->second.window) : nullptr);
+        }
+        if ((firstState || old.modal != s.modal) && w.mapped) {
+            if (GdkWindow* g = gtk_widget_get_window(w.window)) gdk_window_set_modal_hint(g, s.modal);
+        }
+        // The sizes the window may be given (WM_NORMAL_HINTS), before any size is asked, which GTK
+        // keeps within them.
+        if (firstState || old.minSize.cx != s.minSize.cx || old.minSize.cy != s.minSize.cy ||
+            old.maxSize.cx != s.maxSize.cx || old.maxSize.cy != s.maxSize.cy) {
+            GdkGeometry geometry{};
+            int mask = 0;
+            if (s.minSize.cx > 0 || s.minSize.cy > 0) {
+                geometry.min_width = std::max<int>(s.minSize.cx, 1);
+                geometry.min_height = std::max<int>(s.minSize.cy, 1);
+                mask |= GDK_HINT_MIN_SIZE;
+            }
+            if (s.maxSize.cx > 0 && s.maxSize.cy > 0) {
+                geometry.max_width = std::max<int>(s.maxSize.cx, geometry.min_width);
+                geometry.max_height = std::max<int>(s.maxSize.cy, geometry.min_height);
+                mask |= GDK_HINT_MAX_SIZE;
+            }
+            gtk_window_set_geometry_hints(gw, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
+        }
+        // A maximised window is maximised for the window manager too (it keeps the window there and
+        // gives it back its size when the state ends); a window it cannot size is only placed.
+        if (s.maximized != w.managerMaximized && Resizable(s) && ManagerMaximizes()) {
+            // Noted first: GDK may report the new state while it is asked (an unmapped window's).
+            w.managerMaximized = s.maximized;
+            w.maximizeAsked = true;
+            w.maximizeAskedAt = g_get_monotonic_time();
+            if (s.maximized) {
+                gtk_window_maximize(gw);
+            } else {
+                gtk_window_unmaximize(gw);
+            }
+        }
         const bool move = firstState || old.rect.left != s.rect.left || old.rect.top != s.rect.top || !w.mapped;
         const bool resize =
             firstState || old.rect.right - old.rect.left != width || old.rect.bottom - old.rect.top != height;
@@ -206,13 +247,17 @@ public:
             // focuses it, so it stands exactly where the program put it and its activation stays the
             // program's own (a manager carrying out focus requests late would close it).
             gtk_widget_realize(w.window);
-            if (GdkWindow* g = gtk_widget_get_window(w.window)) gdk_window_set_override_redirect(g, s.transientPopup);
+            if (GdkWindow* g = gtk_widget_get_window(w.window)) {
+                gdk_window_set_override_redirect(g, s.transientPopup);
+                gdk_window_set_modal_hint(g, s.modal);
+            }
             gtk_widget_show(w.window);
             gtk_window_move(gw, s.rect.left, s.rect.top);
             w.mapped = true;
         } else if (!show && w.mapped) {
             gtk_widget_hide(w.window);
             w.mapped = false;
+            w.maximizeAsked = false;
         }
         if (w.mapped) {
             if (s.minimized && !old.minimized) gtk_window_iconify(gw);
@@ -397,21 +442,16 @@ public:
             if (tooltip_) gtk_widget_hide(tooltip_);
             return;
         }
-        if (!tooltip_) {
-            tooltip_ = gtk_window_new(GTK_WINDOW_POPUP);
-            gtk_window_set_type_hint(GTK_WINDOW(tooltip_), GDK_WINDOW_TYPE_HINT_TOOLTIP);
-            tooltipLabel_ = gtk_label_new("");
-            gtk_label_set_line_wrap(GTK_LABEL(tooltipLabel_), TRUE);
-            gtk_widget_set_margin_start(tooltipLabel_, 4);
-            gtk_widget_set_margin_end(tooltipLabel_, 4);
-            gtk_widget_set_margin_top(tooltipLabel_, 2);
-            gtk_widget_set_margin_bottom(tooltipLabel_, 2);
-            gtk_container_add(GTK_CONTAINER(tooltip_), tooltipLabel_);
-        }
-        gtk_label_set_text(GTK_LABEL(tooltipLabel_), Utf8(t.text).c_str());
-        gtk_widget_set_size_request(tooltipLabel_, t.maxWidth > 0 ? t.maxWidth : -1, -1);
+        PrepareTooltip(t.text, t.maxWidth);
         gtk_window_move(GTK_WINDOW(tooltip_), t.screen.x, t.screen.y);
         gtk_widget_show_all(tooltip_);
+    }
+
+    SIZE MeasureTooltip(const std::u16string& text, int maxWidth) override {
+        PrepareTooltip(text, maxWidth);
+        GtkRequisition natural{};
+        gtk_widget_get_preferred_size(tooltip_, nullptr, &natural);
+        return SIZE{natural.width, natural.height};
     }
 
     std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) override { return gtkedit::Create(hwnd); }
@@ -475,6 +515,32 @@ public:
     }
 
 private:
+    // The tooltip window with the text: on one line, or wrapped at the width given (the label's lines
+    // take it less its margins). The window shrinks to a shorter text.
+    void PrepareTooltip(const std::u16string& text, int maxWidth) {
+        if (!tooltip_) {
+            tooltip_ = gtk_window_new(GTK_WINDOW_POPUP);
+            gtk_window_set_type_hint(GTK_WINDOW(tooltip_), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+            tooltipLabel_ = gtk_label_new("");
+            gtk_widget_set_margin_start(tooltipLabel_, kTooltipMarginX);
+            gtk_widget_set_margin_end(tooltipLabel_, kTooltipMarginX);
+            gtk_widget_set_margin_top(tooltipLabel_, kTooltipMarginY);
+            gtk_widget_set_margin_bottom(tooltipLabel_, kTooltipMarginY);
+            gtk_container_add(GTK_CONTAINER(tooltip_), tooltipLabel_);
+        }
+        GtkLabel* label = GTK_LABEL(tooltipLabel_);
+        gtk_label_set_text(label, Utf8(text).c_str());
+        const bool wrap = maxWidth > 0;
+        gtk_label_set_line_wrap(label, wrap);
+        gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+        // A wrapped label is exactly as wide as asked: its lines fill that width, never more.
+        gtk_label_set_max_width_chars(label, wrap ? 1 : -1);
+        gtk_widget_set_size_request(tooltipLabel_, wrap ? std::max(maxWidth - 2 * kTooltipMarginX, 1) : -1, -1);
+        gtk_window_resize(GTK_WINDOW(tooltip_), 1, 1);
+    }
+    static constexpr int kTooltipMarginX = 4;
+    static constexpr int kTooltipMarginY = 2;
+
     // "*.png" as a GTK pattern that matches without case: "*.[pP][nN][gG]".
     static std::string CaseBlindPattern(const std::string& pattern) {
         std::string out;
@@ -519,7 +585,20 @@ private:
         // a configure event that shows one of them is the echo of the core's own move, not a move
         // from outside.
         std::deque<RECT> requested;
+        // The maximised state the window manager has, as far as the backend knows; and whether a
+        // change the program asked for is still on its way.
+        bool managerMaximized = false;
+        bool maximizeAsked = false;
+        gint64 maximizeAskedAt = 0;  // GLib's monotonic microseconds
     };
+    static constexpr gint64 kMaximizeAnswerWait = 2 * G_USEC_PER_SEC;
+
+    static bool Resizable(const TopLevelState& s) {
+        return s.minSize.cx != s.maxSize.cx || s.minSize.cy != s.maxSize.cy || s.maxSize.cx == 0;
+    }
+
+    // Whether a window manager runs that maximises windows on request (_NET_WM_STATE).
+    bool ManagerMaximizes() const { return x11::ManagerMaximizes(screen_); }
     static constexpr size_t kMaxRequested = 64;
 
     static GtkBackend* Self() { return static_cast<GtkBackend*>(TheCore().backend.get()); }
@@ -797,6 +876,26 @@ private:
         if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !(e->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
             QueueInput(Base(InputEvent::Kind::RestoreRequest, IdOf(data), 0, 0, 0));
         }
+        GtkBackend* b = Self();
+        if (!b || !(e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) return FALSE;
+        auto it = b->windows_.find(IdOf(data));
+        if (it == b->windows_.end()) return FALSE;
+        Window& w = it->second;
+        const bool maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        // The manager carrying out what the program asked; a state on the way there is passed over
+        // (for a moment: a manager that never answers leaves its own changes to be taken later).
+        if (w.maximizeAsked && g_get_monotonic_time() - w.maximizeAskedAt < kMaximizeAnswerWait) {
+            if (maximized == w.managerMaximized) w.maximizeAsked = false;
+            return FALSE;
+        }
+        w.maximizeAsked = false;
+        if (maximized == w.managerMaximized) return FALSE;
+        // The manager's own choice (its keys, its menu): the core takes it as the window's state.
+        w.managerMaximized = maximized;
+        w.state.maximized = maximized;
+        InputEvent ev = Base(InputEvent::Kind::StateChanged, w.id, 0, 0, 0);
+        ev.maximized = maximized;
+        QueueInput(ev);
         return FALSE;
     }
 

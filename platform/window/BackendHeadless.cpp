@@ -149,6 +149,23 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         tooltip_ = tooltip;
     }
+    // The text in the default GUI font, 4 pixels of margin across and 2 down; wrapped lines share the
+    // width evenly (the width asked holds the margins, as under gtk).
+    SIZE MeasureTooltip(const std::u16string& text, int maxWidth) override {
+        if (maxWidth > 0) maxWidth = std::max(maxWidth - 8, 1);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE line{0, 0};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &line);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        int lines = 1;
+        if (maxWidth > 0 && line.cx > maxWidth) {
+            lines = static_cast<int>((line.cx + maxWidth - 1) / maxWidth);
+            line.cx = maxWidth;
+        }
+        return SIZE{line.cx + 8, line.cy * lines + 4};
+    }
     std::unique_ptr<NativeEdit> CreateNativeEdit(HWND hwnd) override {
         return std::make_unique<HeadlessEdit>(this, hwnd);
     }
@@ -360,6 +377,38 @@ public:
         if (k == 0xffe1 || k == 0xffe2) shift_ = std::max(0, shift_ + delta);
         if (k == 0xffe3 || k == 0xffe4) control_ = std::max(0, control_ + delta);
         if (k == 0xffe9 || k == 0xffea) alt_ = std::max(0, alt_ + delta);
+    }
+
+    bool StateOf(int id, TopLevelState* out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return false;
+        *out = it->second.state;
+        return true;
+    }
+
+    // The keyboard leaves for another program: the window that had it hears so, and the keys held
+    // then are released over there, where this program never sees it.
+    void KeyboardLeaves() {
+        InputEvent e = MakeEvent(InputEvent::Kind::FocusOut);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            e.topLevel = focus_;
+            focus_ = -1;
+            shift_ = control_ = alt_ = 0;
+        }
+        e.shift = e.control = e.alt = false;
+        QueueInput(e);
+    }
+    // The display gives the keyboard to a window of the program (a window manager's choice).
+    void KeyboardComesTo(int id) {
+        InputEvent e = MakeEvent(InputEvent::Kind::FocusIn);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            e.topLevel = id;
+            focus_ = id;
+        }
+        QueueInput(e);
     }
 
     uint32_t PixelAt(int x, int y) {
@@ -645,6 +694,59 @@ void LeaveAllWindows() {
     if (HeadlessBackend* b = Headless()) QueueInput(b->MakeEvent(InputEvent::Kind::PointerLeft));
 }
 
+void KeyboardToAnotherProgram() {
+    if (HeadlessBackend* b = Headless()) b->KeyboardLeaves();
+}
+
+void KeyboardGivenTo(HWND topLevel) {
+    HeadlessBackend* b = Headless();
+    if (!b) return;
+    int slot = -1;
+    {
+        Core& c = TheCore();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        WindowObject* w = LookupLocked(topLevel);
+        if (!w) return;
+        slot = w->slot;
+    }
+    b->KeyboardComesTo(slot);
+}
+
+namespace {
+int SlotOf(HWND topLevel) {
+    Core& c = TheCore();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    WindowObject* w = LookupLocked(topLevel);
+    return w ? w->slot : -1;
+}
+}  // namespace
+
+void SetMaximizedFromOutside(HWND topLevel, bool maximized) {
+    HeadlessBackend* b = Headless();
+    const int slot = SlotOf(topLevel);
+    if (!b || slot < 0) return;
+    InputEvent e = b->MakeEvent(InputEvent::Kind::StateChanged);
+    e.topLevel = slot;
+    e.maximized = maximized;
+    QueueInput(e);
+}
+
+bool WindowManagerView(HWND topLevel, ManagedWindow* shown) {
+    HeadlessBackend* b = Headless();
+    const int slot = SlotOf(topLevel);
+    window::TopLevelState s;
+    if (!b || slot < 0 || !b->StateOf(slot, &s)) return false;
+    if (shown) {
+        shown->owner = s.owner >= 0 ? WindowOfSlot(s.owner) : nullptr;
+        shown->modal = s.modal;
+        shown->maximized = s.maximized;
+        shown->minSize = s.minSize;
+        shown->maxSize = s.maxSize;
+        shown->taskbar = s.taskbar;
+    }
+    return true;
+}
+
 void PlaceWindowFromOutside(HWND topLevel, const RECT& rect) {
     HeadlessBackend* b = Headless();
     if (!b) return;
@@ -713,6 +815,8 @@ Tooltip CurrentTooltip() {
     t.visible = d.visible;
     t.text = d.text;
     t.screen = d.screen;
+    t.wrapWidth = d.maxWidth;
+    t.size = d.size;
     return t;
 }
 

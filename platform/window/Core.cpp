@@ -822,8 +822,11 @@ HWND GetLastActivePopup(HWND owner) {
     return OnUi(static_cast<HWND>(nullptr), [&]() -> HWND {
         WindowObject* w = Lookup(owner);
         if (!w) return nullptr;
+        // A popup owned through others counts too: a box over a dialog over this window.
         WindowObject* p = Lookup(w->lastActivePopup);
-        if (p && p->owner == owner && (p->style & WS_VISIBLE) && !(p->style & WS_DISABLED)) return p->hwnd;
+        bool owned = false;
+        for (WindowObject* o = p ? Lookup(p->owner) : nullptr; o && !owned; o = Lookup(o->owner)) owned = o == w;
+        if (owned && (p->style & WS_VISIBLE) && !(p->style & WS_DISABLED)) return p->hwnd;
         return owner;
     });
 }

@@ -72,6 +72,10 @@ struct WindowObject {
     DWORD layeredFlags = 0;
     bool perPixelAlpha = false;
     bool transientPopup = false;  // a menu or drop-down: see platform::SetTransientPopup
+    // The track limits the window's WM_GETMINMAXINFO gave last (a sizing frame's), once known.
+    bool trackKnown = false;
+    POINT minTrack{0, 0};
+    POINT maxTrack{0, 0};
     std::unique_ptr<Surface> surface;  // top-level windows only: the backing store
     HWND lastActivePopup = nullptr;
     void* nativeWidget = nullptr;
@@ -139,6 +143,14 @@ struct CursorObject {
     bool standard = true;
 };
 
+// A message made from raw input, waiting to be retrieved, with the modifier keys held when its event
+// happened (bits of kModifierKeys): retrieval takes the key state from the event itself, so a
+// modifier released where the program could not see it (Alt of Alt+Tab) is up again at the next event.
+struct ReadyInput {
+    MSG msg;
+    uint16_t modifiers = 0;
+};
+
 struct CaretState {
     HWND owner = nullptr;
     POINT pos;
@@ -181,7 +193,7 @@ struct Core {
     std::vector<HWND> topLevels;  // front first
     std::map<std::u16string, std::shared_ptr<WindowClass>> classes;
     ATOM nextAtom = 0xC000;
-    std::deque<MSG> readyInput;
+    std::deque<ReadyInput> readyInput;
     std::vector<Timer> timers;
     uint64_t timerOrder = 0;
     UINT_PTR nextThreadTimerId = 0x7FF0;
@@ -287,6 +299,11 @@ void ActivateWindow(HWND hwnd, WORD how);
 void SetFocusInternal(HWND hwnd);
 void ActivateAnotherWindow(HWND leaving);
 void BringToFront(WindowObject* w);
+// The user went to a window that a modal dialog disables (a click on it, a window manager that gave it
+// the keyboard): its enabled popup comes to the front and takes the keyboard instead, as on Windows.
+void ActivateEnabledPopupOf(WindowObject* disabledTop);
+// Tells the backend again what the windows owned by `w` show (their owner's state changed).
+void SyncOwnedWindows(WindowObject* w);
 void ResizeSurface(WindowObject* w);
 std::vector<MonitorDesc> CurrentMonitors();
 void RefreshMonitors();
@@ -302,7 +319,8 @@ constexpr UINT kSwpNoClientMove = 0x1000;
 void QueueInput(const InputEvent& event);  // any thread
 // Turns the next raw event into a message in readyInput; false when there was none.
 bool ConvertNextInput();
-void UpdateKeyStateOnRetrieval(const MSG& msg);
+// The key state as the retrieved message sees it: its own key, and the modifiers of its event.
+void UpdateKeyStateOnRetrieval(const MSG& msg, uint16_t modifiers);
 std::optional<Clock::Monotonic> HoverDeadline();
 void CheckHover();
 void ForgetWindowInput(HWND hwnd);

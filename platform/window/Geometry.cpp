@@ -138,6 +138,27 @@ void SyncTopLevel(WindowObject* w) {
     s.acceptsFocus = !(w->exStyle & WS_EX_NOACTIVATE);
     s.transientPopup = w->transientPopup;
     s.clickThrough = (w->exStyle & WS_EX_TRANSPARENT) && (w->exStyle & WS_EX_LAYERED);
+    if (!w->transientPopup && !s.clickThrough) {
+        // A window manager knows nothing of menus: a window opened from one belongs to the window
+        // the menu belongs to. A click-through window (a dialog's shadow) belongs to none: a manager
+        // would keep it above its window.
+        WindowObject* o = Lookup(w->owner);
+        while (o && o->transientPopup) o = Lookup(o->owner);
+        if (o && o != w) {
+            s.owner = o->slot;
+            s.modal = (o->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
+        }
+        s.maximized = (w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE);
+        if (w->style & WS_THICKFRAME) {
+            if (w->trackKnown) {
+                s.minSize = SIZE{std::max<LONG>(w->minTrack.x, 0), std::max<LONG>(w->minTrack.y, 0)};
+                s.maxSize = SIZE{std::max<LONG>(w->maxTrack.x, s.minSize.cx), std::max<LONG>(w->maxTrack.y, s.minSize.cy)};
+            }
+        } else {
+            // Without a sizing frame only the program sizes the window.
+            s.minSize = s.maxSize = SIZE{s.rect.right - s.rect.left, s.rect.bottom - s.rect.top};
+        }
+    }
     s.perPixelAlpha = w->perPixelAlpha && (w->exStyle & WS_EX_LAYERED);
     s.alpha = ((w->exStyle & WS_EX_LAYERED) && (w->layeredFlags & LWA_ALPHA)) ? w->alpha : 255;
     if (w->shape) s.shape = w->shape->Rects();
@@ -219,7 +240,41 @@ LRESULT SendGetMinMaxInfo(WindowObject* w, MINMAXINFO* info) {
     info->ptMaxPosition = POINT{work.left - mon.left, work.top - mon.top};
     info->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     info->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    return SendInternal(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(info));
+    HWND hwnd = w->hwnd;
+    LRESULT result = SendInternal(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(info));
+    // Kept for the window manager, which is told the limits of a sizing frame.
+    if ((w = Lookup(hwnd))) {
+        w->trackKnown = true;
+        w->minTrack = info->ptMinTrackSize;
+        w->maxTrack = info->ptMaxTrackSize;
+    }
+    return result;
+}
+
+void SyncOwnedWindows(WindowObject* w) {
+    for (HWND t : std::vector<HWND>(TheCore().topLevels)) {
+        WindowObject* o = Lookup(t);
+        if (o && o->owner == w->hwnd) SyncTopLevel(o);
+    }
+}
+
+void ActivateEnabledPopupOf(WindowObject* disabledTop) {
+    Core& c = TheCore();
+    HWND popup = GetLastActivePopup(disabledTop->hwnd);
+    WindowObject* p = Lookup(popup);
+    if (!p || p == disabledTop || !Activatable(p)) return;
+    if (c.active != popup) {
+        ActivateWindow(popup, WA_ACTIVE);
+        return;
+    }
+    // Already the program's active window: the display (a window manager) raised the disabled window
+    // over it or gave that the keyboard, so both are asked of the popup again.
+    BringToFront(p);
+    SyncStacking();
+    if (c.backend) {
+        c.backendFocus = p->slot;
+        c.backend->SetKeyboardFocus(p->slot);
+    }
 }
 
 BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, bool stateChanged) {
@@ -878,6 +933,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
             if (focus && IsDescendant(w, focus)) SetFocusInternal(nullptr);
             if (Lookup(hwnd)) SendInternal(hwnd, WM_ENABLE, FALSE, 0);
         }
+        // A window owned by it is modal while it is disabled.
+        if ((w = Lookup(hwnd)) && !w->IsChild() && wasDisabled != !enable) SyncOwnedWindows(w);
         return wasDisabled ? TRUE : FALSE;
     });
 }

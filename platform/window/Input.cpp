@@ -170,6 +170,34 @@ void SyncModifiers(std::array<uint8_t, 256>& keys, const InputEvent& e) {
 
 bool IsModifierVk(int vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
 
+// The modifier keys, generic and sided, in the bit order of ReadyInput::modifiers.
+constexpr int kModifierKeys[] = {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL,
+                                 VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU};
+
+uint16_t ModifierSnapshot(const std::array<uint8_t, 256>& keys) {
+    uint16_t bits = 0;
+    for (size_t i = 0; i < std::size(kModifierKeys); ++i) {
+        if (keys[static_cast<size_t>(kModifierKeys[i])] & 0x80) bits |= static_cast<uint16_t>(1u << i);
+    }
+    return bits;
+}
+
+void ApplyModifierSnapshot(std::array<uint8_t, 256>& keys, uint16_t bits) {
+    for (size_t i = 0; i < std::size(kModifierKeys); ++i) {
+        const bool down = (bits >> i) & 1u;
+        if (down != ((keys[static_cast<size_t>(kModifierKeys[i])] & 0x80) != 0)) SetKey(keys, kModifierKeys[i], down);
+    }
+}
+
+// The keyboard went to another program: no key of it is held any more for this one, whose releases
+// arrive elsewhere (the Alt of Alt+Tab). Toggles and mouse buttons stay.
+void ReleaseHeldKeys(std::array<uint8_t, 256>& keys) {
+    for (size_t vk = 0; vk < keys.size(); ++vk) {
+        if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == VK_XBUTTON1 || vk == VK_XBUTTON2) continue;
+        keys[vk] &= 0x7F;
+    }
+}
+
 RECT ClientScreenRect(WindowObject* w) {
     POINT o = ClientOriginScreen(w);
     return RECT{o.x, o.y, o.x + (w->client.right - w->client.left), o.y + (w->client.bottom - w->client.top)};
@@ -267,14 +295,15 @@ void GrabFor(HWND hwnd) {
 void AddReady(const MSG& m, char32_t character = 0) {
     Core& c = TheCore();
     // Pointer moves are coalesced: only the latest position of a run of moves is kept.
+    const ReadyInput ready{m, ModifierSnapshot(c.inputKeys)};
     if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
-        if (!c.readyInput.empty() && c.readyInput.back().message == m.message && c.readyInput.back().hwnd == m.hwnd &&
-            c.readyInput.back().wParam == m.wParam) {
-            c.readyInput.back() = m;
+        if (!c.readyInput.empty() && c.readyInput.back().msg.message == m.message &&
+            c.readyInput.back().msg.hwnd == m.hwnd && c.readyInput.back().msg.wParam == m.wParam) {
+            c.readyInput.back() = ready;
             return;
         }
     }
-    c.readyInput.push_back(m);
+    c.readyInput.push_back(ready);
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) c.keyCharacters.emplace_back(m, character);
 }
 
@@ -319,10 +348,7 @@ void ConvertMouse(const InputEvent& e) {
     if ((top->style & WS_DISABLED) || (w->style & WS_DISABLED)) {
         // Input to a disabled window (an owner under a modal dialog) is dropped; a click brings its
         // enabled popup forward instead.
-        if (e.kind == InputEvent::Kind::ButtonDown) {
-            HWND popup = GetLastActivePopup(top->hwnd);
-            if (popup && popup != top->hwnd) ActivateWindow(popup, WA_ACTIVE);
-        }
+        if (e.kind == InputEvent::Kind::ButtonDown && (top->style & WS_DISABLED)) ActivateEnabledPopupOf(top);
         return;
     }
 
@@ -669,9 +695,10 @@ bool PopRawInput(InputEvent* event) {
     return true;
 }
 
-// The window manager placed or sized a top-level window: the core takes the rectangle as if the
-// program had set it (WM_WINDOWPOSCHANGING, WM_MOVE, WM_SIZE), so hit testing and client points
-// follow the window where it really is.
+// The window manager placed or sized a top-level window: the core takes the rectangle as the window's
+// own (WM_MOVE, WM_SIZE), so hit testing, client points and the layout follow the window where it
+// really is. The window is not asked (no WM_WINDOWPOSCHANGING): the display shows it at that size
+// whatever it would answer, and the manager was told its limits.
 static void ApplyOutsidePlacement(const InputEvent& e) {
     Core& c = TheCore();
     for (auto& slot : c.slots) {
@@ -683,7 +710,29 @@ static void ApplyOutsidePlacement(const InputEvent& e) {
         const bool sized = now.right - now.left != width || now.bottom - now.top != height;
         if (!moved && !sized) return;
         SetWindowPosInternal(slot->hwnd, nullptr, e.rect.left, e.rect.top, width, height,
-                             SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0u : SWP_NOMOVE) | (sized ? 0u : SWP_NOSIZE));
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING | (moved ? 0u : SWP_NOMOVE) |
+                                 (sized ? 0u : SWP_NOSIZE));
+        return;
+    }
+}
+
+// The window manager maximised a window or gave the maximised state up (its own keys, a double click
+// in a panel's list): the window takes the state as if it had maximised or restored itself, and its
+// WM_SIZE says so. The rectangle the manager gives follows as a placement of its own.
+static void ApplyOutsideState(const InputEvent& e) {
+    Core& c = TheCore();
+    for (auto& slot : c.slots) {
+        if (!slot || slot->slot != e.topLevel || slot->IsChild()) continue;
+        WindowObject* w = slot.get();
+        if ((w->style & WS_MINIMIZE) || ((w->style & WS_MAXIMIZE) != 0) == e.maximized) return;
+        if (e.maximized) {
+            w->normalRect = w->rect;
+            w->style |= WS_MAXIMIZE;
+        } else {
+            w->style &= ~WS_MAXIMIZE;
+        }
+        SetWindowPosInternal(w->hwnd, nullptr, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING, true);
         return;
     }
 }
@@ -736,7 +785,17 @@ bool ConvertNextInput() {
             }
             break;
         case InputEvent::Kind::FocusOut: {
-            // The keyboard went to another program: the active window is deactivated.
+            // The keyboard went to another program: the keys held now are released there, unseen.
+            ReleaseHeldKeys(c.inputKeys);
+            ReleaseHeldKeys(c.keyState);
+            c.imeHeldKeys.clear();
+            {
+                std::lock_guard<std::mutex> lock(c.mutex);
+                for (size_t vk = 0; vk < c.asyncKeys.size(); ++vk) {
+                    if (vk != VK_LBUTTON && vk != VK_RBUTTON && vk != VK_MBUTTON) c.asyncKeys[vk].store(0);
+                }
+            }
+            // The active window is deactivated.
             WindowObject* w = Lookup(c.active);
             if (w && w->slot == e.topLevel && c.active == w->hwnd) {
                 HWND old = c.active;
@@ -753,12 +812,15 @@ bool ConvertNextInput() {
         }
         case InputEvent::Kind::FocusIn: {
             for (auto& slot : c.slots) {
-                if (slot && slot->slot == e.topLevel && !slot->IsChild() && c.active != slot->hwnd &&
-                    !(slot->style & WS_DISABLED) && (slot->style & WS_VISIBLE)) {
-                    c.backendFocus = slot->slot;
+                if (!slot || slot->slot != e.topLevel || slot->IsChild() || !(slot->style & WS_VISIBLE)) continue;
+                c.backendFocus = slot->slot;
+                if (slot->style & WS_DISABLED) {
+                    // The window manager gave the keyboard to a window a modal dialog disables.
+                    ActivateEnabledPopupOf(slot.get());
+                } else if (c.active != slot->hwnd) {
                     ActivateWindow(slot->hwnd, WA_ACTIVE);
-                    break;
                 }
+                break;
             }
             break;
         }
@@ -780,11 +842,12 @@ bool ConvertNextInput() {
             break;
         case InputEvent::Kind::FileDrop: DeliverFileDrop(e); break;
         case InputEvent::Kind::Configured: ApplyOutsidePlacement(e); break;
+        case InputEvent::Kind::StateChanged: ApplyOutsideState(e); break;
     }
     return true;
 }
 
-void UpdateKeyStateOnRetrieval(const MSG& msg) {
+void UpdateKeyStateOnRetrieval(const MSG& msg, uint16_t modifiers) {
     Core& c = TheCore();
     switch (msg.message) {
         case WM_KEYDOWN:
@@ -846,13 +909,8 @@ void UpdateKeyStateOnRetrieval(const MSG& msg) {
         case WM_IME_COMPOSITION: TakeImeResultOnRetrieval(msg); break;
         default: break;
     }
-    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEWHEEL &&
-        msg.message != WM_MOUSEHWHEEL) {
-        // The modifiers as the mouse message saw them.
-        bool shift = (msg.wParam & MK_SHIFT) != 0, control = (msg.wParam & MK_CONTROL) != 0;
-        if (shift != ((c.keyState[VK_SHIFT] & 0x80) != 0)) SetModifier(c.keyState, VK_SHIFT, false, shift);
-        if (control != ((c.keyState[VK_CONTROL] & 0x80) != 0)) SetModifier(c.keyState, VK_CONTROL, false, control);
-    }
+    // Shift, Ctrl and Alt as the message's own event had them.
+    ApplyModifierSnapshot(c.keyState, modifiers);
 }
 
 std::optional<Clock::Monotonic> HoverDeadline() {

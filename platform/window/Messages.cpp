@@ -232,17 +232,18 @@ bool TakeInput(MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
     Core& c = TheCore();
     for (;;) {
         for (auto it = c.readyInput.begin(); it != c.readyInput.end(); ++it) {
-            if (!IsWindow(it->hwnd)) continue;
-            if (InRange(it->message, min, max) && MatchesWindow(it->hwnd, filter)) {
-                *msg = *it;
+            if (!IsWindow(it->msg.hwnd)) continue;
+            if (InRange(it->msg.message, min, max) && MatchesWindow(it->msg.hwnd, filter)) {
+                *msg = it->msg;
                 if (remove) {
+                    const uint16_t modifiers = it->modifiers;
                     c.readyInput.erase(it);
-                    UpdateKeyStateOnRetrieval(*msg);
+                    UpdateKeyStateOnRetrieval(*msg, modifiers);
                 }
                 return true;
             }
         }
-        std::erase_if(c.readyInput, [](const MSG& m) { return !IsWindow(m.hwnd); });
+        std::erase_if(c.readyInput, [](const ReadyInput& r) { return !IsWindow(r.msg.hwnd); });
         // Converting input sends messages (hit tests, activation), which may post or send more.
         if (!ConvertNextInput()) return false;
     }
@@ -342,7 +343,7 @@ void DiscardMessagesOf(HWND hwnd) {
             }
         }
     }
-    std::erase_if(c.readyInput, [&](const MSG& m) { return m.hwnd == hwnd; });
+    std::erase_if(c.readyInput, [&](const ReadyInput& r) { return r.msg.hwnd == hwnd; });
     RunDiscardHooks(dead);
 }
 

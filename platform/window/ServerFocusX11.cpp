@@ -42,4 +42,9 @@ ServerFocus QueryServerFocus(GdkDisplay* display, const std::vector<GdkWindow*>&
     return result;
 }
 
+bool ManagerMaximizes(GdkScreen* screen) {
+    return screen && GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
 }  // namespace platform::window::x11

@@ -1,10 +1,12 @@
-// Where the X server has the keyboard focus now, for the gtk backend (no X or GTK header here: the
-// window types are only named, so Xlib's macros stay out of the code that includes it).
+// What the gtk backend asks of the X server itself: where the keyboard focus is now, and what the window
+// manager supports (no X or GTK header here: the types are only named, so Xlib's macros stay out of
+// the code that includes it).
 #pragma once
 
 #include <vector>
 
 struct _GdkDisplay;
+struct _GdkScreen;
 struct _GdkWindow;
 
 namespace platform::window::x11 {
@@ -22,5 +24,8 @@ struct ServerFocus {
 
 // Asks the server (a round trip) which window holds the keyboard focus now.
 ServerFocus QueryServerFocus(_GdkDisplay* display, const std::vector<_GdkWindow*>& windows);
+
+// Whether a window manager runs that maximises windows on request (_NET_WM_STATE_MAXIMIZED_VERT).
+bool ManagerMaximizes(_GdkScreen* screen);
 
 }  // namespace platform::window::x11

@@ -1,6 +1,7 @@
 // The tooltip window class ("tooltips_class32") and CToolTipCtrl over it. The tool logic (tools,
 // relayed mouse messages, delays on the process clock) is the core's; the backend shows the text.
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "platform/ToolTipCtrl.h"
@@ -11,6 +12,9 @@ namespace platform::window {
 namespace {
 
 constexpr UINT_PTR kInitialTimer = 1;
+// Wrap widths of a tip at 96 DPI: without a width asked, and the least one a width asked comes to.
+constexpr int kTooltipWrapWidth = 400;
+constexpr int kTooltipLeastWrapWidth = 200;
 constexpr UINT_PTR kAutoPopTimer = 2;
 
 struct Tool {
@@ -24,6 +28,10 @@ struct Tool {
 struct TooltipState {
     bool active = true;
     int maxWidth = -1;
+    // Where the last relayed message had the pointer (screen): tools added or changed afterwards are
+    // looked up there at once, without waiting for the next move.
+    bool pointerKnown = false;
+    POINT pointer{0, 0};
     UINT initialMs = 500;
     UINT autoPopMs = 5000;
     std::vector<Tool> tools;
@@ -51,17 +59,46 @@ void Hide(HWND hwnd, TooltipState& s) {
     s.shownText.clear();
 }
 
+// The tip of `text` near the pointer: its wrap width, its size and its place on the screen.
+TooltipDesc PlaceTooltip(const std::u16string& text, int requestedWidth, POINT pointer,
+                         const std::function<SIZE(const std::u16string&, int)>& measure) {
+    TooltipDesc d;
+    d.visible = true;
+    d.text = text;
+    const int dpi = platform::GetScreenDpi();
+    // A short text stays on one line whatever width was asked (a control's own width may be narrower
+    // than two characters); a long one wraps at the width asked, never below the least width, and
+    // without one at a width a reader takes in at a glance.
+    const int wrapWidth = requestedWidth > 0 ? std::max(requestedWidth, MulDiv(kTooltipLeastWrapWidth, dpi, 96))
+                                             : MulDiv(kTooltipWrapWidth, dpi, 96);
+    d.size = measure(text, -1);
+    if (d.size.cx > wrapWidth) {
+        d.maxWidth = wrapWidth;
+        d.size = measure(text, wrapWidth);
+    }
+    // Below the pointer, within the work area of the pointer's monitor: above the pointer where there
+    // is no room below, and moved left where it would pass the right edge.
+    MONITORINFO info;
+    RECT work{0, 0, 1920, 1080};
+    if (GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST), &info)) work = info.rcWork;
+    const int below = pointer.y + GetSystemMetrics(SM_CYCURSOR) * 2 / 3;
+    int y = below + d.size.cy <= work.bottom ? below : pointer.y - d.size.cy - 2;
+    int x = std::min<int>(pointer.x, work.right - d.size.cx);
+    d.screen = POINT{std::max<int>(x, work.left), std::max<int>(y, work.top)};
+    return d;
+}
+
 void Show(HWND hwnd, TooltipState& s) {
     if (s.current < 0 || !s.active || s.suppressed) return;
     const Tool& t = s.tools[static_cast<size_t>(s.current)];
     if (t.text.empty()) return;
-    TooltipDesc d;
-    d.visible = true;
-    d.text = t.text;
-    POINT p = TheCore().pointer;
-    d.screen = POINT{p.x, p.y + GetSystemMetrics(SM_CYCURSOR) * 2 / 3};
-    d.maxWidth = s.maxWidth;
-    if (TheCore().backend) TheCore().backend->ShowTooltip(d);
+    Backend* backend = TheCore().backend.get();
+    if (backend) {
+        backend->ShowTooltip(PlaceTooltip(t.text, s.maxWidth, TheCore().pointer,
+                                          [&](const std::u16string& text, int width) {
+                                              return backend->MeasureTooltip(text, width);
+                                          }));
+    }
     s.shown = true;
     s.shownText = t.text;
     SetTimer(hwnd, kAutoPopTimer, s.autoPopMs, nullptr);
@@ -91,20 +128,30 @@ int FindTool(TooltipState& s, const TOOLINFOW* info) {
     return -1;
 }
 
+// The pointer is at `screen`: a new tool under it starts the wait for its tip.
+void PointerAt(HWND hwnd, TooltipState& s, POINT screen) {
+    s.pointerKnown = true;
+    s.pointer = screen;
+    int tool = ToolAt(s, screen);
+    if (tool != s.current) {
+        Hide(hwnd, s);
+        s.current = tool;
+        s.suppressed = false;
+        if (tool >= 0 && s.active) SetTimer(hwnd, kInitialTimer, s.initialMs, nullptr);
+    }
+}
+
+// The tools changed: the one under the pointer now is looked up where the pointer was last seen (a
+// dialog adds the tool of a control while it handles the move into it).
+void ToolsChanged(HWND hwnd, TooltipState& s) {
+    if (s.pointerKnown && s.active) PointerAt(hwnd, s, s.pointer);
+}
+
 void Relay(HWND hwnd, TooltipState& s, const MSG& m) {
     POINT screen{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
     ClientToScreen(m.hwnd, &screen);
     switch (m.message) {
-        case WM_MOUSEMOVE: {
-            int tool = ToolAt(s, screen);
-            if (tool != s.current) {
-                Hide(hwnd, s);
-                s.current = tool;
-                s.suppressed = false;
-                if (tool >= 0 && s.active) SetTimer(hwnd, kInitialTimer, s.initialMs, nullptr);
-            }
-            break;
-        }
+        case WM_MOUSEMOVE: PointerAt(hwnd, s, screen); break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
@@ -143,7 +190,11 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case TTM_ACTIVATE:
             s.active = wParam != 0;
-            if (!s.active) Hide(hwnd, s);
+            if (!s.active) {
+                Hide(hwnd, s);
+                s.current = -1;
+            }
+            ToolsChanged(hwnd, s);
             return 0;
         case TTM_RELAYEVENT:
             if (lParam) Relay(hwnd, s, *reinterpret_cast<const MSG*>(lParam));
@@ -158,6 +209,7 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             } else {
                 s.tools.push_back(t);
             }
+            ToolsChanged(hwnd, s);
             return TRUE;
         }
         case TTM_DELTOOLW: {
@@ -174,6 +226,7 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
             int i = info ? FindTool(s, info) : -1;
             if (i >= 0) s.tools[static_cast<size_t>(i)].rect = info->rect;
+            ToolsChanged(hwnd, s);
             return 0;
         }
         case TTM_UPDATETIPTEXTW: {

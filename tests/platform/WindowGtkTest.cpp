@@ -13,10 +13,13 @@
 #include <map>
 #include <vector>
 
+#include "platform/ToolTipCtrl.h"
 #include "platform/WinUser.h"
 #include "platform/Windowing.h"
+#include "platform/Wnd.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -528,6 +531,162 @@ TEST_F(GtkWindowTest, AMenuAndItsSubMenuStayOpenUntilClosedByAClickOutsideEscape
         if (other) XDestroyWindow(display_, other);
         XSync(display_, False);
     }
+}
+
+// Every window tells the display which window it belongs to and the sizes it may be given: an owned
+// window is transient for its owner (WM_TRANSIENT_FOR, also when a menu opened it), a window without a
+// sizing frame has its size as both limits, one with a sizing frame its track limits (WM_NORMAL_HINTS).
+TEST_F(GtkWindowTest, AWindowTellsTheDisplayItsOwnerAndTheSizesItMayHave) {
+    HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"主視窗", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 200, 150, 700,
+                                 500, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    Window ownerX = ShowPainted(owner, 0xFF305070);
+    ASSERT_NE(ownerX, 0u);
+    HWND box = CreateWindowExW(WS_EX_TOOLWINDOW, u"GtkTestWindow", u"訊息", WS_POPUP | WS_VISIBLE, 400, 300, 240, 130,
+                               owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    Window boxX = ShowPainted(box, 0xFFE0E0E0);
+    ASSERT_NE(boxX, 0u);
+
+    Window transientFor = 0;
+    ASSERT_TRUE(PumpUntil([&] { return XGetTransientForHint(display_, boxX, &transientFor) && transientFor == ownerX; }))
+        << transientFor << " != " << ownerX;
+    EXPECT_FALSE(XGetTransientForHint(display_, ownerX, &transientFor));
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return XGetWMNormalHints(display_, boxX, &hints, &supplied) && (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+               hints.min_width == 240;
+    }));
+    EXPECT_EQ(hints.min_height, 130);
+    EXPECT_EQ(hints.max_width, 240);
+    EXPECT_EQ(hints.max_height, 130);
+
+    // The sizing frame's limits: Windows' least track size (the window asks for no other), and the
+    // whole virtual screen and a frame's more at most.
+    ASSERT_TRUE(XGetWMNormalHints(display_, ownerX, &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, GetSystemMetrics(SM_CXMINTRACK));
+    EXPECT_EQ(hints.min_height, GetSystemMetrics(SM_CYMINTRACK));
+    ASSERT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.max_width, GetSystemMetrics(SM_CXMAXTRACK));
+    DestroyWindow(box);
+    DestroyWindow(owner);
+}
+
+// The tip of a tool shows one hover delay after a single move into it, on one line while its text is
+// short, and within the screen also for a tool at the screen's right edge (a close button there).
+TEST_F(GtkWindowTest, ATooltipAtTheScreensEdgeShowsWhollyOnOneLine) {
+    const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"工具", WS_POPUP | WS_VISIBLE, screenWidth - 200, 200, 200, 120,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    Window wx = ShowPainted(w, 0xFF203040);
+    ASSERT_NE(wx, 0u);
+    CWnd* owner = CWnd::FromHandle(w);
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(owner));
+    RECT tool{160, 10, 200, 50};
+    ASSERT_TRUE(tip.AddTool(owner, u"關閉視窗並結束程式", &tool, 1));
+    tip.SetMaxTipWidth(40);  // a control asking its own width, narrower than the text
+    XTestFakeMotionEvent(display_, -1, screenWidth - 12, 230, CurrentTime);
+    XFlush(display_);
+    // The move is relayed as a dialog relays it.
+    ASSERT_TRUE(PumpUntil([&] {
+        POINT p;
+        GetCursorPos(&p);
+        return p.x == screenWidth - 12;
+    }));
+    MSG move{w, WM_MOUSEMOVE, 0, MAKELPARAM(188, 30), 0, POINT{}};
+    tip.RelayEvent(&move);
+    ASSERT_TRUE(PumpUntil([&] { return platform::TooltipTextShown(tip.m_hWnd) == u"關閉視窗並結束程式"; }));
+    // The tip's window: the process's small viewable window that is none of the test's own.
+    guitest::MappedWindow shown;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const guitest::MappedWindow& m : guitest::MappedWindowsOf(display_, getpid(), 5, 5)) {
+            if (m.window != wx && m.width < 400 && m.height < 60) {
+                shown = m;
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_GE(shown.x, 0);
+    EXPECT_LE(shown.x + shown.width, screenWidth);
+    // One line: lower than two lines of the text would be.
+    EXPECT_LT(shown.height, 34) << shown.width << "x" << shown.height;
+    EXPECT_GT(shown.width, 80);
+    DestroyWindow(w);
+}
+
+// A window disabled by its modal dialog: a click on it (which a window manager answers by focusing and
+// raising it) leaves the dialog above it with the keyboard; a window manager's maximising of a window
+// reaches the window as its own state.
+TEST_F(GtkWindowTest, TheModalDialogStaysAboveItsOwnerAndTheWindowManagersMaximiseIsTheWindows) {
+    HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"主視窗", WS_POPUP | WS_VISIBLE | WS_THICKFRAME | WS_MAXIMIZEBOX,
+                                 200, 150, 700, 500, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    Window ownerX = ShowPainted(owner, 0xFF305070);
+    ASSERT_NE(ownerX, 0u);
+    HWND dialog = CreateWindowExW(0, u"GtkTestWindow", u"會員中心", WS_POPUP, 400, 300, 240, 130, owner, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EnableWindow(owner, FALSE);
+    ShowWindow(dialog, SW_SHOW);
+    Window dialogX = ShowPainted(dialog, 0xFFE0E0E0);
+    ASSERT_NE(dialogX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, dialogX); }));
+
+    // The disabled owner receives no message of the click.
+    XTestFakeMotionEvent(display_, -1, 200 + 50, 150 + 450, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+    Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(display_, dialogX, &transientFor) && transientFor == ownerX);
+    ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, dialogX); }));
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    // The dialog's pixels show over the owner where they overlap.
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(400 + 10, 300 + 10) == 0xE0E0E0; })) << std::hex << RootPixel(410, 310);
+    EnableWindow(owner, TRUE);
+    DestroyWindow(dialog);
+
+    // Without a window manager nobody maximises on request.
+    Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = check != 0 &&
+                         XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type,
+                                            &format, &items, &after, &data) == Success &&
+                         items == 1;
+    if (data) XFree(data);
+    if (!managed) {
+        DestroyWindow(owner);
+        return;
+    }
+    ASSERT_FALSE(IsZoomed(owner));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = ownerX;
+    event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2;  // a pager's request
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display_);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(owner); }));
+    EXPECT_TRUE(PumpUntil([&] { return WindowRect(owner).right - WindowRect(owner).left > 700; }));
+    event.xclient.data.l[0] = 0;  // remove
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display_);
+    EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(owner); }));
+    EXPECT_TRUE(PumpUntil([&] { return WindowRect(owner).right - WindowRect(owner).left == 700; }));
+    DestroyWindow(owner);
 }
 
 }  // namespace

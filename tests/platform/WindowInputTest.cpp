@@ -1,5 +1,7 @@
 // Input with Windows' rules, on the headless display: mouse messages and their order, capture,
 // activation by click, tracking, wheel notches, virtual keys and characters, moving by the caption.
+#include <functional>
+
 #include "tests/platform/WindowTestSupport.h"
 
 using namespace wintest;
@@ -326,6 +328,83 @@ TEST_F(WindowTest, AsyncStateIsPhysicalWhileKeyStateFollowsRetrieval) {
     (void)w;
 }
 
+// Alt+Tab: the Alt press reaches the program, the Tab and the Alt release go to the window manager and
+// the program it switches to. When the keyboard is gone no key of it is held any more, and when it comes
+// back Escape is plain Escape.
+TEST_F(WindowTest, AltTabAwayAndBackLeavesNoModifierHeld) {
+    HWND w = MakeTop(0, 0, 100, 100);
+    HWND other = MakeTop(200, 0, 100, 100);
+    SetActiveWindow(w);
+    Pump();
+    hl::PressKey(kAltL);
+    Pump();
+    ASSERT_LT(GetKeyState(VK_MENU), 0);
+    hl::KeyboardToAnotherProgram();
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_GE(GetKeyState(VK_MENU), 0);
+    EXPECT_GE(GetKeyState(VK_LMENU), 0);
+    EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+
+    hl::KeyboardGivenTo(w);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), w);
+    Log().clear();
+    hl::TapKey(0xff1b);
+    Pump();
+    EXPECT_EQ(Trace({{w, "W"}}, {WM_KEYDOWN, WM_SYSKEYDOWN}), "W:KEYDOWN");
+    (void)other;
+}
+
+// Whatever the program believed was held, each key and pointer message carries the modifiers its
+// event had: the key state a handler reads is that of the event it handles.
+struct ModifierCase {
+    const char* name;
+    std::function<void()> input;
+    UINT message;
+    bool altHeld;  // the event's own Alt
+};
+
+class ModifierTest : public WindowTest, public ::testing::WithParamInterface<ModifierCase> {};
+
+TEST_P(ModifierTest, TheMessageSeesTheModifiersOfItsOwnEvent) {
+    const ModifierCase& k = GetParam();
+    HWND w = MakeTop(0, 0, 100, 100);
+    Pump();
+    hl::MovePointer(50, 50);
+    Pump();
+    // A key state that says Alt and Shift are down, as after Alt+Shift pressed and released elsewhere.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    for (int vk : {VK_MENU, VK_LMENU, VK_SHIFT, VK_LSHIFT}) keys[vk] |= 0x80;
+    SetKeyboardState(keys);
+    std::vector<std::pair<bool, bool>> seen;  // (Alt, Shift) while the message is handled
+    Handlers()[w] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == k.message) seen.emplace_back(GetKeyState(VK_MENU) < 0, GetKeyState(VK_SHIFT) < 0);
+        return false;
+    };
+    k.input();
+    Pump();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::make_pair(k.altHeld, false));
+    if (k.altHeld) hl::ReleaseKey(kAltL);
+    Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ModifierTest,
+    ::testing::Values(ModifierCase{"Key", [] { hl::TapKey(0xff1b); }, WM_KEYDOWN, false},
+                      ModifierCase{"Click", [] { hl::Click(40, 40); }, WM_LBUTTONDOWN, false},
+                      ModifierCase{"Move", [] { hl::MovePointer(60, 60); }, WM_MOUSEMOVE, false},
+                      ModifierCase{"Wheel", [] { hl::Wheel(-120); }, WM_MOUSEWHEEL, false},
+                      ModifierCase{"ClickWithAlt",
+                                   [] {
+                                       hl::PressKey(kAltL);
+                                       hl::Click(40, 40);
+                                   },
+                                   WM_LBUTTONDOWN, true}),
+    [](const ::testing::TestParamInfo<ModifierCase>& info) { return std::string(info.param.name); });
+
 TEST_F(WindowTest, APostedCaptionPressMovesTheWindowWithThePointer) {
     HWND w = MakeTop(100, 100, 200, 150);
     Handlers()[w] = [](HWND h, UINT m, WPARAM, LPARAM lp, LRESULT*) {
@@ -444,38 +523,123 @@ TEST_F(WindowTest, CaptionDoubleClickMaximisesAndRestores) {
 
 namespace {
 
-TEST_F(WindowTest, TheTooltipShowsAfterTheInitialDelayAndHidesOnLeaveAndPress) {
-    HWND w = MakeTop(100, 100, 300, 200);
-    CWnd* owner = CWnd::FromHandle(w);
-    CToolTipCtrl tip;
-    ASSERT_TRUE(tip.Create(owner));
-    RECT tool{10, 10, 110, 40};
-    ASSERT_TRUE(tip.AddTool(owner, u"最大化", &tool, 1));
-    tip.SetMaxTipWidth(200);
-    auto relay = [&](UINT msg, int x, int y) {
-        hl::MovePointer(100 + x, 100 + y);
+// A window with a tooltip whose owner relays the moves, as a dialog does.
+class TooltipTest : public WindowTest {
+protected:
+    void Open(RECT r) {
+        window_ = MakeTop(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        owner_ = CWnd::FromHandle(window_);
+        ASSERT_TRUE(tip_.Create(owner_));
+    }
+    // The pointer at a screen point, and the message there relayed to the tooltip.
+    void Relay(UINT msg, int x, int y) {
+        hl::MovePointer(x, y);
         Pump();
-        MSG m{w, msg, 0, MAKELPARAM(x, y), 0, POINT{}};
-        tip.RelayEvent(&m);
-    };
-    relay(WM_MOUSEMOVE, 20, 20);
-    clock_.AdvanceMs(499);
-    Pump();
+        POINT client{x, y};
+        ScreenToClient(window_, &client);
+        MSG m{window_, msg, 0, MAKELPARAM(client.x, client.y), 0, POINT{}};
+        tip_.RelayEvent(&m);
+    }
+    // The tip shows `text` once the initial delay is over, not a moment before.
+    void ExpectShownAfterTheDelay(const std::u16string& text) {
+        clock_.AdvanceMs(499);
+        Pump();
+        EXPECT_FALSE(hl::CurrentTooltip().visible);
+        clock_.AdvanceMs(1);
+        Pump();
+        EXPECT_TRUE(hl::CurrentTooltip().visible);
+        EXPECT_EQ(hl::CurrentTooltip().text, text);
+    }
+
+    HWND window_ = nullptr;
+    CWnd* owner_ = nullptr;
+    CToolTipCtrl tip_;
+};
+
+TEST_F(TooltipTest, TheTooltipShowsAfterTheInitialDelayAndHidesOnLeaveAndPress) {
+    Open(RECT{100, 100, 400, 300});
+    RECT tool{10, 10, 110, 40};
+    ASSERT_TRUE(tip_.AddTool(owner_, u"最大化", &tool, 1));
+    tip_.SetMaxTipWidth(200);
+    Relay(WM_MOUSEMOVE, 120, 120);
+    ExpectShownAfterTheDelay(u"最大化");
+    EXPECT_EQ(platform::TooltipTextShown(tip_.m_hWnd), u"最大化");
+    Relay(WM_MOUSEMOVE, 300, 200);  // out of the tool
     EXPECT_FALSE(hl::CurrentTooltip().visible);
-    clock_.AdvanceMs(1);
-    Pump();
-    EXPECT_TRUE(hl::CurrentTooltip().visible);
-    EXPECT_EQ(hl::CurrentTooltip().text, u"最大化");
-    EXPECT_EQ(platform::TooltipTextShown(tip.m_hWnd), u"最大化");
-    relay(WM_MOUSEMOVE, 200, 100);  // out of the tool
-    EXPECT_FALSE(hl::CurrentTooltip().visible);
-    relay(WM_MOUSEMOVE, 30, 20);
-    relay(WM_LBUTTONDOWN, 30, 20);  // a press hides it until the pointer leaves the tool
+    Relay(WM_MOUSEMOVE, 130, 120);
+    Relay(WM_LBUTTONDOWN, 130, 120);  // a press hides it until the pointer leaves the tool
     clock_.AdvanceMs(1000);
     Pump();
     EXPECT_FALSE(hl::CurrentTooltip().visible);
-    tip.DelTool(owner, 1);
-    EXPECT_EQ(tip.GetToolCount(), 0);
+    tip_.DelTool(owner_, 1);
+    EXPECT_EQ(tip_.GetToolCount(), 0);
 }
+
+// A dialog adds the tool of a control while it handles the move into it, after that move was relayed:
+// the tip shows one initial delay later, with no further move.
+TEST_F(TooltipTest, AToolAddedUnderThePointerShowsAfterOneDelay) {
+    Open(RECT{100, 100, 400, 300});
+    Relay(WM_MOUSEMOVE, 130, 130);
+    RECT tool{10, 10, 110, 40};
+    ASSERT_TRUE(tip_.AddTool(owner_, u"最小化", &tool, 1));
+    ExpectShownAfterTheDelay(u"最小化");
+}
+
+// Where the tip shows and how its text is laid out: within the work area of the pointer's monitor
+// (1920 x 1040 here), on one line while the text is short whatever width was asked, wrapped at a
+// reader's width when it is long.
+struct TipCase {
+    const char* name;
+    RECT window;  // the tool is the whole window
+    POINT pointer;
+    std::u16string text;
+    int askedWidth;  // TTM_SETMAXTIPWIDTH, -1 for none
+    int wrapWidth;   // expected, -1 for one line
+};
+
+class TooltipPlacementTest : public TooltipTest, public ::testing::WithParamInterface<TipCase> {};
+
+TEST_P(TooltipPlacementTest, TheTipStaysOnTheWorkAreaInOneLineWhenItFits) {
+    const TipCase& k = GetParam();
+    Open(k.window);
+    tip_.SetMaxTipWidth(k.askedWidth);
+    ASSERT_TRUE(tip_.AddTool(owner_, k.text.c_str(), nullptr, 1));
+    Relay(WM_MOUSEMOVE, k.pointer.x, k.pointer.y);
+    clock_.AdvanceMs(500);
+    Pump();
+    hl::Tooltip shown = hl::CurrentTooltip();
+    ASSERT_TRUE(shown.visible);
+    EXPECT_EQ(shown.wrapWidth, k.wrapWidth);
+    EXPECT_GT(shown.size.cx, 0);
+    EXPECT_GE(shown.screen.x, 0);
+    EXPECT_GE(shown.screen.y, 0);
+    EXPECT_LE(shown.screen.x + shown.size.cx, 1920);
+    EXPECT_LE(shown.screen.y + shown.size.cy, 1040);
+    if (k.wrapWidth > 0) {
+        EXPECT_LE(shown.size.cx, k.wrapWidth);
+    }
+    // Below the pointer where there is room, else above it.
+    if (k.pointer.y < 900) {
+        EXPECT_GT(shown.screen.y, k.pointer.y);
+    } else {
+        EXPECT_LT(shown.screen.y + shown.size.cy, k.pointer.y);
+    }
+}
+
+const std::u16string kLongTip =
+    u"這是一段很長的說明文字，說明這個按鈕在交易時段之外按下時會發生的事情，以及它在收盤後的用途與限制，"
+    u"還有它在盤中按下時會怎樣改變畫面上的報價與下單區域。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tips, TooltipPlacementTest,
+    ::testing::Values(TipCase{"ShortAtTheMiddle", RECT{500, 400, 700, 500}, POINT{600, 450}, u"最小化", -1, -1},
+                      TipCase{"ShortInANarrowControl", RECT{500, 400, 528, 428}, POINT{510, 410}, u"最小化", 28, -1},
+                      TipCase{"CloseButtonAtTheRightEdge", RECT{1892, 6, 1920, 34}, POINT{1915, 20}, u"關閉視窗", -1, -1},
+                      TipCase{"AtTheBottomOfTheWorkArea", RECT{500, 1000, 700, 1040}, POINT{600, 1035}, u"最大化", -1, -1},
+                      TipCase{"LongWrapsAtAReadersWidth", RECT{1700, 500, 1920, 600}, POINT{1900, 550}, kLongTip, -1,
+                              400},
+                      TipCase{"LongInANarrowControlWrapsAtTheLeastWidth", RECT{100, 500, 130, 530}, POINT{110, 510},
+                              kLongTip, 30, 200}),
+    [](const ::testing::TestParamInfo<TipCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

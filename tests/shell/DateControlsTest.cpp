@@ -68,6 +68,10 @@ protected:
         RegisterAppControlTypes(*system_);
         dialog_ = Open("dlg_dates");
         ASSERT_TRUE(dialog_);
+        // The tests start from fields the user has not entered yet (the dialog gave its first one the
+        // keyboard when it opened).
+        dialog_->SetFocusControl(nullptr);
+        Pump();
         log_ = new EventLog;
         DuiSystem::RegisterHandler(dialog_, log_, CString(), FALSE);
     }

@@ -115,6 +115,9 @@ protected:
             CRect edit;
             ::GetWindowRect(child, &edit);
             edit.OffsetRect(-rc.left, -rc.top);
+            // The display lays the widget out at its own least height, which at a large DPI passes the
+            // window's rectangle by a pixel (a focused field shows its widget from the start).
+            edit.InflateRect(0, 2);
             skipped.push_back(edit);
         }
         long differing = 0, black = 0, compared = 0;

@@ -16,6 +16,8 @@
 #include "dui/controls/DuiText.h"
 #include "foundation/SecretCipher.h"
 #include "platform/Profile.h"
+#include "platform/HeadlessDisplay.h"
+#include "platform/WinApp.h"
 #include "service/ClientIdentity.h"
 #include "service/TolmClient.h"
 #include "shell/MemberCenter.h"
@@ -296,6 +298,52 @@ TEST_F(MemberCenterTest, ASecondSubmitWhileOneRunsSendsNothing) {
     CloseForm(sms);
 }
 
+// The password form by the keyboard alone: it opens with the number's edit taking the keys, Tab goes
+// to the password, Enter logs in; another form closes on Escape.
+TEST_F(MemberCenterTest, ThePasswordFormTakesTheKeysEnterLogsInAndEscapeCloses) {
+    namespace hd = platform::headless;
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    Pump();
+    ASSERT_NE(form->GetFocusControl(), nullptr);
+    EXPECT_EQ(form->GetFocusControl()->GetName(), u"Login.edit.normalAcc");
+    // Keys as the program's loops take them: pre-translated (the dialog's keys from its edits) first.
+    auto key = [&](unsigned keyval) {
+        hd::TapKey(keyval);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == DUI_WM_END_DIALOG) {
+                endCodes_.push_back(static_cast<int>(msg.wParam));
+                continue;
+            }
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    };
+    auto type = [&](const CString& text) {
+        for (int i = 0; i < text.GetLength(); ++i) key(text[i]);
+    };
+    type(kDemoNumber);
+    key(0xff09);  // Tab
+    type(kDemoPassword);
+    EXPECT_EQ(Title(form, u"Login.edit.normalAcc"), "0912345678");
+    EXPECT_EQ(Title(form, u"Login.edit.normalPwd"), "member1234");
+    key(0xff0d);  // Enter
+    RunWorkers();
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    CloseForm(form);
+
+    endCodes_.clear();
+    form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    Pump();
+    key(0xff1b);  // Escape
+    EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+    CloseForm(form);
+}
+
 TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
     CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
     ASSERT_NE(form, nullptr);
@@ -564,6 +612,16 @@ TEST_F(MemberCenterWindowTest, ModifyPasswordOpensTheMemberSitesPasswordPage) {
     EXPECT_EQ(links, std::vector<std::string>{"https://member.example.test/password"});
     CloseCenter(dialog);
     DuiSystem::SetShellOps(DuiSystem::DefaultShellOps());
+}
+
+TEST_F(MemberCenterWindowTest, EscapeClosesTheCentre) {
+    CDlgBase* dialog = OpenCenter(2);
+    ASSERT_NE(dialog, nullptr);
+    Pump();
+    platform::headless::TapKey(0xff1b);
+    Pump();
+    EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+    CloseCenter(dialog);
 }
 
 TEST_F(MemberCenterWindowTest, RemovingTheVerificationSavesTheHardwareIdAndEndsTheCentre) {

@@ -9,6 +9,7 @@
 #include "foundation/StringHelpers.h"
 #include "shell/DuiHandlerBillborad.h"
 #include "shell/DuiHandlerLicense.h"
+#include "platform/HeadlessDisplay.h"
 #include "tests/shell/UpdateTestSupport.h"
 
 namespace {
@@ -92,6 +93,29 @@ TEST_F(StartupDialogsTest, ConsentIsRecordedOnlyAfterTheTextWasReadToItsEnd) {
     EXPECT_EQ(Note(u"VerInfo", u"Evidence").rfind("同意風險預告書的時間 2026-01-05-09點00分", 0), 0u) << Note(u"VerInfo", u"Evidence");
     EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
     EXPECT_TRUE(IsLicenseAccepted());
+}
+
+// The disclosure is read with the keyboard too: Page Down moves it a page, End to its end, which
+// enables OK at the next tick.
+TEST_F(StartupDialogsTest, TheKeyboardReadsTheDisclosureToItsEnd) {
+    CString longText;
+    for (int i = 1; i <= 80; ++i) longText.AppendFormat(u"第%d條 投資人應瞭解期貨及選擇權交易之風險。\n", i);
+    SetDisclaimer(longText);
+    Open<CDuiHandlerLicense>(u"dlg_license");
+    CControlBase* ok = Control(u"license.ok");
+    ASSERT_NE(ok, nullptr);
+    Advance(CDuiHandlerLicense::kTimerPeriod);
+    ASSERT_TRUE(ok->GetDisable());
+    ASSERT_EQ(NoteText()->GetShownOffset(), 0);
+    platform::headless::TapKey(0xff56);  // Page Down
+    Pump();
+    EXPECT_GT(NoteText()->GetShownOffset(), NoteText()->GetRect().Height() / 2);
+    Advance(CDuiHandlerLicense::kTimerPeriod);
+    EXPECT_TRUE(ok->GetDisable());
+    platform::headless::TapKey(0xff57);  // End
+    Pump();
+    Advance(CDuiHandlerLicense::kTimerPeriod);
+    EXPECT_FALSE(ok->GetDisable());
 }
 
 TEST_F(StartupDialogsTest, ATextThatNeedsNoScrollingEnablesOkAtTheFirstTick) {

@@ -10,6 +10,7 @@
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
 #include "modules/PluginInterface.h"
+#include "platform/HeadlessDisplay.h"
 #include "platform/CodePage.h"
 #include "platform/Tasks.h"
 #include "service/Announcements.h"
@@ -76,6 +77,32 @@ protected:
     CTradeLoginDlg* dialog_ = nullptr;
     BroadcastRecorder* recorder_ = nullptr;
 };
+
+// ---- The keyboard ------------------------------------------------------------------------------------
+
+// The login window opens with the keyboard in the account's field, and has it there again once a box
+// shown over it (the broker's announcement) has gone: what the user types goes into the account.
+TEST_F(TradeLoginDlgTest, TheAccountTakesTheKeysWhenTheWindowOpensAndAfterABoxOverIt) {
+    Pump();
+    ASSERT_NE(dialog_->GetFocusControl(), nullptr);
+    EXPECT_EQ(dialog_->GetFocusControl()->GetName(), u"Login.edit.account");
+    HWND box = ::CreateWindowExW(0, WC_DIALOG_NAME, u"公告", WS_POPUP | WS_VISIBLE, 300, 300, 200, 100,
+                                 dialog_->GetSafeHwnd(), nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    Pump();
+    EXPECT_EQ(::GetActiveWindow(), box);
+    EXPECT_EQ(dialog_->GetFocusControl(), nullptr);
+    ::DestroyWindow(box);
+    Pump();
+    EXPECT_EQ(::GetActiveWindow(), dialog_->GetSafeHwnd());
+    ASSERT_NE(dialog_->GetFocusControl(), nullptr);
+    EXPECT_EQ(dialog_->GetFocusControl()->GetName(), u"Login.edit.account");
+    for (unsigned key : {'A', '1'}) platform::headless::TapKey(key);
+    Pump();
+    auto* account = dynamic_cast<CControlBaseFont*>(dialog_->GetControl(CString(u"Login.edit.account")));
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->GetTitle(), u"A1");
+}
 
 // ---- The message table -------------------------------------------------------------------------------
 

@@ -16,7 +16,7 @@
 //                                            that ends by itself may go before it is seen painted)
 //   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
 //                                            (keys sent earlier would go where the keyboard was)
-//   qv_xdriver click <x> <y>
+//   qv_xdriver click <x> <y> [<count>]       <count> clicks in a row (2: a double click)
 //   qv_xdriver move <x> <y>                  the pointer glides the last few pixels, as a hand's does
 //   qv_xdriver wheel <x> <y> <notches>       positive: down
 //   qv_xdriver scroll-half <x> <y> <bar x> <bar top> <bar bottom> <thumb rrggbb> <seconds>
@@ -26,6 +26,16 @@
 //                                            colour in the bar's column, stands half-way down the bar
 //   qv_xdriver type <text>                   printable ASCII
 //   qv_xdriver key <keysym name>             e.g. Return, Tab, End
+//   qv_xdriver chord <keysym name>...        the keys pressed in order and released the other way round,
+//                                            e.g. "chord Alt_L Tab" (Alt+Tab)
+//   qv_xdriver above <id> <other id> <seconds>
+//                                            waits until the window (its window manager's frame) stands
+//                                            above the other in the stacking order
+//   qv_xdriver transient-for <id>            prints the window the window says it belongs to
+//                                            (WM_TRANSIENT_FOR), 0 for none
+//   qv_xdriver other <x> <y> <w> <h> <seconds>
+//                                            shows a plain window of another program there (prints its
+//                                            id) and keeps it for the seconds given or until ended
 //   qv_xdriver drag <x1> <y1> <x2> <y2>       presses at the first point, glides to the second, releases
 //   qv_xdriver place <id> <x> <y>            asks for the window at a screen point, as another program
 //                                            does (xdotool's windowmove; a window manager moves its frame)
@@ -215,8 +225,79 @@ void Key(KeySym sym) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// The window's ancestor that is a child of the root window: a window manager's frame, or the window
+// itself without one.
+Window TopOf(Window window) {
+    const Window rootWindow = DefaultRootWindow(g_display);
+    for (Window w = window;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(g_display, w, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == rootWindow || parent == 0) return w;
+        w = parent;
+    }
+}
+
+// Whether `window` stands above `other` among the root window's children (bottom first).
+bool StandsAbove(Window window, Window other) {
+    XSync(g_display, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window a = TopOf(window), b = TopOf(other);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int at = -1, otherAt = -1;
+    if (a && b && XQueryTree(g_display, DefaultRootWindow(g_display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == a) at = static_cast<int>(i);
+            if (children[i] == b) otherAt = static_cast<int>(i);
+        }
+    }
+    if (children) XFree(children);
+    XSync(g_display, False);
+    XSetErrorHandler(previous);
+    return at >= 0 && otherAt >= 0 && at > otherAt;
+}
+
+// A window of another program: what the user switches to with Alt+Tab.
+int OtherProgram(int x, int y, int w, int h, double seconds) {
+    const int screen = DefaultScreen(g_display);
+    const Window window =
+        XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), x, y, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), 0, BlackPixel(g_display, screen), 0x808080);
+    XStoreName(g_display, window, "another program");
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = w;
+    hints.height = h;
+    XSetWMNormalHints(g_display, window, &hints);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint;
+    wmHints.input = True;
+    XSetWMHints(g_display, window, &wmHints);
+    XMapWindow(g_display, window);
+    XSync(g_display, False);
+    std::printf("%lu\n", window);
+    std::fflush(stdout);
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (Clock::now() < end) {
+        while (XPending(g_display)) {
+            XEvent event;
+            XNextEvent(g_display, &event);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XDestroyWindow(g_display, window);
+    XSync(g_display, False);
+    return 0;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: qv_xdriver wait|count|gone|painted|keyboard|click|move|wheel|scroll-half|type|key|drag|place|pixel|shot|reap ... (see the source)\n");
+    std::fprintf(stderr,
+                 "usage: qv_xdriver wait|count|gone|painted|keyboard|click|move|wheel|scroll-half|type|key|chord|"
+                 "above|transient-for|other|drag|place|pixel|shot|reap ... (see the source)\n");
     return 2;
 }
 
@@ -306,11 +387,15 @@ int main(int argc, char** argv) {
     } else if (command == "keyboard" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor([&] { return guitest::KeyboardIsIn(g_display, window); }, std::atof(argv[3])) ? 0 : 1;
-    } else if (command == "click" && argc == 4) {
+    } else if (command == "click" && (argc == 4 || argc == 5)) {
         XTestFakeMotionEvent(g_display, -1, arg(2), arg(3), CurrentTime);
-        XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
-        XSync(g_display, False);
+        const long count = argc == 5 ? std::max(arg(4), 1L) : 1L;
+        for (long i = 0; i < count; ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+            XSync(g_display, False);
+        }
     } else if (command == "move" && argc == 4) {
         for (int step = 8; step >= 0; step -= 2) {
             XTestFakeMotionEvent(g_display, -1, arg(2) - step, arg(3), CurrentTime);
@@ -342,6 +427,39 @@ int main(int argc, char** argv) {
         KeySym sym = XStringToKeysym(argv[2]);
         if (sym == NoSymbol) return Usage();
         Key(sym);
+    } else if (command == "chord" && argc >= 3) {
+        std::vector<KeyCode> codes;
+        for (int i = 2; i < argc; ++i) {
+            const KeySym sym = XStringToKeysym(argv[i]);
+            const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(g_display, sym);
+            if (!code) return Usage();
+            codes.push_back(code);
+        }
+        for (KeyCode code : codes) {
+            XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+            XSync(g_display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+            XTestFakeKeyEvent(g_display, *it, False, CurrentTime);
+            XSync(g_display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    } else if (command == "above" && argc == 5) {
+        const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
+        const Window other = static_cast<Window>(std::strtoul(argv[3], nullptr, 10));
+        result = WaitFor([&] { return StandsAbove(window, other); }, std::atof(argv[4])) ? 0 : 1;
+    } else if (command == "transient-for" && argc == 3) {
+        Window owner = 0;
+        XSync(g_display, False);
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (!XGetTransientForHint(g_display, static_cast<Window>(std::strtoul(argv[2], nullptr, 10)), &owner)) owner = 0;
+        XSync(g_display, False);
+        XSetErrorHandler(previous);
+        std::printf("%lu\n", owner);
+    } else if (command == "other" && argc == 7) {
+        result = OtherProgram(static_cast<int>(arg(2)), static_cast<int>(arg(3)), static_cast<int>(arg(4)),
+                              static_cast<int>(arg(5)), std::atof(argv[6]));
     } else if (command == "drag" && argc == 6) {
         XTestFakeMotionEvent(g_display, -1, arg(2), arg(3), CurrentTime);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);

@@ -183,6 +183,10 @@ protected:
         TestMethod::Answer(hl::ImeKey{0, 0, false, true});
         dialog_ = Open("dlg_edit");
         ASSERT_TRUE(dialog_);
+        // The tests start from fields the user has not entered yet (the dialog gave its first one the
+        // keyboard when it opened).
+        dialog_->SetFocusControl(nullptr);
+        Pump();
         handler_ = new RecordingHandler;
         DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
     }
@@ -238,7 +242,7 @@ TEST_F(DuiEditTest, AClickOpensTheNativeEditAndTypingBecomesTheTitle) {
     CDuiEdit* acct = Edit(u"acct");
     ASSERT_TRUE(acct);
     EXPECT_EQ(CString(acct->GetClassName()), u"edit");
-    EXPECT_FALSE(acct->GetEditWnd());
+    EXPECT_FALSE(acct->GetEditWnd() && ::IsWindowVisible(Native(acct)));
     ClickAt(100, 35);
     ASSERT_TRUE(acct->GetEditWnd());
     HWND native = Native(acct);

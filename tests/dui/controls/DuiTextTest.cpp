@@ -164,8 +164,53 @@ TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
     EXPECT_TRUE(text->m_pControScrollV->GetVisible());
     EXPECT_EQ(text->m_pControScrollV->m_nMaxRange, height);
     // Without "img-scroll" the bar is still given the range, but the text is drawn from the top.
+    // A notch of the wheel moves it three lines, as the desktop's texts move.
+    const int line = text->GetLineHeight();
+    EXPECT_GT(line, 8);
     EXPECT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
-    EXPECT_EQ(text->m_pControScrollV->m_nCurrentPos, 40);
+    EXPECT_EQ(text->GetShownOffset(), std::min(3 * line, height - 40));
+}
+
+// The reading keys of a text that scrolls (the risk disclosure): Down a line, Page Down a page less a
+// line, End to the end (the bar at its range's end, which the consent waits for), Home back; two
+// notches of the wheel six lines. A key with a modifier, or a text that fits, takes none of them.
+TEST_F(DuiTextTest, TheReadingKeysAndTheWheelScrollALongText) {
+    WriteScrollImage();
+    CDuiText* text = MakeText(CRect(0, 0, 300, 200));
+    ASSERT_EQ(text->SetAttribute(u"img-scroll", PathOf("image/scroll.bmp"), TRUE), TRUE);
+    CString whole;
+    for (int i = 0; i < 40; ++i) whole += u"本風險預告書旨在使您於開始交易前充分瞭解證券、期貨及選擇權交易可能產生之風險。\n";
+    text->SetTitle(whole);
+    const int hidden = text->GetContentHeight() - 200;
+    ASSERT_GT(hidden, 1000);
+    const int line = text->GetLineHeight();
+    const CDuiScroll& bar = *text->m_pControScrollV;
+
+    EXPECT_FALSE(text->OnControlKeyDown(VK_END, 1, 0x10));  // Shift+End is not the text's
+    EXPECT_TRUE(text->OnControlKeyDown(VK_DOWN, 1, 0));
+    EXPECT_EQ(text->GetShownOffset(), line);
+    EXPECT_TRUE(text->OnControlKeyDown(VK_NEXT, 1, 0));
+    EXPECT_EQ(text->GetShownOffset(), line + 200 - line);
+    EXPECT_TRUE(text->OnControlKeyDown(VK_END, 1, 0));
+    EXPECT_EQ(text->GetShownOffset(), hidden);
+    EXPECT_EQ(bar.m_nCurrentPos, bar.m_nMaxRange);
+    EXPECT_TRUE(text->OnControlKeyDown(VK_PRIOR, 1, 0));
+    EXPECT_EQ(text->GetShownOffset(), hidden - (200 - line));
+    EXPECT_TRUE(text->OnControlKeyDown(VK_HOME, 1, 0));
+    EXPECT_EQ(text->GetShownOffset(), 0);
+    EXPECT_EQ(bar.m_nCurrentPos, 0);
+    EXPECT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 2));
+    EXPECT_EQ(text->GetShownOffset(), 6 * line);
+    // Notch after notch the wheel reaches the end too, the bar at its range's end.
+    for (int notch = 0; notch < 200 && bar.m_nCurrentPos != bar.m_nMaxRange; ++notch) {
+        text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1);
+    }
+    EXPECT_EQ(text->GetShownOffset(), hidden);
+    EXPECT_EQ(bar.m_nCurrentPos, bar.m_nMaxRange);
+
+    text->SetTitle(u"短");
+    text->GetContentHeight();
+    EXPECT_FALSE(text->OnControlKeyDown(VK_END, 1, 0));
 }
 
 // A text of many screens (a risk disclosure) measures its whole height, however tall, and the wheel

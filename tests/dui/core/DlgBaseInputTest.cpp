@@ -1,6 +1,8 @@
 // The dialog's input routing, driven through the headless display as a user would: hover, presses,
 // capture, the wheel, keys with their modifier code, tab order, dragging the window and dragging a
 // tab page, tooltips and the broadcasts of the pre-translation.
+#include <algorithm>
+
 #include "tests/dui/core/DialogTestSupport.h"
 
 namespace {
@@ -234,6 +236,24 @@ TEST_F(DialogInputTest, TabMovesTheFocusThroughTheTabStops) {
     EXPECT_EQ(FocusEvents(), std::vector<std::string>{"e3 focus"});
 }
 
+// A form in a panel beside a list: Tab goes from field to field inside the panel while the pointer
+// rests over the list (a login window typed into without a click).
+TEST_F(DialogInputTest, TabStaysInThePanelOfTheFocusWhereverThePointerRests) {
+    AddDialog("dlg_form", "<dlg width=\"400\" height=\"200\"><body>"
+                          "<div name=\"form\" pos=\"0,0,200,200\"><probe name=\"f1\" pos=\"10,10,150,30\" tabstop=\"1\"/>"
+                          "<probe name=\"f2\" pos=\"10,50,150,70\" tabstop=\"1\"/></div>"
+                          "<probe name=\"list\" pos=\"200,0,400,200\" consume=\"1\"/></body></dlg>");
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_form");
+    dialog->SetFocusControl(Probe(dialog, u"f1"));
+    MoveTo(dialog, 300, 100);
+    ASSERT_EQ(dialog->GetHoverControl(), Probe(dialog, u"list"));
+    ProbeLog().clear();
+    hd::TapKey(kTab);
+    Pump();
+    EXPECT_EQ(FocusEvents(), (std::vector<std::string>{"f1 blur", "f2 focus"}));
+}
+
 TEST_F(DialogInputTest, ADialogWithoutActivationIsDraggedByTheMouse) {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_drag", nullptr, CString(), FALSE, 0, TRUE, 0);
     dialog->SetWindowPos(HWND(nullptr), 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -281,6 +301,68 @@ TEST_F(DialogInputTest, AnActivatableDialogMovesByThePointersTravel) {
     Pump();
     dialog->GetWindowRect(&rc);
     EXPECT_EQ(rc.TopLeft(), CPoint(860, 420));
+}
+
+// The caption ("win.caption") is the window's handle wherever no control of it takes the pointer, also
+// over a panel lying on it (a system bar) away from the panel's buttons: a press there drags the window,
+// a double click there maximises it and another restores it. A press or double click on a button there
+// is the button's.
+TEST_F(DialogInputTest, TheWholeEmptyCaptionDragsAndItsDoubleClickMaximises) {
+    AddDialog("dlg_caption",
+              "<dlg width=\"600\" height=\"300\" resize=\"1\">"
+              "<base><area name=\"win.caption\" pos=\"0,0,-0,40\"/>"
+              "<probe name=\"button.menu\" pos=\"-60,5,-5,35\" consume=\"1\"/></base>"
+              "<body><div name=\"bar\" pos=\"100,4,-100,36\"><probe name=\"bar.btn\" pos=\"0,2,70,-2\" consume=\"1\"/></div>"
+              "<probe name=\"page\" pos=\"0,40,-0,-0\" consume=\"1\"/></body></dlg>");
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_caption");
+    dialog->SetWindowPos(HWND(nullptr), 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    auto dragFrom = [&](int x, int y) {
+        POINT start = Screen(dialog, x, y);
+        hd::MovePointer(start.x, start.y);
+        Pump();
+        hd::PressButton(1);
+        hd::MovePointer(start.x + 30, start.y + 15);
+        hd::MovePointer(start.x + 60, start.y + 30);
+        hd::ReleaseButton(1);
+        Pump();
+        CRect rc;
+        dialog->GetWindowRect(&rc);
+        return rc.TopLeft();
+    };
+    // The panel's empty part drags the window by the pointer's travel.
+    EXPECT_EQ(dragFrom(300, 20), CPoint(360, 230));
+    // Its button, and the caption's own button, take their presses.
+    ProbeLog().clear();
+    EXPECT_EQ(dragFrom(130, 20), CPoint(360, 230));
+    EXPECT_EQ(dragFrom(570, 20), CPoint(360, 230));
+    std::vector<std::string> presses = EventsOf({"bar.btn", "button.menu"});
+    EXPECT_NE(std::find(presses.begin(), presses.end(), "bar.btn ldown 130,20"), presses.end()) << ::testing::PrintToString(presses);
+    // Below the caption the page is no handle.
+    EXPECT_EQ(dragFrom(300, 150), CPoint(360, 230));
+
+    auto doubleClick = [&](int x, int y) {
+        MoveTo(dialog, x, y);
+        for (int click = 0; click < 2; ++click) {
+            hd::PressButton(1);
+            hd::ReleaseButton(1);
+        }
+        Pump();
+        clock_.AdvanceMs(1000);  // the next pair is no triple click
+        Pump();
+    };
+    doubleClick(130, 20);
+    EXPECT_FALSE(dialog->IsZoomed()) << "a double click on a button of the caption maximised";
+    doubleClick(570, 20);
+    EXPECT_FALSE(dialog->IsZoomed());
+    doubleClick(300, 20);
+    EXPECT_TRUE(dialog->IsZoomed());
+    doubleClick(300, 20);
+    EXPECT_FALSE(dialog->IsZoomed());
+    CRect rc;
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.TopLeft(), CPoint(360, 230));
 }
 
 TEST_F(DialogInputTest, APressOnAnEmptySpotWithoutWndDragMovesNothing) {
@@ -335,11 +417,14 @@ TEST_F(DialogInputTest, TooltipsAndPressBroadcasts) {
     auto* handler = new RecordingHandler(&log);
     system_->AddDuiHandler(handler);
     CProbeDialog* dialog = OpenInput();
-    // Entering the control adds the tool; the tooltip follows the moves relayed to it from then on.
+    // Entering the control adds the tool; its tip shows one hover delay after that one move.
     MoveTo(dialog, 250, 250);
-    MoveTo(dialog, 251, 251);
-    clock_.AdvanceMs(600);
+    clock_.AdvanceMs(499);
     Pump();
+    EXPECT_FALSE(hd::CurrentTooltip().visible);
+    clock_.AdvanceMs(1);
+    Pump();
+    EXPECT_TRUE(hd::CurrentTooltip().visible);
     EXPECT_EQ(hd::CurrentTooltip().text, u"說明");
     EXPECT_EQ(dialog->GetTooltipControlId(), Probe(dialog, u"far")->GetID());
 

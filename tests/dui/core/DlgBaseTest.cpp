@@ -197,6 +197,105 @@ TEST_F(DialogTest, MaxWidthLimitsTracking) {
     EXPECT_EQ(dialog->GetMaxSize(), CSize(500, 400));
 }
 
+// "Min_width" and "Min_height" are the least size the user may give the window (the window manager is
+// told so); the size a window manager gives is the window's and its layout follows it; the maximise
+// button follows a maximising by the window manager as it follows the program's own.
+TEST_F(DialogTest, TheLeastSizeTheWindowManagersSizeAndItsMaximising) {
+    AddDialog("dlg_sized",
+              Dlg("width=\"800\" height=\"600\" Min_width=\"400\" Min_height=\"300\" resize=\"1\"",
+                  "<probe name=\"button.max\" pos=\"-40,0,-0,30\" skin1=\"IDB_MAX\" skin2=\"IDB_RESTORE\" img-change=\"1\"/>",
+                  "<probe name=\"corner\" pos=\"-50,-50,-0,-0\"/>"));
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_sized");
+    dialog->SetWindowPos(HWND(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    CRect rc;
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Size(), CSize(800, 600));
+    MINMAXINFO info{};
+    dialog->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 400);
+    EXPECT_EQ(info.ptMinTrackSize.y, 300);
+    platform::headless::ManagedWindow told;
+    ASSERT_TRUE(platform::headless::WindowManagerView(dialog->GetSafeHwnd(), &told));
+    EXPECT_EQ(told.minSize.cx, 400);
+    EXPECT_EQ(told.minSize.cy, 300);
+    // The program keeps it at its least size.
+    dialog->SetWindowPos(HWND(nullptr), 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Size(), CSize(400, 300));
+
+    // The window manager's size, even below that least size (a manager that minds no limits): the
+    // controls stand where the new size puts them.
+    platform::headless::PlaceWindowFromOutside(dialog->GetSafeHwnd(), CRect(0, 0, 683, 250));
+    Pump();
+    dialog->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 683, 250));
+    CRect client;
+    dialog->GetClientRect(&client);
+    EXPECT_EQ(Probe(dialog, u"corner")->GetRect(), CRect(client.right - 50, client.bottom - 50, client.right, client.bottom));
+
+    CControlBase* max = dialog->GetBaseControl(CString(u"button.max"));
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(max->GetImgChange(), 1);
+    platform::headless::SetMaximizedFromOutside(dialog->GetSafeHwnd(), true);
+    platform::headless::PlaceWindowFromOutside(dialog->GetSafeHwnd(), CRect(0, 0, 1920, 1040));
+    Pump();
+    EXPECT_TRUE(dialog->IsZoomed());
+    EXPECT_EQ(max->GetImgChange(), 0);
+    dialog->GetClientRect(&client);
+    EXPECT_GT(client.Width(), 1900);
+    EXPECT_EQ(Probe(dialog, u"corner")->GetRect().right, client.right);
+    platform::headless::SetMaximizedFromOutside(dialog->GetSafeHwnd(), false);
+    platform::headless::PlaceWindowFromOutside(dialog->GetSafeHwnd(), CRect(100, 100, 900, 700));
+    Pump();
+    EXPECT_FALSE(dialog->IsZoomed());
+    EXPECT_EQ(max->GetImgChange(), 1);
+}
+
+// A dialog with edits opens with the keyboard in the first one still to fill (the account, or the
+// password when the account is filled in): what the user types at once goes there.
+TEST_F(DialogTest, TheFirstEditToFillHasTheKeyboardWhenTheDialogOpens) {
+    const std::string fields =
+        "<probe name=\"label\" pos=\"10,0,200,10\"/>"
+        "<div name=\"form\" pos=\"0,10,-0,-0\"><edit name=\"account\" pos=\"10,10,200,34\" %s/>"
+        "<edit name=\"password\" pos=\"10,50,200,74\" password=\"1\"/></div>";
+    auto form = [&](const std::string& account) {
+        std::string body = fields;
+        body.replace(body.find("%s"), 2, account);
+        return Dlg("width=\"300\" height=\"200\"", "", body);
+    };
+    AddDialog("dlg_form", form(""));
+    AddDialog("dlg_form_filled", form("title=\"A123456789\""));
+    AddDialog("dlg_form_choice",
+              Dlg("width=\"300\" height=\"200\"", "",
+                  "<combobox name=\"market\" pos=\"10,10,200,34\"/>"
+                  "<edit name=\"account\" pos=\"10,50,200,74\"/>"));
+    ReloadSkin();
+
+    CProbeDialog* empty = Open("dlg_form");
+    ASSERT_NE(empty->GetFocusControl(), nullptr);
+    EXPECT_EQ(empty->GetFocusControl()->GetName(), u"account");
+    for (unsigned key : {'a', '1'}) platform::headless::TapKey(key);
+    Pump();
+    auto* account = dynamic_cast<CControlBaseFont*>(empty->GetControl(CString(u"account")));
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->GetTitle(), u"a1");
+    system_->RemoveDuiDialog(empty);
+    Pump();
+
+    CProbeDialog* filled = Open("dlg_form_filled");
+    ASSERT_NE(filled->GetFocusControl(), nullptr);
+    EXPECT_EQ(filled->GetFocusControl()->GetName(), u"password");
+    system_->RemoveDuiDialog(filled);
+    Pump();
+
+    // A choice before the fields keeps its list closed: the keyboard goes to the first text field.
+    CProbeDialog* choice = Open("dlg_form_choice");
+    ASSERT_NE(choice->GetFocusControl(), nullptr);
+    EXPECT_EQ(choice->GetFocusControl()->GetName(), u"account");
+}
+
 // ---- Placement ---------------------------------------------------------------------------------------
 
 TEST_F(DialogTest, PositionModesPlaceByOwnerParentAndWorkArea) {
