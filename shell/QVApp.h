@@ -16,7 +16,7 @@
 #include "dui/core/DuiSystem.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "shell/PluginModules.h"
 
 class CDlgBase;

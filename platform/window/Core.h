@@ -219,6 +219,8 @@ struct Core {
 };
 
 Core& TheCore();
+// The filter that SetMessageFilter set, for the core's own loops (FALSE when none is set).
+BOOL FilterMessage(MSG* msg);
 
 // ---- Handles and the table (Core.cpp) ----
 HWND MakeHandle(int slot, uint32_t generation);

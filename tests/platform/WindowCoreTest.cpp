@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/Dialog.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "platform/window/Core.h"
 #include "tests/platform/TestSync.h"
 #include "tests/platform/WindowTestSupport.h"
