@@ -71,8 +71,8 @@ CDuiText::CDuiText(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pPar
     SetImageCount(1);
     // The bar's thickness is a skin size: it follows the display's DPI like every other.
     ScaleByDpi(m_nScrollWidth);
-    m_pControScrollV = new CDuiScrollVertical(hWnd, this, kScrollBarId, CRect(), TRUE);
-    AddControl(m_pControScrollV);
+    m_pControlScrollV = new CDuiScrollVertical(hWnd, this, kScrollBarId, CRect(), TRUE);
+    AddControl(m_pControlScrollV);
 }
 
 CDuiText::~CDuiText() = default;
@@ -95,7 +95,7 @@ void CDuiText::SetTitle(CString strTitle) {
 // The bar's image through the bar's own image attribute: a "skin:" key, a resource id or a file,
 // cut into the bar's cells.
 HRESULT CDuiText::SetScrollImage(const CString& strValue) {
-    if (m_pControScrollV->SetImageAttribute(strValue, TRUE) < 0) return E_FAIL;
+    if (m_pControlScrollV->SetImageAttribute(strValue, TRUE) < 0) return E_FAIL;
     m_bScrollImage = TRUE;
     SetControlRect(m_rc);
     return 1;
@@ -155,8 +155,8 @@ HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, 
     if (strName == u"normal_scroll_skin") {
         if (wtoi16(strValue) != 0) {
             SetScrollImage(u"skin:IDB_SCROLL_V_NORMAL");
-            m_pControScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
-            m_pControScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
+            m_pControlScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
+            m_pControlScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
             m_nScrollWidth = kNormalScrollWidth;
             ScaleByDpi(m_nScrollWidth);
             SetControlRect(m_rc);
@@ -168,7 +168,7 @@ HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, 
 
 void CDuiText::SetControlRect(CRect rc) {
     m_rc = rc;
-    if (m_bScrollImage) m_pControScrollV->SetRect(CRect(rc.right - m_nScrollWidth, rc.top, rc.right, rc.bottom));
+    if (m_bScrollImage) m_pControlScrollV->SetRect(CRect(rc.right - m_nScrollWidth, rc.top, rc.right, rc.bottom));
 }
 
 // ---- Measures ------------------------------------------------------------------------------------------
@@ -188,8 +188,8 @@ int CDuiText::GetTextWidth() { return MeasureTitle().Width; }
 
 int CDuiText::GetContentHeight() {
     const int height = MeasureTitle().Height;
-    m_pControScrollV->ShowControl(height > m_rc.Height());
-    m_pControScrollV->SetMaxRange(height);
+    m_pControlScrollV->ShowControl(height > m_rc.Height());
+    m_pControlScrollV->SetMaxRange(height);
     m_nContentHeight = std::max(height, m_rc.Height());
     return m_nContentHeight;
 }
@@ -298,7 +298,7 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
     int offset = 0;
     if (m_bScrollImage && content > height) {
         drawHeight = content;
-        const CDuiScroll& bar = *m_pControScrollV;
+        const CDuiScroll& bar = *m_pControlScrollV;
         if (bar.m_nMaxRange > 0) {
             int64_t band = static_cast<int64_t>(content - height) * bar.m_nCurrentPos / bar.m_nMaxRange;
             offset = static_cast<int>(std::clamp<int64_t>(band, 0, content - height));
@@ -324,12 +324,8 @@ LRESULT CDuiText::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int) {
-    if (m_pWheelTarget) {
-        m_pWheelTarget->OnControlPageScroll(bVertical, nFlags, point);
-        return TRUE;
-    }
-    if (!m_pControScrollV->IsControlVisible()) return FALSE;
-    if (m_pControScrollV->ScrollRows(nFlags == 1 ? 1 : -1)) UpdateControl(TRUE, FALSE);
+    if (!m_pControlScrollV->IsControlVisible()) return FALSE;
+    if (m_pControlScrollV->ScrollRows(nFlags == 1 ? 1 : -1)) UpdateControl(TRUE, FALSE);
     return TRUE;
 }
 
