@@ -12,8 +12,8 @@
 #include "foundation/VersionControl.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/HeadlessDisplay.h"
-#include "platform/WinApp.h"
 #include "platform/Windowing.h"
+#include "platform/Wnd.h"
 
 namespace fuzz {
 namespace {

@@ -125,6 +125,8 @@ Clock& GetClock() {
     return c ? *c : TheRealClock();
 }
 
+Clock::Monotonic MachineMonotonicNow() { return TheRealClock().MonotonicNow(); }
+
 void SetClockForTesting(Clock* clock) {
     WakeHub& hub = Hub();
     {

@@ -82,6 +82,11 @@ private:
 Clock& GetClock();
 void SetClockForTesting(Clock* clock);
 
+// The real clock's monotonic time, whatever the process clock is. Only for pacing what a person sees
+// (the screen's frames), which follows real time even while a test runs the program on a fake clock;
+// every time-out and timer of the program reads GetClock().
+Clock::Monotonic MachineMonotonicNow();
+
 // Counts replacements of the process clock. Monotonic time points of two different clocks cannot be
 // compared: a waiter that sees the generation change moves its deadline with RebaseDeadline.
 uint64_t ClockGeneration();

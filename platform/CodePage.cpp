@@ -364,12 +364,12 @@ std::string WideToUtf16LeBytes(std::u16string_view s) {
 }
 
 std::u16string Utf16LeBytesToWide(std::string_view bytes) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     }
-    return text;
+    return wide;
 }
 
 bool IsValidUtf8(std::string_view s) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/WinApp.h"
 #include "platform/Windowing.h"
+#include "platform/Wnd.h"
 #include "platform/window/Core.h"
 
 namespace {

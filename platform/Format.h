@@ -89,8 +89,6 @@ FormatArg MakeFormatArg(const T& value) {
     } else if constexpr (std::is_pointer_v<D>) {
         a.kind = FormatArg::Kind::Pointer;
         a.p = static_cast<const void*>(value);
-    } else if constexpr (requires { value.FormatArgOf(); }) {
-        a = value.FormatArgOf();
     } else {
         static_assert(format_detail::kAlwaysFalse<T>, "this type cannot be formatted");
     }

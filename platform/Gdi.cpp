@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 
 namespace platform::gdi {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/Gdi.h"
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 
 using namespace platform;
 using namespace platform::gdi;

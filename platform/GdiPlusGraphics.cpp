@@ -6,7 +6,7 @@
 
 #include "platform/GdiPlus.h"
 #include "platform/internal/CairoSurface.h"
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 #include "platform/internal/GdiPlusImageData.h"
 #include "platform/internal/GdiPlusPath.h"
 #include "platform/internal/GdiPlusText.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/Gdi.h"
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 
 using namespace platform;
 using namespace platform::gdi;

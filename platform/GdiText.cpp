@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/Gdi.h"
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 #include "platform/internal/Text.h"
 
 using namespace platform;

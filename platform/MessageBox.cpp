@@ -8,9 +8,9 @@
 #include "platform/Dialog.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
-#include "platform/WinApp.h"
 #include "platform/WindowDC.h"
 #include "platform/Windowing.h"
+#include "platform/Wnd.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/RectSet.h"
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 
 namespace platform::gdi {
 

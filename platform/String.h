@@ -124,14 +124,6 @@ public:
         s_ += FormatWideArgs(fmt ? std::u16string_view(fmt) : std::u16string_view(), args...);
     }
 
-    FormatArg FormatArgOf() const {
-        FormatArg a;
-        a.kind = FormatArg::Kind::Wide;
-        a.wide = s_.data();
-        a.length = s_.size();
-        return a;
-    }
-
     friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
     friend bool operator==(const CString& a, const char16_t* b) { return a.s_ == (b ? b : u""); }
     friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.s_ <=> b.s_; }
@@ -139,6 +131,16 @@ public:
 private:
     std::u16string s_;
 };
+
+// A CString as a formatting argument (%s): found by argument-dependent lookup from the formatting
+// templates, and chosen over their generic overload.
+inline FormatArg MakeFormatArg(const CString& s) {
+    FormatArg a;
+    a.kind = FormatArg::Kind::Wide;
+    a.wide = s.Str().data();
+    a.length = s.Str().size();
+    return a;
+}
 
 CString operator+(const CString& a, const CString& b);
 CString operator+(const CString& a, const char16_t* b);

@@ -6,7 +6,7 @@
 
 #include "platform/Windowing.h"
 #include "platform/Wnd.h"
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 
 using namespace platform;
 using namespace platform::gdi;

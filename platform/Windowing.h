@@ -60,6 +60,13 @@ using DiscardHook = std::function<void(const MSG&)>;
 int AddDiscardHook(DiscardHook hook);
 void RemoveDiscardHook(int id);
 
+// A loop that the core runs on its own (a loop of GTK's inside a message handler, during which the
+// program's messages go on) hands each message to this filter before dispatching it, as the
+// program's own loops pre-translate theirs; TRUE: the filter took the message. The window objects'
+// layer sets it.
+using MessageFilter = BOOL (*)(MSG* msg);
+void SetMessageFilter(MessageFilter filter);
+
 // ---- Painting (for the drawing layer) --------------------------------------------------------------
 
 // Where a window draws: the backing surface of its top-level window, the surface position of the

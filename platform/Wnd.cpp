@@ -7,7 +7,6 @@
 
 #include "platform/Edit.h"
 #include "platform/Notify.h"
-#include "platform/WinApp.h"
 #include "platform/Windowing.h"
 #include "platform/window/Core.h"
 
@@ -404,12 +403,20 @@ int CWnd::GetDlgCtrlID() const { return static_cast<int>(::GetWindowLongPtrW(m_h
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapseMs, proc); }
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
+namespace {
+// The pre-translation of every loop: the application object's when there is one.
+BOOL PreTranslateInLoop(MSG* msg) {
+    CWinApp* app = AfxGetApp();
+    return app ? app->PreTranslateMessage(msg) : AfxPreTranslateDefault(msg);
+}
+// The window core's own loops pre-translate on the same road.
+const bool g_coreFilterSet = (platform::SetMessageFilter(&PreTranslateInLoop), true);
+}  // namespace
+
 BOOL AfxPumpMessage() {
     MSG msg;
     if (!::GetMessageW(&msg, nullptr, 0, 0)) return FALSE;
-    CWinApp* app = AfxGetApp();
-    BOOL taken = app ? app->PreTranslateMessage(&msg) : AfxPreTranslateDefault(&msg);
-    if (!taken) {
+    if (!PreTranslateInLoop(&msg)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -434,4 +441,48 @@ HWND AfxGetSafeOwner(CWnd* parent, HWND* topToDisable) {
         }
     }
     return hwnd;
+}
+
+// ---- The application object ----------------------------------------------------------------------
+
+namespace {
+CWinApp*& TheApp() {
+    static CWinApp* app = nullptr;
+    return app;
+}
+}  // namespace
+
+CWinApp::CWinApp() { TheApp() = this; }
+
+CWinApp::~CWinApp() {
+    if (TheApp() == this) TheApp() = nullptr;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg) { return AfxPreTranslateDefault(msg); }
+
+int CWinApp::Run() {
+    while (AfxPumpMessage()) {
+    }
+    return ExitInstance();
+}
+
+CWinApp* AfxGetApp() { return TheApp(); }
+
+CWnd* AfxGetMainWnd() {
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+BOOL AfxPreTranslateDefault(MSG* msg) {
+    if (!msg || msg->hwnd == nullptr) return FALSE;  // thread messages: the application's own business
+    CWnd* main = AfxGetMainWnd();
+    HWND mainHwnd = main ? main->m_hWnd : nullptr;
+    if (CWnd::WalkPreTranslateTree(mainHwnd, msg)) return TRUE;
+    // A window outside the main window's family: the main window still has its chance.
+    if (main && mainHwnd && ::IsWindow(msg->hwnd)) {
+        HWND top = ::GetAncestor(msg->hwnd, GA_ROOT);
+        for (HWND owner = ::GetWindow(top, GW_OWNER); owner; owner = ::GetWindow(top, GW_OWNER)) top = owner;
+        if (top != mainHwnd) return main->PreTranslateMessage(msg);
+    }
+    return FALSE;
 }

@@ -1,6 +1,7 @@
 // CWnd: the framework's window object over a window of the core. Classes derive from it and switch
 // on the messages they handle in WindowProc (no message maps); what they do not handle goes to
 // CWnd::WindowProc and from there to the virtual DefWindowProc (the window's own class procedure).
+// CWinApp, the application object, owns the main window and sees every message of every loop first.
 #pragma once
 
 #include "platform/Geometry.h"
@@ -142,3 +143,29 @@ BOOL AfxPumpMessage();
 // The owner a modal window takes: the top-level window of `parent`, else the application's main
 // window's last active popup; `topToDisable` receives the top-level window to disable (or null).
 HWND AfxGetSafeOwner(CWnd* parent, HWND* topToDisable);
+
+// CWinApp: the application object. Its PreTranslateMessage sees every message of every loop (modal
+// loops included) before it is dispatched; thread messages (no window) reach only it.
+class CWinApp {
+public:
+    CWinApp();
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // The window whose loop is the program's (login window, main window, closing dialog).
+    CWnd* m_pMainWnd = nullptr;
+
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return 0; }
+    // Default: the message's window and its parents (owners for popups) up to the main window, then
+    // the main window when the message was not for one of its own windows. Thread messages: FALSE.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // The thread's message loop until WM_QUIT; returns ExitInstance().
+    virtual int Run();
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// What CWinApp::PreTranslateMessage does, for loops that run without an application object.
+BOOL AfxPreTranslateDefault(MSG* msg);

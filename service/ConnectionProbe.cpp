@@ -22,6 +22,7 @@
 #include "foundation/SingletonManager.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/VersionControl.h"
+#include "platform/Clock.h"
 #include "service/CheckConnect.h"
 #include "service/ServiceApi.h"
 #include "service/TolmClient.h"
@@ -156,9 +157,11 @@ private:
 
     // Waits until the socket is ready for `events`; false on a stop request, an error or the time bound.
     bool WaitFor(short events) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ProbeSocketTimeoutMs());
+        platform::ClockTimeout limit{std::chrono::milliseconds(ProbeSocketTimeoutMs())};
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (limit.Expired()) return false;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.Deadline() -
+                                                                              platform::GetClock().MonotonicNow());
             if (left.count() <= 0) return false;
             pollfd fds[2] = {{fd_, events, 0}, {wake_, POLLIN, 0}};
             int n = ::poll(fds, 2, static_cast<int>(left.count()));

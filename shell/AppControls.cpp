@@ -22,17 +22,11 @@ LPCTSTR AppTag() {
     return kAppControlTags[N];
 }
 
-// A type whose class is built: its tag and the built-in creator pattern (exact tag, new object).
+// A control type of the shell: its tag and the built-in creator pattern (exact tag, new object).
 template <size_t N, class T>
 DuiControlFactory Built(DuiFactoryCleanup cleanup = nullptr) {
     static_assert(N < std::size(kAppControlTags));
     return DuiControlFactory{&AppTag<N>, &DuiCreateControl<T>, cleanup};
-}
-
-// A type whose class comes later: listed, without a creator.
-template <size_t N>
-DuiControlFactory Pending() {
-    return DuiControlFactory{&AppTag<N>, nullptr, nullptr};
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void CDuiHandlerLicense::OnInit() {
     CString content =
         ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.disclaimer_content; });
     if (!content.IsEmpty()) note->SetTitleAndRedraw(content);
-    if (note->m_pControScrollV) note->m_pControScrollV->SetCurPos(0);
+    if (note->m_pControlScrollV) note->m_pControlScrollV->SetCurPos(0);
     note->UpdateControl(FALSE, FALSE);
 }
 
@@ -51,8 +51,8 @@ void CDuiHandlerLicense::OnTimer(UINT uTimerID, CString) {
     // Every named timer reaches every handler; only this handler's own tick is taken.
     if (uTimerID == 0 || uTimerID != m_uTimer) return;
     CDuiText* note = FindNote(m_pDlg);
-    if (!note || !note->m_pControScrollV) return;
-    const CDuiScroll& bar = *note->m_pControScrollV;
+    if (!note || !note->m_pControlScrollV) return;
+    const CDuiScroll& bar = *note->m_pControlScrollV;
     // A page not derived yet (the bar not laid out) says nothing about the text's length.
     bool fits = bar.m_nPageRange > 0 && bar.m_nMaxRange / bar.m_nPageRange == 0;
     if (!fits && bar.m_nCurrentPos != bar.m_nMaxRange) return;

@@ -10,7 +10,7 @@
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "shell/MainMessages.h"
 
 namespace {

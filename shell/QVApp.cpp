@@ -330,7 +330,7 @@ BOOL CQVApp::RunClosingDialog() {
     return TRUE;
 }
 
-// ---- Stages built by later parts of the shell ---------------------------------------------------------
+// ---- The stages of the program's life ----------------------------------------------------------------
 
 INT_PTR CQVApp::RunUpdateDialog() {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_patch", nullptr, CString(), TRUE, 0, TRUE, 1);

@@ -4,9 +4,9 @@
 // It is also the DirectUI runtime's dialog builder (every DirectUI dialog is a CQVDlg) and its load
 // callback (the main skin names the plug-in module files), and it keeps the two plug-in modules.
 //
-// The stages that later parts of the shell build (the update dialog, the consent dialog, the login
-// stage and the main window, the crash reporter's upload thread, usage time) are virtual operations:
-// until they are built they do the least that keeps the program going and say so in the log.
+// The stages after start-up (the update dialog, the consent dialog, the login stage and the main
+// window, the crash reporter's upload thread, usage time) are virtual operations, so that a test can
+// run the program's life with stages of its own in their place.
 #pragma once
 
 #include <memory>
@@ -16,7 +16,7 @@
 #include "dui/core/DuiSystem.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "shell/PluginModules.h"
 
 class CDlgBase;
@@ -82,7 +82,7 @@ public:
     // The closing dialog; FALSE when it could not be made (the process then ends with 0).
     BOOL RunClosingDialog();
 
-    // Stages built by later parts of the shell.
+    // The stages of the program's life (virtual: a test puts its own in their place).
     virtual INT_PTR RunUpdateDialog();
     virtual INT_PTR RunConsentDialog();
     // The update dialog's restart: releases the single-instance lock, starts the new executable and

@@ -310,7 +310,7 @@ LRESULT CDuiWkeView::HandleWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LP
     // still paints, sizes and refreshes: a paint that left the window invalid would come back at once
     // for ever, ahead of every timer of the dialog.
     const bool upkeep = uMsg == WM_PAINT || uMsg == WM_SIZE || uMsg == WM_TIMER;
-    if (!m_bRresponse && !upkeep) return 0;
+    if (!m_bResponse && !upkeep) return 0;
     const bool engine = m_pWebView != nullptr;
     auto answer = [&](bool handled) { return handled ? 0 : ::DefWindowProcW(hWnd, uMsg, wParam, lParam); };
     switch (uMsg) {

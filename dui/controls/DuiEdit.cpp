@@ -412,16 +412,10 @@ BOOL CDuiEdit::OnControlLButtonUp(UINT, CPoint point) {
     return TRUE;
 }
 
-BOOL CDuiEdit::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int) {
-    if (!m_pWheelTarget) return FALSE;
-    m_pWheelTarget->OnControlPageScroll(bVertical, nFlags, point);
-    return TRUE;
-}
-
 // ---- Keys ----------------------------------------------------------------------------------------------
 
 BOOL CDuiEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (!IsControlVisible() || !m_bRresponse) return FALSE;
+    if (!IsControlVisible() || !m_bResponse) return FALSE;
     if (m_bRawEvent[kKeyDown]) SendParentMessage(DUI_MSG_KEY_DOWN, nChar, nFlags);
     return OnControlKeyDown(nChar, nRepCnt, nFlags);
 }

@@ -34,7 +34,6 @@ public:
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
-    BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int zDelta) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL EnableDuiMessage(const CString& strMessage) override;
     LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -57,7 +56,6 @@ public:
     HRESULT SetLeftImage(CString strValue, BOOL bLoading);
     HRESULT SetRightImage(CString strValue, BOOL bLoading);
     // The control that takes this edit's wheel (not owned; null: none).
-    void SetWheelTarget(CControlBase* pControl) { m_pWheelTarget = pControl; }
 
     // What the native edit reads of its owner.
     CVornelEdit4Dui* GetEditWnd() const { return m_pEdit.get(); }
@@ -93,7 +91,6 @@ protected:
     BOOL ApplyFocus(BOOL bFocus, BOOL bKeepDisabledLook);
     void DrawImageAt(Gdiplus::Graphics& graphics, const EditImage& image, const CRect& rc);
 
-    CControlBase* m_pWheelTarget = nullptr;  // not owned
     EditImage m_imgLeft;
     EditImage m_imgRight;
     EditImage m_imgSmall;

@@ -1,6 +1,7 @@
 #include "dui/controls/DuiPicture.h"
 
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 
 CDuiPicture::CDuiPicture(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) { SetImageCount(1); }
@@ -107,4 +108,16 @@ void CDuiPicture::DrawControl(CDC& dc, CRect) {
         Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
         DrawPicture(graphics, width, height);
     });
+}
+
+CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame, int wlt, int hlt,
+                                 int wrb, int hrb, int frameSize) {
+    auto* picture = new CDuiPicture(hWnd, pParent, DUI_ID_FRAME, rc, TRUE);
+    picture->SetImageAttribute(frame, TRUE);
+    if (wlt != 0) {
+        picture->SetMidFrame(wlt, hlt, wrb, hrb);
+    } else {
+        picture->SetShowMode(CDuiPicture::kFrame, frameSize);
+    }
+    return picture;
 }

@@ -73,8 +73,8 @@ CDuiText::CDuiText(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pPar
     SetImageCount(1);
     // The bar's thickness is a skin size: it follows the display's DPI like every other.
     ScaleByDpi(m_nScrollWidth);
-    m_pControScrollV = new CDuiScrollVertical(hWnd, this, kScrollBarId, CRect(), TRUE);
-    AddControl(m_pControScrollV);
+    m_pControlScrollV = new CDuiScrollVertical(hWnd, this, kScrollBarId, CRect(), TRUE);
+    AddControl(m_pControlScrollV);
 }
 
 CDuiText::~CDuiText() = default;
@@ -97,7 +97,7 @@ void CDuiText::SetTitle(CString strTitle) {
 // The bar's image through the bar's own image attribute: a "skin:" key, a resource id or a file,
 // cut into the bar's cells.
 HRESULT CDuiText::SetScrollImage(const CString& strValue) {
-    if (m_pControScrollV->SetImageAttribute(strValue, TRUE) < 0) return E_FAIL;
+    if (m_pControlScrollV->SetImageAttribute(strValue, TRUE) < 0) return E_FAIL;
     m_bScrollImage = TRUE;
     SetControlRect(m_rc);
     return 1;
@@ -157,8 +157,8 @@ HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, 
     if (strName == u"normal_scroll_skin") {
         if (wtoi16(strValue) != 0) {
             SetScrollImage(u"skin:IDB_SCROLL_V_NORMAL");
-            m_pControScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
-            m_pControScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
+            m_pControlScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
+            m_pControlScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
             m_nScrollWidth = kNormalScrollWidth;
             ScaleByDpi(m_nScrollWidth);
             SetControlRect(m_rc);
@@ -170,7 +170,7 @@ HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, 
 
 void CDuiText::SetControlRect(CRect rc) {
     m_rc = rc;
-    if (m_bScrollImage) m_pControScrollV->SetRect(CRect(rc.right - m_nScrollWidth, rc.top, rc.right, rc.bottom));
+    if (m_bScrollImage) m_pControlScrollV->SetRect(CRect(rc.right - m_nScrollWidth, rc.top, rc.right, rc.bottom));
 }
 
 // ---- Measures ------------------------------------------------------------------------------------------
@@ -190,8 +190,8 @@ int CDuiText::GetTextWidth() { return MeasureTitle().Width; }
 
 int CDuiText::GetContentHeight() {
     const int height = MeasureTitle().Height;
-    m_pControScrollV->ShowControl(height > m_rc.Height());
-    m_pControScrollV->SetMaxRange(height);
+    m_pControlScrollV->ShowControl(height > m_rc.Height());
+    m_pControlScrollV->SetMaxRange(height);
     m_nContentHeight = std::max(height, m_rc.Height());
     return m_nContentHeight;
 }
@@ -322,11 +322,7 @@ LRESULT CDuiText::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {
-    if (m_pWheelTarget) {
-        m_pWheelTarget->OnControlPageScroll(bVertical, nFlags, point);
-        return TRUE;
-    }
-    if (!m_pControScrollV->IsControlVisible()) return FALSE;
+    if (!m_pControlScrollV->IsControlVisible()) return FALSE;
     // Three lines a notch, as the desktop's texts move.
     const int lines = kWheelLines * std::max(nDelta, 1);
     ScrollTextBy((nFlags == 1 ? 1 : -1) * lines * GetLineHeight());
@@ -336,7 +332,7 @@ BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nD
 // The reading keys of a text that scrolls: a line with the arrows, a page (less a line kept in view)
 // with Page Up and Page Down, the ends with Home and End.
 BOOL CDuiText::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (!m_bScrollImage || !m_pControScrollV->IsControlVisible() || nFlags != 0) {
+    if (!m_bScrollImage || !m_pControlScrollV->IsControlVisible() || nFlags != 0) {
         return CControlBaseFont::OnControlKeyDown(nChar, nRepCnt, nFlags);
     }
     const int line = GetLineHeight();
@@ -354,7 +350,7 @@ BOOL CDuiText::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 int CDuiText::GetShownOffset() {
-    const CDuiScroll& bar = *m_pControScrollV;
+    const CDuiScroll& bar = *m_pControlScrollV;
     const int hidden = m_nContentHeight - m_rc.Height();
     if (hidden <= 0 || bar.m_nMaxRange <= 0) return 0;
     const int64_t band = static_cast<int64_t>(hidden) * bar.m_nCurrentPos / bar.m_nMaxRange;
@@ -367,7 +363,7 @@ int CDuiText::GetLineHeight() {
 }
 
 bool CDuiText::ScrollTextBy(int nPixels) {
-    CDuiScroll& bar = *m_pControScrollV;
+    CDuiScroll& bar = *m_pControlScrollV;
     const int hidden = GetContentHeight() - m_rc.Height();
     if (hidden <= 0 || bar.m_nMaxRange <= 0) return false;
     // The bar's position runs over its range while the text's offset runs over the hidden part.

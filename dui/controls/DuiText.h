@@ -68,10 +68,8 @@ public:
     int GetMouseState() const { return m_enMouseState; }
     BOOL IsScrollEnabled() const { return m_bScrollImage; }
     // The wheel goes to this control instead (no attribute sets it).
-    void SetWheelTarget(CControlBase* pControl) { m_pWheelTarget = pControl; }
 
-    CControlBase* m_pWheelTarget = nullptr;  // not owned
-    CDuiScrollVertical* m_pControScrollV = nullptr;  // child with id 1, owned by the child list
+    CDuiScrollVertical* m_pControlScrollV = nullptr;  // child with id 1, owned by the child list
 
 protected:
     HRESULT SetScrollImage(const CString& strValue);

@@ -58,12 +58,12 @@ CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent) : m_pParent(pParent),
 }
 
 CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible,
-                           BOOL bIsDisable, BOOL bRresponse)
+                           BOOL bIsDisable, BOOL bResponse)
     : m_pParent(pParent),
       m_hWnd(hWnd),
       m_bIsVisible(bIsVisible),
       m_bIsDisable(bIsDisable),
-      m_bRresponse(bRresponse) {
+      m_bResponse(bResponse) {
     m_uID = uControlID;
     m_rc = rc;
 }
@@ -108,7 +108,7 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
         return bLoading;
     }
     if (strName == u"response") {
-        m_bRresponse = ParseBool(strValue);
+        m_bResponse = ParseBool(strValue);
         return 0;
     }
     if (strName == u"tabstop") {

@@ -36,7 +36,7 @@ public:
     CControlBase(HWND hWnd, CDuiObject* pParent);
     // Full form: the id given; the counter is left alone.
     CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible = TRUE,
-                 BOOL bIsDisable = FALSE, BOOL bRresponse = TRUE);
+                 BOOL bIsDisable = FALSE, BOOL bResponse = TRUE);
     ~CControlBase() override;
 
     // ---- CDuiObject ----
@@ -213,7 +213,7 @@ public:
     BOOL SetFocus(BOOL bFocus) { return SetControlFocus(bFocus); }
     BOOL GetVisible() const { return m_bIsVisible; }
     BOOL GetDisable() const { return m_bIsDisable; }
-    BOOL GetResponse() const { return m_bRresponse; }
+    BOOL GetResponse() const { return m_bResponse; }
     BOOL IsTabStop() const { return m_bTabStop; }
     // Readies the memory DC for a size: current again, and a new DC and bitmap only when the size
     // differs from the last one.
@@ -277,7 +277,7 @@ protected:
     CString m_strPos;
     BOOL m_bIsVisible = TRUE;
     BOOL m_bIsDisable = FALSE;
-    BOOL m_bRresponse = TRUE;
+    BOOL m_bResponse = TRUE;
     BOOL m_bTabStop = FALSE;
     BOOL m_bDblClk = FALSE;
     BOOL m_bMouseDown = FALSE;

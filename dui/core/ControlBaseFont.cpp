@@ -19,9 +19,9 @@ CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* pParent)
 }
 
 CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, CString strTitle,
-                                   BOOL bIsVisible, BOOL bIsDisable, BOOL bRresponse, CString strFont, int nFontWidth,
+                                   BOOL bIsVisible, BOOL bIsDisable, BOOL bResponse, CString strFont, int nFontWidth,
                                    int nFontStyle)
-    : CControlBase(hWnd, pParent, uControlID, rc, bIsVisible, bIsDisable, bRresponse),
+    : CControlBase(hWnd, pParent, uControlID, rc, bIsVisible, bIsDisable, bResponse),
       m_strTitle(strTitle),
       m_strFont(DuiSystem::GetFontFace(strFont)),
       m_nFontWidth(nFontWidth),

@@ -24,7 +24,7 @@ class CControlBaseFont : public CControlBase {
 public:
     CControlBaseFont(HWND hWnd, CDuiObject* pParent);
     CControlBaseFont(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, CString strTitle,
-                     BOOL bIsVisible = TRUE, BOOL bIsDisable = FALSE, BOOL bRresponse = TRUE,
+                     BOOL bIsVisible = TRUE, BOOL bIsDisable = FALSE, BOOL bResponse = TRUE,
                      CString strFont = CString(), int nFontWidth = 14, int nFontStyle = 0);
     ~CControlBaseFont() override;
 

@@ -33,7 +33,7 @@ bool HasLiveWindow(const CControlBase* control) { return ::IsWindow(control->Get
 BOOL CControlBase::OnMouseMove(UINT nFlags, CPoint point) { return AfterInputRouted(RouteMouseMove(nFlags, point)); }
 
 BOOL CControlBase::RouteMouseMove(UINT nFlags, CPoint point) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
+    if (!m_bIsVisible || !m_bResponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
     auto pointFor = [&](const CControlBase* child) { return IsScrollBarChild(child) ? original : point; };
@@ -99,7 +99,7 @@ BOOL CControlBase::OnLButtonDown(UINT nFlags, CPoint point) { return AfterInputR
 BOOL CControlBase::OnRButtonDown(UINT nFlags, CPoint point) { return AfterInputRouted(RoutePress(nFlags, point, true)); }
 
 BOOL CControlBase::RoutePress(UINT nFlags, CPoint point, bool bRight) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
+    if (!m_bIsVisible || !m_bResponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
     // A right press gives every child, scroll bars too, the mapped point.
@@ -137,7 +137,7 @@ BOOL CControlBase::OnLButtonUp(UINT nFlags, CPoint point) { return AfterInputRou
 BOOL CControlBase::OnRButtonUp(UINT nFlags, CPoint point) { return AfterInputRouted(RouteRelease(nFlags, point, true)); }
 
 BOOL CControlBase::RouteRelease(UINT nFlags, CPoint point, bool bRight) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
+    if (!m_bIsVisible || !m_bResponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
     m_bMouseDown = FALSE;
@@ -167,7 +167,7 @@ BOOL CControlBase::RouteDoubleClick(UINT nFlags, CPoint point, bool bRight) {
     const Dispatch press = bRight ? &CControlBase::OnRButtonDown : &CControlBase::OnLButtonDown;
     const Dispatch controlPress = bRight ? &CControlBase::OnControlRButtonDown : &CControlBase::OnControlLButtonDown;
     const Dispatch controlDblClk = bRight ? &CControlBase::OnControlRButtonDblClk : &CControlBase::OnControlLButtonDblClk;
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
+    if (!m_bIsVisible || !m_bResponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
     m_bMouseDown = FALSE;
@@ -197,7 +197,7 @@ BOOL CControlBase::OnPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
 
 BOOL CControlBase::RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
                               const std::function<BOOL()>& own) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
+    if (!m_bIsVisible || !m_bResponse) return FALSE;
     if (CControlBase* hot = m_hotChild.Get(); hot && hot->PtInRect(point) && hot->OnCheckMouseResponse(nFlags, point)) {
         return child(hot) ? TRUE : FALSE;
     }
@@ -242,7 +242,7 @@ BOOL CControlBase::AfterInputRouted(BOOL bResult) { return bResult; }
 // ---- Drops and dragged pages -------------------------------------------------------------------------
 
 BOOL CControlBase::OnDropFile(CPoint point, const CString& strFileName) {
-    if (!m_bIsVisible || !m_bRresponse) return FALSE;
+    if (!m_bIsVisible || !m_bResponse) return FALSE;
     if (CControlBase* hot = m_hotChild.Get(); hot && hot->PtInRect(point)) return hot->OnDropFile(point, strFileName);
     if (m_rc.PtInRect(point) && m_bDropFileEnable) {
         CString file = strFileName;

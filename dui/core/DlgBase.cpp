@@ -10,12 +10,13 @@
 #include <optional>
 #include <set>
 
+#include "dui/controls/DuiComboBox.h"
+#include "dui/controls/DuiPicture.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
-#include "dui/core/LaterClasses.h"
 #include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
@@ -312,7 +313,6 @@ void CDlgBase::SetControlValue(const CString& strControlName, const CString& str
     m_vecControlValue.push_back(ControlValue{strControlName, strAttribute, strValue});
 }
 
-void CDlgBase::SetLiteMaxButton(CControlBase* pButton) { m_pLiteMaxButton = pButton; }
 
 // ---- The dialog's own operations -----------------------------------------------------------------------
 
@@ -380,8 +380,8 @@ void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
 
 void CDlgBase::InitUI(CRect rcClient, DuiXmlNode nodeBody) {
     if (!m_strFramePicture.IsEmpty()) {
-        CControlBase* frame = DuiLater::CreateFramePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT,
-                                                            m_nFrameHLT, m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
+        CControlBase* frame = CreateFramePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT, m_nFrameHLT,
+                                                 m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
         if (frame) {
             frame->SetPos(u"0,0,-0,-0");
             m_vecBaseArea.emplace_back(frame);
@@ -413,7 +413,7 @@ void CDlgBase::ApplyQueuedControlValues() {
         } else if (item.attribute == u"title" && dynamic_cast<CControlBaseFont*>(control)) {
             dynamic_cast<CControlBaseFont*>(control)->SetTitleAndRedraw(item.value);
         } else if (item.attribute == u"value" && control->IsClass(u"combobox")) {
-            DuiLater::SetComboValue(control, item.value);
+            static_cast<CDuiComboBox*>(control)->SetComboValue(item.value);
         } else {
             control->SetAttribute(item.attribute, item.value, TRUE);
         }

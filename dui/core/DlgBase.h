@@ -249,7 +249,6 @@ public:
     // ---- Lite layout ----
     void SetLiteCollapsed(bool bCollapsed) { m_bLiteCollapsed = bCollapsed; }
     bool IsLiteCollapsed() const { return m_bLiteCollapsed; }
-    void SetLiteMaxButton(CControlBase* pButton);
     void CollapseToLiteStrip();
 
     // Logs "TestMainThread failed" when called on another thread than the one that built the dialog.
@@ -443,7 +442,6 @@ protected:
     std::vector<std::unique_ptr<CControlBase>> m_vecBaseArea;
     int m_nNcPaintCount = 0;
     bool m_bLiteCollapsed = false;
-    DuiObjectRef<CControlBase> m_pLiteMaxButton;  // set by the application
     bool m_bMinimizedByButton = false;
     std::unique_ptr<Gdiplus::Image> m_pImageShadow;
     int m_nImageShadowWidth = 0;

@@ -12,7 +12,6 @@
 #include "dui/core/DuiMenu.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/DuiTask.h"
-#include "dui/core/LaterClasses.h"
 #include "platform/Profile.h"
 #include "platform/WindowDC.h"
 
@@ -147,14 +146,8 @@ void CDlgBase::OnSkin() { DuiOpenSkinChooser(this); }
 
 void CDlgBase::OnMaxRestore() {
     CControlBase* button = GetBaseControl(CString(u"button.max"));
-    BOOL maximised = FALSE;
-    if (button) {
-        maximised = IsZoomed();
-    } else {
-        button = m_pLiteMaxButton.Get();
-        maximised = button ? IsFullHeight() : FALSE;
-    }
     if (!button) return;
+    const BOOL maximised = IsZoomed();
     auto* fontButton = dynamic_cast<CControlBaseFont*>(button);
     auto switchLook = [&](const CString& skin, const char16_t* tip, int imgChange) {
         button->SetTooltipText(tip);

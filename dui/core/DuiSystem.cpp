@@ -81,9 +81,7 @@ int DuiSystem::GetDialogTemplateId() { return ms_nDefaultTemplateId; }
 
 CString DuiSystem::GetPlatPath() { return platform::GetProgramFolder() + u"\\"; }
 
-CString DuiSystem::GetDwmapiPath() { return ms_strDwmapiPath; }
 CString DuiSystem::GetMsfteditPath() { return ms_strMsfteditPath; }
-CString DuiSystem::GetRiched20Path() { return ms_strRiched20Path; }
 IDuiLoadCallback* DuiSystem::GetLoadCallback() { return ms_pLoadCallback; }
 
 void DuiSystem::InitLog() {

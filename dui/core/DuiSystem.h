@@ -183,10 +183,8 @@ public:
     static void ForEachXmlChild(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn);
     static BOOL CanonicalizePath(CString& path);
 
-    // The library paths the resource list gives for "dwmapi", "msftedit" and "riched20".
-    static CString GetDwmapiPath();
+    // The library path the resource list gives for "msftedit".
     static CString GetMsfteditPath();
-    static CString GetRiched20Path();
     static IDuiLoadCallback* GetLoadCallback();
 
     // ---- DUI timers ----
@@ -344,9 +342,7 @@ private:
     // Process-wide values beside the object.
     static inline IDuiLoadCallback* ms_pLoadCallback = nullptr;
     static inline int ms_nDefaultTemplateId = 0;
-    static inline CString ms_strDwmapiPath;
     static inline CString ms_strMsfteditPath;
-    static inline CString ms_strRiched20Path;
     static inline CTimer* ms_pTimerOwnerForTesting = nullptr;
     static inline IDuiDialogBuilder* ms_pDlgBuilder = nullptr;
     static inline platform::SingleInstance* ms_pInstanceChannel = nullptr;

@@ -183,12 +183,10 @@ void DuiSystem::ParseResourceList(const DuiXmlDocument& doc) {
         } else if (type == u"api") {
             CString name = AttributeText(res, u"name");
             CString file = AttributeText(res, u"file");
-            if (name == u"dwmapi") {
-                ms_strDwmapiPath = file;
-            } else if (name == u"msftedit") {
+            if (name == u"msftedit") {
                 ms_strMsfteditPath = file;
-            } else if (name == u"riched20") {
-                ms_strRiched20Path = file;
+            } else if (name == u"dwmapi" || name == u"riched20") {
+                // Libraries of Windows' own that nothing here loads.
             } else if (ms_pLoadCallback) {
                 ms_pLoadCallback->OnLoadValue(name, file);
             }

@@ -15,7 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/RichEdit.h"
 #include "platform/Windowing.h"
-#include "platform/internal/DeviceContext.h"
+#include "platform/internal/Gdi.h"
 #include "platform/internal/Text.h"
 #include "platform/richedit/TextDocument.h"
 

@@ -17,7 +17,6 @@
 #include "platform/CodePage.h"
 #include "platform/DropFiles.h"
 #include "platform/Paths.h"
-#include "platform/WinApp.h"
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
 #include "platform/window/ServerFocusX11.h"
@@ -954,8 +953,7 @@ private:
                 PostQuitMessage(static_cast<int>(m.wParam));
                 break;
             }
-            CWinApp* app = AfxGetApp();
-            if (app ? app->PreTranslateMessage(&m) : AfxPreTranslateDefault(&m)) continue;
+            if (FilterMessage(&m)) continue;
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }

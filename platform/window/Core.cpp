@@ -492,6 +492,19 @@ void RemoveDiscardHook(int id) {
     c.discardHooks.erase(id);
 }
 
+namespace {
+std::atomic<MessageFilter> g_messageFilter{nullptr};
+}  // namespace
+
+void SetMessageFilter(MessageFilter filter) { g_messageFilter.store(filter); }
+
+namespace window {
+BOOL FilterMessage(MSG* msg) {
+    MessageFilter filter = g_messageFilter.load();
+    return filter ? filter(msg) : FALSE;
+}
+}  // namespace window
+
 void AttachNativeWidget(HWND hwnd, void* widget, bool takesInput) {
     OnUi(0, [&] {
         WindowObject* w = Lookup(hwnd);

@@ -231,6 +231,8 @@ struct Core {
 };
 
 Core& TheCore();
+// The filter that SetMessageFilter set, for the core's own loops (FALSE when none is set).
+BOOL FilterMessage(MSG* msg);
 
 // ---- Handles and the table (Core.cpp) ----
 HWND MakeHandle(int slot, uint32_t generation);
@@ -341,7 +343,6 @@ NativeEdit* NativeEditOf(HWND hwnd);
 // Where an edit window's caret stands now (client coordinates); false for another window.
 bool EditCaretPoint(HWND hwnd, POINT* point);
 // An ImeCommit event becomes WM_IME_COMPOSITION (GCS_RESULTSTR) for its window.
-void ConvertImeCommit(const InputEvent& event);
 // A WM_IME_COMPOSITION result taken from the queue makes its string the window's current result.
 void TakeImeResultOnRetrieval(const MSG& msg);
 // Sends WM_IME_COMPOSITION with `text` as the result, now.

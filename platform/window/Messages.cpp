@@ -372,7 +372,7 @@ namespace {
 
 // When the display last had its turn (a wait in the backend, or a poll), on the machine's own clock:
 // it paces the real screen, whatever clock the program's timers follow. UI thread only.
-std::chrono::steady_clock::time_point g_displayRanAt;
+Clock::Monotonic g_displayRanAt;
 // How long a busy core may keep the display waiting: about one frame.
 constexpr auto kDisplayTurn = std::chrono::milliseconds(16);
 
@@ -395,7 +395,7 @@ void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function
         c.innermostIsCoreWait = true;
         c.backend->Wait(deadline);
         c.innermostIsCoreWait = saved;
-        g_displayRanAt = std::chrono::steady_clock::now();
+        g_displayRanAt = MachineMonotonicNow();
     }
     std::lock_guard<std::mutex> lock(c.mutex);
     c.uiWaiting = false;
@@ -408,7 +408,7 @@ void WaitInBackend(std::optional<Clock::Monotonic> deadline, const std::function
 // input: once a frame it gets its turn without a wait.
 void GiveDisplayItsTurn() {
     Core& c = TheCore();
-    const auto now = std::chrono::steady_clock::now();
+    const Clock::Monotonic now = MachineMonotonicNow();
     if (!c.backend || now - g_displayRanAt < kDisplayTurn) return;
     g_displayRanAt = now;
     c.backend->Poll();

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/Dialog.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "platform/window/Core.h"
 #include "tests/platform/TestSync.h"
 #include "tests/platform/WindowTestSupport.h"
@@ -267,8 +267,14 @@ TEST_F(WindowTest, GetMessageWaitsForATimerOnTheFakeClock) {
     HWND w = MakeTop(0, 0, 10, 10);
     Pump();
     SetTimer(w, 1, 200, nullptr);
+    const uint64_t waitsBefore = platform::UiWaitStateForTesting().waits;
+    // The clock moves once the UI thread has begun to wait for the timer.
     std::thread advancer([&] {
-        std::this_thread::sleep_for(20ms);
+        const bool waiting = testsync::Eventually([&] {
+            const platform::UiWaitState state = platform::UiWaitStateForTesting();
+            return state.waiting && state.waits > waitsBefore;
+        });
+        EXPECT_TRUE(waiting);
         clock_.AdvanceMs(200);
     });
     MSG m;
@@ -316,7 +322,7 @@ TEST_F(WindowThreadTest, PostedVersusSentAcrossThreads) {
         sendResult = SendMessageW(w, WM_USER + 2, 0, 0);
     });
     // Both are queued before the UI thread looks: the sent one runs first.
-    for (int i = 0; i < 5000 && PendingSends() == 0; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testsync::Eventually([] { return PendingSends() != 0; }));
     ASSERT_EQ(PendingSends(), 1u);
     EXPECT_TRUE(postReturned);
     Pump();
@@ -354,7 +360,7 @@ TEST_F(WindowThreadTest, SendToAWindowThatDiesReturnsZero) {
     HWND w = MakeTop(0, 0, 10, 10);
     std::atomic<LRESULT> result{-5};
     std::thread worker([&] { result = SendMessageW(w, WM_USER, 0, 0); });
-    for (int i = 0; i < 5000 && PendingSends() == 0; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testsync::Eventually([] { return PendingSends() != 0; }));
     DestroyWindow(w);
     worker.join();
     EXPECT_EQ(result.load(), 0);

@@ -8,7 +8,7 @@
 #include <rapidjson/writer.h>
 
 #include "platform/Profile.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "shell/AppControls.h"
 #include "shell/FunctionButton.h"
 #include "shell/FunctionTabCtrl.h"

@@ -17,7 +17,7 @@
 #include "foundation/SecretCipher.h"
 #include "platform/Profile.h"
 #include "platform/HeadlessDisplay.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "service/ClientIdentity.h"
 #include "service/TolmClient.h"
 #include "shell/MemberCenter.h"

@@ -213,8 +213,7 @@ protected:
             XTestFakeKeyEvent(display_, code, True, CurrentTime);
             XTestFakeKeyEvent(display_, code, False, CurrentTime);
             if (shifted) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), False, CurrentTime);
-            XFlush(display_);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            XSync(display_, False);  // the server has taken this key before the next one is made
         }
     }
 
@@ -402,11 +401,13 @@ TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     // The account and the password, each typed into its edit; then the login button. The panel starts
     // 36 pixels down; the edits sit at 34 and 78 in it, the buttons at 176.
     const CRect& rc = login->rect;
+    // A click reaches the program before the keys made after it (one queue), but the keyboard follows the
+    // click only once the window manager has given it to the login window.
     Click(rc.left + 200, rc.top + 36 + 46);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForKeyboard(login->window)) << ProgramLog();
     Type("A123456789");
     Click(rc.left + 200, rc.top + 36 + 90);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForKeyboard(login->window)) << ProgramLog();
     Type("demo1234");
     Click(rc.left + 100, rc.top + 36 + 193);
 

@@ -1,5 +1,5 @@
 // Helpers of the shell tests: a program folder with the staged skins and the recording modules, the
-// record the recording modules write into, and an application whose later stages only record.
+// record the recording modules write into, and an application whose stages after start-up only record.
 #pragma once
 
 #include <atomic>

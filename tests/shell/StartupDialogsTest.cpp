@@ -78,7 +78,7 @@ TEST_F(StartupDialogsTest, ConsentIsRecordedOnlyAfterTheTextWasReadToItsEnd) {
     EXPECT_FALSE(IsLicenseAccepted());
 
     // Scrolled to the end, the next tick enables OK; OK records the consent with its time.
-    CDuiScroll* bar = NoteText()->m_pControScrollV;
+    CDuiScroll* bar = NoteText()->m_pControlScrollV;
     ASSERT_NE(bar, nullptr);
     ASSERT_GT(bar->m_nMaxRange, bar->m_nPageRange);
     bar->SetCurPos(bar->m_nMaxRange / 2);

@@ -3,7 +3,6 @@
 #include "dui/controls/DuiPicture.h"
 
 #include "dui/core/DlgBase.h"
-#include "dui/core/LaterClasses.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
 namespace {
@@ -154,7 +153,7 @@ TEST_F(DuiPictureTest, WithoutAnImageOnlyTheBackgroundShows) {
 TEST_F(DuiPictureTest, TheDialogsFramePicture) {
     WriteBmp("image/frame.bmp", 12, 12, [](int x, int y) { return (x < 3 || y < 3 || x > 8 || y > 8) ? kBlue : kGreen; });
     std::unique_ptr<CControlBase> frame(
-        DuiLater::CreateFramePicture(nullptr, nullptr, CRect(0, 0, 100, 50), PathOf("image/frame.bmp"), 0, 0, 0, 0, 3));
+        CreateFramePicture(nullptr, nullptr, CRect(0, 0, 100, 50), PathOf("image/frame.bmp"), 0, 0, 0, 0, 3));
     auto* picture = dynamic_cast<CDuiPicture*>(frame.get());
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetID(), static_cast<UINT>(DUI_ID_FRAME));
@@ -166,7 +165,7 @@ TEST_F(DuiPictureTest, TheDialogsFramePicture) {
     EXPECT_EQ(canvas.Pixel(50, 25), kGreen);
 
     std::unique_ptr<CControlBase> mid(
-        DuiLater::CreateFramePicture(nullptr, nullptr, CRect(0, 0, 100, 50), PathOf("image/frame.bmp"), 3, 3, 3, 3, 3));
+        CreateFramePicture(nullptr, nullptr, CRect(0, 0, 100, 50), PathOf("image/frame.bmp"), 3, 3, 3, 3, 3));
     EXPECT_EQ(dynamic_cast<CDuiPicture*>(mid.get())->GetShowMode(), CDuiPicture::kMid);
 }
 

@@ -154,15 +154,15 @@ TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
     CDuiText* text = MakeText(CRect(0, 0, 100, 40));
     text->SetTitle(u"短");
     EXPECT_EQ(text->GetContentHeight(), 40);
-    EXPECT_FALSE(text->m_pControScrollV->GetVisible());
+    EXPECT_FALSE(text->m_pControlScrollV->GetVisible());
     EXPECT_GT(text->GetTextWidth(), 10);
     EXPECT_FALSE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));  // fits: the wheel does nothing
 
     text->SetTitle(u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。這是一段很長的文字，用來測試換行與捲動。");
     int height = text->GetContentHeight();
     EXPECT_GT(height, 40);
-    EXPECT_TRUE(text->m_pControScrollV->GetVisible());
-    EXPECT_EQ(text->m_pControScrollV->m_nMaxRange, height);
+    EXPECT_TRUE(text->m_pControlScrollV->GetVisible());
+    EXPECT_EQ(text->m_pControlScrollV->m_nMaxRange, height);
     // Without "img-scroll" the bar is still given the range, but the text is drawn from the top.
     // A notch of the wheel moves it three lines, as the desktop's texts move.
     const int line = text->GetLineHeight();
@@ -184,7 +184,7 @@ TEST_F(DuiTextTest, TheReadingKeysAndTheWheelScrollALongText) {
     const int hidden = text->GetContentHeight() - 200;
     ASSERT_GT(hidden, 1000);
     const int line = text->GetLineHeight();
-    const CDuiScroll& bar = *text->m_pControScrollV;
+    const CDuiScroll& bar = *text->m_pControlScrollV;
 
     EXPECT_FALSE(text->OnControlKeyDown(VK_END, 1, 0x10));  // Shift+End is not the text's
     EXPECT_TRUE(text->OnControlKeyDown(VK_DOWN, 1, 0));
@@ -227,7 +227,7 @@ TEST_F(DuiTextTest, ALongTextMeasuresItsWholeHeight) {
     // Sixty paragraphs of three lines or more each: several thousand pixels, twice the height of thirty.
     EXPECT_GT(sixty, 2000);
     EXPECT_NEAR(static_cast<double>(sixty) / std::max(thirty, 1), 2.0, 0.1) << sixty << " / " << thirty;
-    EXPECT_EQ(text->m_pControScrollV->m_nMaxRange, thirty);
+    EXPECT_EQ(text->m_pControlScrollV->m_nMaxRange, thirty);
 }
 
 TEST_F(DuiTextTest, ScrollingShowsTheBandTheBarSelects) {
@@ -235,7 +235,7 @@ TEST_F(DuiTextTest, ScrollingShowsTheBandTheBarSelects) {
     CDuiText* text = MakeText(CRect(0, 0, 120, 40));
     EXPECT_EQ(text->SetAttribute(u"img-scroll", PathOf("image/scroll.bmp"), TRUE), TRUE);
     EXPECT_TRUE(text->IsScrollEnabled());
-    EXPECT_EQ(text->m_pControScrollV->GetRect(), CRect(112, 0, 120, 40));
+    EXPECT_EQ(text->m_pControlScrollV->GetRect(), CRect(112, 0, 120, 40));
     text->SetAttribute(u"crtext", u"000000", TRUE);
     text->SetTitle(u"第一行\n第二行\n第三行\n第四行\n第五行\n第六行");
     Canvas canvas(120, 40, kWhite);

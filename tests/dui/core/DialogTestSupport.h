@@ -12,7 +12,7 @@
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiMessageBox.h"
 #include "platform/HeadlessDisplay.h"
-#include "platform/WinApp.h"
+#include "platform/Wnd.h"
 #include "tests/dui/TestBmp.h"
 #include "tests/dui/core/DuiRuntimeTestSupport.h"
 

@@ -1,4 +1,5 @@
-// The device context behind an HDC. Included only by the drawing .cpp files of platform/.
+// The internals of the GDI shared by its drawing .cpp files: the device context behind an HDC, the
+// table of live objects, and region arithmetic on rectangle lists.
 #pragma once
 
 #include <optional>
