@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/Paths.h"
+#include "platform/String.h"
 #include "platform/Thread.h"
 #include "platform/Windowing.h"
 
@@ -63,21 +64,10 @@ bool LaunchWithGio(const std::string& url) {
 
 bool IsAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-// Non-ASCII characters of a URL as percent-escaped UTF-8, so the browser gets a plain URI.
-std::string EscapeForUri(const CString& url) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : url.ToUtf8()) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
+// Every printable ASCII mark: a URL keeps them all and only its non-ASCII characters are escaped (as
+// UTF-8), so the browser gets a plain URI. Blanks and control characters never reach this point: a
+// link with one is refused before it is opened.
+constexpr std::string_view kUrlMarks = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
 
 }  // namespace
 
@@ -252,7 +242,7 @@ bool ShellOpen(const CString& verb, const CString& target) {
         SystemLog('W', CString(u"link refused (only http and https open): ") + target);
         return false;
     }
-    std::string uri = EscapeForUri(target);
+    std::string uri = PercentEncode(target.ToUtf8(), kUrlMarks);
     std::function<bool(const std::string&)> launcher;
     {
         Hooks& hooks = TheHooks();

@@ -72,6 +72,23 @@ long long wtoi64_16(const char16_t* s) {
     return v >= kLimit ? INT64_MAX : static_cast<long long>(v);
 }
 
+std::string PercentEncode(std::string_view bytes, std::string_view keptMarks) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        const bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (alphanumeric || (c != 0 && keptMarks.find(static_cast<char>(c)) != std::string_view::npos)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
 std::string PercentDecode(std::string_view text, bool plusIsBlank) {
     std::string out;
     out.reserve(text.size());

@@ -166,6 +166,12 @@ constexpr int HexDigitValue(char32_t c) {
     if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
     return -1;
 }
+// The marks that stand unescaped in any part of a URL besides letters and digits (the unreserved
+// characters); the default of PercentEncode, as form fields and path segments want it.
+inline constexpr std::string_view kUrlUnreservedMarks = "-._~";
+// The bytes as URL text: ASCII letters and digits and the bytes in `keptMarks` stay as they are, every
+// other byte becomes "%" and two upper-case hexadecimal digits. Text is encoded as its UTF-8 bytes.
+std::string PercentEncode(std::string_view bytes, std::string_view keptMarks = kUrlUnreservedMarks);
 // URL text with its escapes decoded: "%41" becomes "A"; with `plusIsBlank` (form bodies) "+" becomes
 // a blank. A "%" without two hexadecimal digits after it is kept as it is.
 std::string PercentDecode(std::string_view text, bool plusIsBlank = false);

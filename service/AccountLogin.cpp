@@ -1,8 +1,6 @@
 #include "service/AccountLogin.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <map>
 #include <optional>
@@ -41,6 +39,12 @@ constexpr char16_t kMemberLoginTemplate[] =
     u"{\"type\":\"MOB\",\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\","
     u"\"device\":\"PC\",\"hid\":\"%s\",\"acc\":\"%s\",\"upw\":\"%s\",\"grade\":\"1\",\"device_mode\":\"%s\","
     u"\"app_ver_name\":\"%s\",\"conn_type\":\"WIFI\",\"platform_os\":\"%s\"}";
+
+// The HTTPS securities login ("/v2/login").
+constexpr char16_t kSecuritiesLoginTemplate[] =
+    u"{\"type\":\"SEC\",\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\",\"device\":\"%s\","
+    u"\"hid\":\"%s\",\"uid\":\"%s\",\"acc\":\"%s\",\"device_mode\":\"Chrome\",\"app_ver_name\":\"%s\","
+    u"\"conn_type\":\"%s\",\"platform_os\":\"%s\",\"gsn\":\"00000000000000\",\"rsn\":\"00000000000000\"}";
 
 // The login type of the trading-platform login: the maker's own edition logs in as a mobile client.
 const char16_t* TradePlatformLoginType() { return service::IsMakerEdition() ? u"MOB" : u"SEC"; }
@@ -172,35 +176,14 @@ BOOL HttpTPLogin(CString uid, CString acc, CString& error) {
 
     ClientIdentity& identity = GetClientIdentity();
     RequestIdentity forms = IdentityForRequest(IdentityRequest::HttpTPLogin);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    auto member = [&writer](const char* key, const CString& value) {
-        writer.Key(key);
-        std::string utf8 = value.ToUtf8();
-        writer.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
-    };
-    writer.StartObject();
-    member("type", u"SEC");
-    member(service::kKeyPid, service::kProductCode);
-    member(service::kKeyAppKey, GetApplicationKey());
-    member(service::kKeyAppVer, identity.AppVersion());
-    member(service::kKeyPlatform, service::kPlatformText);
-    member(service::kKeyDevice, service::kDeviceText);
-    member(service::kKeyHid, forms.hid);
-    member("uid", uid);
-    member("acc", acc);
-    member(service::kKeyDeviceMode, u"Chrome");
-    member(service::kKeyAppVerName, forms.app_ver_name);
-    member(service::kKeyConnType, service::kConnTypeHttps);
-    member(service::kKeyPlatformOs, identity.OsName());
-    member("gsn", u"00000000000000");
-    member("rsn", u"00000000000000");
-    writer.EndObject();
+    const CString body = service::FormatJsonTemplate(
+        kSecuritiesLoginTemplate, service::kProductCode, GetApplicationKey(), identity.AppVersion(),
+        service::kPlatformText, service::kDeviceText, forms.hid, uid, acc, forms.app_ver_name, service::kConnTypeHttps,
+        identity.OsName());
 
     std::string response;
     CString transferError;
-    CMyCurl::RequestJSONUtf8((base + u"/v2/login").ToUtf8(), std::string(buffer.GetString(), buffer.GetSize()),
-                             response, transferError);
+    CMyCurl::RequestJSONUtf8((base + u"/v2/login").ToUtf8(), body.ToUtf8(), response, transferError);
     return ParseLoginReply(response.c_str(), error);
 }
 

@@ -224,8 +224,9 @@ bool HttpGetAlertOnce(CString& code, CString& error, bool mayAskAgain) {
     CString base;
     int result = CMyCurl::kFailed;
     if (service::GetApiBaseInUse(base)) {
-        const std::string body = service::WriteJsonBody(
-            {{service::kKeyPid, service::kProductCode}, {service::kKeyVer, GetConditionVersion()}});
+        const std::string body = service::FormatJsonTemplate(u"{\"pid\":\"%s\",\"ver\":\"%s\"}",
+                                                             service::kProductCode, GetConditionVersion())
+                                     .ToUtf8();
         result = CMyCurl::RequestJSONUtf8(base.ToUtf8() + kAlertPath, body, answer, error);
     } else {
         error = service::kNoApiServerError;

@@ -215,9 +215,9 @@ CString RequestOnChannel(const CString& letter, Retry retry) {
 CString RequestOverHttps(const CString& letter, Retry retry) {
     CString base;
     if (!service::GetApiBaseInUse(base)) return AnswerFromFile(letter, service::kNoApiServerError, kFailedCode);
-    const std::string body = service::WriteJsonBody({{service::kKeyPid, service::kProductCode},
-                                                     {"type", letter},
-                                                     {service::kKeyVer, GetJumpPointTimestamp(letter)}});
+    const std::string body = service::FormatJsonTemplate(u"{\"pid\":\"%s\",\"type\":\"%s\",\"ver\":\"%s\"}",
+                                                         service::kProductCode, letter, GetJumpPointTimestamp(letter))
+                                 .ToUtf8();
     std::string answer;
     CString error;
     if (CMyCurl::RequestJSONUtf8(base.ToUtf8() + kJumpPointPath, body, answer, error) != CMyCurl::kOk) {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/Paths.h"
+#include "platform/String.h"
 #include "service/TlsSettings.h"
 
 namespace {
@@ -359,28 +360,18 @@ std::string CMyCurl::EncodeFormFields() const {
     std::string text;
     for (const FormPart& part : formParts_) {
         if (part.kind != 0) continue;
-        char* name = curl_easy_escape(curl_, part.name.data(), static_cast<int>(part.name.size()));
-        char* value = curl_easy_escape(curl_, part.value.data(), static_cast<int>(part.value.size()));
-        if (name && value) {
-            text += name;
-            text += '=';
-            text += value;
-            text += '&';
-        }
-        curl_free(name);
-        curl_free(value);
+        text += PercentEncode(part.name);
+        text += '=';
+        text += PercentEncode(part.value);
+        text += '&';
     }
     return text;
 }
 
-std::string CMyCurl::EscapeLastPathComponent(const std::string& url) const {
-    size_t slash = url.rfind('/');
-    size_t start = slash == std::string::npos ? 0 : slash + 1;
-    char* escaped = curl_easy_escape(curl_, url.data() + start, static_cast<int>(url.size() - start));
-    if (!escaped) return url;
-    std::string result = url.substr(0, start) + escaped;
-    curl_free(escaped);
-    return result;
+std::string CMyCurl::EscapeLastPathComponent(const std::string& url) {
+    const size_t slash = url.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return url.substr(0, start) + PercentEncode(std::string_view(url).substr(start));
 }
 
 bool CMyCurl::Post(const std::string& body) {

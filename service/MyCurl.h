@@ -155,7 +155,7 @@ public:
     // trimmed of blanks, tabs and line ends, and the value keeps everything after the first ":".
     static std::vector<Header> ParseHeaderText(const std::string& text);
     // The URL with its last path component percent-escaped (everything after the last "/").
-    std::string EscapeLastPathComponent(const std::string& url) const;
+    static std::string EscapeLastPathComponent(const std::string& url);
     // The text parts as "name=value&" pairs, escaped; file parts skipped.
     std::string EncodeFormFields() const;
 

@@ -24,6 +24,9 @@ constexpr char kTreePath[] = "/v1/getTree";
 
 constexpr uint32_t kTreeApi = 207;
 constexpr uint16_t kTreeVersion = 2;
+constexpr char16_t kHttpsTemplate[] =
+    u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\",\"device\":\"%s\",\"hid\":\"%s\","
+    u"\"uid\":\"%s\",\"tree_ver\":\"%s\"}";
 constexpr char16_t kMessageTemplate[] =
     u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\",\"device\":\"%s\",\"hid\":\"%"
     u"s\","
@@ -54,16 +57,11 @@ bool HttpGetTree(CString& code) {
     CString base;
     if (service::GetApiBaseInUse(base)) {
         const service::UpdateRequestIdentity identity = service::GetUpdateRequestIdentity();
-        const std::string body = service::WriteJsonBody({
-            {service::kKeyPid, service::kProductCode},
-            {service::kKeyAppKey, identity.appKey},
-            {service::kKeyAppVer, service::kAppVersion},
-            {service::kKeyPlatform, service::kPlatformText},
-            {service::kKeyDevice, service::kDeviceText},
-            {service::kKeyHid, identity.macText},
-            {"uid", identity.macText},
-            {service::kKeyTreeVer, GetAATreeTimestamp()},
-        });
+        const std::string body =
+            service::FormatJsonTemplate(kHttpsTemplate, service::kProductCode, identity.appKey, service::kAppVersion,
+                                        service::kPlatformText, service::kDeviceText, identity.macText,
+                                        identity.macText, GetAATreeTimestamp())
+                .ToUtf8();
         CString error;
         CMyCurl::RequestJSONUtf8(base.ToUtf8() + kTreePath, body, answer, error);
     }

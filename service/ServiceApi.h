@@ -23,23 +23,8 @@ inline constexpr char16_t kConnTypeHttps[] = u"NET";     // "conn_type" over HTT
 inline constexpr char16_t kConnTypeMessage[] = u"WIFI";  // "conn_type" over the message channels
 inline constexpr char16_t kHttpsInfoPlatformOs[] = u"25";  // "platform_os" of the HTTPS service information
 
-// Keys that recur in the request bodies (all carry string values).
-inline constexpr char kKeyPid[] = "pid";
-inline constexpr char kKeyAppKey[] = "app_key";
-inline constexpr char kKeyAppVer[] = "app_ver";
-inline constexpr char kKeyAppVerName[] = "app_ver_name";
-inline constexpr char kKeyPlatform[] = "platform";
-inline constexpr char kKeyDevice[] = "device";
-inline constexpr char kKeyDeviceMode[] = "device_mode";
-inline constexpr char kKeyHid[] = "hid";
-inline constexpr char kKeyMac[] = "mac";
-inline constexpr char kKeyIp[] = "ip";
-inline constexpr char kKeyPlatformOs[] = "platform_os";
-inline constexpr char kKeyConnType[] = "conn_type";
-inline constexpr char kKeyTime[] = "t";
+// The version member of the versioned answers (jump points).
 inline constexpr char kKeyVer[] = "ver";
-inline constexpr char kKeyFileVer[] = "file_ver";
-inline constexpr char kKeyTreeVer[] = "tree_ver";
 
 // Answer members and codes. "00000" is success with data; "80009" tells the versioned downloads
 // (file list, product trees, alert conditions, jump points) that the client's copy is current; any

@@ -1,8 +1,5 @@
 #include "service/VersionedDownload.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "service/ClientIdentity.h"
 #include "service/ServiceApi.h"
 #include "service/ZRNSocketManager.h"
@@ -35,19 +32,6 @@ bool RequestUpdateListOnChannel(uint32_t api, uint16_t version, const CString& b
         return false;
     }
     return true;
-}
-
-std::string WriteJsonBody(std::initializer_list<std::pair<const char*, CString>> members) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartObject();
-    for (const auto& [key, value] : members) {
-        writer.Key(key);
-        const std::string text = value.ToUtf8();
-        writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-    }
-    writer.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace service

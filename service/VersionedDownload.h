@@ -90,7 +90,4 @@ bool ParseUpdateList(std::string_view answer, CString& code, Select select, Read
 // The queued body of the alert-condition and jump-point requests: product code, version, request time.
 inline constexpr char16_t kVersionRequestTemplate[] = u"{\"pid\":\"%s\",\"ver\":\"%s\",\"t\":\"%s\"}";
 
-// Writes the JSON object of a request body: text members in the order given, no white space.
-std::string WriteJsonBody(std::initializer_list<std::pair<const char*, CString>> members);
-
 }  // namespace service

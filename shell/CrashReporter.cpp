@@ -21,6 +21,7 @@
 #include "platform/MinidumpWriter.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/String.h"
 #include "platform/Thread.h"
 #include "platform/Time.h"
 #include "service/ZRN.h"
@@ -466,28 +467,11 @@ bool ReadDumpFile(const std::string& nativePath, DumpFileFacts& facts, std::stri
     return true;
 }
 
-std::string FormEncode(std::string_view value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
-
 void PostExceptionReport(const CrashReportInfo& info, const std::string& reportText, const std::string& md5,
                          const std::string& baseUrl, std::string& body) {
-    body = std::string("id=") + kCrashProductCode + "&pl=PC&pn=" + FormEncode(info.identity[4]) +
-           "&vc=" + FormEncode(info.identity[5]) + "&vn=" + FormEncode(info.identity[6]) + "&pm=" + FormEncode(md5) +
-           "&os=" + FormEncode(info.identity[0]) + "&st=" + FormEncode(reportText) + "&im=" + FormEncode(info.mac) +
+    body = std::string("id=") + kCrashProductCode + "&pl=PC&pn=" + PercentEncode(info.identity[4]) +
+           "&vc=" + PercentEncode(info.identity[5]) + "&vn=" + PercentEncode(info.identity[6]) + "&pm=" + PercentEncode(md5) +
+           "&os=" + PercentEncode(info.identity[0]) + "&st=" + PercentEncode(reportText) + "&im=" + PercentEncode(info.mac) +
            "&dev=PC";
     WriteCrashDiagnostic("crash report post exception: " + body + "\n");
     std::string url;

@@ -196,10 +196,6 @@ struct DumpFileFacts {
 // directory says. False, with the reason in `why`, when the file cannot be used.
 bool ReadDumpFile(const std::string& nativePath, DumpFileFacts& facts, std::string& why);
 
-// A value as the form content type carries it: every byte but letters, digits and "-._~"
-// percent-encoded, so that no "&" or "=" of a value can add or change a field.
-std::string FormEncode(std::string_view value);
-
 // The exception form post to base + "/exception"; `body` receives the form text that was posted.
 void PostExceptionReport(const CrashReportInfo& info, const std::string& reportText, const std::string& md5,
                          const std::string& baseUrl, std::string& body);

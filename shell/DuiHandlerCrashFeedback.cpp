@@ -6,6 +6,7 @@
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
+#include "platform/String.h"
 #include "platform/Time.h"
 #include "service/MyCurl.h"
 #include "shell/CrashReporter.h"
@@ -113,8 +114,8 @@ LRESULT CDuiHandlerCrashFeedback::OnDuiMessage(UINT uID, CString strName, UINT u
 std::string CDuiHandlerCrashFeedback::FeedbackForm(const CString& md5, const CString& feedback, const CString& name,
                                                    const CString& phone, const CString& mail,
                                                    const CString& exceptionBody) {
-    return BuildForm(FormEncode(md5.ToUtf8()), FormEncode(feedback.ToUtf8()), FormEncode(name.ToUtf8()),
-                     FormEncode(phone.ToUtf8()), FormEncode(mail.ToUtf8()), exceptionBody.ToUtf8());
+    return BuildForm(PercentEncode(md5.ToUtf8()), PercentEncode(feedback.ToUtf8()), PercentEncode(name.ToUtf8()),
+                     PercentEncode(phone.ToUtf8()), PercentEncode(mail.ToUtf8()), exceptionBody.ToUtf8());
 }
 
 void CDuiHandlerCrashFeedback::SendFeedback() {
@@ -123,7 +124,7 @@ void CDuiHandlerCrashFeedback::SendFeedback() {
         const std::string form = FeedbackForm(m_strMd5, feedback, TextOf(m_pName), TextOf(m_pPhone), TextOf(m_pMail),
                                               m_strExceptionBody);
         WriteCrashDiagnostic("crash report post feedback: " +
-            BuildForm(FormEncode(m_strMd5.ToUtf8()), FormEncode(feedback.ToUtf8()), kWithheld, kWithheld, kWithheld,
+            BuildForm(PercentEncode(m_strMd5.ToUtf8()), PercentEncode(feedback.ToUtf8()), kWithheld, kWithheld, kWithheld,
                       m_strExceptionBody.ToUtf8()) +
             "\n");
         std::string url, reply;

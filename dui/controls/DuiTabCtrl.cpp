@@ -168,20 +168,6 @@ HRESULT CDuiTabCtrl::SetTabButtonPos(const CString& strValue, BOOL bLoading) {
 
 // ---- Loading -------------------------------------------------------------------------------------------
 
-void CDuiTabCtrl::ApplyAttributes(DuiXmlNode node) {
-    CString pos;
-    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
-         attribute = attribute.NextAttribute()) {
-        CString name = attribute.Name();
-        if (name == u"pos") {
-            pos = attribute.Value();
-            continue;
-        }
-        SetAttribute(name, attribute.Value(), TRUE);
-    }
-    if (!pos.IsEmpty()) SetAttribute(u"pos", pos, TRUE);
-}
-
 void CDuiTabCtrl::PrepareItemSizes() {
     m_nTabItemWidth = m_nItemWidth;
     m_nTabItemHeight = m_nItemHeight;
@@ -258,7 +244,7 @@ void CDuiTabCtrl::ApplyElementSelection(const TabElement& element, int n) {
 
 BOOL CDuiTabCtrl::Load(DuiXmlNode node, BOOL bLoading) {
     if (!node.IsValid()) return FALSE;
-    ApplyAttributes(node);
+    LoadAttributes(node, TRUE);
     PrepareItemSizes();
 
     for (DuiXmlNode tab = node.Child(u"tab"); tab.IsValid(); tab = tab.NextSibling(u"tab")) {

@@ -163,8 +163,6 @@ protected:
     };
     // The attributes of one "tab" element.
     static TabElement ReadTabElement(DuiXmlNode node, int nDefaultId);
-    // The element's attributes in document order, "pos" last.
-    void ApplyAttributes(DuiXmlNode node);
     // The tab sizes that the hover image gives before any tab exists.
     void PrepareItemSizes();
     // A new page ("div") named after the tab, with its scroll flag; null without an owning window.

@@ -68,6 +68,12 @@ BOOL CDuiObject::IsRegisteredAttribute(const CString& strName) const {
 }
 
 BOOL CDuiObject::Load(DuiXmlNode node, BOOL bLoading) {
+    LoadAttributes(node, bLoading);
+    OnInit();
+    return TRUE;
+}
+
+void CDuiObject::LoadAttributes(DuiXmlNode node, BOOL bLoading) {
     CString pos;
     for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
          attribute = attribute.NextAttribute()) {
@@ -79,8 +85,6 @@ BOOL CDuiObject::Load(DuiXmlNode node, BOOL bLoading) {
         SetAttribute(name, attribute.Value(), bLoading);
     }
     if (!pos.IsEmpty()) SetAttribute(u"pos", pos, bLoading);
-    OnInit();
-    return TRUE;
 }
 
 BOOL CDuiObject::OnInit() {

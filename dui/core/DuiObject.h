@@ -91,6 +91,9 @@ public:
     static void SetNextObjectIdForTesting(UINT next);
 
 protected:
+    // Every attribute of the element in document order, "pos" held back to the end; the first step
+    // of Load, for a class that loads its own children after its attributes.
+    void LoadAttributes(DuiXmlNode node, BOOL bLoading);
     // Ends the alive token early, at the start of a derived destructor, so that no checked reference
     // reaches the object while its parts are being taken down.
     void ExpireAliveToken() { m_alive.reset(); }

@@ -34,9 +34,11 @@ public:
     DialogSteps(Display* display, DuiSystem*& system, DialogPlace place, std::chrono::seconds limit)
         : m_display(display), m_system(system), m_place(place), m_limit(limit) {}
 
-    // From now on, every tick.
-    void Start(Step step) {
+    // From now on, every tick; `prepare`, where given, once on the first tick that finds the dialog,
+    // before it is moved (a handler bound there hears everything the dialog says from then on).
+    void Start(Step step, Step prepare = {}) {
         m_step = std::move(step);
+        m_prepare = std::move(prepare);
         m_timer = std::make_unique<StepTimer>([this] { Tick(); });
     }
 
@@ -78,6 +80,7 @@ private:
             return;
         }
         if (!m_moved) {
+            if (m_prepare) m_prepare(*dialog);
             const UINT flags = SWP_NOSIZE | SWP_NOZORDER | (m_place.activate ? 0u : static_cast<UINT>(SWP_NOACTIVATE));
             dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), m_place.x, m_place.y, 0, 0, flags);
             m_moved = true;
@@ -92,6 +95,7 @@ private:
     DialogPlace m_place;
     std::chrono::seconds m_limit;
     Step m_step;
+    Step m_prepare;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     bool m_moved = false;
     CRect m_window;

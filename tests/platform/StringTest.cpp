@@ -178,6 +178,30 @@ TEST(CStringTest, WideNumberParsing) {
     EXPECT_EQ(wcslen16(u"中文"), 2u);
 }
 
+TEST(CStringTest, PercentEncoding) {
+    struct {
+        std::string_view bytes;
+        std::string_view keptMarks;
+        const char* encoded;
+    } cases[] = {
+        {"AZaz09-._~", kUrlUnreservedMarks, "AZaz09-._~"},
+        {"a b&c=d+e/f?g%h", kUrlUnreservedMarks, "a%20b%26c%3Dd%2Be%2Ff%3Fg%25h"},
+        {"\xE5\xA0\xB1\xE5\x83\xB9", kUrlUnreservedMarks, "%E5%A0%B1%E5%83%B9"},  // UTF-8 of 報價, upper-case digits
+        {std::string_view("a\0b\x7F", 4), kUrlUnreservedMarks, "a%00b%7F"},
+        {"", kUrlUnreservedMarks, ""},
+        {"a b", "", "a%20b"},                              // no marks kept: only letters and digits
+        {"-._~", "", "%2D%2E%5F%7E"},
+        {"https://h/p?q=1&r=%41#\xE4\xB8\xAD", "!#$%&'()*+,-./:;=?@[]^_`{|}~",  // a whole URL made ASCII
+         "https://h/p?q=1&r=%41#%E4%B8%AD"},
+        {std::string_view("\0", 1), std::string_view("\0", 1), "%00"},  // a NUL never stands bare
+    };
+    for (const auto& c : cases) EXPECT_EQ(PercentEncode(c.bytes, c.keptMarks), c.encoded) << c.bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(PercentDecode(PercentEncode(one, "")), one) << byte;
+    }
+}
+
 TEST(CStringTest, PercentDecoding) {
     struct {
         const char* text;

@@ -119,14 +119,7 @@ protected:
     }
 
     // The API base address of the service record: the service's HTTPS side.
-    void UseApiBase() {
-        CString base = CString::FromUtf8(Https().BaseUrl());
-        ZRN::WriteServiceRecords([&base](const ZRN::ServiceRecords& records) {
-            records.info.api_servers.RemoveAll();
-            records.info.api_servers.Add(base);
-            records.info.api_server_index = 0;
-        });
-    }
+    void UseApiBase() { zrntest::UseApiServer(CString::FromUtf8(Https().BaseUrl())); }
 
     // Answers `path` with whatever `answer` holds when the request comes.
     void AnswerPath(const std::string& path, std::shared_ptr<std::string> answer) {

@@ -212,13 +212,7 @@ protected:
         });
     }
     // The API servers hold `base` at index 0 and the index is `index`.
-    static void UseApiBase(const CString& base, int index = 0) {
-        ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& r) {
-            r.info.api_servers.RemoveAll();
-            r.info.api_servers.Add(CString(base));
-            r.info.api_server_index = index;
-        });
-    }
+    static void UseApiBase(const CString& base, int index = 0) { zrntest::UseApiServer(base, index); }
 
     // Runs `operation` on a thread of its own, as the shell's timer callbacks do, and moves the fake
     // clock on by the queued channel's poll interval while it waits for its reply.

@@ -13,6 +13,7 @@
 
 #include "devservice/DevService.h"
 #include "service/TlsSettings.h"
+#include "service/ZRN.h"
 #include "service/ZRNCipher.h"
 #include "service/ZRNFrame.h"
 #include "service/ZRNTcpClient.h"
@@ -30,6 +31,16 @@ inline void TrustTestCa() {
 }
 
 using ::TempFolder;
+
+// The service records name `base` (the local service's HTTPS side) as their one API server and the
+// API server index is `index`: 0 selects it, any other index none.
+inline void UseApiServer(const CString& base, int index = 0) {
+    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        records.info.api_servers.RemoveAll();
+        records.info.api_servers.Add(CString(base));
+        records.info.api_server_index = index;
+    });
+}
 
 // The local service on free loopback ports, both listeners on, with a fixture folder of its own.
 class ServiceUnderTest {

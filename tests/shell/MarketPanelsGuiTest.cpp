@@ -17,7 +17,7 @@
 #include "shell/SliderPane.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
@@ -102,7 +102,6 @@ protected:
 
 TEST_F(MarketPanelsGuiTest, TheFilledPanelsShowOnTheScreen) {
     if (!Ready()) return;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
     int state = 0;
     CRect rcWindow;
     std::vector<uint32_t> shot;
@@ -113,22 +112,15 @@ TEST_F(MarketPanelsGuiTest, TheFilledPanelsShowOnTheScreen) {
         return p.empty() ? 0u : p[0];
     };
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
+    guitest::DialogSteps steps(display_, system_, {90, 110, false}, 30s);
+    steps.Start([&](CDlgBase& dialog) {
         switch (state) {
             case 0: {
-                // Away from the screen's corner and centre, where other GUI tests put their windows.
-                dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 90, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-                auto* pane = dynamic_cast<CSliderPane*>(dialog->GetControl(CString(u"pane")));
-                auto* chart = dynamic_cast<CDuiTradeStrategyBuySellHistory*>(dialog->GetControl(CString(u"chart")));
-                auto* winRate = dynamic_cast<CMainForceInvestPreferWinRate*>(dialog->GetControl(CString(u"winrate")));
-                auto* title = dynamic_cast<CMainForce5DaysTitle*>(dialog->GetControl(CString(u"days.title")));
-                auto* days = dynamic_cast<CMainForce5DaysPanel*>(dialog->GetControl(CString(u"days")));
+                auto* pane = dynamic_cast<CSliderPane*>(dialog.GetControl(CString(u"pane")));
+                auto* chart = dynamic_cast<CDuiTradeStrategyBuySellHistory*>(dialog.GetControl(CString(u"chart")));
+                auto* winRate = dynamic_cast<CMainForceInvestPreferWinRate*>(dialog.GetControl(CString(u"winrate")));
+                auto* title = dynamic_cast<CMainForce5DaysTitle*>(dialog.GetControl(CString(u"days.title")));
+                auto* days = dynamic_cast<CMainForce5DaysPanel*>(dialog.GetControl(CString(u"days")));
                 ASSERT_TRUE(pane && chart && winRate && title && days);
                 FillRows(*pane, {u"2330 台積電", u"2317 鴻海", u"2454 聯發科", u"2412 中華電", u"2881 富邦金",
                                  u"2882 國泰金", u"1301 台塑", u"2002 中鋼"});
@@ -147,15 +139,15 @@ TEST_F(MarketPanelsGuiTest, TheFilledPanelsShowOnTheScreen) {
                 days->SetTitle(title);
                 days->GetHScrollBar()->SetCurPos(100);
                 days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DUI_MSG_SCROLL_POSITION, 100, 0);
-                dialog->InvalidateRect(nullptr, TRUE);
+                dialog.InvalidateRect(nullptr, TRUE);
                 state = 1;
                 break;
             }
             case 1:
-                dialog->GetWindowRect(&rcWindow);
+                rcWindow = steps.Window();
                 if (rcWindow.left != 90 || pixel(10 + 100, 10 + 5) != kRowColors[0]) return;
                 shot = Grab(rcWindow);
-                dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+                dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
                 state = 2;
                 break;
         }

@@ -25,18 +25,13 @@ class ServiceWorkersTest : public updatetest::UpdateShellTest {
 protected:
     void SetUp() override {
         UpdateShellTest::SetUp();
-        InitClientIdentity();
-        CString base = CString::FromUtf8(server_->Https()->BaseUrl());
+        UseLocalService();
+        const CString base = CString::FromUtf8(server_->Https()->BaseUrl());
         ZRN::WriteServiceRecords([&base](const ZRN::ServiceRecords& r) {
-            r.info.api_servers.RemoveAll();
-            r.info.api_servers.Add(base);
-            r.info.api_server_index = 0;
             r.info.cdn_urls.RemoveAll();
             r.info.cdn_urls.Add(base + u"/cdn");
             r.info.login_id = u"A123456789";
         });
-        CMyCurl::CreateSharedClient();
-        SetHttpSwitch(true);
         StartRuntime(u".\\SYS\\SET\\Patch.ui");
     }
     void TearDown() override {

@@ -165,6 +165,16 @@ protected:
     // The runtime on one of the staged skins (".\SYS\SET\Patch.ui").
     void StartRuntime(const char16_t* skin) { new DuiSystem(nullptr, nullptr, 0, skin, 1116, 102, u""); }
 
+    // The client as the program has it after its start, its records pointing at the local service:
+    // the identity read, the service's HTTPS side as the API server, the shared HTTP client made and
+    // the "http" switch on.
+    void UseLocalService() {
+        InitClientIdentity();
+        zrntest::UseApiServer(CString::FromUtf8(server_->Https()->BaseUrl()));
+        CMyCurl::CreateSharedClient();
+        SetHttpSwitch(true);
+    }
+
     // The switch set: "http" on or off.
     static void SetHttpSwitch(bool on) {
         auto versions = CSingletonManager::Instance()->GetInstance<CVersionControl>();

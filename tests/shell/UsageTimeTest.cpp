@@ -17,16 +17,8 @@ class UsageTimeTest : public updatetest::UpdateShellTest {
 protected:
     void SetUp() override {
         UpdateShellTest::SetUp();
-        InitClientIdentity();
-        CString base = CString::FromUtf8(server_->Https()->BaseUrl());
-        ZRN::WriteServiceRecords([&base](const ZRN::ServiceRecords& r) {
-            r.info.api_servers.RemoveAll();
-            r.info.api_servers.Add(base);
-            r.info.api_server_index = 0;
-            r.info.mem = u"M0001";
-        });
-        CMyCurl::CreateSharedClient();
-        SetHttpSwitch(true);
+        UseLocalService();
+        ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) { r.info.mem = u"M0001"; });
     }
     void TearDown() override {
         shell::ResetUsageTimeForTesting();

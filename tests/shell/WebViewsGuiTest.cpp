@@ -28,12 +28,11 @@
 #include "shell/WkeView.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr uint32_t kBand = 0x2060C0;
 constexpr int kLeft = 10, kTop = 10, kWidth = 400, kHeight = 300;
@@ -120,27 +119,14 @@ protected:
     }
 
     // Runs the dialog modally with `events_` as its handler; `step` runs every 50 ms (the dialog placed
-    // away from the screen's corner first) until it returns true, which ends the dialog with IDOK;
-    // IDCANCEL after `limit`.
+    // away from the screen's corner first) until it returns true, which ends the dialog with IDOK; 99
+    // after `limit`.
     int RunDialog(const std::function<bool(CDlgBase*)>& step, std::chrono::seconds limit = 60s) {
-        auto deadline = SteadyClock::now() + limit;
-        bool moved = false;
-        guitest::StepTimer timer([&] {
-            CDlgBase* dialog = system_->GetDuiDialog(0);
-            if (!dialog || !dialog->GetSafeHwnd()) return;
-            if (SteadyClock::now() > deadline) {
-                dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
-                return;
-            }
-            if (!moved) {
-                dialog->SetDuiHandler(&events_);
-                dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 40, 60, 0, 0,
-                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-                moved = true;
-                return;
-            }
-            if (step(dialog)) dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
-        });
+        guitest::DialogSteps steps(display_, system_, {40, 60, false}, limit);
+        auto bindEvents = [this](CDlgBase& dialog) { dialog.SetDuiHandler(&events_); };
+        steps.Start([&](CDlgBase& dialog) {
+            if (step(&dialog)) dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+        }, bindEvents);
         return DuiSystem::ShowDuiDialog(u"dlg_web", nullptr, CString(), TRUE, 999, nullptr);
     }
 

@@ -24,12 +24,11 @@
 #include "tests/support/TempFolder.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr uint32_t kIndexBand = 0x2060C0;
 constexpr int kLeft = 10, kTop = 10, kWidth = 400, kHeight = 300;
@@ -118,26 +117,11 @@ protected:
     }
 
     // Runs the dialog modally; `step` runs every 50 ms with the dialog (placed away from the screen's
-    // corner first) until it returns true, which ends the dialog with IDOK; IDCANCEL after `limit`.
+    // corner first) until it returns true, which ends the dialog with IDOK; 99 after `limit`.
     int RunDialog(const std::function<bool(CDlgBase*)>& step, std::chrono::seconds limit = 90s) {
-        auto deadline = SteadyClock::now() + limit;
-        bool moved = false;
-        guitest::StepTimer timer([&] {
-            CDlgBase* dialog = system_->GetDuiDialog(0);
-            if (!dialog || !dialog->GetSafeHwnd())
-                return;
-            if (SteadyClock::now() > deadline) {
-                dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
-                return;
-            }
-            if (!moved) {
-                dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 40, 60, 0, 0,
-                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-                moved = true;
-                return;
-            }
-            if (step(dialog))
-                dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+        guitest::DialogSteps steps(display_, system_, {40, 60, false}, limit);
+        steps.Start([&](CDlgBase& dialog) {
+            if (step(&dialog)) dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
         });
         return DuiSystem::ShowDuiDialog(u"dlg_web", nullptr, CString(), TRUE, 999, nullptr);
     }

@@ -17,7 +17,7 @@
 #include "tests/dui/TestGif.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 #include <X11/keysym.h>
 
@@ -96,29 +96,20 @@ protected:
 
 TEST_F(ChoiceControlsGuiTest, ComboListOpensAndChoicesByClickAndByKeysReachTheHandler) {
     auto* handler = new ChoiceHandler;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
     int state = 0;
     std::vector<uint32_t> shot;
     CRect rcShot;
     HWND firstList = nullptr;
     HWND secondList = nullptr;
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
-        auto* combo = dynamic_cast<CDuiComboBox*>(dialog->GetControl(CString(u"combo")));
+    guitest::DialogSteps steps(display_, system_, {60, 420}, 30s);
+    steps.Start([&](CDlgBase& dialog) {
+        auto* combo = dynamic_cast<CDuiComboBox*>(dialog.GetControl(CString(u"combo")));
         ASSERT_NE(combo, nullptr);
-        CRect rcDialog;
-        dialog->GetWindowRect(&rcDialog);
+        const CRect rcDialog = steps.Window();
         const CRect rcCombo = combo->GetRect();
         if (state == 0) {
-            // Away from (0, 0) and from where other GUI tests put their windows.
-            dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 60, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-            DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+            DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
             state = 1;
         } else if (state == 1) {
             std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 200, rcDialog.top + 280, rcDialog.left + 201,
@@ -162,7 +153,7 @@ TEST_F(ChoiceControlsGuiTest, ComboListOpensAndChoicesByClickAndByKeysReachTheHa
             state = 6;
         } else if (state == 6) {
             if (handler->choices.size() < 2 || ::IsWindow(secondList)) return;
-            dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+            dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
             state = 7;
         }
     });

@@ -10,6 +10,7 @@
 #include "dui/core/DuiHandler.h"
 #include "platform/Imm.h"
 #include "tests/dui/controls/ControlTestSupport.h"
+#include "tests/dui/controls/TestInputMethod.h"
 #include "tests/dui/core/DialogTestSupport.h"
 
 namespace {
@@ -104,53 +105,6 @@ public:
     std::vector<std::string> events;
 };
 
-// An input method for the tests: "~" starts a composition of the keys that follow, Enter commits
-// the text `commit` (or the composition when empty); other keys pass through.
-struct TestMethod {
-    static std::u16string& Commit() {
-        static std::u16string text;
-        return text;
-    }
-    static hl::ImeAnswer Answer(const hl::ImeKey& key) {
-        static std::u16string composing;
-        static bool active = false;
-        hl::ImeAnswer answer;
-        if (key.reset) {
-            active = false;
-            composing.clear();
-            return answer;
-        }
-        if (!key.down) {
-            answer.consumed = active;
-            return answer;
-        }
-        if (key.character == u'~' && !active) {
-            active = true;
-            composing.clear();
-            answer.consumed = true;
-            answer.composition = u"";
-            return answer;
-        }
-        if (!active) {
-            if (key.character >= 0x20) {
-                answer.consumed = true;
-                answer.commits.push_back(std::u16string(1, static_cast<char16_t>(key.character)));
-            }
-            return answer;
-        }
-        answer.consumed = true;
-        if (key.keyval == kReturn) {
-            answer.commits.push_back(Commit().empty() ? composing : Commit());
-            answer.composition = u"";
-            active = false;
-        } else {
-            composing.push_back(static_cast<char16_t>(key.character));
-            answer.composition = composing;
-        }
-        return answer;
-    }
-};
-
 class DuiEditTest : public DialogTest {
 protected:
     void SetUp() override {
@@ -179,8 +133,6 @@ protected:
                   "<button name=\"hidden.go\" pos=\"0,0,80,30\" shortcut=\"RETURN\"/></div>"
                   "</div></body></dlg>");
         ReloadSkin();
-        TestMethod::Commit().clear();
-        TestMethod::Answer(hl::ImeKey{0, 0, false, true});
         dialog_ = Open("dlg_edit");
         ASSERT_TRUE(dialog_);
         // The tests start from fields the user has not entered yet (the dialog gave its first one the
@@ -220,7 +172,7 @@ protected:
     }
     // Composes through the test method and commits `text` with Enter.
     void Commit(const std::u16string& text) {
-        TestMethod::Commit() = text;
+        ime_.commitText = text;
         Type(u"~x");
         Tap(kReturn);
     }
@@ -236,6 +188,7 @@ protected:
 
     CProbeDialog* dialog_ = nullptr;
     RecordingHandler* handler_ = nullptr;
+    TestInputMethod ime_{/*commitsPlainKeys=*/true};
 };
 
 TEST_F(DuiEditTest, AClickOpensTheNativeEditAndTypingBecomesTheTitle) {
@@ -388,7 +341,7 @@ TEST_F(DuiEditTest, FloatFilterTypingAndTheGuardedDecimalPoint) {
 }
 
 TEST_F(DuiEditTest, InputMethodResultsAndPastesPassTheFilterWhole) {
-    hl::SetInputMethod(&TestMethod::Answer);
+    ime_.Install();
     CDuiEdit* qty = Edit(u"qty");
     ClickAt(100, 155);
     HWND native = Native(qty);
@@ -418,7 +371,7 @@ TEST_F(DuiEditTest, InputMethodResultsAndPastesPassTheFilterWhole) {
 }
 
 TEST_F(DuiEditTest, AuctionEditDropsWhatItsTypeRefuses) {
-    hl::SetInputMethod(&TestMethod::Answer);
+    ime_.Install();
     CDuiEdit* bid = Edit(u"bid");
     ClickAt(100, 195);
     EXPECT_TRUE(dynamic_cast<CAuctionEdit*>(bid->GetEditWnd()));
@@ -434,7 +387,7 @@ TEST_F(DuiEditTest, AuctionEditDropsWhatItsTypeRefuses) {
 }
 
 TEST_F(DuiEditTest, ACompositionReachesTheTitleWhenTheEditIsLeftOrRebuilt) {
-    hl::SetInputMethod(&TestMethod::Answer);
+    ime_.Install();
     CDuiEdit* acct = Edit(u"acct");
     ClickAt(100, 35);
     Type(u"~中文");

@@ -15,7 +15,7 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so these come last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -46,22 +46,16 @@ protected:
 };
 
 TEST_F(DuiRichEditGuiTest, ComposedTraditionalChineseLandsAndTwoFormatsAreDrawn) {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
     int state = 0;
     int wait = 0;
     CRect rcWindow;
     std::vector<uint32_t> shot;
     CString text;
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
-        dialog->GetWindowRect(&rcWindow);
-        auto* rich = dynamic_cast<CDuiRichEdit*>(dialog->GetControl(CString(u"gui.rich")));
+    guitest::DialogSteps steps(display_, system_, {120, 90}, 20s);
+    steps.Start([&](CDlgBase& dialog) {
+        rcWindow = steps.Window();
+        auto* rich = dynamic_cast<CDuiRichEdit*>(dialog.GetControl(CString(u"gui.rich")));
         if (!rich) return;
         text = rich->GetText();
         switch (state) {
@@ -108,7 +102,7 @@ TEST_F(DuiRichEditGuiTest, ComposedTraditionalChineseLandsAndTwoFormatsAreDrawn)
             case 4:
                 if (++wait < 6) return;
                 shot = Grab(rcWindow);
-                dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+                dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
                 state = 5;
                 return;
             default: return;

@@ -12,6 +12,7 @@
 #include "platform/Fonts.h"
 #include "platform/Imm.h"
 #include "tests/dui/controls/ControlTestSupport.h"
+#include "tests/dui/controls/TestInputMethod.h"
 #include "tests/dui/core/DialogTestSupport.h"
 
 namespace {
@@ -31,42 +32,6 @@ public:
     }
     std::vector<std::string> events;
 };
-
-// An input method: "~" starts a composition of the keys that follow, Enter commits it; other keys
-// pass through.
-hl::ImeAnswer Compose(const hl::ImeKey& key) {
-    static std::u16string composing;
-    static bool active = false;
-    hl::ImeAnswer answer;
-    if (key.reset) {
-        active = false;
-        composing.clear();
-        return answer;
-    }
-    if (!key.down) {
-        answer.consumed = active;
-        return answer;
-    }
-    if (key.character == u'~' && !active) {
-        active = true;
-        composing.clear();
-        answer.consumed = true;
-        answer.composition = u"";
-        return answer;
-    }
-    if (!active) return answer;
-    answer.consumed = true;
-    if (key.keyval == kReturn) {
-        answer.commits.push_back(composing);
-        answer.composition = u"";
-        active = false;
-    } else {
-        // Each letter composes one character: "a" 台, "b" 積, "c" 電.
-        composing.push_back(key.character == u'a' ? u'台' : key.character == u'b' ? u'積' : u'電');
-        answer.composition = composing;
-    }
-    return answer;
-}
 
 class DuiRichEditTest : public DialogTest {
 protected:
@@ -130,6 +95,7 @@ protected:
 
     CProbeDialog* dialog_ = nullptr;
     RecordingHandler* handler_ = nullptr;
+    TestInputMethod ime_;
 };
 
 TEST_F(DuiRichEditTest, AttributesBecomeTheStyleTheTextServicesGet) {
@@ -249,7 +215,9 @@ TEST_F(DuiRichEditTest, EnterFollowsWantReturn) {
 }
 
 TEST_F(DuiRichEditTest, TheInputMethodComposesAtTheCaretAndCommitsOneUndoableStep) {
-    hl::SetInputMethod(&Compose);
+    // Each letter composes one character: "a" 台, "b" 積, "c" 電.
+    ime_.compose = [](char32_t key) { return key == u'a' ? u'台' : key == u'b' ? u'積' : u'電'; };
+    ime_.Install();
     CDuiRichEdit* note = Rich(u"note");
     Focus(note);
     HWND window = nullptr;

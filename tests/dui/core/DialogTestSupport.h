@@ -24,11 +24,11 @@ inline std::vector<std::string>& ProbeLog() {
 
 // A control that records its events (as "name event ..."), the attributes it receives and the titles
 // it is given; draws one colour through its memory DC; saves one value as its state.
-class CProbeControl : public CControlBaseFont {
+class CProbeControl : public CSolidControl<CControlBaseFont> {
     DUI_DECLARE_CLASS(u"probe", CControlBaseFont)
 
 public:
-    CProbeControl(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {}
+    CProbeControl(HWND hWnd, CDuiObject* pParent) : CSolidControl(hWnd, pParent) { m_color = RGB(0, 0, 255); }
 
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override {
         if (strName == u"color") {
@@ -127,17 +127,6 @@ public:
         return TRUE;
     }
 
-    void DrawControl(CDC& dc, CRect) override {
-        ++paints;
-        int width = m_rc.Width(), height = m_rc.Height();
-        if (!IsMemDCCurrent()) {
-            UpdateMemDC(dc, width, height);
-            m_memDC.FillSolidRect(0, 0, width, height, m_color);
-            ++renders;
-        }
-        dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
-    }
-
     void SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override {
         rapidjson::Value state(rapidjson::kObjectType);
         state.AddMember("value", m_value, allocator);
@@ -156,8 +145,6 @@ public:
     void Log(const std::string& event) { ProbeLog().push_back(m_strName.ToUtf8() + " " + event); }
     static std::string Point(CPoint point) { return std::to_string(point.x) + "," + std::to_string(point.y); }
 
-    int paints = 0;
-    int renders = 0;
     int ticks = 0;  // animation ticks received
     int m_ticksLeft = 0;
     int m_value = 0;
@@ -165,7 +152,6 @@ public:
     bool m_dropTarget = false;
     bool logMoves = false;
     bool captureOnPress = false;
-    COLORREF m_color = RGB(0, 0, 255);
 };
 
 // The application's dialog class as the tests see it: it maps WM_SHOWWINDOW to OnShowWindow, records

@@ -15,7 +15,7 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
-#include "tests/dui/GuiTestSupport.h"
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
@@ -57,24 +57,17 @@ protected:
 
 TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
     auto* handler = new ChoiceHandler;
-    auto deadline = std::chrono::steady_clock::now() + 20s;
     int state = 0;
     DuiObjectRef<CDlgPopup> menu;
     HWND menuWindow = nullptr;
     std::vector<uint32_t> shot;
     CRect rcMenu;
 
-    guitest::StepTimer steps([&] {
-        CDlgBase* dialog = system_->GetDuiDialog(0);
-        if (!dialog || !dialog->GetSafeHwnd()) return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
-            return;
-        }
-        CRect rcDialog;
-        dialog->GetWindowRect(&rcDialog);
+    guitest::DialogSteps steps(display_, system_, {70, 260}, 20s);
+    steps.Start([&](CDlgBase& dialog) {
+        const CRect rcDialog = steps.Window();
         if (state == 0) {
-            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
             // The dialog is on the screen: press its button.
             std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 20, rcDialog.top + 20, rcDialog.left + 21,
                                                      rcDialog.top + 21));
@@ -98,7 +91,7 @@ TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
             state = 2;
         } else if (state == 2) {
             if (handler->choices.empty() || ::IsWindow(menuWindow)) return;
-            dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+            dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
             state = 3;
         }
     });

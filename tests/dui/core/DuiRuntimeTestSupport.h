@@ -27,12 +27,35 @@ inline void PrintTo(const CString& s, std::ostream* os) {
 
 // A control that draws a solid colour through its memory DC, as drawn controls do, and counts its
 // paints.
-class CTestControl : public CControlBase {
+// The body of the tests' probe controls: it paints one colour ("color") through the control's memory
+// DC and counts its paints and its renders into that DC, so that a test sees when a control was drawn
+// again and when its cached picture was reused.
+template <class Base>
+class CSolidControl : public Base {
+public:
+    using Base::Base;
+
+    void DrawControl(CDC& dc, CRect) override {
+        ++paints;
+        int width = this->m_rc.Width(), height = this->m_rc.Height();
+        if (!this->IsMemDCCurrent()) {
+            this->UpdateMemDC(dc, width, height);
+            this->m_memDC.FillSolidRect(0, 0, width, height, m_color);
+            ++renders;
+        }
+        dc.BitBlt(this->m_rc.left, this->m_rc.top, width, height, &this->m_memDC, 0, 0, SRCCOPY);
+    }
+
+    int paints = 0;
+    int renders = 0;
+    COLORREF m_color = RGB(255, 0, 0);
+};
+
+class CTestControl : public CSolidControl<CControlBase> {
     DUI_DECLARE_CLASS(u"testctrl", CControlBase)
 
 public:
-    CTestControl(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
-    CTestControl(HWND hWnd, CDuiObject* pParent, UINT id, CRect rc) : CControlBase(hWnd, pParent, id, rc) {}
+    using CSolidControl::CSolidControl;
 
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override {
         HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
@@ -43,21 +66,6 @@ public:
         }
         return E_FAIL;
     }
-
-    void DrawControl(CDC& dc, CRect) override {
-        ++paints;
-        int width = m_rc.Width(), height = m_rc.Height();
-        if (!IsMemDCCurrent()) {
-            UpdateMemDC(dc, width, height);
-            m_memDC.FillSolidRect(0, 0, width, height, m_color);
-            ++renders;
-        }
-        dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, 0, SRCCOPY);
-    }
-
-    int paints = 0;
-    int renders = 0;
-    COLORREF m_color = RGB(255, 0, 0);
 };
 
 // An "area" for the area lists.
