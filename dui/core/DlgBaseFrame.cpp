@@ -359,8 +359,7 @@ void CDlgBase::CollapseToLiteStrip() {
 
 void CDlgBase::OnTimer(UINT uTimerID) {
     if (uTimerID != m_uTimerAnimation || m_uTimerAnimation == 0) return;
-    for (size_t i = 0; i < m_vecBaseControl.size(); ++i) m_vecBaseControl[i]->OnTimer();
-    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->OnTimer();
+    m_controls.Tick();
 }
 
 void CDlgBase::OnTimer(UINT uTimerID, CString strTimerName) {

@@ -24,7 +24,7 @@ CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_
 
 }  // namespace
 
-CDlgPopup::CDlgPopup() : m_host(CControlHost::Options{true, false}) {
+CDlgPopup::CDlgPopup() : CControlContainerWindow(CControlContainer::Options{}), m_host(CControlHost::Options{true, false}) {
     CControlHost::Hooks hooks;
     hooks.autoClose = [this] {
         if (!m_bAutoClose) return false;
@@ -32,6 +32,7 @@ CDlgPopup::CDlgPopup() : m_host(CControlHost::Options{true, false}) {
         return true;
     };
     m_host.Attach(this, {&m_vecControl}, nullptr, std::move(hooks));
+    m_controls.Attach(this, [this](CPoint point) { m_host.MouseMove(0, point, false); });
 }
 
 CDlgPopup::~CDlgPopup() {
@@ -43,8 +44,7 @@ CDlgPopup::~CDlgPopup() {
         ::DestroyWindow(m_hWnd);
     }
     RemoveAllDuiTimer();
-    m_vecControl.clear();
-    m_vecArea.clear();
+    m_controls.Clear();
     // A handler bound to the popup (a tray menu's) is the runtime's and outlives it.
     if (m_pDuiHandler && m_pDuiHandler->GetDuiObject() == this) m_pDuiHandler->SetDuiObject(nullptr);
 }
@@ -82,15 +82,6 @@ void CDlgPopup::InitUI(CRect, DuiXmlNode node) {
         TakeControl(std::move(control));
     });
     m_bOpen = TRUE;
-}
-
-void CDlgPopup::TakeControl(std::unique_ptr<CControlBase> control, size_t index) {
-    auto& list = control->IsClass(u"area") ? m_vecArea : m_vecControl;
-    if (index >= list.size()) {
-        list.push_back(std::move(control));
-    } else {
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(control));
-    }
 }
 
 HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
@@ -205,7 +196,7 @@ void CDlgPopup::InitWindow(CRect) {
 
 void CDlgPopup::OnTimer(UINT uTimerID) {
     if (uTimerID != m_uTimerID || m_uTimerID == 0) return;
-    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->OnTimer();
+    m_controls.Tick();
 }
 
 LRESULT CDlgPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -362,11 +353,7 @@ void CDlgPopup::Render(CDC& target) {
 void CDlgPopup::DrawWindow(CDC&, CRect) {}
 void CDlgPopup::DrawWindowTop(CDC&, CRect) {}
 
-void CDlgPopup::ClearControlsUpdate() {
-    for (size_t i = 0; i < m_vecArea.size(); ++i) m_vecArea[i]->SetUpdate(FALSE);
-    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SetUpdate(FALSE);
-    if (m_hWnd) Invalidate();
-}
+void CDlgPopup::ClearControlsUpdate() { m_controls.ClearUpdate(); }
 
 LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
     if (!pControl) return 0;
@@ -389,60 +376,6 @@ LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pCont
     }
     if (m_hWnd) InvalidateRect(&rect, TRUE);
     return 0;
-}
-
-// ---- Controls ----------------------------------------------------------------------------------------
-
-CControlBase* CDlgPopup::GetControl(UINT uControlID) {
-    for (const auto* list : {&m_vecControl, &m_vecArea}) {
-        for (size_t i = 0; i < list->size(); ++i) {
-            CControlBase* control = (*list)[i].get();
-            if (control->GetID() == uControlID) return control;
-            if (CControlBase* found = control->GetControl(uControlID)) return found;
-        }
-    }
-    return nullptr;
-}
-
-CControlBase* CDlgPopup::GetControl(const CString& strControlName) {
-    for (const auto* list : {&m_vecControl, &m_vecArea}) {
-        for (size_t i = 0; i < list->size(); ++i) {
-            CControlBase* control = (*list)[i].get();
-            if (control->GetName() == strControlName) return control;
-            if (CControlBase* found = control->GetControl(strControlName)) return found;
-        }
-    }
-    return nullptr;
-}
-
-CControlBase* CDlgPopup::SetControlRect(CControlBase* pControl, CRect rc) {
-    if (!pControl) return nullptr;
-    pControl->SetRect(rc);
-    RefreshHover();
-    return pControl;
-}
-CControlBase* CDlgPopup::SetControlRect(UINT uControlID, CRect rc) {
-    return SetControlRect(GetControl(uControlID), rc);
-}
-
-CControlBase* CDlgPopup::SetControlVisible(CControlBase* pControl, BOOL bVisible) {
-    if (!pControl) return nullptr;
-    pControl->ShowControl(bVisible);
-    RefreshHover();
-    return pControl;
-}
-CControlBase* CDlgPopup::SetControlVisible(UINT uControlID, BOOL bVisible) {
-    return SetControlVisible(GetControl(uControlID), bVisible);
-}
-
-CControlBase* CDlgPopup::SetControlDisable(CControlBase* pControl, BOOL bDisable) {
-    if (!pControl) return nullptr;
-    pControl->SetControlDisable(bDisable);
-    RefreshHover();
-    return pControl;
-}
-CControlBase* CDlgPopup::SetControlDisable(UINT uControlID, BOOL bDisable) {
-    return SetControlDisable(GetControl(uControlID), bDisable);
 }
 
 // ---- Messages ----------------------------------------------------------------------------------------
@@ -490,14 +423,6 @@ LRESULT CDlgPopup::SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Input -------------------------------------------------------------------------------------------
-
-void CDlgPopup::RefreshHover() {
-    if (!m_hWnd) return;
-    CPoint point;
-    ::GetCursorPos(&point);
-    ScreenToClient(&point);
-    m_host.MouseMove(0, point, false);
-}
 
 void CDlgPopup::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_host.MouseMove(nFlags, point) != CControlHost::MoveResult::kKeptByHover && OnMouseMoveHook(point)) RedrawNow();
