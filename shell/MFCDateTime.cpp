@@ -56,9 +56,9 @@ CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
 void CMFCMonthCalCtrl::NotifyOwner(UINT uMsg, POINT* pPoint) {
     if (!m_pOwner) return;
     LPARAM lParam = reinterpret_cast<LPARAM>(pPoint);
-    if (auto* control = dynamic_cast<CControlBase*>(m_pOwner)) {
+    if (auto* control = DuiCast<CControlBase>(m_pOwner)) {
         control->OnMessage(m_uControlID, uMsg, m_uControlID, lParam);
-    } else if (auto* dialog = dynamic_cast<CDlgBase*>(m_pOwner)) {
+    } else if (auto* dialog = DuiCast<CDlgBase>(m_pOwner)) {
         dialog->OnControlMessage(m_uControlID, uMsg, m_uControlID, lParam);
     }
 }

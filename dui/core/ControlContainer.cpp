@@ -1,7 +1,8 @@
 #include "dui/core/ControlContainer.h"
 
 #include "dui/core/ControlBase.h"
-#include "platform/Wnd.h"
+#include "dui/core/DlgBase.h"
+#include "dui/core/DlgPopup.h"
 #include "platform/Windowing.h"
 
 namespace {
@@ -131,4 +132,10 @@ void CControlContainer::Clear() {
     m_base.controls.clear();
     m_body.areas.clear();
     m_base.areas.clear();
+}
+
+CWnd* DuiContainerWindow(CDuiObject* object) {
+    if (auto* dialog = DuiCast<CDlgBase>(object)) return dialog;
+    if (auto* popup = DuiCast<CDlgPopup>(object)) return popup;
+    return nullptr;
 }

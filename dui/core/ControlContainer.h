@@ -21,6 +21,7 @@
 #include "platform/Types.h"
 
 class CControlBase;
+class CDuiObject;
 class CWnd;
 
 class CControlContainer {
@@ -132,3 +133,7 @@ protected:
 
     CControlContainer m_controls;
 };
+
+// The window of a dialog or a popup (null for any other object): the window a control without its own
+// window of the object is drawn in.
+CWnd* DuiContainerWindow(CDuiObject* object);

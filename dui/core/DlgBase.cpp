@@ -136,7 +136,7 @@ bool CDlgBase::IsLiveDialog(const CDlgBase* pDialog) {
     return g_liveDialogs.count(pDialog) != 0;
 }
 
-BOOL CDlgBase::IsClass(LPCTSTR tag) const { return DuiTagEquals(tag, u"dlg"); }
+BOOL CDlgBase::IsClass(LPCTSTR tag) const { return DuiTagEquals(tag, GetClassTag()); }
 
 // ---- Attributes --------------------------------------------------------------------------------------
 

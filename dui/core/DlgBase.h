@@ -76,6 +76,8 @@ public:
     ~CDlgBase() override;
 
     // ---- CDuiObject ----
+    // A dialog answers to "dlg" alone.
+    static LPCTSTR GetClassTag() { return u"dlg"; }
     BOOL IsClass(LPCTSTR tag) const override;
     // A system button of the base layer acts (minimise, maximise, close, skin); any other control's
     // event goes to that control's OnMessage.
@@ -86,6 +88,7 @@ public:
     // control's descendants before the next control.
     CControlBase* GetControl(UINT uControlID) override { return m_controls.GetControl(uControlID); }
     CControlBase* GetControl(const CString& strControlName) override { return m_controls.GetControl(strControlName); }
+    const std::vector<std::unique_ptr<CControlBase>>* GetChildControls() const override { return &m_vecControl; }
 
     // ---- CTimer ----
     // The animation tick goes to the base and body controls.

@@ -398,17 +398,16 @@ LRESULT CDlgPopup::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wP
 void CDlgPopup::SendMessageToParent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     CDuiObject* parent = m_parentObject.Get();
     if (!parent) return;
-    if (parent->IsClass(u"dlg")) {
-        static_cast<CDlgBase*>(parent)->OnControlMessage(m_uID, uMsg, wParam, lParam);
-    } else if (parent->IsClass(u"popup")) {
+    if (auto* dialog = DuiCast<CDlgBase>(parent)) {
+        dialog->OnControlMessage(m_uID, uMsg, wParam, lParam);
+    } else if (auto* popup = DuiCast<CDlgPopup>(parent)) {
         // A popup is no control of its parent: the parent's controls with the popup's id hear it.
-        auto* popup = static_cast<CDlgPopup*>(parent);
         for (size_t i = 0; i < popup->m_vecControl.size(); ++i) {
             CControlBase* control = popup->m_vecControl[i].get();
             if (control->GetID() == m_uID) popup->OnControlMessage(control, uMsg, wParam, lParam);
         }
-    } else if (parent->IsClass(u"control")) {
-        static_cast<CControlBase*>(parent)->OnMessage(m_uID, uMsg, wParam, lParam);
+    } else if (auto* control = DuiCast<CControlBase>(parent)) {
+        control->OnMessage(m_uID, uMsg, wParam, lParam);
     }
 }
 

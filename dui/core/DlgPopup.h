@@ -53,6 +53,7 @@ public:
     // The controls list, then the areas, each control's descendants before the next control.
     CControlBase* GetControl(UINT uControlID) override { return m_controls.GetControl(uControlID); }
     CControlBase* GetControl(const CString& strControlName) override { return m_controls.GetControl(strControlName); }
+    const std::vector<std::unique_ptr<CControlBase>>* GetChildControls() const override { return &m_vecControl; }
 
     // ---- CTimer ----
     // The 30 ms animation tick goes to every control.

@@ -20,8 +20,9 @@ CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const
 }
 
 BOOL SetComboValue(CControlBase* pCombo, const CString& strValue) {
-    if (!pCombo || !pCombo->IsClass(u"combobox")) return FALSE;
-    static_cast<CDuiComboBox*>(pCombo)->SetComboValue(strValue);
+    auto* combo = DuiCast<CDuiComboBox>(pCombo);
+    if (!combo) return FALSE;
+    combo->SetComboValue(strValue);
     return TRUE;
 }
 
