@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiEventPayload.h"
 #include "platform/Time.h"
 
 namespace {
@@ -55,6 +56,9 @@ CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
 
 void CMFCMonthCalCtrl::NotifyOwner(UINT uMsg, POINT* pPoint) {
     if (!m_pOwner) return;
+    // The point is the calendar's, and the owner may delete the calendar: an owner that queues the
+    // event copies the point.
+    DuiEventPointScope payload(pPoint);
     LPARAM lParam = reinterpret_cast<LPARAM>(pPoint);
     if (auto* control = DuiCast<CControlBase>(m_pOwner)) {
         control->OnMessage(m_uControlID, uMsg, m_uControlID, lParam);
