@@ -27,6 +27,19 @@ CControlBase* FindTop(const CControlContainer::ControlList& controls, const Key&
     return nullptr;
 }
 
+// The layer's controls, then its areas.
+template <class Key>
+CControlBase* FindDeepIn(const CControlContainer::Layer& layer, const Key& key) {
+    if (CControlBase* found = FindDeep(layer.controls, key)) return found;
+    return FindDeep(layer.areas, key);
+}
+
+template <class Key>
+CControlBase* FindTopIn(const CControlContainer::Layer& layer, const Key& key) {
+    if (CControlBase* found = FindTop(layer.controls, key)) return found;
+    return FindTop(layer.areas, key);
+}
+
 }  // namespace
 
 void CControlContainer::Attach(CWnd* pWindow, std::function<void(CPoint)> hoverAt) {
@@ -48,24 +61,16 @@ CControlBase* CControlContainer::Take(Layer& layer, std::unique_ptr<CControlBase
 
 // ---- Lookups -----------------------------------------------------------------------------------------
 
-CControlBase* CControlContainer::GetControl(UINT uControlID) const {
-    if (CControlBase* found = FindDeep(m_body.controls, uControlID)) return found;
-    return FindDeep(m_body.areas, uControlID);
-}
+CControlBase* CControlContainer::GetControl(UINT uControlID) const { return FindDeepIn(m_body, uControlID); }
 
 CControlBase* CControlContainer::GetControl(const CString& strControlName) const {
-    if (CControlBase* found = FindDeep(m_body.controls, strControlName)) return found;
-    return FindDeep(m_body.areas, strControlName);
+    return FindDeepIn(m_body, strControlName);
 }
 
-CControlBase* CControlContainer::GetBaseControl(UINT uControlID) const {
-    if (CControlBase* found = FindTop(m_base.controls, uControlID)) return found;
-    return FindTop(m_base.areas, uControlID);
-}
+CControlBase* CControlContainer::GetBaseControl(UINT uControlID) const { return FindTopIn(m_base, uControlID); }
 
 CControlBase* CControlContainer::GetBaseControl(const CString& strControlName) const {
-    if (CControlBase* found = FindTop(m_base.controls, strControlName)) return found;
-    return FindTop(m_base.areas, strControlName);
+    return FindTopIn(m_base, strControlName);
 }
 
 CControlBase* CControlContainer::FindForChange(UINT uControlID) const {
