@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiEventPayload.h"
 #include "platform/Time.h"
 
 namespace {
@@ -56,10 +57,13 @@ CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
 
 void CMFCMonthCalCtrl::NotifyOwner(UINT uMsg, POINT* pPoint) {
     if (!m_pOwner) return;
+    // The point is the calendar's, and the owner may delete the calendar: an owner that queues the
+    // event copies the point.
+    DuiEventPointScope payload(pPoint);
     LPARAM lParam = reinterpret_cast<LPARAM>(pPoint);
-    if (auto* control = dynamic_cast<CControlBase*>(m_pOwner)) {
+    if (auto* control = DuiCast<CControlBase>(m_pOwner)) {
         control->OnMessage(m_uControlID, uMsg, m_uControlID, lParam);
-    } else if (auto* dialog = dynamic_cast<CDlgBase*>(m_pOwner)) {
+    } else if (auto* dialog = DuiCast<CDlgBase>(m_pOwner)) {
         dialog->OnControlMessage(m_uControlID, uMsg, m_uControlID, lParam);
     }
 }

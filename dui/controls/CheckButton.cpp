@@ -185,25 +185,19 @@ BOOL CDuiRadioButton::SetCheck(BOOL bCheck) {
 }
 
 void CDuiRadioButton::ResetGroupCheck() {
-    const std::vector<std::unique_ptr<CControlBase>>* siblings = nullptr;
     CDuiObject* parent = GetParent();
     if (!parent) return;
-    if (parent->IsClass(u"dlg")) {
-        auto* dialog = static_cast<CDlgBase*>(parent);
-        siblings = &dialog->GetBodyControls();
+    const std::vector<std::unique_ptr<CControlBase>>* siblings = parent->GetChildControls();
+    if (auto* dialog = DuiCast<CDlgBase>(parent)) {
         // A radio button of the dialog's frame row belongs to the base layer.
         for (const auto& control : dialog->GetBaseControls()) {
             if (control.get() == this) siblings = &dialog->GetBaseControls();
         }
-    } else if (parent->IsClass(u"popup")) {
-        siblings = &static_cast<CDlgPopup*>(parent)->GetControls();
-    } else if (parent->IsClass(u"control")) {
-        siblings = &static_cast<CControlBase*>(parent)->GetControls();
     }
     if (!siblings) return;
     for (const auto& control : *siblings) {
-        if (control.get() == this || !control->IsClass(u"radiobtn")) continue;
-        auto* radio = static_cast<CDuiRadioButton*>(control.get());
+        auto* radio = DuiCast<CDuiRadioButton>(control.get());
+        if (!radio || radio == this) continue;
         if (!radio->IsControlVisible() || radio->GetDisable() || radio->m_strGroup != m_strGroup) continue;
         if (!radio->m_bCheck && radio->m_nState == kUnchecked) continue;
         radio->m_bCheck = FALSE;

@@ -162,8 +162,7 @@ void CDuiComboBox::DeleteItem(int nIndex) {
 void CDuiComboBox::OpenDropDown() {
     if (m_popupList) return;
     CRect rc = m_rc;
-    if (m_pParent && m_pParent->IsClass(u"div")) {
-        auto* panel = static_cast<CDuiPanel*>(m_pParent);
+    if (auto* panel = DuiCast<CDuiPanel>(m_pParent)) {
         const int vertical = panel->GetVScrollOffset();
         const int horizontal = panel->GetHScrollOffset();
         if (vertical > 0 || horizontal > 0) rc.OffsetRect(-horizontal, -vertical);

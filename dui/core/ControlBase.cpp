@@ -323,8 +323,8 @@ CControlBase* CControlBase::CreateControl(LPCTSTR lpszTag) {
     HWND owner = m_hWnd;
     if (!owner) {
         for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
-            if (p->IsClass(u"dlg") || p->IsClass(u"popup")) {
-                if (CWnd* wnd = dynamic_cast<CWnd*>(p)) owner = wnd->GetSafeHwnd();
+            if (CWnd* wnd = DuiContainerWindow(p)) {
+                owner = wnd->GetSafeHwnd();
                 break;
             }
         }
@@ -335,7 +335,7 @@ CControlBase* CControlBase::CreateControl(LPCTSTR lpszTag) {
 
 CDlgBase* CControlBase::GetParentDialog(BOOL bThroughPopup) const {
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
-        if (p->IsClass(u"dlg")) return dynamic_cast<CDlgBase*>(p);
+        if (auto* dialog = DuiCast<CDlgBase>(p)) return dialog;
         if (p->IsClass(u"popup") && !bThroughPopup) return nullptr;
     }
     return nullptr;
@@ -434,8 +434,8 @@ void CControlBase::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
         return;
     }
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
-        if (p->IsClass(u"dlg")) {
-            if (CWnd* wnd = dynamic_cast<CWnd*>(p)) wnd->InvalidateRect(lpRect, bErase);
+        if (auto* dialog = DuiCast<CDlgBase>(p)) {
+            dialog->InvalidateRect(lpRect, bErase);
             return;
         }
         if (p->IsClass(u"popup")) return;

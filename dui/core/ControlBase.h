@@ -45,6 +45,7 @@ public:
     CDuiObject* GetParentObject() const override { return m_pParent; }
     CControlBase* GetControl(UINT uControlID) override;
     CControlBase* GetControl(const CString& strControlName) override;
+    const std::vector<std::unique_ptr<CControlBase>>* GetChildControls() const override { return &m_vecControl; }
 
     // ---- The control's own virtual operations, in their order ----
     virtual CDuiObject* GetParent() const { return m_pParent; }

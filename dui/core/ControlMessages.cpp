@@ -284,9 +284,8 @@ BOOL CControlBase::DropPageAtPoint(CPoint point, const CString& strXml, const CS
 LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     CDlgBase* dialog = GetParentDialog(TRUE);
     if (m_uTaskMsg) {
-        // The task runs after this call has returned: the addresses some events carry would point
-        // at nothing by then, so they travel as 0.
-        if (DuiMessageCarriesAddresses(uMsg)) wParam = lParam = 0;
+        // The task runs after this call has returned: it keeps the event's values by value
+        // (DuiQueuedEventValues), never an address of the sender's data.
         DuiSystem::AddDuiActionTask(uID, uMsg, wParam, lParam, m_strName, m_strAction, dialog);
         return 0;
     }

@@ -53,32 +53,6 @@ UINT ParseFuncFlags(const CString& value) {
     }
 }
 
-template <class List>
-CControlBase* FindDeep(List& controls, UINT id) {
-    for (auto& control : controls) {
-        if (control->GetID() == id) return control.get();
-        if (CControlBase* found = control->GetControl(id)) return found;
-    }
-    return nullptr;
-}
-
-template <class List>
-CControlBase* FindDeep(List& controls, const CString& name) {
-    for (auto& control : controls) {
-        if (control->GetName() == name) return control.get();
-        if (CControlBase* found = control->GetControl(name)) return found;
-    }
-    return nullptr;
-}
-
-template <class List, class Match>
-CControlBase* FindTop(List& controls, Match match) {
-    for (auto& control : controls) {
-        if (match(control.get())) return control.get();
-    }
-    return nullptr;
-}
-
 CString ResolveSkinValue(const CString& value) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     CString text = value;
@@ -99,6 +73,7 @@ CString ProgramFolder() {
 
 CDlgBase::CDlgBase(UINT nIDTemplate, CWnd* pParent, int activatable)
     : CDialog(nIDTemplate, pParent),
+      CControlContainerWindow(CControlContainer::Options{false}),
       m_nIDTemplate(nIDTemplate),
       m_uThreadID(platform::CurrentThreadIdForWindows()),
       m_nActivatable(activatable) {
@@ -127,6 +102,7 @@ CDlgBase::CDlgBase(UINT nIDTemplate, CWnd* pParent, int activatable)
     hooks.pressOutsideControls = [this](CPoint point) { DragWindowFrom(point); };
     hooks.autoClose = [this] { return CloseOnDeactivation(); };
     m_host.Attach(this, {&m_vecBaseControl, &m_vecControl}, &m_vecControl, std::move(hooks));
+    m_controls.Attach(this, [this](CPoint point) { OnMouseMove(0, point); });
 }
 
 CDlgBase::~CDlgBase() {
@@ -148,10 +124,7 @@ CDlgBase::~CDlgBase() {
     m_MemBK.DeleteObject();
     m_BKImage.DeleteObject();
     m_font.DeleteObject();
-    m_vecControl.clear();
-    m_vecBaseControl.clear();
-    m_vecArea.clear();
-    m_vecBaseArea.clear();
+    m_controls.Clear();
     m_pImageShadow.reset();
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
         system->UnregisterShownDialog(this);
@@ -165,7 +138,7 @@ bool CDlgBase::IsLiveDialog(const CDlgBase* pDialog) {
     return g_liveDialogs.count(pDialog) != 0;
 }
 
-BOOL CDlgBase::IsClass(LPCTSTR tag) const { return DuiTagEquals(tag, u"dlg"); }
+BOOL CDlgBase::IsClass(LPCTSTR tag) const { return DuiTagEquals(tag, GetClassTag()); }
 
 // ---- Attributes --------------------------------------------------------------------------------------
 
@@ -275,39 +248,7 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
     return bLoading;
 }
 
-// ---- Lookups -----------------------------------------------------------------------------------------
-
-CControlBase* CDlgBase::GetControl(UINT uControlID) {
-    if (CControlBase* found = FindDeep(m_vecControl, uControlID)) return found;
-    return FindDeep(m_vecArea, uControlID);
-}
-
-CControlBase* CDlgBase::GetControl(const CString& strControlName) {
-    if (CControlBase* found = FindDeep(m_vecControl, strControlName)) return found;
-    return FindDeep(m_vecArea, strControlName);
-}
-
-CControlBase* CDlgBase::GetBaseControl(UINT uControlID) {
-    auto match = [uControlID](CControlBase* c) { return c->GetID() == uControlID; };
-    if (CControlBase* found = FindTop(m_vecBaseControl, match)) return found;
-    return FindTop(m_vecBaseArea, match);
-}
-
-CControlBase* CDlgBase::GetBaseControl(const CString& strControlName) {
-    auto match = [&strControlName](CControlBase* c) { return c->GetName() == strControlName; };
-    if (CControlBase* found = FindTop(m_vecBaseControl, match)) return found;
-    return FindTop(m_vecBaseArea, match);
-}
-
-void CDlgBase::AddBodyControl(CControlBase* pControl) {
-    if (!pControl) return;
-    (pControl->IsClass(u"area") ? m_vecArea : m_vecControl).emplace_back(pControl);
-}
-
-void CDlgBase::AddBaseControl(CControlBase* pControl) {
-    if (!pControl) return;
-    (pControl->IsClass(u"area") ? m_vecBaseArea : m_vecBaseControl).emplace_back(pControl);
-}
+// ---- Queued values ---------------------------------------------------------------------------------
 
 void CDlgBase::SetControlValue(const CString& strControlName, const CString& strAttribute, const CString& strValue) {
     m_vecControlValue.push_back(ControlValue{strControlName, strAttribute, strValue});
@@ -317,39 +258,6 @@ void CDlgBase::SetControlValue(const CString& strControlName, const CString& str
 // ---- The dialog's own operations -----------------------------------------------------------------------
 
 void CDlgBase::BindPanelHandler(CControlBase*, const CString&) {}
-
-CControlBase* CDlgBase::SetControlRect(CControlBase* pControl, CRect rc) {
-    if (!pControl) return nullptr;
-    pControl->SetRect(rc);
-    RefreshHover();
-    return pControl;
-}
-
-CControlBase* CDlgBase::SetControlRect(UINT uControlID, CRect rc) {
-    return SetControlRect(FindDeep(m_vecControl, uControlID), rc);
-}
-
-CControlBase* CDlgBase::SetControlVisible(CControlBase* pControl, BOOL bVisible) {
-    if (!pControl) return nullptr;
-    pControl->ShowControl(bVisible);
-    RefreshHover();
-    return pControl;
-}
-
-CControlBase* CDlgBase::SetControlVisible(UINT uControlID, BOOL bVisible) {
-    return SetControlVisible(FindDeep(m_vecControl, uControlID), bVisible);
-}
-
-CControlBase* CDlgBase::SetControlDisable(CControlBase* pControl, BOOL bDisable) {
-    if (!pControl) return nullptr;
-    pControl->SetControlDisable(bDisable);
-    RefreshHover();
-    return pControl;
-}
-
-CControlBase* CDlgBase::SetControlDisable(UINT uControlID, BOOL bDisable) {
-    return SetControlDisable(FindDeep(m_vecControl, uControlID), bDisable);
-}
 
 void CDlgBase::OnLayout(CRect) {}
 
@@ -384,7 +292,7 @@ void CDlgBase::InitUI(CRect rcClient, DuiXmlNode nodeBody) {
                                                  m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
         if (frame) {
             frame->SetPos(u"0,0,-0,-0");
-            m_vecBaseArea.emplace_back(frame);
+            m_controls.Base().areas.emplace_back(frame);
         }
     }
     LoadXmlLayer(nodeBody, false);

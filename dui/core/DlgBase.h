@@ -18,6 +18,7 @@
 #include "dui/core/AnimationTick.h"
 #include "dui/core/ControlBase.h"
 #include "dui/core/ControlBaseFont.h"
+#include "dui/core/ControlContainer.h"
 #include "dui/core/ControlHost.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiTimer.h"
@@ -69,13 +70,15 @@ constexpr int DUI_SKIN_KIND_RESOURCE = 0;
 constexpr int DUI_SKIN_KIND_COLOR = 1;
 constexpr int DUI_SKIN_KIND_FILE = 2;
 
-class CDlgBase : public CDialog, public CTimer, public CDuiObject, public IAnimationHost {
+class CDlgBase : public CDialog, public CTimer, public CDuiObject, public CControlContainerWindow, public IAnimationHost {
 public:
     // `activatable` 0: the dialog never takes the activation.
     CDlgBase(UINT nIDTemplate, CWnd* pParent = nullptr, int activatable = 1);
     ~CDlgBase() override;
 
     // ---- CDuiObject ----
+    // A dialog answers to "dlg" alone.
+    static LPCTSTR GetClassTag() { return u"dlg"; }
     BOOL IsClass(LPCTSTR tag) const override;
     // A system button of the base layer acts (minimise, maximise, close, skin); any other control's
     // event goes to that control's OnMessage.
@@ -84,8 +87,9 @@ public:
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The first body control, then the first body area, whose id (name) matches, searching each
     // control's descendants before the next control.
-    CControlBase* GetControl(UINT uControlID) override;
-    CControlBase* GetControl(const CString& strControlName) override;
+    CControlBase* GetControl(UINT uControlID) override { return m_controls.GetControl(uControlID); }
+    CControlBase* GetControl(const CString& strControlName) override { return m_controls.GetControl(strControlName); }
+    const std::vector<std::unique_ptr<CControlBase>>* GetChildControls() const override { return &m_vecControl; }
 
     // ---- CTimer ----
     // The animation tick goes to the base and body controls; it stops after a tick in which none of
@@ -101,14 +105,9 @@ public:
     virtual void EndControlDrag();
     // Binds the handler of that name to a panel; the application's dialog class does it.
     virtual void BindPanelHandler(CControlBase* pPanel, const CString& strHandlerName);
-    // Each sets, shows or disables the control (null: nothing), then the hover follows the layout.
-    // The by-id forms search the body controls and their descendants. All return the control.
-    virtual CControlBase* SetControlRect(CControlBase* pControl, CRect rc);
-    virtual CControlBase* SetControlRect(UINT uControlID, CRect rc);
-    virtual CControlBase* SetControlVisible(CControlBase* pControl, BOOL bVisible);
-    virtual CControlBase* SetControlVisible(UINT uControlID, BOOL bVisible);
-    virtual CControlBase* SetControlDisable(CControlBase* pControl, BOOL bDisable);
-    virtual CControlBase* SetControlDisable(UINT uControlID, BOOL bDisable);
+    // SetControlRect, SetControlVisible, SetControlDisable (CControlContainerWindow): each sets, shows
+    // or disables the control (null: nothing), then the hover follows the layout. The by-id forms
+    // search the body controls and their descendants. All return the control.
     // Draws the body areas, base areas, body controls and base controls, in that order.
     virtual void DrawControl(CDC& dc, CRect rcUpdate);
     // Every control draws afresh; the window repaints.
@@ -154,11 +153,11 @@ public:
     void PreSubclassWindow() override;
 
     // The same over the top level of the base layer.
-    CControlBase* GetBaseControl(UINT uControlID);
-    CControlBase* GetBaseControl(const CString& strControlName);
+    CControlBase* GetBaseControl(UINT uControlID) { return m_controls.GetBaseControl(uControlID); }
+    CControlBase* GetBaseControl(const CString& strControlName) { return m_controls.GetBaseControl(strControlName); }
     // Adds a control to the body or base layer (areas by their class); the dialog owns it.
-    void AddBodyControl(CControlBase* pControl);
-    void AddBaseControl(CControlBase* pControl);
+    void AddBodyControl(CControlBase* pControl) { m_controls.Take(m_controls.Body(), std::unique_ptr<CControlBase>(pControl)); }
+    void AddBaseControl(CControlBase* pControl) { m_controls.Take(m_controls.Base(), std::unique_ptr<CControlBase>(pControl)); }
     const std::vector<std::unique_ptr<CControlBase>>& GetBodyControls() const { return m_vecControl; }
     const std::vector<std::unique_ptr<CControlBase>>& GetBaseControls() const { return m_vecBaseControl; }
 
@@ -318,7 +317,7 @@ protected:
     // Whether the control is one of the base layer's own (a system button is looked for there).
     bool IsBaseLayerControl(const CControlBase* pControl) const;
     // Runs OnMouseMove with flags 0 at the cursor, so the hover control follows a changed layout.
-    void RefreshHover();
+    void RefreshHover() { m_controls.RefreshHover(); }
     // The work area of the primary monitor.
     static CRect PrimaryWorkArea();
     // The work area of the monitor recorded in the monitor info.
@@ -349,8 +348,6 @@ protected:
     BOOL DialogKeyFromEdit(HWND hEdit, UINT nChar);
     void ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile);
     void SetBackgroundColorSkin(COLORREF clr);
-    template <class Fn>
-    void ForEachControlInDrawOrder(Fn fn);
 
     UINT m_nIDTemplate;
     BOOL m_bInit = FALSE;
@@ -402,12 +399,15 @@ protected:
     int m_nWndDrag = 1;
     int m_nAutoClose = 0;
     int m_nImageEcm = 0;
+    // The names of the lists of the body layer and the base layer (m_controls).
+    std::vector<std::unique_ptr<CControlBase>>& m_vecControl = m_controls.Body().controls;
+    std::vector<std::unique_ptr<CControlBase>>& m_vecArea = m_controls.Body().areas;
+    std::vector<std::unique_ptr<CControlBase>>& m_vecBaseControl = m_controls.Base().controls;
+    std::vector<std::unique_ptr<CControlBase>>& m_vecBaseArea = m_controls.Base().areas;
     // The input router over the base and body controls.
     CControlHost m_host;
     CDuiHandler* m_pTrayHandler = nullptr;  // not owned
     CString m_strTrayMenuName;
-    std::vector<std::unique_ptr<CControlBase>> m_vecControl;
-    std::vector<std::unique_ptr<CControlBase>> m_vecArea;
     struct ControlValue {
         CString control;
         CString attribute;
@@ -438,8 +438,6 @@ protected:
     int m_nActivatable;
     CString m_strSingleMessage;
     UINT m_uFuncFlags = 0;
-    std::vector<std::unique_ptr<CControlBase>> m_vecBaseControl;
-    std::vector<std::unique_ptr<CControlBase>> m_vecBaseArea;
     int m_nNcPaintCount = 0;
     bool m_bLiteCollapsed = false;
     bool m_bMinimizedByButton = false;

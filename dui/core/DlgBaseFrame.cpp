@@ -354,8 +354,7 @@ void CDlgBase::CollapseToLiteStrip() {
 
 void CDlgBase::OnTimer(UINT uTimerID) {
     if (!m_animation.IsTick(uTimerID)) return;
-    for (size_t i = 0; i < m_vecBaseControl.size(); ++i) m_vecBaseControl[i]->OnTimer();
-    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->OnTimer();
+    m_controls.Tick();
     // A tick may have ended the dialog (a control's step that closes it): only a tick still running
     // looks for what animates.
     if (m_animation.IsTick(uTimerID)) m_animation.AfterTick(AnyControlAnimating());

@@ -176,14 +176,6 @@ BOOL CDlgBase::DialogKeyFromEdit(HWND hEdit, UINT nChar) {
 
 // ---- Mouse -------------------------------------------------------------------------------------------
 
-void CDlgBase::RefreshHover() {
-    if (!GetSafeHwnd()) return;
-    CPoint point;
-    ::GetCursorPos(&point);
-    ScreenToClient(&point);
-    OnMouseMove(0, point);
-}
-
 void CDlgBase::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_host.MouseMove(nFlags, point) == CControlHost::MoveResult::kMovedWindow) Default();
 }

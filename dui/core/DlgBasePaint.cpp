@@ -44,13 +44,6 @@ BOOL ChooseSkinPictureFile(HWND owner, CString& path) {
 
 }  // namespace
 
-template <class Fn>
-void CDlgBase::ForEachControlInDrawOrder(Fn fn) {
-    for (auto* list : {&m_vecArea, &m_vecBaseArea, &m_vecControl, &m_vecBaseControl}) {
-        for (size_t i = 0; i < list->size(); ++i) fn((*list)[i].get());
-    }
-}
-
 // ---- Painting ----------------------------------------------------------------------------------------
 
 void CDlgBase::OnPaint() {
@@ -109,12 +102,11 @@ void CDlgBase::OnNcPaint() {
 }
 
 void CDlgBase::DrawControl(CDC& dc, CRect rcUpdate) {
-    ForEachControlInDrawOrder([&](CControlBase* control) { control->Draw(dc, rcUpdate); });
+    m_controls.ForEachInDrawOrder([&](CControlBase* control) { control->Draw(dc, rcUpdate); });
 }
 
 void CDlgBase::ClearControlsUpdate() {
-    ForEachControlInDrawOrder([this](CControlBase* control) { control->SetUpdate(FALSE, m_clrBK); });
-    if (GetSafeHwnd()) InvalidateRect(nullptr);
+    m_controls.ClearUpdate(m_clrBK);
 }
 
 LRESULT CDlgBase::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
@@ -125,7 +117,7 @@ LRESULT CDlgBase::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pContr
     if (m_bInit) {
         // Controls drawn above the changed one, where they meet it, are drawn again too.
         bool after = false;
-        ForEachControlInDrawOrder([&](CControlBase* control) {
+        m_controls.ForEachInDrawOrder([&](CControlBase* control) {
             if (after && control->GetVisible()) {
                 CRect rcControl = control->GetRect();
                 CRect meet;

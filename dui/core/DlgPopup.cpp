@@ -22,7 +22,7 @@ CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_
 
 }  // namespace
 
-CDlgPopup::CDlgPopup() : m_host(CControlHost::Options{true, false}) {
+CDlgPopup::CDlgPopup() : CControlContainerWindow(CControlContainer::Options{}), m_host(CControlHost::Options{true, false}) {
     CControlHost::Hooks hooks;
     hooks.autoClose = [this] {
         if (!m_bAutoClose) return false;
@@ -30,6 +30,7 @@ CDlgPopup::CDlgPopup() : m_host(CControlHost::Options{true, false}) {
         return true;
     };
     m_host.Attach(this, {&m_vecControl}, nullptr, std::move(hooks));
+    m_controls.Attach(this, [this](CPoint point) { m_host.MouseMove(0, point, false); });
 }
 
 CDlgPopup::~CDlgPopup() {
@@ -41,8 +42,7 @@ CDlgPopup::~CDlgPopup() {
         ::DestroyWindow(m_hWnd);
     }
     RemoveAllDuiTimer();
-    m_vecControl.clear();
-    m_vecArea.clear();
+    m_controls.Clear();
     // A handler bound to the popup (a tray menu's) is the runtime's and outlives it.
     if (m_pDuiHandler && m_pDuiHandler->GetDuiObject() == this) m_pDuiHandler->SetDuiObject(nullptr);
 }
@@ -80,15 +80,6 @@ void CDlgPopup::InitUI(CRect, DuiXmlNode node) {
         TakeControl(std::move(control));
     });
     m_bOpen = TRUE;
-}
-
-void CDlgPopup::TakeControl(std::unique_ptr<CControlBase> control, size_t index) {
-    auto& list = control->IsClass(u"area") ? m_vecArea : m_vecControl;
-    if (index >= list.size()) {
-        list.push_back(std::move(control));
-    } else {
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(control));
-    }
 }
 
 HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
@@ -203,7 +194,7 @@ void CDlgPopup::InitWindow(CRect) {
 
 void CDlgPopup::OnTimer(UINT uTimerID) {
     if (!m_animation.IsTick(uTimerID)) return;
-    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->OnTimer();
+    m_controls.Tick();
     if (m_animation.IsTick(uTimerID)) m_animation.AfterTick(AnyControlAnimating());
 }
 
@@ -366,11 +357,7 @@ void CDlgPopup::Render(CDC& target) {
 void CDlgPopup::DrawWindow(CDC&, CRect) {}
 void CDlgPopup::DrawWindowTop(CDC&, CRect) {}
 
-void CDlgPopup::ClearControlsUpdate() {
-    for (size_t i = 0; i < m_vecArea.size(); ++i) m_vecArea[i]->SetUpdate(FALSE);
-    for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SetUpdate(FALSE);
-    if (m_hWnd) Invalidate();
-}
+void CDlgPopup::ClearControlsUpdate() { m_controls.ClearUpdate(); }
 
 LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
     if (!pControl) return 0;
@@ -395,60 +382,6 @@ LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pCont
     return 0;
 }
 
-// ---- Controls ----------------------------------------------------------------------------------------
-
-CControlBase* CDlgPopup::GetControl(UINT uControlID) {
-    for (const auto* list : {&m_vecControl, &m_vecArea}) {
-        for (size_t i = 0; i < list->size(); ++i) {
-            CControlBase* control = (*list)[i].get();
-            if (control->GetID() == uControlID) return control;
-            if (CControlBase* found = control->GetControl(uControlID)) return found;
-        }
-    }
-    return nullptr;
-}
-
-CControlBase* CDlgPopup::GetControl(const CString& strControlName) {
-    for (const auto* list : {&m_vecControl, &m_vecArea}) {
-        for (size_t i = 0; i < list->size(); ++i) {
-            CControlBase* control = (*list)[i].get();
-            if (control->GetName() == strControlName) return control;
-            if (CControlBase* found = control->GetControl(strControlName)) return found;
-        }
-    }
-    return nullptr;
-}
-
-CControlBase* CDlgPopup::SetControlRect(CControlBase* pControl, CRect rc) {
-    if (!pControl) return nullptr;
-    pControl->SetRect(rc);
-    RefreshHover();
-    return pControl;
-}
-CControlBase* CDlgPopup::SetControlRect(UINT uControlID, CRect rc) {
-    return SetControlRect(GetControl(uControlID), rc);
-}
-
-CControlBase* CDlgPopup::SetControlVisible(CControlBase* pControl, BOOL bVisible) {
-    if (!pControl) return nullptr;
-    pControl->ShowControl(bVisible);
-    RefreshHover();
-    return pControl;
-}
-CControlBase* CDlgPopup::SetControlVisible(UINT uControlID, BOOL bVisible) {
-    return SetControlVisible(GetControl(uControlID), bVisible);
-}
-
-CControlBase* CDlgPopup::SetControlDisable(CControlBase* pControl, BOOL bDisable) {
-    if (!pControl) return nullptr;
-    pControl->SetControlDisable(bDisable);
-    RefreshHover();
-    return pControl;
-}
-CControlBase* CDlgPopup::SetControlDisable(UINT uControlID, BOOL bDisable) {
-    return SetControlDisable(GetControl(uControlID), bDisable);
-}
-
 // ---- Messages ----------------------------------------------------------------------------------------
 
 LRESULT CDlgPopup::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -469,17 +402,16 @@ LRESULT CDlgPopup::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wP
 void CDlgPopup::SendMessageToParent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     CDuiObject* parent = m_parentObject.Get();
     if (!parent) return;
-    if (parent->IsClass(u"dlg")) {
-        static_cast<CDlgBase*>(parent)->OnControlMessage(m_uID, uMsg, wParam, lParam);
-    } else if (parent->IsClass(u"popup")) {
+    if (auto* dialog = DuiCast<CDlgBase>(parent)) {
+        dialog->OnControlMessage(m_uID, uMsg, wParam, lParam);
+    } else if (auto* popup = DuiCast<CDlgPopup>(parent)) {
         // A popup is no control of its parent: the parent's controls with the popup's id hear it.
-        auto* popup = static_cast<CDlgPopup*>(parent);
         for (size_t i = 0; i < popup->m_vecControl.size(); ++i) {
             CControlBase* control = popup->m_vecControl[i].get();
             if (control->GetID() == m_uID) popup->OnControlMessage(control, uMsg, wParam, lParam);
         }
-    } else if (parent->IsClass(u"control")) {
-        static_cast<CControlBase*>(parent)->OnMessage(m_uID, uMsg, wParam, lParam);
+    } else if (auto* control = DuiCast<CControlBase>(parent)) {
+        control->OnMessage(m_uID, uMsg, wParam, lParam);
     }
 }
 
@@ -494,14 +426,6 @@ LRESULT CDlgPopup::SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Input -------------------------------------------------------------------------------------------
-
-void CDlgPopup::RefreshHover() {
-    if (!m_hWnd) return;
-    CPoint point;
-    ::GetCursorPos(&point);
-    ScreenToClient(&point);
-    m_host.MouseMove(0, point, false);
-}
 
 void CDlgPopup::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_host.MouseMove(nFlags, point) != CControlHost::MoveResult::kKeptByHover && OnMouseMoveHook(point)) RedrawNow();

@@ -19,6 +19,7 @@
 
 #include "dui/core/AnimationTick.h"
 #include "dui/core/ControlBase.h"
+#include "dui/core/ControlContainer.h"
 #include "dui/core/ControlHost.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiObjectRef.h"
@@ -35,7 +36,7 @@ constexpr int DUI_POPUP_BK_MID = 2;
 // The close button of a popup (as of a dialog).
 constexpr UINT DUI_POPUP_ID_CLOSE = 902;
 
-class CDlgPopup : public CWnd, public CTimer, public CDuiObject, public IAnimationHost {
+class CDlgPopup : public CWnd, public CTimer, public CDuiObject, public CControlContainerWindow, public IAnimationHost {
     DUI_DECLARE_CLASS(u"popup", CDuiObject)
 
 public:
@@ -51,8 +52,9 @@ public:
     // of the element's children and the bound handler's OnInit.
     BOOL Load(DuiXmlNode node, BOOL bLoadSubControl = TRUE) override;
     // The controls list, then the areas, each control's descendants before the next control.
-    CControlBase* GetControl(UINT uControlID) override;
-    CControlBase* GetControl(const CString& strControlName) override;
+    CControlBase* GetControl(UINT uControlID) override { return m_controls.GetControl(uControlID); }
+    CControlBase* GetControl(const CString& strControlName) override { return m_controls.GetControl(strControlName); }
+    const std::vector<std::unique_ptr<CControlBase>>* GetChildControls() const override { return &m_vecControl; }
 
     // ---- CTimer ----
     // The 30 ms animation tick goes to every control; it runs only while one of them animates.
@@ -87,14 +89,9 @@ public:
     virtual LRESULT OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // Posts the close request to the window and clears open; TRUE.
     virtual BOOL CloseWindow();
-    // Each changes the control (null: nothing), then the hover follows the changed layout; the by-id
-    // forms look the control up with GetControl. All return the control.
-    virtual CControlBase* SetControlRect(CControlBase* pControl, CRect rc);
-    virtual CControlBase* SetControlRect(UINT uControlID, CRect rc);
-    virtual CControlBase* SetControlVisible(CControlBase* pControl, BOOL bVisible);
-    virtual CControlBase* SetControlVisible(UINT uControlID, BOOL bVisible);
-    virtual CControlBase* SetControlDisable(CControlBase* pControl, BOOL bDisable);
-    virtual CControlBase* SetControlDisable(UINT uControlID, BOOL bDisable);
+    // SetControlRect, SetControlVisible, SetControlDisable (CControlContainerWindow): each changes the
+    // control (null: nothing), then the hover follows the changed layout; the by-id forms look the
+    // control up with GetControl. All return the control.
     // Every area and control draws afresh; the whole window repaints.
     virtual void ClearControlsUpdate();
 
@@ -148,9 +145,11 @@ protected:
 
     // Takes a control into the areas (class "area") or the controls list, at `index` (the end when out
     // of range).
-    void TakeControl(std::unique_ptr<CControlBase> control, size_t index = SIZE_MAX);
+    void TakeControl(std::unique_ptr<CControlBase> control, size_t index = SIZE_MAX) {
+        m_controls.Take(m_controls.Body(), std::move(control), index);
+    }
     // The hover follows the layout changed under the cursor.
-    void RefreshHover();
+    void RefreshHover() { m_controls.RefreshHover(); }
 
     BOOL m_bOpen = FALSE;
     DuiObjectRef<CDuiObject> m_parentObject;
@@ -176,8 +175,9 @@ protected:
     BOOL m_bNoFrame = FALSE;
     BOOL m_bImageEcm = FALSE;
     BOOL m_bActive = FALSE;
-    std::vector<std::unique_ptr<CControlBase>> m_vecControl;
-    std::vector<std::unique_ptr<CControlBase>> m_vecArea;
+    // The names of the lists of the popup's one layer (m_controls).
+    std::vector<std::unique_ptr<CControlBase>>& m_vecControl = m_controls.Body().controls;
+    std::vector<std::unique_ptr<CControlBase>>& m_vecArea = m_controls.Body().areas;
     // The input router over the controls: a hover control that keeps a move is the only one told.
     CControlHost m_host;
     CAnimationTick m_animation{*this};

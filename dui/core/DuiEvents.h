@@ -4,8 +4,8 @@
 // the ones the skins, the plug-in modules and their handlers use, so they never change.
 //
 // Events that carry an address (of a point, a pair or a file name) point at the sender's own data:
-// it is valid only during the synchronous call (a control that sends through the task queue passes
-// 0 instead).
+// it is valid only during the synchronous call. A queued event never keeps such an address: it holds
+// its values by value (DuiEventPayload.h).
 #pragma once
 
 #include "platform/Types.h"
@@ -134,7 +134,8 @@ constexpr UINT DUI_MSG_SKIN_GET_KIND = 1;
 constexpr UINT DUI_MSG_SKIN_GET_VALUE = 2;
 constexpr UINT DUI_MSG_SKIN_SAVE = 3;
 
-// Whether an event's wParam or lParam is an address of the sender's data.
+// Whether an event's wParam or lParam is an address of the dispatcher's own data (a queued event
+// carries 0 for both).
 constexpr bool DuiMessageCarriesAddresses(UINT message) {
     return message == DUI_MSG_LBUTTON_DBLCLK || (message >= DUI_MSG_MOUSE_MOVE && message <= DUI_MSG_RBUTTON_UP) ||
            message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED ||

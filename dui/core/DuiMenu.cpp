@@ -51,7 +51,7 @@ DuiXmlNode FindNamedElement(DuiXmlNode parent, const CString& name) {
 }
 
 CMenuItem* AsMenuItem(CControlBase* control) {
-    return control && control->IsClass(u"menuitem") ? static_cast<CMenuItem*>(control) : nullptr;
+    return DuiCast<CMenuItem>(control);
 }
 
 void ReplaceKeys(CString& text) {
@@ -301,7 +301,7 @@ CMenuItem* CDuiMenu::GetItemAt(CPoint point) const {
 
 CDuiMenu* CDuiMenu::GetParentMenu() const {
     for (CDuiObject* object = GetParentObject(); object; object = object->GetParentObject()) {
-        if (object->IsClass(u"menu")) return static_cast<CDuiMenu*>(object);
+        if (auto* menu = DuiCast<CDuiMenu>(object)) return menu;
     }
     return nullptr;
 }
@@ -317,8 +317,8 @@ void CDuiMenu::ApplyItemValues() {
     for (const DuiMenuItemValue& value : m_vecMenuItemValue) {
         CControlBase* control = GetControl(value.name);
         if (!control) continue;
-        if (!value.title.IsEmpty() && control->IsClass(u"controlfont")) {
-            static_cast<CControlBaseFont*>(control)->SetTitleAndRedraw(value.title);
+        if (auto* font = DuiCast<CControlBaseFont>(control); font && !value.title.IsEmpty()) {
+            font->SetTitleAndRedraw(value.title);
         }
         if (!value.show) control->ShowControl(FALSE);
         if (value.disable) control->SetControlDisable(TRUE);
@@ -410,9 +410,7 @@ LRESULT CDuiMenu::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wPa
 BOOL CDuiMenu::CloseWindow() {
     CDuiMenu* parentMenu = GetParentMenu();
     if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, false);
-    if (CDuiObject* parent = GetParentObject(); parent && parent->IsClass(u"menuitem")) {
-        static_cast<CMenuItem*>(parent)->ForgetSubMenu();
-    }
+    if (auto* item = DuiCast<CMenuItem>(GetParentObject())) item->ForgetSubMenu();
     SetParentObject(nullptr);
     return CDlgPopup::CloseWindow();
 }

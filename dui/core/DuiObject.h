@@ -71,6 +71,9 @@ public:
     // dialog's or popup's controls), depth first; null when none.
     virtual CControlBase* GetControl(UINT uControlID);
     virtual CControlBase* GetControl(const CString& strControlName);
+    // The controls directly under this object (a dialog's body controls, a popup's controls, a
+    // control's children); null for an object that holds none.
+    virtual const std::vector<std::unique_ptr<CControlBase>>* GetChildControls() const { return nullptr; }
 
     UINT GetID() const { return m_uID; }
     void SetID(UINT uID) { m_uID = uID; }
@@ -108,3 +111,15 @@ protected:
 private:
     std::shared_ptr<void> m_alive;
 };
+
+// The object as a T when its class answers to T's tag (T's own class or a class derived from it),
+// else null (also for null). The one checked cast of the framework: T is a class with a tag
+// (GetClassTag) whose objects are CDuiObjects.
+template <class T>
+T* DuiCast(CDuiObject* object) {
+    return object && object->IsClass(T::GetClassTag()) ? static_cast<T*>(object) : nullptr;
+}
+template <class T>
+const T* DuiCast(const CDuiObject* object) {
+    return object && object->IsClass(T::GetClassTag()) ? static_cast<const T*>(object) : nullptr;
+}

@@ -177,8 +177,8 @@ BOOL CDuiPanel::AddChildFromXml(DuiXmlNode node) {
     HWND owner = m_hWnd;
     bool found = owner != nullptr;
     for (CDuiObject* p = m_pParent; !found && p; p = p->GetParentObject()) {
-        if (p->IsClass(u"dlg") || p->IsClass(u"popup")) {
-            if (CWnd* wnd = dynamic_cast<CWnd*>(p)) owner = wnd->GetSafeHwnd();
+        if (CWnd* wnd = DuiContainerWindow(p)) {
+            owner = wnd->GetSafeHwnd();
             found = true;
         }
     }

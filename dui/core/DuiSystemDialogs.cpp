@@ -45,10 +45,9 @@ CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
     }
 
     CWnd* pParentWnd = nullptr;
-    if (pParentObject && pParentObject->IsClass(u"dlg")) {
-        auto* parentDialog = dynamic_cast<CDlgBase*>(pParentObject);
+    if (auto* parentDialog = DuiCast<CDlgBase>(pParentObject)) {
         pParentWnd = parentDialog;
-        if (nIDTemplate == 0 && parentDialog) nIDTemplate = parentDialog->GetTemplateId();
+        if (nIDTemplate == 0) nIDTemplate = parentDialog->GetTemplateId();
     } else if (auto* control = dynamic_cast<CControlBase*>(pParentObject)) {
         pParentWnd = control->GetParentDialog(TRUE);
     }

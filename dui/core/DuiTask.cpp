@@ -205,8 +205,7 @@ CDuiActionTask::CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam
       m_uID(uID),
       m_strName(strName),
       m_uMsg(uMsg),
-      m_wParam(wParam),
-      m_lParam(lParam),
+      m_values(DuiQueuedEventValues::Take(uMsg, wParam, lParam)),
       m_strAction(strAction) {
     if (pSource) m_sourceAlive = pSource->GetAliveToken();
     m_nReserved = 1;
@@ -284,11 +283,11 @@ void CDuiActionTask::DeliverEvent() {
         if (!target) target = source->GetControl(m_uID);
         if (!target && system) target = system->FindControlInDialogs(m_uID);
         if (target) {
-            target->CallDuiHandler(m_uMsg, m_wParam, m_lParam);
+            target->CallDuiHandler(m_uMsg, m_values.WParam(), m_values.LParam());
             return;
         }
     }
-    if (system) system->CallDuiHandler(m_uID, m_strName, m_uMsg, m_wParam, m_lParam);
+    if (system) system->CallDuiHandler(m_uID, m_strName, m_uMsg, m_values.WParam(), m_values.LParam());
 }
 
 // ---- "run:" ------------------------------------------------------------------------------------------

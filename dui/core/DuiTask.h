@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "dui/core/DuiEventPayload.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
@@ -116,7 +117,8 @@ private:
 // "win:" (modeless; " -nop" at the end: without parent), "link:" (open a web link), "run:" (start a
 // program), "close-window:" and "show-window:" (a listed dialog by name); each acts only on message 2
 // (a click). Without an action the event goes to the control with the id (its handler chain), else to
-// every registered handler.
+// every registered handler. The event's values are held by value (DuiQueuedEventValues): the task
+// never keeps an address of its sender's data.
 class CDuiActionTask : public DuiCore::IBaseTask {
 public:
     CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName,
@@ -140,8 +142,7 @@ private:
     UINT m_uID;
     CString m_strName;
     UINT m_uMsg;
-    WPARAM m_wParam;
-    LPARAM m_lParam;
+    DuiQueuedEventValues m_values;
     CString m_strAction;
 };
 

@@ -145,19 +145,15 @@ BOOL CMenuItem::SetCheck(BOOL bCheck) {
 void CMenuItem::ClearGroup() {
     if (!m_pParent) return;
     auto uncheck = [this](CControlBase* control) {
-        if (control == this || !control->IsClass(u"menuitem")) return;
-        auto* item = static_cast<CMenuItem*>(control);
+        auto* item = DuiCast<CMenuItem>(control);
+        if (!item || item == this) return;
         if (!item->GetVisible() || item->GetDisable() || item->m_strGroup != m_strGroup) return;
         item->m_bCheck = FALSE;
         item->m_nState = DUI_MENUITEM_NORMAL;
         item->UpdateControl(TRUE);
     };
-    if (m_pParent->IsClass(u"dlg")) {
-        for (const auto& control : static_cast<CDlgBase*>(m_pParent)->GetBodyControls()) uncheck(control.get());
-    } else if (m_pParent->IsClass(u"popup")) {
-        for (const auto& control : static_cast<CDlgPopup*>(m_pParent)->GetControls()) uncheck(control.get());
-    } else if (m_pParent->IsClass(u"control")) {
-        for (const auto& control : static_cast<CControlBase*>(m_pParent)->GetControls()) uncheck(control.get());
+    if (const auto* siblings = m_pParent->GetChildControls()) {
+        for (const auto& control : *siblings) uncheck(control.get());
     }
 }
 
@@ -165,7 +161,7 @@ void CMenuItem::ClearGroup() {
 
 CDuiMenu* CMenuItem::GetParentMenu() const {
     for (CDuiObject* object = m_pParent; object; object = object->GetParentObject()) {
-        if (object->IsClass(u"menu")) return static_cast<CDuiMenu*>(object);
+        if (auto* menu = DuiCast<CDuiMenu>(object)) return menu;
     }
     return nullptr;
 }

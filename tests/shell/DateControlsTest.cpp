@@ -60,6 +60,12 @@ protected:
                   "datetime=\"2024-3-5 9:7:2\" value=\"tomorrow\" duimsg=\"mousemove\"/>"
                   "<mfcdatetime name=\"fixed\" pos=\"240,140,380,170\"/>"
                   "</body></dlg>");
+        // A date edit that queues its events as tasks ("taskmsg").
+        AddDialog("dlg_queued_date",
+                  "<dlg name=\"queued\" width=\"420\" height=\"360\" wnd-drag=\"0\"><body>"
+                  "<mfcdatetime name=\"queued\" pos=\"20,140,220,170\" readonly=\"0\" "
+                  "datetime=\"2024-3-5 9:7:2\" taskmsg=\"1\"/>"
+                  "</body></dlg>");
     }
     void SetUp() override {
         DialogTest::SetUp();
@@ -300,6 +306,48 @@ TEST_F(DateControlsTest, ADayChosenInTheCalendarReachesTheHandlerAndTheBox) {
     EXPECT_EQ(day->GetCalendar(), nullptr);
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(day->GetTitle(), u"2024-04-20");
+}
+
+// The calendar's pick carries the address of a point of the calendar's own, and the date edit
+// deletes its calendar with a new layout. Queued, the pick outlives the calendar: the handler that
+// runs it later reads a copy of the point, never the deleted calendar.
+TEST_F(DateControlsTest, AQueuedCalendarPickOutlivesTheCalendar) {
+    struct PickPoints : CDuiHandler {
+        LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+            if (strName == u"queued" && uMsg == DUI_MSG_CALENDAR_PICK && wParam == uID && lParam) {
+                points.push_back(*reinterpret_cast<const POINT*>(lParam));
+            }
+            return 0;
+        }
+        std::vector<POINT> points;
+    };
+    CProbeDialog* dialog = Open("dlg_queued_date");
+    ASSERT_TRUE(dialog);
+    auto* picks = new PickPoints;
+    DuiSystem::RegisterHandler(dialog, picks, CString(), FALSE);
+    auto* day = dynamic_cast<CMFCDateTime*>(dialog->GetControl(CString(u"queued")));
+    ASSERT_TRUE(day);
+    // The pointer away from the calendar: the pick is at the calendar's centre.
+    hl::MovePointer(0, 0);
+    Pump();
+    day->ShowCalendar();
+    ASSERT_TRUE(day->GetCalendar());
+    const CPoint centre = day->GetCalendarRect().CenterPoint();
+    HWND calendar = day->GetCalendar()->GetSafeHwnd();
+    ASSERT_TRUE(platform::ChooseMonthCalendarDate(calendar, Date(2024, 3, 20)));
+    // Only the calendar's own messages run: the queued task waits for the next pump.
+    MSG msg;
+    while (PeekMessage(&msg, calendar, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    // The box took the day at once; the handler hears of it only when the task runs.
+    EXPECT_EQ(day->GetTitle(), u"2024-03-20");
+    EXPECT_TRUE(picks->points.empty());
+    // A new layout deletes the calendar before the queued pick runs.
+    day->SetControlRect(CRect(20, 150, 220, 180));
+    ASSERT_EQ(day->GetCalendar(), nullptr);
+    ASSERT_TRUE(DrainWorker());
+    ASSERT_EQ(picks->points.size(), 1u);
+    EXPECT_EQ(picks->points[0].x, centre.x);
+    EXPECT_EQ(picks->points[0].y, centre.y);
 }
 
 TEST_F(DateControlsTest, AReadOnlyDateEditNeverOpensACalendar) {
