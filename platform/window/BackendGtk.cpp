@@ -6,6 +6,7 @@
 // core's messages, so every window keeps working.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -842,9 +843,15 @@ private:
         Window& w = it->second;
         GdkWindow* window = gtk_widget_get_window(widget);
         if (!window) return FALSE;
-        int x = 0, y = 0;
+        // The window as the display has it now, not as the event saw it: the display reports every step
+        // of a change, and a report read after a later request (a size asked while the window was
+        // being mapped, a manager's unmaximise before its own resize) is history that must not undo
+        // what came after it.
+        int x = 0, y = 0, width = e->width, height = e->height;
         gdk_window_get_origin(window, &x, &y);
-        const RECT now{x, y, x + e->width, y + e->height};
+        int unusedX = 0, unusedY = 0;
+        gdk_window_get_geometry(window, &unusedX, &unusedY, &width, &height);
+        const RECT now{x, y, x + width, y + height};
         auto samePlace = [&](const RECT& r) { return r.left == now.left && r.top == now.top; };
         auto sameSize = [&](const RECT& r) {
             return r.right - r.left == now.right - now.left && r.bottom - r.top == now.bottom - now.top;
@@ -856,11 +863,11 @@ private:
             sizeAsked = sizeAsked || sameSize(r);
         }
         if (placeAsked && sizeAsked) {
-            while (!w.requested.empty()) {
-                const RECT r = w.requested.front();
-                w.requested.pop_front();
-                if (samePlace(r) && sameSize(r)) break;
-            }
+            // The requests before the one shown are done; a window half-way through one (moved, not
+            // yet sized) keeps them all, so the rest of the change is still known as the core's own.
+            auto shown = std::find_if(w.requested.begin(), w.requested.end(),
+                                      [&](const RECT& r) { return samePlace(r) && sameSize(r); });
+            if (shown != w.requested.end()) w.requested.erase(w.requested.begin(), shown + 1);
             return FALSE;
         }
         w.requested.clear();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/ToolTipCtrl.h"
@@ -39,7 +40,11 @@ bool g_dragByCaption = false;
 // A timer whose work takes longer than its period: the program is never idle while it runs.
 constexpr UINT_PTR kBusyTimer = 7;
 
+// The sizes WM_SIZE told the test windows, in order.
+std::vector<std::pair<HWND, SIZE>> g_sizes;
+
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SIZE) g_sizes.emplace_back(hwnd, SIZE{LOWORD(lParam), HIWORD(lParam)});
     if (msg == WM_TIMER && wParam == kBusyTimer) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
         while (std::chrono::steady_clock::now() < until) {
@@ -122,6 +127,7 @@ protected:
         RegisterClassExW(&wc);
         g_menus.clear();
         g_received.clear();
+        g_sizes.clear();
         g_dragByCaption = false;
     }
     void TearDown() override {
@@ -322,6 +328,37 @@ TEST_F(GtkWindowTest, AWindowMovedByAnotherProgramTakesClicksWhereItStands) {
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].x, 40);
     EXPECT_EQ(presses[0].y, 50);
+}
+
+// The display's report of an earlier size, read after the window has another (as a window manager's
+// reports come on a busy machine), is not a size given from outside: the window keeps its own, and a
+// move that follows is still taken.
+TEST_F(GtkWindowTest, AnOldReportOfTheDisplayLeavesTheWindowsSizeAlone) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"舊報告", WS_POPUP | WS_VISIBLE, 300, 200, 240, 160, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    Window x = ShowPainted(w, 0xFF3050A0);
+    ASSERT_NE(x, 0u);
+    g_sizes.clear();
+    XEvent old{};
+    old.xconfigure.type = ConfigureNotify;
+    old.xconfigure.display = display_;
+    old.xconfigure.event = x;
+    old.xconfigure.window = x;
+    old.xconfigure.x = 300;
+    old.xconfigure.y = 200;
+    old.xconfigure.width = 120;
+    old.xconfigure.height = 90;
+    XSendEvent(display_, x, False, StructureNotifyMask, &old);
+    XMoveWindow(display_, x, 700, 400);
+    XFlush(display_);
+    ASSERT_TRUE(PumpUntil([&] { return WindowRect(w).left == 700 && WindowRect(w).top == 400; }))
+        << WindowRect(w).left << "," << WindowRect(w).top;
+    EXPECT_EQ(WindowRect(w).right - WindowRect(w).left, 240);
+    EXPECT_EQ(WindowRect(w).bottom - WindowRect(w).top, 160);
+    for (const auto& [hwnd, size] : g_sizes) {
+        if (hwnd == w) EXPECT_TRUE(size.cx == 240 && size.cy == 160) << size.cx << "x" << size.cy;
+    }
 }
 
 // A caption drag moves the window by the pointer's travel, away from the origin too; a click then
