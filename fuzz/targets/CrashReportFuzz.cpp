@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool written = write(fd, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
         const bool fileRead = written && platform::minidump::ReadExceptionCodeFromFile(fd, rest.size(), &fromFile);
         close(fd);
-        if (written && (fileRead != memoryRead || fromFile != inMemory)) Fail("a dump file reads otherwise than its bytes");
+        if (written && (fileRead != memoryRead || fromFile != inMemory)) fuzz::Fail("a dump file reads otherwise than its bytes");
     }
     return 0;
 }
