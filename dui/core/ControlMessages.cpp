@@ -285,7 +285,9 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
     CDlgBase* dialog = GetParentDialog(TRUE);
     if (m_uTaskMsg) {
         // The task runs after this call has returned: it keeps the event's values by value
-        // (DuiQueuedEventValues), never an address of the sender's data.
+        // (DuiQueuedEventValues), never an address of the sender's data; the events whose numbers
+        // carry addresses travel as 0.
+        if (DuiMessageCarriesAddresses(uMsg)) wParam = lParam = 0;
         DuiSystem::AddDuiActionTask(uID, uMsg, wParam, lParam, m_strName, m_strAction, dialog);
         return 0;
     }

@@ -20,8 +20,7 @@ const POINT* DuiEventPointScope::Declared(LPARAM lParam) {
     return nullptr;
 }
 
-DuiQueuedEventValues DuiQueuedEventValues::Take(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (DuiMessageCarriesAddresses(uMsg)) return DuiQueuedEventValues();
+DuiQueuedEventValues DuiQueuedEventValues::Take(UINT, WPARAM wParam, LPARAM lParam) {
     DuiQueuedEventValues values(wParam, lParam);
     if (lParam != 0) {
         if (const POINT* point = DuiEventPointScope::Declared(lParam)) {

@@ -40,7 +40,8 @@ public:
     DuiQueuedEventValues() = default;
     // Plain values, kept as they are.
     DuiQueuedEventValues(WPARAM wParam, LPARAM lParam) : m_wParam(wParam), m_lParam(lParam) {}
-    // The values of event `uMsg` as a queue keeps them; taken while the sender's call runs.
+    // The values of an event as a queue keeps them (a point its sender declared is copied); taken
+    // while the sender's call runs.
     static DuiQueuedEventValues Take(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     WPARAM WParam() const { return m_wParam; }
