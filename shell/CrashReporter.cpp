@@ -496,16 +496,20 @@ int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl) {
         return 1;
     }
     WriteCrashDiagnostic("crash report upload Ack: " + reply + "\n");
+    return UploadReplySaysDone(reply) ? 0 : 1;
+}
+
+bool UploadReplySaysDone(const std::string& reply) {
     rapidjson::Document doc;
     doc.Parse(reply.c_str(), reply.size());
     if (doc.HasParseError()) {
         WriteCrashDiagnostic("document.Parse() failed!!!\n");
-        return 1;
+        return false;
     }
-    if (!doc.IsObject()) return 1;
+    if (!doc.IsObject()) return false;
     auto code = doc.FindMember("code");
-    if (code == doc.MemberEnd() || !code->value.IsString()) return 1;
-    return std::string(code->value.GetString(), code->value.GetStringLength()) == "0000" ? 0 : 1;
+    if (code == doc.MemberEnd() || !code->value.IsString()) return false;
+    return std::string(code->value.GetString(), code->value.GetStringLength()) == "0000";
 }
 
 SUploadFormInfo MakeUploadForm(const CrashReportInfo& info, const std::string& md5, const std::string& path,

@@ -203,6 +203,8 @@ void PostExceptionReport(const CrashReportInfo& info, const std::string& reportT
 // that is no answer of the service writes "crash report upload error: " with the user's text
 // (kUploadFailedText, kUploadNotSecureText) and then the detail.
 int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl);
+// The service's reply to an upload says it is done: a JSON object whose "code" is the text "0000".
+bool UploadReplySaysDone(const std::string& reply);
 
 // The form of a dump: MD5, path, product code, MAC, report text, OS, three empty texts, versions.
 SUploadFormInfo MakeUploadForm(const CrashReportInfo& info, const std::string& md5, const std::string& path,
