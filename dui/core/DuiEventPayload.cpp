@@ -1,7 +1,5 @@
 #include "dui/core/DuiEventPayload.h"
 
-#include "dui/core/DuiEvents.h"
-
 namespace {
 // The innermost declaring sender of this thread.
 thread_local const DuiEventPointScope* t_innermost = nullptr;
@@ -20,7 +18,7 @@ const POINT* DuiEventPointScope::Declared(LPARAM lParam) {
     return nullptr;
 }
 
-DuiQueuedEventValues DuiQueuedEventValues::Take(UINT, WPARAM wParam, LPARAM lParam) {
+DuiQueuedEventValues DuiQueuedEventValues::Take(WPARAM wParam, LPARAM lParam) {
     DuiQueuedEventValues values(wParam, lParam);
     if (lParam != 0) {
         if (const POINT* point = DuiEventPointScope::Declared(lParam)) {

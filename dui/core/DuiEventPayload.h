@@ -42,7 +42,7 @@ public:
     DuiQueuedEventValues(WPARAM wParam, LPARAM lParam) : m_wParam(wParam), m_lParam(lParam) {}
     // The values of an event as a queue keeps them (a point its sender declared is copied); taken
     // while the sender's call runs.
-    static DuiQueuedEventValues Take(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    static DuiQueuedEventValues Take(WPARAM wParam, LPARAM lParam);
 
     WPARAM WParam() const { return m_wParam; }
     // The lParam handed to the receiver: the address of this record's own copy of a declared point,

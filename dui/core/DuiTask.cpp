@@ -205,7 +205,7 @@ CDuiActionTask::CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam
       m_uID(uID),
       m_strName(strName),
       m_uMsg(uMsg),
-      m_values(DuiQueuedEventValues::Take(uMsg, wParam, lParam)),
+      m_values(DuiQueuedEventValues::Take(wParam, lParam)),
       m_strAction(strAction) {
     if (pSource) m_sourceAlive = pSource->GetAliveToken();
     m_nReserved = 1;
