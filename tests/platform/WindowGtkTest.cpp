@@ -135,11 +135,13 @@ protected:
         if (display_) XCloseDisplay(display_);
     }
 
-    // Runs the message loop until `done` holds or five seconds pass (a timer keeps the loop turning).
+    // Runs the message loop until `done` holds or twenty seconds pass (a timer keeps the loop turning):
+    // a machine with two cores busy with the rest of the suite, a display and a window manager can take
+    // seconds over what takes milliseconds alone.
     bool PumpUntil(const std::function<bool()>& done) {
         HWND ticker = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         SetTimer(ticker, 1, 20, nullptr);
-        auto deadline = std::chrono::steady_clock::now() + 5s;
+        auto deadline = std::chrono::steady_clock::now() + 20s;
         bool ok = false;
         MSG m;
         while (std::chrono::steady_clock::now() < deadline) {
