@@ -15,6 +15,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/DropFiles.h"
 #include "platform/Paths.h"
@@ -219,7 +220,7 @@ public:
             // Noted first: GDK may report the new state while it is asked (an unmapped window's).
             w.managerMaximized = s.maximized;
             w.maximizeAsked = true;
-            w.maximizeAskedAt = g_get_monotonic_time();
+            w.maximizeAskedAt = MachineMonotonicNow();
             if (s.maximized) {
                 gtk_window_maximize(gw);
             } else {
@@ -589,9 +590,9 @@ private:
         // change the program asked for is still on its way.
         bool managerMaximized = false;
         bool maximizeAsked = false;
-        gint64 maximizeAskedAt = 0;  // GLib's monotonic microseconds
+        Clock::Monotonic maximizeAskedAt{};  // real time: the window manager answers in it
     };
-    static constexpr gint64 kMaximizeAnswerWait = 2 * G_USEC_PER_SEC;
+    static constexpr std::chrono::seconds kMaximizeAnswerWait{2};
 
     static bool Resizable(const TopLevelState& s) {
         return s.minSize.cx != s.maxSize.cx || s.minSize.cy != s.maxSize.cy || s.maxSize.cx == 0;
@@ -890,7 +891,7 @@ private:
         const bool maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
         // The manager carrying out what the program asked; a state on the way there is passed over
         // (for a moment: a manager that never answers leaves its own changes to be taken later).
-        if (w.maximizeAsked && g_get_monotonic_time() - w.maximizeAskedAt < kMaximizeAnswerWait) {
+        if (w.maximizeAsked && MachineMonotonicNow() - w.maximizeAskedAt < kMaximizeAnswerWait) {
             if (maximized == w.managerMaximized) w.maximizeAsked = false;
             return FALSE;
         }
