@@ -242,17 +242,23 @@ login() {
 }
 
 # settled_main <pid> <name>: the main window once its place and size have stopped changing (it is
-# maximised after it shows); remembered as main.
+# maximised after it shows, once the program has built it: seconds later on a busy machine), that is
+# once five looks half a second apart have found it the same; remembered as main.
 settled_main() {
-  local before="" now _
-  for _ in $(seq 1 50); do
+  local before="" now _ same=0
+  for _ in $(seq 1 120); do
     wait_window "$1" min:1000 30 || fail "$2: no main window"
     now="$win_id $win_x $win_y $win_w $win_h"
-    [ "$now" = "$before" ] && break
+    if [ "$now" = "$before" ]; then
+      same=$((same + 1))
+      (( same < 4 )) || break
+    else
+      same=0
+    fi
     before=$now
-    sleep 0.3
+    sleep 0.5
   done
-  [ "$now" = "$before" ] || fail "$2: the main window does not settle"
+  (( same >= 4 )) || fail "$2: the main window does not settle"
   remember main
 }
 
