@@ -19,6 +19,7 @@
 #include "shell/MainWindowStage.h"
 #include "shell/QVApp.h"
 #include "shell/QVMainDlg.h"
+#include "shell/SoftwareClock.h"
 #include "shell/TradeLoginDlg.h"
 #include "shell/UserFiles.h"
 #include "shell/UsageTime.h"
@@ -119,7 +120,8 @@ void CQVApp::RunMainWindow() {
         m_bReachedMainWindow = true;
         if (firstPass && RunStartupNotes() != IDOK) return;
         if (mode != kMainModeLite) {
-            DuiSystem::AddDuiTimer(1000, u"WM_TIMER_SEC", 1);
+            // Rides the software clock's timer: one wake-up a second for both.
+            shell::StartMainSecondTick();
             DuiSystem::AddDuiTimer(59000, u"WM_TIMER_GET_LAST_NEWS", 1);
         }
         RestoreMainLayout(*mainWindow, mode);

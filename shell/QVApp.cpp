@@ -38,6 +38,7 @@
 #include "shell/MyView.h"
 #include "shell/QVDlg.h"
 #include "shell/ServiceWorkers.h"
+#include "shell/SoftwareClock.h"
 #include "shell/SystemInfo.h"
 #include "shell/UsageTime.h"
 
@@ -471,8 +472,7 @@ void CQVApp::RemoveHostedView(CDuiMyView* host) {
 }
 
 void CQVApp::ReleaseTimerQueue() {
-    if (m_hTimerQueue && m_hClockTimer) DeleteTimerQueueTimer(m_hTimerQueue, m_hClockTimer, nullptr);
-    m_hClockTimer = nullptr;
+    shell::StopSoftwareClock();
     if (m_hTimerQueue) DeleteTimerQueue(m_hTimerQueue);
     m_hTimerQueue = nullptr;
 }

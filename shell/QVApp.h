@@ -134,11 +134,10 @@ public:
     static constexpr int kStartFailedExitCode = 1;
     bool StartFailed() const { return m_bStartFailed; }
     HANDLE GetTimerQueue() const { return m_hTimerQueue; }
-    HANDLE& ClockTimer() { return m_hClockTimer; }
     std::unique_ptr<platform::WorkerThread>& DumpCheckThread() { return m_pDumpCheckThread; }
     const SystemInfoRecord& GetSystemInfoRecord() const { return m_systemInfo; }
     const std::vector<CString>& Arguments() const { return m_arguments; }
-    // Releases the timer queue and its clock timer (the closing dialog).
+    // Stops the software clock and releases the timer queue (the closing dialog).
     void ReleaseTimerQueue();
     // The library the crash reporter words system error codes with (the skins' "ntdll" entry).
     const CString& GetNtdllPath() const { return m_strNtdllPath; }
@@ -164,7 +163,6 @@ protected:
     bool m_bUserLeft = false;
     bool m_bStartFailed = false;
     HANDLE m_hTimerQueue = nullptr;
-    HANDLE m_hClockTimer = nullptr;
     std::unique_ptr<platform::WorkerThread> m_pDumpCheckThread;
     std::unique_ptr<platform::WorkerThread> m_pProbeThread;
     CString m_strOsText;

@@ -43,7 +43,7 @@ constexpr char16_t kSystemBar[] = u"systembar.pannel";
 constexpr char16_t kMoreButton[] = u"systembar_more";
 constexpr char16_t kLiteMaxButton[] = u"button.max.lite";
 
-// The handle of the main window while it exists; the clock's timer thread and the workers read it.
+// The handle of the main window while it exists; the software clock and the workers read it.
 std::atomic<HWND> g_mainWindow{nullptr};
 // Handles of every main window made in this run: a message posted to one of them that is discarded
 // because the window died carries a payload only the main window knows how to free. Handles are never
@@ -340,7 +340,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         case WM_QV_TRADE_SERVER_STATE: OnServerState(message, wParam, lParam); return true;
         case WM_QV_SET_CLOCK: {
             const auto* text = reinterpret_cast<const CString*>(w);
-            if (text && app) shell::SetSoftwareClock(*text, app->GetTimerQueue(), app->ClockTimer());
+            if (text) shell::SetSoftwareClock(*text);
             return true;
         }
         case WM_QV_RESTART:

@@ -1,14 +1,18 @@
 #include "shell/SoftwareClock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
+#include "dui/core/DuiSystem.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Time.h"
-#include "platform/TimerQueue.h"
+#include "platform/WinUser.h"
 #include "shell/MainMessages.h"
 #include "shell/QVMainDlg.h"
 #include "shell/ServiceWorkers.h"
@@ -21,26 +25,34 @@ constexpr int kDefaultClearTime = 820;
 constexpr int kDefaultRandomCt = 180;
 constexpr int kSmallestRandomCt = 6;
 constexpr int kTextLength = 17;
+constexpr int kSecondsADay = 24 * 3600;
+constexpr UINT kTickMs = 1000;
+constexpr char16_t kMainSecondTickName[] = u"WM_TIMER_SEC";
 
-// Shared with the timer-queue thread; never destroyed, so a tick that still runs at exit touches no
-// destroyed object.
 struct ClockState {
-    std::mutex fieldsMutex;
+    // The reading, for readers on any thread.
+    std::mutex mutex;
     int hour = 0;
     int minute = 0;
     int second = 0;
-    std::mutex timeMutex;
     int64_t clockTime = 0;
     bool clockSet = false;
-    // The clock setting the running timer belongs to (its callback parameter); changed under both
-    // mutexes, so a tick of a replaced timer sees the change under either.
-    uintptr_t setting = 0;
+
+    // The UI thread's own.
+    UINT_PTR timer = 0;  // the window-less timer of the tick, 0 while none runs
+    platform::Clock::Monotonic nextSecond{};  // when the clock's next second begins
+    platform::Clock::Monotonic lastNow{};     // the last reading of the process clock
+    uint64_t generation = 0;                  // the process clock those two belong to
+    HWND tickWindow = nullptr;  // the main window whose one-second tick rides the timer
+    bool stopped = false;
+
     std::atomic<bool> clearOutSet{false};
     std::atomic<int> clearHour{8};
     std::atomic<int> clearMinute{20};
     std::atomic<int> clearSecond{0};
 };
 
+// Never destroyed, like the other process-wide records a tick reads at exit.
 ClockState& State() {
     static auto* state = new ClockState;
     return *state;
@@ -57,6 +69,88 @@ bool AllDigits(const CString& text) {
         if (text[i] < u'0' || text[i] > u'9') return false;
     }
     return true;
+}
+
+bool MainTickWanted(const ClockState& state) {
+    return state.tickWindow && state.tickWindow == CurrentMainDlgWindow();
+}
+
+void TickProc(HWND, UINT, UINT_PTR, DWORD);
+
+// (Re)starts the timer for the clock's next whole second, or a second from now while the clock has
+// not been set; ends it when neither the clock nor a main window's tick needs it.
+void ArmTimer(ClockState& state, platform::Clock::Monotonic now) {
+    if (state.stopped || (!state.clockSet && !MainTickWanted(state))) {
+        if (state.timer) KillTimer(nullptr, state.timer);
+        state.timer = 0;
+        return;
+    }
+    UINT delay = kTickMs;
+    if (state.clockSet) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(state.nextSecond - now).count();
+        delay = static_cast<UINT>(std::clamp<long long>(left, 1, kTickMs));
+    }
+    state.timer = SetTimer(nullptr, state.timer, delay, &TickProc);
+}
+
+// Moves the clock on by the whole seconds that have passed by `now`; returns their number.
+int64_t StepClock(ClockState& state, platform::Clock::Monotonic now, ClockFields& shown, int& firstSecondOfDay) {
+    if (state.generation != platform::ClockGeneration()) {
+        state.nextSecond = platform::RebaseDeadline(state.generation, state.nextSecond, state.lastNow);
+    }
+    state.lastNow = now;
+    if (now < state.nextSecond) return 0;
+    const int64_t passed = 1 + std::chrono::duration_cast<std::chrono::seconds>(now - state.nextSecond).count();
+    state.nextSecond += std::chrono::seconds(passed);
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const int before = state.hour * 3600 + state.minute * 60 + state.second;
+    firstSecondOfDay = (before + 1) % kSecondsADay;
+    const int after = static_cast<int>((before + passed) % kSecondsADay);
+    state.hour = after / 3600;
+    state.minute = after / 60 % 60;
+    state.second = after % 60;
+    state.clockTime += passed;
+    shown = ClockFields{state.hour, state.minute, state.second};
+    return passed;
+}
+
+// Whether the clear-out second is one of the `passed` seconds from `firstSecondOfDay` on.
+bool PassedClearOut(const ClockState& state, int firstSecondOfDay, int64_t passed) {
+    if (!state.clearOutSet.load()) return false;
+    const int clearOut = state.clearHour.load() * 3600 + state.clearMinute.load() * 60 + state.clearSecond.load();
+    return (clearOut - firstSecondOfDay + kSecondsADay) % kSecondsADay < passed;
+}
+
+void TickProc(HWND, UINT, UINT_PTR id, DWORD) {
+    ClockState& state = State();
+    if (id != state.timer) return;
+    const platform::Clock::Monotonic now = platform::GetClock().MonotonicNow();
+    ClockFields shown;
+    int firstSecondOfDay = 0;
+    const int64_t passed = state.clockSet ? StepClock(state, now, shown, firstSecondOfDay) : 0;
+    // Armed before anything runs: a handler below that runs a modal loop still gets the next ticks.
+    ArmTimer(state, now);
+    if (passed > 0) {
+        if (const HWND mainWindow = CurrentMainDlgWindow()) {
+            CString text;
+            text.Format(u"%02d:%02d:%02d", shown.hour, shown.minute, shown.second);
+            std::tm tick{};
+            tick.tm_sec = shown.second;
+            tick.tm_min = shown.minute;
+            tick.tm_hour = shown.hour;
+            ::SendMessage(mainWindow, WM_QV_CLOCK_TICK, reinterpret_cast<WPARAM>(&text),
+                          reinterpret_cast<LPARAM>(&tick));
+        }
+        if (PassedClearOut(state, firstSecondOfDay, passed)) {
+            WriteQuoteLog(u'M', u"AP自發清盤");
+            ReloadProductTree(CurrentMainDlgWindow(), nullptr);
+        }
+    }
+    if (MainTickWanted(state)) {
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
+            system->CallDuiHandlerTimer(static_cast<UINT>(id), CString(kMainSecondTickName));
+        }
+    }
 }
 
 }  // namespace
@@ -107,96 +201,74 @@ bool IsClearOutTimeSet() {
     return State().clearOutSet.load();
 }
 
-BOOL SetSoftwareClock(const CString& text, HANDLE queue, HANDLE& clockTimer) {
+BOOL SetSoftwareClock(const CString& text) {
     // A text of another form would set the clock to nonsense: only 17 digits set it.
-    if (text.GetLength() != kTextLength || !AllDigits(text) || !queue) return FALSE;
-    // Deleting does not wait: a tick of the old timer that runs now finds its setting replaced.
-    if (clockTimer) DeleteTimerQueueTimer(queue, clockTimer, nullptr);
-    clockTimer = nullptr;
+    if (text.GetLength() != kTextLength || !AllDigits(text)) return FALSE;
     ClockState& state = State();
-    uintptr_t setting = 0;
+    if (state.stopped) return FALSE;
+    std::tm local{};
+    local.tm_year = Digits(text, 0, 4) - 1900;
+    local.tm_mon = Digits(text, 4, 2) - 1;
+    local.tm_mday = Digits(text, 6, 2);
+    local.tm_hour = Digits(text, 8, 2);
+    local.tm_min = Digits(text, 10, 2);
+    local.tm_sec = Digits(text, 12, 2);
+    local.tm_isdst = 0;
+    const int64_t time = platform::MkTime(&local);
     {
-        std::lock_guard<std::mutex> fields(state.fieldsMutex);
-        state.hour = Digits(text, 8, 2);
-        state.minute = Digits(text, 10, 2);
-        state.second = Digits(text, 12, 2);
-        std::tm local{};
-        local.tm_year = Digits(text, 0, 4) - 1900;
-        local.tm_mon = Digits(text, 4, 2) - 1;
-        local.tm_mday = Digits(text, 6, 2);
-        local.tm_hour = state.hour;
-        local.tm_min = state.minute;
-        local.tm_sec = state.second;
-        local.tm_isdst = 0;
-        std::lock_guard<std::mutex> time(state.timeMutex);
-        state.clockTime = platform::MkTime(&local);
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.hour = local.tm_hour;
+        state.minute = local.tm_min;
+        state.second = local.tm_sec;
+        state.clockTime = time;
         state.clockSet = true;
-        setting = ++state.setting;
     }
-    const DWORD due = static_cast<DWORD>(1000 - Digits(text, 14, 3));
-    return CreateTimerQueueTimer(&clockTimer, queue, &ClockTimerProc, reinterpret_cast<PVOID>(setting), due, 1000, 0);
+    // The text's second began its milliseconds ago, so the next one begins 1000 less them from now.
+    const platform::Clock::Monotonic now = platform::GetClock().MonotonicNow();
+    state.generation = platform::ClockGeneration();
+    state.lastNow = now;
+    state.nextSecond = now + std::chrono::milliseconds(1000 - Digits(text, 14, 3));
+    ArmTimer(state, now);
+    return TRUE;
 }
 
 int64_t ReadSoftwareClock() {
     ClockState& state = State();
-    std::lock_guard<std::mutex> time(state.timeMutex);
+    std::lock_guard<std::mutex> lock(state.mutex);
     return state.clockSet ? state.clockTime : platform::Time();
 }
 
-void ClockTimerProc(PVOID parameter, BOOLEAN) {
-    const auto setting = reinterpret_cast<uintptr_t>(parameter);
-    const HWND mainWindow = CurrentMainDlgWindow();
+void StartMainSecondTick() {
     ClockState& state = State();
-    ClockFields now;
-    {
-        std::lock_guard<std::mutex> fields(state.fieldsMutex);
-        if (setting != state.setting) return;
-        if (++state.second >= 60) {
-            state.second = 0;
-            if (++state.minute >= 60) {
-                state.minute = 0;
-                if (++state.hour >= 24) state.hour = 0;
-            }
-        }
-        now = ClockFields{state.hour, state.minute, state.second};
-    }
-    // Sent with no lock held: the window may read the clock (1332) while the tick waits.
-    if (mainWindow) {
-        CString text;
-        text.Format(u"%02d:%02d:%02d", now.hour, now.minute, now.second);
-        std::tm tick{};
-        tick.tm_sec = now.second;
-        tick.tm_min = now.minute;
-        tick.tm_hour = now.hour;
-        ::SendMessage(mainWindow, WM_QV_CLOCK_TICK, reinterpret_cast<WPARAM>(&text), reinterpret_cast<LPARAM>(&tick));
-    }
-    {
-        std::lock_guard<std::mutex> time(state.timeMutex);
-        if (setting == state.setting) ++state.clockTime;
-    }
-    if (!state.clearOutSet.load()) return;
-    if (now.hour == state.clearHour.load() && now.minute == state.clearMinute.load() &&
-        now.second == state.clearSecond.load()) {
-        WriteQuoteLog(u'M', u"AP自發清盤");
-        ReloadProductTree(CurrentMainDlgWindow(), nullptr);
-    }
+    state.tickWindow = CurrentMainDlgWindow();
+    // A running timer keeps its time (the clock's second); otherwise one starts a second from now.
+    if (!state.timer) ArmTimer(state, platform::GetClock().MonotonicNow());
+}
+
+void StopSoftwareClock() {
+    ClockState& state = State();
+    state.stopped = true;
+    state.tickWindow = nullptr;
+    ArmTimer(state, platform::GetClock().MonotonicNow());
 }
 
 ClockFields GetSoftwareClockFields() {
     ClockState& state = State();
-    std::lock_guard<std::mutex> fields(state.fieldsMutex);
+    std::lock_guard<std::mutex> lock(state.mutex);
     return ClockFields{state.hour, state.minute, state.second};
 }
 
 void ResetSoftwareClockForTesting() {
     ClockState& state = State();
+    if (state.timer) KillTimer(nullptr, state.timer);
+    state.timer = 0;
+    state.tickWindow = nullptr;
+    state.stopped = false;
     {
-        std::lock_guard<std::mutex> fields(state.fieldsMutex);
+        std::lock_guard<std::mutex> lock(state.mutex);
         state.hour = state.minute = state.second = 0;
-        std::lock_guard<std::mutex> time(state.timeMutex);
         state.clockTime = 0;
         state.clockSet = false;
-        ++state.setting;
     }
     state.clearOutSet = false;
     state.clearHour = 8;

@@ -1,24 +1,28 @@
-// The main window's software clock and the daily clear-out. The quote module sets the clock with the
-// service's time (message 1299 to the main window); from then on a timer-queue timer adds a second
-// every second, tells the main window the time (1300, sent) and, at the clear-out time of the day,
-// reloads the product tree (ReloadProductTree without a completion callback, from the timer thread).
-// Its log lines go to the quote module's log (shell::WriteQuoteLog). The clear-out time is computed
-// once per run: [KELP] "ClearTime" (hhmm) of "SYS\SET\SystemSetting.ini" plus a random delay below
-// "Random_CT" seconds, so that the clients of the service do not all reload at the same second.
+// The main window's software clock, its one-second tick and the daily clear-out. The quote module sets
+// the clock with the service's time (message 1299 to the main window); from then on the clock counts
+// the seconds of the process's monotonic clock from that setting, and at each whole second tells the
+// main window the time (1300, "hh:mm:ss") and, at the clear-out time of the day, reloads the product
+// tree (ReloadProductTree without a completion callback). Its log lines go to the quote module's log
+// (shell::WriteQuoteLog). The clear-out time is computed once per run: [KELP] "ClearTime" (hhmm) of
+// "SYS\SET\SystemSetting.ini" plus a random delay below "Random_CT" seconds, so that the clients of
+// the service do not all reload at the same second.
 //
-// Threads: the clock's fields (hour, minute, second) and its time (seconds since 1970) are shared by
-// the UI thread and the timer-queue thread, each under its own mutex; the tick holds neither while it
-// sends. The tick reaches the main window only through its checked window handle
-// (shell::CurrentMainDlgWindow): once the window is gone the tick sends nothing, and a window that
-// dies while the message waits never runs it. Nothing ever waits for a tick to end (deleting the
-// timer does not wait), so the UI thread never waits on a tick that is waiting for the UI thread.
+// One window-less timer of the UI thread drives the clock and the main window's one-second tick
+// ("WM_TIMER_SEC", the quote module's 1148): it falls due at each whole second of the clock (every
+// 1000 ms before the clock is set), so a program at rest wakes once a second for both. The tick sends
+// 1300 only when the clock's text has changed, so the status bar paints only then. A tick that comes
+// late (the UI thread was busy) counts every second that passed: the clock never falls behind, it
+// shows the time of the tick, and a clear-out second passed over still reloads.
+//
+// Threads: the clock runs on the UI thread (1299 and 1332 are messages of the main window, the timer
+// is the UI thread's); its fields (hour, minute, second) and its time (seconds since 1970) are under
+// one mutex, so that a reader on another thread sees a whole reading.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/String.h"
 #include "platform/Types.h"
-#include "platform/WinUser.h"
 
 namespace shell {
 
@@ -41,17 +45,21 @@ void InitClearOutTime();
 ClearOutTime GetClearOutTime();
 bool IsClearOutTimeSet();
 
-// 1299: `text` holds 17 digits (yyyyMMddHHmmss and milliseconds). Replaces the clock timer of `queue`
-// (`clockTimer` is the application's handle of it) by one aligned to the next whole second. FALSE,
-// changing nothing, for another text or without a queue.
-BOOL SetSoftwareClock(const CString& text, HANDLE queue, HANDLE& clockTimer);
+// 1299 (UI thread): `text` holds 17 digits (yyyyMMddHHmmss and milliseconds). Sets the clock and
+// aligns its tick to the clock's next whole second (1000 less the milliseconds from now). FALSE,
+// changing nothing, for another text or once the clock has stopped.
+BOOL SetSoftwareClock(const CString& text);
 
 // 1332: the clock's time (seconds since 1970); the current time while the clock has never been set.
 int64_t ReadSoftwareClock();
 
-// The timer-queue callback: one second. `parameter` is the clock setting the timer belongs to; a tick
-// of a timer that a later 1299 replaced changes nothing.
-void ClockTimerProc(PVOID parameter, BOOLEAN fired);
+// The main window's one-second tick (UI thread): from now on each tick of the clock's timer also
+// reaches every DUI handler as the named timer "WM_TIMER_SEC", as long as the current main window is
+// the one that exists now. A window built later (a rebuild of the main window) starts it again.
+void StartMainSecondTick();
+
+// The program's shutdown (the closing dialog): the timer ends and the clock takes no new time.
+void StopSoftwareClock();
 
 // For tests.
 struct ClockFields {

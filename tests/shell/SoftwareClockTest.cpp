@@ -1,6 +1,7 @@
 // The software clock on the fake clock and the headless display: setting it (1299's text), its ticks
-// to the main window (1300, only while the main window exists), the replaced timer, the
-// reading (1332) and the daily clear-out time with its reload.
+// to the main window (1300, only while the main window exists, only when the text changes), the
+// main window's one-second tick on the same timer, the realignment, the reading (1332) and the daily
+// clear-out time with its reload.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,9 +12,7 @@
 
 #include "dui/core/DuiSystem.h"
 #include "platform/Clock.h"
-#include "platform/MultimediaTimer.h"
 #include "platform/Time.h"
-#include "platform/TimerQueue.h"
 #include "platform/WinUser.h"
 #include "shell/MainMessages.h"
 #include "shell/QVApp.h"
@@ -51,8 +50,9 @@ TEST(ClearOutTimeTest, ComputedFromTheSettings) {
     }
 }
 
-// The ticks that reached the quote module through the main window's default chain (1300), as
-// "hh:mm:ss h/m/s rest" with the sum of the tm's other fields.
+// What reached the quote module, in order: the clock's ticks through the main window's default chain
+// (1300) as "hh:mm:ss h/m/s rest" with the sum of the tm's other fields, and the main window's
+// one-second tick (1148) as "1148".
 std::vector<std::string> g_ticks;
 int QuoteDefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_QV_CLOCK_TICK) return 0;
@@ -64,14 +64,18 @@ int QuoteDefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     g_ticks.push_back(text->ToUtf8() + fields);
     return 0;
 }
+void QuoteOnTimer(UINT id) { g_ticks.push_back(std::to_string(id)); }
 
 class ClockApp : public CQVApp {
 public:
-    ClockApp() { m_quote.DefWindowProc = &QuoteDefWindowProc; }
+    ClockApp() {
+        m_quote.DefWindowProc = &QuoteDefWindowProc;
+        m_quote.OnTimer = &QuoteOnTimer;
+    }
 };
 
 // The real main window on the headless display and the fake clock, with a quote module that records
-// the ticks; the clock's timer on a queue of the test.
+// what reaches it.
 class SoftwareClockTest : public ShellProgramTest {
 protected:
     void SetUp() override {
@@ -81,20 +85,16 @@ protected:
         g_ticks.clear();
         new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
-        queue_ = CreateTimerQueue();
-        ASSERT_NE(queue_, nullptr);
         shell::SetQuoteLogWriter([this](char16_t level, const CString& text) {
             std::lock_guard<std::mutex> lock(mutex_);
             log_.push_back(std::u16string(1, level) + u" " + text.GetString());
         });
     }
     void TearDown() override {
-        DeleteTimerQueueEx(queue_, nullptr);
-        EXPECT_TRUE(platform::WaitForTimersIdle());
+        shell::ResetSoftwareClockForTesting();
         shell::SetQuoteLogWriter(nullptr);
         app_.m_pMainWnd = nullptr;
         ShellProgramTest::TearDown();
-        shell::ResetSoftwareClockForTesting();
         shell::ResetMainWindowStateForTesting();
     }
 
@@ -109,26 +109,15 @@ protected:
         app_.m_pMainWnd = nullptr;
     }
 
-    // Advances the fake clock and runs the UI thread's messages (the ticks' sends among them) until
-    // every tick that came due has ended, then what they posted.
+    // Advances the fake clock and runs what the UI thread has to do by then (the clock's timer among
+    // it); the clock runs on the UI thread, so nothing else is waited for.
     void Advance(int64_t ms) {
         clock_.AdvanceMs(ms);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        auto pump = [] {
-            MSG m;
-            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        };
-        while (std::chrono::steady_clock::now() < deadline) {
-            pump();
-            if (platform::WaitForTimersIdle(0, std::chrono::milliseconds(1))) {
-                pump();  // what the ticks posted
-                return;
-            }
-        }
-        FAIL() << "the clock's ticks did not end";
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     }
 
-    BOOL Set(const CString& text) { return shell::SetSoftwareClock(text, queue_, clockTimer_); }
+    BOOL Set(const CString& text) { return shell::SetSoftwareClock(text); }
 
     static int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
         std::tm tm{};
@@ -151,8 +140,6 @@ protected:
     }
 
     ClockApp app_;
-    HANDLE queue_ = nullptr;
-    HANDLE clockTimer_ = nullptr;
     std::mutex mutex_;
     std::vector<std::u16string> log_;
 };
@@ -165,20 +152,18 @@ TEST_F(SoftwareClockTest, OnlySeventeenDigitsSetTheClock) {
         u"2024-01-01 12:00:0",
         u"",
     };
-    for (const char16_t* text : refused) {
-        EXPECT_FALSE(Set(text)) << CString(text).ToUtf8();
-        EXPECT_EQ(clockTimer_, nullptr);
-    }
-    HANDLE noQueueTimer = nullptr;
-    EXPECT_FALSE(shell::SetSoftwareClock(u"20240101120000000", nullptr, noQueueTimer));
+    for (const char16_t* text : refused) EXPECT_FALSE(Set(text)) << CString(text).ToUtf8();
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 0}));
-    // Never set: the reading is the current time.
+    // Never set: the reading is the current time, and no tick comes.
     EXPECT_EQ(shell::ReadSoftwareClock(), platform::Time());
+    CQVMainDlg* main = OpenMainWindow();
+    Advance(5000);
+    EXPECT_TRUE(g_ticks.empty());
+    CloseMainWindow(main);
 }
 
 TEST_F(SoftwareClockTest, TicksReachTheMainWindowOnlyWhileItExists) {
     ASSERT_TRUE(Set(u"20241231235958400"));
-    EXPECT_NE(clockTimer_, nullptr);
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{23, 59, 58}));
     const int64_t start = LocalSeconds(2024, 12, 31, 23, 59, 58);
     EXPECT_EQ(shell::ReadSoftwareClock(), start);
@@ -200,7 +185,7 @@ TEST_F(SoftwareClockTest, TicksReachTheMainWindowOnlyWhileItExists) {
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 1}));
     EXPECT_EQ(shell::ReadSoftwareClock(), start + 3);
 
-    // The main window closes: nothing is sent any more.
+    // The main window closes: nothing is sent any more, and the clock goes on.
     CloseMainWindow(main);
     EXPECT_EQ(shell::CurrentMainDlgWindow(), nullptr);
     Advance(3000);
@@ -209,19 +194,81 @@ TEST_F(SoftwareClockTest, TicksReachTheMainWindowOnlyWhileItExists) {
     EXPECT_EQ(shell::ReadSoftwareClock(), start + 6);
 }
 
-TEST_F(SoftwareClockTest, ANewTimeReplacesTheTimerAndRealigns) {
+// The main window's one-second tick and the clock's tick fall due together, once a second at the
+// clock's whole seconds, and nothing is due in between (a program at rest wakes once a second).
+TEST_F(SoftwareClockTest, TheMainWindowsSecondTickRidesTheClock) {
+    CQVMainDlg* main = OpenMainWindow();
+    shell::StartMainSecondTick();
+    // Before the clock is set the tick comes every second from its start.
+    Advance(999);
+    EXPECT_TRUE(g_ticks.empty());
+    Advance(1);
+    EXPECT_EQ(g_ticks, (std::vector<std::string>{"1148"}));
+    // The quote module sets the clock 300 ms into its second: both ticks move to the clock's seconds.
+    g_ticks.clear();
+    Advance(100);
+    ASSERT_TRUE(Set(u"20240102090000300"));
+    Advance(699);
+    EXPECT_TRUE(g_ticks.empty());
+    Advance(1);
+    EXPECT_EQ(g_ticks, (std::vector<std::string>{"09:00:01 9/0/1 0", "1148"}));
+    for (int second = 2; second <= 4; ++second) {
+        g_ticks.clear();
+        Advance(999);
+        EXPECT_TRUE(g_ticks.empty()) << second;
+        Advance(1);
+        EXPECT_EQ(g_ticks, (std::vector<std::string>{"09:00:0" + std::to_string(second) + " 9/0/" +
+                                                         std::to_string(second) + " 0",
+                                                     "1148"}));
+    }
+    CloseMainWindow(main);
+    g_ticks.clear();
+    Advance(3000);
+    EXPECT_TRUE(g_ticks.empty());
+}
+
+// A tick that comes late (the UI thread was busy) counts every second that passed, shows the time
+// once, and keeps the clock's whole seconds for the next tick.
+TEST_F(SoftwareClockTest, ALateTickCatchesUp) {
+    CQVMainDlg* main = OpenMainWindow();
+    ASSERT_TRUE(Set(u"20240102090000000"));
+    clock_.AdvanceMs(3500);  // nothing runs meanwhile
+    Advance(0);
+    EXPECT_EQ(g_ticks, (std::vector<std::string>{"09:00:03 9/0/3 0"}));
+    EXPECT_EQ(shell::ReadSoftwareClock(), LocalSeconds(2024, 1, 2, 9, 0, 3));
+    g_ticks.clear();
+    Advance(499);
+    EXPECT_TRUE(g_ticks.empty());
+    Advance(1);
+    EXPECT_EQ(g_ticks, (std::vector<std::string>{"09:00:04 9/0/4 0"}));
+    CloseMainWindow(main);
+}
+
+TEST_F(SoftwareClockTest, ANewTimeRealignsTheClock) {
     ASSERT_TRUE(Set(u"20240102090000000"));
     Advance(1500);
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{9, 0, 1}));
-    const HANDLE first = clockTimer_;
     ASSERT_TRUE(Set(u"20240102100000900"));  // due after 100 ms, then every second
-    EXPECT_NE(clockTimer_, first);
-    Advance(100);
+    Advance(99);
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{10, 0, 0}));
+    Advance(1);
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{10, 0, 1}));
-    Advance(3000);  // one tick a second: the old timer no longer counts
+    Advance(3000);  // one second a second: the earlier setting no longer counts
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{10, 0, 4}));
     EXPECT_EQ(shell::ReadSoftwareClock(), LocalSeconds(2024, 1, 2, 10, 0, 4));
-    EXPECT_FALSE(DeleteTimerQueueTimer(queue_, first, nullptr));  // deleted by the new setting
+}
+
+// At shutdown the clock stops: no tick, and a new time is refused.
+TEST_F(SoftwareClockTest, AStoppedClockTakesNoTime) {
+    CQVMainDlg* main = OpenMainWindow();
+    shell::StartMainSecondTick();
+    ASSERT_TRUE(Set(u"20240102090000000"));
+    shell::StopSoftwareClock();
+    EXPECT_FALSE(Set(u"20240102100000000"));
+    Advance(3000);
+    EXPECT_TRUE(g_ticks.empty());
+    EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{9, 0, 0}));
+    CloseMainWindow(main);
 }
 
 TEST_F(SoftwareClockTest, ClearOutTimeFromTheSettingsFile) {
@@ -266,6 +313,15 @@ TEST_F(SoftwareClockTest, TheClearOutTimeComesOnceADay) {
     Advance(1000);
     EXPECT_EQ(Log(), (std::vector<std::u16string>{u"M AP自發清盤"}));
     Advance(5000);
+    EXPECT_EQ(Log().size(), 1u);
+
+    // A tick that comes late over the clear-out second still reloads, once.
+    ASSERT_TRUE(Set(text));
+    ClearLog();
+    clock_.AdvanceMs(4000);
+    Advance(0);
+    EXPECT_EQ(Log(), (std::vector<std::u16string>{u"M AP自發清盤"}));
+    Advance(3000);
     EXPECT_EQ(Log().size(), 1u);
 }
 
