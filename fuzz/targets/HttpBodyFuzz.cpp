@@ -31,15 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t bound = (choice & 4) ? 64 : (1u << 20);
     server->SetAnswer(framing == 3 ? body : fuzz::HttpAnswer("HTTP/1.1 200 OK\r\n", body, framing));
 
-    CMyCurl post;
-    post.SetUrl(server->Url("/v1/getFileList"));
-    post.SetMaxBodyBytes(bound);
-    const bool posted = post.Post("{\"pid\":\"PLNX\"}");
-    if (post.ResponseBody().size() > bound) fuzz::Fail("a kept body passed its bound");
-    if (framing == 0 && body.size() <= bound && (!posted || post.ResponseBody() != body)) {
-        fuzz::Fail("a body framed by its length was not kept as it was sent");
+    // The request ends (its connection closed) before the download asks: the server answers one
+    // connection at a time and reads each to its end.
+    {
+        CMyCurl post;
+        post.SetUrl(server->Url("/v1/getFileList"));
+        post.SetMaxBodyBytes(bound);
+        const bool posted = post.Post("{\"pid\":\"PLNX\"}");
+        if (post.ResponseBody().size() > bound) fuzz::Fail("a kept body passed its bound");
+        if (framing == 0 && body.size() <= bound && (!posted || post.ResponseBody() != body)) {
+            fuzz::Fail("a body framed by its length was not kept as it was sent");
+        }
+        CMyCurl::ParseHeaderText(post.ResponseHeaderText());
     }
-    CMyCurl::ParseHeaderText(post.ResponseHeaderText());
 
     int file = memfd_create("http-body", MFD_CLOEXEC);
     if (file < 0) return 0;
