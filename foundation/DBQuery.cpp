@@ -1,12 +1,12 @@
 #include "foundation/DBQuery.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "foundation/CipherSettings.h"
 #include "foundation/Log.h"
@@ -133,20 +133,43 @@ std::shared_ptr<IQuery>& CDBQueryManager::FindOrAddQuery(const std::type_info& t
 
 namespace {
 
-// Runs the whole text through AES-CBC (PKCS#7 padding) in the direction of `Mode`.
-template <class Mode>
-std::string RunAesCbc(const std::string& input, const std::string& key, const std::string& iv, std::string* error) {
-    std::string output;
-    try {
-        Mode mode;
-        mode.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(),
-                          reinterpret_cast<const CryptoPP::byte*>(iv.data()), iv.size());
-        CryptoPP::StringSource source(input, true,
-                                      new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(output)));
-    } catch (const CryptoPP::Exception& e) {
-        if (error) *error = e.what();
+// Runs the whole text through AES-CBC (PKCS#7 padding), encrypting or decrypting. The key's length
+// picks AES-128, -192 or -256; the IV is one block. OpenSSL's cipher, which the program loads anyway,
+// rather than a second cryptography library that would load and relocate before the first window.
+std::string RunAesCbc(const std::string& input, const std::string& key, const std::string& iv, bool encrypt,
+                      std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
         return std::string();
+    };
+    const EVP_CIPHER* cipher = key.size() == 16   ? EVP_aes_128_cbc()
+                               : key.size() == 24 ? EVP_aes_192_cbc()
+                               : key.size() == 32 ? EVP_aes_256_cbc()
+                                                  : nullptr;
+    if (!cipher) return fail("AES: " + std::to_string(key.size()) + " is not a valid key length");
+    if (iv.size() != 16) return fail("AES/CBC: " + std::to_string(iv.size()) + " is not a valid IV length");
+    if (input.size() > static_cast<size_t>(INT_MAX - 16)) return fail("AES/CBC: the text is too long");
+    struct ContextDeleter {
+        void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+    };
+    std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter> context(EVP_CIPHER_CTX_new());
+    std::string output(input.size() + 16, '\0');
+    int written = 0, last = 0;
+    auto* out = reinterpret_cast<unsigned char*>(output.data());
+    if (!context ||
+        EVP_CipherInit_ex(context.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) != 1 ||
+        EVP_CipherUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(input.data()),
+                         static_cast<int>(input.size())) != 1 ||
+        EVP_CipherFinal_ex(context.get(), out + written, &last) != 1) {
+        // A text that is not whole blocks, or whose padding is wrong, ends here.
+        const unsigned long code = ERR_get_error();
+        ERR_clear_error();
+        char text[256] = "AES/CBC: the text does not decrypt";
+        if (code != 0) ERR_error_string_n(code, text, sizeof text);
+        return fail(text);
     }
+    output.resize(static_cast<size_t>(written + last));
     return output;
 }
 
@@ -154,11 +177,11 @@ std::string RunAesCbc(const std::string& input, const std::string& key, const st
 
 std::string AesCbcDecryptString(const std::string& cipherText, const std::string& key, const std::string& iv,
                                 std::string* error) {
-    return RunAesCbc<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>(cipherText, key, iv, error);
+    return RunAesCbc(cipherText, key, iv, false, error);
 }
 
 std::string AesCbcEncryptString(const std::string& plainText, const std::string& key, const std::string& iv) {
-    return RunAesCbc<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>(plainText, key, iv, nullptr);
+    return RunAesCbc(plainText, key, iv, true, nullptr);
 }
 
 std::string ReadEncryptedFile(const std::string& path, std::string* error) {

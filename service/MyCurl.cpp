@@ -1,6 +1,5 @@
 #include "service/MyCurl.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 
 #include "platform/Paths.h"
 #include "platform/String.h"
+#include "service/CurlLibrary.h"
 #include "service/TlsSettings.h"
 
 namespace {
@@ -45,12 +45,12 @@ std::unique_ptr<CMyCurl> g_shared;
 
 void GlobalCleanup() {
     CMyCurl::DeleteSharedClient();
-    curl_global_cleanup();
+    service::Curl().global_cleanup();
 }
 
 void EnsureGlobalInit() {
     std::call_once(g_globalInitOnce, [] {
-        curl_global_init(CURL_GLOBAL_ALL);
+        service::Curl().global_init(CURL_GLOBAL_ALL);
         std::atexit(GlobalCleanup);
     });
 }
@@ -201,47 +201,47 @@ struct CurlCallbacks {
 
 CMyCurl::CMyCurl() {
     EnsureGlobalInit();
-    curl_ = curl_easy_init();
+    curl_ = service::Curl().easy_init();
     CURL* curl = curl_;
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyContext_);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlCallbacks::Write);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headerContext_);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::SocketOption);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    service::Curl().easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    service::Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+    service::Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &bodyContext_);
+    service::Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlCallbacks::Write);
+    service::Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &headerContext_);
+    service::Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer_);
+    service::Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
+    service::Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    service::Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    service::Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    service::Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    service::Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    service::Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    service::Curl().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    service::Curl().easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::SocketOption);
+    service::Curl().easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+    service::Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    service::Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     // TLS 1.2 or newer, as the ZRN connections: an older server is refused, whatever it offers.
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    service::Curl().easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     // The setting's CA file, and the system store as OpenSSL's folder of hashed certificates.
     std::string caFile = service::GetTlsTrustSettings().caFile;
     if (!caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAPATH, X509_get_default_cert_dir());
+        service::Curl().easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+        service::Curl().easy_setopt(curl, CURLOPT_CAPATH, X509_get_default_cert_dir());
     }
-    curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    service::Curl().easy_setopt(curl, CURLOPT_AUTOREFERER, 1L);
+    service::Curl().easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    service::Curl().easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    service::Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    service::Curl().easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
 }
 
 CMyCurl::~CMyCurl() {
     if (curl_) {
-        curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, nullptr);
-        curl_easy_cleanup(curl_);
+        service::Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, nullptr);
+        service::Curl().easy_cleanup(curl_);
     }
-    curl_slist_free_all(headerList_);
+    service::Curl().slist_free_all(headerList_);
 }
 
 void CMyCurl::AddHeader(const std::string& name, const std::string& value) {
@@ -259,14 +259,14 @@ void CMyCurl::AddFormFile(const std::string& name, const std::string& path, cons
 
 void CMyCurl::SetHttpsOnly(bool httpsOnly) {
     const char* protocols = httpsOnly ? kHttpsOnly : kAllowedProtocols;
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    service::Curl().easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols);
+    service::Curl().easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
 }
 
 void CMyCurl::SetTcpKeepAlive(bool on, long idleSeconds, long intervalSeconds) {
-    curl_easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, on ? 1L : 0L);
-    curl_easy_setopt(curl_, CURLOPT_TCP_KEEPIDLE, idleSeconds);
-    curl_easy_setopt(curl_, CURLOPT_TCP_KEEPINTVL, intervalSeconds);
+    service::Curl().easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, on ? 1L : 0L);
+    service::Curl().easy_setopt(curl_, CURLOPT_TCP_KEEPIDLE, idleSeconds);
+    service::Curl().easy_setopt(curl_, CURLOPT_TCP_KEEPINTVL, intervalSeconds);
 }
 
 void CMyCurl::ClearResponseData() {
@@ -287,31 +287,31 @@ void CMyCurl::Prepare() {
     ClearResponseData();
     errorBuffer_[0] = '\0';
 
-    curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(curl_, CURLOPT_USERAGENT, userAgent_.c_str());
+    service::Curl().easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+    service::Curl().easy_setopt(curl_, CURLOPT_USERAGENT, userAgent_.c_str());
 
-    curl_slist_free_all(headerList_);
+    service::Curl().slist_free_all(headerList_);
     headerList_ = nullptr;
     for (const Header& header : requestHeaders_) {
         std::string line = header.second == "\n" ? header.first + ";" : header.first + ": " + header.second;
-        headerList_ = curl_slist_append(headerList_, line.c_str());
+        headerList_ = service::Curl().slist_append(headerList_, line.c_str());
     }
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headerList_);
+    service::Curl().easy_setopt(curl_, CURLOPT_HTTPHEADER, headerList_);
 
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    service::Curl().easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+    service::Curl().easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     if (method_ == "POST") {
-        curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+        service::Curl().easy_setopt(curl_, CURLOPT_POST, 1L);
     } else if (method_ == "GET") {
-        curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+        service::Curl().easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
     } else if (method_ == "PUT") {
-        curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+        service::Curl().easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     } else if (!method_.empty()) {
-        curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method_.c_str());
+        service::Curl().easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method_.c_str());
     }
-    curl_easy_setopt(curl_, CURLOPT_FAILONERROR, failOnHttpError_ ? 1L : 0L);
+    service::Curl().easy_setopt(curl_, CURLOPT_FAILONERROR, failOnHttpError_ ? 1L : 0L);
     // A body announced larger than the bound is refused before any of it arrives.
-    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(maxBodyBytes_, INT64_MAX)));
+    service::Curl().easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(maxBodyBytes_, INT64_MAX)));
 }
 
 void CMyCurl::Perform() {
@@ -321,21 +321,21 @@ void CMyCurl::Perform() {
         responseCode_ = 0;
         return;
     }
-    lastResult_ = curl_easy_perform(curl_);
+    lastResult_ = service::Curl().easy_perform(curl_);
     if (bodyTooLarge_) lastResult_ = CURLE_FILESIZE_EXCEEDED;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
+    service::Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
     // libcurl lets some error statuses through (authentication answers); the rule is the status.
     if (failOnHttpError_ && lastResult_ == CURLE_OK && responseCode_ >= 400) lastResult_ = CURLE_HTTP_RETURNED_ERROR;
 }
 
 bool CMyCurl::Finish() {
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
+    service::Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
     requestHeaders_.clear();
     formParts_.clear();
     method_.clear();
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headerList_);
+    service::Curl().easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    service::Curl().easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    service::Curl().slist_free_all(headerList_);
     headerList_ = nullptr;
     responseHeaders_ = ParseHeaderText(responseHeaderText_);
     return lastResult_ == CURLE_OK;
@@ -376,10 +376,10 @@ std::string CMyCurl::EscapeLastPathComponent(const std::string& url) {
 
 bool CMyCurl::Post(const std::string& body) {
     Prepare();
-    if (method_.empty()) curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    if (method_.empty()) service::Curl().easy_setopt(curl_, CURLOPT_POST, 1L);
     postBody_ = body.empty() ? EncodeFormFields() : body;
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_.size()));
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, postBody_.data());
+    service::Curl().easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_.size()));
+    service::Curl().easy_setopt(curl_, CURLOPT_POSTFIELDS, postBody_.data());
     requestKind_ = kPost;
     Perform();
     return Finish();
@@ -390,15 +390,15 @@ bool CMyCurl::GetFileData(const std::string& url, const std::string& user, const
     if (!url.empty()) url_ = url;
     fileTime_ = fileTime;
     Prepare();
-    if (method_.empty()) curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    if (method_.empty()) service::Curl().easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
     if (!user.empty()) {
-        curl_easy_setopt(curl_, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
+        service::Curl().easy_setopt(curl_, CURLOPT_USERNAME, user.c_str());
+        service::Curl().easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
     }
-    curl_easy_setopt(curl_, CURLOPT_FILETIME, 1L);
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 0L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    service::Curl().easy_setopt(curl_, CURLOPT_FILETIME, 1L);
+    service::Curl().easy_setopt(curl_, CURLOPT_TIMEOUT, 0L);
+    service::Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+    service::Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     requestKind_ = kFileGet;
     for (int attempt = 0; attempt < kFileGetAttempts; ++attempt) {
         ClearResponseData();
@@ -414,7 +414,7 @@ bool CMyCurl::GetFileData(const std::string& url, const std::string& user, const
     }
     if (fileTime_) {
         curl_off_t remoteTime = -1;
-        if (lastResult_ != CURLE_OK || curl_easy_getinfo(curl_, CURLINFO_FILETIME_T, &remoteTime) != CURLE_OK) {
+        if (lastResult_ != CURLE_OK || service::Curl().easy_getinfo(curl_, CURLINFO_FILETIME_T, &remoteTime) != CURLE_OK) {
             remoteTime = -1;
         }
         *fileTime_ = remoteTime;
@@ -424,13 +424,13 @@ bool CMyCurl::GetFileData(const std::string& url, const std::string& user, const
 
 bool CMyCurl::PostMultipart() {
     Prepare();
-    curl_mime* mime = curl_mime_init(curl_);
+    curl_mime* mime = service::Curl().mime_init(curl_);
     bool complete = true;
     for (const FormPart& part : formParts_) {
-        curl_mimepart* field = curl_mime_addpart(mime);
-        curl_mime_name(field, part.name.c_str());
+        curl_mimepart* field = service::Curl().mime_addpart(mime);
+        service::Curl().mime_name(field, part.name.c_str());
         if (part.kind == 0) {
-            curl_mime_data(field, part.value.data(), part.value.size());
+            service::Curl().mime_data(field, part.value.data(), part.value.size());
             continue;
         }
         FILE* file = OpenForReading(part.value);
@@ -440,26 +440,26 @@ bool CMyCurl::PostMultipart() {
             complete = false;
             break;
         }
-        curl_mime_data_cb(field, info.st_size, &ReadFilePart, &SeekFilePart, &CloseFilePart, file);
-        curl_mime_filename(field, BaseName(part.value).c_str());
-        if (!part.contentType.empty()) curl_mime_type(field, part.contentType.c_str());
+        service::Curl().mime_data_cb(field, info.st_size, &ReadFilePart, &SeekFilePart, &CloseFilePart, file);
+        service::Curl().mime_filename(field, BaseName(part.value).c_str());
+        if (!part.contentType.empty()) service::Curl().mime_type(field, part.contentType.c_str());
     }
     if (complete) {
-        curl_easy_setopt(curl_, CURLOPT_MIMEPOST, mime);
+        service::Curl().easy_setopt(curl_, CURLOPT_MIMEPOST, mime);
         requestKind_ = kPost;
         Perform();
-        curl_easy_setopt(curl_, CURLOPT_MIMEPOST, nullptr);
+        service::Curl().easy_setopt(curl_, CURLOPT_MIMEPOST, nullptr);
     } else {
         // A form without its file is not sent: the receiver would take it for a complete upload.
         lastResult_ = CURLE_READ_ERROR;
         responseCode_ = 0;
     }
-    curl_mime_free(mime);
+    service::Curl().mime_free(mime);
     return Finish();
 }
 
 std::string CMyCurl::ErrorText() const {
-    std::string text = curl_easy_strerror(static_cast<CURLcode>(lastResult_));
+    std::string text = service::Curl().easy_strerror(static_cast<CURLcode>(lastResult_));
     if (lastResult_ == CURLE_HTTP_RETURNED_ERROR && responseCode_ > 0) {
         text += " (HTTP " + std::to_string(responseCode_) + ")";
     } else if (lastResult_ == CURLE_FILESIZE_EXCEEDED) {

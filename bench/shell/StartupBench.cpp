@@ -23,8 +23,10 @@ constexpr double kEndNoteSeconds = 1.0;
 std::optional<double> StartBareWindow() {
     bench::DisplayPtr display = bench::OpenDisplay();
     if (!display) return std::nullopt;
+    // The clock starts before the process, as for the program.
+    const bench::Clock::time_point start = bench::Clock::now();
     bench::Child hello = bench::StartBareWindow();
-    return bench::WatchWindows(display.get(), hello, bench::Clock::now(), {bench::kHelloTitle})[0];
+    return bench::WatchWindows(display.get(), hello, start, {bench::kHelloTitle})[0];
 }
 
 // One start of the program: the seconds to the update dialog and to the login window.
