@@ -4,6 +4,7 @@
 
 #include "foundation/Log.h"
 #include "platform/CaseFold.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -128,5 +129,11 @@ bool IsStorableNoteKey(const CString& name) {
     const int length = name.GetLength();
     if (length == 0 || platform::IsProfileBlank(name[0]) || platform::IsProfileBlank(name[length - 1])) return false;
     if (name[0] == u'[' || name[0] == u';') return false;
-    return name.FindOneOf(u"=\r\n") < 0 && name.Find(char16_t(0)) < 0;
+    if (name.FindOneOf(u"=\r\n") >= 0 || name.Find(char16_t(0)) >= 0) return false;
+    // The notes file is written in the ANSI code page: a name it cannot spell (a byte the list's text
+    // did not decode, a character outside the code page) would be written as another name and never
+    // read back under its own.
+    bool lost = false;
+    WideToMultiByte(name.View(), CP_ACP, &lost);
+    return !lost;
 }

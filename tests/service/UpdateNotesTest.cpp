@@ -73,7 +73,10 @@ TEST_F(UpdateNotesTest, NamesAnIniFileCannotHoldAreNotWritten) {
     // Blanks at either end count as the ini reader counts them: a vertical tab or form feed would be
     // trimmed away on reading, and the name would read as the tree version's key.
     for (const char16_t* name : {u"", u"a=b", u"[x]", u";c", u" lead", u"trail ", u"x\r\ny=1", u"AATreetimestamp",
-                                 u"aatreeTIMESTAMP", u"\vAATreetimestamp", u"AATreetimestamp\f", u"\tAATreetimestamp"}) {
+                                 u"aatreeTIMESTAMP", u"\vAATreetimestamp", u"AATreetimestamp\f", u"\tAATreetimestamp",
+                                 // The file is written in the ANSI code page (Big5): a byte the list did not decode
+                                 // and a character Big5 lacks would be written as "?" and read back as another name.
+                                 u"TPEX\uFFFDtree", u"\U0001F332.tree"}) {
         SCOPED_TRACE(CString(name).ToUtf8());
         EXPECT_FALSE(SetAATreeVersion(name, u"99"));
         EXPECT_EQ(File(), before);
@@ -81,6 +84,9 @@ TEST_F(UpdateNotesTest, NamesAnIniFileCannotHoldAreNotWritten) {
     EXPECT_FALSE(SetFileListInfo(u"a.dll=2", u"3"));
     EXPECT_EQ(GetFileListInfo(u"a.dll"), u"1");
     EXPECT_EQ(GetAATreeTimestamp(), u"20240301");
+    // A name in Big5's characters is kept under its own name.
+    EXPECT_TRUE(SetAATreeVersion(u"上櫃.tree", u"7"));
+    EXPECT_EQ(GetAATreeVersion(u"上櫃.tree"), u"7");
     // The timestamp's name is an ordinary file name in the file list's section.
     EXPECT_TRUE(SetFileListInfo(u"AATreetimestamp", u"5"));
 }
