@@ -50,7 +50,7 @@ bool Take(void* library, const char* name, Function& function) {
 }
 
 CurlFunctions Load() {
-    // Kept for the process's life: curl_global_cleanup runs at exit.
+    // Kept for the process's life: a request may run until the process ends.
     void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();

@@ -43,10 +43,10 @@ std::once_flag g_globalInitOnce;
 std::mutex g_sharedMutex;
 std::unique_ptr<CMyCurl> g_shared;
 
-void GlobalCleanup() {
-    CMyCurl::DeleteSharedClient();
-    service::Curl().global_cleanup();
-}
+// At exit only the shared client goes. libcurl's global state stays: a request of a worker thread
+// (a news list, an upload) may still be running while the process ends, and libcurl must not be torn
+// down under it; the process's end frees it.
+void GlobalCleanup() { CMyCurl::DeleteSharedClient(); }
 
 void EnsureGlobalInit() {
     std::call_once(g_globalInitOnce, [] {
