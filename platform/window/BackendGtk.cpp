@@ -216,7 +216,12 @@ public:
         }
         // A maximised window is maximised for the window manager too (it keeps the window there and
         // gives it back its size when the state ends); a window it cannot size is only placed.
-        if (s.maximized != w.managerMaximized && Resizable(s) && ManagerMaximizes()) {
+        // While the core has not yet taken a state the manager reported, its updates still carry the
+        // state it had before: only a change of its own is asked for then, so a stale update never
+        // undoes what the manager just did.
+        if (w.coreBehind && s.maximized == w.managerMaximized) w.coreBehind = false;
+        if (s.maximized != w.managerMaximized && (!w.coreBehind || s.maximized != old.maximized) && Resizable(s) &&
+            ManagerMaximizes()) {
             // Noted first: GDK may report the new state while it is asked (an unmapped window's).
             w.managerMaximized = s.maximized;
             w.maximizeAsked = true;
@@ -589,6 +594,7 @@ private:
         // The maximised state the window manager has, as far as the backend knows; and whether a
         // change the program asked for is still on its way.
         bool managerMaximized = false;
+        bool coreBehind = false;  // a maximised state the manager reported is not yet the core's
         bool maximizeAsked = false;
         Clock::Monotonic maximizeAskedAt{};  // real time: the window manager answers in it
     };
@@ -879,7 +885,7 @@ private:
         return FALSE;
     }
 
-    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+    static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* e, gpointer data) {
         if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !(e->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
             QueueInput(Base(InputEvent::Kind::RestoreRequest, IdOf(data), 0, 0, 0));
         }
@@ -899,10 +905,29 @@ private:
         if (maximized == w.managerMaximized) return FALSE;
         // The manager's own choice (its keys, its menu): the core takes it as the window's state.
         w.managerMaximized = maximized;
-        w.state.maximized = maximized;
+        w.coreBehind = true;
         InputEvent ev = Base(InputEvent::Kind::StateChanged, w.id, 0, 0, 0);
         ev.maximized = maximized;
         QueueInput(ev);
+        // The rectangle that goes with the state is the manager's too: the sizes the core asked
+        // before are history, and a manager's restore to one of them is no answer to a request. The
+        // manager may have placed the window before it changed the state, so the place the display
+        // has now is taken at once as well.
+        w.requested.clear();
+        if (GdkWindow* window = gtk_widget_get_window(widget); window && w.mapped) {
+            int x = 0, y = 0, width = 0, height = 0, unusedX = 0, unusedY = 0;
+            gdk_window_get_origin(window, &x, &y);
+            gdk_window_get_geometry(window, &unusedX, &unusedY, &width, &height);
+            const RECT now{x, y, x + width, y + height};
+            if (width > 0 && height > 0 &&
+                (now.left != w.state.rect.left || now.top != w.state.rect.top ||
+                 now.right != w.state.rect.right || now.bottom != w.state.rect.bottom)) {
+                w.state.rect = now;
+                InputEvent placed = Base(InputEvent::Kind::Configured, w.id, 0, 0, 0);
+                placed.rect = now;
+                QueueInput(placed);
+            }
+        }
         return FALSE;
     }
 

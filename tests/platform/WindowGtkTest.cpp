@@ -724,7 +724,9 @@ TEST_F(GtkWindowTest, TheModalDialogStaysAboveItsOwnerAndTheWindowManagersMaximi
     XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display_);
     EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(owner); }));
-    EXPECT_TRUE(PumpUntil([&] { return WindowRect(owner).right - WindowRect(owner).left == 700; }));
+    EXPECT_TRUE(PumpUntil([&] { return WindowRect(owner).right - WindowRect(owner).left == 700; }))
+        << WindowRect(owner).left << "," << WindowRect(owner).top << " " << WindowRect(owner).right - WindowRect(owner).left
+        << "x" << WindowRect(owner).bottom - WindowRect(owner).top;
     DestroyWindow(owner);
 }
 
