@@ -1,5 +1,5 @@
 # Set-up and everyday commands. `make run` and `make test` install what they need on a fresh machine.
-.PHONY: all deps build test bench run fuzz clean
+.PHONY: all deps build test bench run fuzz format clean
 
 ASAN_DIR    := build/asan
 RELEASE_DIR := build/release
@@ -32,6 +32,10 @@ run: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@scripts/run-program $(RELEASE_DIR)
+
+# Rewrites the C++ files as .clang-format says; the tests check that nothing is left to rewrite.
+format: deps
+	@scripts/format
 
 # The libFuzzer targets, built with clang in their own build folder; never part of `make test`, which
 # replays their saved inputs in the normal build instead.

@@ -210,10 +210,10 @@ bool Server::Start(std::string* error) {
     for (ZrnListener& listener : listeners) {
         if (!listener.acceptor) continue;
         *listener.bound = listener.acceptor->local_endpoint().port();
-        asio::co_spawn(*impl.io,
-                       AcceptZrn(std::move(*listener.acceptor), listener.tls ? tlsContext : nullptr, impl.state,
-                                 listener.channel),
-                       asio::detached);
+        asio::co_spawn(
+            *impl.io,
+            AcceptZrn(std::move(*listener.acceptor), listener.tls ? tlsContext : nullptr, impl.state, listener.channel),
+            asio::detached);
     }
     impl.thread = std::thread([io = impl.io.get()] { io->run(); });
 
@@ -239,7 +239,8 @@ bool Server::Start(std::string* error) {
     FixtureValues values;
     if (impl.https) values.emplace_back("%BASE_URL%", impl.https->BaseUrl());
     if (impl.zrnTlsPort >= 0) values.emplace_back("%ZRN_TLS_ADDRESS%", "localhost:" + std::to_string(impl.zrnTlsPort));
-    if (impl.tolmTlsPort >= 0) values.emplace_back("%TOLM_TLS_ADDRESS%", "localhost:" + std::to_string(impl.tolmTlsPort));
+    if (impl.tolmTlsPort >= 0)
+        values.emplace_back("%TOLM_TLS_ADDRESS%", "localhost:" + std::to_string(impl.tolmTlsPort));
     impl.state->SetFixtureValues(values);
     if (impl.https) impl.https->SetFixtureValues(values);
     return true;
@@ -268,9 +269,7 @@ int Server::TolmPort() const { return impl_->tolmPort; }
 
 int Server::TolmTlsPort() const { return impl_->tolmTlsPort; }
 
-int Server::ProbePort(size_t index) const {
-    return index < impl_->probePorts.size() ? impl_->probePorts[index] : -1;
-}
+int Server::ProbePort(size_t index) const { return index < impl_->probePorts.size() ? impl_->probePorts[index] : -1; }
 
 int Server::HttpsPort() const { return impl_->https ? impl_->https->Port() : -1; }
 

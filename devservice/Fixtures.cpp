@@ -34,7 +34,8 @@ std::optional<std::string> FixtureFiles::Read(const std::string& path) {
 }
 
 std::string FixtureFolder::ZrnAnswerPath(ZrnChannel channel, uint32_t api, uint16_t version) const {
-    return folder_ + (channel == ZrnChannel::kLogin ? "/tolm/" : "/zrn/") + std::to_string(api) + "-" + std::to_string(version) + ".json";
+    return folder_ + (channel == ZrnChannel::kLogin ? "/tolm/" : "/zrn/") + std::to_string(api) + "-" +
+           std::to_string(version) + ".json";
 }
 
 std::optional<std::string> FixtureFolder::ZrnAnswer(ZrnChannel channel, uint32_t api, uint16_t version) const {
@@ -44,7 +45,8 @@ std::optional<std::string> FixtureFolder::ZrnAnswer(ZrnChannel channel, uint32_t
 bool FixtureKeyIsPlain(const std::string& key) {
     if (key.empty() || key.size() > 64) return false;
     for (char c : key) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+        const bool plain =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
         if (!plain) return false;
     }
     return true;
@@ -58,7 +60,9 @@ std::optional<std::string> FixtureFolder::ZrnKeyedAnswer(ZrnChannel channel, uin
     return files_->Read(path + "/" + key + ".json");
 }
 
-std::optional<std::string> FixtureFolder::LoginAccounts() const { return files_->Read(folder_ + "/tolm/accounts.json"); }
+std::optional<std::string> FixtureFolder::LoginAccounts() const {
+    return files_->Read(folder_ + "/tolm/accounts.json");
+}
 
 namespace {
 
@@ -89,9 +93,7 @@ bool AccountListed(const std::string& accounts, const std::string& loginBody) {
     return false;
 }
 
-std::string RefusedAccountAnswer() {
-    return "{\"code\":\"10001\",\"message\":\"帳號或密碼錯誤\"}";
-}
+std::string RefusedAccountAnswer() { return "{\"code\":\"10001\",\"message\":\"帳號或密碼錯誤\"}"; }
 
 std::string ExpandFixtureValues(std::string text, const FixtureValues& values) {
     for (const auto& [name, value] : values) {

@@ -21,12 +21,8 @@ struct ApiPath {
 
 // The service API paths and their answers, one line each.
 const ApiPath kApiPaths[] = {
-    {"/v3/getInfo", "getInfo.json"},
-    {"/v1/getFileList", "getFileList.json"},
-    {"/v1/getTree", "getTree.json"},
-    {"/v1/getAlert", "getAlert.json"},
-    {"/v2/getJumpPoint", "getJumpPoint.json"},
-    {"/v2/login", "login.json"},
+    {"/v3/getInfo", "getInfo.json"},      {"/v1/getFileList", "getFileList.json"},   {"/v1/getTree", "getTree.json"},
+    {"/v1/getAlert", "getAlert.json"},    {"/v2/getJumpPoint", "getJumpPoint.json"}, {"/v2/login", "login.json"},
     {kUseTimeLogPath, "useTimeLog.json"},
 };
 

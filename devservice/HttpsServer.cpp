@@ -201,8 +201,7 @@ http::message_generator TextReply(const http::request<http::string_body>& reques
 
 }  // namespace
 
-http::message_generator HttpsServer::Impl::Handle(http::request<http::string_body>&& request,
-                                                 uint64_t connection) {
+http::message_generator HttpsServer::Impl::Handle(http::request<http::string_body>&& request, uint64_t connection) {
     HttpRequestRecord record;
     record.connection = connection;
     record.method = std::string(request.method_string());

@@ -42,11 +42,11 @@ using HttpHandler = std::function<HttpReply(const HttpRequestRecord&)>;
 class HttpsServer {
 public:
     struct Options {
-        std::string certificateChainFile;  // PEM: the server certificate (and its chain)
-        std::string privateKeyFile;        // PEM
-        std::string fixtureFolder;         // where fixture answers are read from
+        std::string certificateChainFile;       // PEM: the server certificate (and its chain)
+        std::string privateKeyFile;             // PEM
+        std::string fixtureFolder;              // where fixture answers are read from
         std::string bindAddress = "127.0.0.1";  // a loopback address
-        uint16_t port = 0;                 // 0: a free port
+        uint16_t port = 0;                      // 0: a free port
         int threads = 2;
         // How many of the most recent requests are kept, and how many bytes of their bodies at most
         // (the oldest go first; the newest is always kept).
@@ -80,8 +80,8 @@ public:
     // Answers `path` with whatever the handler returns (called on a server thread).
     void AddPath(const std::string& path, HttpHandler handler);
     // Serves the files below `folder` as GET `urlPrefix` + "/" + relative path, with their
-    // modification time as Last-Modified; ".html" files as pages, every other one as data. Names that would leave the folder are not found. Serving
-    // a prefix again replaces its folder.
+    // modification time as Last-Modified; ".html" files as pages, every other one as data. Names that would leave the
+    // folder are not found. Serving a prefix again replaces its folder.
     void ServeFiles(const std::string& urlPrefix, const std::string& folder);
 
     // The requests received since the start (or the last ClearRequests), in order, within the bounds

@@ -34,13 +34,15 @@ constexpr std::chrono::milliseconds kSplitPause{50};
 
 asio::awaitable<size_t> ReadSome(tcp::socket& socket, char* buffer, size_t capacity) {
     boost::system::error_code ec;
-    size_t n = co_await socket.async_read_some(asio::buffer(buffer, capacity), asio::redirect_error(asio::use_awaitable, ec));
+    size_t n =
+        co_await socket.async_read_some(asio::buffer(buffer, capacity), asio::redirect_error(asio::use_awaitable, ec));
     co_return ec ? 0 : n;
 }
 
 asio::awaitable<bool> WriteAll(tcp::socket& socket, std::string_view bytes) {
     boost::system::error_code ec;
-    co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()), asio::redirect_error(asio::use_awaitable, ec));
+    co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()),
+                               asio::redirect_error(asio::use_awaitable, ec));
     co_return !ec;
 }
 

@@ -89,10 +89,10 @@ ProgramFolderPorts ReadProgramFolderPorts(const std::string& programFolder) {
 std::unique_ptr<Server> StartServiceForProgramFolder(const Options& options, std::string* error) {
     Options earlier = options;
     const ProgramFolderPorts ports = ReadProgramFolderPorts(options.programFolder);
-    for (const auto& [asked, earlierPort] : {std::pair{&earlier.httpsPort, ports.https},
-                                              std::pair{&earlier.zrnTlsPort, ports.zrnTls},
-                                              std::pair{&earlier.zrnPort, ports.zrn}, std::pair{&earlier.tolmPort, ports.tolm},
-                                              std::pair{&earlier.tolmTlsPort, ports.tolmTls}}) {
+    for (const auto& [asked, earlierPort] :
+         {std::pair{&earlier.httpsPort, ports.https}, std::pair{&earlier.zrnTlsPort, ports.zrnTls},
+          std::pair{&earlier.zrnPort, ports.zrn}, std::pair{&earlier.tolmPort, ports.tolm},
+          std::pair{&earlier.tolmTlsPort, ports.tolmTls}}) {
         if (*asked == 0) *asked = earlierPort;
     }
     if (earlier.probes.size() == 1 && earlier.probes[0].port == 0) earlier.probes[0].port = ports.probe;
@@ -153,9 +153,11 @@ bool PointProgramFolderAt(Server& server, const std::string& programFolder, cons
         return false;
     }
     // The service's other ports, for its next run on this folder (ReadProgramFolderPorts).
-    for (const auto& [key, port] : {std::pair{u"Zrn", server.ZrnPort()}, std::pair{u"Tolm", server.TolmPort()},
-                                    std::pair{u"TolmTls", server.TolmTlsPort()}, std::pair{u"Probe", server.ProbePort(0)}}) {
-        if (port > 0 && !WritePrivateProfileString(u"LocalService", key, CString::FromUtf8(std::to_string(port)), file)) {
+    for (const auto& [key, port] :
+         {std::pair{u"Zrn", server.ZrnPort()}, std::pair{u"Tolm", server.TolmPort()},
+          std::pair{u"TolmTls", server.TolmTlsPort()}, std::pair{u"Probe", server.ProbePort(0)}}) {
+        if (port > 0 &&
+            !WritePrivateProfileString(u"LocalService", key, CString::FromUtf8(std::to_string(port)), file)) {
             *error = "cannot write " + (folder / "SystemSetting.ini").string();
             return false;
         }
@@ -165,9 +167,9 @@ bool PointProgramFolderAt(Server& server, const std::string& programFolder, cons
     const CString backup = CString::FromUtf8((folder / "SBKIP.ini").string());
     const CString base = CString::FromUtf8(server.Https()->BaseUrl());
     const CString message = CString::FromUtf8(zrn);
-    const bool repointed = RepointSavedList(backup, u"tf1", true, base) && RepointSavedList(backup, u"tf", false, base) &&
-                           RepointSavedList(backup, u"qdn1", true, message) &&
-                           RepointSavedList(backup, u"qdn", false, message);
+    const bool repointed =
+        RepointSavedList(backup, u"tf1", true, base) && RepointSavedList(backup, u"tf", false, base) &&
+        RepointSavedList(backup, u"qdn1", true, message) && RepointSavedList(backup, u"qdn", false, message);
     if (!repointed) {
         *error = "cannot write " + (folder / "SBKIP.ini").string();
         return false;

@@ -28,7 +28,8 @@ asio::awaitable<bool> WriteWire(tcp::socket& socket, std::string_view bytes, boo
     }
     asio::steady_timer pause(socket.get_executor());
     for (size_t i = 0; i < bytes.size(); ++i) {
-        co_await asio::async_write(socket, asio::buffer(bytes.data() + i, 1), asio::redirect_error(asio::use_awaitable, ec));
+        co_await asio::async_write(socket, asio::buffer(bytes.data() + i, 1),
+                                   asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return false;
         pause.expires_after(kByteByBytePause);
         co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -39,7 +40,8 @@ asio::awaitable<bool> WriteWire(tcp::socket& socket, std::string_view bytes, boo
 // Up to `capacity` bytes from the socket; 0 when the connection ended or failed.
 asio::awaitable<size_t> ReadWire(tcp::socket& socket, char* buffer, size_t capacity) {
     boost::system::error_code ec;
-    size_t n = co_await socket.async_read_some(asio::buffer(buffer, capacity), asio::redirect_error(asio::use_awaitable, ec));
+    size_t n =
+        co_await socket.async_read_some(asio::buffer(buffer, capacity), asio::redirect_error(asio::use_awaitable, ec));
     co_return ec ? 0 : n;
 }
 
@@ -73,7 +75,9 @@ public:
     using Result = service::TlsEngine::Result;
 
     TlsTransport(tcp::socket socket, ssl_ctx_st* context, LogFunction log)
-        : socket_(std::move(socket)), engine_(service::TlsEngine::CreateServer(context)), log_(std::move(log)),
+        : socket_(std::move(socket)),
+          engine_(service::TlsEngine::CreateServer(context)),
+          log_(std::move(log)),
           buffer_(kReadChunk, '\0') {}
 
     asio::awaitable<bool> Open() override {

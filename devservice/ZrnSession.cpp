@@ -38,14 +38,15 @@ constexpr uint32_t kUseTimeLogApi = 127;
 constexpr char kProofRefused[] = "{\"code\":\"90086\",\"message\":\"devservice: the key-token proof does not match\"}";
 
 bool KeyTokenProofHolds(ZrnChannel channel, uint32_t api, const std::string& body) {
-    if (channel != ZrnChannel::kLogin || std::find(std::begin(kKeyTokenLoginApis), std::end(kKeyTokenLoginApis), api) ==
-                                             std::end(kKeyTokenLoginApis)) {
+    if (channel != ZrnChannel::kLogin ||
+        std::find(std::begin(kKeyTokenLoginApis), std::end(kKeyTokenLoginApis), api) == std::end(kKeyTokenLoginApis)) {
         return true;
     }
     rapidjson::Document document;
     document.Parse(body.data(), body.size());
     if (document.HasParseError() || !document.IsObject()) return false;
-    return StringMember(document, "ak") == MakeKeyTokenProof(StringMember(document, "kid"), StringMember(document, "ktime"));
+    return StringMember(document, "ak") ==
+           MakeKeyTokenProof(StringMember(document, "kid"), StringMember(document, "ktime"));
 }
 
 // Operations whose answers differ by a member of the request: the answer kept for that member's value
@@ -95,7 +96,8 @@ std::string BadlyPaddedBody(std::string key) {
     unsigned char cipher[32];
     int length = 0;
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr);
+    EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                       nullptr);
     EVP_CIPHER_CTX_set_padding(context, 0);
     EVP_EncryptUpdate(context, cipher, &length, plain, sizeof plain);
     EVP_CIPHER_CTX_free(context);
@@ -204,10 +206,11 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
         }
         Misbehaviour misbehaviour = state->misbehaviour.load();
         if (misbehaviour == Misbehaviour::kSilent) continue;
-        std::string answer = KeyTokenProofHolds(channel, header.api, plain)
-                                 ? state->Expand(FixtureAnswer(state->fixtures, channel, header.api, header.version, plain)
-                                                     .value_or(MissingZrnAnswer(header.api, header.version)))
-                                 : std::string(kProofRefused);
+        std::string answer =
+            KeyTokenProofHolds(channel, header.api, plain)
+                ? state->Expand(FixtureAnswer(state->fixtures, channel, header.api, header.version, plain)
+                                    .value_or(MissingZrnAnswer(header.api, header.version)))
+                : std::string(kProofRefused);
         if (channel == ZrnChannel::kLogin) {
             // The account login names an account of the accounts file with its password digest, and
             // guessing makes the account wait (every login holds without the file).
@@ -229,23 +232,32 @@ asio::awaitable<void> RunZrnSession(std::unique_ptr<Transport> transport, std::s
         }
         WriteStyle style = WriteStyle::kWhole;
         switch (misbehaviour) {
-            case Misbehaviour::kSplitBytes: style = WriteStyle::kByteByByte; break;
+            case Misbehaviour::kSplitBytes:
+                style = WriteStyle::kByteByByte;
+                break;
             case Misbehaviour::kCloseMidHeader:
                 co_await transport->Write(std::string_view(frame).substr(0, 10), WriteStyle::kWhole, 0);
                 transport->Abort();
                 co_return;
-            case Misbehaviour::kWrongMagic: frame[3] = static_cast<char>(frame[3] ^ 0x01); break;
+            case Misbehaviour::kWrongMagic:
+                frame[3] = static_cast<char>(frame[3] ^ 0x01);
+                break;
             case Misbehaviour::kOversizedLength:
                 frame = Frame(header.requestId, zrn::kEncryptedBody, {}, zrn::kMaxBodyLength + 1);
                 break;
             case Misbehaviour::kBadBody:
                 frame = Frame(header.requestId, zrn::kEncryptedBody, BadlyPaddedBody(sessionKey), 32);
                 break;
-            case Misbehaviour::kTwoRecords: style = WriteStyle::kTwoRecords; break;
-            case Misbehaviour::kCorruptRecord: style = WriteStyle::kCorruptRecord; break;
+            case Misbehaviour::kTwoRecords:
+                style = WriteStyle::kTwoRecords;
+                break;
+            case Misbehaviour::kCorruptRecord:
+                style = WriteStyle::kCorruptRecord;
+                break;
             case Misbehaviour::kNone:
             case Misbehaviour::kSilent:
-            case Misbehaviour::kLateByOne: break;
+            case Misbehaviour::kLateByOne:
+                break;
         }
         if (!co_await transport->Write(frame, style, zrn::kReplyHeaderSize)) co_return;
     }

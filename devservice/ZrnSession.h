@@ -20,7 +20,9 @@ namespace devservice {
 // What every connection of one service shares.
 struct ZrnServiceState {
     explicit ZrnServiceState(const Options& options)
-        : fixtures(options.fixtureFolder), log(options.log), misbehaviour(options.misbehaviour),
+        : fixtures(options.fixtureFolder),
+          log(options.log),
+          misbehaviour(options.misbehaviour),
           replyFlag(options.replyFlag) {}
 
     void Log(const std::string& line) const {

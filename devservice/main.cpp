@@ -1,10 +1,10 @@
 // devservice: runs the local service until it is interrupted (SIGINT or SIGTERM).
+#include <pthread.h>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <pthread.h>
 
 #include "devservice/CommandLine.h"
 #include "devservice/DevService.h"
@@ -29,9 +29,14 @@ int main(int argc, char** argv) {
 
     std::string error;
     switch (devservice::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, &error)) {
-        case devservice::CommandLineResult::kHelp: std::cout << devservice::UsageText(); return 0;
-        case devservice::CommandLineResult::kError: std::cerr << "devservice: " << error << "\n" << devservice::UsageText(); return 2;
-        case devservice::CommandLineResult::kRun: break;
+        case devservice::CommandLineResult::kHelp:
+            std::cout << devservice::UsageText();
+            return 0;
+        case devservice::CommandLineResult::kError:
+            std::cerr << "devservice: " << error << "\n" << devservice::UsageText();
+            return 2;
+        case devservice::CommandLineResult::kRun:
+            break;
     }
 
     std::unique_ptr<devservice::Server> server;
@@ -54,9 +59,11 @@ int main(int argc, char** argv) {
         std::cout << "program-folder " << options.programFolder << "\n";
     }
     if (server->ZrnPort() >= 0) std::cout << "zrn " << options.bindAddress << ":" << server->ZrnPort() << "\n";
-    if (server->ZrnTlsPort() >= 0) std::cout << "zrn-tls " << options.bindAddress << ":" << server->ZrnTlsPort() << "\n";
+    if (server->ZrnTlsPort() >= 0)
+        std::cout << "zrn-tls " << options.bindAddress << ":" << server->ZrnTlsPort() << "\n";
     if (server->TolmPort() >= 0) std::cout << "tolm " << options.bindAddress << ":" << server->TolmPort() << "\n";
-    if (server->TolmTlsPort() >= 0) std::cout << "tolm-tls " << options.bindAddress << ":" << server->TolmTlsPort() << "\n";
+    if (server->TolmTlsPort() >= 0)
+        std::cout << "tolm-tls " << options.bindAddress << ":" << server->TolmTlsPort() << "\n";
     for (size_t i = 0; server->ProbePort(i) >= 0; ++i) {
         std::cout << "probe " << options.bindAddress << ":" << server->ProbePort(i) << " "
                   << devservice::ProbeBehaviourName(options.probes[i].behaviour) << "\n";

@@ -9,8 +9,8 @@
 class vnlCharPool {
 public:
     static constexpr size_t kClassCount = 10;
-    static constexpr size_t kClassSizes[kClassCount] = {512,     1024,    2048,    4096,    8192,
-                                                        16384,   1 << 20, 2 << 20, 4 << 20, 8 << 20};
+    static constexpr size_t kClassSizes[kClassCount] = {512,   1024,    2048,    4096,    8192,
+                                                        16384, 1 << 20, 2 << 20, 4 << 20, 8 << 20};
 
     vnlCharPool();
     virtual ~vnlCharPool();

@@ -28,9 +28,9 @@ CipherSettings LoadCipherSettings(std::vector<CString>& problems) {
         problems.push_back(CString(u"[Cipher]") + key + u" 格式不符，使用預設值");
     };
     for (auto [key, target, size] : {std::tuple{u"TableKey", &settings.tableKey, size_t{16}},
-                                      std::tuple{u"TableIV", &settings.tableIv, size_t{16}},
-                                      std::tuple{u"DumpListKey", &settings.dumpListKey, size_t{32}},
-                                      std::tuple{u"DumpListIV", &settings.dumpListIv, size_t{16}}}) {
+                                     std::tuple{u"TableIV", &settings.tableIv, size_t{16}},
+                                     std::tuple{u"DumpListKey", &settings.dumpListKey, size_t{32}},
+                                     std::tuple{u"DumpListIV", &settings.dumpListIv, size_t{16}}}) {
         if (auto value = read(key)) {
             std::string bytes = WideToUtf8(*value);
             if (bytes.size() == size) {

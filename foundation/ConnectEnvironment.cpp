@@ -47,8 +47,8 @@ void CConnectEnvironment::LoadSettings(const CString& path) {
 
 void CConnectEnvironment::DetectEnvironment(const CString& serverText) {
     int kind = kUnknown;
-    bool development = m_developFromFile ? EqualsAnyOf(serverText, m_developList)
-                                         : ContainsAnyOf(serverText, m_developList);
+    bool development =
+        m_developFromFile ? EqualsAnyOf(serverText, m_developList) : ContainsAnyOf(serverText, m_developList);
     if (development) kind = kDevelopment;
     bool uat = m_uatFromFile ? EqualsAnyOf(serverText, m_uatList) : ContainsAnyOf(serverText, m_uatList);
     if (uat) {
@@ -62,9 +62,14 @@ void CConnectEnvironment::DetectEnvironment(const CString& serverText) {
 CString CConnectEnvironment::GetEnvironmentLabel() const {
     CString label;
     switch (m_kind.load()) {
-        case kDevelopment: label = u"開發"; break;
-        case kUat: label = u"UAT"; break;
-        default: return label;
+        case kDevelopment:
+            label = u"開發";
+            break;
+        case kUat:
+            label = u"UAT";
+            break;
+        default:
+            return label;
     }
     if (m_override) label.Format(u"*%s", CString(label));
     return label;

@@ -215,9 +215,9 @@ void ParseQueryText(IQuery& query, size_t fieldCount, const std::string& text,
         // A line whose last field is empty ends with the separator, which gives no piece of its own.
         if (pieces.size() + 1 == fieldCount && line.back() == '|') pieces.emplace_back();
         if (pieces.size() < fieldCount) {
-            ReportTableProblem(query.GetFileName(), FormatString(u"第%d行 欄位不足 (%d/%d)，略過", lineNumber,
-                                                                 static_cast<int>(pieces.size()),
-                                                                 static_cast<int>(fieldCount)));
+            ReportTableProblem(query.GetFileName(),
+                               FormatString(u"第%d行 欄位不足 (%d/%d)，略過", lineNumber,
+                                            static_cast<int>(pieces.size()), static_cast<int>(fieldCount)));
             continue;
         }
         unsigned int id = static_cast<unsigned int>(AtoiLike(pieces.front()));

@@ -45,8 +45,7 @@ CString EncryptString(const CString& text) {
     std::string ansi = text.ToAnsi();
     size_t padded = (ansi.size() / 16 + 1) * 16;
     std::vector<uint8_t> buffer(padded);
-    if (!Aes256CbcEncryptPadded(reinterpret_cast<const uint8_t*>(ansi.data()), ansi.size(), buffer.data(),
-                                padded)) {
+    if (!Aes256CbcEncryptPadded(reinterpret_cast<const uint8_t*>(ansi.data()), ansi.size(), buffer.data(), padded)) {
         return CString();
     }
     return CString::FromUtf8(Base64Encode(buffer.data(), buffer.size()));
@@ -56,8 +55,8 @@ CString DecryptString(const CString& text) {
     std::string bytes = Base64Decode(text.ToUtf8());
     if (bytes.size() < 16) return CString();
     std::vector<uint8_t> plain(bytes.size());
-    size_t length = Aes256CbcDecryptUnpadded(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                             plain.data());
+    size_t length =
+        Aes256CbcDecryptUnpadded(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plain.data());
     // The secret is an ANSI text: it ends at its first zero byte.
     std::string_view secret(reinterpret_cast<const char*>(plain.data()), length);
     return CString::FromAnsi(secret.substr(0, secret.find('\0')));

@@ -58,7 +58,8 @@ struct SingletonFactory {
 
 template <class T>
 std::shared_ptr<T> CSingletonManager::GetInstance() {
-    boost::any& entry = FindOrCreate(typeid(T), +[] { return boost::any(SingletonFactory<T>::Create()); });
+    boost::any& entry = FindOrCreate(
+        typeid(T), +[] { return boost::any(SingletonFactory<T>::Create()); });
     return boost::any_cast<std::shared_ptr<T>>(entry);
 }
 
@@ -69,5 +70,4 @@ extern template std::shared_ptr<CVersionControl> CSingletonManager::GetInstance<
 extern template std::shared_ptr<CBroadCastCenter> CSingletonManager::GetInstance<CBroadCastCenter>();
 extern template std::shared_ptr<CConnectEnvironment> CSingletonManager::GetInstance<CConnectEnvironment>();
 extern template std::shared_ptr<CColorCenter> CSingletonManager::GetInstance<CColorCenter>();
-extern template std::shared_ptr<dbquery::CDBQueryManager>
-CSingletonManager::GetInstance<dbquery::CDBQueryManager>();
+extern template std::shared_ptr<dbquery::CDBQueryManager> CSingletonManager::GetInstance<dbquery::CDBQueryManager>();

@@ -37,7 +37,6 @@ CString EscapeJsonText(std::u16string_view text);
 // texts are escaped as JSON requires.
 CString BuildJsonObjectText(const std::map<CString, boost::any>& values);
 
-
 // True when the platform's file search finds an entry for the path (wildcards allowed, names without
 // case); a folder counts.
 bool FileExists(const CString& path);

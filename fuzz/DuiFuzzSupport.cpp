@@ -20,7 +20,8 @@ namespace {
 
 class EndingDialog : public CDlgBase {
 public:
-    EndingDialog(UINT templateId, CWnd* parent, int flag, bool lives) : CDlgBase(templateId, parent, flag), lives_(lives) {}
+    EndingDialog(UINT templateId, CWnd* parent, int flag, bool lives)
+        : CDlgBase(templateId, parent, flag), lives_(lives) {}
     BOOL OnInitDialog() override {
         BOOL result = CDlgBase::OnInitDialog();
         if (!lives_) PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
@@ -49,7 +50,8 @@ Builder& TheBuilder() {
 // A task that tells the harness when the worker reached it.
 class Marker : public DuiCore::IBaseTask {
 public:
-    Marker(std::mutex* mutex, std::condition_variable* signal, bool* done) : mutex_(mutex), signal_(signal), done_(done) {
+    Marker(std::mutex* mutex, std::condition_variable* signal, bool* done)
+        : mutex_(mutex), signal_(signal), done_(done) {
         SetPriority(0x7FFFFFFF);
     }
     BOOL ProcessTask(DuiTaskManager*) override {
@@ -74,8 +76,8 @@ SkinRuntime& SkinRuntime::Get(const CString& skin) {
 
 SkinRuntime::SkinRuntime(const CString& skin) {
     const std::string folder = ProgramFolder();
-    std::filesystem::copy(QV_FUZZ_SKIN_DIR, folder, std::filesystem::copy_options::recursive |
-                                                        std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(QV_FUZZ_SKIN_DIR, folder,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     // Switches the skins' "version" filters and "version_ctrl" groups can name.
     auto versions = CSingletonManager::Instance()->GetInstance<CVersionControl>();
     versions->m_keys.insert(u"http");
@@ -142,7 +144,8 @@ CDlgBase* SkinRuntime::OpenDialog(const CString& xml) {
 CDlgBase* SkinRuntime::OpenDialogOf(std::string_view xml) {
     static std::string written;
     if (written.empty() || written != xml) {
-        for (int i = 0; i < 4; ++i) WriteProgramFile("xml/f" + std::to_string(i) + ".xml", i == 0 ? xml : std::string_view());
+        for (int i = 0; i < 4; ++i)
+            WriteProgramFile("xml/f" + std::to_string(i) + ".xml", i == 0 ? xml : std::string_view());
         written = std::string(xml);
     }
     CDlgBase* dialog = OpenDialog(u"dlg_fuzz");

@@ -102,7 +102,8 @@ void LocalHttpServer::Answer(int connection) {
     const std::string head = request.substr(0, headEnd + 2);
     std::string body = request.substr(headEnd + 4);
     request = std::move(body);
-    if (HeaderValue(head, "expect").rfind("100-continue", 0) == 0 && !SendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n")) {
+    if (HeaderValue(head, "expect").rfind("100-continue", 0) == 0 &&
+        !SendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n")) {
         return;
     }
     if (HeaderValue(head, "transfer-encoding").find("chunked") != std::string::npos) {

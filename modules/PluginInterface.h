@@ -95,11 +95,11 @@ constexpr UINT WM_TP_EXIT_CONFIRM = WM_USER + 506;
 // its next login; the shell reads it in place. Texts are narrow, in the ANSI code page, each ended by
 // a zero inside its field (the shell never reads past a field).
 struct TradeLoginResult {
-    char moduleData[28];   // the module's own
-    char loginId[264];     // the account that logged in
-    uint8_t firstLogin;    // nonzero: the account's first login, which the modules finish first
+    char moduleData[28];  // the module's own
+    char loginId[264];    // the account that logged in
+    uint8_t firstLogin;   // nonzero: the account's first login, which the modules finish first
     char reserved[75];
-    char loginText[128];   // a text for the service record, taken when not empty
+    char loginText[128];  // a text for the service record, taken when not empty
 };
 static_assert(offsetof(TradeLoginResult, loginId) == 28);
 static_assert(offsetof(TradeLoginResult, firstLogin) == 292);
@@ -172,8 +172,7 @@ QV_PLUGIN_EXPORT CString Ordrix_GetEncrypt(LPCWSTR text);
 // Fills the vector with the logged-in accounts.
 QV_PLUGIN_EXPORT void Ordrix_GetAccount(std::vector<CUserDetailInfo>& accounts);
 // Three texts of an inventory record and the window that receives the answer.
-QV_PLUGIN_EXPORT void Ordrix_SendInventoryStock(std::string text2, std::string text3, std::string text5,
-                                                HWND replyWnd);
+QV_PLUGIN_EXPORT void Ordrix_SendInventoryStock(std::string text2, std::string text3, std::string text5, HWND replyWnd);
 // The accounts, a text and the window that receives the answer.
 QV_PLUGIN_EXPORT void Dlg_SendCloudDown(std::vector<CUserDetailInfo>& accounts, CString text, HWND replyWnd);
 QV_PLUGIN_EXPORT void Ordrix_SetSingletonManagerInstance(CSingletonManager* registry);
@@ -184,47 +183,47 @@ QV_PLUGIN_EXPORT void Ordrix_SetSingletonManagerInstance(CSingletonManager* regi
 // the field of the shell's record of the module that keeps it (shell/PluginModules.h). The shell
 // resolves them in this order; every one is required: a module that lacks one is refused whole, even
 // the ones the shell never calls.
-#define QV_QUOTE_MODULE_EXPORTS(X)                                     \
-    X(QVDlg_SetZRNInfo, SetZRNInfo)                                    \
-    X(QVDlg_SetAlertCondition, SetAlertCondition)                      \
-    X(QVDlg_SetDuiSystem, SetDuiSystem)                                \
-    X(QVDlg_Init, Init)                                                \
-    X(QVDlg_Finish, Finish)                                            \
-    X(QVDlg_GetView, GetView)                                          \
-    X(QVDlg_GetPanelHandler, GetPanelHandler)                          \
-    X(QVDlg_DefWindowProc, DefWindowProc)                              \
-    X(QVDlg_OnTimer, OnTimer)                                          \
-    X(QVDlg_SetDlgBuilder, SetDlgBuilder)                              \
-    X(QVDlg_SaveLayoutSetting, SaveLayoutSetting)                      \
-    X(QVDlg_LoadLayoutSetting, LoadLayoutSetting)                      \
-    X(QVDlg_ControlFUZZYVIew, ControlFUZZYVIew)                        \
-    X(QVDlg_GetAllStockProfile, GetAllStockProfile)                    \
-    X(QVDlg_GetStockMarketType, GetStockMarketType)                    \
-    X(QVDlg_CreateDialog, CreateDialog)                                \
-    X(QVDlg_SetSystemInfo, SetSystemInfo)                              \
-    X(QVDlg_SetAppMainWnd, SetAppMainWnd)                              \
-    X(QVDlg_WriteLog, WriteLog)                                        \
-    X(QVDlg_PreTranslateMessage, PreTranslateMessage)                  \
-    X(QVDlg_FromHandlePermanent, FromHandlePermanent)                  \
+#define QV_QUOTE_MODULE_EXPORTS(X)                    \
+    X(QVDlg_SetZRNInfo, SetZRNInfo)                   \
+    X(QVDlg_SetAlertCondition, SetAlertCondition)     \
+    X(QVDlg_SetDuiSystem, SetDuiSystem)               \
+    X(QVDlg_Init, Init)                               \
+    X(QVDlg_Finish, Finish)                           \
+    X(QVDlg_GetView, GetView)                         \
+    X(QVDlg_GetPanelHandler, GetPanelHandler)         \
+    X(QVDlg_DefWindowProc, DefWindowProc)             \
+    X(QVDlg_OnTimer, OnTimer)                         \
+    X(QVDlg_SetDlgBuilder, SetDlgBuilder)             \
+    X(QVDlg_SaveLayoutSetting, SaveLayoutSetting)     \
+    X(QVDlg_LoadLayoutSetting, LoadLayoutSetting)     \
+    X(QVDlg_ControlFUZZYVIew, ControlFUZZYVIew)       \
+    X(QVDlg_GetAllStockProfile, GetAllStockProfile)   \
+    X(QVDlg_GetStockMarketType, GetStockMarketType)   \
+    X(QVDlg_CreateDialog, CreateDialog)               \
+    X(QVDlg_SetSystemInfo, SetSystemInfo)             \
+    X(QVDlg_SetAppMainWnd, SetAppMainWnd)             \
+    X(QVDlg_WriteLog, WriteLog)                       \
+    X(QVDlg_PreTranslateMessage, PreTranslateMessage) \
+    X(QVDlg_FromHandlePermanent, FromHandlePermanent) \
     X(QVDlg_SetSingletonManagerInstance, SetSingletonManagerInstance)
 
-#define QV_TRADE_MODULE_EXPORTS(X)                                     \
-    X(Ordrix_SetZRNInfo, SetZRNInfo)                                   \
-    X(Ordrix_SetDuiSystem, SetDuiSystem)                               \
-    X(Ordrix_Init, Init)                                               \
-    X(Ordrix_SetDlgWnd, SetDlgWnd)                                     \
-    X(Ordrix_Finish, Finish)                                           \
-    X(Ordrix_SetDlgBuilder, SetDlgBuilder)                             \
-    X(Ordrix_GetView, GetView)                                         \
-    X(Ordrix_GetPanelHandler, GetPanelHandler)                         \
-    X(Ordrix_DefWindowProc, DefWindowProc)                             \
-    X(Ordrix_SetAllStockProfile, SetAllStockProfile)                   \
-    X(Ordrix_OnLoginDone, OnLoginDone)                                 \
-    X(Ordrix_GetDecrypt, GetDecrypt)                                   \
-    X(Ordrix_GetEncrypt, GetEncrypt)                                   \
-    X(Ordrix_GetAccount, GetAccount)                                   \
-    X(Ordrix_SendInventoryStock, SendInventoryStock)                   \
-    X(Dlg_SendCloudDown, SendCloudDown)                                \
+#define QV_TRADE_MODULE_EXPORTS(X)                   \
+    X(Ordrix_SetZRNInfo, SetZRNInfo)                 \
+    X(Ordrix_SetDuiSystem, SetDuiSystem)             \
+    X(Ordrix_Init, Init)                             \
+    X(Ordrix_SetDlgWnd, SetDlgWnd)                   \
+    X(Ordrix_Finish, Finish)                         \
+    X(Ordrix_SetDlgBuilder, SetDlgBuilder)           \
+    X(Ordrix_GetView, GetView)                       \
+    X(Ordrix_GetPanelHandler, GetPanelHandler)       \
+    X(Ordrix_DefWindowProc, DefWindowProc)           \
+    X(Ordrix_SetAllStockProfile, SetAllStockProfile) \
+    X(Ordrix_OnLoginDone, OnLoginDone)               \
+    X(Ordrix_GetDecrypt, GetDecrypt)                 \
+    X(Ordrix_GetEncrypt, GetEncrypt)                 \
+    X(Ordrix_GetAccount, GetAccount)                 \
+    X(Ordrix_SendInventoryStock, SendInventoryStock) \
+    X(Dlg_SendCloudDown, SendCloudDown)              \
     X(Ordrix_SetSingletonManagerInstance, SetSingletonManagerInstance)
 
 // The exports' names, in the shell's order.

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/DC.h"
-#include "platform/Wnd.h"
 #include "platform/WindowDC.h"
+#include "platform/Wnd.h"
 
 namespace standin {
 

@@ -43,8 +43,7 @@ enum class FileAccess {
 // target. With FileAccess::OwnerOnly the temporary is made 0600 before any byte is written, so the
 // bytes are never readable by anyone else, not even for a moment. On failure the file is
 // unchanged, the temporary is removed and errno tells why.
-bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes,
-                           FileAccess access = FileAccess::Keep);
+bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes, FileAccess access = FileAccess::Keep);
 
 // Makes an existing file the owner's alone (0600); true when it is so afterwards or does not exist.
 bool RestrictToOwner(const std::string& nativePath);

@@ -1,8 +1,8 @@
 #include "platform/Clock.h"
 
 #include <atomic>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -230,8 +230,7 @@ SYSTEMTIME MillisToSystemTime(int64_t millis) {
 
 int64_t SystemTimeToMillis(const SYSTEMTIME& st) {
     int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay);
-    return days * 86400000 + st.wHour * 3600000LL + st.wMinute * 60000LL + st.wSecond * 1000LL +
-           st.wMilliseconds;
+    return days * 86400000 + st.wHour * 3600000LL + st.wMinute * 60000LL + st.wSecond * 1000LL + st.wMilliseconds;
 }
 
 }  // namespace platform

@@ -112,8 +112,7 @@ int ClockWakeupSubscribersForTesting();
 // fake clock the wait ends only through notifications (the caller's own, or the clock's observer
 // that the caller registered to notify `cv`). Returns pred().
 template <class Pred>
-bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Clock::Monotonic deadline,
-               Pred pred) {
+bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Clock::Monotonic deadline, Pred pred) {
     Clock& clock = GetClock();
     while (!pred()) {
         Clock::Monotonic now = clock.MonotonicNow();
@@ -149,7 +148,9 @@ private:
 class ClockTimeout {
 public:
     explicit ClockTimeout(std::chrono::milliseconds timeout)
-        : generation_(ClockGeneration()), clock_(&GetClock()), now_(clock_->MonotonicNow()),
+        : generation_(ClockGeneration()),
+          clock_(&GetClock()),
+          now_(clock_->MonotonicNow()),
           deadline_(now_ + timeout) {}
 
     // Reads the clock; true once the time-out has passed.

@@ -248,8 +248,8 @@ bool EncodeWithIconv(UINT page, std::u16string_view s, std::string& out, const s
         out += defaultChar;
         usedDefault = true;
         size_t skip = 2;
-        auto unit = static_cast<char16_t>(static_cast<unsigned char>(inPtr[0]) |
-                                          (static_cast<unsigned char>(inPtr[1]) << 8));
+        auto unit =
+            static_cast<char16_t>(static_cast<unsigned char>(inPtr[0]) | (static_cast<unsigned char>(inPtr[1]) << 8));
         if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) {
             auto next = static_cast<char16_t>(static_cast<unsigned char>(inPtr[2]) |
                                               (static_cast<unsigned char>(inPtr[3]) << 8));
@@ -309,8 +309,7 @@ UINT GetACP() {
 
 void SetAnsiCodePageForTesting(UINT codePage) { g_ansiCodePage.store(codePage, std::memory_order_relaxed); }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, char16_t* dst,
-                        int cchWideChar) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, char16_t* dst, int cchWideChar) {
     if (!src || cbMultiByte == 0 || cchWideChar < 0) return 0;
     std::string_view in = cbMultiByte < 0 ? std::string_view(src, std::strlen(src) + 1)
                                           : std::string_view(src, static_cast<size_t>(cbMultiByte));

@@ -25,10 +25,9 @@ void SetAnsiCodePageForTesting(UINT codePage);
 // UTF-8, '?' for double-byte pages) unless MB_ERR_INVALID_CHARS is given, in which case 0 is returned.
 // Characters that the target page cannot hold become '?' (or the given default character), and
 // *usedDefaultChar tells whether that happened.
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, char16_t* dst,
-                        int cchWideChar);
-int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int cchWideChar, char* dst,
-                        int cbMultiByte, const char* defaultChar, BOOL* usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, char16_t* dst, int cchWideChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int cchWideChar, char* dst, int cbMultiByte,
+                        const char* defaultChar, BOOL* usedDefaultChar);
 
 // The same conversions on whole strings.
 std::u16string MultiByteToWide(std::string_view src, UINT codePage);

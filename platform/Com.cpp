@@ -27,12 +27,9 @@ namespace {
 constexpr int kGuidTextLength = 38;
 
 int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
     return -1;
 }
 
@@ -41,31 +38,26 @@ std::optional<uint32_t> HexField(const char16_t* text, int digits) {
     uint32_t value = 0;
     for (int i = 0; i < digits; ++i) {
         int v = HexValue(text[i]);
-        if (v < 0)
-            return std::nullopt;
+        if (v < 0) return std::nullopt;
         value = (value << 4) | static_cast<uint32_t>(v);
     }
     return value;
 }
 
 std::optional<GUID> ParseBracedGuid(std::u16string_view text) {
-    if (text.size() != kGuidTextLength || text.front() != u'{' || text.back() != u'}')
-        return std::nullopt;
+    if (text.size() != kGuidTextLength || text.front() != u'{' || text.back() != u'}') return std::nullopt;
     const char16_t* s = text.data() + 1;
-    if (s[8] != u'-' || s[13] != u'-' || s[18] != u'-' || s[23] != u'-')
-        return std::nullopt;
+    if (s[8] != u'-' || s[13] != u'-' || s[18] != u'-' || s[23] != u'-') return std::nullopt;
     GUID guid;
     auto d1 = HexField(s, 8), d2 = HexField(s + 9, 4), d3 = HexField(s + 14, 4);
-    if (!d1 || !d2 || !d3)
-        return std::nullopt;
+    if (!d1 || !d2 || !d3) return std::nullopt;
     guid.Data1 = *d1;
     guid.Data2 = static_cast<WORD>(*d2);
     guid.Data3 = static_cast<WORD>(*d3);
     const int offsets[8] = {19, 21, 24, 26, 28, 30, 32, 34};
     for (int i = 0; i < 8; ++i) {
         auto b = HexField(s + offsets[i], 2);
-        if (!b)
-            return std::nullopt;
+        if (!b) return std::nullopt;
         guid.Data4[i] = static_cast<BYTE>(*b);
     }
     return guid;
@@ -73,9 +65,9 @@ std::optional<GUID> ParseBracedGuid(std::u16string_view text) {
 
 std::u16string GuidText(const GUID& g) {
     char buffer[kGuidTextLength + 1];
-    std::snprintf(buffer, sizeof(buffer), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-                  g.Data4[6], g.Data4[7]);
+    std::snprintf(buffer, sizeof(buffer), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
+                  g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                  g.Data4[7]);
     return std::u16string(buffer, buffer + kGuidTextLength);
 }
 
@@ -110,8 +102,7 @@ ClassRegistry& Registry() {
 
 const BuiltinComponent* FindBuiltin(REFCLSID clsid) {
     for (const BuiltinComponent& c : kBuiltinComponents) {
-        if (*c.clsid == clsid)
-            return &c;
+        if (*c.clsid == clsid) return &c;
     }
     return nullptr;
 }
@@ -123,14 +114,12 @@ LPFNGETCLASSOBJECT LoadClassObjectExport(const CString& path) {
     static auto* loaded = new std::map<std::u16string, LPFNGETCLASSOBJECT>;
     std::lock_guard<std::mutex> lock(mutex);
     auto it = loaded->find(std::u16string(path.View()));
-    if (it != loaded->end())
-        return it->second;
+    if (it != loaded->end()) return it->second;
     LPFNGETCLASSOBJECT entry = nullptr;
     if (HMODULE module = LoadLibraryW(path)) {
         entry = platform::GetProcAddressAs<LPFNGETCLASSOBJECT>(module, "DllGetClassObject");
     }
-    if (entry)
-        loaded->emplace(std::u16string(path.View()), entry);
+    if (entry) loaded->emplace(std::u16string(path.View()), entry);
     return entry;
 }
 
@@ -138,20 +127,15 @@ LPFNGETCLASSOBJECT LoadClassObjectExport(const CString& path) {
 
 // ---- Strings ----------------------------------------------------------------------------------------
 
-LPVOID CoTaskMemAlloc(size_t bytes) {
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
+LPVOID CoTaskMemAlloc(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
-void CoTaskMemFree(LPVOID block) {
-    std::free(block);
-}
+void CoTaskMemFree(LPVOID block) { std::free(block); }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
     // The byte count, then the characters and a null.
-    auto* block = static_cast<char*>(
-        std::malloc(sizeof(uint32_t) + (static_cast<size_t>(length) + 1) * sizeof(OLECHAR)));
-    if (!block)
-        return nullptr;
+    auto* block =
+        static_cast<char*>(std::malloc(sizeof(uint32_t) + (static_cast<size_t>(length) + 1) * sizeof(OLECHAR)));
+    if (!block) return nullptr;
     uint32_t bytes = length * static_cast<uint32_t>(sizeof(OLECHAR));
     std::memcpy(block, &bytes, sizeof(bytes));
     auto* chars = reinterpret_cast<OLECHAR*>(block + sizeof(uint32_t));
@@ -165,48 +149,41 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
 }
 
 BSTR SysAllocString(const OLECHAR* text) {
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     UINT length = 0;
     while (text[length]) ++length;
     return SysAllocStringLen(text, length);
 }
 
 void SysFreeString(BSTR text) {
-    if (text)
-        std::free(reinterpret_cast<char*>(text) - sizeof(uint32_t));
+    if (text) std::free(reinterpret_cast<char*>(text) - sizeof(uint32_t));
 }
 
 UINT SysStringLen(BSTR text) {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     uint32_t bytes = 0;
     std::memcpy(&bytes, reinterpret_cast<char*>(text) - sizeof(uint32_t), sizeof(bytes));
     return bytes / sizeof(OLECHAR);
 }
 
 void VariantInit(VARIANT* variant) {
-    if (!variant)
-        return;
+    if (!variant) return;
     variant->vt = VT_EMPTY;
     variant->llVal = 0;
 }
 
 HRESULT VariantClear(VARIANT* variant) {
-    if (!variant)
-        return E_INVALIDARG;
+    if (!variant) return E_INVALIDARG;
     if (!(variant->vt & VT_BYREF)) {
         switch (variant->vt) {
             case VT_BSTR:
                 SysFreeString(variant->bstrVal);
                 break;
             case VT_DISPATCH:
-                if (variant->pdispVal)
-                    variant->pdispVal->Release();
+                if (variant->pdispVal) variant->pdispVal->Release();
                 break;
             case VT_UNKNOWN:
-                if (variant->punkVal)
-                    variant->punkVal->Release();
+                if (variant->punkVal) variant->punkVal->Release();
                 break;
             default:
                 break;
@@ -219,36 +196,30 @@ HRESULT VariantClear(VARIANT* variant) {
 // ---- GUIDs ------------------------------------------------------------------------------------------
 
 HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text) {
-    if (!text)
-        return E_INVALIDARG;
+    if (!text) return E_INVALIDARG;
     std::u16string s = GuidText(clsid);
     auto* block = static_cast<LPOLESTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(OLECHAR)));
     *text = block;
-    if (!block)
-        return E_OUTOFMEMORY;
+    if (!block) return E_OUTOFMEMORY;
     std::memcpy(block, s.c_str(), (s.size() + 1) * sizeof(OLECHAR));
     return S_OK;
 }
 
 int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int size) {
     std::u16string s = GuidText(guid);
-    if (!buffer || size < static_cast<int>(s.size()) + 1)
-        return 0;
+    if (!buffer || size < static_cast<int>(s.size()) + 1) return 0;
     std::memcpy(buffer, s.c_str(), (s.size() + 1) * sizeof(OLECHAR));
     return static_cast<int>(s.size()) + 1;
 }
 
 HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
-    if (!clsid)
-        return E_INVALIDARG;
+    if (!clsid) return E_INVALIDARG;
     *clsid = GUID_NULL;
-    if (!text)
-        return CO_E_CLASSSTRING;
+    if (!text) return CO_E_CLASSSTRING;
     std::u16string_view view(text);
     if (!view.empty() && view.front() == u'{') {
         std::optional<GUID> guid = ParseBracedGuid(view);
-        if (!guid)
-            return CO_E_CLASSSTRING;
+        if (!guid) return CO_E_CLASSSTRING;
         *clsid = *guid;
         return S_OK;
     }
@@ -256,11 +227,9 @@ HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
-    if (!clsid)
-        return E_INVALIDARG;
+    if (!clsid) return E_INVALIDARG;
     *clsid = GUID_NULL;
-    if (!progId || !*progId)
-        return CO_E_CLASSSTRING;
+    if (!progId || !*progId) return CO_E_CLASSSTRING;
     CString name(progId);
     {
         ClassRegistry& registry = Registry();
@@ -284,40 +253,32 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
 // ---- Creation ---------------------------------------------------------------------------------------
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
+    if (!object) return E_POINTER;
     *object = nullptr;
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
+    if (outer) return CLASS_E_NOAGGREGATION;
     platform::ComClassCreator creator;
     {
         ClassRegistry& registry = Registry();
         std::lock_guard<std::mutex> lock(registry.mutex);
         for (const RegisteredClass& c : registry.classes) {
-            if (c.clsid == clsid)
-                creator = c.creator;
+            if (c.clsid == clsid) creator = c.creator;
         }
     }
     if (creator) {
         HRESULT hr = creator(riid, object);
-        if (FAILED(hr))
-            *object = nullptr;
+        if (FAILED(hr)) *object = nullptr;
         return hr;
     }
     CString path = platform::BuiltinComponentModulePath(clsid);
-    if (path.IsEmpty())
-        return REGDB_E_CLASSNOTREG;
+    if (path.IsEmpty()) return REGDB_E_CLASSNOTREG;
     LPFNGETCLASSOBJECT getClassObject = LoadClassObjectExport(path);
-    if (!getClassObject)
-        return CO_E_ERRORINDLL;
+    if (!getClassObject) return CO_E_ERRORINDLL;
     IClassFactory* factory = nullptr;
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr) || !factory)
-        return FAILED(hr) ? hr : E_UNEXPECTED;
+    if (FAILED(hr) || !factory) return FAILED(hr) ? hr : E_UNEXPECTED;
     hr = factory->CreateInstance(nullptr, riid, object);
     factory->Release();
-    if (FAILED(hr))
-        *object = nullptr;
+    if (FAILED(hr)) *object = nullptr;
     return hr;
 }
 
@@ -344,11 +305,9 @@ void UnregisterComClass(REFCLSID clsid) {
 
 CString BuiltinComponentModulePath(REFCLSID clsid) {
     const BuiltinComponent* builtin = FindBuiltin(clsid);
-    if (!builtin)
-        return CString();
+    if (!builtin) return CString();
     std::string folder = platform::PlatformLibraryFolder();
-    if (folder.empty())
-        return CString();
+    if (folder.empty()) return CString();
     return CString::FromUtf8(folder + "/" + builtin->module);
 }
 

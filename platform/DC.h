@@ -185,7 +185,9 @@ public:
     int DrawText(const CString& text, RECT* rect, UINT format) {
         return ::DrawText(m_hDC, text.GetString(), text.GetLength(), rect, format);
     }
-    int DrawText(LPCWSTR text, int length, RECT* rect, UINT format) { return ::DrawText(m_hDC, text, length, rect, format); }
+    int DrawText(LPCWSTR text, int length, RECT* rect, UINT format) {
+        return ::DrawText(m_hDC, text, length, rect, format);
+    }
     CSize GetTextExtent(const CString& text) const { return GetTextExtent(text.GetString(), text.GetLength()); }
     CSize GetTextExtent(LPCWSTR text, int length) const {
         SIZE size{};
@@ -221,7 +223,9 @@ public:
         return CPoint(p);
     }
     int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
-    int IntersectClipRect(const RECT* rc) { return ::IntersectClipRect(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
+    int IntersectClipRect(const RECT* rc) {
+        return ::IntersectClipRect(m_hDC, rc->left, rc->top, rc->right, rc->bottom);
+    }
     int ExcludeClipRect(int l, int t, int r, int b) { return ::ExcludeClipRect(m_hDC, l, t, r, b); }
     int ExcludeClipRect(const RECT* rc) { return ::ExcludeClipRect(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
     int GetClipBox(RECT* box) const { return ::GetClipBox(m_hDC, box); }

@@ -81,8 +81,8 @@ struct CalendarData {
     SYSTEMTIME selection;
     SYSTEMTIME today;
     // Windows' defaults: window background, black text, the title in the caption colours.
-    COLORREF colors[6] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 120, 215), RGB(255, 255, 255),
-                          RGB(255, 255, 255), RGB(128, 128, 128)};
+    COLORREF colors[6] = {RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 120, 215),
+                          RGB(255, 255, 255), RGB(255, 255, 255), RGB(128, 128, 128)};
     HWND notifyTarget = nullptr;  // the picker of a drop-down; else the parent
     std::unique_ptr<CalendarWidget> widget;
 };
@@ -210,17 +210,25 @@ LRESULT MonthCalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!lParam) return FALSE;
             *reinterpret_cast<SYSTEMTIME*>(lParam) = d->today;
             return TRUE;
-        case kMonthCalUserChoice: OnUserChoice(hwnd, wParam != 0, lParam); return 0;
+        case kMonthCalUserChoice:
+            OnUserChoice(hwnd, wParam != 0, lParam);
+            return 0;
         // The picker of a drop-down takes its notifications.
-        case kMonthCalUserChoice + 1: d->notifyTarget = reinterpret_cast<HWND>(wParam); return 0;
-        case WM_ERASEBKGND: return TRUE;
-        case WM_PAINT: PaintCalendar(hwnd); return 0;
+        case kMonthCalUserChoice + 1:
+            d->notifyTarget = reinterpret_cast<HWND>(wParam);
+            return 0;
+        case WM_ERASEBKGND:
+            return TRUE;
+        case WM_PAINT:
+            PaintCalendar(hwnd);
+            return 0;
         case WM_NCDESTROY: {
             if (d->widget) platform::AttachNativeWidget(hwnd, nullptr);
             auto node = Calendars().extract(hwnd);  // the widget goes once the window is gone
             return DefWindowProcW(hwnd, msg, wParam, lParam);
         }
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -230,7 +238,7 @@ enum class FieldKind { Literal, Year, Month, Day, DayName, Hour24, Hour12, Minut
 
 struct FormatToken {
     FieldKind kind = FieldKind::Literal;
-    int width = 1;  // letters in the format
+    int width = 1;        // letters in the format
     std::u16string text;  // a literal's text
 };
 
@@ -267,14 +275,30 @@ std::vector<FormatToken> ParseFormat(const std::u16string& format) {
         FormatToken token;
         token.width = static_cast<int>(run);
         switch (c) {
-            case u'y': token.kind = FieldKind::Year; break;
-            case u'M': token.kind = FieldKind::Month; break;
-            case u'd': token.kind = run >= 3 ? FieldKind::DayName : FieldKind::Day; break;
-            case u'H': token.kind = FieldKind::Hour24; break;
-            case u'h': token.kind = FieldKind::Hour12; break;
-            case u'm': token.kind = FieldKind::Minute; break;
-            case u's': token.kind = FieldKind::Second; break;
-            case u't': token.kind = FieldKind::AmPm; break;
+            case u'y':
+                token.kind = FieldKind::Year;
+                break;
+            case u'M':
+                token.kind = FieldKind::Month;
+                break;
+            case u'd':
+                token.kind = run >= 3 ? FieldKind::DayName : FieldKind::Day;
+                break;
+            case u'H':
+                token.kind = FieldKind::Hour24;
+                break;
+            case u'h':
+                token.kind = FieldKind::Hour12;
+                break;
+            case u'm':
+                token.kind = FieldKind::Minute;
+                break;
+            case u's':
+                token.kind = FieldKind::Second;
+                break;
+            case u't':
+                token.kind = FieldKind::AmPm;
+                break;
             default:
                 for (size_t k = 0; k < run; ++k) literal(c);
                 i += run;
@@ -296,16 +320,26 @@ std::u16string FieldText(const FormatToken& t, const SYSTEMTIME& st) {
     static const char16_t* const kDayNames[] = {u"星期日", u"星期一", u"星期二", u"星期三",
                                                 u"星期四", u"星期五", u"星期六"};
     switch (t.kind) {
-        case FieldKind::Literal: return t.text;
-        case FieldKind::Year: return t.width >= 3 ? Number(st.wYear, 1) : Number(st.wYear % 100, t.width);
-        case FieldKind::Month: return t.width >= 3 ? Number(st.wMonth, 1) + u"月" : Number(st.wMonth, t.width);
-        case FieldKind::Day: return Number(st.wDay, t.width);
-        case FieldKind::DayName: return kDayNames[st.wDayOfWeek % 7];
-        case FieldKind::Hour24: return Number(st.wHour, t.width);
-        case FieldKind::Hour12: return Number(st.wHour % 12 == 0 ? 12 : st.wHour % 12, t.width);
-        case FieldKind::Minute: return Number(st.wMinute, t.width);
-        case FieldKind::Second: return Number(st.wSecond, t.width);
-        case FieldKind::AmPm: return st.wHour < 12 ? u"上午" : u"下午";
+        case FieldKind::Literal:
+            return t.text;
+        case FieldKind::Year:
+            return t.width >= 3 ? Number(st.wYear, 1) : Number(st.wYear % 100, t.width);
+        case FieldKind::Month:
+            return t.width >= 3 ? Number(st.wMonth, 1) + u"月" : Number(st.wMonth, t.width);
+        case FieldKind::Day:
+            return Number(st.wDay, t.width);
+        case FieldKind::DayName:
+            return kDayNames[st.wDayOfWeek % 7];
+        case FieldKind::Hour24:
+            return Number(st.wHour, t.width);
+        case FieldKind::Hour12:
+            return Number(st.wHour % 12 == 0 ? 12 : st.wHour % 12, t.width);
+        case FieldKind::Minute:
+            return Number(st.wMinute, t.width);
+        case FieldKind::Second:
+            return Number(st.wSecond, t.width);
+        case FieldKind::AmPm:
+            return st.wHour < 12 ? u"上午" : u"下午";
     }
     return {};
 }
@@ -316,44 +350,78 @@ struct FieldRange {
 
 FieldRange RangeOf(FieldKind kind, const SYSTEMTIME& st) {
     switch (kind) {
-        case FieldKind::Year: return {1601, 9999};
-        case FieldKind::Month: return {1, 12};
-        case FieldKind::Day: return {1, DaysInMonth(st.wYear, st.wMonth)};
-        case FieldKind::Hour24: return {0, 23};
-        case FieldKind::Hour12: return {1, 12};
+        case FieldKind::Year:
+            return {1601, 9999};
+        case FieldKind::Month:
+            return {1, 12};
+        case FieldKind::Day:
+            return {1, DaysInMonth(st.wYear, st.wMonth)};
+        case FieldKind::Hour24:
+            return {0, 23};
+        case FieldKind::Hour12:
+            return {1, 12};
         case FieldKind::Minute:
-        case FieldKind::Second: return {0, 59};
-        case FieldKind::AmPm: return {0, 1};
-        default: return {0, 0};
+        case FieldKind::Second:
+            return {0, 59};
+        case FieldKind::AmPm:
+            return {0, 1};
+        default:
+            return {0, 0};
     }
 }
 
 int ValueOf(FieldKind kind, const SYSTEMTIME& st) {
     switch (kind) {
-        case FieldKind::Year: return st.wYear;
-        case FieldKind::Month: return st.wMonth;
-        case FieldKind::Day: return st.wDay;
-        case FieldKind::Hour24: return st.wHour;
-        case FieldKind::Hour12: return st.wHour % 12 == 0 ? 12 : st.wHour % 12;
-        case FieldKind::Minute: return st.wMinute;
-        case FieldKind::Second: return st.wSecond;
-        case FieldKind::AmPm: return st.wHour >= 12 ? 1 : 0;
-        default: return 0;
+        case FieldKind::Year:
+            return st.wYear;
+        case FieldKind::Month:
+            return st.wMonth;
+        case FieldKind::Day:
+            return st.wDay;
+        case FieldKind::Hour24:
+            return st.wHour;
+        case FieldKind::Hour12:
+            return st.wHour % 12 == 0 ? 12 : st.wHour % 12;
+        case FieldKind::Minute:
+            return st.wMinute;
+        case FieldKind::Second:
+            return st.wSecond;
+        case FieldKind::AmPm:
+            return st.wHour >= 12 ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
 // Sets a field; a day past the end of the new month moves to its last day.
 void SetValue(FieldKind kind, SYSTEMTIME& st, int value) {
     switch (kind) {
-        case FieldKind::Year: st.wYear = static_cast<WORD>(value); break;
-        case FieldKind::Month: st.wMonth = static_cast<WORD>(value); break;
-        case FieldKind::Day: st.wDay = static_cast<WORD>(value); break;
-        case FieldKind::Hour24: st.wHour = static_cast<WORD>(value); break;
-        case FieldKind::Hour12: st.wHour = static_cast<WORD>((value % 12) + (st.wHour >= 12 ? 12 : 0)); break;
-        case FieldKind::Minute: st.wMinute = static_cast<WORD>(value); break;
-        case FieldKind::Second: st.wSecond = static_cast<WORD>(value); break;
-        case FieldKind::AmPm: st.wHour = static_cast<WORD>(st.wHour % 12 + (value ? 12 : 0)); break;
-        default: break;
+        case FieldKind::Year:
+            st.wYear = static_cast<WORD>(value);
+            break;
+        case FieldKind::Month:
+            st.wMonth = static_cast<WORD>(value);
+            break;
+        case FieldKind::Day:
+            st.wDay = static_cast<WORD>(value);
+            break;
+        case FieldKind::Hour24:
+            st.wHour = static_cast<WORD>(value);
+            break;
+        case FieldKind::Hour12:
+            st.wHour = static_cast<WORD>((value % 12) + (st.wHour >= 12 ? 12 : 0));
+            break;
+        case FieldKind::Minute:
+            st.wMinute = static_cast<WORD>(value);
+            break;
+        case FieldKind::Second:
+            st.wSecond = static_cast<WORD>(value);
+            break;
+        case FieldKind::AmPm:
+            st.wHour = static_cast<WORD>(st.wHour % 12 + (value ? 12 : 0));
+            break;
+        default:
+            break;
     }
     int last = DaysInMonth(st.wYear, st.wMonth);
     if (st.wDay > last) st.wDay = static_cast<WORD>(last);
@@ -607,7 +675,9 @@ LRESULT DateTimePickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     PickerData* d = PickerOf(hwnd);
     if (!d) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
-        case WM_CREATE: SetFormatText(hwnd, d, nullptr); return 0;
+        case WM_CREATE:
+            SetFormatText(hwnd, d, nullptr);
+            return 0;
         case DTM_GETSYSTEMTIME:
             if (!d->valid) return GDT_NONE;
             if (lParam) *reinterpret_cast<SYSTEMTIME*>(lParam) = d->time;
@@ -632,23 +702,45 @@ LRESULT DateTimePickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetFormatText(hwnd, d, reinterpret_cast<const char16_t*>(lParam));
             InvalidateRect(hwnd, nullptr, TRUE);
             return TRUE;
-        case DTM_GETMONTHCAL: return reinterpret_cast<LRESULT>(d->dropDown);
-        case DTM_CLOSEMONTHCAL: CloseDropDown(hwnd); return 0;
+        case DTM_GETMONTHCAL:
+            return reinterpret_cast<LRESULT>(d->dropDown);
+        case DTM_CLOSEMONTHCAL:
+            CloseDropDown(hwnd);
+            return 0;
         case WM_SETFONT:
             d->font = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(d->font);
         case WM_KEYDOWN:
             switch (wParam) {
-                case VK_LEFT: MoveField(d, -1); InvalidateRect(hwnd, nullptr, TRUE); return 0;
-                case VK_RIGHT: MoveField(d, 1); InvalidateRect(hwnd, nullptr, TRUE); return 0;
-                case VK_UP: StepField(hwnd, d, 1, false); return 0;
-                case VK_DOWN: StepField(hwnd, d, -1, false); return 0;
-                case VK_PRIOR: StepField(hwnd, d, 1, false); return 0;
-                case VK_NEXT: StepField(hwnd, d, -1, false); return 0;
-                case VK_HOME: StepField(hwnd, d, -1, true); return 0;
-                case VK_END: StepField(hwnd, d, 1, true); return 0;
+                case VK_LEFT:
+                    MoveField(d, -1);
+                    InvalidateRect(hwnd, nullptr, TRUE);
+                    return 0;
+                case VK_RIGHT:
+                    MoveField(d, 1);
+                    InvalidateRect(hwnd, nullptr, TRUE);
+                    return 0;
+                case VK_UP:
+                    StepField(hwnd, d, 1, false);
+                    return 0;
+                case VK_DOWN:
+                    StepField(hwnd, d, -1, false);
+                    return 0;
+                case VK_PRIOR:
+                    StepField(hwnd, d, 1, false);
+                    return 0;
+                case VK_NEXT:
+                    StepField(hwnd, d, -1, false);
+                    return 0;
+                case VK_HOME:
+                    StepField(hwnd, d, -1, true);
+                    return 0;
+                case VK_END:
+                    StepField(hwnd, d, 1, true);
+                    return 0;
                 case VK_F4:
                     if (d->dropDown) {
                         CloseDropDown(hwnd);
@@ -657,8 +749,11 @@ LRESULT DateTimePickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     }
                     return 0;
                 case VK_ESCAPE:
-                case VK_RETURN: CloseDropDown(hwnd); return 0;
-                default: return 0;
+                case VK_RETURN:
+                    CloseDropDown(hwnd);
+                    return 0;
+                default:
+                    return 0;
             }
         case WM_CHAR:
             if (wParam >= u'0' && wParam <= u'9') TypeDigit(hwnd, d, static_cast<int>(wParam - u'0'));
@@ -670,7 +765,9 @@ LRESULT DateTimePickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SETFOCUS:
-        case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+        case WM_ENABLE:
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_KILLFOCUS:
             d->typed = 0;
             InvalidateRect(hwnd, nullptr, TRUE);
@@ -694,14 +791,20 @@ LRESULT DateTimePickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             NotifyChange(hwnd);
             return 0;
         }
-        case WM_ERASEBKGND: return TRUE;
-        case WM_PAINT: PaintPicker(hwnd); return 0;
-        case WM_DESTROY: CloseDropDown(hwnd); return 0;
+        case WM_ERASEBKGND:
+            return TRUE;
+        case WM_PAINT:
+            PaintPicker(hwnd);
+            return 0;
+        case WM_DESTROY:
+            CloseDropDown(hwnd);
+            return 0;
         case WM_NCDESTROY: {
             auto node = Pickers().extract(hwnd);
             return DefWindowProcW(hwnd, msg, wParam, lParam);
         }
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -736,8 +839,8 @@ bool ChooseMonthCalendarDate(HWND hwnd, const SYSTEMTIME& date) {
     SYSTEMTIME shown;
     SendMessageW(hwnd, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&shown));
     bool sameMonth = shown.wYear == date.wYear && shown.wMonth == date.wMonth;
-    return PostMessageW(hwnd, kMonthCalUserChoice, sameMonth ? 1 : 0, PackCalendarDate(date.wYear, date.wMonth, date.wDay)) !=
-           FALSE;
+    return PostMessageW(hwnd, kMonthCalUserChoice, sameMonth ? 1 : 0,
+                        PackCalendarDate(date.wYear, date.wMonth, date.wDay)) != FALSE;
 }
 
 }  // namespace platform
@@ -758,8 +861,8 @@ DWORD CDateTimeCtrl::GetTime(SYSTEMTIME* time) const {
 }
 
 BOOL CDateTimeCtrl::SetTime(const SYSTEMTIME* time) {
-    return static_cast<BOOL>(::SendMessageW(m_hWnd, DTM_SETSYSTEMTIME, time ? GDT_VALID : GDT_NONE,
-                                            reinterpret_cast<LPARAM>(time)));
+    return static_cast<BOOL>(
+        ::SendMessageW(m_hWnd, DTM_SETSYSTEMTIME, time ? GDT_VALID : GDT_NONE, reinterpret_cast<LPARAM>(time)));
 }
 
 HWND CDateTimeCtrl::GetMonthCalCtrl() const {

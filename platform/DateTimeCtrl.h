@@ -35,12 +35,12 @@ constexpr DWORD MCS_NOTODAYCIRCLE = 0x0008;
 constexpr DWORD MCS_NOTODAY = 0x0010;
 
 constexpr UINT MCM_FIRST = 0x1000;
-constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1;   // (0, SYSTEMTIME*) -> TRUE
-constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2;   // (0, const SYSTEMTIME*) -> FALSE for a date that is no day
-constexpr UINT MCM_SETCOLOR = MCM_FIRST + 10;   // (MCSC_*, COLORREF) -> the previous colour
-constexpr UINT MCM_GETCOLOR = MCM_FIRST + 11;   // (MCSC_*, 0) -> the colour
-constexpr UINT MCM_SETTODAY = MCM_FIRST + 12;   // (0, const SYSTEMTIME* or null for the clock's day)
-constexpr UINT MCM_GETTODAY = MCM_FIRST + 13;   // (0, SYSTEMTIME*) -> TRUE
+constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1;  // (0, SYSTEMTIME*) -> TRUE
+constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2;  // (0, const SYSTEMTIME*) -> FALSE for a date that is no day
+constexpr UINT MCM_SETCOLOR = MCM_FIRST + 10;  // (MCSC_*, COLORREF) -> the previous colour
+constexpr UINT MCM_GETCOLOR = MCM_FIRST + 11;  // (MCSC_*, 0) -> the colour
+constexpr UINT MCM_SETTODAY = MCM_FIRST + 12;  // (0, const SYSTEMTIME* or null for the clock's day)
+constexpr UINT MCM_GETTODAY = MCM_FIRST + 13;  // (0, SYSTEMTIME*) -> TRUE
 
 // The colours of MCM_SETCOLOR.
 constexpr int MCSC_BACKGROUND = 0;
@@ -74,16 +74,16 @@ constexpr UINT DTM_GETSYSTEMTIME = DTM_FIRST + 1;  // (0, SYSTEMTIME*) -> GDT_VA
 constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;  // (GDT_VALID or GDT_NONE, const SYSTEMTIME*) -> TRUE/FALSE
 constexpr UINT DTM_GETMONTHCAL = DTM_FIRST + 8;    // -> the dropped-down calendar's window, or null
 constexpr UINT DTM_CLOSEMONTHCAL = DTM_FIRST + 13;
-constexpr UINT DTM_SETFORMATW = DTM_FIRST + 50;    // (0, format or null for the style's own)
+constexpr UINT DTM_SETFORMATW = DTM_FIRST + 50;  // (0, format or null for the style's own)
 
 constexpr LRESULT GDT_ERROR = -1;
 constexpr LRESULT GDT_VALID = 0;
 constexpr LRESULT GDT_NONE = 1;
 
 constexpr UINT DTN_FIRST2 = 0U - 753U;
-constexpr UINT DTN_CLOSEUP = DTN_FIRST2;                 // the drop-down calendar closed (NMHDR)
-constexpr UINT DTN_DROPDOWN = DTN_FIRST2 - 1;            // the drop-down calendar opened (NMHDR)
-constexpr UINT DTN_DATETIMECHANGE = DTN_FIRST2 - 6;      // the date changed (NMDATETIMECHANGE)
+constexpr UINT DTN_CLOSEUP = DTN_FIRST2;             // the drop-down calendar closed (NMHDR)
+constexpr UINT DTN_DROPDOWN = DTN_FIRST2 - 1;        // the drop-down calendar opened (NMHDR)
+constexpr UINT DTN_DATETIMECHANGE = DTN_FIRST2 - 6;  // the date changed (NMDATETIMECHANGE)
 
 struct NMDATETIMECHANGE {
     NMHDR nmhdr;

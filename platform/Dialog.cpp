@@ -94,8 +94,8 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE dialogTemplate, HWND owner, void
         ::ClientToScreen(owner, &o);
         ::OffsetRect(&r, o.x, o.y);
     }
-    if (!CreateEx(t.exStyle, WC_DIALOG_NAME, t.title.c_str(), t.style & ~WS_VISIBLE, r.left, r.top,
-                  r.right - r.left, r.bottom - r.top, owner, nullptr, initParam)) {
+    if (!CreateEx(t.exStyle, WC_DIALOG_NAME, t.title.c_str(), t.style & ~WS_VISIBLE, r.left, r.top, r.right - r.left,
+                  r.bottom - r.top, owner, nullptr, initParam)) {
         return FALSE;
     }
     HWND self = m_hWnd;
@@ -148,7 +148,8 @@ BOOL CDialog::PreTranslateMessage(MSG*) { return FALSE; }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG: return OnInitDialog();
+        case WM_INITDIALOG:
+            return OnInitDialog();
         case WM_COMMAND:
             if (lParam == 0 && HIWORD(wParam) == 0) {
                 if (LOWORD(wParam) == IDOK) {
@@ -161,7 +162,8 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 }
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }

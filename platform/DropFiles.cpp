@@ -29,7 +29,8 @@ bool IsLiveDrop(HDROP drop) {
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
     LONG exStyle = GetWindowLong(hwnd, GWL_EXSTYLE);
-    exStyle = accept ? (exStyle | static_cast<LONG>(WS_EX_ACCEPTFILES)) : (exStyle & ~static_cast<LONG>(WS_EX_ACCEPTFILES));
+    exStyle =
+        accept ? (exStyle | static_cast<LONG>(WS_EX_ACCEPTFILES)) : (exStyle & ~static_cast<LONG>(WS_EX_ACCEPTFILES));
     SetWindowLong(hwnd, GWL_EXSTYLE, exStyle);
 }
 

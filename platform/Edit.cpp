@@ -28,9 +28,7 @@ UINT CEdit::GetLimitText() const { return static_cast<UINT>(::SendMessageW(m_hWn
 
 void CEdit::SetPasswordChar(TCHAR ch) { ::SendMessageW(m_hWnd, EM_SETPASSWORDCHAR, ch, 0); }
 
-TCHAR CEdit::GetPasswordChar() const {
-    return static_cast<TCHAR>(::SendMessageW(m_hWnd, EM_GETPASSWORDCHAR, 0, 0));
-}
+TCHAR CEdit::GetPasswordChar() const { return static_cast<TCHAR>(::SendMessageW(m_hWnd, EM_GETPASSWORDCHAR, 0, 0)); }
 
 BOOL CEdit::SetReadOnly(BOOL readOnly) {
     return static_cast<BOOL>(::SendMessageW(m_hWnd, EM_SETREADONLY, static_cast<WPARAM>(readOnly), 0));

@@ -207,8 +207,8 @@ HANDLE FindFirstFile(LPCTSTR fileName, WIN32_FIND_DATA* findData) {
     std::u16string_view text(fileName);
     size_t sep = text.find_last_of(u"\\/");
     std::u16string_view pattern = sep == std::u16string_view::npos ? text : text.substr(sep + 1);
-    std::u16string_view folderPart = sep == std::u16string_view::npos ? std::u16string_view(u".")
-                                                                       : text.substr(0, sep + 1);
+    std::u16string_view folderPart =
+        sep == std::u16string_view::npos ? std::u16string_view(u".") : text.substr(0, sep + 1);
     if (pattern.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -218,7 +218,8 @@ HANDLE FindFirstFile(LPCTSTR fileName, WIN32_FIND_DATA* findData) {
         std::string folder = platform::ResolvePath(folderPart);
         DIR* dir = opendir(folder.c_str());
         if (!dir) {
-            SetLastError(errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::Win32ErrorFromErrno(errno));
+            SetLastError(errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                                             : platform::Win32ErrorFromErrno(errno));
             return INVALID_HANDLE_VALUE;
         }
         std::vector<std::pair<std::u16string, std::string>> names;
@@ -415,7 +416,7 @@ BOOL SetFileTime(LPCTSTR fileName, const FILETIME*, const FILETIME* lastAccessTi
     std::string path;
     if (!Resolve(fileName, path)) return FALSE;
     auto toTimespec = [](const FILETIME* ft) {
-        struct timespec ts{};
+        struct timespec ts {};
         if (!ft) {
             ts.tv_nsec = UTIME_OMIT;
             return ts;
@@ -474,10 +475,22 @@ FILE* _wfopen(const char16_t* path, const char16_t* mode) {
     std::string narrow;
     for (char16_t c : modeText) {
         switch (c) {
-            case u'r': case u'w': case u'a': case u'+': case u'b': case u'x':
+            case u'r':
+            case u'w':
+            case u'a':
+            case u'+':
+            case u'b':
+            case u'x':
                 narrow.push_back(static_cast<char>(c));
                 break;
-            case u't': case u'c': case u'n': case u'S': case u'R': case u'T': case u'D': case u'N':
+            case u't':
+            case u'c':
+            case u'n':
+            case u'S':
+            case u'R':
+            case u'T':
+            case u'D':
+            case u'N':
                 break;  // text mode and the caching hints have no meaning here
             default:
                 errno = EINVAL;

@@ -251,12 +251,18 @@ std::basic_string<Ch> Run(std::basic_string_view<Ch> fmt, const FormatArg* args,
         Spec sp;
         for (; i < n; ++i) {
             Ch f = fmt[i];
-            if (f == Ch('-')) sp.left = true;
-            else if (f == Ch('+')) sp.plus = true;
-            else if (f == Ch(' ')) sp.space = true;
-            else if (f == Ch('#')) sp.alt = true;
-            else if (f == Ch('0')) sp.zero = true;
-            else break;
+            if (f == Ch('-'))
+                sp.left = true;
+            else if (f == Ch('+'))
+                sp.plus = true;
+            else if (f == Ch(' '))
+                sp.space = true;
+            else if (f == Ch('#'))
+                sp.alt = true;
+            else if (f == Ch('0'))
+                sp.zero = true;
+            else
+                break;
         }
         if (i < n && fmt[i] == Ch('*')) {
             int64_t w = AsSigned(take());

@@ -53,8 +53,7 @@ FormatArg MakeFormatArg(const T& value) {
     if constexpr (std::is_same_v<D, bool>) {
         a.kind = FormatArg::Kind::Signed;
         a.i = value ? 1 : 0;
-    } else if constexpr (std::is_same_v<D, char16_t> || std::is_same_v<D, char32_t> ||
-                         std::is_same_v<D, wchar_t>) {
+    } else if constexpr (std::is_same_v<D, char16_t> || std::is_same_v<D, char32_t> || std::is_same_v<D, wchar_t>) {
         a.kind = FormatArg::Kind::Unsigned;
         a.u = static_cast<uint64_t>(value);
     } else if constexpr (std::is_enum_v<D>) {

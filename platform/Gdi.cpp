@@ -33,7 +33,8 @@ void Destroy(GdiObject* object) {
 void Hold(GdiObject* object, DeviceContext* dc) {
     if (!object) return;
     ++object->selections;
-    if (object->Kind() == ObjectKind::Bitmap && !object->IsStock()) static_cast<BitmapObject*>(object)->selectedInto = dc;
+    if (object->Kind() == ObjectKind::Bitmap && !object->IsStock())
+        static_cast<BitmapObject*>(object)->selectedInto = dc;
 }
 
 void Release(GdiObject* object) {
@@ -75,9 +76,12 @@ LOGFONTW GuiFont() {
 
 struct StockObjects {
     HBRUSH brushes[6] = {
-        MakeStock(new BrushObject(BS_SOLID, RGB(255, 255, 255))), MakeStock(new BrushObject(BS_SOLID, RGB(192, 192, 192))),
-        MakeStock(new BrushObject(BS_SOLID, RGB(128, 128, 128))), MakeStock(new BrushObject(BS_SOLID, RGB(64, 64, 64))),
-        MakeStock(new BrushObject(BS_SOLID, RGB(0, 0, 0))),       MakeStock(new BrushObject(BS_NULL, 0)),
+        MakeStock(new BrushObject(BS_SOLID, RGB(255, 255, 255))),
+        MakeStock(new BrushObject(BS_SOLID, RGB(192, 192, 192))),
+        MakeStock(new BrushObject(BS_SOLID, RGB(128, 128, 128))),
+        MakeStock(new BrushObject(BS_SOLID, RGB(64, 64, 64))),
+        MakeStock(new BrushObject(BS_SOLID, RGB(0, 0, 0))),
+        MakeStock(new BrushObject(BS_NULL, 0)),
     };
     HPEN pens[3] = {MakeStock(new PenObject(PS_SOLID, 1, RGB(255, 255, 255))),
                     MakeStock(new PenObject(PS_SOLID, 1, RGB(0, 0, 0))), MakeStock(new PenObject(PS_NULL, 1, 0))};
@@ -280,11 +284,15 @@ BOOL RestoreDC(HDC hdc, int which) {
 
 int GetDeviceCaps(HDC, int index) {
     switch (index) {
-        case BITSPIXEL: return 32;
-        case PLANES: return 1;
+        case BITSPIXEL:
+            return 32;
+        case PLANES:
+            return 1;
         case LOGPIXELSX:
-        case LOGPIXELSY: return g_dpi.load();
-        default: return 0;
+        case LOGPIXELSY:
+            return g_dpi.load();
+        default:
+            return 0;
     }
 }
 
@@ -337,10 +345,14 @@ HBRUSH SelectObject(HDC hdc, HBRUSH brush) {
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     if (!IsLiveObject(object)) return nullptr;
     switch (object->Kind()) {
-        case ObjectKind::Bitmap: return SelectObject(hdc, static_cast<HBITMAP>(object));
-        case ObjectKind::Font: return SelectObject(hdc, static_cast<HFONT>(object));
-        case ObjectKind::Pen: return SelectObject(hdc, static_cast<HPEN>(object));
-        case ObjectKind::Brush: return SelectObject(hdc, static_cast<HBRUSH>(object));
+        case ObjectKind::Bitmap:
+            return SelectObject(hdc, static_cast<HBITMAP>(object));
+        case ObjectKind::Font:
+            return SelectObject(hdc, static_cast<HFONT>(object));
+        case ObjectKind::Pen:
+            return SelectObject(hdc, static_cast<HPEN>(object));
+        case ObjectKind::Brush:
+            return SelectObject(hdc, static_cast<HBRUSH>(object));
         case ObjectKind::Region: {
             // Selecting a region sets the clip; the answer is the region kind, as on Windows.
             int kind = SelectClipRgn(hdc, static_cast<HRGN>(object));
@@ -354,11 +366,16 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     DeviceContext* dc = LiveDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
-        case OBJ_BITMAP: return dc->state.bitmap;
-        case OBJ_FONT: return dc->state.font;
-        case OBJ_PEN: return dc->state.pen;
-        case OBJ_BRUSH: return dc->state.brush;
-        default: return nullptr;
+        case OBJ_BITMAP:
+            return dc->state.bitmap;
+        case OBJ_FONT:
+            return dc->state.font;
+        case OBJ_PEN:
+            return dc->state.pen;
+        case OBJ_BRUSH:
+            return dc->state.brush;
+        default:
+            return nullptr;
     }
 }
 
@@ -384,9 +401,7 @@ HGDIOBJ GetStockObject(int index) {
     return nullptr;
 }
 
-DWORD GetObjectType(HGDIOBJ object) {
-    return IsLiveObject(object) ? static_cast<DWORD>(object->Kind()) : 0;
-}
+DWORD GetObjectType(HGDIOBJ object) { return IsLiveObject(object) ? static_cast<DWORD>(object->Kind()) : 0; }
 
 int GetObject(HGDIOBJ object, int size, void* out) {
     if (!IsLiveObject(object)) return 0;
@@ -438,7 +453,8 @@ int GetObject(HGDIOBJ object, int size, void* out) {
             std::memcpy(out, &lb, sizeof lb);
             return sizeof(LOGBRUSH);
         }
-        case ObjectKind::Region: return 0;
+        case ObjectKind::Region:
+            return 0;
     }
     return 0;
 }
@@ -501,9 +517,7 @@ BOOL DestroyIcon(HICON icon) {
     return TRUE;
 }
 
-platform::Surface* platform::BitmapSurface(HBITMAP bitmap) {
-    return IsLiveObject(bitmap) ? &bitmap->pixels : nullptr;
-}
+platform::Surface* platform::BitmapSurface(HBITMAP bitmap) { return IsLiveObject(bitmap) ? &bitmap->pixels : nullptr; }
 
 const platform::Surface* platform::IconSurface(HICON icon) { return icon ? &icon->pixels : nullptr; }
 

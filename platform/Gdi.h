@@ -450,13 +450,11 @@ BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWOR
 BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, int cx1, int cy1, DWORD rop);
 // Source-over with a constant alpha; with AC_SRC_ALPHA the source's own (premultiplied) alpha counts,
 // without it the source counts as opaque.
-BOOL AlphaBlend(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, int cx1, int cy1,
-                BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, int cx1, int cy1, BLENDFUNCTION blend);
 // Copies the source (stretched) except the pixels of colour `transparent`.
-BOOL TransparentBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, int cx1, int cy1,
-                    UINT transparent);
+BOOL TransparentBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, int cx1, int cy1, UINT transparent);
 BOOL PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop);  // PATCOPY with the brush, BLACKNESS, WHITENESS
-COLORREF GetPixel(HDC dc, int x, int y);                        // CLR_INVALID outside the clip
+COLORREF GetPixel(HDC dc, int x, int y);                       // CLR_INVALID outside the clip
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 
 // ---- Pens, brushes and shapes ---------------------------------------------------------------------
@@ -476,9 +474,9 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 // ---- Fonts and text -------------------------------------------------------------------------------
 
 HFONT CreateFontIndirect(const LOGFONTW* lf);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                 DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, LPCWSTR face);
 // Draws text with the selected font and text colour (and the background colour in OPAQUE mode).
 // Supports alignment, DT_SINGLELINE with DT_VCENTER / DT_BOTTOM, DT_WORDBREAK, the ellipses,
 // DT_NOCLIP, DT_NOPREFIX and DT_CALCRECT (which sets the right and bottom edges and draws nothing).

@@ -140,14 +140,19 @@ void FillSolid(DeviceContext* dc, int x, int y, int cx, int cy, COLORREF color) 
 // The raster operations that need no source.
 bool PatternFill(DeviceContext* dc, int x, int y, int cx, int cy, DWORD rop) {
     switch (rop) {
-        case BLACKNESS: FillSolid(dc, x, y, cx, cy, RGB(0, 0, 0)); return true;
-        case WHITENESS: FillSolid(dc, x, y, cx, cy, RGB(255, 255, 255)); return true;
+        case BLACKNESS:
+            FillSolid(dc, x, y, cx, cy, RGB(0, 0, 0));
+            return true;
+        case WHITENESS:
+            FillSolid(dc, x, y, cx, cy, RGB(255, 255, 255));
+            return true;
         case PATCOPY: {
             HBRUSH brush = dc->state.brush;
             if (brush && brush->style == BS_SOLID) FillSolid(dc, x, y, cx, cy, brush->color);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

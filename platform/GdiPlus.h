@@ -542,9 +542,7 @@ public:
 
     Status AddLine(REAL x1, REAL y1, REAL x2, REAL y2);
     Status AddLine(const PointF& a, const PointF& b) { return AddLine(a.X, a.Y, b.X, b.Y); }
-    Status AddLine(INT x1, INT y1, INT x2, INT y2) {
-        return AddLine(REAL(x1), REAL(y1), REAL(x2), REAL(y2));
-    }
+    Status AddLine(INT x1, INT y1, INT x2, INT y2) { return AddLine(REAL(x1), REAL(y1), REAL(x2), REAL(y2)); }
     Status AddLines(const PointF* points, INT count);
     // An elliptical arc in the box, from `start` degrees, `sweep` degrees clockwise; joined to the
     // open figure with a line.
@@ -554,7 +552,9 @@ public:
         return AddArc(REAL(x), REAL(y), REAL(w), REAL(h), start, sweep);
     }
     Status AddRectangle(const RectF& r);
-    Status AddRectangle(const Rect& r) { return AddRectangle(RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height))); }
+    Status AddRectangle(const Rect& r) {
+        return AddRectangle(RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)));
+    }
     Status AddEllipse(REAL x, REAL y, REAL width, REAL height);
     Status AddEllipse(const RectF& r) { return AddEllipse(r.X, r.Y, r.Width, r.Height); }
     Status AddEllipse(INT x, INT y, INT w, INT h) { return AddEllipse(REAL(x), REAL(y), REAL(w), REAL(h)); }
@@ -644,8 +644,12 @@ public:
     // Shapes.
     Status FillRectangle(const Brush* brush, INT x, INT y, INT width, INT height);
     Status FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
-    Status FillRectangle(const Brush* brush, const Rect& r) { return FillRectangle(brush, r.X, r.Y, r.Width, r.Height); }
-    Status FillRectangle(const Brush* brush, const RectF& r) { return FillRectangle(brush, r.X, r.Y, r.Width, r.Height); }
+    Status FillRectangle(const Brush* brush, const Rect& r) {
+        return FillRectangle(brush, r.X, r.Y, r.Width, r.Height);
+    }
+    Status FillRectangle(const Brush* brush, const RectF& r) {
+        return FillRectangle(brush, r.X, r.Y, r.Width, r.Height);
+    }
     Status DrawRectangle(const Pen* pen, INT x, INT y, INT width, INT height);
     Status DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
     Status DrawRectangle(const Pen* pen, const Rect& r) { return DrawRectangle(pen, r.X, r.Y, r.Width, r.Height); }
@@ -676,8 +680,8 @@ public:
     Status DrawString(const WCHAR* text, INT length, const Font* font, const RectF& layout, const StringFormat* format,
                       const Brush* brush);
     Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin, const Brush* brush);
-    Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
-                      const StringFormat* format, const Brush* brush);
+    Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin, const StringFormat* format,
+                      const Brush* brush);
     Status MeasureString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
                          const StringFormat* format, RectF* box, INT* codepointsFitted = nullptr,
                          INT* linesFilled = nullptr) const;
@@ -685,9 +689,8 @@ public:
     Status MeasureString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
                          const StringFormat* format, RectF* box) const;
     Status MeasureString(const WCHAR* text, INT length, const Font* font, const PointF& origin, RectF* box) const;
-    Status MeasureString(const WCHAR* text, INT length, const Font* font, const SizeF& area,
-                         const StringFormat* format, SizeF* size, INT* codepointsFitted = nullptr,
-                         INT* linesFilled = nullptr) const;
+    Status MeasureString(const WCHAR* text, INT length, const Font* font, const SizeF& area, const StringFormat* format,
+                         SizeF* size, INT* codepointsFitted = nullptr, INT* linesFilled = nullptr) const;
 
     struct Impl;
 

@@ -93,12 +93,23 @@ void SetPen(cairo_t* c, const Pen& pen) {
     // GDI+ dash patterns are in pen widths.
     std::vector<double> dashes;
     switch (pen.GetDashStyle()) {
-        case DashStyleDash: dashes = {3, 1}; break;
-        case DashStyleDot: dashes = {1, 1}; break;
-        case DashStyleDashDot: dashes = {3, 1, 1, 1}; break;
-        case DashStyleDashDotDot: dashes = {3, 1, 1, 1, 1, 1}; break;
-        case DashStyleCustom: dashes.assign(pen.DashPattern().begin(), pen.DashPattern().end()); break;
-        default: break;
+        case DashStyleDash:
+            dashes = {3, 1};
+            break;
+        case DashStyleDot:
+            dashes = {1, 1};
+            break;
+        case DashStyleDashDot:
+            dashes = {3, 1, 1, 1};
+            break;
+        case DashStyleDashDotDot:
+            dashes = {3, 1, 1, 1, 1, 1};
+            break;
+        case DashStyleCustom:
+            dashes.assign(pen.DashPattern().begin(), pen.DashPattern().end());
+            break;
+        default:
+            break;
     }
     for (double& d : dashes) d *= w;
     cairo_set_dash(c, dashes.empty() ? nullptr : dashes.data(), static_cast<int>(dashes.size()), 0);
@@ -227,8 +238,8 @@ Status Graphics::Clear(const Color& color) {
 
 // ---- Images ---------------------------------------------------------------------------------------
 
-Status Graphics::DrawImage(Image* image, const RectF& dst, REAL srcX, REAL srcY, REAL srcWidth, REAL srcHeight,
-                           Unit, const ImageAttributes* attributes) {
+Status Graphics::DrawImage(Image* image, const RectF& dst, REAL srcX, REAL srcY, REAL srcWidth, REAL srcHeight, Unit,
+                           const ImageAttributes* attributes) {
     platform::Surface* pixels = image ? image->Pixels() : nullptr;
     if (!pixels) return impl_->Fail(InvalidParameter);
     if (dst.Width == 0 || dst.Height == 0 || srcWidth == 0 || srcHeight == 0) return Ok;
@@ -269,12 +280,18 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL srcX, REAL srcY,
                  dst.Y == std::floor(dst.Y) && srcX == std::floor(srcX) && srcY == std::floor(srcY);
     cairo_filter_t filter;
     switch (impl_->interpolation) {
-        case InterpolationModeNearestNeighbor: filter = CAIRO_FILTER_NEAREST; break;
+        case InterpolationModeNearestNeighbor:
+            filter = CAIRO_FILTER_NEAREST;
+            break;
         case InterpolationModeHighQuality:
         case InterpolationModeBicubic:
         case InterpolationModeHighQualityBilinear:
-        case InterpolationModeHighQualityBicubic: filter = CAIRO_FILTER_GOOD; break;
-        default: filter = CAIRO_FILTER_BILINEAR; break;
+        case InterpolationModeHighQualityBicubic:
+            filter = CAIRO_FILTER_GOOD;
+            break;
+        default:
+            filter = CAIRO_FILTER_BILINEAR;
+            break;
     }
     cairo_pattern_set_filter(pattern.get(), exact ? CAIRO_FILTER_NEAREST : filter);
     // Edges repeat the source rectangle's own border pixels instead of fading out.
@@ -463,7 +480,8 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
     return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), format, brush);
 }
 
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush) {
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                            const Brush* brush) {
     return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, brush);
 }
 
@@ -478,7 +496,8 @@ Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font
     return Ok;
 }
 
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layout, RectF* box) const {
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layout,
+                               RectF* box) const {
     return MeasureString(string, length, font, layout, nullptr, box);
 }
 
@@ -487,7 +506,8 @@ Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font
     return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), format, box);
 }
 
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin, RectF* box) const {
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                               RectF* box) const {
     return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, box);
 }
 

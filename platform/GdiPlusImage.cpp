@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -122,8 +122,10 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
         *width = *height = 0;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* entry = d + 6 + i * 16;
-            const int64_t bytes = int64_t{entry[11]} << 24 | int64_t{entry[10]} << 16 | int64_t{entry[9]} << 8 | entry[8];
-            const int64_t offset = int64_t{entry[15]} << 24 | int64_t{entry[14]} << 16 | int64_t{entry[13]} << 8 | entry[12];
+            const int64_t bytes =
+                int64_t{entry[11]} << 24 | int64_t{entry[10]} << 16 | int64_t{entry[9]} << 8 | entry[8];
+            const int64_t offset =
+                int64_t{entry[15]} << 24 | int64_t{entry[14]} << 16 | int64_t{entry[13]} << 8 | entry[12];
             if (offset + bytes > static_cast<int64_t>(n)) {
                 *width = *height = -1;
                 return true;

@@ -28,7 +28,8 @@ double Parametric(double theta, double a, double b) {
 // A context without bounds: Pango leaves out of a path the glyphs that lie outside the target's clip,
 // so a bounded target would cut a long text's path (and its measured height) to the target's size.
 cairo_t* ScratchContext() {
-    static thread_local platform::cairo::SurfacePtr surface(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+    static thread_local platform::cairo::SurfacePtr surface(
+        cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
     cairo_t* cr = cairo_create(surface.get());
     return cr;
 }
@@ -39,12 +40,18 @@ void AppendPath(cairo_t* cr, const GraphicsPath& path) {
     cairo_new_path(cr);
     for (const auto& e : path.Elements()) {
         switch (e.kind) {
-            case GraphicsPath::Element::Move: cairo_move_to(cr, e.p[0].X, e.p[0].Y); break;
-            case GraphicsPath::Element::Line: cairo_line_to(cr, e.p[0].X, e.p[0].Y); break;
+            case GraphicsPath::Element::Move:
+                cairo_move_to(cr, e.p[0].X, e.p[0].Y);
+                break;
+            case GraphicsPath::Element::Line:
+                cairo_line_to(cr, e.p[0].X, e.p[0].Y);
+                break;
             case GraphicsPath::Element::Curve:
                 cairo_curve_to(cr, e.p[0].X, e.p[0].Y, e.p[1].X, e.p[1].Y, e.p[2].X, e.p[2].Y);
                 break;
-            case GraphicsPath::Element::Close: cairo_close_path(cr); break;
+            case GraphicsPath::Element::Close:
+                cairo_close_path(cr);
+                break;
         }
     }
     cairo_set_fill_rule(cr, path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
@@ -139,11 +146,13 @@ Status GraphicsPath::AddString(const WCHAR* text, INT length, const FontFamily* 
                 elements_.push_back(Element{Element::Line, {P(d[1].point.x, d[1].point.y)}});
                 break;
             case CAIRO_PATH_CURVE_TO:
-                elements_.push_back(Element{Element::Curve,
-                                            {P(d[1].point.x, d[1].point.y), P(d[2].point.x, d[2].point.y),
-                                             P(d[3].point.x, d[3].point.y)}});
+                elements_.push_back(Element{
+                    Element::Curve,
+                    {P(d[1].point.x, d[1].point.y), P(d[2].point.x, d[2].point.y), P(d[3].point.x, d[3].point.y)}});
                 break;
-            case CAIRO_PATH_CLOSE_PATH: elements_.push_back(Element{Element::Close, {}}); break;
+            case CAIRO_PATH_CLOSE_PATH:
+                elements_.push_back(Element{Element::Close, {}});
+                break;
         }
     }
     cairo_path_destroy(path);
@@ -173,7 +182,8 @@ Status GraphicsPath::Reset() {
 Status GraphicsPath::GetBounds(RectF* bounds, const Matrix* matrix, const Pen* pen) const {
     if (!bounds || matrix) return InvalidParameter;
     *bounds = RectF();
-    bool any = std::any_of(elements_.begin(), elements_.end(), [](const Element& e) { return e.kind != Element::Close; });
+    bool any =
+        std::any_of(elements_.begin(), elements_.end(), [](const Element& e) { return e.kind != Element::Close; });
     if (!any) return Ok;
     cairo_t* cr = ScratchContext();
     AppendPath(cr, *this);
@@ -192,7 +202,8 @@ Status GraphicsPath::GetBounds(Rect* bounds, const Matrix* matrix, const Pen* pe
     Status s = GetBounds(&f, matrix, pen);
     if (s != Ok) return s;
     INT x = static_cast<INT>(std::floor(f.X)), y = static_cast<INT>(std::floor(f.Y));
-    *bounds = Rect(x, y, static_cast<INT>(std::ceil(f.X + f.Width)) - x, static_cast<INT>(std::ceil(f.Y + f.Height)) - y);
+    *bounds =
+        Rect(x, y, static_cast<INT>(std::ceil(f.X + f.Width)) - x, static_cast<INT>(std::ceil(f.Y + f.Height)) - y);
     return Ok;
 }
 

@@ -98,11 +98,16 @@ Status Font::GetFamily(FontFamily* family) const {
 
 REAL Font::PixelSize() const {
     switch (unit_) {
-        case UnitPoint: return size_ * 96.0f / 72.0f;
-        case UnitInch: return size_ * 96.0f;
-        case UnitDocument: return size_ * 96.0f / 300.0f;
-        case UnitMillimeter: return size_ * 96.0f / 25.4f;
-        default: return size_;
+        case UnitPoint:
+            return size_ * 96.0f / 72.0f;
+        case UnitInch:
+            return size_ * 96.0f;
+        case UnitDocument:
+            return size_ * 96.0f / 300.0f;
+        case UnitMillimeter:
+            return size_ * 96.0f / 25.4f;
+        default:
+            return size_;
     }
 }
 
@@ -185,16 +190,28 @@ StringLayout LayoutString(std::u16string_view s, const text::FontSpec& font, con
     } else {
         double boxWidth = lw + 2 * pad;
         switch (f.GetAlignment()) {
-            case StringAlignmentCenter: x = rect.X + (w - boxWidth) / 2 + pad; break;
-            case StringAlignmentFar: x = rect.X + w - boxWidth + pad; break;
-            default: x = rect.X + pad; break;
+            case StringAlignmentCenter:
+                x = rect.X + (w - boxWidth) / 2 + pad;
+                break;
+            case StringAlignmentFar:
+                x = rect.X + w - boxWidth + pad;
+                break;
+            default:
+                x = rect.X + pad;
+                break;
         }
     }
     double y;
     switch (f.GetLineAlignment()) {
-        case StringAlignmentCenter: y = rect.Y + (h - lh) / 2; break;
-        case StringAlignmentFar: y = rect.Y + h - lh; break;
-        default: y = rect.Y; break;
+        case StringAlignmentCenter:
+            y = rect.Y + (h - lh) / 2;
+            break;
+        case StringAlignmentFar:
+            y = rect.Y + h - lh;
+            break;
+        default:
+            y = rect.Y;
+            break;
     }
     // Whole pixels keep the hinted glyphs sharp.
     out.x = std::round(x);

@@ -23,11 +23,21 @@ void SetDash(cairo_t* cr, int style) {
     static const double dashDot[] = {9, 6, 3, 6};
     static const double dashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (style) {
-        case PS_DASH: cairo_set_dash(cr, dash, 2, 0); break;
-        case PS_DOT: cairo_set_dash(cr, dot, 2, 0); break;
-        case PS_DASHDOT: cairo_set_dash(cr, dashDot, 4, 0); break;
-        case PS_DASHDOTDOT: cairo_set_dash(cr, dashDotDot, 6, 0); break;
-        default: cairo_set_dash(cr, nullptr, 0, 0); break;
+        case PS_DASH:
+            cairo_set_dash(cr, dash, 2, 0);
+            break;
+        case PS_DOT:
+            cairo_set_dash(cr, dot, 2, 0);
+            break;
+        case PS_DASHDOT:
+            cairo_set_dash(cr, dashDot, 4, 0);
+            break;
+        case PS_DASHDOTDOT:
+            cairo_set_dash(cr, dashDotDot, 6, 0);
+            break;
+        default:
+            cairo_set_dash(cr, nullptr, 0, 0);
+            break;
     }
 }
 
@@ -121,17 +131,28 @@ void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double e
 
 COLORREF GetSysColor(int index) {
     switch (index) {
-        case COLOR_WINDOW: return RGB(255, 255, 255);
-        case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-        case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
-        case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-        case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-        case COLOR_3DFACE: return RGB(240, 240, 240);
-        case COLOR_3DSHADOW: return RGB(160, 160, 160);
-        case COLOR_3DHIGHLIGHT: return RGB(255, 255, 255);
-        case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
-        case COLOR_3DLIGHT: return RGB(227, 227, 227);
-        default: return RGB(0, 0, 0);
+        case COLOR_WINDOW:
+            return RGB(255, 255, 255);
+        case COLOR_WINDOWTEXT:
+            return RGB(0, 0, 0);
+        case COLOR_HIGHLIGHT:
+            return RGB(0, 120, 215);
+        case COLOR_HIGHLIGHTTEXT:
+            return RGB(255, 255, 255);
+        case COLOR_GRAYTEXT:
+            return RGB(109, 109, 109);
+        case COLOR_3DFACE:
+            return RGB(240, 240, 240);
+        case COLOR_3DSHADOW:
+            return RGB(160, 160, 160);
+        case COLOR_3DHIGHLIGHT:
+            return RGB(255, 255, 255);
+        case COLOR_3DDKSHADOW:
+            return RGB(105, 105, 105);
+        case COLOR_3DLIGHT:
+            return RGB(227, 227, 227);
+        default:
+            return RGB(0, 0, 0);
     }
 }
 

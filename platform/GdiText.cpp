@@ -40,7 +40,9 @@ int DrawText(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
     int width = std::max<LONG>(0, rect->right - rect->left);
     bool fixedWidth = options.wrap || options.ellipsize != PANGO_ELLIPSIZE_NONE;
     if (fixedWidth) options.width = width;
-    options.align = (format & DT_CENTER) ? PANGO_ALIGN_CENTER : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    options.align = (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                    : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                          : PANGO_ALIGN_LEFT;
     options.prefix = !(format & DT_NOPREFIX);
     text::LayoutPtr layout = text::NewLayout(TextOf(text, length), font, options, text::QualityOf(lf));
     PangoRectangle logical;

@@ -59,13 +59,9 @@ void CHtmlView::Refresh() {
     if (m_page) m_page->Reload();
 }
 
-CString CHtmlView::GetLocationURL() const {
-    return m_page ? CString(m_page->Url()) : CString();
-}
+CString CHtmlView::GetLocationURL() const { return m_page ? CString(m_page->Url()) : CString(); }
 
-CString CHtmlView::GetLocationName() const {
-    return m_page ? CString(m_page->Title()) : CString();
-}
+CString CHtmlView::GetLocationName() const { return m_page ? CString(m_page->Title()) : CString(); }
 
 void CHtmlView::OnBeforeNavigate2(LPCTSTR, DWORD, LPCTSTR, const std::string&, LPCTSTR, BOOL*) {}
 void CHtmlView::OnDocumentComplete(LPCTSTR) {}
@@ -96,7 +92,8 @@ BOOL CHtmlView::IsPageKeyDown(int nVirtKey) const {
     return m_pageKey != 0 && static_cast<unsigned>(nVirtKey) == m_pageKey;
 }
 
-void CHtmlView::OnNavigationRequested(const platform::web::NavigationRequest& request, platform::web::Decision decision) {
+void CHtmlView::OnNavigationRequested(const platform::web::NavigationRequest& request,
+                                      platform::web::Decision decision) {
     BOOL cancel = FALSE;
     CString url(request.url), target(request.targetFrame), headers(request.headers);
     // A handler may run a dialog, and with it the decision of another navigation, inside the call.
@@ -106,13 +103,9 @@ void CHtmlView::OnNavigationRequested(const platform::web::NavigationRequest& re
     cancel ? decision.Refuse() : decision.Allow();
 }
 
-void CHtmlView::OnLoadFinished(const std::u16string& url) {
-    OnDocumentComplete(CString(url));
-}
+void CHtmlView::OnLoadFinished(const std::u16string& url) { OnDocumentComplete(CString(url)); }
 
-void CHtmlView::OnTitleChanged(const std::u16string& title) {
-    OnTitleChange(CString(title));
-}
+void CHtmlView::OnTitleChanged(const std::u16string& title) { OnTitleChange(CString(title)); }
 
 void CHtmlView::OnCloseRequested() {
     BOOL cancel = FALSE;
@@ -125,9 +118,7 @@ void CHtmlView::OnCloseRequested() {
     m_page.reset();
 }
 
-bool CHtmlView::SwallowsKey(unsigned virtualKey, unsigned modifiers) {
-    return TranslatePageKey(virtualKey, modifiers);
-}
+bool CHtmlView::SwallowsKey(unsigned virtualKey, unsigned modifiers) { return TranslatePageKey(virtualKey, modifiers); }
 
 bool CHtmlView::TranslatePageKey(unsigned virtualKey, unsigned modifiers) {
     m_pageKey = virtualKey;

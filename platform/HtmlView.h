@@ -27,8 +27,8 @@ public:
     // Creates the view window (the framework's own class: the class name is not used) and in it the
     // browser window with the page. FALSE when the view window cannot be made; a view without the
     // engine is still made.
-    BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                CWnd* pParentWnd, UINT nID, void* pContext);
+    BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, void* pContext);
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id) override {
         return Create(className, windowName, style, rect, parent, id, nullptr);
     }
@@ -76,7 +76,8 @@ protected:
 
 private:
     // ---- What the page does ----
-    void OnNavigationRequested(const platform::web::NavigationRequest& request, platform::web::Decision decision) override;
+    void OnNavigationRequested(const platform::web::NavigationRequest& request,
+                               platform::web::Decision decision) override;
     void OnLoadFinished(const std::u16string& url) override;
     void OnTitleChanged(const std::u16string& title) override;
     void OnCloseRequested() override;

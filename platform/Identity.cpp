@@ -16,7 +16,6 @@
 
 #include "platform/Registry.h"
 
-
 namespace platform {
 
 namespace {

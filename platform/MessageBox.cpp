@@ -136,7 +136,8 @@ private:
         captionText.DeflateRect(10, 0);
         dc.DrawText(m_caption, &captionText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         dc.SetTextColor(kTextColour);
-        CRect text(kMargin, kCaptionHeight + kMargin, kMargin + m_textSize.cx, kCaptionHeight + kMargin + m_textSize.cy);
+        CRect text(kMargin, kCaptionHeight + kMargin, kMargin + m_textSize.cx,
+                   kCaptionHeight + kMargin + m_textSize.cy);
         dc.DrawText(m_text, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
         CRect button = ButtonRect();
         dc.FillSolidRect(&button, kButtonColour);

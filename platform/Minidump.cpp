@@ -19,8 +19,8 @@ bool FindStream(uint64_t size, const Read& read, uint32_t streamType, Location& 
     Header header;
     if (size < sizeof(header) || !read(0, &header, sizeof(header))) return false;
     if (header.signature != kSignature || (header.version & 0xffff) != kVersion) return false;
-    const uint64_t directoryEnd =
-        static_cast<uint64_t>(header.streamDirectoryRva) + static_cast<uint64_t>(header.numberOfStreams) * sizeof(Directory);
+    const uint64_t directoryEnd = static_cast<uint64_t>(header.streamDirectoryRva) +
+                                  static_cast<uint64_t>(header.numberOfStreams) * sizeof(Directory);
     if (directoryEnd > size) return false;
     // The directory is read in pieces: a file of a few bytes cannot make a large buffer.
     constexpr uint32_t kPiece = 1024;

@@ -5,8 +5,8 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/ptrace.h>
-#include <sys/uio.h>
 #include <sys/ucontext.h>
+#include <sys/uio.h>
 #include <sys/user.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -90,7 +90,10 @@ std::string ReadWholeFile(const std::string& path) {
 uint64_t ParseHex(std::string_view text) {
     uint64_t value = 0;
     for (char c : text) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0) break;
         value = value << 4 | static_cast<uint64_t>(digit);
     }
@@ -133,8 +136,8 @@ std::vector<Mapping> ParseMaps(const std::string& text) {
 }
 
 const Mapping* FindMapping(const std::vector<Mapping>& maps, uint64_t address) {
-    auto it = std::upper_bound(maps.begin(), maps.end(), address,
-                               [](uint64_t a, const Mapping& m) { return a < m.start; });
+    auto it =
+        std::upper_bound(maps.begin(), maps.end(), address, [](uint64_t a, const Mapping& m) { return a < m.start; });
     if (it == maps.begin()) return nullptr;
     --it;
     return address < it->end ? &*it : nullptr;
@@ -316,7 +319,8 @@ std::vector<uint8_t> ReadBuildId(RemoteMemory& memory, uint64_t base) {
             const size_t nameSize = (note.n_namesz + 3u) & ~3u;
             const size_t descSize = (note.n_descsz + 3u) & ~3u;
             if (nameSize > notes.size() - pos || descSize > notes.size() - pos - nameSize) break;
-            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(notes.data() + pos, "GNU", 4) == 0) {
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+                std::memcmp(notes.data() + pos, "GNU", 4) == 0) {
                 const auto* desc = reinterpret_cast<const uint8_t*>(notes.data() + pos + nameSize);
                 return std::vector<uint8_t>(desc, desc + note.n_descsz);
             }
@@ -549,8 +553,8 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
         std::vector<uint64_t> words;
         for (const ThreadRecord& t : threads) {
             const md::ContextAmd64& c = t.context;
-            for (uint64_t v : {c.rax, c.rbx, c.rcx, c.rdx, c.rsi, c.rdi, c.rbp, c.rsp, c.r8, c.r9, c.r10, c.r11,
-                               c.r12, c.r13, c.r14, c.r15, c.rip}) {
+            for (uint64_t v : {c.rax, c.rbx, c.rcx, c.rdx, c.rsi, c.rdi, c.rbp, c.rsp, c.r8, c.r9, c.r10, c.r11, c.r12,
+                               c.r13, c.r14, c.r15, c.rip}) {
                 words.push_back(v);
             }
         }
@@ -641,8 +645,8 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
     uint32_t count = static_cast<uint32_t>(threadList.size());
     uint32_t threadListRva = out.Append(&count, sizeof(count));
     out.Append(threadList.data(), threadList.size() * sizeof(md::Thread));
-    directory.push_back({md::kThreadListStream,
-                         {static_cast<uint32_t>(4 + threadList.size() * sizeof(md::Thread)), threadListRva}});
+    directory.push_back(
+        {md::kThreadListStream, {static_cast<uint32_t>(4 + threadList.size() * sizeof(md::Thread)), threadListRva}});
 
     // Modules: names and build ids, then the list.
     std::vector<md::Module> moduleList;
@@ -664,8 +668,8 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
     count = static_cast<uint32_t>(moduleList.size());
     uint32_t moduleListRva = out.Append(&count, sizeof(count));
     out.Append(moduleList.data(), moduleList.size() * sizeof(md::Module));
-    directory.push_back({md::kModuleListStream,
-                         {static_cast<uint32_t>(4 + moduleList.size() * sizeof(md::Module)), moduleListRva}});
+    directory.push_back(
+        {md::kModuleListStream, {static_cast<uint32_t>(4 + moduleList.size() * sizeof(md::Module)), moduleListRva}});
 
     // The memory list.
     out.Align(8);
@@ -686,9 +690,9 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
     directory.push_back({md::kExceptionStream, {sizeof(exception), out.AppendRecord(exception)}});
 
     // The Linux texts.
-    for (auto [type, text] : {std::pair{md::kLinuxProcStatusStream, &statusText},
-                              std::pair{md::kLinuxCmdLineStream, &cmdline},
-                              std::pair{md::kLinuxMapsStream, &mapsText}}) {
+    for (auto [type, text] :
+         {std::pair{md::kLinuxProcStatusStream, &statusText}, std::pair{md::kLinuxCmdLineStream, &cmdline},
+          std::pair{md::kLinuxMapsStream, &mapsText}}) {
         out.Align(4);
         directory.push_back({type, {static_cast<uint32_t>(text->size()), out.Append(text->data(), text->size())}});
     }

@@ -26,8 +26,6 @@ bool WaitForTimersIdle(int stillRunning, std::chrono::milliseconds bound) {
     return TimerPool::Instance().WaitIdle(bound, stillRunning);
 }
 
-bool WaitForTimersDispatched(std::chrono::milliseconds bound) {
-    return TimerPool::Instance().WaitDispatched(bound);
-}
+bool WaitForTimersDispatched(std::chrono::milliseconds bound) { return TimerPool::Instance().WaitDispatched(bound); }
 
 }  // namespace platform

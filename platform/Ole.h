@@ -100,8 +100,7 @@ struct IOleObject : IUnknown {
     virtual HRESULT GetClientSite(IOleClientSite** site) = 0;
     virtual HRESULT SetHostNames(LPCOLESTR containerApp, LPCOLESTR containerObject) = 0;
     virtual HRESULT Close(DWORD saveOption) = 0;
-    virtual HRESULT DoVerb(LONG verb, LPMSG msg, IOleClientSite* site, LONG index, HWND parent,
-                           LPCRECT posRect) = 0;
+    virtual HRESULT DoVerb(LONG verb, LPMSG msg, IOleClientSite* site, LONG index, HWND parent, LPCRECT posRect) = 0;
     virtual HRESULT GetExtent(DWORD aspect, SIZEL* size) = 0;
     virtual HRESULT SetExtent(DWORD aspect, SIZEL* size) = 0;
     virtual HRESULT GetMiscStatus(DWORD aspect, DWORD* status) = 0;
@@ -273,8 +272,8 @@ protected:
 struct IDocHostUIHandler : IUnknown {
     virtual HRESULT ShowContextMenu(DWORD id, POINT* point, IUnknown* commandTarget, IDispatch* object) = 0;
     virtual HRESULT GetHostInfo(DOCHOSTUIINFO* info) = 0;
-    virtual HRESULT ShowUI(DWORD id, IOleInPlaceActiveObject* active, IUnknown* commandTarget,
-                           IOleInPlaceFrame* frame, IOleInPlaceUIWindow* doc) = 0;
+    virtual HRESULT ShowUI(DWORD id, IOleInPlaceActiveObject* active, IUnknown* commandTarget, IOleInPlaceFrame* frame,
+                           IOleInPlaceUIWindow* doc) = 0;
     virtual HRESULT HideUI() = 0;
     virtual HRESULT UpdateUI() = 0;
     virtual HRESULT EnableModeless(BOOL enable) = 0;
@@ -296,9 +295,8 @@ using DVTARGETDEVICE = void;
 using ContinueDrawProc = BOOL (*)(ULONG_PTR);
 
 struct IViewObject : IUnknown {
-    virtual HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* target, HDC targetDev,
-                         HDC draw, LPCRECTL bounds, LPCRECTL wBounds, ContinueDrawProc cont,
-                         ULONG_PTR continueArg) = 0;
+    virtual HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* target, HDC targetDev, HDC draw,
+                         LPCRECTL bounds, LPCRECTL wBounds, ContinueDrawProc cont, ULONG_PTR continueArg) = 0;
 
 protected:
     ~IViewObject() = default;

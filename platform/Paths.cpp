@@ -17,9 +17,9 @@ namespace {
 
 struct ProgramLocation {
     std::mutex mutex;
-    std::string realFolder;   // from /proc/self/exe
+    std::string realFolder;  // from /proc/self/exe
     std::string exeName;
-    std::string testFolder;   // replaces realFolder when not empty
+    std::string testFolder;  // replaces realFolder when not empty
 };
 
 std::atomic<uint64_t> g_folderGeneration{0};

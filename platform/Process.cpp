@@ -219,8 +219,7 @@ bool IsOpenableUrl(const CString& url) {
     std::u16string_view host = at == std::u16string_view::npos ? authority : authority.substr(at + 1);
     if (host.empty() || host[0] == u':') return false;
     for (char16_t c : s) {
-        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == u'\\' || c == u'"' || c == u'<' ||
-            c == u'>') {
+        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == u'\\' || c == u'"' || c == u'<' || c == u'>') {
             return false;
         }
     }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -154,7 +153,8 @@ const SectionIndex* FindSection(const Document& doc, std::u16string_view app) {
 }
 
 void Decode(std::string_view bytes, Document& doc) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
         doc.encoding = ProfileEncoding::Utf16Le;
         doc.text = Utf16LeBytesToWide(bytes.substr(2));
     } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -184,9 +184,12 @@ std::string Encode(const std::vector<std::u16string>& lines, ProfileEncoding enc
         text += u"\r\n";
     }
     switch (encoding) {
-        case ProfileEncoding::Utf16Le: return "\xFF\xFE" + WideToUtf16LeBytes(text);
-        case ProfileEncoding::Utf8: return "\xEF\xBB\xBF" + WideToUtf8(text);
-        case ProfileEncoding::Ansi: break;
+        case ProfileEncoding::Utf16Le:
+            return "\xFF\xFE" + WideToUtf16LeBytes(text);
+        case ProfileEncoding::Utf8:
+            return "\xEF\xBB\xBF" + WideToUtf8(text);
+        case ProfileEncoding::Ansi:
+            break;
     }
     return WideToAnsi(text);
 }
@@ -195,7 +198,8 @@ enum class LoadResult { Loaded, Missing, Failed };
 
 LoadResult LoadNative(const std::string& path, Document& doc) {
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes)) return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
+    if (!platform::ReadFileBytes(path, bytes))
+        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
     Decode(bytes, doc);
     return LoadResult::Loaded;
 }
@@ -515,8 +519,8 @@ BOOL WriteString(LPCTSTR app, LPCTSTR key, LPCTSTR value, LPCTSTR fileName, Prof
 
 }  // namespace
 
-DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultValue, LPTSTR returnedString,
-                              DWORD size, LPCTSTR fileName) {
+DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultValue, LPTSTR returnedString, DWORD size,
+                              LPCTSTR fileName) {
     if (!returnedString || size == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -631,7 +635,7 @@ std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16
 }
 
 std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadProfileSection(const CString& fileName,
-                                                                                          std::u16string_view app) {
+                                                                                         std::u16string_view app) {
     std::shared_ptr<const Document> loaded;
     if (Load(fileName, loaded) != LoadResult::Loaded) return std::nullopt;
     const Document& doc = *loaded;

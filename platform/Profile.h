@@ -34,8 +34,8 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
-DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultValue, LPTSTR returnedString,
-                              DWORD size, LPCTSTR fileName);
+DWORD GetPrivateProfileString(LPCTSTR appName, LPCTSTR keyName, LPCTSTR defaultValue, LPTSTR returnedString, DWORD size,
+                              LPCTSTR fileName);
 // The key's value as an integer: decimal, or hexadecimal after "0x", with an optional sign; reading
 // stops at the first character that does not fit; a key with no digits gives 0. A missing or empty
 // value gives the default.
@@ -64,7 +64,7 @@ std::optional<std::u16string> ReadProfileValue(const CString& fileName, std::u16
 // The keys and values of the first section of that name, in file order (values as read: trimmed,
 // quotes removed). nullopt when the file or the section is missing.
 std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadProfileSection(const CString& fileName,
-                                                                                          std::u16string_view app);
+                                                                                         std::u16string_view app);
 std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName);
 // WritePrivateProfileString with the encoding a new file gets and who may read the file: a file that
 // holds a credential or a token is written FileAccess::OwnerOnly, which makes it 0600 whether it is

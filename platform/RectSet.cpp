@@ -87,10 +87,18 @@ void RectSet::Combine(const RectSet& other, Op op) {
     Region mine(rects_);
     Region theirs(other.rects_);
     switch (op) {
-        case Op::And: cairo_region_intersect(mine.Get(), theirs.Get()); break;
-        case Op::Or: cairo_region_union(mine.Get(), theirs.Get()); break;
-        case Op::Xor: cairo_region_xor(mine.Get(), theirs.Get()); break;
-        case Op::Diff: cairo_region_subtract(mine.Get(), theirs.Get()); break;
+        case Op::And:
+            cairo_region_intersect(mine.Get(), theirs.Get());
+            break;
+        case Op::Or:
+            cairo_region_union(mine.Get(), theirs.Get());
+            break;
+        case Op::Xor:
+            cairo_region_xor(mine.Get(), theirs.Get());
+            break;
+        case Op::Diff:
+            cairo_region_subtract(mine.Get(), theirs.Get());
+            break;
     }
     rects_ = mine.Rects();
 }

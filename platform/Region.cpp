@@ -10,11 +10,20 @@ namespace platform::gdi {
 std::vector<RECT> CombineRects(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode) {
     RectSet result(a);
     switch (mode) {
-        case RGN_AND: result.Combine(RectSet(b), RectSet::Op::And); break;
-        case RGN_OR: result.Combine(RectSet(b), RectSet::Op::Or); break;
-        case RGN_XOR: result.Combine(RectSet(b), RectSet::Op::Xor); break;
-        case RGN_DIFF: result.Combine(RectSet(b), RectSet::Op::Diff); break;
-        default: break;  // RGN_COPY
+        case RGN_AND:
+            result.Combine(RectSet(b), RectSet::Op::And);
+            break;
+        case RGN_OR:
+            result.Combine(RectSet(b), RectSet::Op::Or);
+            break;
+        case RGN_XOR:
+            result.Combine(RectSet(b), RectSet::Op::Xor);
+            break;
+        case RGN_DIFF:
+            result.Combine(RectSet(b), RectSet::Op::Diff);
+            break;
+        default:
+            break;  // RGN_COPY
     }
     return result.Rects();
 }

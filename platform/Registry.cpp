@@ -177,7 +177,8 @@ Value DecodeValue(std::u16string_view text) {
 
 bool SafeAsIniText(std::u16string_view text) {
     if (text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos) return false;
-    return text.empty() || (text.back() != u' ' && text.back() != u'\t' && text.back() != u'\v' && text.back() != u'\f');
+    return text.empty() ||
+           (text.back() != u' ' && text.back() != u'\t' && text.back() != u'\v' && text.back() != u'\f');
 }
 
 std::u16string EncodeValue(DWORD type, const BYTE* data, DWORD size) {
@@ -232,8 +233,8 @@ std::optional<Value> ReadValue(std::u16string_view keyPath, std::u16string_view 
 // Text values in the ANSI code page, for the A functions.
 Value ToAnsi(Value value) {
     if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return value;
-    std::string ansi = WideToAnsi(BytesToText(reinterpret_cast<const BYTE*>(value.bytes.data()),
-                                              static_cast<DWORD>(value.bytes.size())));
+    std::string ansi = WideToAnsi(
+        BytesToText(reinterpret_cast<const BYTE*>(value.bytes.data()), static_cast<DWORD>(value.bytes.size())));
     ansi.push_back('\0');
     value.bytes = std::move(ansi);
     return value;
@@ -306,7 +307,8 @@ LSTATUS RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD, DWORD type, const BYTE
     if (IsSystemKey(open->path, false)) {
         std::lock_guard<std::mutex> lock(RegistryMutex());
         for (int i = 0; i < 2; ++i) {
-            if (EqualsNoCase(SystemValues()[i].keyPath, open->path) && EqualsNoCase(SystemValues()[i].valueName, name)) {
+            if (EqualsNoCase(SystemValues()[i].keyPath, open->path) &&
+                EqualsNoCase(SystemValues()[i].valueName, name)) {
                 return ERROR_ACCESS_DENIED;
             }
         }

@@ -82,9 +82,7 @@ HRSRC FindResource(HMODULE, LPCWSTR name, LPCWSTR type) {
     return nullptr;
 }
 
-HGLOBAL LoadResource(HMODULE, HRSRC resource) {
-    return resource ? const_cast<uint8_t*>(resource->data) : nullptr;
-}
+HGLOBAL LoadResource(HMODULE, HRSRC resource) { return resource ? const_cast<uint8_t*>(resource->data) : nullptr; }
 
 LPVOID LockResource(HGLOBAL loaded) { return loaded; }
 

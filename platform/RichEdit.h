@@ -309,9 +309,9 @@ protected:
 struct ITextServices : IUnknown {
     virtual HRESULT TxSendMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* plresult) = 0;
     // Paints the text of the client rect `lprcBounds` into `hdcDraw`, limited to `lprcUpdate`.
-    virtual HRESULT TxDraw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, void* ptd, HDC hdcDraw,
-                           HDC hicTargetDev, LPCRECT lprcBounds, LPCRECT lprcWBounds, LPRECT lprcUpdate,
-                           BOOL (*pfnContinue)(DWORD), DWORD dwContinue, LONG lViewId) = 0;
+    virtual HRESULT TxDraw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, void* ptd, HDC hdcDraw, HDC hicTargetDev,
+                           LPCRECT lprcBounds, LPCRECT lprcWBounds, LPRECT lprcUpdate, BOOL (*pfnContinue)(DWORD),
+                           DWORD dwContinue, LONG lViewId) = 0;
     virtual HRESULT TxGetHScroll(LONG* plMin, LONG* plMax, LONG* plPos, LONG* plPage, BOOL* pfEnabled) = 0;
     virtual HRESULT TxGetVScroll(LONG* plMin, LONG* plMax, LONG* plPos, LONG* plPage, BOOL* pfEnabled) = 0;
     virtual HRESULT OnTxInPlaceActivate(LPCRECT prcClient) = 0;

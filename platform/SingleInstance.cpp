@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <deque>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -44,8 +44,8 @@ int MillisecondsLeft(Steady::time_point deadline) {
 bool ValidKey(const std::string& key) {
     if (key.empty() || key.size() > 64 || key[0] == '.') return false;
     for (char c : key) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                  c == '_' || c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                  c == '.';
         if (!ok) return false;
     }
     return true;
@@ -243,7 +243,6 @@ struct SingleInstance::Listener {
     std::shared_ptr<ListenerFds> fds = std::make_shared<ListenerFds>();
     WorkerThread thread;
 };
-
 
 SingleInstance::SingleInstance() = default;
 SingleInstance::~SingleInstance() { Release(); }

@@ -142,9 +142,7 @@ CString::CString(const std::string& ansi) : s_(AnsiToWide(ansi)) {}
 
 CString CString::FromUtf8(std::string_view utf8) { return CString(Utf8ToWide(utf8)); }
 CString CString::FromAnsi(std::string_view ansi) { return CString(AnsiToWide(ansi)); }
-CString CString::FromCodePage(std::string_view text, UINT codePage) {
-    return CString(MultiByteToWide(text, codePage));
-}
+CString CString::FromCodePage(std::string_view text, UINT codePage) { return CString(MultiByteToWide(text, codePage)); }
 
 char16_t CString::GetAt(int i) const {
     if (i < 0 || i >= GetLength()) return 0;

@@ -16,8 +16,7 @@ public:
     // picture files: a bitmap larger than this is refused, as GDI refuses one it cannot allocate.
     static constexpr int64_t kMaxPixels = int64_t{1} << 28;
     static bool SizeAllowed(int64_t width, int64_t height) {
-        return width >= 0 && height >= 0 && width <= kMaxPixels && height <= kMaxPixels &&
-               width * height <= kMaxPixels;
+        return width >= 0 && height >= 0 && width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
     }
 
     Surface() = default;
@@ -37,9 +36,7 @@ public:
     uint32_t* Data() { return pixels_.data(); }
     const uint32_t* Data() const { return pixels_.data(); }
     uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
-    const uint32_t* Row(int y) const {
-        return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-    }
+    const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
     // Pixel at (x, y) as 0xAARRGGBB (premultiplied); 0 outside the surface.
     uint32_t Pixel(int x, int y) const {
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;

@@ -54,7 +54,8 @@ struct ThreadFonts {
         if (!map) map = pango_cairo_font_map_new();
         {
             std::lock_guard lock(conf.mutex);
-            if (conf.config && PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), conf.config);
+            if (conf.config && PANGO_IS_FC_FONT_MAP(map))
+                pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), conf.config);
         }
         for (int q = 0; q < 2; ++q) {
             PangoContext* ctx = pango_font_map_create_context(map);
@@ -198,7 +199,8 @@ LayoutPtr NewLayout(std::u16string_view text, const FontSpec& font, const Layout
         pango_layout_set_width(layout.get(), options.width * PANGO_SCALE);
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
         pango_layout_set_ellipsize(layout.get(), options.ellipsize);
-        if (!options.wrap) pango_layout_set_height(layout.get(), -1);  // one line per paragraph
+        if (!options.wrap)
+            pango_layout_set_height(layout.get(), -1);  // one line per paragraph
         else if (options.height >= 0 && options.ellipsize != PANGO_ELLIPSIZE_NONE)
             pango_layout_set_height(layout.get(), options.height * PANGO_SCALE);
     }

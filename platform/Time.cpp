@@ -73,9 +73,8 @@ int64_t MkTime(std::tm* tm) {
     if (!tm) return -1;
     std::tm copy = *tm;
     time_t asUtc = timegm(&copy);  // normalises copy; -1 also for 1969-12-31 23:59:59 itself
-    if (asUtc == static_cast<time_t>(-1) &&
-        !(copy.tm_year == 69 && copy.tm_mon == 11 && copy.tm_mday == 31 && copy.tm_hour == 23 &&
-          copy.tm_min == 59 && copy.tm_sec == 59)) {
+    if (asUtc == static_cast<time_t>(-1) && !(copy.tm_year == 69 && copy.tm_mon == 11 && copy.tm_mday == 31 &&
+                                              copy.tm_hour == 23 && copy.tm_min == 59 && copy.tm_sec == 59)) {
         return -1;
     }
     // The offset that applies at that local time: take it at the UTC guess, then once more at the

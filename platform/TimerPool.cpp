@@ -162,7 +162,6 @@ bool TimerPool::Impl::DispatchedLocked() {
     return schedule.empty() || schedule.begin()->first > GetClock().MonotonicNow();
 }
 
-
 void TimerPool::Impl::SchedulerLoop() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {

@@ -33,9 +33,7 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-uintptr_t QueueNumber(HANDLE queue) {
-    return queue ? reinterpret_cast<uintptr_t>(queue) : kDefaultQueue;
-}
+uintptr_t QueueNumber(HANDLE queue) { return queue ? reinterpret_cast<uintptr_t>(queue) : kDefaultQueue; }
 
 // Handle numbers stay below 2^31, so they fit the pool's 32-bit groups and never equal
 // INVALID_HANDLE_VALUE.
@@ -57,8 +55,8 @@ HANDLE CreateTimerQueue() {
     return nullptr;
 }
 
-BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE queue, WAITORTIMERCALLBACK callback, PVOID parameter,
-                           DWORD dueTime, DWORD period, ULONG flags) {
+BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE queue, WAITORTIMERCALLBACK callback, PVOID parameter, DWORD dueTime,
+                           DWORD period, ULONG flags) {
     if (!newTimer || !callback) return FALSE;
     uintptr_t queueNumber = QueueNumber(queue);
     Registry& r = TheRegistry();

@@ -27,8 +27,8 @@ HANDLE CreateTimerQueue();
 // Starts a timer on `queue` (null: the default queue) that calls `callback(parameter, TRUE)` after
 // `dueTime` ms and then every `period` ms (period 0 or WT_EXECUTEONLYONCE: once). Other flags are
 // accepted and change nothing. FALSE for an unknown queue, a null callback or a null out-handle.
-BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE queue, WAITORTIMERCALLBACK callback, PVOID parameter,
-                           DWORD dueTime, DWORD period, ULONG flags);
+BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE queue, WAITORTIMERCALLBACK callback, PVOID parameter, DWORD dueTime,
+                           DWORD period, ULONG flags);
 
 // Deletes a timer of the queue (also one that already fired); a running callback goes on. FALSE when
 // the timer does not belong to that queue or `completionEvent` is not null.

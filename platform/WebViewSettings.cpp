@@ -28,8 +28,7 @@ Settings& TheSettings() {
 
 // Cuts UTF-8 text to at most `bytes` bytes without splitting a character.
 std::string CutUtf8(std::string text, size_t bytes) {
-    if (text.size() <= bytes)
-        return text;
+    if (text.size() <= bytes) return text;
     size_t end = bytes;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
@@ -56,8 +55,7 @@ std::u16string UrlForLocation(const std::u16string& location) {
         bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
         scheme = letter || (i > 0 && other);
     }
-    if (scheme || location.empty())
-        return location;
+    if (scheme || location.empty()) return location;
     std::string path = ResolvePath(location);
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     std::u16string url = uri ? Utf8ToWide(uri) : std::u16string();
@@ -83,11 +81,9 @@ void SetDownloadFolderForTesting(const std::string& folder) {
 std::string GetDownloadFolder() {
     {
         std::lock_guard<std::mutex> lock(TheSettings().mutex);
-        if (!TheSettings().downloadFolderForTesting.empty())
-            return TheSettings().downloadFolderForTesting;
+        if (!TheSettings().downloadFolderForTesting.empty()) return TheSettings().downloadFolderForTesting;
     }
-    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder && *folder)
-        return folder;
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder && *folder) return folder;
     return (std::filesystem::path(g_get_home_dir()) / "Downloads").string();
 }
 
@@ -95,12 +91,10 @@ std::string SafeDownloadFileName(std::string_view suggested) {
     std::string text(suggested);
     // The last component, whichever separator the page used.
     size_t cut = text.find_last_of("/\\");
-    if (cut != std::string::npos)
-        text = text.substr(cut + 1);
+    if (cut != std::string::npos) text = text.substr(cut + 1);
     std::string name;
     for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F || c == ':')
-            continue;
+        if (c < 0x20 || c == 0x7F || c == ':') continue;
         name.push_back(static_cast<char>(c));
     }
     if (!g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr)) {
@@ -117,22 +111,16 @@ std::string SafeDownloadFileName(std::string_view suggested) {
 
 std::string DownloadDestination(std::string_view suggested) {
     std::filesystem::path folder = GetDownloadFolder();
-    if (folder.empty() || !folder.is_absolute())
-        return {};
-    if (IsInside(folder, ResolvePath(GetProgramFolder())))
-        return {};
+    if (folder.empty() || !folder.is_absolute()) return {};
+    if (IsInside(folder, ResolvePath(GetProgramFolder()))) return {};
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec))
-        return {};
+    if (!std::filesystem::is_directory(folder, ec)) return {};
     std::filesystem::path name = SafeDownloadFileName(suggested);
     std::filesystem::path candidate = folder / name;
-    for (int n = 2; std::filesystem::exists(candidate, ec) || std::filesystem::is_symlink(candidate, ec);
-         ++n) {
-        if (n > 9999)
-            return {};
-        candidate =
-            folder / (name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string());
+    for (int n = 2; std::filesystem::exists(candidate, ec) || std::filesystem::is_symlink(candidate, ec); ++n) {
+        if (n > 9999) return {};
+        candidate = folder / (name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string());
     }
     return candidate.string();
 }

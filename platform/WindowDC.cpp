@@ -100,7 +100,8 @@ HDC GetWindowDC(HWND hwnd) { return WindowDc(hwnd, true); }
 int ReleaseDC(HWND, HDC dc) {
     WindowDcRecord record;
     if (!dc || !Take(dc, false, &record)) return 0;  // a paint DC goes back with EndPaint
-    if (record.hwnd && ::IsWindow(record.hwnd) && !::IsRectEmpty(&record.shown)) PresentWindowRect(record.hwnd, record.shown);
+    if (record.hwnd && ::IsWindow(record.hwnd) && !::IsRectEmpty(&record.shown))
+        PresentWindowRect(record.hwnd, record.shown);
     ReleaseSurfaceDC(dc);
     return 1;
 }
@@ -158,7 +159,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* dstPoint, const SIZE* size
     if (!hsrc || !size) {
         // Only a move.
         if (!dstPoint) return TRUE;
-        return ::SetWindowPos(hwnd, nullptr, dstPoint->x, dstPoint->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return ::SetWindowPos(hwnd, nullptr, dstPoint->x, dstPoint->y, 0, 0,
+                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!IsLiveDc(hsrc) || size->cx <= 0 || size->cy <= 0 || !Surface::SizeAllowed(size->cx, size->cy)) return FALSE;
     DeviceContext* src = hsrc;
@@ -174,7 +176,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* dstPoint, const SIZE* size
             if (sx < 0 || sy < 0 || sx >= from.Width() || sy >= from.Height()) continue;  // stays transparent
             uint32_t p = from.Pixel(sx, sy);
             if ((flags & ULW_OPAQUE) || !perPixel) p |= 0xFF000000u;
-            if ((flags & ULW_COLORKEY) && (cairo::OpaqueFromColorRef(cairo::ColorRefFromPixel(p)) & 0xFFFFFF) == keyRgb) p = 0;
+            if ((flags & ULW_COLORKEY) && (cairo::OpaqueFromColorRef(cairo::ColorRefFromPixel(p)) & 0xFFFFFF) == keyRgb)
+                p = 0;
             pixels.SetPixel(x, y, p);
         }
     if ((flags & ULW_ALPHA) && blend && blend->SourceConstantAlpha < 255) {

@@ -30,11 +30,11 @@ T Nothing() {
 
 }  // namespace
 
-#define QV_WKE_FORWARD(result, name, params, args) \
-    result name params {                          \
-        const WkeFunctions* engine = Engine();    \
+#define QV_WKE_FORWARD(result, name, params, args)              \
+    result name params {                                        \
+        const WkeFunctions* engine = Engine();                  \
         if (!engine || !engine->name) return Nothing<result>(); \
-        return engine->name args;                 \
+        return engine->name args;                               \
     }
 QV_WKE_FUNCTIONS(QV_WKE_FORWARD)
 #undef QV_WKE_FORWARD

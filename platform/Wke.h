@@ -62,57 +62,57 @@ typedef void (*wkeLoadingFinishCallback)(wkeWebView webView, void* param, wkeStr
 
 // Every function of the engine: (result, name, parameters, arguments). The library exports a table of
 // them (QvWkeFunctions); the program's calls go through it.
-#define QV_WKE_FUNCTIONS(X)                                                                                     \
-    X(void, wkeInitialize, (), ())                                                                              \
-    X(void, wkeConfigure, (const wkeSettings* settings), (settings))                                            \
-    X(void, wkeFinalize, (), ())                                                                                \
-    X(wkeWebView, wkeCreateWebView, (), ())                                                                     \
-    X(void, wkeDestroyWebView, (wkeWebView webView), (webView))                                                 \
-    X(void, wkeSetTransparent, (wkeWebView webView, bool transparent), (webView, transparent))                  \
-    X(void, wkeSetHostWindow, (wkeWebView webView, HWND hostWindow), (webView, hostWindow))                     \
-    X(void, wkeOnTitleChanged, (wkeWebView webView, wkeTitleChangedCallback callback, void* param),             \
-      (webView, callback, param))                                                                               \
-    X(void, wkeOnURLChanged, (wkeWebView webView, wkeURLChangedCallback callback, void* param),                 \
-      (webView, callback, param))                                                                               \
-    X(void, wkeOnNavigation, (wkeWebView webView, wkeNavigationCallback callback, void* param),                 \
-      (webView, callback, param))                                                                               \
-    X(void, wkeOnPaintUpdated, (wkeWebView webView, wkePaintUpdatedCallback callback, void* param),             \
-      (webView, callback, param))                                                                               \
-    X(void, wkeOnConsoleMessage, (wkeWebView webView, wkeConsoleMessageCallback callback, void* param),         \
-      (webView, callback, param))                                                                               \
-    X(void, wkeOnDocumentReady, (wkeWebView webView, wkeDocumentReadyCallback callback, void* param),           \
-      (webView, callback, param))                                                                               \
-    X(void, wkeOnLoadingFinish, (wkeWebView webView, wkeLoadingFinishCallback callback, void* param),           \
-      (webView, callback, param))                                                                               \
-    X(void, wkeLoadURLW, (wkeWebView webView, const char16_t* url), (webView, url))                             \
-    X(void, wkeLoadFileW, (wkeWebView webView, const char16_t* filename), (webView, filename))                  \
-    X(void, wkeLoadHTMLW, (wkeWebView webView, const char16_t* html), (webView, html))                          \
-    X(void, wkeStopLoading, (wkeWebView webView), (webView))                                                    \
-    X(void, wkeReload, (wkeWebView webView), (webView))                                                         \
-    X(bool, wkeGoBack, (wkeWebView webView), (webView))                                                         \
-    X(bool, wkeGoForward, (wkeWebView webView), (webView))                                                      \
-    X(bool, wkeCanGoBack, (wkeWebView webView), (webView))                                                      \
-    X(bool, wkeCanGoForward, (wkeWebView webView), (webView))                                                   \
-    X(void, wkeResize, (wkeWebView webView, int width, int height), (webView, width, height))                   \
-    X(void, wkeSetFocus, (wkeWebView webView), (webView))                                                       \
-    X(void, wkeKillFocus, (wkeWebView webView), (webView))                                                      \
-    X(bool, wkeFireMouseEvent, (wkeWebView webView, unsigned message, int x, int y, unsigned flags),            \
-      (webView, message, x, y, flags))                                                                          \
-    X(bool, wkeFireMouseWheelEvent, (wkeWebView webView, int x, int y, int delta, unsigned flags),              \
-      (webView, x, y, delta, flags))                                                                            \
+#define QV_WKE_FUNCTIONS(X)                                                                                      \
+    X(void, wkeInitialize, (), ())                                                                               \
+    X(void, wkeConfigure, (const wkeSettings* settings), (settings))                                             \
+    X(void, wkeFinalize, (), ())                                                                                 \
+    X(wkeWebView, wkeCreateWebView, (), ())                                                                      \
+    X(void, wkeDestroyWebView, (wkeWebView webView), (webView))                                                  \
+    X(void, wkeSetTransparent, (wkeWebView webView, bool transparent), (webView, transparent))                   \
+    X(void, wkeSetHostWindow, (wkeWebView webView, HWND hostWindow), (webView, hostWindow))                      \
+    X(void, wkeOnTitleChanged, (wkeWebView webView, wkeTitleChangedCallback callback, void* param),              \
+      (webView, callback, param))                                                                                \
+    X(void, wkeOnURLChanged, (wkeWebView webView, wkeURLChangedCallback callback, void* param),                  \
+      (webView, callback, param))                                                                                \
+    X(void, wkeOnNavigation, (wkeWebView webView, wkeNavigationCallback callback, void* param),                  \
+      (webView, callback, param))                                                                                \
+    X(void, wkeOnPaintUpdated, (wkeWebView webView, wkePaintUpdatedCallback callback, void* param),              \
+      (webView, callback, param))                                                                                \
+    X(void, wkeOnConsoleMessage, (wkeWebView webView, wkeConsoleMessageCallback callback, void* param),          \
+      (webView, callback, param))                                                                                \
+    X(void, wkeOnDocumentReady, (wkeWebView webView, wkeDocumentReadyCallback callback, void* param),            \
+      (webView, callback, param))                                                                                \
+    X(void, wkeOnLoadingFinish, (wkeWebView webView, wkeLoadingFinishCallback callback, void* param),            \
+      (webView, callback, param))                                                                                \
+    X(void, wkeLoadURLW, (wkeWebView webView, const char16_t* url), (webView, url))                              \
+    X(void, wkeLoadFileW, (wkeWebView webView, const char16_t* filename), (webView, filename))                   \
+    X(void, wkeLoadHTMLW, (wkeWebView webView, const char16_t* html), (webView, html))                           \
+    X(void, wkeStopLoading, (wkeWebView webView), (webView))                                                     \
+    X(void, wkeReload, (wkeWebView webView), (webView))                                                          \
+    X(bool, wkeGoBack, (wkeWebView webView), (webView))                                                          \
+    X(bool, wkeGoForward, (wkeWebView webView), (webView))                                                       \
+    X(bool, wkeCanGoBack, (wkeWebView webView), (webView))                                                       \
+    X(bool, wkeCanGoForward, (wkeWebView webView), (webView))                                                    \
+    X(void, wkeResize, (wkeWebView webView, int width, int height), (webView, width, height))                    \
+    X(void, wkeSetFocus, (wkeWebView webView), (webView))                                                        \
+    X(void, wkeKillFocus, (wkeWebView webView), (webView))                                                       \
+    X(bool, wkeFireMouseEvent, (wkeWebView webView, unsigned message, int x, int y, unsigned flags),             \
+      (webView, message, x, y, flags))                                                                           \
+    X(bool, wkeFireMouseWheelEvent, (wkeWebView webView, int x, int y, int delta, unsigned flags),               \
+      (webView, x, y, delta, flags))                                                                             \
     X(bool, wkeFireContextMenuEvent, (wkeWebView webView, int x, int y, unsigned flags), (webView, x, y, flags)) \
-    X(bool, wkeFireKeyDownEvent, (wkeWebView webView, unsigned virtualKeyCode, unsigned flags, bool systemKey), \
-      (webView, virtualKeyCode, flags, systemKey))                                                              \
-    X(bool, wkeFireKeyUpEvent, (wkeWebView webView, unsigned virtualKeyCode, unsigned flags, bool systemKey),   \
-      (webView, virtualKeyCode, flags, systemKey))                                                              \
-    X(bool, wkeFireKeyPressEvent, (wkeWebView webView, unsigned charCode, unsigned flags, bool systemKey),      \
-      (webView, charCode, flags, systemKey))                                                                    \
-    X(wkeRect, wkeGetCaretRect, (wkeWebView webView), (webView))                                                \
-    X(const char16_t*, wkeGetStringW, (wkeString string), (string))                                             \
-    X(void, wkeSetDirty, (wkeWebView webView, bool dirty), (webView, dirty))                                    \
-    X(bool, wkeIsDirty, (wkeWebView webView), (webView))                                                        \
-    X(void, wkePaint2, (wkeWebView webView, void* bits, int pitch), (webView, bits, pitch))                     \
-    X(int, wkeGetWidth, (wkeWebView webView), (webView))                                                        \
+    X(bool, wkeFireKeyDownEvent, (wkeWebView webView, unsigned virtualKeyCode, unsigned flags, bool systemKey),  \
+      (webView, virtualKeyCode, flags, systemKey))                                                               \
+    X(bool, wkeFireKeyUpEvent, (wkeWebView webView, unsigned virtualKeyCode, unsigned flags, bool systemKey),    \
+      (webView, virtualKeyCode, flags, systemKey))                                                               \
+    X(bool, wkeFireKeyPressEvent, (wkeWebView webView, unsigned charCode, unsigned flags, bool systemKey),       \
+      (webView, charCode, flags, systemKey))                                                                     \
+    X(wkeRect, wkeGetCaretRect, (wkeWebView webView), (webView))                                                 \
+    X(const char16_t*, wkeGetStringW, (wkeString string), (string))                                              \
+    X(void, wkeSetDirty, (wkeWebView webView, bool dirty), (webView, dirty))                                     \
+    X(bool, wkeIsDirty, (wkeWebView webView), (webView))                                                         \
+    X(void, wkePaint2, (wkeWebView webView, void* bits, int pitch), (webView, bits, pitch))                      \
+    X(int, wkeGetWidth, (wkeWebView webView), (webView))                                                         \
     X(int, wkeGetHeight, (wkeWebView webView), (webView))
 
 #define QV_WKE_DECLARE(result, name, params, args) result name params;

@@ -60,10 +60,10 @@ BOOL KeyLoginAt(const CString& uid, const CString& acc, CString& error, const CS
     ClientIdentity& identity = GetClientIdentity();
     RequestIdentity forms = IdentityForRequest(IdentityRequest::TCPTPKeyLogin);
     CString proof = CString::FromUtf8(MakeKeyTokenProof(kid.ToUtf8(), ktime.ToUtf8()));
-    CString body = service::FormatJsonTemplate(
-        kTradePlatformKeyLoginTemplate, service::kProductCode, GetApplicationKey(), identity.AppVersion(),
-        forms.app_ver_name, identity.Platform(), forms.hid, TradePlatformLoginType(), uid, acc, identity.OsCopy(),
-        identity.DeviceName(), forms.ip, kid, ktime, proof);
+    CString body = service::FormatJsonTemplate(kTradePlatformKeyLoginTemplate, service::kProductCode,
+                                               GetApplicationKey(), identity.AppVersion(), forms.app_ver_name,
+                                               identity.Platform(), forms.hid, TradePlatformLoginType(), uid, acc,
+                                               identity.OsCopy(), identity.DeviceName(), forms.ip, kid, ktime, proof);
     std::string reply;
     if (TolmDirectCall(tolm::kTradePlatformKeyLogin, body, reply) != ZRNTCP_SUCCESS) return FALSE;
     return ParseLoginReplyAt(reply.c_str(), error, keyLoginsMade + 1);
@@ -176,10 +176,10 @@ BOOL HttpTPLogin(CString uid, CString acc, CString& error) {
 
     ClientIdentity& identity = GetClientIdentity();
     RequestIdentity forms = IdentityForRequest(IdentityRequest::HttpTPLogin);
-    const CString body = service::FormatJsonTemplate(
-        kSecuritiesLoginTemplate, service::kProductCode, GetApplicationKey(), identity.AppVersion(),
-        service::kPlatformText, service::kDeviceText, forms.hid, uid, acc, forms.app_ver_name, service::kConnTypeHttps,
-        identity.OsName());
+    const CString body =
+        service::FormatJsonTemplate(kSecuritiesLoginTemplate, service::kProductCode, GetApplicationKey(),
+                                    identity.AppVersion(), service::kPlatformText, service::kDeviceText, forms.hid, uid,
+                                    acc, forms.app_ver_name, service::kConnTypeHttps, identity.OsName());
 
     std::string response;
     CString transferError;

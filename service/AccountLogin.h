@@ -17,7 +17,6 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
-
 // Texts that the login callers show.
 inline constexpr char16_t kLoginFailedText[] = u"登入失敗";
 // A refused login: the service's code and message.

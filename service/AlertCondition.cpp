@@ -10,11 +10,11 @@
 #include "platform/Paths.h"
 #include "service/MyCurl.h"
 #include "service/ServiceApi.h"
-#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/UpdateHttp.h"
 #include "service/UpdateNotes.h"
 #include "service/VersionedDownload.h"
+#include "service/ZRNSocketManager.h"
 
 namespace ZRN {
 
@@ -224,8 +224,8 @@ bool HttpGetAlertOnce(CString& code, CString& error, bool mayAskAgain) {
     CString base;
     int result = CMyCurl::kFailed;
     if (service::GetApiBaseInUse(base)) {
-        const std::string body = service::FormatJsonTemplate(u"{\"pid\":\"%s\",\"ver\":\"%s\"}",
-                                                             service::kProductCode, GetConditionVersion())
+        const std::string body = service::FormatJsonTemplate(u"{\"pid\":\"%s\",\"ver\":\"%s\"}", service::kProductCode,
+                                                             GetConditionVersion())
                                      .ToUtf8();
         result = CMyCurl::RequestJSONUtf8(base.ToUtf8() + kAlertPath, body, answer, error);
     } else {

@@ -10,8 +10,8 @@
 #include "platform/Time.h"
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
-#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ZRNTcpClient.h"
 
 namespace {

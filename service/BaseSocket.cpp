@@ -98,7 +98,8 @@ BOOL CBaseSocket::ConnectToAddress(const sockaddr* address, int length) {
         timeval tv{};
         socklen_t tvLength = sizeof tv;
         ::getsockopt(m_hSocket, SOL_SOCKET, SO_SNDTIMEO, &tv, &tvLength);
-        int timeoutMs = (tv.tv_sec == 0 && tv.tv_usec == 0) ? -1 : static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+        int timeoutMs =
+            (tv.tv_sec == 0 && tv.tv_usec == 0) ? -1 : static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
         pollfd pfd{m_hSocket, POLLOUT, 0};
         int ready;
         do {

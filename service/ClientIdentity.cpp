@@ -41,9 +41,7 @@ CString MacTextOf(const std::vector<uint8_t>& address) {
 
 // hid of the service record: MAC text, "_", the first five and the last five characters of the UUID
 // (a shorter UUID appears whole twice).
-CString RecordHid(const CString& macText, const CString& uuid) {
-    return macText + u"_" + uuid.Left(5) + uuid.Right(5);
-}
+CString RecordHid(const CString& macText, const CString& uuid) { return macText + u"_" + uuid.Left(5) + uuid.Right(5); }
 
 CString WithoutDashes(CString text) {
     text.Remove(u'-');

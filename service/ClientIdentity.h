@@ -124,8 +124,8 @@ enum class IdentityRequest {
     TCPTryLogin,
     HttpUseTimeLog,
     TCPUseTimeLog,
-    TCPPortfolio,          // TCPGetPortfolio and TCPSetPortfolio
-    QueuedMemberRequest,   // the queued requests 168, 169, 214, 228 and 229
+    TCPPortfolio,         // TCPGetPortfolio and TCPSetPortfolio
+    QueuedMemberRequest,  // the queued requests 168, 169, 214, 228 and 229
 };
 
 // The identity values one request sends. A member the request does not send is empty.

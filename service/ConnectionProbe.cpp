@@ -290,8 +290,9 @@ void SetConnectionProbeHooksForTesting(ConnectionProbeHooks hooks) {
 
 bool RunConnectionProbe(DWORD waitMs) {
     platform::WorkerThread thread;
-    if (!thread.Start([](const platform::WorkerContext& context) { ConnectionProbeThread(service::ProbeScope(context)); },
-                      "ConnectProbe")) {
+    if (!thread.Start(
+            [](const platform::WorkerContext& context) { ConnectionProbeThread(service::ProbeScope(context)); },
+            "ConnectProbe")) {
         return false;
     }
     return thread.StopWithin(waitMs);
@@ -312,7 +313,8 @@ DWORD ConnectionProbeThread(const service::ProbeScope& scope) {
     platform::WorkerThread workers[std::size(kWorkers)];
     for (size_t i = 0; i < std::size(kWorkers); ++i) {
         workers[i].Start(
-            [probe = kWorkers[i], parent = scope, worker = static_cast<int>(i)](const platform::WorkerContext& context) {
+            [probe = kWorkers[i], parent = scope,
+             worker = static_cast<int>(i)](const platform::WorkerContext& context) {
                 bool wrote = probe(parent.Nested(context));
                 if (auto done = CurrentHooks().workerDone) done(worker, wrote);
             },

@@ -38,9 +38,9 @@ CURLcode FailPartCallbacks(curl_mimepart*, curl_off_t, curl_read_callback, curl_
 void NoMimeFree(curl_mime*) {}
 
 constexpr CurlFunctions kNotLoaded{
-    FailGlobalInit, NoGlobalCleanup, NoEasyHandle, FailSetopt,  FailPerform,       FailGetinfo,
-    NoEasyCleanup,  NotLoadedText,   NoList,       NoListFree,  NoMime,            NoPart,
-    FailPartText,   FailPartData,    FailPartCallbacks, FailPartText, FailPartText, NoMimeFree,
+    FailGlobalInit,    NoGlobalCleanup, NoEasyHandle, FailSetopt, FailPerform, FailGetinfo,  NoEasyCleanup,
+    NotLoadedText,     NoList,          NoListFree,   NoMime,     NoPart,      FailPartText, FailPartData,
+    FailPartCallbacks, FailPartText,    FailPartText, NoMimeFree,
 };
 
 template <typename Function>
@@ -58,20 +58,16 @@ CurlFunctions Load() {
         return kNotLoaded;
     }
     CurlFunctions f{};
-    const bool all = Take(library, "curl_global_init", f.global_init) &&
-                     Take(library, "curl_global_cleanup", f.global_cleanup) &&
-                     Take(library, "curl_easy_init", f.easy_init) && Take(library, "curl_easy_setopt", f.easy_setopt) &&
-                     Take(library, "curl_easy_perform", f.easy_perform) &&
-                     Take(library, "curl_easy_getinfo", f.easy_getinfo) &&
-                     Take(library, "curl_easy_cleanup", f.easy_cleanup) &&
-                     Take(library, "curl_easy_strerror", f.easy_strerror) &&
-                     Take(library, "curl_slist_append", f.slist_append) &&
-                     Take(library, "curl_slist_free_all", f.slist_free_all) &&
-                     Take(library, "curl_mime_init", f.mime_init) && Take(library, "curl_mime_addpart", f.mime_addpart) &&
-                     Take(library, "curl_mime_name", f.mime_name) && Take(library, "curl_mime_data", f.mime_data) &&
-                     Take(library, "curl_mime_data_cb", f.mime_data_cb) &&
-                     Take(library, "curl_mime_filename", f.mime_filename) &&
-                     Take(library, "curl_mime_type", f.mime_type) && Take(library, "curl_mime_free", f.mime_free);
+    const bool all =
+        Take(library, "curl_global_init", f.global_init) && Take(library, "curl_global_cleanup", f.global_cleanup) &&
+        Take(library, "curl_easy_init", f.easy_init) && Take(library, "curl_easy_setopt", f.easy_setopt) &&
+        Take(library, "curl_easy_perform", f.easy_perform) && Take(library, "curl_easy_getinfo", f.easy_getinfo) &&
+        Take(library, "curl_easy_cleanup", f.easy_cleanup) && Take(library, "curl_easy_strerror", f.easy_strerror) &&
+        Take(library, "curl_slist_append", f.slist_append) && Take(library, "curl_slist_free_all", f.slist_free_all) &&
+        Take(library, "curl_mime_init", f.mime_init) && Take(library, "curl_mime_addpart", f.mime_addpart) &&
+        Take(library, "curl_mime_name", f.mime_name) && Take(library, "curl_mime_data", f.mime_data) &&
+        Take(library, "curl_mime_data_cb", f.mime_data_cb) && Take(library, "curl_mime_filename", f.mime_filename) &&
+        Take(library, "curl_mime_type", f.mime_type) && Take(library, "curl_mime_free", f.mime_free);
     if (!all) {
         LoadFailure() = std::string(kCurlLibrary) + " lacks a function the program calls";
         return kNotLoaded;

@@ -14,11 +14,11 @@
 #include "platform/Paths.h"
 #include "service/MyCurl.h"
 #include "service/ServiceApi.h"
-#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/UpdateHttp.h"
 #include "service/UpdateNotes.h"
 #include "service/VersionedDownload.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ZRNTcpClient.h"
 
 namespace service {

@@ -6,9 +6,9 @@
 
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
-#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/ZRN.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ZRNTcpClient.h"
 
 namespace {

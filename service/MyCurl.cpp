@@ -131,16 +131,16 @@ void AppendBounded(std::string& body, const char* data, size_t size, uint64_t bo
 // Failures of a refused or unusable TLS peer, whose error buffer says what was wrong.
 bool IsTlsFailure(int result) {
     switch (result) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-        return true;
-    default:
-        return false;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -182,7 +182,8 @@ struct CurlCallbacks {
         }
     }
 
-    static int Progress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) noexcept {
+    static int Progress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                        curl_off_t ulNow) noexcept {
         auto* owner = static_cast<CMyCurl*>(self);
         try {
             if (owner->progress_) return owner->progress_(dlTotal, dlNow, ulTotal, ulNow);
@@ -311,7 +312,8 @@ void CMyCurl::Prepare() {
     }
     service::Curl().easy_setopt(curl_, CURLOPT_FAILONERROR, failOnHttpError_ ? 1L : 0L);
     // A body announced larger than the bound is refused before any of it arrives.
-    service::Curl().easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(maxBodyBytes_, INT64_MAX)));
+    service::Curl().easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE,
+                                static_cast<curl_off_t>(std::min<uint64_t>(maxBodyBytes_, INT64_MAX)));
 }
 
 void CMyCurl::Perform() {
@@ -414,7 +416,8 @@ bool CMyCurl::GetFileData(const std::string& url, const std::string& user, const
     }
     if (fileTime_) {
         curl_off_t remoteTime = -1;
-        if (lastResult_ != CURLE_OK || service::Curl().easy_getinfo(curl_, CURLINFO_FILETIME_T, &remoteTime) != CURLE_OK) {
+        if (lastResult_ != CURLE_OK ||
+            service::Curl().easy_getinfo(curl_, CURLINFO_FILETIME_T, &remoteTime) != CURLE_OK) {
             remoteTime = -1;
         }
         *fileTime_ = remoteTime;
@@ -497,7 +500,8 @@ int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t&
     curl.SetHttpsOnly(true);
     curl.SetOutputFile(output);
     curl.SetMaxBodyBytes(maxBytes);
-    const bool got = curl.GetFileData(curl.EscapeLastPathComponent(url.ToUtf8()), std::string(), std::string(), &fileTime);
+    const bool got =
+        curl.GetFileData(curl.EscapeLastPathComponent(url.ToUtf8()), std::string(), std::string(), &fileTime);
     if (result) *result = curl.LastResult();
     if (!got) {
         error = FailureText(u"GetFile", curl.ErrorText());
@@ -573,8 +577,7 @@ int CMyCurl::RequestJSONEx(const CString& url, const CString& body, std::string&
     return PostOnSharedClient(url.ToUtf8(), body.ToUtf8(), response, error);
 }
 
-int CMyCurl::RequestJSONUtf8(const std::string& url, const std::string& body, std::string& response,
-                             CString& error) {
+int CMyCurl::RequestJSONUtf8(const std::string& url, const std::string& body, std::string& response, CString& error) {
     return PostOnSharedClient(url, body, response, error);
 }
 

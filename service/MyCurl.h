@@ -30,18 +30,18 @@ struct curl_slist;
 // The texts of a crash-dump upload (the crash reporter fills them, UTF-8). The comment of each member
 // names the form field it is sent as.
 struct SUploadFormInfo {
-    std::string md5;          // "MD5" and "pm": MD5 of the dump, 32 lower-case hex digits
-    std::string filePath;     // "uploadfile": the dump file
-    std::string productId;    // "id"
-    std::string mac;          // "im"
-    std::string reportText;   // "st"
-    std::string os;           // "os"
-    std::string unused7;      // carried by the reporter, not sent
+    std::string md5;         // "MD5" and "pm": MD5 of the dump, 32 lower-case hex digits
+    std::string filePath;    // "uploadfile": the dump file
+    std::string productId;   // "id"
+    std::string mac;         // "im"
+    std::string reportText;  // "st"
+    std::string os;          // "os"
+    std::string unused7;     // carried by the reporter, not sent
     std::string unused8;
     std::string unused9;
-    std::string version1;     // "pn"
-    std::string version2;     // "vc"
-    std::string version3;     // "vn"
+    std::string version1;  // "pn"
+    std::string version2;  // "vc"
+    std::string version3;  // "vn"
 };
 
 class CMyCurl {
@@ -64,11 +64,11 @@ public:
     using ProgressFunction = std::function<int(int64_t, int64_t, int64_t, int64_t)>;
 
     struct FormPart {
-        int kind = 0;              // 0 text field, 1 file
+        int kind = 0;  // 0 text field, 1 file
         std::string name;
-        std::string value;         // the text of a field, the path of a file
-        std::string third;         // kept as given; no request of the program uses it
-        std::string contentType;   // of a file, empty for none
+        std::string value;        // the text of a field, the path of a file
+        std::string third;        // kept as given; no request of the program uses it
+        std::string contentType;  // of a file, empty for none
     };
 
     CMyCurl();
@@ -98,8 +98,7 @@ public:
     static int UploadFile(const std::string& url, SUploadFormInfo info, std::string& response, CString& error);
     // JSON POST on the shared client (wide URL and body, or both already UTF-8).
     static int RequestJSONEx(const CString& url, const CString& body, std::string& response, CString& error);
-    static int RequestJSONUtf8(const std::string& url, const std::string& body, std::string& response,
-                               CString& error);
+    static int RequestJSONUtf8(const std::string& url, const std::string& body, std::string& response, CString& error);
 
     // ---- The shared client --------------------------------------------------------------------
     // Creates it with TCP keep-alive (idle 4 s, probes every 2 s); a second call replaces it.
@@ -133,8 +132,7 @@ public:
     // GET (up to three attempts) with optional user and password; `fileTime` receives the server's
     // modification time (-1 when unknown). A stalled transfer ends after 20 s without data; a slow
     // one is never cut while data keeps arriving.
-    bool GetFileData(const std::string& url, const std::string& user, const std::string& password,
-                     int64_t* fileTime);
+    bool GetFileData(const std::string& url, const std::string& user, const std::string& password, int64_t* fileTime);
     // POST of the form parts as multipart/form-data. False, without a request, when a file part
     // cannot be opened.
     bool PostMultipart();
@@ -198,5 +196,5 @@ private:
     uint64_t bodyBytes_ = 0;     // of the current attempt
     bool bodyTooLarge_ = false;  // the body went past maxBodyBytes_
     int keepError_ = 0;          // errno of a failed write of the body, ENOMEM when memory ran out
-    std::string postBody_;  // libcurl reads the posted bytes from here during the transfer
+    std::string postBody_;       // libcurl reads the posted bytes from here during the transfer
 };

@@ -112,9 +112,9 @@ BOOL ParseConfirmLoginReply(const char* reply, CString& ktime, CString& kid, CSt
 BOOL TCPRequestOtp(CString mobile, CString& error) {
     ClientIdentity& identity = GetClientIdentity();
     RequestIdentity forms = IdentityForRequest(IdentityRequest::TCPRequestOtp);
-    CString body = service::FormatJsonTemplate(kOtpRequestTemplate, service::kProductCode, GetApplicationKey(),
-                                               identity.AppVersion(), identity.Platform(), forms.hid, mobile,
-                                               identity.OsCopy());
+    CString body =
+        service::FormatJsonTemplate(kOtpRequestTemplate, service::kProductCode, GetApplicationKey(),
+                                    identity.AppVersion(), identity.Platform(), forms.hid, mobile, identity.OsCopy());
     return CallDirectLogin(tolm::kRequestOtp, body, error, kOtpConnectFailedText,
                            [&error](const char* reply) { return ParseOtpRequestReply(reply, error); });
 }
@@ -139,10 +139,9 @@ BOOL TCPConfirmLogin(CString& error, CString& kid, CString& ktime, CString& devi
     ClientIdentity& identity = GetClientIdentity();
     RequestIdentity forms = IdentityForRequest(IdentityRequest::TCPConfirmLogin);
     deviceId = forms.hid;
-    CString body = service::FormatJsonTemplate(kConfirmLoginTemplate, service::kProductCode, GetApplicationKey(),
-                                               identity.AppVersion(), identity.Platform(), forms.hid, forms.hid,
-                                               identity.OsName(), identity.DeviceName(), forms.app_ver_name,
-                                               forms.ip, forms.mac);
+    CString body = service::FormatJsonTemplate(
+        kConfirmLoginTemplate, service::kProductCode, GetApplicationKey(), identity.AppVersion(), identity.Platform(),
+        forms.hid, forms.hid, identity.OsName(), identity.DeviceName(), forms.app_ver_name, forms.ip, forms.mac);
     service::WriteLoginRequestLog(u"ZRNHelper::TCPConfirmLogin", body);
     return CallDirectLogin(tolm::kConfirmLogin, body, error, kLoginConnectFailedText, [&](const char* reply) {
         CString message;

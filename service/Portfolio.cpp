@@ -1,7 +1,7 @@
 #include "service/Portfolio.h"
 
-#include <boost/any.hpp>
 #include <rapidjson/document.h>
+#include <boost/any.hpp>
 
 #include <map>
 #include <string>
@@ -11,11 +11,11 @@
 #include "service/ClientIdentity.h"
 #include "service/MemberCalls.h"
 #include "service/ServiceApi.h"
-#include "service/ZRNSocketManager.h"
 #include "service/ServiceJson.h"
 #include "service/Telegram.h"
 #include "service/TolmClient.h"
 #include "service/ZRN.h"
+#include "service/ZRNSocketManager.h"
 #include "service/ZRNTcpClient.h"
 
 namespace {
@@ -84,8 +84,8 @@ BOOL TCPGetPortfolio(CString gsn, CStringA& reply) {
         return service::FormatJsonTemplate(kGetPortfolioTemplate, service::kProductCode, platformText, forms.hid,
                                            memberToken, member.mem, gsn, appKey);
     };
-    return CallPortfolio(tolm::kGetPortfolio, u"TCPGetPortfolio", build(member.memberToken).ToUtf8(),
-                         build(CString()), reply);
+    return CallPortfolio(tolm::kGetPortfolio, u"TCPGetPortfolio", build(member.memberToken).ToUtf8(), build(CString()),
+                         reply);
 }
 
 BOOL TCPSetPortfolio(CString rest, CStringA& reply) {
@@ -108,8 +108,7 @@ bool ParseMainForceCommonUse(std::string_view reply, std::vector<CString>& codes
     if (list != answer.MemberEnd() && list->value.IsArray()) {
         for (const rapidjson::Value& element : list->value.GetArray()) {
             if (element.IsString()) {
-                codes.push_back(
-                    CString::FromUtf8(std::string_view(element.GetString(), element.GetStringLength())));
+                codes.push_back(CString::FromUtf8(std::string_view(element.GetString(), element.GetStringLength())));
             }
         }
     }

@@ -193,9 +193,7 @@ bool ApplyOverrides(const OverrideValues& values, bool replaceLists) {
     return !values.trade.IsEmpty();
 }
 
-void MarkServerOverridden() {
-    CSingletonManager::Instance()->GetInstance<CConnectEnvironment>()->m_override = true;
-}
+void MarkServerOverridden() { CSingletonManager::Instance()->GetInstance<CConnectEnvironment>()->m_override = true; }
 
 }  // namespace
 

@@ -16,11 +16,11 @@ namespace service {
 
 // Fixed values of the request bodies (the machine-dependent values are in ClientIdentity.h).
 inline constexpr char16_t kProductCode[] = u"PLNX";
-inline constexpr char16_t kAppVersion[] = u"39";         // "app_ver"
-inline constexpr char16_t kPlatformText[] = u"WINDOWS";  // "platform": the service knows no other
-inline constexpr char16_t kDeviceText[] = u"PC";         // "device"
-inline constexpr char16_t kConnTypeHttps[] = u"NET";     // "conn_type" over HTTPS
-inline constexpr char16_t kConnTypeMessage[] = u"WIFI";  // "conn_type" over the message channels
+inline constexpr char16_t kAppVersion[] = u"39";           // "app_ver"
+inline constexpr char16_t kPlatformText[] = u"WINDOWS";    // "platform": the service knows no other
+inline constexpr char16_t kDeviceText[] = u"PC";           // "device"
+inline constexpr char16_t kConnTypeHttps[] = u"NET";       // "conn_type" over HTTPS
+inline constexpr char16_t kConnTypeMessage[] = u"WIFI";    // "conn_type" over the message channels
 inline constexpr char16_t kHttpsInfoPlatformOs[] = u"25";  // "platform_os" of the HTTPS service information
 
 // The version member of the versioned answers (jump points).
@@ -37,7 +37,6 @@ inline constexpr char16_t kCodeNoNewData[] = u"80009";
 // The error text of a message-channel operation whose request failed or was refused: the status of
 // the channel's wait as a decimal number ("0" when the transport worked and the answer was refused).
 CString ChannelStatusText(int status);
-
 
 // The API base address the HTTPS operations use: the entry of `api_servers` at `api_server_index`.
 // False, with `base` emptied, when the index selects no entry; the operation then sends nothing.

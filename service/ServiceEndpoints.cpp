@@ -14,8 +14,8 @@ constexpr char16_t kSettingsFile[] = u"SYS\\SET\\SystemSetting.ini";
 constexpr char16_t kSection[] = u"Service";
 
 bool IsHostCharacter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-           c == u'.' || c == u'_';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' ||
+           c == u'_';
 }
 
 void ReadEndpoint(const char16_t* key, const char16_t* fallback, ServiceEndpoint& endpoint,

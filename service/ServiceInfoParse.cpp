@@ -42,7 +42,8 @@ int ReadJsonInt(const Value& object, const char* key) {
     if (!object.IsObject()) return 0;
     const Value* value = FindMember(object, key);
     if (!value) return 0;
-    if (value->IsString()) return wtoi16(CString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength())));
+    if (value->IsString())
+        return wtoi16(CString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength())));
     if (value->IsInt()) return value->GetInt();
     return 0;
 }
@@ -236,9 +237,10 @@ void ReadLoginServers(const Value& list, Context& context) {
         return;
     }
     // Without a message server (the answer's "qdn" had no usable entry) the location is the other one.
-    const int location = record.message_servers.GetSize() > 0 && record.message_servers[0].location == kLoginLocationNear
-                             ? kLoginLocationNear
-                             : kLoginLocationOther;
+    const int location =
+        record.message_servers.GetSize() > 0 && record.message_servers[0].location == kLoginLocationNear
+            ? kLoginLocationNear
+            : kLoginLocationOther;
     for (const Value& element : list.GetArray()) {
         if (!element.IsString()) continue;
         ZRN::_ip_port server;
@@ -270,20 +272,13 @@ struct MemberStep {
 // The members in the order each answer is read. A required member that is missing (or not of its
 // shape) ends the parse after everything before it has been applied.
 const MemberStep kHttpsSteps[] = {
-    {"app", Shape::kObject, ReadApp, false},
-    {"disclaimer", Shape::kObject, ReadDisclaimer, false},
-    {"ann", Shape::kArray, ReadAnnouncements, false},
-    {"trade", Shape::kArray, ReadTradeServers, false},
-    {"quote", Shape::kArray, ReadQuoteServers, true},
-    {"server_location", Shape::kString, ReadServerLocation, false},
-    {"tf", Shape::kArray, ReadApiServers, true},
-    {"qdn", Shape::kArray, ReadMessageServers, false},
-    {"cdn", Shape::kArray, ReadCdnUrls, true},
-    {"ai", Shape::kArray, ReadAiServers, false},
-    {"hwz", Shape::kArray, ReadHwzServers, false},
-    {"tolm", Shape::kArray, ReadLoginServers, false},
-    {"orba", Shape::kArray, ReadOrba, false},
-    {"ex", Shape::kArray, ReadEx, false},
+    {"app", Shape::kObject, ReadApp, false},          {"disclaimer", Shape::kObject, ReadDisclaimer, false},
+    {"ann", Shape::kArray, ReadAnnouncements, false}, {"trade", Shape::kArray, ReadTradeServers, false},
+    {"quote", Shape::kArray, ReadQuoteServers, true}, {"server_location", Shape::kString, ReadServerLocation, false},
+    {"tf", Shape::kArray, ReadApiServers, true},      {"qdn", Shape::kArray, ReadMessageServers, false},
+    {"cdn", Shape::kArray, ReadCdnUrls, true},        {"ai", Shape::kArray, ReadAiServers, false},
+    {"hwz", Shape::kArray, ReadHwzServers, false},    {"tolm", Shape::kArray, ReadLoginServers, false},
+    {"orba", Shape::kArray, ReadOrba, false},         {"ex", Shape::kArray, ReadEx, false},
 };
 
 const MemberStep kMessageSteps[] = {
@@ -303,9 +298,12 @@ const MemberStep kMessageSteps[] = {
 
 bool HasShape(const Value& value, Shape shape) {
     switch (shape) {
-        case Shape::kObject: return value.IsObject();
-        case Shape::kArray: return value.IsArray();
-        case Shape::kString: return value.IsString();
+        case Shape::kObject:
+            return value.IsObject();
+        case Shape::kArray:
+            return value.IsArray();
+        case Shape::kString:
+            return value.IsString();
     }
     return false;
 }

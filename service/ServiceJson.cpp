@@ -41,8 +41,8 @@ namespace {
 // request's time, which together with its public fields makes the session key.
 bool IsSecretMember(std::string_view name) {
     static constexpr std::string_view kSecretMembers[] = {
-        "upw", "pw", "pwd", "password", "otp", "ak", "key", "token", "vornel_token",
-        "t", "d", "k", "kid", "ktime", "times",
+        "upw",          "pw", "pwd", "password", "otp", "ak",    "key",   "token",
+        "vornel_token", "t",  "d",   "k",        "kid", "ktime", "times",
     };
     for (std::string_view secret : kSecretMembers) {
         if (name == secret) return true;

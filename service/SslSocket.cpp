@@ -52,18 +52,23 @@ std::shared_ptr<SSL_CTX> ClientContext() {
 
 LONG HandshakeError(long verifyResult) {
     switch (verifyResult) {
-        case X509_V_OK: return SEC_E_INTERNAL_ERROR;
+        case X509_V_OK:
+            return SEC_E_INTERNAL_ERROR;
         case X509_V_ERR_HOSTNAME_MISMATCH:
-        case X509_V_ERR_IP_ADDRESS_MISMATCH: return CERT_E_CN_NO_MATCH;
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return CERT_E_CN_NO_MATCH;
         case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
         case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
         case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        case X509_V_ERR_CERT_UNTRUSTED: return CERT_E_UNTRUSTEDROOT;
+        case X509_V_ERR_CERT_UNTRUSTED:
+            return CERT_E_UNTRUSTEDROOT;
         case X509_V_ERR_CERT_HAS_EXPIRED:
-        case X509_V_ERR_CERT_NOT_YET_VALID: return CERT_E_EXPIRED;
-        default: return CERT_E_CHAINING;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return CERT_E_EXPIRED;
+        default:
+            return CERT_E_CHAINING;
     }
 }
 

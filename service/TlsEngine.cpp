@@ -79,9 +79,12 @@ std::unique_ptr<TlsEngine> TlsEngine::CreateServer(ssl_ctx_st* context) {
 TlsEngine::Result TlsEngine::Classify(int rc) {
     int error = SSL_get_error(session_->ssl, rc);
     switch (error) {
-        case SSL_ERROR_WANT_READ: return Result::kWantRead;
-        case SSL_ERROR_ZERO_RETURN: return Result::kClosed;
-        default: break;
+        case SSL_ERROR_WANT_READ:
+            return Result::kWantRead;
+        case SSL_ERROR_ZERO_RETURN:
+            return Result::kClosed;
+        default:
+            break;
     }
     unsigned long code = ERR_peek_last_error();
     if (code != 0) {

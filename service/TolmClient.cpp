@@ -10,8 +10,8 @@
 #include "foundation/StringHelpers.h"
 #include "platform/CodePage.h"
 #include "platform/Time.h"
-#include "service/CheckConnect.h"
 #include "service/ChannelIdentity.h"
+#include "service/CheckConnect.h"
 #include "service/ServiceApi.h"
 #include "service/ServiceJson.h"
 #include "service/ZRNCipher.h"
@@ -102,7 +102,8 @@ bool ConnectLocked() {
         return false;
     }
     int connectedIndex = g_serverIndex;
-    ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) { records.info.login_server_index = connectedIndex; });
+    ZRN::WriteServiceRecords(
+        [&](const ZRN::ServiceRecords& records) { records.info.login_server_index = connectedIndex; });
     g_serverIndex = 0;
     SetLoginFlag(1);
     WriteLog(FormatString(u"Tolm Connected!! IP:%s Port:%d", MaskAddressForLog(server.host), server.port), u'M');

@@ -30,15 +30,15 @@ inline constexpr TolmCall kKeyRequest{1001, 1, 1};
 inline constexpr TolmCall kKeepAlive{1002, 2, 1};
 
 // The direct calls.
-inline constexpr TolmCall kLogin{1004, 139, 4};            // ZRNHelper::TCPLogin
-inline constexpr TolmCall kRequestOtp{1005, 102, 2};       // TCPRequestOtp
-inline constexpr TolmCall kOtpLogin{1006, 142, 1};         // ZRNHelper::TCPOtpLogin
-inline constexpr TolmCall kConfirmLogin{1008, 140, 1};     // ZRNHelper::TCPConfirmLogin
-inline constexpr TolmCall kTryLogin{1009, 141, 1};         // ZRNHelper::TCPTryLogin
-inline constexpr TolmCall kUseTimeLog{1012, 127, 2};       // TCPUseTimeLog
-inline constexpr TolmCall kGetPortfolio{1013, 105, 5};     // TCPGetPortfolio
-inline constexpr TolmCall kSetPortfolio{1014, 106, 5};     // TCPSetPortfolio
-inline constexpr TolmCall kTradePlatformLogin{1015, 104, 6};  // ZRNHelper::TCPTPLogin
+inline constexpr TolmCall kLogin{1004, 139, 4};                  // ZRNHelper::TCPLogin
+inline constexpr TolmCall kRequestOtp{1005, 102, 2};             // TCPRequestOtp
+inline constexpr TolmCall kOtpLogin{1006, 142, 1};               // ZRNHelper::TCPOtpLogin
+inline constexpr TolmCall kConfirmLogin{1008, 140, 1};           // ZRNHelper::TCPConfirmLogin
+inline constexpr TolmCall kTryLogin{1009, 141, 1};               // ZRNHelper::TCPTryLogin
+inline constexpr TolmCall kUseTimeLog{1012, 127, 2};             // TCPUseTimeLog
+inline constexpr TolmCall kGetPortfolio{1013, 105, 5};           // TCPGetPortfolio
+inline constexpr TolmCall kSetPortfolio{1014, 106, 5};           // TCPSetPortfolio
+inline constexpr TolmCall kTradePlatformLogin{1015, 104, 6};     // ZRNHelper::TCPTPLogin
 inline constexpr TolmCall kTradePlatformKeyLogin{1016, 138, 1};  // TCPTPKeyLogin
 
 }  // namespace tolm

@@ -231,12 +231,21 @@ using Result = FileReplacement::Result;
 // 0, or 899 with the error text of the failed step as the update shows it.
 int Report(Result result, const CString& target, const CString& backup, CString& error) {
     switch (result) {
-    case Result::kOk: return CUpdateHttp::kOk;
-    case Result::kCannotOpen:
-    case Result::kCannotMove: error.Format(u"CUpdateHttp::Write2FILE => 無法開檔案(%s)", target); break;
-    case Result::kShortWrite: error = u"CUpdateHttp::Write2FILE:寫入長度不符合"; break;
-    case Result::kCannotDeleteBackup: error.Format(u"CUpdateHttp::Write2FILE => 無法刪除舊檔(%s)", backup); break;
-    case Result::kCannotBackUp: error.Format(u"CUpdateHttp::Write2FILE => 無法改名(%s)", backup); break;
+        case Result::kOk:
+            return CUpdateHttp::kOk;
+        case Result::kCannotOpen:
+        case Result::kCannotMove:
+            error.Format(u"CUpdateHttp::Write2FILE => 無法開檔案(%s)", target);
+            break;
+        case Result::kShortWrite:
+            error = u"CUpdateHttp::Write2FILE:寫入長度不符合";
+            break;
+        case Result::kCannotDeleteBackup:
+            error.Format(u"CUpdateHttp::Write2FILE => 無法刪除舊檔(%s)", backup);
+            break;
+        case Result::kCannotBackUp:
+            error.Format(u"CUpdateHttp::Write2FILE => 無法改名(%s)", backup);
+            break;
     }
     return CUpdateHttp::kFailed;
 }
@@ -266,7 +275,8 @@ bool IsHttpsUrl(const CString& url) { return url.Left(8).CompareNoCase(u"https:/
 // [UPDATE] "MaxDownloadMB" of "SYS\SET\SystemSetting.ini": the largest file an update downloads.
 uint64_t MaxDownloadBytes() {
     CString settings = platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini";
-    UINT megabytes = GetPrivateProfileInt(u"UPDATE", u"MaxDownloadMB", static_cast<INT>(kDefaultMaxDownloadMB), settings);
+    UINT megabytes =
+        GetPrivateProfileInt(u"UPDATE", u"MaxDownloadMB", static_cast<INT>(kDefaultMaxDownloadMB), settings);
     return static_cast<uint64_t>(megabytes > 0 ? megabytes : kDefaultMaxDownloadMB) << 20;
 }
 
@@ -286,7 +296,8 @@ bool CUpdateHttp::DownloadFile(const CString& url, const CString& folder, const 
     if (CMyCurl::GetFile(url, file.Descriptor(), MaxDownloadBytes(), fileTime, error, &transfer) != CMyCurl::kOk) {
         // Files come over https only: a refused protocol is the address, or where a redirect led.
         if (transfer == CURLE_UNSUPPORTED_PROTOCOL) {
-            *refusal = IsHttpsUrl(url) ? service::DownloadRefusal::kInsecureRedirect : service::DownloadRefusal::kNotHttps;
+            *refusal =
+                IsHttpsUrl(url) ? service::DownloadRefusal::kInsecureRedirect : service::DownloadRefusal::kNotHttps;
         }
         return false;
     }
@@ -352,18 +363,24 @@ namespace service {
 CString DownloadRefusalText(DownloadRefusal refusal, const CString& name) {
     // A name of any length is shown whole enough to be recognised: its beginning and its end.
     constexpr int kShownEnds = 24;
-    const CString shown = name.GetLength() > 2 * kShownEnds + 1
-                              ? name.Left(kShownEnds) + u"…" + name.Right(kShownEnds)
-                              : name;
+    const CString shown =
+        name.GetLength() > 2 * kShownEnds + 1 ? name.Left(kShownEnds) + u"…" + name.Right(kShownEnds) : name;
     CString text;
     switch (refusal) {
-    case DownloadRefusal::kNone: break;
-    case DownloadRefusal::kBadName: text.Format(u"伺服器提供的檔名不合法，為保護您的電腦已拒絕下載：%s", shown); break;
-    case DownloadRefusal::kNameTooLong: text.Format(u"伺服器提供的檔名過長，無法存入本機，已拒絕下載：%s", shown); break;
-    case DownloadRefusal::kNotHttps: text.Format(u"%s 的下載位址不是加密連線(https)，為安全起見已拒絕下載", shown); break;
-    case DownloadRefusal::kInsecureRedirect:
-        text.Format(u"伺服器將 %s 的下載轉往未加密的連線(http)，為安全起見已拒絕下載", shown);
-        break;
+        case DownloadRefusal::kNone:
+            break;
+        case DownloadRefusal::kBadName:
+            text.Format(u"伺服器提供的檔名不合法，為保護您的電腦已拒絕下載：%s", shown);
+            break;
+        case DownloadRefusal::kNameTooLong:
+            text.Format(u"伺服器提供的檔名過長，無法存入本機，已拒絕下載：%s", shown);
+            break;
+        case DownloadRefusal::kNotHttps:
+            text.Format(u"%s 的下載位址不是加密連線(https)，為安全起見已拒絕下載", shown);
+            break;
+        case DownloadRefusal::kInsecureRedirect:
+            text.Format(u"伺服器將 %s 的下載轉往未加密的連線(http)，為安全起見已拒絕下載", shown);
+            break;
     }
     return text;
 }

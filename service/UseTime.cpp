@@ -102,8 +102,8 @@ int HttpUseTimeLog(CString sdt, CString edt, CString stored) {
         service::MemberIds member = service::ReadMemberIds();
         body = service::FormatJsonTemplate(kHttpsRecordTemplate, member.mem, member.memberToken, service::kProductCode,
                                            GetApplicationKey(), identity.AppVersion(), forms.hid, forms.mac,
-                                           identity.DeviceName(), forms.app_ver_name, identity.OsName(), forms.ip,
-                                           sdt, edt);
+                                           identity.DeviceName(), forms.app_ver_name, identity.OsName(), forms.ip, sdt,
+                                           edt);
     }
     std::string response;
     CString transferError;
@@ -117,10 +117,10 @@ int TCPUseTimeLog(CString sdt, CString edt, CString stored) {
         ClientIdentity& identity = GetClientIdentity();
         RequestIdentity forms = IdentityForRequest(IdentityRequest::TCPUseTimeLog);
         service::MemberIds member = service::ReadMemberIds();
-        body = service::FormatJsonTemplate(kDirectRecordTemplate, member.mem, member.memberToken,
-                                           service::kProductCode, GetApplicationKey(), identity.AppVersion(),
-                                           identity.Platform(), forms.hid, forms.mac, identity.DeviceName(),
-                                           forms.app_ver_name, identity.OsCopy(), forms.ip, sdt, edt);
+        body = service::FormatJsonTemplate(kDirectRecordTemplate, member.mem, member.memberToken, service::kProductCode,
+                                           GetApplicationKey(), identity.AppVersion(), identity.Platform(), forms.hid,
+                                           forms.mac, identity.DeviceName(), forms.app_ver_name, identity.OsCopy(),
+                                           forms.ip, sdt, edt);
     }
     std::string reply;
     if (TolmDirectCall(tolm::kUseTimeLog, body, reply) != ZRNTCP_SUCCESS) return 0;

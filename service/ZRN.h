@@ -94,12 +94,12 @@ struct _ZRN {
     CArray<_announcement, _announcement&> announcements;
     CArray<_appsource, _appsource&> app_sources;  // never filled
     CArray<_trade_server, _trade_server&> trade_servers;
-    CArray<_quote_server, _quote_server&> quote_servers;  // servers of kind "KELP"
+    CArray<_quote_server, _quote_server&> quote_servers;               // servers of kind "KELP"
     CArray<_quote_serverKind, _quote_serverKind&> quote_server_kinds;  // never filled
-    CArray<CString, CString&> api_servers;  // HTTPS API bases ("tf")
-    CArray<_ip_port, _ip_port&> message_servers;  // "qdn"
-    CArray<_KeyToken, _KeyToken&> key_tokens;  // never filled
-    CArray<CString, CString&> cdn_urls;  // download bases of update files
+    CArray<CString, CString&> api_servers;                             // HTTPS API bases ("tf")
+    CArray<_ip_port, _ip_port&> message_servers;                       // "qdn"
+    CArray<_KeyToken, _KeyToken&> key_tokens;                          // never filled
+    CArray<CString, CString&> cdn_urls;                                // download bases of update files
     CArray<CString, CString&> news_urls;
     CArray<_ip_port, _ip_port&> ai_servers;
     CArray<_ip_port, _ip_port&> login_servers;  // Tolm login servers
@@ -133,9 +133,9 @@ struct _ZRN {
     CString mac_text;
     CString hid;
     CString computer_key;
-    int member_login_way = 0;  // read by the member centre; the shell never writes it
+    int member_login_way = 0;           // read by the member centre; the shell never writes it
     std::vector<CString> spare_vector;  // never used
-    std::map<int, CString> authority;  // "mid" to "push"
+    std::map<int, CString> authority;   // "mid" to "push"
     CString trade_login_text;
 };
 

@@ -1,9 +1,9 @@
 #include "service/ZRNSocketManager.h"
 
+#include <boost/asio/basic_waitable_timer.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/basic_waitable_timer.hpp>
 
 #include <rapidjson/document.h>
 
@@ -85,9 +85,7 @@ public:
     void Start() {
         Arm(ProcessClock::now() + kHeartbeatPeriod);
         // Each jump of a fake clock re-arms the wait, so that a due heartbeat fires at once.
-        wakeup_ = platform::SubscribeClockWakeups([this] {
-            boost::asio::post(io_, [this] { Arm(due_); });
-        });
+        wakeup_ = platform::SubscribeClockWakeups([this] { boost::asio::post(io_, [this] { Arm(due_); }); });
         thread_ = std::thread([this] { io_.run(); });
     }
 
@@ -136,7 +134,9 @@ struct ZRNSocketManager::Waiter {
 void ZRNSocketManager::ClientDeleter::operator()(ZRNTcpClient* client) const { ZRNTcpClient::Release(client); }
 
 ZRNSocketManager::ZRNSocketManager(std::vector<ServerEntry> servers, bool useTls, IdentityTexts identity)
-    : servers_(std::move(servers)), useTls_(useTls), identity_(std::move(identity)),
+    : servers_(std::move(servers)),
+      useTls_(useTls),
+      identity_(std::move(identity)),
       heartbeat_(std::make_unique<Heartbeat>(*this)) {}
 
 ZRNSocketManager::~ZRNSocketManager() { Stop(); }
@@ -425,9 +425,8 @@ bool ZRNSocketManager::ConnectToCurrentServer() {
     }
     client_->host = server.host;
     client_->port = server.port;
-    client_->connected =
-        !server.host.IsEmpty() && server.port > 0 &&
-        client_->socket->ConnectToHost(server.host, static_cast<UINT>(server.port)) == TRUE;
+    client_->connected = !server.host.IsEmpty() && server.port > 0 &&
+                         client_->socket->ConnectToHost(server.host, static_cast<UINT>(server.port)) == TRUE;
     if (!client_->connected) {
         ManagerLog(FormatString(u"Connect failed.(last error:%ld)", static_cast<long>(GetLastError())), u'E');
         return false;
@@ -439,8 +438,8 @@ bool ZRNSocketManager::ExchangeKey(int& code) {
     code = ZRNTCP_SUCCESS;
     std::string times = platform::FormatLocalTime("%Y%m%d%H%M%S");
     std::string key;
-    if (MakeSessionKey(key, Utf8(identity_.pid), Utf8(identity_.ver), Utf8(identity_.os), times,
-                       Utf8(identity_.app)) != 0) {
+    if (MakeSessionKey(key, Utf8(identity_.pid), Utf8(identity_.ver), Utf8(identity_.os), times, Utf8(identity_.app)) !=
+        0) {
         code = ZRNTCP_KEY_FAILED;
         return false;
     }
@@ -597,7 +596,8 @@ bool StartZRNSocketManager() {
         }
         return list;
     });
-    for (const ZRN::_ip_port& entry : FallbackMessageServers()) servers.push_back({entry.host, entry.port, entry.location});
+    for (const ZRN::_ip_port& entry : FallbackMessageServers())
+        servers.push_back({entry.host, entry.port, entry.location});
 
     g_manager = std::make_shared<ZRNSocketManager>(std::move(servers), useTls, QueuedChannelIdentity());
     g_manager->Start();

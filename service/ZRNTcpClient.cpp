@@ -28,7 +28,7 @@ constexpr size_t kFirstBodyPart = 64 * 1024;
 
 const CString& GetZRNTCPErrorText(int code) {
     static const CString kTexts[] = {
-        u"Successfully", u"連線失敗", u"封包傳送失敗", u"封包接收失敗", u"封包解密失敗",
+        u"Successfully", u"連線失敗",     u"封包傳送失敗", u"封包接收失敗", u"封包解密失敗",
         u"封包加密失敗", u"金鑰產生失敗", u"封包解析失敗", u"json讀取失敗",
     };
     static const CString kEmpty;

@@ -26,8 +26,7 @@ bool UsePlainZrnSockets() {
         ZrnSettingsFileExists() && ReadZrnSetting(u"QDNOfficial").IsEmpty() && !ReadZrnSetting(u"QDN").IsEmpty();
     // Messages then travel without TLS: whoever reads the log must be able to see why.
     if (plain) {
-        WriteLog(u"ZRN.ini: QDN is set and QDNOfficial is empty; the ZRN channels use plain TCP, without TLS.",
-                 u'W');
+        WriteLog(u"ZRN.ini: QDN is set and QDNOfficial is empty; the ZRN channels use plain TCP, without TLS.", u'W');
     }
     return plain;
 }

@@ -55,7 +55,8 @@ LRESULT CDuiHandlerAnnouncementBase::OnDuiMessage(UINT uID, CString strName, UIN
 
 void CDuiHandlerAnnouncementInportant::OnInit() {
     ShowTitleAndDate();
-    if (CControlBaseFont* content = TextControl(u"text.content")) content->SetTitleAndRedraw(ReadAnnouncement().content);
+    if (CControlBaseFont* content = TextControl(u"text.content"))
+        content->SetTitleAndRedraw(ReadAnnouncement().content);
 }
 
 void CDuiHandlerAnnouncementDetail::OnInit() {
@@ -66,15 +67,16 @@ void CDuiHandlerAnnouncementDetail::OnInit() {
             more->ShowControl(TRUE);
         }
     }
-    auto* panel = m_pOwnerDialog ? dynamic_cast<CDuiPanel*>(m_pOwnerDialog->GetControl(CString(u"Annencement.panel")))
-                                 : nullptr;
+    auto* panel =
+        m_pOwnerDialog ? dynamic_cast<CDuiPanel*>(m_pOwnerDialog->GetControl(CString(u"Annencement.panel"))) : nullptr;
     if (panel) {
         panel->ShowControl(TRUE);
         if (CDuiHandler* shower = panel->GetDuiHandler()) shower->SetTextPair(texts.url, texts.content);
     }
 }
 
-LRESULT CDuiHandlerAnnouncementDetail::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CDuiHandlerAnnouncementDetail::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam,
+                                                    LPARAM lParam) {
     if (LRESULT handled = CDuiHandlerAnnouncementBase::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
     if (strName == u"detail.more" && uMsg == DUI_MSG_CLICKED) {
         // Only http and https links are opened (the platform refuses anything else); a desktop without a

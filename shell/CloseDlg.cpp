@@ -69,9 +69,7 @@ const ShutdownSteps& DefaultShutdownSteps() {
     return steps;
 }
 
-void SetShutdownStepsForTesting(const ShutdownSteps* steps) {
-    StepsForTesting().store(steps);
-}
+void SetShutdownStepsForTesting(const ShutdownSteps* steps) { StepsForTesting().store(steps); }
 
 std::unique_ptr<CloseDlg> CloseDlg::Make(CQVApp& app) {
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kTemplateSize]);
@@ -123,7 +121,8 @@ void CloseDlg::OnTimer(UINT_PTR id) {
         platform::PostWorkerTaskAndReply(
             window, [secondInstance] { RunShutdownWork(secondInstance); },
             [window] {
-                if (auto* dialog = dynamic_cast<CloseDlg*>(CWnd::FromHandlePermanent(window))) dialog->ReleaseEverything();
+                if (auto* dialog = dynamic_cast<CloseDlg*>(CWnd::FromHandlePermanent(window)))
+                    dialog->ReleaseEverything();
             });
     }
 }

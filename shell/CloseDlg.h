@@ -18,7 +18,7 @@ class CDC;
 class CQVApp;
 
 // Timer ids of the dialog.
-constexpr UINT_PTR kCloseStartTimer = 1289;  // 2000 ms after initialisation, once
+constexpr UINT_PTR kCloseStartTimer = 1289;      // 2000 ms after initialisation, once
 constexpr UINT_PTR kCloseAnimationTimer = 1157;  // every 500 ms
 
 // The shell's multimedia timers that the shutdown work kills (0: not started). The parts of the shell

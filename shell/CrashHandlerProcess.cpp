@@ -35,7 +35,8 @@ int RunCrashHandlerProcess(int fd) {
     return 0;
 }
 
-int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info, platform::CrashHandlerChannel& channel) {
+int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info,
+                platform::CrashHandlerChannel& channel) {
     WriteCrashDiagnostic("\nCrash callback function...\n");
     KeepCrashEndTime();
     const DumpPaths paths = GetDumpPaths(info.serviceBase);

@@ -98,8 +98,8 @@ bool CrashReportInfo::Parse(std::string_view text, CrashReportInfo& info) {
             if (v.IsString()) parsed.identity[i].assign(v.GetString(), v.GetStringLength());
         }
     }
-    for (auto [key, target] : {std::pair{"loginid", &parsed.loginId}, std::pair{"mac", &parsed.mac},
-                               std::pair{"ex", &parsed.serviceBase}}) {
+    for (auto [key, target] :
+         {std::pair{"loginid", &parsed.loginId}, std::pair{"mac", &parsed.mac}, std::pair{"ex", &parsed.serviceBase}}) {
         auto member = doc.FindMember(key);
         if (member != doc.MemberEnd() && member->value.IsString()) {
             target->assign(member->value.GetString(), member->value.GetStringLength());
@@ -249,7 +249,9 @@ void CDumpList::AddDumpEntry(const SUploadFormInfo& form, const std::string& dat
     auto& alloc = doc.GetAllocator();
     Remove(name);
     rapidjson::Value entry(rapidjson::kObjectType);
-    auto text = [&alloc](const std::string& s) { return rapidjson::Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), alloc); };
+    auto text = [&alloc](const std::string& s) {
+        return rapidjson::Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), alloc);
+    };
     entry.AddMember("state", false, alloc);
     entry.AddMember("date", text(date), alloc);
     entry.AddMember("code", text(form.md5), alloc);
@@ -352,7 +354,8 @@ int64_t LocalDayNumber(int year, int month, int day) {
 }
 
 int64_t DayNumberOfDate(const std::string& yyyymmdd) {
-    if (yyyymmdd.size() != 8 || !std::all_of(yyyymmdd.begin(), yyyymmdd.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (yyyymmdd.size() != 8 ||
+        !std::all_of(yyyymmdd.begin(), yyyymmdd.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return -1;
     }
     int year = std::stoi(yyyymmdd.substr(0, 4));
@@ -470,9 +473,9 @@ bool ReadDumpFile(const std::string& nativePath, DumpFileFacts& facts, std::stri
 void PostExceptionReport(const CrashReportInfo& info, const std::string& reportText, const std::string& md5,
                          const std::string& baseUrl, std::string& body) {
     body = std::string("id=") + kCrashProductCode + "&pl=PC&pn=" + PercentEncode(info.identity[4]) +
-           "&vc=" + PercentEncode(info.identity[5]) + "&vn=" + PercentEncode(info.identity[6]) + "&pm=" + PercentEncode(md5) +
-           "&os=" + PercentEncode(info.identity[0]) + "&st=" + PercentEncode(reportText) + "&im=" + PercentEncode(info.mac) +
-           "&dev=PC";
+           "&vc=" + PercentEncode(info.identity[5]) + "&vn=" + PercentEncode(info.identity[6]) +
+           "&pm=" + PercentEncode(md5) + "&os=" + PercentEncode(info.identity[0]) + "&st=" + PercentEncode(reportText) +
+           "&im=" + PercentEncode(info.mac) + "&dev=PC";
     WriteCrashDiagnostic("crash report post exception: " + body + "\n");
     std::string url;
     if (!CrashReportUrl(baseUrl, "/exception", url)) return;

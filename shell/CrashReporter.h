@@ -54,8 +54,10 @@ inline constexpr uint64_t kMaxDumpBytes = 64ull << 20;
 inline constexpr uint64_t kMaxDumpListBytes = 1ull << 20;
 
 // What a failed dump upload says, in the user's terms.
-inline constexpr char16_t kUploadFailedText[] = u"錯誤報告上傳失敗，與錯誤報告伺服器連線發生錯誤，下次啟動時將重新傳送。";
-inline constexpr char16_t kUploadNotSecureText[] = u"錯誤報告上傳失敗，錯誤報告伺服器的位址不是安全連線(https)，錯誤報告未傳送。";
+inline constexpr char16_t kUploadFailedText[] =
+    u"錯誤報告上傳失敗，與錯誤報告伺服器連線發生錯誤，下次啟動時將重新傳送。";
+inline constexpr char16_t kUploadNotSecureText[] =
+    u"錯誤報告上傳失敗，錯誤報告伺服器的位址不是安全連線(https)，錯誤報告未傳送。";
 
 // What a report carries besides the dump, all UTF-8: the program's identity record (the OS text; three
 // texts carried but never sent: processor, memory, screen; the three version texts of the program, the
@@ -187,9 +189,9 @@ bool GetExceptionText(const std::string& dumpBytes, CString& out);
 
 // What the reporter takes from a dump file.
 struct DumpFileFacts {
-    std::string md5;         // of the whole file, 32 lower-case hex digits
+    std::string md5;  // of the whole file, 32 lower-case hex digits
     bool hasException = false;
-    CString exceptionText;   // GetExceptionText's text when the dump has an exception stream
+    CString exceptionText;  // GetExceptionText's text when the dump has an exception stream
 };
 // Reads a dump file without holding it in memory: only a regular file (not a link, device or pipe) of
 // at most kMaxDumpBytes is read, its MD5 taken piece by piece and its exception stream read where the

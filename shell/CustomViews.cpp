@@ -183,14 +183,16 @@ void CDuiHandlerSaveCustomView::Save() {
     if (auto* edit = Control<CDuiEdit>(m_pDialog, u"custom.edit.name")) name = edit->GetTitle();
     name.Trim();
     if (name.IsEmpty()) name = DefaultCustomPageName(m_nPlace);
-    auto* layout = m_pMainWindow ? dynamic_cast<CDuiPanel*>(m_pMainWindow->GetControl(CString(u"layout_full"))) : nullptr;
+    auto* layout =
+        m_pMainWindow ? dynamic_cast<CDuiPanel*>(m_pMainWindow->GetControl(CString(u"layout_full"))) : nullptr;
     if (!SaveCustomPage(m_nPlace, name, layout)) {
         SetText(m_pDialog, u"custom.status", u"無法儲存自訂版面：目前的版面不是分割版面，或使用者資料夾無法寫入。");
         return;
     }
     // A kept page makes the toolbar's custom button useful.
-    if (auto* custom = m_pMainWindow ? dynamic_cast<CDuiButton*>(m_pMainWindow->GetControl(CString(u"toolbar.split.custom")))
-                                     : nullptr) {
+    if (auto* custom = m_pMainWindow
+                           ? dynamic_cast<CDuiButton*>(m_pMainWindow->GetControl(CString(u"toolbar.split.custom")))
+                           : nullptr) {
         custom->SetControlDisable(FALSE);
         custom->SetTooltipText(u"自訂模式");
     }
@@ -208,9 +210,11 @@ void CDuiHandlerLoadCustomView::OnInit() {
         if (!m_pages.empty()) list->SetCurrentRow(0);
     }
     const bool none = m_pages.empty();
-    if (CControlBase* empty = Control<CControlBase>(m_pDialog, u"custom.empty")) empty->ShowControl(none ? TRUE : FALSE);
+    if (CControlBase* empty = Control<CControlBase>(m_pDialog, u"custom.empty"))
+        empty->ShowControl(none ? TRUE : FALSE);
     if (list) list->ShowControl(none ? FALSE : TRUE);
-    if (CControlBase* load = Control<CControlBase>(m_pDialog, u"custom.btn.load")) load->SetControlDisable(none ? TRUE : FALSE);
+    if (CControlBase* load = Control<CControlBase>(m_pDialog, u"custom.btn.load"))
+        load->SetControlDisable(none ? TRUE : FALSE);
 }
 
 LRESULT CDuiHandlerLoadCustomView::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {

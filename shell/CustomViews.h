@@ -17,9 +17,9 @@ class CDlgBase;
 class CDuiPanel;
 
 struct CustomPage {
-    int place = 0;    // 1 to 5
+    int place = 0;  // 1 to 5
     CString name;
-    CString page;     // "layout_split_01" to "layout_split_10"
+    CString page;  // "layout_split_01" to "layout_split_10"
     CString time;
 };
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "dui/controls/NativeWnd.h"
-#include "platform/DateTimeCtrl.h"
 #include "platform/DC.h"
+#include "platform/DateTimeCtrl.h"
 
 class CDuiDateTimeCtrl;
 

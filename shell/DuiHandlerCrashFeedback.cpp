@@ -43,8 +43,8 @@ CControlBaseFont* AsText(CControlBase* control) { return dynamic_cast<CControlBa
 
 std::string BuildForm(const std::string& md5, const std::string& feedback, const std::string& name,
                       const std::string& phone, const std::string& mail, const std::string& exceptionBody) {
-    return "MD5=" + md5 + "&feedback=" + feedback + "&username=" + name + "&phoneNo=" + phone + "&email=" + mail +
-           "&" + exceptionBody;
+    return "MD5=" + md5 + "&feedback=" + feedback + "&username=" + name + "&phoneNo=" + phone + "&email=" + mail + "&" +
+           exceptionBody;
 }
 
 }  // namespace
@@ -52,12 +52,14 @@ std::string BuildForm(const std::string& md5, const std::string& feedback, const
 CDuiHandlerCrashFeedback::CDuiHandlerCrashFeedback(CDlgBase* dialog, const std::array<std::string, 7>& identity,
                                                    const CString& productCode, const CString& md5,
                                                    const CString& exceptionBody, const std::string& baseUrl)
-    : m_pDlg(dialog), m_identity(identity), m_strProductCode(productCode), m_strMd5(md5),
-      m_strExceptionBody(exceptionBody), m_baseUrl(baseUrl) {}
+    : m_pDlg(dialog),
+      m_identity(identity),
+      m_strProductCode(productCode),
+      m_strMd5(md5),
+      m_strExceptionBody(exceptionBody),
+      m_baseUrl(baseUrl) {}
 
-CDuiHandlerCrashFeedback::~CDuiHandlerCrashFeedback() {
-    m_pDlg = nullptr;
-}
+CDuiHandlerCrashFeedback::~CDuiHandlerCrashFeedback() { m_pDlg = nullptr; }
 
 void CDuiHandlerCrashFeedback::OnInit() {
     if (!m_pDlg) return;
@@ -121,12 +123,12 @@ std::string CDuiHandlerCrashFeedback::FeedbackForm(const CString& md5, const CSt
 void CDuiHandlerCrashFeedback::SendFeedback() {
     const CString feedback = TextOf(m_pFeedback);
     if (!feedback.IsEmpty()) {
-        const std::string form = FeedbackForm(m_strMd5, feedback, TextOf(m_pName), TextOf(m_pPhone), TextOf(m_pMail),
-                                              m_strExceptionBody);
+        const std::string form =
+            FeedbackForm(m_strMd5, feedback, TextOf(m_pName), TextOf(m_pPhone), TextOf(m_pMail), m_strExceptionBody);
         WriteCrashDiagnostic("crash report post feedback: " +
-            BuildForm(PercentEncode(m_strMd5.ToUtf8()), PercentEncode(feedback.ToUtf8()), kWithheld, kWithheld, kWithheld,
-                      m_strExceptionBody.ToUtf8()) +
-            "\n");
+                             BuildForm(PercentEncode(m_strMd5.ToUtf8()), PercentEncode(feedback.ToUtf8()), kWithheld,
+                                       kWithheld, kWithheld, m_strExceptionBody.ToUtf8()) +
+                             "\n");
         std::string url, reply;
         CString error;
         if (CrashReportUrl(m_baseUrl, "/feedback", url)) {

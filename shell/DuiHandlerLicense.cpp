@@ -40,8 +40,8 @@ void CDuiHandlerLicense::OnInit() {
     m_uTimer = DuiSystem::AddDuiTimer(kTimerPeriod, kTimerName, 1);
     CDuiText* note = FindNote(m_pDlg);
     if (!note) return;
-    CString content =
-        ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.disclaimer_content; });
+    CString content = ZRN::ReadServiceRecords(
+        [](const ZRN::ConstServiceRecords& records) { return records.info.disclaimer_content; });
     if (!content.IsEmpty()) note->SetTitleAndRedraw(content);
     if (note->m_pControlScrollV) note->m_pControlScrollV->SetCurPos(0);
     note->UpdateControl(FALSE, FALSE);

@@ -69,9 +69,9 @@ constexpr char16_t kQuestionPos[] = u"25,40,-25,-40";
 constexpr char16_t kQuestionVAlign[] = u"middle";
 constexpr int kStartAttempts = 5;
 
-constexpr UINT kIconError = 0x10;        // MB_ICONERROR
-constexpr UINT kOkCancelError = 0x11;    // MB_OKCANCEL | MB_ICONERROR
-constexpr UINT kYesNo = 4;               // MB_YESNO
+constexpr UINT kIconError = 0x10;      // MB_ICONERROR
+constexpr UINT kOkCancelError = 0x11;  // MB_OKCANCEL | MB_ICONERROR
+constexpr UINT kYesNo = 4;             // MB_YESNO
 // A yes-or-no question after a failure carries the error icon: without an icon the skin's message
 // box shows its default mark, a green check, which would call the failure a success.
 constexpr UINT kYesNoAfterFailure = kYesNo | kIconError;
@@ -136,8 +136,7 @@ PatchStepOutcome PatchFileListProc() {
     CString code, error;
     bool ok = IsHttpSwitchOn() ? HttpGetFileList(code) : TCPZRNGetFileList(code, error);
     if (ok) return Succeeded();
-    CString text =
-        FormatString(u"%s\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", TimeStamp(), 7, code);
+    CString text = FormatString(u"%s\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", TimeStamp(), 7, code);
     LogRequestFailure(text, error);
     return Failed(text, 7);
 }
@@ -163,7 +162,8 @@ PatchStepOutcome PatchAlertProc() {
     CString code, error;
     bool ok = IsHttpSwitchOn() ? HttpGetAlert(code, error) : TCPZRNGetAlert(code, error);
     if (ok) return Succeeded();
-    CString text = FormatString(u"%s\r\n獲取警示設定條件失敗 \n錯誤代碼(%s) 連線錯誤代碼(%s)", TimeStamp(), code, error);
+    CString text =
+        FormatString(u"%s\r\n獲取警示設定條件失敗 \n錯誤代碼(%s) 連線錯誤代碼(%s)", TimeStamp(), code, error);
     WritePatchLog(text, u'E');
     return Failed(text, 0);
 }
@@ -412,16 +412,19 @@ void CDuiHandlerPatch::RunState() {
     CString text;
     int detail = 0;
     switch (GetStepResult(text, detail)) {
-    case kStepIdle: (this->*row->start)(); break;
-    case kStepSucceeded:
-        ResetStepResult(kStepIdle);
-        if (row->succeeded) (this->*row->succeeded)();
-        break;
-    case kStepFailed:
-        ResetStepResult(kStepIdle);
-        if (row->failed) (this->*row->failed)(text, detail);
-        break;
-    default: break;  // the worker still runs: its reply goes on
+        case kStepIdle:
+            (this->*row->start)();
+            break;
+        case kStepSucceeded:
+            ResetStepResult(kStepIdle);
+            if (row->succeeded) (this->*row->succeeded)();
+            break;
+        case kStepFailed:
+            ResetStepResult(kStepIdle);
+            if (row->failed) (this->*row->failed)(text, detail);
+            break;
+        default:
+            break;  // the worker still runs: its reply goes on
     }
 }
 
@@ -440,8 +443,8 @@ void CDuiHandlerPatch::RunSteps() {
         if (m_nState != state && m_onStateChanged) m_onStateChanged(m_nState);
         // The next step runs at once unless this one waits: for its worker, for the end timer, or for
         // nothing it could do now (no outcome taken, nothing moved).
-        const bool progressed = m_nState != state || m_nDownloadIndex != index || before == kStepSucceeded ||
-                                before == kStepFailed;
+        const bool progressed =
+            m_nState != state || m_nDownloadIndex != index || before == kStepSucceeded || before == kStepFailed;
         const int after = GetStepResult(text, detail);
         if (after == kStepRunning || m_nState == kStateDone || !progressed) break;
     }
@@ -551,8 +554,12 @@ struct AppBlock {
 
 AppBlock ReadAppBlock() {
     AppBlock app = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        return AppBlock{records.info.app_url, records.info.app_ver, records.info.app_vn, records.info.app_enforce,
-                        CString(), CString()};
+        return AppBlock{records.info.app_url,
+                        records.info.app_ver,
+                        records.info.app_vn,
+                        records.info.app_enforce,
+                        CString(),
+                        CString()};
     });
     app.fileName = shell::ExecutableNameFromUrl(app.url);
     shell::GetFirstCdnBase(app.cdn);
@@ -627,7 +634,7 @@ void CDuiHandlerPatch::StartExecutable() {
     if (shell::IsPlainFileName(app.fileName) && FileExists(old)) DeleteFile(old);
     CString url = app.cdn + app.url;
     StartDownload([url, fileName = app.fileName, hasCdn = !app.cdn.IsEmpty()](CString& downloadError,
-                                                                               service::DownloadRefusal& refusal) {
+                                                                              service::DownloadRefusal& refusal) {
         if (!hasCdn) {
             downloadError = u"CUpdateHttp::DownloadFile => 沒有下載位址";
             return false;
@@ -646,7 +653,8 @@ void CDuiHandlerPatch::ExecutableSucceeded() {
 
 void CDuiHandlerPatch::ExecutableFailed(const CString& error, int detail) {
     const AppBlock app = ReadAppBlock();
-    CString message = FailDownload(error, app.cdn, FormatString(u"%s失敗", app.fileName), 6) + RefusalLine(detail, app.fileName);
+    CString message =
+        FailDownload(error, app.cdn, FormatString(u"%s失敗", app.fileName), 6) + RefusalLine(detail, app.fileName);
     WritePatchLog(message, u'E');
     Ask(message, kIconError, 360);
 }
@@ -685,8 +693,8 @@ void CDuiHandlerPatch::FileDownloadSucceeded() {
 
 void CDuiHandlerPatch::FileDownloadFailed(const CString& error, int detail) {
     const DownloadStep step = ReadFileStep(m_nDownloadIndex);
-    CString message =
-        FailDownload(error, FirstCdn(), FormatString(u"更新 %s失敗", step.filePart), 8) + RefusalLine(detail, step.name);
+    CString message = FailDownload(error, FirstCdn(), FormatString(u"更新 %s失敗", step.filePart), 8) +
+                      RefusalLine(detail, step.name);
     WritePatchLog(message, u'E');
     if (m_nRetryCount < m_nRetryLimit) {
         if (Ask(message + u"\n是否重新下載更新?", kYesNoAfterFailure, 410) == kAnswerYes) {
@@ -715,7 +723,8 @@ void CDuiHandlerPatch::AlertFailed(const CString&, int) {
     rapidjson::Document document;
     if (ValidateAlertConditionFile(document)) {
         CString code;
-        ZRN::WriteAlertCondition([&](ZRN::AlertCondition& record) { return ParseAlertCondition(record, document, code); });
+        ZRN::WriteAlertCondition(
+            [&](ZRN::AlertCondition& record) { return ParseAlertCondition(record, document, code); });
     }
     WritePrivateProfileString(u"AlertSetting", u"Condition_Version", nullptr, UpdateNotePath());
     AlertSucceeded();

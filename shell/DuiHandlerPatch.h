@@ -30,7 +30,7 @@ class CDlgBase;
 namespace shell {
 struct PatchStepSlot;
 struct PatchStepOutcome;
-}
+}  // namespace shell
 namespace service {
 enum class DownloadRefusal;
 }

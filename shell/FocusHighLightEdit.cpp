@@ -16,9 +16,7 @@ BOOL CFocusHighLightEdit::SetLook(int nState) {
     return changed;
 }
 
-int CFocusHighLightEdit::CheckHoverPart(CPoint point) {
-    return CControlBaseFont::CheckHoverPart(point);
-}
+int CFocusHighLightEdit::CheckHoverPart(CPoint point) { return CControlBaseFont::CheckHoverPart(point); }
 
 void CFocusHighLightEdit::SetDisable(BOOL bIsDisable) {
     if (m_bIsDisable == bIsDisable) return;

@@ -58,7 +58,7 @@ HtmlViewRequest GenRequest(const CString& url) {
 // ---- The broker's web sites ----
 
 struct HostRule {
-    CString host;    // lower case; a leading "." matches the domain and every host under it
+    CString host;  // lower case; a leading "." matches the domain and every host under it
     int port = 443;
 };
 
@@ -83,8 +83,8 @@ bool Matches(const HostRule& rule, const HostRule& page) {
     if (rule.port != page.port) return false;
     if (rule.host.Left(1) == u".") {
         CString domain = rule.host.Mid(1);
-        return page.host == domain || (page.host.GetLength() > rule.host.GetLength() &&
-                                       page.host.Right(rule.host.GetLength()) == rule.host);
+        return page.host == domain ||
+               (page.host.GetLength() > rule.host.GetLength() && page.host.Right(rule.host.GetLength()) == rule.host);
     }
     return page.host == rule.host;
 }
@@ -223,9 +223,7 @@ void CHtmlWebView::OnSize(UINT nType, int cx, int cy) {
 
 CDuiHtmlViewCtrl::CDuiHtmlViewCtrl(HWND hWnd, CDuiObject* pParent) : CDuiNativeWnd(hWnd, pParent), m_pOwner(pParent) {}
 
-CDuiHtmlViewCtrl::~CDuiHtmlViewCtrl() {
-    ReleaseNativeWnd();
-}
+CDuiHtmlViewCtrl::~CDuiHtmlViewCtrl() { ReleaseNativeWnd(); }
 
 BOOL CDuiHtmlViewCtrl::OnInit() {
     auto view = std::make_unique<CHtmlWebView>(m_pOwner);

@@ -8,9 +8,9 @@
 // document that starts the navigation, not the page shown: a frame of another site inside a broker's
 // page (an advertisement, a widget) is that other site. A pseudo-address navigation started by a
 // document of any other origin (a frame, a site the broker's page linked to, a local file), or by one
-// the engine cannot name (no referrer), is cancelled and logged, and nothing is sent. The broker's sites are the https hosts that the service information
-// names (API servers, the member-token address, the news sites, announcements, the application
-// download) and the news site setting, plus [Service] "WebHosts" of "SYS\SET\SystemSetting.ini": a
+// the engine cannot name (no referrer), is cancelled and logged, and nothing is sent. The broker's sites are the https
+// hosts that the service information names (API servers, the member-token address, the news sites, announcements, the
+// application download) and the news site setting, plus [Service] "WebHosts" of "SYS\SET\SystemSetting.ini": a
 // comma-separated list of host, host:port or ".domain" (the domain and every host under it), by
 // default ".vornel.com.tw".
 #pragma once

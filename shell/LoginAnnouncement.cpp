@@ -38,9 +38,9 @@ CControlBase* AddPart(CControlBase& parent, HWND hWnd, const char16_t* tag, cons
 }
 
 bool IsBuiltInPart(const CString& name) {
-    static const char16_t* const kParts[] = {u"rect.frame",         u"rect.bk",          u"text.title",
-                                             u"line.title",         u"text.date",        u"panel.announcement",
-                                             u"div.title_area",     u"rect.title_color", u"line.sperate"};
+    static const char16_t* const kParts[] = {u"rect.frame",     u"rect.bk",          u"text.title",
+                                             u"line.title",     u"text.date",        u"panel.announcement",
+                                             u"div.title_area", u"rect.title_color", u"line.sperate"};
     return std::any_of(std::begin(kParts), std::end(kParts), [&](const char16_t* part) { return name == part; });
 }
 
@@ -57,7 +57,8 @@ void SetPartTitle(CControlBase* item, const char16_t* name, const CString& text)
 void PostOpened(HWND window, const LoginAnnouncementItem& item) {
     auto* id = new CString(item.id);
     auto* kind = new CString(item.kind);
-    if (!::PostMessage(window, WM_TP_ANNOUNCEMENT_OPENED, reinterpret_cast<WPARAM>(id), reinterpret_cast<LPARAM>(kind))) {
+    if (!::PostMessage(window, WM_TP_ANNOUNCEMENT_OPENED, reinterpret_cast<WPARAM>(id),
+                       reinterpret_cast<LPARAM>(kind))) {
         delete id;
         delete kind;
     }
@@ -73,16 +74,23 @@ CDuiLoginAnnouncement::CDuiLoginAnnouncement(HWND hWnd, CDuiObject* pParent) : C
     m_pTitleArea = AddPart(*this, hWnd, u"div", u"div.title_area", {{u"pos", Formatted(u"1,1,-1,%d", m_nTitleHeight)}});
     if (m_pTitleArea) {
         AddPart(*m_pTitleArea, hWnd, u"text", u"text.title",
-                {{u"pos", u"33,0,215,-0"}, {u"valign", u"middle"}, {u"font", u"default"}, {u"title", u"公告訊息"},
+                {{u"pos", u"33,0,215,-0"},
+                 {u"valign", u"middle"},
+                 {u"font", u"default"},
+                 {u"title", u"公告訊息"},
                  {u"crtext", u"CC000000"}});
         AddPart(*m_pTitleArea, hWnd, u"line", u"line.title", {{u"pos", u"215,8,216,-8"}, {u"color", u"596166"}});
         AddPart(*m_pTitleArea, hWnd, u"text", u"text.date",
-                {{u"pos", u"224,0,-0,-0"}, {u"valign", u"middle"}, {u"font", u"default"}, {u"title", u"日期"},
+                {{u"pos", u"224,0,-0,-0"},
+                 {u"valign", u"middle"},
+                 {u"font", u"default"},
+                 {u"title", u"日期"},
                  {u"crtext", u"CC000000"}});
     }
     CString separator;
     separator.Format(u"0,%d,-0,%d", m_nTitleHeight - 1, m_nTitleHeight);
-    AddPart(*this, hWnd, u"line", u"line.sperate", {{u"pos", separator}, {u"color", u"596166"}, {u"direction", u"horizontal"}});
+    AddPart(*this, hWnd, u"line", u"line.sperate",
+            {{u"pos", separator}, {u"color", u"596166"}, {u"direction", u"horizontal"}});
 
     // The list is made directly: the panel works whatever types the factory holds.
     auto list = std::make_unique<CSliderPane>(hWnd, this);
@@ -133,7 +141,8 @@ BOOL CDuiLoginAnnouncement::Load(DuiXmlNode node, BOOL) {
         }
         AddChildFromXml(child);
     });
-    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid(); attribute = attribute.NextAttribute()) {
+    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
+         attribute = attribute.NextAttribute()) {
         SetAttribute(attribute.Name(), attribute.Value(), TRUE);
     }
     m_bInit = TRUE;

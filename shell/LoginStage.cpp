@@ -21,8 +21,8 @@
 #include "shell/QVMainDlg.h"
 #include "shell/SoftwareClock.h"
 #include "shell/TradeLoginDlg.h"
-#include "shell/UserFiles.h"
 #include "shell/UsageTime.h"
+#include "shell/UserFiles.h"
 
 namespace {
 
@@ -37,9 +37,12 @@ constexpr DWORD kBrowserEmulationLevel = 11000;
 
 const char16_t* MainSkinOfMode(int mode) {
     switch (mode) {
-        case kMainModeSingleLine: return u"dlg_main_single_line";
-        case kMainModeLite: return u"dlg_main_lite";
-        default: return u"dlg_main";
+        case kMainModeSingleLine:
+            return u"dlg_main_single_line";
+        case kMainModeLite:
+            return u"dlg_main_lite";
+        default:
+            return u"dlg_main";
     }
 }
 
@@ -62,8 +65,8 @@ void EnsureBrowserEmulation() {
 }
 
 void CreateMessageCenterWindows() {
-    if (CDlgBase* center = DuiSystem::CreateDuiDialog(u"win_MessageCenter", nullptr, u"win_MessageCenter", FALSE, 0,
-                                                      TRUE, 1)) {
+    if (CDlgBase* center =
+            DuiSystem::CreateDuiDialog(u"win_MessageCenter", nullptr, u"win_MessageCenter", FALSE, 0, TRUE, 1)) {
         // Ended with 1029, it is removed from the runtime and deleted.
         center->SetModeless(TRUE);
         center->ShowWindow(SW_HIDE);
@@ -97,7 +100,8 @@ BOOL CQVApp::RunLoginDialog() {
     int result = login->RunModalLoop();
     // The caption's close button (cancel) and a confirmed 離開 are the user's choice to leave.
     if (result == IDCANCEL || login->UserChoseToLeave()) m_bUserLeft = true;
-    CString loginId = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.login_id; });
+    CString loginId =
+        ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.login_id; });
     if (result != IDOK || loginId.IsEmpty()) {
         // The window stays registered while it is the main window; the closing dialog deletes it
         // (destroying the main window would end the closing dialog's loop at once).

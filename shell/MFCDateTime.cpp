@@ -84,8 +84,10 @@ LRESULT CMFCMonthCalCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         // Double clicks and moves do nothing of the calendar's own.
         case WM_LBUTTONDBLCLK:
-        case WM_MOUSEMOVE: return 0;
-        default: break;
+        case WM_MOUSEMOVE:
+            return 0;
+        default:
+            break;
     }
     return CMonthCalCtrl::WindowProc(message, wParam, lParam);
 }
@@ -101,7 +103,8 @@ BOOL CMFCMonthCalCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam,
     GetWindowRect(&window);
     POINT cursor;
     ::GetCursorPos(&cursor);
-    bool over = cursor.x >= window.left && cursor.x < window.right && cursor.y >= window.top && cursor.y < window.bottom;
+    bool over =
+        cursor.x >= window.left && cursor.x < window.right && cursor.y >= window.top && cursor.y < window.bottom;
     m_ptNotice = over ? cursor : POINT{(window.left + window.right) / 2, (window.top + window.bottom) / 2};
     if (CWnd* parent = GetParent()) parent->ScreenToClient(&m_ptNotice);
     // The owner may delete this calendar while it handles the choice: nothing of it is used after.

@@ -32,17 +32,29 @@ void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto w = static_cast<uintptr_t>(wParam);
     const auto l = static_cast<uintptr_t>(lParam);
     switch (message) {
-        case WM_QV_SEND_INVENTORY: Delete<QVAccountRecord>(w); break;
-        case WM_SHELL_RELOAD_TREE_OVER_TCP: Delete<ProductReloadCallback>(l); break;
+        case WM_QV_SEND_INVENTORY:
+            Delete<QVAccountRecord>(w);
+            break;
+        case WM_SHELL_RELOAD_TREE_OVER_TCP:
+            Delete<ProductReloadCallback>(l);
+            break;
         case WM_QV_PORTFOLIO_REPLY:
-        case WM_QV_PORTFOLIO_SAVED: Delete<CStringA>(w); break;
+        case WM_QV_PORTFOLIO_SAVED:
+            Delete<CStringA>(w);
+            break;
         case WM_QV_ERROR_TEXT:
-        case WM_QV_PATCH_NOTE_ADD: Delete<CString>(w); break;
+        case WM_QV_PATCH_NOTE_ADD:
+            Delete<CString>(w);
+            break;
         case WM_QV_GET_PORTFOLIO:
         case WM_QV_SET_PORTFOLIO:
-        case WM_QV_JUMP_POINT_LIST: Delete<CString>(w); break;
+        case WM_QV_JUMP_POINT_LIST:
+            Delete<CString>(w);
+            break;
         case WM_QV_AI_SERVER_STATE:
-        case WM_QV_FIFTH_SERVER_STATE: Delete<CStringA>(l); break;
+        case WM_QV_FIFTH_SERVER_STATE:
+            Delete<CStringA>(l);
+            break;
         case WM_QV_HTML_CALLBACK:
         case WM_QV_QUERY_CALLBACK_MSG:
         case WM_QV_SUBSCRIPT_CALLBACK:
@@ -72,15 +84,30 @@ void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        case WM_QV_OTHER_CALLBACK: Delete<std::vector<std::string>>(w); break;
-        case WM_QV_TELEGRAM: Delete<SZRNTCPMessageInfo>(l); break;
-        case WM_QV_DROP_PAGE: Delete<QVPagePair>(l); break;
-        case WM_QV_CALLBACK_OBJECT: Delete<CQVHeapObject>(w); break;
-        case WM_QV_TRADE_SERVER_STATE: Delete<CString>(w); break;
-        case WM_QV_ERROR_BOX: Delete<CString>(l); break;
+        case WM_QV_OTHER_CALLBACK:
+            Delete<std::vector<std::string>>(w);
+            break;
+        case WM_QV_TELEGRAM:
+            Delete<SZRNTCPMessageInfo>(l);
+            break;
+        case WM_QV_DROP_PAGE:
+            Delete<QVPagePair>(l);
+            break;
+        case WM_QV_CALLBACK_OBJECT:
+            Delete<CQVHeapObject>(w);
+            break;
+        case WM_QV_TRADE_SERVER_STATE:
+            Delete<CString>(w);
+            break;
+        case WM_QV_ERROR_BOX:
+            Delete<CString>(l);
+            break;
         case WM_QV_ORDER_REQUEST:
         case WM_QV_ORDER_TO_MODULE:
-        case WM_QV_ORDER_RECORD_DROP: Delete<QVOrderRequest>(w); break;
-        default: break;
+        case WM_QV_ORDER_RECORD_DROP:
+            Delete<QVOrderRequest>(w);
+            break;
+        default:
+            break;
     }
 }

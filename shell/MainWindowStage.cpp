@@ -33,10 +33,12 @@ CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool rebuild) {
 
 void RestoreMainLayout(CDlgBase& mainWindow, int mode) {
     std::string saved;
-    CString button = LoadSplitButtonName(saved) && !saved.empty() ? CString::FromAnsi(saved) : CString(kFirstSplitButton);
+    CString button =
+        LoadSplitButtonName(saved) && !saved.empty() ? CString::FromAnsi(saved) : CString(kFirstSplitButton);
     switch (mode) {
         case kMainModeFull:
-            if (CControlBase* control = mainWindow.GetControl(button)) control->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+            if (CControlBase* control = mainWindow.GetControl(button))
+                control->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
             break;
         case kMainModeSingleLine: {
             if (CControlBase* menuButton = mainWindow.GetControl(CString(u"dlg.split.btn"))) {
@@ -51,7 +53,8 @@ void RestoreMainLayout(CDlgBase& mainWindow, int mode) {
                 panel->OnDropPage(u"view_stkgroup_vertical_lite_mode", CString());
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -190,7 +190,8 @@ BOOL CDuiTradeStrategyBuySellHistory::DrawSubControls(CDC& dc, CRect) {
 
         Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
         const Gdiplus::StringFormat nearFormat = TextFormat(Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentNear);
-        const Gdiplus::StringFormat centred = TextFormat(Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter);
+        const Gdiplus::StringFormat centred =
+            TextFormat(Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter);
         Gdiplus::RectF lastBox;
         bool haveLast = false;
         for (const TradeStrategyLabel& label : m_vecLabels) {
@@ -307,9 +308,12 @@ void CMainForceInvestPreferWinRate::DrawControl(CDC& dc, CRect) {
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
         graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
         Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
-        const Gdiplus::StringFormat own = TextFormat(DuiHorizontalAlignment(m_uAlignment), DuiVerticalAlignment(m_uVAlignment));
-        const Gdiplus::StringFormat right = TextFormat(Gdiplus::StringAlignmentFar, DuiVerticalAlignment(m_uVAlignment));
-        const Gdiplus::StringFormat centred = TextFormat(Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter);
+        const Gdiplus::StringFormat own =
+            TextFormat(DuiHorizontalAlignment(m_uAlignment), DuiVerticalAlignment(m_uVAlignment));
+        const Gdiplus::StringFormat right =
+            TextFormat(Gdiplus::StringAlignmentFar, DuiVerticalAlignment(m_uVAlignment));
+        const Gdiplus::StringFormat centred =
+            TextFormat(Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter);
 
         DrawTextAt(graphics, u"勝率", font, 17, 0, own, kWhite);
         Gdiplus::Pen axis{Gdiplus::Color(kAxisColor), 1.0f};
@@ -343,13 +347,17 @@ void CMainForceInvestPreferWinRate::DrawControl(CDC& dc, CRect) {
             if (!item) continue;
             const Gdiplus::PointF centre = BubbleCentre(*item);
             const float radius = BubbleRadius(*item);
-            const Gdiplus::ARGB color = item->winRate > 50 ? kBubbleAbove : item->winRate < 50 ? kBubbleBelow : kBubbleEven;
+            const Gdiplus::ARGB color = item->winRate > 50   ? kBubbleAbove
+                                        : item->winRate < 50 ? kBubbleBelow
+                                                             : kBubbleEven;
             FillCircle(graphics, centre.X, centre.Y, radius, color);
             labels.push_back({item->label, radius, centre});
         }
         // The labels of smaller bubbles lie on top.
-        std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.radius > b.radius; });
-        for (const Label& label : labels) DrawTextAt(graphics, label.text, font, label.centre.X, label.centre.Y, centred, kWhite);
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const Label& a, const Label& b) { return a.radius > b.radius; });
+        for (const Label& label : labels)
+            DrawTextAt(graphics, label.text, font, label.centre.X, label.centre.Y, centred, kWhite);
     });
 }
 

@@ -78,7 +78,7 @@ public:
     bool m_bLabelPrefix = false;
     double m_dMaximum = 0;
     double m_dMinimum = 0;
-    std::vector<CString> m_vecYLabels;  // top first
+    std::vector<CString> m_vecYLabels;             // top first
     std::vector<Gdiplus::PointF> m_vecPlotPoints;  // made by the layout, control coordinates
     std::map<std::string, TradeStrategyMarker> m_mapMarkers;
     std::string m_strHighlightKey;
@@ -123,7 +123,7 @@ public:
     int m_nYMinimum = 0;
     int m_nYMaximum = 0;
     float m_fScale = 1.0f;
-    int m_nReserved = 1;  // the filling code's own; not read
+    int m_nReserved = 1;        // the filling code's own; not read
     std::set<int> m_setYTicks;  // percents labelled on the value axis
 
 private:

@@ -147,7 +147,8 @@ void WriteSavedValue(const CString& file, const char16_t* key, const CString& va
 CString ReadSavedValue(const CString& file, const char16_t* key, bool& older) {
     const CString stored(platform::ReadProfileValue(file, kLoginSection, key).value_or(u""));
     if (stored.IsEmpty()) return stored;
-    if (foundation::IsSealedSecret(stored)) return foundation::OpenSealedSecret(stored, SealPurpose(key)).value_or(CString());
+    if (foundation::IsSealedSecret(stored))
+        return foundation::OpenSealedSecret(stored, SealPurpose(key)).value_or(CString());
     older = true;
     return DecryptString(stored);
 }
@@ -317,7 +318,8 @@ INT_PTR RunMemberCenter() {
     if (!system) return 0;
     const CString xml = system->GetXmlFile(u"win_memberCenter");
     if (xml.IsEmpty()) return 0;
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE);
+    CDlgBase* dialog =
+        DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE);
     if (!dialog) return 0;
     auto* handler = new DuiHandlerMemberCenter;
     handler->m_pDialog = dialog;
@@ -526,13 +528,16 @@ LRESULT CMemberCenterLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM
             if (text) ShowLoginError(*text);
             return 1;
         }
-        case WM_MEMBER_CODE_SENT: OnCodeSent(); return 1;
+        case WM_MEMBER_CODE_SENT:
+            OnCodeSent();
+            return 1;
         case WM_MEMBER_LOGIN_SUCCESS: {
             std::unique_ptr<MemberLoginSuccess> success(reinterpret_cast<MemberLoginSuccess*>(wParam));
             if (success) OnLoginSucceeded(*success);
             return 1;
         }
-        default: return CDlgBase::DefWindowProc(message, wParam, lParam);
+        default:
+            return CDlgBase::DefWindowProc(message, wParam, lParam);
     }
 }
 

@@ -45,10 +45,6 @@ BOOL CDuiMyView::OnInit() {
     return TRUE;
 }
 
-void CDuiMyView::HideNativeWindows() {
-    SetControlVisible(FALSE);
-}
+void CDuiMyView::HideNativeWindows() { SetControlVisible(FALSE); }
 
-void CDuiMyView::ShowNativeWindows() {
-    SetControlVisible(TRUE);
-}
+void CDuiMyView::ShowNativeWindows() { SetControlVisible(TRUE); }

@@ -27,8 +27,8 @@ bool IsPlainId(const CString& id) {
     if (id.IsEmpty() || id.GetLength() > 64) return false;
     for (int i = 0; i < id.GetLength(); ++i) {
         const char16_t c = id[i];
-        const bool plain = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                           c == u'-' || c == u'_';
+        const bool plain =
+            (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_';
         if (!plain) return false;
     }
     return true;
@@ -158,5 +158,6 @@ void CDuiHandlerNews::SetStatus(const CString& text) {
 }
 
 void AttachNewsHandler(CDlgBase* pDialog) {
-    if (auto* dialog = dynamic_cast<CQVDlg*>(pDialog)) dialog->AdoptDuiHandler(std::make_unique<CDuiHandlerNews>(pDialog));
+    if (auto* dialog = dynamic_cast<CQVDlg*>(pDialog))
+        dialog->AdoptDuiHandler(std::make_unique<CDuiHandlerNews>(pDialog));
 }

@@ -21,10 +21,9 @@ struct ExportSlot {
     void (*keep)(Api& api, FARPROC address);
 };
 
-#define QV_EXPORT_SLOT(Api, symbol, field)                                                          \
-    ExportSlot<Api>{#symbol, [](Api& api, FARPROC address) {                                       \
-                        api.field = reinterpret_cast<decltype(&symbol)>(address);                   \
-                    }},
+#define QV_EXPORT_SLOT(Api, symbol, field) \
+    ExportSlot<Api>{#symbol,               \
+                    [](Api& api, FARPROC address) { api.field = reinterpret_cast<decltype(&symbol)>(address); }},
 #define QV_QUOTE_SLOT(symbol, field) QV_EXPORT_SLOT(QuoteModuleApi, symbol, field)
 #define QV_TRADE_SLOT(symbol, field) QV_EXPORT_SLOT(TradeModuleApi, symbol, field)
 const ExportSlot<QuoteModuleApi> kQuoteSlots[] = {QV_QUOTE_MODULE_EXPORTS(QV_QUOTE_SLOT)};

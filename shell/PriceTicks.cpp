@@ -73,11 +73,11 @@ CString TickRuleFor(const CString& symbol, const CString& marketType, const Jump
     if (marketClass == u"06") return symbol.Left(2) == u"AU" ? CString(u"06GD") : CString(u"06");
     if (marketClass == u"01") {
         return IsOneOf(sub, {u"0H", u"0B", u"0C", u"0I", u"0J", u"0K", u"0L", u"0F", u"0G", u"0P"}) ? marketType
-                                                                                                  : CString(u"01");
+                                                                                                    : CString(u"01");
     }
     if (marketClass == u"02") {
         return IsOneOf(sub, {u"0H", u"0B", u"0C", u"0I", u"0J", u"0K", u"0L", u"0F", u"0P"}) ? marketType
-                                                                                           : CString(u"02");
+                                                                                             : CString(u"02");
     }
     if (marketClass == u"07") {
         return IsOneOf(sub, {u"02", u"03", u"04", u"06", u"07"}) ? marketType : CString(u"07");
@@ -102,8 +102,8 @@ CString TickRuleFor(const CString& symbol, const CString& marketType, const Jump
 int TickForPrice(const JumpPointEntry* table, double price, bool up) {
     if (!table) return kDefaultPriceTick;
     for (const JumpPointRule& range : table->rules) {
-        const bool inside = up ? (range.from <= price && price <= range.to - 0.01)
-                               : (range.from <= price && price <= range.to);
+        const bool inside =
+            up ? (range.from <= price && price <= range.to - 0.01) : (range.from <= price && price <= range.to);
         if (!inside) continue;
         // A range without a usable step (a table entry without "u") steps by the default.
         return range.tick > 0 ? range.tick : kDefaultPriceTick;

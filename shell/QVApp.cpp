@@ -9,13 +9,13 @@
 #include "dui/core/DlgBase.h"
 #include "foundation/DBQuery.h"
 #include "foundation/Log.h"
-#include "foundation/StringHelpers.h"
 #include "foundation/SingletonManager.h"
+#include "foundation/StringHelpers.h"
 #include "foundation/VersionControl.h"
 #include "platform/CodePage.h"
 #include "platform/CrashCapture.h"
-#include "platform/MultimediaTimer.h"
 #include "platform/Files.h"
+#include "platform/MultimediaTimer.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
@@ -90,9 +90,7 @@ std::string InstanceLockFolderSetting() {
 
 }  // namespace
 
-CQVApp* GetQVApp() {
-    return dynamic_cast<CQVApp*>(AfxGetApp());
-}
+CQVApp* GetQVApp() { return dynamic_cast<CQVApp*>(AfxGetApp()); }
 
 CQVApp::CQVApp(std::vector<CString> arguments) : m_arguments(std::move(arguments)) {}
 
@@ -140,7 +138,8 @@ BOOL CQVApp::InitInstance() {
         // The modules and the machine key.
         if (!LoadQuoteModule()) return;
         GetMachineGuid();
-        CString edition = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.pid; });
+        CString edition =
+            ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.pid; });
         if (edition != kMakerEditionCode) {
             if (!LoadTradeModule()) return;
             m_trade.SetDuiSystem(DuiSystem::Instance(), DuiSystem::GetDialogTemplateId());
@@ -149,7 +148,8 @@ BOOL CQVApp::InitInstance() {
         // Old executables, consent.
         DeleteOldExecutable();
         WCHAR consent[2048] = {};
-        GetPrivateProfileString(u"VerInfo", u"licenseCheck", u"", consent, 2048, folder + u"\\USER\\UPDATE\\UpdateNote.ini");
+        GetPrivateProfileString(u"VerInfo", u"licenseCheck", u"", consent, 2048,
+                                folder + u"\\USER\\UPDATE\\UpdateNote.ini");
         if (CString(consent).IsEmpty()) {
             // Declining (不同意, or the caption's close) is the user's own choice to leave.
             const INT_PTR answer = RunConsentDialog();
@@ -229,7 +229,9 @@ BOOL CQVApp::OpenFirstSkinAndLock() {
         if (!DuiSystem::SendInterprocessMessage(0, DuiSystem::Instance()->GetAppMessageId(), 1, kFirmCode, argument)) {
             // The running instance never got this start's command line: say so where it is looked for.
             DuiSystem::LogEvent(DUI_LOG_ERROR, u"Command line not handed to the running instance:%s", argument);
-            WriteLog(FormatString(u"[Startup]The running instance did not take this start's command line (%s)", argument), 'E');
+            WriteLog(
+                FormatString(u"[Startup]The running instance did not take this start's command line (%s)", argument),
+                'E');
         }
         DuiSystem::SetInstanceChannel(nullptr);
         DuiSystem::Release();
@@ -253,13 +255,12 @@ BOOL CQVApp::LoadQuoteModule() {
     OpenTelegramDispatch();
     // The tree downloads write their lines into the module's log.
     auto writeLog = m_quote.WriteLog;
-    if (writeLog) shell::SetQuoteLogWriter([writeLog](char16_t level, const CString& text) { writeLog(text, level, false); });
+    if (writeLog)
+        shell::SetQuoteLogWriter([writeLog](char16_t level, const CString& text) { writeLog(text, level, false); });
     return TRUE;
 }
 
-BOOL CQVApp::LoadTradeModule() {
-    return LoadTradeModuleFrom(m_trade);
-}
+BOOL CQVApp::LoadTradeModule() { return LoadTradeModuleFrom(m_trade); }
 
 void CQVApp::ApplyDisplayScaling() {
     const CString file = platform::GetProgramFolder() + u"\\USER\\SET\\USER_SET.Ini";
@@ -367,9 +368,7 @@ INT_PTR CQVApp::RunConsentDialog() {
     return result;
 }
 
-BOOL CQVApp::StartNewProcess() {
-    return platform::RestartProgram() ? TRUE : FALSE;
-}
+BOOL CQVApp::StartNewProcess() { return platform::RestartProgram() ? TRUE : FALSE; }
 
 namespace {
 
@@ -424,13 +423,9 @@ void CQVApp::StartDumpCheckThread() {
     m_pDumpCheckThread = std::move(thread);
 }
 
-void CQVApp::UpdateCrashReportInfo() {
-    SendCrashReportInfo(CollectCrashReportInfo(CrashIdentity(m_systemInfo)));
-}
+void CQVApp::UpdateCrashReportInfo() { SendCrashReportInfo(CollectCrashReportInfo(CrashIdentity(m_systemInfo))); }
 
-void CQVApp::StartStartupUsageTime() {
-    platform::PostWorkerTask(&PostUsageTime);
-}
+void CQVApp::StartStartupUsageTime() { platform::PostWorkerTask(&PostUsageTime); }
 
 // ---- What the rest of the shell reads -----------------------------------------------------------------
 
@@ -455,7 +450,8 @@ void CQVApp::AbortLoginStage() {
 }
 
 void CQVApp::CloseBillboardDialog() {
-    if (m_pBillboardDlg && ::IsWindow(m_pBillboardDlg->GetSafeHwnd())) m_pBillboardDlg->PostMessage(DUI_WM_END_DIALOG, 7, 0);
+    if (m_pBillboardDlg && ::IsWindow(m_pBillboardDlg->GetSafeHwnd()))
+        m_pBillboardDlg->PostMessage(DUI_WM_END_DIALOG, 7, 0);
 }
 
 void CQVApp::AddHostedView(CDuiMyView* host, CWnd* view) {

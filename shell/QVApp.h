@@ -35,10 +35,10 @@ constexpr UINT WM_QV_RELOAD_DIALOG_MODE = WM_USER + 266;
 
 // The system record handed to the crash reporter's upload thread: seven narrow texts, in order.
 struct SystemInfoRecord {
-    std::string osText;         // UTF-8
-    std::string processorName;  // UTF-8
-    std::string memorySize;     // UTF-8
-    std::string screenSize;     // "%d * %d", UTF-8
+    std::string osText;              // UTF-8
+    std::string processorName;       // UTF-8
+    std::string memorySize;          // UTF-8
+    std::string screenSize;          // "%d * %d", UTF-8
     std::string programVersion;      // ANSI code page
     std::string quoteModuleVersion;  // ANSI code page
     std::string tradeModuleVersion;  // ANSI code page

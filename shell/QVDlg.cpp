@@ -156,7 +156,8 @@ void CQVDlg::BindPanelHandler(CControlBase* pPanel, const CString& strHandlerNam
 }
 
 void CQVDlg::EndControlDrag() {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"visibleRect", DUI_MSG_NOTICE, 0, 1);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer())
+        system->CallDuiHandler(0, u"visibleRect", DUI_MSG_NOTICE, 0, 1);
     BOOL taken = DropControl(m_ptDragCurrent, m_strDragPageXml, m_strDragPageKind);
     if (!taken && !m_bDragging) {
         auto openOrRaise = [&](const char16_t* name) {
@@ -191,9 +192,7 @@ void CQVDlg::EndControlDrag() {
     }
 }
 
-void CQVDlg::OnMinimize() {
-    ShowWindow(SW_MINIMIZE);
-}
+void CQVDlg::OnMinimize() { ShowWindow(SW_MINIMIZE); }
 
 void CQVDlg::OnActivate(UINT nState, HWND, BOOL) {
     Default();
@@ -204,7 +203,8 @@ void CQVDlg::OnActivate(UINT nState, HWND, BOOL) {
     }
     CControlBase* control = m_focusBeforeDeactivation.Get();
     m_focusBeforeDeactivation.Reset();
-    if (control && !GetFocusControl() && control->IsControlVisible() && !control->GetDisable()) SetFocusControl(control);
+    if (control && !GetFocusControl() && control->IsControlVisible() && !control->GetDisable())
+        SetFocusControl(control);
 }
 
 void CQVDlg::OnMouseMove(UINT nFlags, CPoint point) {

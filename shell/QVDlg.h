@@ -13,9 +13,9 @@
 #include "dui/core/DuiObjectRef.h"
 
 // Private messages every shell dialog takes.
-constexpr UINT WM_QV_FOCUS_VIEW = WM_USER + 296;          // 1320: wParam a plug-in view (CWnd*)
-constexpr UINT WM_QV_ERROR_TEXT = WM_USER + 336;          // 1360: wParam a heap CString* or null
-constexpr UINT WM_QV_ZRN_CONNECT_STATE = WM_USER + 350;   // 1374: wParam BYTE*, lParam server record*
+constexpr UINT WM_QV_FOCUS_VIEW = WM_USER + 296;         // 1320: wParam a plug-in view (CWnd*)
+constexpr UINT WM_QV_ERROR_TEXT = WM_USER + 336;         // 1360: wParam a heap CString* or null
+constexpr UINT WM_QV_ZRN_CONNECT_STATE = WM_USER + 350;  // 1374: wParam BYTE*, lParam server record*
 
 class CQVDlg : public CDlgBase {
 public:

@@ -23,11 +23,11 @@
 #include "service/Telegram.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
-#include "shell/QVApp.h"
 #include "shell/Links.h"
 #include "shell/MemberCenter.h"
 #include "shell/NewsDialog.h"
 #include "shell/PriceTicks.h"
+#include "shell/QVApp.h"
 #include "shell/QVMainHandler.h"
 #include "shell/QuoteDetail.h"
 #include "shell/ServiceWorkers.h"
@@ -222,7 +222,8 @@ BOOL CQVMainDlg::PreTranslateMessage(MSG* pMsg) {
 
 LRESULT CQVMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case DUI_WM_TRAY: return OnTrayNotify(wParam, lParam);
+        case DUI_WM_TRAY:
+            return OnTrayNotify(wParam, lParam);
         case WM_SIZE: {
             LRESULT result = CQVDlg::WindowProc(message, wParam, lParam);
             LayoutSystemBar();
@@ -234,7 +235,8 @@ LRESULT CQVMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY:
             ForgetWindow();
             return CQVDlg::WindowProc(message, wParam, lParam);
-        default: return CQVDlg::WindowProc(message, wParam, lParam);
+        default:
+            return CQVDlg::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -260,7 +262,8 @@ LRESULT CQVMainDlg::DefaultChain(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CQVMainDlg::Broadcast(const CString& name, WPARAM wParam, LPARAM lParam) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, name, DUI_MSG_NOTICE, wParam, lParam);
+    if (DuiSystem* system = DuiSystem::GetInstancePointer())
+        system->CallDuiHandler(0, name, DUI_MSG_NOTICE, wParam, lParam);
 }
 
 bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -288,8 +291,12 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
                 FreeMainWindowPayload(message, wParam, lParam);
             }
             return true;
-        case WM_QV_PATCH_NOTE_END: Broadcast(u"EndPatchNode", wParam, lParam); return true;
-        case WM_QV_SYMBOL_SELECTED: OnSymbolSelected(reinterpret_cast<LPCWSTR>(w), wParam, lParam); return true;
+        case WM_QV_PATCH_NOTE_END:
+            Broadcast(u"EndPatchNode", wParam, lParam);
+            return true;
+        case WM_QV_SYMBOL_SELECTED:
+            OnSymbolSelected(reinterpret_cast<LPCWSTR>(w), wParam, lParam);
+            return true;
         case WM_QV_GET_ACCOUNTS: {
             auto* accounts = reinterpret_cast<std::vector<QVAccountRecord>*>(w);
             if (!tradeLoaded || !accounts || !app->Trade().GetAccount) return true;
@@ -314,7 +321,9 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         case WM_QV_SET_RESTART:
             if (app) app->SetRestart(TRUE);
             return true;
-        case WM_QV_MEMBER_CENTER: ShowMemberCenter(); return true;
+        case WM_QV_MEMBER_CENTER:
+            ShowMemberCenter();
+            return true;
         case WM_QV_ERROR_RESTART: {
             const int answer = DuiSystem::ShowDuiDialog(u"dlg_ErrMsgBox", nullptr, CString(), TRUE, 999, nullptr);
             if (app) {
@@ -337,7 +346,9 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         case WM_QV_AI_SERVER_STATE:
         case WM_QV_FIFTH_SERVER_STATE:
         case WM_QV_QUOTE_SERVER_STATE:
-        case WM_QV_TRADE_SERVER_STATE: OnServerState(message, wParam, lParam); return true;
+        case WM_QV_TRADE_SERVER_STATE:
+            OnServerState(message, wParam, lParam);
+            return true;
         case WM_QV_SET_CLOCK: {
             const auto* text = reinterpret_cast<const CString*>(w);
             if (text) shell::SetSoftwareClock(*text);
@@ -378,7 +389,9 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         case WM_QV_LOGIN_DONE:
             if (tradeLoaded && app->Trade().OnLoginDone) app->Trade().OnLoginDone();
             return true;
-        case WM_QV_ADD_ACCOUNT_REFRESH: Broadcast(u"tp.login.addacc.refresh", wParam, 0); return true;
+        case WM_QV_ADD_ACCOUNT_REFRESH:
+            Broadcast(u"tp.login.addacc.refresh", wParam, 0);
+            return true;
         case WM_QV_READ_CLOCK:
             if (auto* value = reinterpret_cast<int64_t*>(w)) *value = shell::ReadSoftwareClock();
             return true;
@@ -400,7 +413,9 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         case WM_QV_TREE_RELOAD_RESULT:
             if (m_pMainHandler) m_pMainHandler->CompletePendingReload(wParam != 0);
             return true;
-        case WM_QV_RELAY_TO_APP_WINDOW: ::PostMessage(AppMainWindow(), WM_QV_APP_WINDOW_NOTICE, 0, 0); return true;
+        case WM_QV_RELAY_TO_APP_WINDOW:
+            ::PostMessage(AppMainWindow(), WM_QV_APP_WINDOW_NOTICE, 0, 0);
+            return true;
         case WM_QV_OTHER_CALLBACK:
         case WM_QV_CALLBACK_OBJECT:
             // The handlers borrow the result; a null one is a failed request.
@@ -454,10 +469,17 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             result = DefaultChain(message, wParam, lParam);
             if (result == 0) FreeMainWindowPayload(message, wParam, lParam);
             return true;
-        case WM_QV_ADD_LOGIN_CA_CHECK: Broadcast(u"tp.addlogin.ca.check", wParam, lParam); return true;
-        case WM_QV_CE_LOGIN_CA_CHECK: Broadcast(u"ce.addlogin.ca.check", wParam, lParam); return true;
-        case WM_QV_CALLED_STOCK_ACCOUNT: Broadcast(u"called.stock.account", wParam, lParam); return true;
-        default: return false;
+        case WM_QV_ADD_LOGIN_CA_CHECK:
+            Broadcast(u"tp.addlogin.ca.check", wParam, lParam);
+            return true;
+        case WM_QV_CE_LOGIN_CA_CHECK:
+            Broadcast(u"ce.addlogin.ca.check", wParam, lParam);
+            return true;
+        case WM_QV_CALLED_STOCK_ACCOUNT:
+            Broadcast(u"called.stock.account", wParam, lParam);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -471,10 +493,17 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
     CQVApp* app = App();
     const auto w = static_cast<uintptr_t>(wParam);
     switch (message) {
-        case WM_QV_NOTIFY_VIEWS: BroadcastMessage(WM_QV_VIEW_NOTICE, wParam, 1); return 1;
-        case WM_QV_OPEN_NEWS: OpenNews(wParam, lParam); return 1;
-        case WM_QV_SWALLOWED: return 1;
-        case WM_QV_ORDER_REQUEST: OnOrderRequest(reinterpret_cast<QVOrderRequest*>(w), lParam); return 1;
+        case WM_QV_NOTIFY_VIEWS:
+            BroadcastMessage(WM_QV_VIEW_NOTICE, wParam, 1);
+            return 1;
+        case WM_QV_OPEN_NEWS:
+            OpenNews(wParam, lParam);
+            return 1;
+        case WM_QV_SWALLOWED:
+            return 1;
+        case WM_QV_ORDER_REQUEST:
+            OnOrderRequest(reinterpret_cast<QVOrderRequest*>(w), lParam);
+            return 1;
         case WM_QV_ORDER_BAR_CLOSE:
             g_orderBarOpen = false;
             ToggleOrderBar(FALSE, nullptr);
@@ -490,11 +519,21 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
             m_bEmbeddedOrder = false;
             if (m_pMainHandler) m_pMainHandler->SetBusy(false);
             return 1;
-        case WM_QV_ORDER_RECORD_DROP: FreeMainWindowPayload(message, wParam, lParam); return 1;
-        case WM_QV_PRODUCT_RELOAD_DONE: OnProductReloadDone(wParam, lParam); return 1;
-        case WM_QV_ORDER_BAR_SHOW: ShowOrderBar(); return 1;
-        case WM_QV_LAYOUT_WITHOUT_ORDER: SetFullLayoutPosition(false); return 1;
-        case WM_QV_LAYOUT_WITH_ORDER: SetFullLayoutPosition(true); return 1;
+        case WM_QV_ORDER_RECORD_DROP:
+            FreeMainWindowPayload(message, wParam, lParam);
+            return 1;
+        case WM_QV_PRODUCT_RELOAD_DONE:
+            OnProductReloadDone(wParam, lParam);
+            return 1;
+        case WM_QV_ORDER_BAR_SHOW:
+            ShowOrderBar();
+            return 1;
+        case WM_QV_LAYOUT_WITHOUT_ORDER:
+            SetFullLayoutPosition(false);
+            return 1;
+        case WM_QV_LAYOUT_WITH_ORDER:
+            SetFullLayoutPosition(true);
+            return 1;
         case WM_QV_NOTICE_BOX:
             CDlgBase::DuiMessageBox(reinterpret_cast<CDlgBase*>(w), reinterpret_cast<LPCWSTR>(lParam), u"訊息通知", 0);
             return 1;
@@ -509,8 +548,12 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
             }
             PostMessage(WM_QV_SYMBOL_CHANGED, wParam, lParam);
             return 1;
-        case WM_QV_SET_SYMBOL_CONTROL: g_quoteSymbolControl = reinterpret_cast<CControlBase*>(w); return 1;
-        case WM_QV_SET_SYMBOL_TITLE_CONTROL: g_symbolTitleControl = reinterpret_cast<CControlBase*>(w); return 1;
+        case WM_QV_SET_SYMBOL_CONTROL:
+            g_quoteSymbolControl = reinterpret_cast<CControlBase*>(w);
+            return 1;
+        case WM_QV_SET_SYMBOL_TITLE_CONTROL:
+            g_symbolTitleControl = reinterpret_cast<CControlBase*>(w);
+            return 1;
         case WM_QV_STOCK_DETAIL:
         case WM_QV_FUTURES_DETAIL:
             m_quoteDetailOwner = wParam;
@@ -536,8 +579,11 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
                            message == WM_QV_PRICE_STEP_UP ? 1 : 0);
             return 1;
         }
-        case WM_QV_TRADE_QUERY: OpenTradeQuery(lParam); return 1;
-        default: return 0;
+        case WM_QV_TRADE_QUERY:
+            OpenTradeQuery(lParam);
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -579,9 +625,8 @@ void CQVMainDlg::OnSymbolSelected(LPCWSTR symbol, WPARAM wParam, LPARAM lParam) 
 }
 
 void CQVMainDlg::OnProductReloadRequest() {
-    const int answer =
-        ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確認]會短暫斷線\n花費數秒鐘進行商品重載。", u"訊息",
-                          MB_OKCANCEL | MB_ICONQUESTION);
+    const int answer = ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確認]會短暫斷線\n花費數秒鐘進行商品重載。",
+                                         u"訊息", MB_OKCANCEL | MB_ICONQUESTION);
     // Only a reload the user confirmed fetches every tree again and is reported as asked for.
     if (answer != 1) return;
     if (CQVApp* app = App()) app->m_bProductReloadRequested = true;
@@ -704,7 +749,8 @@ void CQVMainDlg::OnServerState(UINT message, WPARAM wParam, LPARAM lParam) {
             check.trade = MaskAddressBeforeSecondDot(text, 1);
             break;
         }
-        default: return;
+        default:
+            return;
     }
     PublishConnectionState();
 }
@@ -832,7 +878,8 @@ LRESULT CQVMainDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
         case WM_RBUTTONUP:
             if (m_pMainHandler) m_pMainHandler->SaveLayoutState();
             break;
-        default: break;
+        default:
+            break;
     }
     return 0;
 }
@@ -860,8 +907,9 @@ struct HiddenButton {
 
 CString BuildMoreMenuXml(const std::vector<HiddenButton>& buttons) {
     CString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n";
-    xml += u"<menu title=\"Menu\" width=\"150\" item-height=\"25\" framesize=\"30\" left=\"30\" frame-width=\"0\" "
-           u"img-popuparrow=\"skin:IDB_ICON_ARROW\" >\n";
+    xml +=
+        u"<menu title=\"Menu\" width=\"150\" item-height=\"25\" framesize=\"30\" left=\"30\" frame-width=\"0\" "
+        u"img-popuparrow=\"skin:IDB_ICON_ARROW\" >\n";
     for (const HiddenButton& button : buttons) {
         CString item;
         if (button.action.IsEmpty()) {

@@ -173,9 +173,7 @@ void CQVMainHandler::OnTimer(UINT uTimerID, CString strTimerName) {
     CDuiHandler::OnTimer(uTimerID, strTimerName);
 }
 
-void CQVMainHandler::OnCloseCheck() {
-    SaveLayoutState();
-}
+void CQVMainHandler::OnCloseCheck() { SaveLayoutState(); }
 
 void CQVMainHandler::SaveLayoutState() {
     if (!m_pMainDlg) return;
@@ -247,7 +245,8 @@ LRESULT CQVMainHandler::OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam) 
             WritePrivateProfileString(kSkinSection, u"BkType", number, file);
             if (wParam == DUI_SKIN_KIND_RESOURCE || wParam == DUI_SKIN_KIND_COLOR) {
                 number.Format(u"%d", static_cast<int>(lParam));
-                WritePrivateProfileString(kSkinSection, wParam == DUI_SKIN_KIND_RESOURCE ? u"BkPicRes" : u"BkColor", number, file);
+                WritePrivateProfileString(kSkinSection, wParam == DUI_SKIN_KIND_RESOURCE ? u"BkPicRes" : u"BkColor",
+                                          number, file);
             } else if (wParam == DUI_SKIN_KIND_FILE) {
                 if (const auto* picture = reinterpret_cast<const CString*>(lParam)) {
                     WritePrivateProfileString(kSkinSection, u"BkPicFile", *picture, file);
@@ -323,7 +322,8 @@ void CQVMainHandler::ShowConnectionState() {
         if (!server.IsEmpty()) text += u" " + server;
         return text + u"\n";
     };
-    const CString text = line(u"交易主機", check.trade_ok, check.trade) + line(u"報價主機", check.quote_ok, check.quote) +
+    const CString text = line(u"交易主機", check.trade_ok, check.trade) +
+                         line(u"報價主機", check.quote_ok, check.quote) +
                          line(u"登入主機", check.login_ok, check.login);
     DuiMessageBox(m_pMainDlg, text, u"連線狀態", MB_ICONINFORMATION);
 }
@@ -383,7 +383,8 @@ void CQVMainHandler::StartPortfolioRequest(bool upload, std::unique_ptr<CString>
             return;
         }
         if (!TCPSetPortfolio(*request, *reply)) {
-            auto text = std::make_unique<CString>(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!");
+            auto text =
+                std::make_unique<CString>(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!");
             if (PostToMainWindow(WM_QV_ERROR_TEXT, reinterpret_cast<WPARAM>(text.get()), 0)) text.release();
             WriteLog(u"上傳自選股失敗 => 網路異常!", u'E');
         }

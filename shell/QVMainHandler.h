@@ -1,8 +1,8 @@
 // CQVMainHandler: the handler of the main window. It takes the DUI messages of the main window's own
 // controls (the main menu button, the layout-mode and split-page menu items, the order-bar buttons, the
-// system bar's buttons and its "more" menu, the background-skin settings), the named DUI timers that drive the quote module's periodic work and the
-// layout changes the modules ask for, the second-instance notice and the request to reload the product
-// tree over the message channel. It also runs the portfolio download and upload and the tree reload
+// system bar's buttons and its "more" menu, the background-skin settings), the named DUI timers that drive the quote
+// module's periodic work and the layout changes the modules ask for, the second-instance notice and the request to
+// reload the product tree over the message channel. It also runs the portfolio download and upload and the tree reload
 // on workers, which talk back to the main window only through its checked window handle.
 #pragma once
 

@@ -59,9 +59,8 @@ void RunQuoteDetail(CControlBase* owner, const CString& market, const CString& s
         if (ownerDialog && ownerDialog->GetSafeHwnd()) {
             POINT origin{0, 0};
             ownerDialog->ClientToScreen(&origin);
-            placement = PlaceQuoteDetail(rc, origin,
-                                         SIZE{::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN)},
-                                         width);
+            placement = PlaceQuoteDetail(
+                rc, origin, SIZE{::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN)}, width);
         }
     }
 

@@ -171,7 +171,8 @@ void TolmReconnectProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     }
     g_attempts = 0;
     int passes = ++g_passes;
-    ScheduleReconnect(static_cast<UINT>(std::min<long long>(static_cast<long long>(kPassPauseStep) * passes, kLongestPassPause)));
+    ScheduleReconnect(
+        static_cast<UINT>(std::min<long long>(static_cast<long long>(kPassPauseStep) * passes, kLongestPassPause)));
 }
 
 UINT StartTolmKeepAlive() {
@@ -209,7 +210,8 @@ void ReloadProductTree(HWND mainWindow, std::unique_ptr<ProductReloadCallback> c
         return;
     }
     ProductReloadCallback* raw = callback.release();
-    if (mainWindow && ::PostMessage(mainWindow, WM_SHELL_RELOAD_TREE_OVER_TCP, 0, reinterpret_cast<LPARAM>(raw))) return;
+    if (mainWindow && ::PostMessage(mainWindow, WM_SHELL_RELOAD_TREE_OVER_TCP, 0, reinterpret_cast<LPARAM>(raw)))
+        return;
     // Nobody runs the reload: it failed, and the caller hears so.
     std::unique_ptr<ProductReloadCallback> unsent(raw);
     if (unsent && *unsent) (*unsent)(false);
@@ -218,7 +220,8 @@ void ReloadProductTree(HWND mainWindow, std::unique_ptr<ProductReloadCallback> c
 bool DownloadTreeFiles() {
     CString cdn;
     if (!shell::GetFirstCdnBase(cdn)) return false;
-    ZRN::AATreeList trees = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.trees; });
+    ZRN::AATreeList trees =
+        ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.trees; });
 
     bool allDone = true;
     for (int i = 0; i < trees.list.GetSize(); ++i) {
@@ -295,7 +298,8 @@ void SelfUpdateOnExit() {
         return;
     }
     if (!HttpGetFileList(code)) return;
-    ZRN::PatchFileList files = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.files; });
+    ZRN::PatchFileList files =
+        ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.files; });
     bool allDone = true;
     for (int i = 0; i < files.list.GetSize(); ++i) {
         const ZRN::PatchFileList::FileInfo& entry = files.list[i];
@@ -343,8 +347,8 @@ void WriteQuoteLog(char16_t level, const CString& text) {
 }
 
 TolmReconnectState TolmReconnectStateForTesting() {
-    return TolmReconnectState{g_attempts, g_passes, g_reconnectPending, KeepAliveTimer(), ReconnectTimer(),
-                              g_lastReconnectDelay};
+    return TolmReconnectState{g_attempts,       g_passes,         g_reconnectPending,
+                              KeepAliveTimer(), ReconnectTimer(), g_lastReconnectDelay};
 }
 
 void ResetTolmReconnectForTesting() {

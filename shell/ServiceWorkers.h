@@ -13,16 +13,16 @@
 #include <memory>
 
 #include "platform/MultimediaTimer.h"
-#include "platform/Tasks.h"
 #include "platform/String.h"
+#include "platform/Tasks.h"
 #include "platform/Types.h"
 #include "platform/WinUser.h"
 
 // Messages of the workers to the main window, which passes them on to the plug-in modules.
-constexpr UINT WM_SHELL_TREE_RELOADED_SENT = WM_USER + 277;   // 1301, sent to the main window
-constexpr UINT WM_SHELL_TREE_RELOADED = WM_USER + 154;        // 1178, to the main window
-constexpr UINT WM_SHELL_TREE_RELOADED_TOO = WM_USER + 286;    // 1310, to the main window
-constexpr UINT WM_SHELL_RELOAD_TREE_OVER_TCP = WM_USER + 167; // 1191, to the main window, lParam the callback
+constexpr UINT WM_SHELL_TREE_RELOADED_SENT = WM_USER + 277;    // 1301, sent to the main window
+constexpr UINT WM_SHELL_TREE_RELOADED = WM_USER + 154;         // 1178, to the main window
+constexpr UINT WM_SHELL_TREE_RELOADED_TOO = WM_USER + 286;     // 1310, to the main window
+constexpr UINT WM_SHELL_RELOAD_TREE_OVER_TCP = WM_USER + 167;  // 1191, to the main window, lParam the callback
 
 // Whether the switch set enables "http", which sends the service requests over HTTPS.
 bool IsHttpSwitchOn();

@@ -194,7 +194,8 @@ SliderPaneItem* CSliderPane::HitItem(CPoint point) {
 
 SliderPaneItem* CSliderPane::HitItemInContent(CPoint point) {
     for (SliderPaneItem* item : m_vecItems) {
-        if (item && item->control && item->control->GetVisible() && ItemArea(item->control).PtInRect(point)) return item;
+        if (item && item->control && item->control->GetVisible() && ItemArea(item->control).PtInRect(point))
+            return item;
     }
     return nullptr;
 }
@@ -224,7 +225,8 @@ BOOL CSliderPane::OnRButtonDown(UINT nFlags, CPoint point) {
 
 BOOL CSliderPane::OnMouseMove(UINT nFlags, CPoint point) {
     const int count = static_cast<int>(m_vecItems.size());
-    if (m_bDragging && m_nDragIndex >= 0 && m_nDragIndex < count && m_vecItems[static_cast<size_t>(m_nDragIndex)]->control) {
+    if (m_bDragging && m_nDragIndex >= 0 && m_nDragIndex < count &&
+        m_vecItems[static_cast<size_t>(m_nDragIndex)]->control) {
         CRect rc = m_vecItems[static_cast<size_t>(m_nDragIndex)]->control->GetRect();
         const int d = GetVScrollOffset() + point.y - (rc.top + rc.bottom) / 2;
         if (std::abs(d) >= rc.Height() / 2) {
@@ -333,7 +335,8 @@ BOOL CSliderPane::DrawSubControls(CDC& dc, CRect rcUpdate) {
     CDC dragDC;
     CBitmap dragBitmap;
     HBITMAP oldDragBitmap = nullptr;
-    if (dragged && dragDC.CreateCompatibleDC(&dc) && dragBitmap.CreateCompatibleBitmap(&dc, bitmapWidth, bitmapHeight)) {
+    if (dragged && dragDC.CreateCompatibleDC(&dc) &&
+        dragBitmap.CreateCompatibleBitmap(&dc, bitmapWidth, bitmapHeight)) {
         oldDragBitmap = dragDC.SelectObject(&dragBitmap);
         dragDC.BitBlt(m_rc.left + dx, m_rc.top + dy, visibleWidth, visibleHeight, &dc, m_rc.left, m_rc.top, SRCCOPY);
     } else {

@@ -90,11 +90,11 @@ public:
     int GetBuiltItemCount() const { return m_nBuilt; }
 
     // ---- What the filling code reaches directly ----
-    std::vector<CControlBase*> m_vecItemsInUse;         // controls handed out, in the order acquired
-    std::queue<SliderPaneItem*> m_freeItems;           // released objects, oldest first; owned
-    std::vector<SliderPaneItem*> m_vecItems;           // one per displayed item, in display order; owned
-    std::list<SliderPaneItem*> m_listReserved;         // free for the filling code; not owned
-    std::map<int, SliderPaneItem*> m_mapReserved;      // free for the filling code; not owned
+    std::vector<CControlBase*> m_vecItemsInUse;    // controls handed out, in the order acquired
+    std::queue<SliderPaneItem*> m_freeItems;       // released objects, oldest first; owned
+    std::vector<SliderPaneItem*> m_vecItems;       // one per displayed item, in display order; owned
+    std::list<SliderPaneItem*> m_listReserved;     // free for the filling code; not owned
+    std::map<int, SliderPaneItem*> m_mapReserved;  // free for the filling code; not owned
     std::function<SliderPaneItem*(CControlBase*)> OnItemCreated;
     std::function<void(int, int)> OnItemsSwapped;
     std::function<void(CControlBase*)> OnItemClick;
@@ -127,7 +127,7 @@ protected:
     CString m_strItemHover;
     DuiObjectRef<CControlBase> m_selected;  // the selection marker shown: a descendant of an item
     DuiObjectRef<CControlBase> m_hover;     // the hover marker shown: a descendant of an item
-    CPoint m_ptLastMove;  // the last point OnMouseMove saw (window coordinates)
+    CPoint m_ptLastMove;                    // the last point OnMouseMove saw (window coordinates)
     std::mutex m_lock;
     BOOL m_bRedraw = FALSE;
     int m_nBuilt = 0;

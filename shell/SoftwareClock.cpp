@@ -39,11 +39,11 @@ struct ClockState {
     bool clockSet = false;
 
     // The UI thread's own.
-    UINT_PTR timer = 0;  // the window-less timer of the tick, 0 while none runs
+    UINT_PTR timer = 0;                       // the window-less timer of the tick, 0 while none runs
     platform::Clock::Monotonic nextSecond{};  // when the clock's next second begins
     platform::Clock::Monotonic lastNow{};     // the last reading of the process clock
     uint64_t generation = 0;                  // the process clock those two belong to
-    HWND tickWindow = nullptr;  // the main window whose one-second tick rides the timer
+    HWND tickWindow = nullptr;                // the main window whose one-second tick rides the timer
     bool stopped = false;
 
     std::atomic<bool> clearOutSet{false};
@@ -71,9 +71,7 @@ bool AllDigits(const CString& text) {
     return true;
 }
 
-bool MainTickWanted(const ClockState& state) {
-    return state.tickWindow && state.tickWindow == CurrentMainDlgWindow();
-}
+bool MainTickWanted(const ClockState& state) { return state.tickWindow && state.tickWindow == CurrentMainDlgWindow(); }
 
 void TickProc(HWND, UINT, UINT_PTR, DWORD);
 
@@ -197,9 +195,7 @@ ClearOutTime GetClearOutTime() {
     return ClearOutTime{state.clearHour.load(), state.clearMinute.load(), state.clearSecond.load()};
 }
 
-bool IsClearOutTimeSet() {
-    return State().clearOutSet.load();
-}
+bool IsClearOutTimeSet() { return State().clearOutSet.load(); }
 
 BOOL SetSoftwareClock(const CString& text) {
     // A text of another form would set the clock to nonsense: only 17 digits set it.

@@ -187,8 +187,8 @@ HRESULT CDuiSearchBox::SetFontByName(CString strFontKey, BOOL bLoading) {
 BOOL CDuiSearchBox::Load(DuiXmlNode node, BOOL bLoading) {
     DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
         const CString name = child.Attribute(u"name").Value();
-        for (CControlBase* part : {m_pBackground, static_cast<CControlBase*>(m_pEdit), m_pClearButton, m_pDivider,
-                                   m_pSearchButton}) {
+        for (CControlBase* part :
+             {m_pBackground, static_cast<CControlBase*>(m_pEdit), m_pClearButton, m_pDivider, m_pSearchButton}) {
             if (part && !name.IsEmpty() && part->GetName() == name) {
                 part->Load(child, TRUE);
                 return;
@@ -265,7 +265,8 @@ void CDuiSearchBox::OnEditMessage(UINT uMsg, WPARAM wParam) {
             if (m_pClearButton) m_pClearButton->ShowControl(!text.IsEmpty() && text != m_strDefaultText);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -25,8 +25,8 @@ CString& MachineKey() {
 // The registry's machine GUID as narrow text: empty when it cannot be read or does not fit 2048 bytes.
 CString ReadRegistryMachineGuid() {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ | KEY_WOW64_64KEY,
-                     &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+        ERROR_SUCCESS) {
         return CString();
     }
     char buffer[2048] = {};
@@ -53,9 +53,7 @@ int ShowDuiMessageBox(const CString& text, const CString& title, UINT type, int 
     return RunDuiMessageBox(request);
 }
 
-CString GetModuleProductVersion(HMODULE module) {
-    return platform::GetModuleProductVersionText(module);
-}
+CString GetModuleProductVersion(HMODULE module) { return platform::GetModuleProductVersionText(module); }
 
 void GetOsVersionName(CString& name, CString& servicePack) {
     const platform::MachineIdentity& identity = platform::GetMachineIdentity();

@@ -142,7 +142,8 @@ void CToolbarSplit::SaveCustomView(UINT uID) {
     if (!dialog) return;
     CDuiHandler* handler = nullptr;
     CQVApp* app = GetQVApp();
-    if (app && app->Quote().GetPanelHandler) handler = app->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView");
+    if (app && app->Quote().GetPanelHandler)
+        handler = app->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView");
     if (handler) {
         DuiSystem::RegisterHandler(dialog, handler, CString(), TRUE);
     } else if (auto* shellDialog = dynamic_cast<CQVDlg*>(dialog)) {
@@ -157,13 +158,12 @@ void CToolbarSplit::SaveCustomView(UINT uID) {
 void CToolbarSplit::LoadCustomView(UINT uID) {
     CDlgBase* mainWindow = OwnerDialog();
     // The skin may name a module's handler on a panel of its own; the dialog itself takes the shell's.
-    DuiSystem::ShowDuiDialog(u"dlg_loadCustomView", GetControlDialog(uID), CString(), TRUE, 999,
-                             [mainWindow](CDlgBase* dialog) {
-                                 if (auto* shellDialog = dynamic_cast<CQVDlg*>(dialog)) {
-                                     shellDialog->AdoptDuiHandler(
-                                         std::make_unique<CDuiHandlerLoadCustomView>(dialog, mainWindow));
-                                 }
-                             });
+    DuiSystem::ShowDuiDialog(
+        u"dlg_loadCustomView", GetControlDialog(uID), CString(), TRUE, 999, [mainWindow](CDlgBase* dialog) {
+            if (auto* shellDialog = dynamic_cast<CQVDlg*>(dialog)) {
+                shellDialog->AdoptDuiHandler(std::make_unique<CDuiHandlerLoadCustomView>(dialog, mainWindow));
+            }
+        });
 }
 
 void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButtonName) {
@@ -198,9 +198,10 @@ bool SaveSplitButtonName(std::string name) {
     rapidjson::Document document;
     document.SetObject();
     const std::string utf8 = WideToUtf8(AnsiToWide(name));
-    document.AddMember("button_name",
-                       rapidjson::Value(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()), document.GetAllocator()),
-                       document.GetAllocator());
+    document.AddMember(
+        "button_name",
+        rapidjson::Value(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()), document.GetAllocator()),
+        document.GetAllocator());
     return WriteJsonFile(document, path);
 }
 

@@ -49,13 +49,18 @@ void InstallLoginWindowDiscardHook() {
     platform::AddDiscardHook([](const MSG& msg) {
         if (!LoginWindows().count(msg.hwnd)) return;
         switch (msg.message) {
-            case WM_TP_TRADE_SERVER_STATE: TakeHeap<CString>(msg.wParam); break;
-            case WM_TP_LOGIN_ERROR_BOX: TakeHeap<CString>(static_cast<WPARAM>(msg.lParam)); break;
+            case WM_TP_TRADE_SERVER_STATE:
+                TakeHeap<CString>(msg.wParam);
+                break;
+            case WM_TP_LOGIN_ERROR_BOX:
+                TakeHeap<CString>(static_cast<WPARAM>(msg.lParam));
+                break;
             case WM_TP_ANNOUNCEMENT_OPENED:
                 TakeHeap<CString>(msg.wParam);
                 TakeHeap<CString>(static_cast<WPARAM>(msg.lParam));
                 break;
-            default: break;
+            default:
+                break;
         }
     });
 }
@@ -78,12 +83,23 @@ BOOL CTradeLoginDlg::OnInitDialog() {
 
 LRESULT CTradeLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_TP_ANNOUNCEMENT_OPENED: OnAnnouncementOpened(wParam, lParam); return 1;
-        case WM_TP_TRADE_SERVER_STATE: OnTradeServerState(wParam, lParam); return 1;
-        case WM_TP_LOGIN_ERROR_BOX: OnLoginErrorBox(wParam, lParam); return 1;
-        case WM_TP_LOGIN_RESULT: OnLoginResult(wParam); return 1;
-        case WM_TP_EXIT_CONFIRM: OnExitConfirm(); return 1;
-        default: break;
+        case WM_TP_ANNOUNCEMENT_OPENED:
+            OnAnnouncementOpened(wParam, lParam);
+            return 1;
+        case WM_TP_TRADE_SERVER_STATE:
+            OnTradeServerState(wParam, lParam);
+            return 1;
+        case WM_TP_LOGIN_ERROR_BOX:
+            OnLoginErrorBox(wParam, lParam);
+            return 1;
+        case WM_TP_LOGIN_RESULT:
+            OnLoginResult(wParam);
+            return 1;
+        case WM_TP_EXIT_CONFIRM:
+            OnExitConfirm();
+            return 1;
+        default:
+            break;
     }
     CQVApp* app = GetQVApp();
     if (app && app->IsTradeModuleLoaded() && app->Trade().DefWindowProc &&
@@ -93,9 +109,7 @@ LRESULT CTradeLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return CQVDlg::DefWindowProc(message, wParam, lParam);
 }
 
-void CTradeLoginDlg::EndLogin(int code) {
-    PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0);
-}
+void CTradeLoginDlg::EndLogin(int code) { PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0); }
 
 void CTradeLoginDlg::OnLoginChainDone(const LoginChainOutcome& outcome) {
     using Step = LoginChainOutcome::Step;
@@ -154,7 +168,8 @@ void CTradeLoginDlg::OnLoginResult(WPARAM wParam) {
     });
     checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().trade_ok, 1);
     if (result->firstLogin) {
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(0, u"tp.login.first", DUI_MSG_NOTICE, 0, 0);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer())
+            system->CallDuiHandler(0, u"tp.login.first", DUI_MSG_NOTICE, 0, 0);
         return;
     }
     const HWND window = GetSafeHwnd();

@@ -51,8 +51,9 @@ bool MakeExecutable(const CString& path, CString& error) {
 }  // namespace
 
 bool GetFirstCdnBase(CString& base) {
-    base = ZRN::ReadServiceRecords(
-        [](const ZRN::ConstServiceRecords& records) { return records.info.cdn_urls.IsEmpty() ? CString() : records.info.cdn_urls[0]; });
+    base = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+        return records.info.cdn_urls.IsEmpty() ? CString() : records.info.cdn_urls[0];
+    });
     return !base.IsEmpty();
 }
 
@@ -80,7 +81,8 @@ CString MaskedCdnForLog(const CString& cdnBase) {
 
 CString ProgramFilePath(const CString& fileName) { return platform::GetProgramFolder() + u"\\" + fileName; }
 
-bool DownloadExecutable(const CString& url, const CString& fileName, CString& error, service::DownloadRefusal* refusal) {
+bool DownloadExecutable(const CString& url, const CString& fileName, CString& error,
+                        service::DownloadRefusal* refusal) {
     Refuse(refusal, service::DownloadRefusal::kNone);
     if (RefuseUrl(url, error, refusal)) return false;
     if (!IsPlainFileName(fileName)) return RefuseName(fileName, error, refusal);

@@ -4,9 +4,9 @@
 // next successful login, at 15:00 every day and at shutdown, and a report whose sending failed is
 // resent a few times. A failed report's body in "PostJson" stands for its period from then on; a
 // period whose report reached no service stays in the times, as the closed period it was, until a
-// later report takes it, and only then does the run's own period open. Sending is the service client's (HttpUseTimeLog over HTTPS when the switch
-// "http" is on, TCPUseTimeLog as a direct message otherwise); this file decides when and with which
-// times, and what happens to the stored values.
+// later report takes it, and only then does the run's own period open. Sending is the service client's (HttpUseTimeLog
+// over HTTPS when the switch "http" is on, TCPUseTimeLog as a direct message otherwise); this file decides when and
+// with which times, and what happens to the stored values.
 //
 // Every routine runs on a thread of the timer pool (a worker task or a multimedia-timer callback);
 // the values they share are the ini file, the kept period (the period routines run whole under one

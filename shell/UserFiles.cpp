@@ -38,9 +38,7 @@ CString CurrentName(const CString& key, const CString& suffix) {
 
 }  // namespace
 
-CString UserScreenFolder() {
-    return platform::GetProgramFolder() + u"\\USER\\SCR";
-}
+CString UserScreenFolder() { return platform::GetProgramFolder() + u"\\USER\\SCR"; }
 
 void CreateUserScreenFolder() {
     CreateDirectory(platform::GetProgramFolder() + u"\\USER");
@@ -89,9 +87,7 @@ CString ResolveUserFile(bool useCurrentNames, const CString& currentName, const 
     return current;
 }
 
-CString SplitPageUserKey() {
-    return ReadUserIdentity().uid;
-}
+CString SplitPageUserKey() { return ReadUserIdentity().uid; }
 
 CString DialogModeUserKey() {
     UserIdentity user = ReadUserIdentity();

@@ -21,9 +21,7 @@ CString Text(wkeString string) {
 }
 
 // The key flags of a key message as the engine takes them: the extended-key and repeat bits.
-unsigned KeyFlags(LPARAM lParam) {
-    return HIWORD(static_cast<DWORD_PTR>(lParam)) & (WKE_EXTENDED | WKE_REPEAT);
-}
+unsigned KeyFlags(LPARAM lParam) { return HIWORD(static_cast<DWORD_PTR>(lParam)) & (WKE_EXTENDED | WKE_REPEAT); }
 
 }  // namespace
 
@@ -206,7 +204,8 @@ void CDuiWkeView::Render() {
 void CDuiWkeView::SetControlRect(CRect rc) {
     m_rc = rc;
     if (!m_bCreated) CreateWebView();
-    if (m_hwndNative && ::IsWindow(m_hwndNative)) ::MoveWindow(m_hwndNative, rc.left, rc.top, rc.Width(), rc.Height(), TRUE);
+    if (m_hwndNative && ::IsWindow(m_hwndNative))
+        ::MoveWindow(m_hwndNative, rc.left, rc.top, rc.Width(), rc.Height(), TRUE);
 }
 
 void CDuiWkeView::DrawControl(CDC&, CRect rcUpdate) {
@@ -352,13 +351,15 @@ LRESULT CDuiWkeView::HandleWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LP
             OnWindowKeyDown(hWnd, static_cast<UINT>(wParam), lParam);
             return 0;
         case WM_KEYUP: {
-            bool handled = engine && wkeFireKeyUpEvent(m_pWebView, static_cast<unsigned>(wParam), KeyFlags(lParam), false);
+            bool handled =
+                engine && wkeFireKeyUpEvent(m_pWebView, static_cast<unsigned>(wParam), KeyFlags(lParam), false);
             Render();
             return answer(handled);
         }
         case WM_CHAR:
         case WM_IME_CHAR: {
-            bool handled = engine && wkeFireKeyPressEvent(m_pWebView, static_cast<unsigned>(wParam), KeyFlags(lParam), false);
+            bool handled =
+                engine && wkeFireKeyPressEvent(m_pWebView, static_cast<unsigned>(wParam), KeyFlags(lParam), false);
             Render();
             return answer(handled);
         }
@@ -393,8 +394,9 @@ LRESULT CDuiWkeView::HandleWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LP
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ::ScreenToClient(hWnd, &pt);
             int delta = static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(wParam)));
-            bool handled = engine && wkeFireMouseWheelEvent(m_pWebView, pt.x, pt.y, delta,
-                                                            static_cast<unsigned>(LOWORD(static_cast<DWORD_PTR>(wParam))));
+            bool handled =
+                engine && wkeFireMouseWheelEvent(m_pWebView, pt.x, pt.y, delta,
+                                                 static_cast<unsigned>(LOWORD(static_cast<DWORD_PTR>(wParam))));
             Render();
             return answer(handled);
         }
@@ -417,7 +419,8 @@ void CDuiWkeView::OnTitleChanged(wkeWebView, void* param, wkeString title) {
     auto* view = static_cast<CDuiWkeView*>(param);
     if (!view) return;
     CString text = Text(title);
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_TITLE_CHANGED, reinterpret_cast<LPARAM>(text.GetString()));
+    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_TITLE_CHANGED,
+                            reinterpret_cast<LPARAM>(text.GetString()));
 }
 
 void CDuiWkeView::OnURLChanged(wkeWebView, void* param, wkeString url) {
@@ -425,14 +428,16 @@ void CDuiWkeView::OnURLChanged(wkeWebView, void* param, wkeString url) {
     if (!view) return;
     view->m_strURL = Text(url);
     CString text = view->m_strURL;
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_URL_CHANGED, reinterpret_cast<LPARAM>(text.GetString()));
+    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_URL_CHANGED,
+                            reinterpret_cast<LPARAM>(text.GetString()));
 }
 
 bool CDuiWkeView::OnNavigation(wkeWebView, void* param, wkeNavigationType, wkeString url) {
     auto* view = static_cast<CDuiWkeView*>(param);
     if (!view) return true;
     CString text = Text(url);
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_NAVIGATION, reinterpret_cast<LPARAM>(text.GetString()));
+    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_NAVIGATION,
+                            reinterpret_cast<LPARAM>(text.GetString()));
     return true;
 }
 

@@ -10,13 +10,13 @@
 
 #include "foundation/Log.h"
 #include "platform/CrashCapture.h"
+#include "platform/DisplayDpiSetting.h"
 #include "platform/Fonts.h"
 #include "platform/Identity.h"
 #include "platform/MessageBox.h"
-#include "platform/DisplayDpiSetting.h"
 #include "platform/Paths.h"
-#include "platform/Profile.h"
 #include "platform/Process.h"
+#include "platform/Profile.h"
 #include "platform/Windowing.h"
 #include "shell/CrashHandlerProcess.h"
 #include "shell/QVApp.h"
@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
     }
     platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
     // What the layer refuses goes to the application log (queued until the log runs).
-    platform::SetSystemLogHook([](char level, const CString& text) {
-        foundation::QueueLogLine(text, static_cast<char16_t>(level));
-    });
+    platform::SetSystemLogHook(
+        [](char level, const CString& text) { foundation::QueueLogLine(text, static_cast<char16_t>(level)); });
     platform::ConnectIdentityToRegistry();
     foundation::SetFatalErrorHandler([](const CString& message, int exitCode) {
         if (platform::IsUiThread()) {
@@ -51,8 +50,8 @@ int main(int argc, char** argv) {
     });
     // The display's DPI comes from the X server unless [Display] "DPI" of the program's settings names
     // one (a screen whose server reports a wrong size, or a user who wants larger windows).
-    platform::SetConfiguredDisplayDpi(static_cast<int>(GetPrivateProfileInt(
-        u"Display", u"DPI", 0, platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini")));
+    platform::SetConfiguredDisplayDpi(static_cast<int>(
+        GetPrivateProfileInt(u"Display", u"DPI", 0, platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini")));
     // The program draws every window itself into pictures in memory and never asks GTK for OpenGL:
     // without this, GTK's start probes the display's OpenGL driver (with a software renderer, a
     // compiler library of a hundred megabytes), which costs the first window most of a second. The web

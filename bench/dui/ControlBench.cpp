@@ -114,9 +114,8 @@ struct Fixture {
 
 void Report(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kControls);
-    state.counters["per_control"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kControls,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_control"] = benchmark::Counter(static_cast<double>(state.iterations()) * kControls,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_BuildControlsFromXml(benchmark::State& state) {

@@ -68,23 +68,30 @@ public:
                     "\" pos=\"" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 56) + "," +
                     std::to_string(y + 56) + "\"/>";
         }
-        Write("dlg_bench.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\" "
-                               "crbk=\"203040\"><body>" + body + "</body></dlg>");
+        Write("dlg_bench.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\" "
+              "crbk=\"203040\"><body>" +
+                  body + "</body></dlg>");
         // Many small labels without text, 40 to a row, each placed from the dialog's edges.
         std::string labels;
         for (int i = 0; i < many; ++i) {
             int x = (i % 40) * 30, y = (i / 40) % 60 * 10;
-            labels += "<benchlabel pos=\"" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 28) +
-                      "," + std::to_string(y + 8) + "\"/>";
+            labels += "<benchlabel pos=\"" + std::to_string(x) + "," + std::to_string(y) + "," +
+                      std::to_string(x + 28) + "," + std::to_string(y + 8) + "\"/>";
         }
-        Write("dlg_many_body.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\">"
-                                   "<body>" + labels + "</body></dlg>");
-        Write("dlg_many_panel.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\">"
-                                    "<body><div pos=\"0,0,-0,-0\">" + labels + "</div></body></dlg>");
-        Write("xml/resource.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
-                                  "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/>"
-                                  "<res type=\"xml\" name=\"dlg_many_body\" file=\"dlg_many_body.xml\"/>"
-                                  "<res type=\"xml\" name=\"dlg_many_panel\" file=\"dlg_many_panel.xml\"/></root>\n");
+        Write("dlg_many_body.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\">"
+              "<body>" +
+                  labels + "</body></dlg>");
+        Write("dlg_many_panel.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dlg width=\"1200\" height=\"660\">"
+              "<body><div pos=\"0,0,-0,-0\">" +
+                  labels + "</div></body></dlg>");
+        Write("xml/resource.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
+              "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/>"
+              "<res type=\"xml\" name=\"dlg_many_body\" file=\"dlg_many_body.xml\"/>"
+              "<res type=\"xml\" name=\"dlg_many_panel\" file=\"dlg_many_panel.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         system_->AddControlFactory(
             new DuiControlFactory{&CBenchLabel::GetClassTag, &DuiCreateControl<CBenchLabel>, nullptr});
@@ -169,7 +176,9 @@ void BM_RepaintAfterOneControlChanged(benchmark::State& state) {
         dialog->UpdateWindow();
     }
     // Each repaint drew the changed label afresh, and only it.
-    if (g_renders != n) state.SkipWithError(("labels drawn afresh: " + std::to_string(g_renders) + " for " + std::to_string(n) + " changes").c_str());
+    if (g_renders != n)
+        state.SkipWithError(
+            ("labels drawn afresh: " + std::to_string(g_renders) + " for " + std::to_string(n) + " changes").c_str());
 }
 BENCHMARK(BM_RepaintAfterOneControlChanged)->Unit(benchmark::kMicrosecond);
 

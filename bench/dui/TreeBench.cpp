@@ -136,10 +136,10 @@ struct InsertionTree {
         tree->Draw(canvas.dc, all);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int row = tree->GetNodeIndex(id);
-        if (tree->GetNodeCount() != count + 1 || row != expected || !stale ||
-            !tree->IsMemDCCurrent() || tree->GetRowsPainted() == 0 || row < tree->GetFirstRow() ||
-            row > tree->GetLastRow()) {
-            std::fprintf(stderr, "BM_TreeInsertAndPaint: node %d was not inserted under %d and painted (row %d, rows %d..%d)\n",
+        if (tree->GetNodeCount() != count + 1 || row != expected || !stale || !tree->IsMemDCCurrent() ||
+            tree->GetRowsPainted() == 0 || row < tree->GetFirstRow() || row > tree->GetLastRow()) {
+            std::fprintf(stderr,
+                         "BM_TreeInsertAndPaint: node %d was not inserted under %d and painted (row %d, rows %d..%d)\n",
                          id, parentId, row, tree->GetFirstRow(), tree->GetLastRow());
             std::abort();
         }
@@ -161,8 +161,8 @@ void BM_TreeInsertAndPaint(benchmark::State& state) {
     InsertionTree large(50000);
     InsertionTree small(5000);
     bench::MeasureInTurns(
-        state, [&] { return large.InsertAndPaint(); }, [&] { return small.InsertAndPaint(); }, "nodes_50k",
-        "nodes_5k", bench::TimeUnit::Microseconds);
+        state, [&] { return large.InsertAndPaint(); }, [&] { return small.InsertAndPaint(); }, "nodes_50k", "nodes_5k",
+        bench::TimeUnit::Microseconds);
 }
 BENCHMARK(BM_TreeInsertAndPaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -14,8 +14,8 @@ static void BM_LoadOneMegabyteColorTable(benchmark::State& state) {
     std::string plain;
     size_t written = 0;
     for (unsigned id = 1; plain.size() < (1u << 20); ++id, ++written) {
-        plain += std::to_string(id) + "|FF" + std::to_string(100000 + id % 900000).substr(0, 4) + "|80112233|顏色名稱_" +
-                 std::to_string(id) + "\n";
+        plain += std::to_string(id) + "|FF" + std::to_string(100000 + id % 900000).substr(0, 4) +
+                 "|80112233|顏色名稱_" + std::to_string(id) + "\n";
     }
     foundation::CipherSettings settings = foundation::DefaultCipherSettings();
     std::string cipher = dbquery::AesCbcEncryptString(plain, settings.tableKey, settings.tableIv);

@@ -102,7 +102,10 @@ void BM_CrashDumpOfAProgramWithAWindowAnd20Threads(benchmark::State& state) {
     }
     state.counters["dump_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_CrashDumpOfAProgramWithAWindowAnd20Threads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(10));
+BENCHMARK(BM_CrashDumpOfAProgramWithAWindowAnd20Threads)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Iterations(10));
 
 }  // namespace
 

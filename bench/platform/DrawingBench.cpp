@@ -25,7 +25,8 @@ void BM_DrawFrame(benchmark::State& state) {
     // A 64 by 64 picture with alpha, as skin images are, and a GDI copy of it for BitBlt.
     Gdiplus::Bitmap picture(64, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) picture.SetPixel(x, y, Gdiplus::Color(static_cast<BYTE>(128 + x), 200, 80, static_cast<BYTE>(y * 4)));
+        for (int x = 0; x < 64; ++x)
+            picture.SetPixel(x, y, Gdiplus::Color(static_cast<BYTE>(128 + x), 200, 80, static_cast<BYTE>(y * 4)));
     HBITMAP copy = nullptr;
     picture.GetHBITMAP(Gdiplus::Color(255, 0, 0, 0), &copy);
     CDC pictureDc;
@@ -46,7 +47,8 @@ void BM_DrawFrame(benchmark::State& state) {
         Gdiplus::Graphics g(dc.GetSafeHdc());
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
         for (int i = 0; i < 200; ++i) {
-            Gdiplus::RectF box(static_cast<float>((i * 131) % (kWidth - 160)), static_cast<float>((i * 29) % (kHeight - 24)), 150, 24);
+            Gdiplus::RectF box(static_cast<float>((i * 131) % (kWidth - 160)),
+                               static_cast<float>((i * 29) % (kHeight - 24)), 150, 24);
             g.DrawString(texts[i % 5], -1, &font, box, &format, &brush);
         }
         for (int i = 0; i < 25; ++i) {

@@ -24,8 +24,8 @@ static void BM_Snprintf_LogLine(benchmark::State& state) {
     const char* text = "ZRN connect ok";
     char buf[256];
     for (auto _ : state) {
-        int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", 2026, 12, 14, 9,
-                              30, 5, 123, 'M', text);
+        int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", 2026, 12, 14, 9, 30,
+                              5, 123, 'M', text);
         benchmark::DoNotOptimize(n);
         benchmark::DoNotOptimize(buf);
     }

@@ -50,8 +50,8 @@ void BM_PostFromWorkerAndDispatch(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * batch),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["messages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
     platform::ShutdownWindowing();
 }
 BENCHMARK(BM_PostFromWorkerAndDispatch)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -74,8 +74,8 @@ void BM_SendFromWorker(benchmark::State& state) {
             break;
         }
     }
-    state.counters["sends/s"] = benchmark::Counter(static_cast<double>(state.iterations() * batch),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["sends/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
     platform::ShutdownWindowing();
 }
 BENCHMARK(BM_SendFromWorker)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();

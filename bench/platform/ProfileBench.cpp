@@ -112,7 +112,8 @@ void BM_ThousandReads_ProfileVersusMap(benchmark::State& state) {
     for (int s = 0; s < 10; ++s) {
         for (int k = 0; k < 50; ++k) {
             std::u16string n = Utf8ToWide(std::to_string(k));
-            settings[u"Section" + Utf8ToWide(std::to_string(s))][u"Key" + n] = u"value of key " + n + u" in a settings file";
+            settings[u"Section" + Utf8ToWide(std::to_string(s))][u"Key" + n] =
+                u"value of key " + n + u" in a settings file";
         }
     }
     using Clock = std::chrono::steady_clock;
@@ -122,7 +123,8 @@ void BM_ThousandReads_ProfileVersusMap(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         for (int i = 0; i < kReads; ++i) {
-            benchmark::DoNotOptimize(GetPrivateProfileString(u"Section5", u"Key25", u"", buffer, 2048, u"settings.ini"));
+            benchmark::DoNotOptimize(
+                GetPrivateProfileString(u"Section5", u"Key25", u"", buffer, 2048, u"settings.ini"));
         }
         auto middle = Clock::now();
         if (std::u16string_view(buffer) != u"value of key 25 in a settings file") {
@@ -171,7 +173,8 @@ void BM_WriteChangedValue(benchmark::State& state) {
     }
     char16_t buffer[64];
     GetPrivateProfileString(u"Section5", u"Key25", u"", buffer, 64, u"write.ini");
-    if (std::u16string_view(buffer) != ((i - 1) % 2 ? u"one" : u"two")) state.SkipWithError("the value was not written");
+    if (std::u16string_view(buffer) != ((i - 1) % 2 ? u"one" : u"two"))
+        state.SkipWithError("the value was not written");
 }
 BENCHMARK(BM_WriteChangedValue);
 

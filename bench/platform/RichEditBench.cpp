@@ -38,7 +38,8 @@ struct Editor {
         unknown->Release();
         services = static_cast<ITextServices*>(object);
         services->OnTxInPlaceActivate(&host.client);
-        const std::u16string line = u"2330 台積電 成交 612.00 漲 +8.00 (+1.32%) 量 25,431 張 委買 611.00 委賣 612.00 \r";
+        const std::u16string line =
+            u"2330 台積電 成交 612.00 漲 +8.00 (+1.32%) 量 25,431 張 委買 611.00 委賣 612.00 \r";
         std::u16string text;
         while (static_cast<int>(text.size()) < length) text += line;
         text.resize(static_cast<size_t>(length));
@@ -90,9 +91,9 @@ void TypeAt(benchmark::State& state, LONG cp) {
     const LONG length = static_cast<LONG>(state.range(0));
     Editor editor(static_cast<int>(length));
     if (editor.Length() != length) {
-        state.SkipWithError(("the text holds " + std::to_string(editor.Length()) + " characters, not " +
-                             std::to_string(length))
-                                .c_str());
+        state.SkipWithError(
+            ("the text holds " + std::to_string(editor.Length()) + " characters, not " + std::to_string(length))
+                .c_str());
         return;
     }
     editor.Place(cp);
@@ -122,8 +123,9 @@ void BM_WrapUnbrokenLine(benchmark::State& state) {
         editor.services->TxSetText(line.c_str());
         editor.Draw();
     }
-    state.counters["per char"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per char"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel("argument: characters of the run");
 }
 BENCHMARK(BM_WrapUnbrokenLine)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);

@@ -67,8 +67,8 @@ struct DownloadSetup {
     }
 
     bool RunCurlCommand(const std::string& output) const {
-        std::vector<std::string> args = {"curl", "--silent", "--show-error", "--fail", "--cacert", caFile,
-                                         "--output", output, url};
+        std::vector<std::string> args = {"curl", "--silent", "--show-error", "--fail", "--cacert",
+                                         caFile, "--output", output,         url};
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -95,8 +95,8 @@ void BM_Download100MB_UpdateHttpVersusCurl(benchmark::State& state) {
     for (auto _ : state) {
         CString error;
         auto start = Clock::now();
-        bool downloaded = CUpdateHttp::DownloadFile(CString::FromUtf8(setup.url), CString::FromUtf8(setup.root + "/out"),
-                                                    u"big.bin", error);
+        bool downloaded = CUpdateHttp::DownloadFile(CString::FromUtf8(setup.url),
+                                                    CString::FromUtf8(setup.root + "/out"), u"big.bin", error);
         auto middle = Clock::now();
         bool fetched = setup.RunCurlCommand(setup.root + "/out/curl.bin");
         auto end = Clock::now();
@@ -117,6 +117,9 @@ void BM_Download100MB_UpdateHttpVersusCurl(benchmark::State& state) {
         state.counters["ratio"] = updateSeconds / curlSeconds;
     }
 }
-BENCHMARK(BM_Download100MB_UpdateHttpVersusCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(3));
+BENCHMARK(BM_Download100MB_UpdateHttpVersusCurl)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Iterations(3));
 
 }  // namespace

@@ -93,7 +93,8 @@ std::shared_ptr<ZRNSocketManager> StartChannel() {
     SetZRNSocketManagerForTesting(manager);
     manager->Start();
     auto connectBound = Clock::now() + std::chrono::seconds(10);
-    while (!manager->IsConnected() && Clock::now() < connectBound) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!manager->IsConnected() && Clock::now() < connectBound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return manager->IsConnected() ? manager : nullptr;
 }
 
@@ -108,7 +109,8 @@ bool RunQueued(int callers, Timings& timings) {
         threads.emplace_back([&, c] {
             for (int i = c; i < kRequests; i += callers) {
                 Clock::time_point sent = Clock::now();
-                const ZrnQueuedReply reply = SendQueuedRequest(kApi, 1, u"{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}");
+                const ZrnQueuedReply reply =
+                    SendQueuedRequest(kApi, 1, u"{\"pid\":\"PLNX\",\"t\":\"20260105090000000\"}");
                 bool ok = reply.Answered() && reply.body == kAnswer;
                 perCaller[static_cast<size_t>(c)].push_back(std::chrono::duration<double>(Clock::now() - sent).count());
                 if (!ok) ++failed;
@@ -131,7 +133,14 @@ void BM_QueuedRequests(benchmark::State& state) {
     StopZRNSocketManager();
     Report(state, timings);
 }
-BENCHMARK(BM_QueuedRequests)->ArgName("callers")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_QueuedRequests)
+    ->ArgName("callers")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The wire alone: one keyed connection on which requests go one after another.
 class DirectConnection {
@@ -225,6 +234,12 @@ void BM_QueuedVersusDirect(benchmark::State& state) {
         state.counters["ratio"] = queuedSeconds / directSeconds;
     }
 }
-BENCHMARK(BM_QueuedVersusDirect)->ArgName("callers")->Arg(1)->Arg(10)->Iterations(bench::Iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedVersusDirect)
+    ->ArgName("callers")
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(bench::Iterations(20))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

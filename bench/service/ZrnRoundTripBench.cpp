@@ -107,9 +107,11 @@ public:
             throw std::runtime_error("connect failed");
         }
         client_->sessionKey = SessionKey();
-        std::string frame = RequestFrame(client_->sessionKey, 0, zrn::kPlainBody, zrn::kApiKeyRequest, KeyRequestBody());
+        std::string frame =
+            RequestFrame(client_->sessionKey, 0, zrn::kPlainBody, zrn::kApiKeyRequest, KeyRequestBody());
         std::string reply;
-        if (Send(frame) != 0 || client_->ReceiveFrameHeader(reply) != 0) throw std::runtime_error("key exchange failed");
+        if (Send(frame) != 0 || client_->ReceiveFrameHeader(reply) != 0)
+            throw std::runtime_error("key exchange failed");
     }
     // One request and its answer; the answer's length.
     size_t RoundTrip(uint32_t id, uint32_t api, const std::string& body) {

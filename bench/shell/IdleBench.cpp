@@ -135,17 +135,19 @@ void BM_IdleAtTheMainWindow(benchmark::State& state) {
             bench::Child child = program.Start();
             std::string problem;
             if (!bench::LogIn(display.get(), child, problem) || !StandsAlone(display.get(), child, 5)) {
-                state.SkipWithError(((problem.empty() ? "the main window did not stand alone" : problem) + ": " +
-                                     program.Output())
-                                        .c_str());
+                state.SkipWithError(
+                    ((problem.empty() ? "the main window did not stand alone" : problem) + ": " + program.Output())
+                        .c_str());
                 break;
             }
             // A profiler may attach to the process for the period (perf record -p).
-            std::fprintf(stderr, "idle: the program (pid %d) at rest for %.0f s\n", static_cast<int>(child.pid()), period);
+            std::fprintf(stderr, "idle: the program (pid %d) at rest for %.0f s\n", static_cast<int>(child.pid()),
+                         period);
             subject = Measure(child.pid(), period);
             // Where the wake-ups come from, for whoever looks into a figure.
             std::fprintf(stderr, "wake-ups over %.0f s by thread:", period);
-            for (const auto& [name, count] : subject.byThreadName) std::fprintf(stderr, " %s=%lld", name.c_str(), count);
+            for (const auto& [name, count] : subject.byThreadName)
+                std::fprintf(stderr, " %s=%lld", name.c_str(), count);
             std::fprintf(stderr, "\n");
             if (child.Ended()) {
                 state.SkipWithError(("the program ended while it idled: " + program.Output()).c_str());

@@ -82,7 +82,10 @@ void BM_StartToFirstAndLoginWindow(benchmark::State& state) {
     state.counters["first_ratio"] = first / hello;
     state.counters["login_ratio"] = (login / runs - kEndNoteSeconds) / (hello / runs);
 }
-BENCHMARK(BM_StartToFirstAndLoginWindow)->Iterations(bench::Iterations(6))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstAndLoginWindow)
+    ->Iterations(bench::Iterations(6))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

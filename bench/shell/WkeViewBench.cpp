@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Wke.h"
-#include "shell/AppControls.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/InTurns.h"
 #include "bench/support/WebPageBench.h"
+#include "platform/Wke.h"
+#include "shell/AppControls.h"
 
 namespace {
 

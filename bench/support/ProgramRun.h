@@ -204,7 +204,8 @@ public:
             return;
         }
         service_ = std::make_unique<Child>(
-            std::vector<std::string>{QV_DEVSERVICE_PROGRAM, "--program-folder", program.string()}, folder_ / "service.out");
+            std::vector<std::string>{QV_DEVSERVICE_PROGRAM, "--program-folder", program.string()},
+            folder_ / "service.out");
         const auto bound = Clock::now() + std::chrono::seconds(60);
         while (folder_.Read("service.out").find("misbehaviour ") == std::string::npos) {
             if (Clock::now() > bound || service_->Ended()) {
@@ -217,7 +218,8 @@ public:
             << "[Instance]\r\nLockFolder=USER\\LOCK\r\n";
         // The customer consented on an earlier start.
         fs::create_directories(program / "USER" / "UPDATE", error);
-        std::ofstream(program / "USER" / "UPDATE" / "UpdateNote.ini", std::ios::app) << "[VerInfo]\r\nlicenseCheck=1\r\n";
+        std::ofstream(program / "USER" / "UPDATE" / "UpdateNote.ini", std::ios::app)
+            << "[VerInfo]\r\nlicenseCheck=1\r\n";
         DisplayPtr display = OpenDisplay();
         if (!display) {
             problem_ = "no X display";

@@ -20,8 +20,8 @@
 #include "dui/core/DuiSystem.h"
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
-#include "platform/Windowing.h"
 #include "platform/WinUser.h"
+#include "platform/Windowing.h"
 #include "tests/support/TempFolder.h"
 
 #include <X11/Xlib.h>

@@ -12,14 +12,12 @@ constexpr char16_t kBindingProperty[] = u"WndX";
 
 // ---- CWindowWnd ---------------------------------------------------------------------------------------
 
-HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y,
-                        int cx, int cy, HMENU hMenu) {
-    if (GetSuperClass() != nullptr && !RegisterSuperclass())
-        return nullptr;
-    if (GetSuperClass() == nullptr && !RegisterWindowClass())
-        return nullptr;
-    m_hWnd = ::CreateWindowExW(dwExStyle, GetWindowClass(), pstrName, dwStyle, x, y, cx, cy, hwndParent,
-                               hMenu, nullptr, this);
+HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx, int cy,
+                        HMENU hMenu) {
+    if (GetSuperClass() != nullptr && !RegisterSuperclass()) return nullptr;
+    if (GetSuperClass() == nullptr && !RegisterWindowClass()) return nullptr;
+    m_hWnd = ::CreateWindowExW(dwExStyle, GetWindowClass(), pstrName, dwStyle, x, y, cx, cy, hwndParent, hMenu, nullptr,
+                               this);
     return m_hWnd;
 }
 
@@ -31,28 +29,24 @@ bool CWindowWnd::RegisterWindowClass() {
     wc.lpszClassName = GetWindowClass();
     // A class that exists already is taken as it is.
     WNDCLASSEXW existing;
-    if (::GetClassInfoExW(nullptr, wc.lpszClassName, &existing))
-        return true;
+    if (::GetClassInfoExW(nullptr, wc.lpszClassName, &existing)) return true;
     return ::RegisterClassExW(&wc) != 0;
 }
 
 bool CWindowWnd::RegisterSuperclass() {
     WNDCLASSEXW wc;
-    if (!::GetClassInfoExW(nullptr, GetSuperClass(), &wc))
-        return false;
+    if (!::GetClassInfoExW(nullptr, GetSuperClass(), &wc)) return false;
     m_OldWndProc = wc.lpfnWndProc;
     wc.lpfnWndProc = &CWindowWnd::__ControlProc;
     wc.lpszClassName = GetWindowClass();
     WNDCLASSEXW existing;
-    if (::GetClassInfoExW(nullptr, wc.lpszClassName, &existing))
-        return true;
+    if (::GetClassInfoExW(nullptr, wc.lpszClassName, &existing)) return true;
     return ::RegisterClassExW(&wc) != 0;
 }
 
 LRESULT CWindowWnd::Unbind(CWindowWnd* pThis, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = ::CallWindowProcW(pThis->m_OldWndProc, hWnd, uMsg, wParam, lParam);
-    if (pThis->m_bSubclassed)
-        pThis->Unsubclass();
+    if (pThis->m_bSubclassed) pThis->Unsubclass();
     pThis->m_hWnd = nullptr;
     pThis->OnWindowDestroyed();
     return result;
@@ -72,8 +66,7 @@ LRESULT CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
             return Unbind(pThis, hWnd, uMsg, wParam, lParam);
         }
     }
-    if (pThis)
-        return pThis->WindowProc(uMsg, wParam, lParam);
+    if (pThis) return pThis->WindowProc(uMsg, wParam, lParam);
     return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
@@ -91,8 +84,7 @@ LRESULT CWindowWnd::__ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
             return Unbind(pThis, hWnd, uMsg, wParam, lParam);
         }
     }
-    if (pThis)
-        return pThis->WindowProc(uMsg, wParam, lParam);
+    if (pThis) return pThis->WindowProc(uMsg, wParam, lParam);
     return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
@@ -119,16 +111,13 @@ LRESULT CWindowWnd::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             bHandled = FALSE;
             break;
     }
-    if (bHandled)
-        return result;
+    if (bHandled) return result;
     return ::CallWindowProcW(m_OldWndProc, m_hWnd, uMsg, wParam, lParam);
 }
 
 void CWindowWnd::Unsubclass() {
-    if (!::IsWindow(m_hWnd))
-        return;
-    if (!m_bSubclassed)
-        return;
+    if (!::IsWindow(m_hWnd)) return;
+    if (!m_bSubclassed) return;
     ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
     m_OldWndProc = &DefWindowProcW;
     m_bSubclassed = false;
@@ -137,16 +126,13 @@ void CWindowWnd::Unsubclass() {
 // ---- CActiveXWnd --------------------------------------------------------------------------------------
 
 HWND CActiveXWnd::Init(HWND hWndParent) {
-    return Create(hWndParent, u"DuiActiveX", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                  0, 0, 0);
+    return Create(hWndParent, u"DuiActiveX", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
 }
 
 void CActiveXWnd::DoVerb(LONG iVerb) {
-    if (!m_pOwner || !m_pOwner->m_pOwner)
-        return;
+    if (!m_pOwner || !m_pOwner->m_pOwner) return;
     IOleObject* object = m_pOwner->m_pOwner->m_pUnk;
-    if (!object)
-        return;
+    if (!object) return;
     CRect rc = m_pOwner->m_pOwner->GetRect();
     object->DoVerb(iVerb, nullptr, static_cast<IOleClientSite*>(m_pOwner), 0, m_hWnd, &rc);
 }
@@ -154,36 +140,29 @@ void CActiveXWnd::DoVerb(LONG iVerb) {
 LRESULT CActiveXWnd::OnMouseActivate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     IOleObject* object = (m_pOwner && m_pOwner->m_pOwner) ? m_pOwner->m_pOwner->m_pUnk : nullptr;
     DWORD status = 0;
-    if (object)
-        object->GetMiscStatus(DVASPECT_CONTENT, &status);
-    if (status & OLEMISC_NOUIACTIVATE)
-        return 0;
-    if (m_pOwner && !m_pOwner->m_bInPlaceActive)
-        DoVerb(OLEIVERB_INPLACEACTIVATE);
+    if (object) object->GetMiscStatus(DVASPECT_CONTENT, &status);
+    if (status & OLEMISC_NOUIACTIVATE) return 0;
+    if (m_pOwner && !m_pOwner->m_bInPlaceActive) DoVerb(OLEIVERB_INPLACEACTIVATE);
     bHandled = FALSE;
     return 0;
 }
 
 LRESULT CActiveXWnd::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     bHandled = FALSE;
-    if (!m_pOwner)
-        return 0;
+    if (!m_pOwner) return 0;
     m_pOwner->m_bFocused = true;
-    if (!m_pOwner->m_bUIActivated)
-        DoVerb(OLEIVERB_UIACTIVATE);
+    if (!m_pOwner->m_bUIActivated) DoVerb(OLEIVERB_UIACTIVATE);
     return 0;
 }
 
 LRESULT CActiveXWnd::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     bHandled = FALSE;
-    if (m_pOwner)
-        m_pOwner->m_bFocused = false;
+    if (m_pOwner) m_pOwner->m_bFocused = false;
     return 0;
 }
 
 LRESULT CActiveXWnd::OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-    if (!m_pOwner || !m_pOwner->m_pViewObject)
-        bHandled = FALSE;
+    if (!m_pOwner || !m_pOwner->m_pViewObject) bHandled = FALSE;
     return 1;
 }
 

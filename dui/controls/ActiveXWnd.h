@@ -19,8 +19,8 @@ public:
 
     // Registers the window's class (or the superclass), then creates the window with this object as
     // its creation parameter; the handle, or null.
-    HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
-                int cy, HMENU hMenu = nullptr);
+    HWND Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx, int cy,
+                HMENU hMenu = nullptr);
     // Puts back the window procedure a subclassing replaced.
     void Unsubclass();
 

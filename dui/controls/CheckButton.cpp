@@ -72,7 +72,8 @@ void CDuiCheckBase::DrawControl(CDC& dc, CRect) {
         const CSize frame = m_pImage ? m_sizeImage : CSize(0, 0);
         if (m_pImage) {
             for (int cell = 0; cell < kStateCount; ++cell) {
-                graphics.DrawImage(m_pImage.get(), Gdiplus::Rect(cell * width, (height - frame.cy) / 2, frame.cx, frame.cy),
+                graphics.DrawImage(m_pImage.get(),
+                                   Gdiplus::Rect(cell * width, (height - frame.cy) / 2, frame.cx, frame.cy),
                                    cell * frame.cx, 0, frame.cx, frame.cy, Gdiplus::UnitPixel);
             }
         }

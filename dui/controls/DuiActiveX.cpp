@@ -17,17 +17,13 @@ constexpr int kMaxClsidText = 99;
 constexpr int kHimetricPerInch = 2540;
 
 // A flag attribute: a positive integer or exactly "true".
-BOOL IsOnFlag(const CString& value) {
-    return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE;
-}
+BOOL IsOnFlag(const CString& value) { return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE; }
 
 }  // namespace
 
 CDuiActiveX::CDuiActiveX(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
 
-CDuiActiveX::~CDuiActiveX() {
-    ReleaseControl();
-}
+CDuiActiveX::~CDuiActiveX() { ReleaseControl(); }
 
 CLSID CDuiActiveX::ParseClsid(const CString& strValue) {
     CString text = strValue.Left(kMaxClsidText);
@@ -42,18 +38,14 @@ CLSID CDuiActiveX::ParseClsid(const CString& strValue) {
 
 HRESULT CDuiActiveX::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
-    if (hr >= 0)
-        return hr;
+    if (hr >= 0) return hr;
     if (strName == u"clsid") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         CLSID clsid = ParseClsid(strValue);
-        if (clsid == GUID_NULL)
-            return bLoading;
+        if (clsid == GUID_NULL) return bLoading;
         m_bCreated = FALSE;
         m_clsid = clsid;
-        if (!m_bDelayCreate)
-            CreateControl();
+        if (!m_bDelayCreate) CreateControl();
         return bLoading;
     }
     if (strName == u"modulename") {
@@ -62,19 +54,15 @@ HRESULT CDuiActiveX::SetAttribute(const CString& strName, const CString& strValu
         return bLoading;
     }
     if (strName == u"url") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         m_strUrl = strValue;
-        if (m_pControl)
-            OpenUrl(m_strUrl);
+        if (m_pControl) OpenUrl(m_strUrl);
         return bLoading;
     }
     if (strName == u"delaycreate") {
-        if (strValue.IsEmpty())
-            return E_FAIL;
+        if (strValue.IsEmpty()) return E_FAIL;
         m_bDelayCreate = strValue == u"true" ? TRUE : FALSE;
-        if (!m_bDelayCreate && !m_bCreated && m_clsid != GUID_NULL)
-            CreateControl();
+        if (!m_bDelayCreate && !m_bCreated && m_clsid != GUID_NULL) CreateControl();
         return bLoading;
     }
     if (strName == u"show-contextmenu") {
@@ -88,18 +76,14 @@ HRESULT CDuiActiveX::SetAttribute(const CString& strName, const CString& strValu
     return E_FAIL;
 }
 
-CActiveXCtrl* CDuiActiveX::CreateSite() {
-    return new (std::nothrow) CActiveXCtrl();
-}
+CActiveXCtrl* CDuiActiveX::CreateSite() { return new (std::nothrow) CActiveXCtrl(); }
 
 IUnknown* CDuiActiveX::CreateFromModule() {
     // The module rules decide where a name is looked for; a loaded module stays loaded.
     HMODULE module = ::LoadLibraryW(m_strModuleName);
-    if (!module)
-        return nullptr;
+    if (!module) return nullptr;
     auto getClassObject = platform::GetProcAddressAs<LPFNGETCLASSOBJECT>(module, "DllGetClassObject");
-    if (!getClassObject)
-        return nullptr;
+    if (!getClassObject) return nullptr;
     IClassFactory* factory = nullptr;
     if (FAILED(getClassObject(m_clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory) {
         return nullptr;
@@ -122,12 +106,11 @@ BOOL CDuiActiveX::CreateControl() {
     }
 
     IUnknown* pObject = nullptr;
-    if (!m_strModuleName.IsEmpty())
-        pObject = CreateFromModule();
+    if (!m_strModuleName.IsEmpty()) pObject = CreateFromModule();
     if (!pObject) {
         IOleControl* pOleControl = nullptr;
-        HRESULT hr = ::CoCreateInstance(m_clsid, nullptr, CLSCTX_ALL, IID_IOleControl,
-                                        reinterpret_cast<void**>(&pOleControl));
+        HRESULT hr =
+            ::CoCreateInstance(m_clsid, nullptr, CLSCTX_ALL, IID_IOleControl, reinterpret_cast<void**>(&pOleControl));
         if (FAILED(hr)) {
             LPOLESTR text = nullptr;
             ::StringFromCLSID(m_clsid, &text);
@@ -136,8 +119,7 @@ BOOL CDuiActiveX::CreateControl() {
             pOleControl = nullptr;
         }
         SetControlObject(pOleControl);
-        if (FAILED(hr))
-            return FALSE;
+        if (FAILED(hr)) return FALSE;
         pObject = pOleControl;
     }
 
@@ -149,39 +131,31 @@ BOOL CDuiActiveX::CreateControl() {
     }
 
     m_pControl = CreateSite();
-    if (!m_pControl)
-        return FALSE;
+    if (!m_pControl) return FALSE;
     m_pControl->m_pOwner = this;
 
     DWORD dwMiscStatus = 0;
     m_pUnk->GetMiscStatus(DVASPECT_CONTENT, &dwMiscStatus);
     IOleClientSite* pOleClientSite = nullptr;
     m_pControl->QueryInterface(IID_IOleClientSite, reinterpret_cast<void**>(&pOleClientSite));
-    if (dwMiscStatus & OLEMISC_SETCLIENTSITEFIRST)
-        m_pUnk->SetClientSite(pOleClientSite);
+    if (dwMiscStatus & OLEMISC_SETCLIENTSITEFIRST) m_pUnk->SetClientSite(pOleClientSite);
 
     IPersistStreamInit* pPersistStreamInit = nullptr;
-    if (SUCCEEDED(
-            m_pUnk->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&pPersistStreamInit))) &&
+    if (SUCCEEDED(m_pUnk->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&pPersistStreamInit))) &&
         pPersistStreamInit) {
         hr = pPersistStreamInit->InitNew();
         pPersistStreamInit->Release();
         if (FAILED(hr)) {
-            if (pOleClientSite)
-                pOleClientSite->Release();
+            if (pOleClientSite) pOleClientSite->Release();
             return FALSE;
         }
     }
-    if (!(dwMiscStatus & OLEMISC_SETCLIENTSITEFIRST))
-        m_pUnk->SetClientSite(pOleClientSite);
+    if (!(dwMiscStatus & OLEMISC_SETCLIENTSITEFIRST)) m_pUnk->SetClientSite(pOleClientSite);
 
     hr = m_pUnk->QueryInterface(IID_IViewObjectEx, reinterpret_cast<void**>(&m_pControl->m_pViewObject));
-    if (FAILED(hr))
-        hr = m_pUnk->QueryInterface(IID_IViewObject2, reinterpret_cast<void**>(&m_pControl->m_pViewObject));
-    if (FAILED(hr))
-        hr = m_pUnk->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&m_pControl->m_pViewObject));
-    if (FAILED(hr))
-        m_pControl->m_pViewObject = nullptr;
+    if (FAILED(hr)) hr = m_pUnk->QueryInterface(IID_IViewObject2, reinterpret_cast<void**>(&m_pControl->m_pViewObject));
+    if (FAILED(hr)) hr = m_pUnk->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&m_pControl->m_pViewObject));
+    if (FAILED(hr)) m_pControl->m_pViewObject = nullptr;
 
     m_pUnk->SetHostNames(u"UIActiveX", nullptr);
 
@@ -197,10 +171,8 @@ BOOL CDuiActiveX::CreateControl() {
     }
 
     OnControlCreated();
-    if (!m_strUrl.IsEmpty())
-        OpenUrl(m_strUrl);
-    if (pOleClientSite)
-        pOleClientSite->Release();
+    if (!m_strUrl.IsEmpty()) OpenUrl(m_strUrl);
+    if (pOleClientSite) pOleClientSite->Release();
     return SUCCEEDED(hr) ? TRUE : FALSE;
 }
 
@@ -215,8 +187,7 @@ void CDuiActiveX::ReleaseControl() {
     m_hwndNative = nullptr;
     if (m_pUnk) {
         IObjectWithSite* pSite = nullptr;
-        if (SUCCEEDED(m_pUnk->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&pSite))) &&
-            pSite) {
+        if (SUCCEEDED(m_pUnk->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&pSite))) && pSite) {
             pSite->SetSite(nullptr);
             pSite->Release();
         }
@@ -236,53 +207,44 @@ void CDuiActiveX::ReleaseControl() {
 }
 
 HRESULT CDuiActiveX::GetControl(REFIID riid, void** ppRet) const {
-    if (!ppRet)
-        return E_POINTER;
+    if (!ppRet) return E_POINTER;
     *ppRet = nullptr;
-    if (!m_pUnk)
-        return E_FAIL;
+    if (!m_pUnk) return E_FAIL;
     return m_pUnk->QueryInterface(riid, ppRet);
 }
 
 void CDuiActiveX::SetControlRect(CRect rc) {
     m_rc = rc;
-    if (!m_bCreated)
-        CreateControl();
-    if (!m_pUnk || !m_pControl)
-        return;
+    if (!m_bCreated) CreateControl();
+    if (!m_pUnk || !m_pControl) return;
     HDC screen = ::GetDC(nullptr);
     int dpiX = ::GetDeviceCaps(screen, LOGPIXELSX);
     int dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, screen);
-    SIZEL hmSize{::MulDiv(m_rc.Width(), kHimetricPerInch, dpiX),
-                 ::MulDiv(m_rc.Height(), kHimetricPerInch, dpiY)};
+    SIZEL hmSize{::MulDiv(m_rc.Width(), kHimetricPerInch, dpiX), ::MulDiv(m_rc.Height(), kHimetricPerInch, dpiY)};
     m_pUnk->SetExtent(DVASPECT_CONTENT, &hmSize);
     if (m_pControl->m_pInPlaceObject) {
         CRect rcItem = m_rc;
-        if (!m_pControl->m_bWindowless)
-            rcItem.OffsetRect(-rcItem.left, -rcItem.top);
+        if (!m_pControl->m_bWindowless) rcItem.OffsetRect(-rcItem.left, -rcItem.top);
         m_pControl->m_pInPlaceObject->SetObjectRects(&rcItem, &rcItem);
     }
     if (!m_pControl->m_bWindowless && m_pControl->m_pWindow && ::IsWindow(m_pControl->m_pWindow->GetHWND())) {
-        ::MoveWindow(m_pControl->m_pWindow->GetHWND(), m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height(),
-                     TRUE);
+        ::MoveWindow(m_pControl->m_pWindow->GetHWND(), m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height(), TRUE);
     }
 }
 
 void CDuiActiveX::DrawControl(CDC& dc, CRect rcUpdate) {
     CRect rcIntersect;
-    if (!rcIntersect.IntersectRect(&rcUpdate, &m_rc))
-        return;
+    if (!rcIntersect.IntersectRect(&rcUpdate, &m_rc)) return;
     if (m_pControl && m_pControl->m_bWindowless && m_pControl->m_pViewObject) {
         RECTL rcItem = m_rc;
-        m_pControl->m_pViewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.GetSafeHdc(),
-                                        &rcItem, &rcItem, nullptr, 0);
+        m_pControl->m_pViewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.GetSafeHdc(), &rcItem,
+                                        &rcItem, nullptr, 0);
     }
 }
 
 void CDuiActiveX::SetControlVisible(BOOL bIsVisible) {
-    if (m_hwndNative && ::IsWindow(m_hwndNative))
-        ::ShowWindow(m_hwndNative, bIsVisible ? SW_SHOW : SW_HIDE);
+    if (m_hwndNative && ::IsWindow(m_hwndNative)) ::ShowWindow(m_hwndNative, bIsVisible ? SW_SHOW : SW_HIDE);
 }
 
 CString CDuiActiveX::ResolveMediaPath(const CString& strValue) {
@@ -290,12 +252,9 @@ CString CDuiActiveX::ResolveMediaPath(const CString& strValue) {
     if (path.Left(5) == u"skin:") {
         DuiSystem* system = DuiSystem::GetInstancePointer();
         path = system ? system->GetSkin(path) : CString();
-        if (path.IsEmpty())
-            return path;
+        if (path.IsEmpty()) return path;
     }
-    if (path.Find(u'.') < 0)
-        return path;
-    if (path.Find(u':') >= 0)
-        return path;
+    if (path.Find(u'.') < 0) return path;
+    if (path.Find(u':') >= 0) return path;
     return DuiSystem::GetPlatPath() + path;
 }

@@ -20,7 +20,8 @@ constexpr int kFileSchemeLength = 7;
 constexpr DWORD kRegistryTextLimit = 1024;
 
 // The browser's events reach the handler with their DISPID as the message.
-static_assert(DISPID_STATUSTEXTCHANGE >= DUI_MSG_BROWSER_EVENT_FIRST && DISPID_NEWWINDOW3 <= DUI_MSG_BROWSER_EVENT_LAST);
+static_assert(DISPID_STATUSTEXTCHANGE >= DUI_MSG_BROWSER_EVENT_FIRST &&
+              DISPID_NEWWINDOW3 <= DUI_MSG_BROWSER_EVENT_LAST);
 
 // A BSTR for the length of one call.
 class CBstr {
@@ -40,12 +41,10 @@ template <class T>
 class CQueried {
 public:
     CQueried(IUnknown* object, REFIID riid) {
-        if (object && FAILED(object->QueryInterface(riid, reinterpret_cast<void**>(&m_p))))
-            m_p = nullptr;
+        if (object && FAILED(object->QueryInterface(riid, reinterpret_cast<void**>(&m_p)))) m_p = nullptr;
     }
     ~CQueried() {
-        if (m_p)
-            m_p->Release();
+        if (m_p) m_p->Release();
     }
     CQueried(const CQueried&) = delete;
     CQueried& operator=(const CQueried&) = delete;
@@ -63,13 +62,10 @@ private:
 
 CDuiWebBrowserCtrl::CDuiWebBrowserCtrl(HWND hWnd, CDuiObject* pParent) : CDuiActiveX(hWnd, pParent) {}
 
-CDuiWebBrowserCtrl::~CDuiWebBrowserCtrl() {
-    ReleaseControl();
-}
+CDuiWebBrowserCtrl::~CDuiWebBrowserCtrl() { ReleaseControl(); }
 
 BOOL CDuiWebBrowserCtrl::EnableDuiMessage(const CString& strMessage) {
-    if (CDuiActiveX::EnableDuiMessage(strMessage))
-        return TRUE;
+    if (CDuiActiveX::EnableDuiMessage(strMessage)) return TRUE;
     if (strMessage == u"invoke") {
         m_bInvoke = TRUE;
         return TRUE;
@@ -77,46 +73,36 @@ BOOL CDuiWebBrowserCtrl::EnableDuiMessage(const CString& strMessage) {
     return FALSE;
 }
 
-void CDuiWebBrowserCtrl::SetDefaultClsid() {
-    ::CLSIDFromString(kWebBrowserClsid, &m_clsid);
-}
+void CDuiWebBrowserCtrl::SetDefaultClsid() { ::CLSIDFromString(kWebBrowserClsid, &m_clsid); }
 
-CActiveXCtrl* CDuiWebBrowserCtrl::CreateSite() {
-    return new (std::nothrow) CWebBrowserCtrl();
-}
+CActiveXCtrl* CDuiWebBrowserCtrl::CreateSite() { return new (std::nothrow) CWebBrowserCtrl(); }
 
 void CDuiWebBrowserCtrl::OnControlCreated() {
     CQueried<IWebBrowser2> browser(m_pUnk, IID_IWebBrowser2);
-    if (!browser)
-        return;
+    if (!browser) return;
     CQueried<IConnectionPointContainer> container(browser.Get(), IID_IConnectionPointContainer);
-    if (!container)
-        return;
+    if (!container) return;
     if (FAILED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_pCP)) || !m_pCP) {
         m_pCP = nullptr;
         return;
     }
     auto* site = static_cast<CWebBrowserCtrl*>(m_pControl);
-    if (site)
-        m_pCP->Advise(site->GetEventSink(), &m_dwEventCookie);
+    if (site) m_pCP->Advise(site->GetEventSink(), &m_dwEventCookie);
 }
 
 CString CDuiWebBrowserCtrl::ResolveBrowserUrl(const CString& strUrl) {
     CString url = strUrl;
     if (url.Left(kFileSchemeLength) == kFileScheme) {
         url = url.Mid(kFileSchemeLength);
-        if (url.Find(u':') < 0)
-            url = DuiSystem::GetPlatPath() + url;
+        if (url.Find(u':') < 0) url = DuiSystem::GetPlatPath() + url;
     }
     return url;
 }
 
 HRESULT CDuiWebBrowserCtrl::OpenUrl(CString strUrl) {
-    if (!m_pUnk)
-        return -1;
+    if (!m_pUnk) return -1;
     CQueried<IWebBrowser2> browser(m_pUnk, IID_IWebBrowser2);
-    if (!browser)
-        return -1;
+    if (!browser) return -1;
     CBstr url(ResolveBrowserUrl(strUrl));
     return browser->Navigate(url, nullptr, nullptr, nullptr, nullptr);
 }
@@ -124,8 +110,7 @@ HRESULT CDuiWebBrowserCtrl::OpenUrl(CString strUrl) {
 // ---- CWebBrowserCtrl ----------------------------------------------------------------------------------
 
 HRESULT CWebBrowserCtrl::QueryInterface(REFIID riid, void** ppvObject) {
-    if (!ppvObject)
-        return E_POINTER;
+    if (!ppvObject) return E_POINTER;
     if (riid == DIID_DWebBrowserEvents2 || riid == IID_IDispatch) {
         *ppvObject = static_cast<IDispatch*>(this);
         AddRef();
@@ -134,23 +119,16 @@ HRESULT CWebBrowserCtrl::QueryInterface(REFIID riid, void** ppvObject) {
     return CActiveXCtrl::QueryInterface(riid, ppvObject);
 }
 
-HRESULT CWebBrowserCtrl::GetTypeInfoCount(UINT*) {
-    return E_NOTIMPL;
-}
+HRESULT CWebBrowserCtrl::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
 
-HRESULT CWebBrowserCtrl::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    return E_NOTIMPL;
-}
+HRESULT CWebBrowserCtrl::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 
-HRESULT CWebBrowserCtrl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
+HRESULT CWebBrowserCtrl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
-HRESULT CWebBrowserCtrl::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams,
-                                VARIANT* pVarResult, EXCEPINFO*, UINT*) {
+HRESULT CWebBrowserCtrl::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                EXCEPINFO*, UINT*) {
     auto* owner = dynamic_cast<CDuiWebBrowserCtrl*>(GetOwner());
-    if (!owner)
-        return E_UNEXPECTED;
+    if (!owner) return E_UNEXPECTED;
     if (owner->IsInvoke()) {
         return static_cast<HRESULT>(owner->SendParentMessage(static_cast<UINT>(dispIdMember),
                                                              reinterpret_cast<WPARAM>(pDispParams),
@@ -187,15 +165,11 @@ HRESULT CWebBrowserCtrl::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPAR
 
 CDuiFlashCtrl::CDuiFlashCtrl(HWND hWnd, CDuiObject* pParent) : CDuiActiveX(hWnd, pParent) {}
 
-CDuiFlashCtrl::~CDuiFlashCtrl() {
-    ReleaseControl();
-}
+CDuiFlashCtrl::~CDuiFlashCtrl() { ReleaseControl(); }
 
 CControlBase* CDuiFlashCtrl::NewIfFlashInstalled(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
-    if (!DuiFactoryTagMatches(lpszTag, GetClassTag()))
-        return nullptr;
-    if (!IsFlashPlayerInstalled())
-        return nullptr;
+    if (!DuiFactoryTagMatches(lpszTag, GetClassTag())) return nullptr;
+    if (!IsFlashPlayerInstalled()) return nullptr;
     return new (std::nothrow) CDuiFlashCtrl(hWnd, pParent);
 }
 
@@ -217,12 +191,10 @@ bool CDuiFlashCtrl::ReadFlashPlayerInstalled() {
         DWORD nameLength = kRegistryTextLimit;
         DWORD dataSize = sizeof(data) - sizeof(WCHAR);
         DWORD type = 0;
-        LSTATUS status = ::RegEnumValue(key, index, name, &nameLength, nullptr, &type,
-                                        reinterpret_cast<LPBYTE>(data), &dataSize);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
-        if (status != ERROR_SUCCESS)
-            continue;
+        LSTATUS status =
+            ::RegEnumValue(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<LPBYTE>(data), &dataSize);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS) continue;
         if (CString(name) == u"PlayerPath" && type == REG_SZ && data[0] &&
             ::GetFileAttributes(data) != INVALID_FILE_ATTRIBUTES) {
             installed = true;
@@ -235,8 +207,7 @@ bool CDuiFlashCtrl::ReadFlashPlayerInstalled() {
 
 HRESULT CDuiFlashCtrl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiActiveX::SetAttribute(strName, strValue, bLoading);
-    if (hr >= 0)
-        return hr;
+    if (hr >= 0) return hr;
     if (strName == u"transparent") {
         m_bTransparent = (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE;
         return bLoading;
@@ -249,33 +220,25 @@ HRESULT CDuiFlashCtrl::SetAttribute(const CString& strName, const CString& strVa
     return E_FAIL;
 }
 
-void CDuiFlashCtrl::SetDefaultClsid() {
-    ::CLSIDFromString(kFlashClsid, &m_clsid);
-}
+void CDuiFlashCtrl::SetDefaultClsid() { ::CLSIDFromString(kFlashClsid, &m_clsid); }
 
 void CDuiFlashCtrl::SetControlObject(IUnknown* pObject) {
     m_pFlash = pObject;
-    if (!m_pFlash)
-        return;
+    if (!m_pFlash) return;
     CQueried<IShockwaveFlash> flash(m_pFlash, IID_IShockwaveFlash);
-    if (!flash)
-        return;
-    if (m_bTransparent)
-        flash->put_WMode(CBstr(u"transparent"));
+    if (!flash) return;
+    if (m_bTransparent) flash->put_WMode(CBstr(u"transparent"));
     flash->DisableLocalSecurity();
     flash->put_AllowScriptAccess(CBstr(u"always"));
 }
 
 HRESULT CDuiFlashCtrl::OpenUrl(CString strUrl) {
-    if (!m_pFlash || strUrl.IsEmpty())
-        return 0;
+    if (!m_pFlash || strUrl.IsEmpty()) return 0;
     m_strUrl = strUrl;
     CQueried<IShockwaveFlash> flash(m_pFlash, IID_IShockwaveFlash);
-    if (!flash)
-        return 0;
+    if (!flash) return 0;
     flash->put_Movie(CBstr(ResolveMediaPath(strUrl)));
-    if (!m_strVars.IsEmpty())
-        flash->put_FlashVars(CBstr(m_strVars));
+    if (!m_strVars.IsEmpty()) flash->put_FlashVars(CBstr(m_strVars));
     flash->Play();
     return 0;
 }
@@ -284,24 +247,16 @@ HRESULT CDuiFlashCtrl::OpenUrl(CString strUrl) {
 
 CDuiMediaPlayer::CDuiMediaPlayer(HWND hWnd, CDuiObject* pParent) : CDuiActiveX(hWnd, pParent) {}
 
-CDuiMediaPlayer::~CDuiMediaPlayer() {
-    ReleaseControl();
-}
+CDuiMediaPlayer::~CDuiMediaPlayer() { ReleaseControl(); }
 
-void CDuiMediaPlayer::SetDefaultClsid() {
-    ::CLSIDFromString(kMediaPlayerClsid, &m_clsid);
-}
+void CDuiMediaPlayer::SetDefaultClsid() { ::CLSIDFromString(kMediaPlayerClsid, &m_clsid); }
 
-void CDuiMediaPlayer::SetControlObject(IUnknown* pObject) {
-    m_pPlayer = pObject;
-}
+void CDuiMediaPlayer::SetControlObject(IUnknown* pObject) { m_pPlayer = pObject; }
 
 HRESULT CDuiMediaPlayer::OpenUrl(CString strUrl) {
-    if (!m_pPlayer)
-        return 0;
+    if (!m_pPlayer) return 0;
     CQueried<IWMPPlayer4> player(m_pPlayer, IID_IWMPPlayer4);
-    if (!player)
-        return 0;
+    if (!player) return 0;
     player->close();
     if (!strUrl.IsEmpty()) {
         m_strUrl = strUrl;
@@ -311,13 +266,11 @@ HRESULT CDuiMediaPlayer::OpenUrl(CString strUrl) {
 }
 
 void CDuiMediaPlayer::SetControlVisible(BOOL bIsVisible) {
-    if (!m_hwndNative || !m_pPlayer)
-        return;
+    if (!m_hwndNative || !m_pPlayer) return;
     CQueried<IWMPPlayer4> player(m_pPlayer, IID_IWMPPlayer4);
     if (bIsVisible) {
         ::ShowWindow(m_hwndNative, SW_SHOW);
-        if (player)
-            player->put_uiMode(CBstr(u"full"));
+        if (player) player->put_uiMode(CBstr(u"full"));
     } else if (player) {
         player->put_uiMode(CBstr(u"Invisible"));
     }

@@ -36,15 +36,23 @@ int CDuiAnimateImage::GetBlockType(const uint8_t* data, size_t size, size_t pos)
         case 0x21:
             if (pos + 1 >= size) return kUnknownBlock;
             switch (data[pos + 1]) {
-                case 0x01: return kPlainTextExtension;
-                case 0xF9: return kGraphicControlExtension;
-                case 0xFE: return kCommentExtension;
-                case 0xFF: return kApplicationExtension;
-                default: return kUnknownBlock;
+                case 0x01:
+                    return kPlainTextExtension;
+                case 0xF9:
+                    return kGraphicControlExtension;
+                case 0xFE:
+                    return kCommentExtension;
+                case 0xFF:
+                    return kApplicationExtension;
+                default:
+                    return kUnknownBlock;
             }
-        case 0x2C: return kImageDescriptor;
-        case 0x3B: return kTrailer;
-        default: return kUnknownBlock;
+        case 0x2C:
+            return kImageDescriptor;
+        case 0x3B:
+            return kTrailer;
+        default:
+            return kUnknownBlock;
     }
 }
 
@@ -65,16 +73,22 @@ int64_t CDuiAnimateImage::GetBlockSize(const uint8_t* data, size_t size, size_t 
         return sub < 0 ? -1 : static_cast<int64_t>(head) + sub;
     };
     switch (GetBlockType(data, size, pos)) {
-        case kApplicationExtension: return withSubBlocks(14);
-        case kCommentExtension: return withSubBlocks(2);
-        case kGraphicControlExtension: return 8;
-        case kPlainTextExtension: return withSubBlocks(15);
+        case kApplicationExtension:
+            return withSubBlocks(14);
+        case kCommentExtension:
+            return withSubBlocks(2);
+        case kGraphicControlExtension:
+            return 8;
+        case kPlainTextExtension:
+            return withSubBlocks(15);
         case kImageDescriptor: {
             if (pos + 9 >= size) return -1;
             return withSubBlocks(11 + ColourTableSize(data[pos + 9]));
         }
-        case kTrailer: return 1;
-        default: return -1;
+        case kTrailer:
+            return 1;
+        default:
+            return -1;
     }
 }
 
@@ -153,7 +167,8 @@ HRESULT CDuiAnimateImage::SetAttribute(const CString& strName, const CString& st
         m_nMaxIndex = count;
         m_nImagePicCount = count;
         if (!m_bGifMode && m_pImage) {
-            m_sizeImage = CSize(static_cast<int>(m_pImage->GetWidth()) / count, static_cast<int>(m_pImage->GetHeight()));
+            m_sizeImage =
+                CSize(static_cast<int>(m_pImage->GetWidth()) / count, static_cast<int>(m_pImage->GetHeight()));
         }
         UpdateControl(TRUE, FALSE);
         return bLoading;
@@ -282,7 +297,8 @@ void CDuiAnimateImage::DrawControl(CDC& dc, CRect) {
                 const int srcY = onScreen ? frame.top : 0;
                 Gdiplus::Rect dest(origin.x + frame.left, origin.y + frame.top, frame.width, frame.height);
                 if (m_bGifExtrude) {
-                    dest = Gdiplus::Rect(origin.x + static_cast<int>(frame.left * sx), origin.y + static_cast<int>(frame.top * sy),
+                    dest = Gdiplus::Rect(origin.x + static_cast<int>(frame.left * sx),
+                                         origin.y + static_cast<int>(frame.top * sy),
                                          static_cast<int>(frame.width * sx), static_cast<int>(frame.height * sy));
                 }
                 graphics.DrawImage(image, dest, srcX, srcY, frame.width, frame.height, Gdiplus::UnitPixel);

@@ -25,8 +25,8 @@ struct GifFrameInfo {
     int height = 0;
     int left = 0;
     int top = 0;
-    int delay = -1;     // hundredths of a second; -1 without a graphic control extension
-    int disposal = 0;   // recorded, not applied
+    int delay = -1;    // hundredths of a second; -1 without a graphic control extension
+    int disposal = 0;  // recorded, not applied
 };
 
 // What a walk over a GIF's blocks found: the bytes of each frame (from its graphic control extension,

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "dui/core/ControlSupport.h"
-#include "dui/core/DuiDpi.h"
 #include "dui/controls/VornelEdit4Dui.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Imm.h"
@@ -57,7 +57,9 @@ HRESULT CDuiEdit::SetSmallImage(CString strValue, BOOL bLoading) {
     return hr;
 }
 
-HRESULT CDuiEdit::SetLeftImage(CString strValue, BOOL bLoading) { return LoadEditImage(m_imgLeft, strValue, bLoading, FALSE); }
+HRESULT CDuiEdit::SetLeftImage(CString strValue, BOOL bLoading) {
+    return LoadEditImage(m_imgLeft, strValue, bLoading, FALSE);
+}
 
 HRESULT CDuiEdit::SetRightImage(CString strValue, BOOL bLoading) {
     return LoadEditImage(m_imgRight, strValue, bLoading, FALSE);
@@ -148,9 +150,7 @@ CRect CDuiEdit::SmallImageRect() const {
     return rc;
 }
 
-BOOL CDuiEdit::OverSmallImage(CPoint point) const {
-    return m_imgSmall.present && SmallImageRect().PtInRect(point);
-}
+BOOL CDuiEdit::OverSmallImage(CPoint point) const { return m_imgSmall.present && SmallImageRect().PtInRect(point); }
 
 CRect CDuiEdit::GetNativeRect() {
     CRect rc = m_rcText;
@@ -221,7 +221,7 @@ void CDuiEdit::ShowEditWnd() {
             lf.lfItalic = (m_nFontStyle & 2) ? 1 : 0;
             lf.lfUnderline = (m_nFontStyle & 4) ? 1 : 0;
             lf.lfStrikeOut = (m_nFontStyle & 8) ? 1 : 0;
-            lf.lfCharSet = 134;  // GB2312
+            lf.lfCharSet = 134;          // GB2312
             lf.lfPitchAndFamily = 0x20;  // FF_SWISS
             int n = std::min(m_strFont.GetLength(), LF_FACESIZE - 1);
             std::copy_n(m_strFont.GetString(), n, lf.lfFaceName);
@@ -476,7 +476,9 @@ void CDuiEdit::DrawControl(CDC& dc, CRect) {
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth + (m_bSelFont ? 2 : 0), m_nFontStyle);
     Gdiplus::StringFormat format;
-    UINT align = m_strEditAlign == u"center" ? DUI_ALIGN_CENTER : m_strEditAlign == u"right" ? DUI_ALIGN_RIGHT : DUI_ALIGN_LEFT;
+    UINT align = m_strEditAlign == u"center"  ? DUI_ALIGN_CENTER
+                 : m_strEditAlign == u"right" ? DUI_ALIGN_RIGHT
+                                              : DUI_ALIGN_LEFT;
     format.SetAlignment(DuiHorizontalAlignment(align));
     if (m_bMultiLine) {
         format.SetLineAlignment(Gdiplus::StringAlignmentNear);
@@ -485,7 +487,8 @@ void CDuiEdit::DrawControl(CDC& dc, CRect) {
         format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
     }
     Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(m_rcText.left), static_cast<Gdiplus::REAL>(m_rcText.top + 2),
-                          static_cast<Gdiplus::REAL>(m_rcText.Width()), static_cast<Gdiplus::REAL>(m_rcText.Height() - 2));
+                          static_cast<Gdiplus::REAL>(m_rcText.Width()),
+                          static_cast<Gdiplus::REAL>(m_rcText.Height() - 2));
     Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
     graphics.DrawString(text.GetString(), text.GetLength(), &font, layout, &format, &brush);
 }

@@ -112,17 +112,25 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
     if (hr >= 0) return hr;
 
     if (strName == u"valign-header") {
-        if (strValue == u"top") m_uVAlignmentHeader = DUI_VALIGN_TOP;
-        else if (strValue == u"middle") m_uVAlignmentHeader = DUI_VALIGN_MIDDLE;
-        else if (strValue == u"bottom") m_uVAlignmentHeader = DUI_VALIGN_BOTTOM;
-        else return E_FAIL;
+        if (strValue == u"top")
+            m_uVAlignmentHeader = DUI_VALIGN_TOP;
+        else if (strValue == u"middle")
+            m_uVAlignmentHeader = DUI_VALIGN_MIDDLE;
+        else if (strValue == u"bottom")
+            m_uVAlignmentHeader = DUI_VALIGN_BOTTOM;
+        else
+            return E_FAIL;
         return bLoading;
     }
     if (strName == u"align-header") {
-        if (strValue == u"left") m_uAlignmentHeader = DUI_ALIGN_LEFT;
-        else if (strValue == u"center") m_uAlignmentHeader = DUI_ALIGN_CENTER;
-        else if (strValue == u"right") m_uAlignmentHeader = DUI_ALIGN_RIGHT;
-        else return E_FAIL;
+        if (strValue == u"left")
+            m_uAlignmentHeader = DUI_ALIGN_LEFT;
+        else if (strValue == u"center")
+            m_uAlignmentHeader = DUI_ALIGN_CENTER;
+        else if (strValue == u"right")
+            m_uAlignmentHeader = DUI_ALIGN_RIGHT;
+        else
+            return E_FAIL;
         return bLoading;
     }
     if (strName == u"img-header") return SetGridImage(strValue, m_pImageHeader, m_sizeHeader, 1);
@@ -147,10 +155,10 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
         CColor CDuiGridCtrl::*colour;
     };
     static const ColourAttribute kColours[] = {
-        {u"crheader", &CDuiGridCtrl::m_clrHeader},       {u"crtext", &CDuiGridCtrl::m_clrText},
-        {u"crhover", &CDuiGridCtrl::m_clrTextHover},     {u"crpush", &CDuiGridCtrl::m_clrTextDown},
-        {u"crtitle", &CDuiGridCtrl::m_clrTitle},         {u"crsep", &CDuiGridCtrl::m_clrSeperator},
-        {u"crrowhover", &CDuiGridCtrl::m_clrRowHover},   {u"crrowcurrent", &CDuiGridCtrl::m_clrRowCurrent},
+        {u"crheader", &CDuiGridCtrl::m_clrHeader},      {u"crtext", &CDuiGridCtrl::m_clrText},
+        {u"crhover", &CDuiGridCtrl::m_clrTextHover},    {u"crpush", &CDuiGridCtrl::m_clrTextDown},
+        {u"crtitle", &CDuiGridCtrl::m_clrTitle},        {u"crsep", &CDuiGridCtrl::m_clrSeperator},
+        {u"crrowhover", &CDuiGridCtrl::m_clrRowHover},  {u"crrowcurrent", &CDuiGridCtrl::m_clrRowCurrent},
         {u"crheader-bk", &CDuiGridCtrl::m_clrHeaderBk},
     };
     for (const ColourAttribute& entry : kColours) {
@@ -269,7 +277,8 @@ void CDuiGridCtrl::LoadRowImage(const CString& strValue, std::unique_ptr<Gdiplus
     if (value.Find(u'.') >= 0) {
         std::unique_ptr<Gdiplus::Image> loaded;
         DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (system && system->LoadImageFile(value, m_nImageEcm, loaded) && loaded && loaded->GetLastStatus() == Gdiplus::Ok) {
+        if (system && system->LoadImageFile(value, m_nImageEcm, loaded) && loaded &&
+            loaded->GetLastStatus() == Gdiplus::Ok) {
             size = CSize(static_cast<int>(loaded->GetWidth()), static_cast<int>(loaded->GetHeight()));
             image = std::move(loaded);
         }
@@ -309,8 +318,10 @@ void CDuiGridCtrl::LoadRows(DuiXmlNode node) {
             }
             LoadHostedControls(cell, [&](CControlBase* hosted) {
                 // The cell of this row at this column: its record may have moved while children loaded.
-                m_vecRowInfo[static_cast<size_t>(index)].vecItems[static_cast<size_t>(item)].Extra().vecControls.push_back(
-                    hosted);
+                m_vecRowInfo[static_cast<size_t>(index)]
+                    .vecItems[static_cast<size_t>(item)]
+                    .Extra()
+                    .vecControls.push_back(hosted);
             });
         }
     }
@@ -459,7 +470,8 @@ CRect CDuiGridCtrl::GetItemRect(int nRow, int nItem) const {
 CRect CDuiGridCtrl::GetRowCheckRect(int nRow) const {
     if (!IsRowValid(nRow) || !m_pImageCheck || m_vecRowInfo[static_cast<size_t>(nRow)].nCheck == -1) return CRect();
     const int rh = RowHeight();
-    const int offset = (rh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (rh - m_sizeCheck.cy) / 2 + 1 : 3;
+    const int offset =
+        (rh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (rh - m_sizeCheck.cy) / 2 + 1 : 3;
     const int top = ClampToInt(static_cast<int64_t>(rh) * nRow + offset);
     return CRect(0, top, m_sizeCheck.cx, ClampToInt(static_cast<int64_t>(top) + m_sizeCheck.cy));
 }
@@ -529,12 +541,14 @@ void CDuiGridCtrl::UpdateViewRange() {
     const int cw = std::max(GetColumnsWidth(), vw);
     m_nVirtualLeft = 0;
     if (m_pHScroll->m_nMaxRange >= 1) {
-        m_nVirtualLeft = static_cast<int>(static_cast<double>(cw - vw) * m_pHScroll->m_nCurrentPos / m_pHScroll->m_nMaxRange);
+        m_nVirtualLeft =
+            static_cast<int>(static_cast<double>(cw - vw) * m_pHScroll->m_nCurrentPos / m_pHScroll->m_nMaxRange);
     }
     const int n = RowsOnPage();
     m_nVirtualTop = 0;
     if (m_pVScroll->m_nMaxRange >= 1) {
-        const double overflow = static_cast<double>(m_rc.top) + m_nHeaderHeight + static_cast<double>(n) * rh - m_rc.bottom;
+        const double overflow =
+            static_cast<double>(m_rc.top) + m_nHeaderHeight + static_cast<double>(n) * rh - m_rc.bottom;
         m_nVirtualTop = static_cast<int>(std::clamp(overflow * m_pVScroll->m_nCurrentPos / m_pVScroll->m_nMaxRange,
                                                     static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
     }
@@ -657,7 +671,8 @@ BOOL CDuiGridCtrl::SortNumber(int nColumn, int nMode, int nLow, int nHigh) {
 
 BOOL CDuiGridCtrl::SortText(int nColumn, int nMode, int nLow, int nHigh) {
     // Code-unit order of the titles as they are: case-sensitive, no locale.
-    return SortRows<std::u16string_view>(nColumn, nMode, nLow, nHigh, [](const CString& title) { return title.View(); });
+    return SortRows<std::u16string_view>(nColumn, nMode, nLow, nHigh,
+                                         [](const CString& title) { return title.View(); });
 }
 
 BOOL CDuiGridCtrl::SortColumn(int nColumn, int nMode) {
@@ -676,8 +691,9 @@ BOOL CDuiGridCtrl::SortColumn(int nColumn, int nMode) {
     } else {
         bool numeric = true;
         for (const GridRowInfo& row : m_vecRowInfo) {
-            const CString& title =
-                nColumn >= 0 && nColumn < static_cast<int>(row.vecItems.size()) ? row.vecItems[static_cast<size_t>(nColumn)].strTitle : kEmptyText;
+            const CString& title = nColumn >= 0 && nColumn < static_cast<int>(row.vecItems.size())
+                                       ? row.vecItems[static_cast<size_t>(nColumn)].strTitle
+                                       : kEmptyText;
             if (!IsNumericSortText(RemoveNumberMarks(title))) {
                 numeric = false;
                 break;

@@ -29,12 +29,12 @@ constexpr UINT DUI_ID_GRID_PAGE_POPUP = 1031;
 
 // One header column.
 struct GridColumnInfo {
-    CRect rcHeader;           // content coordinates: running x, 0, x + width, header height
+    CRect rcHeader;  // content coordinates: running x, 0, x + width, header height
     CString strTitle;
-    ARGB32 clrText = 0;       // 0: the grid's "crheader"
-    int nWidth = -1;          // -1: the rest of the control's width
-    UINT uAlignment = 0xFFFF;   // 0, 0x4000, 0x8000; 0xFFFF for any other word
-    UINT uVAlignment = 0xFFFF;  // 0, 0x1000, 0x2000; 0xFFFF for any other word
+    ARGB32 clrText = 0;                 // 0: the grid's "crheader"
+    int nWidth = -1;                    // -1: the rest of the control's width
+    UINT uAlignment = 0xFFFF;           // 0, 0x4000, 0x8000; 0xFFFF for any other word
+    UINT uVAlignment = 0xFFFF;          // 0, 0x1000, 0x2000; 0xFFFF for any other word
     std::vector<CString> vecGroupKeys;  // group path: key k joins the names from the last down to k
     BOOL bControlSort = FALSE;          // sortable although its cells host controls
     CString strSepDraw;                 // "1": a data column separator after this column
@@ -52,9 +52,9 @@ struct GridItemExtra {
 // One cell.
 struct GridItemInfo {
     CString strTitle;
-    int nImageIndex = -1;   // frame of the grid's image strip, -1 none
-    CSize sizeImage;        // the cell image's size (own image or a frame)
-    ARGB32 clrText = 0;     // 0: not set
+    int nImageIndex = -1;  // frame of the grid's image strip, -1 none
+    CSize sizeImage;       // the cell image's size (own image or a frame)
+    ARGB32 clrText = 0;    // 0: not set
     BOOL bTitleCut = FALSE;
     BOOL bContentCut = FALSE;
     BOOL bUseTitleFont = FALSE;
@@ -71,8 +71,8 @@ struct GridItemInfo {
 // One row.
 struct GridRowInfo {
     CString strId;
-    int nCheck = -1;          // -1 no check box, 0 unchecked, 1 checked
-    int nImageIndex = -1;     // left frame of the grid's image strip
+    int nCheck = -1;       // -1 no check box, 0 unchecked, 1 checked
+    int nImageIndex = -1;  // left frame of the grid's image strip
     int nRightImageIndex = -1;
     std::unique_ptr<Gdiplus::Image> pImage;       // own left image
     std::unique_ptr<Gdiplus::Image> pRightImage;  // own right image
@@ -207,9 +207,7 @@ protected:
     // The grid reads "row-height" itself: its rows follow at the next layout.
     void OnRowHeightChanged() override {}
     // The header and the rows of the page in view.
-    int64_t WheelContentHeight() override {
-        return static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight;
-    }
+    int64_t WheelContentHeight() override { return static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight; }
     // Rows drawn and hit-tested by index: the row height is never below 1.
     int RowHeight() const { return m_nRowHeight > 0 ? m_nRowHeight : 1; }
     int ScrollWidth() const { return m_nScrollWidth; }

@@ -25,7 +25,8 @@ Gdiplus::Color FromColorRef(COLORREF colour) {
 }
 
 void SetTextFlags(Gdiplus::StringFormat& format, BOOL wrap) {
-    if (!wrap) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    if (!wrap)
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
 }
 
 // A filled triangle with a one-pixel outline, without smoothing, as GDI draws it.
@@ -82,10 +83,12 @@ void CDuiGridCtrl::DrawGrid(CDC& dc) {
         const int rowsHeight = std::min(height - m_nHeaderHeight - r, m_rc.Height() - m_nHeaderHeight);
         auto veil = [&](int x, int width) {
             if (width <= 0) return;
-            if (m_nHeaderHeight > 0) m_memDC.AlphaBlend(x, 0, width, m_nHeaderHeight, &dc, m_rc.left, m_rc.top, width, m_nHeaderHeight, blend);
+            if (m_nHeaderHeight > 0)
+                m_memDC.AlphaBlend(x, 0, width, m_nHeaderHeight, &dc, m_rc.left, m_rc.top, width, m_nHeaderHeight,
+                                   blend);
             if (rowsHeight > 0) {
-                m_memDC.AlphaBlend(x, m_nHeaderHeight + r, width, rowsHeight, &dc, m_rc.left, m_rc.top + m_nHeaderHeight, width,
-                                   rowsHeight, blend);
+                m_memDC.AlphaBlend(x, m_nHeaderHeight + r, width, rowsHeight, &dc, m_rc.left,
+                                   m_rc.top + m_nHeaderHeight, width, rowsHeight, blend);
             }
         };
         veil(hx, vw);
@@ -110,12 +113,14 @@ void CDuiGridCtrl::DrawGrid(CDC& dc) {
     for (int j = 0; j + 1 < columns; ++j) {
         const CRect& header = m_vecColumnInfo[static_cast<size_t>(j)].rcHeader;
         if (m_bShowColumnSep && m_pImageColumnSep) {
-            graphics.DrawImage(m_pImageColumnSep.get(),
-                               Gdiplus::Rect(header.right - 1, m_nHeaderHeight, m_sizeColumnSep.cx, height - m_nHeaderHeight));
+            graphics.DrawImage(m_pImageColumnSep.get(), Gdiplus::Rect(header.right - 1, m_nHeaderHeight,
+                                                                      m_sizeColumnSep.cx, height - m_nHeaderHeight));
         }
-        if (m_bShowDataColumnSep && m_pImageDataColumnSep && m_vecColumnInfo[static_cast<size_t>(j)].strSepDraw == u"1") {
-            graphics.DrawImage(m_pImageDataColumnSep.get(), Gdiplus::Rect(header.right - 1, m_nHeaderHeight,
-                                                                          m_sizeDataColumnSep.cx, height - m_nHeaderHeight));
+        if (m_bShowDataColumnSep && m_pImageDataColumnSep &&
+            m_vecColumnInfo[static_cast<size_t>(j)].strSepDraw == u"1") {
+            graphics.DrawImage(
+                m_pImageDataColumnSep.get(),
+                Gdiplus::Rect(header.right - 1, m_nHeaderHeight, m_sizeDataColumnSep.cx, height - m_nHeaderHeight));
         }
     }
 }
@@ -133,7 +138,8 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, const Gdiplus::Font& 
 
     int x0 = 0;
     if (m_nHeaderCheck != -1 && m_pImageCheck) {
-        const int y = (hh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (hh - m_sizeCheck.cy) / 2 + 1 : 3;
+        const int y =
+            (hh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (hh - m_sizeCheck.cy) / 2 + 1 : 3;
         const int frame = m_nHeaderCheck == 1 ? (m_bHeaderCheckHover ? 4 : 2) : (m_bHeaderCheckHover ? 1 : 0);
         DrawFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, 0, y);
         m_rcHeaderCheck = CRect(0, y, m_sizeCheck.cx, y + m_sizeCheck.cy);
@@ -178,22 +184,26 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, const Gdiplus::Font& 
             if (x + w != range.second) continue;
             const int comma = key.ReverseFind(u',');
             const CString caption = comma < 0 ? key : key.Mid(comma + 1);
-            DuiDrawString(graphics, caption, titleFont, DuiRectF(range.first, bh * level, range.second - range.first, bh - 1),
-                     headerFormat, m_clrHeader.GetColor());
+            DuiDrawString(graphics, caption, titleFont,
+                          DuiRectF(range.first, bh * level, range.second - range.first, bh - 1), headerFormat,
+                          m_clrHeader.GetColor());
             if (m_pImageColumnSep && !last) {
-                graphics.DrawImage(m_pImageColumnSep.get(), Gdiplus::Rect(x + w - 1, bh * level, m_sizeColumnSep.cx, bh - 1));
+                graphics.DrawImage(m_pImageColumnSep.get(),
+                                   Gdiplus::Rect(x + w - 1, bh * level, m_sizeColumnSep.cx, bh - 1));
             }
         }
         if (m_pImageColumnSep && !last) {
-            const Gdiplus::Rect rcSep = g == 0 ? Gdiplus::Rect(x + w - 1, 0, m_sizeColumnSep.cx, hh - 1)
-                                               : Gdiplus::Rect(x + w - 1, bh * g, m_sizeColumnSep.cx, bh * (bands - g) - 1);
+            const Gdiplus::Rect rcSep =
+                g == 0 ? Gdiplus::Rect(x + w - 1, 0, m_sizeColumnSep.cx, hh - 1)
+                       : Gdiplus::Rect(x + w - 1, bh * g, m_sizeColumnSep.cx, bh * (bands - g) - 1);
             graphics.DrawImage(m_pImageColumnSep.get(), rcSep);
         }
         if (separatorLines) {
             if (g == 0) {
                 graphics.FillRectangle(&separator, x, hh - 1, w, 1);
             } else {
-                for (int level = 0; level < g; ++level) graphics.FillRectangle(&separator, x, bh * (level + 1) - 1, w, 1);
+                for (int level = 0; level < g; ++level)
+                    graphics.FillRectangle(&separator, x, bh * (level + 1) - 1, w, 1);
                 graphics.FillRectangle(&separator, x, hh - (hh % bands) - 1, w, 1);
             }
         }
@@ -205,7 +215,8 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, const Gdiplus::Font& 
             DrawFrame(graphics, m_pImageSort.get(), m_sizeSort, kSortFrames, frame, x + w - m_sizeSort.cx, y);
             if (m_nSortMode == kSortAscending || m_nSortMode == kSortDescending) captionX -= kSortCaptionShift;
         }
-        const Gdiplus::RectF caption = g == 0 ? DuiRectF(captionX, 0, w, hh - 1) : DuiRectF(captionX, bh * g, w, bh * (bands - g) - 1);
+        const Gdiplus::RectF caption =
+            g == 0 ? DuiRectF(captionX, 0, w, hh - 1) : DuiRectF(captionX, bh * g, w, bh * (bands - g) - 1);
         ARGB32 colour = m_clrHeader.GetColor();
         if (g == 0 && column.clrText != 0) colour = column.clrText;
         if (g == 0 && m_bUseHeaderAlign) {
@@ -249,18 +260,21 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
         return (lineHeight >= 2 * imageHeight && !middle) ? 3 : (lineHeight - imageHeight) / 2 + 1;
     };
     if (row.pImage) {
-        graphics.DrawImage(row.pImage.get(), Gdiplus::Rect(x, y + imageOffset(rh, row.sizeImage.cy), row.sizeImage.cx, row.sizeImage.cy));
+        graphics.DrawImage(row.pImage.get(),
+                           Gdiplus::Rect(x, y + imageOffset(rh, row.sizeImage.cy), row.sizeImage.cx, row.sizeImage.cy));
         x += row.sizeImage.cx + 3;
     } else if (row.nImageIndex != -1 && m_pImage) {
-        DrawFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nImageIndex, x, y + imageOffset(rh, m_sizeImage.cy));
+        DrawFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nImageIndex, x,
+                  y + imageOffset(rh, m_sizeImage.cy));
         x += m_sizeImage.cx + 3;
     }
     if (row.pRightImage) {
-        graphics.DrawImage(row.pRightImage.get(), Gdiplus::Rect(cw - row.sizeRightImage.cx - 1, y + imageOffset(rh, row.sizeRightImage.cy),
-                                                                row.sizeRightImage.cx, row.sizeRightImage.cy));
+        graphics.DrawImage(row.pRightImage.get(),
+                           Gdiplus::Rect(cw - row.sizeRightImage.cx - 1, y + imageOffset(rh, row.sizeRightImage.cy),
+                                         row.sizeRightImage.cx, row.sizeRightImage.cy));
     } else if (row.nRightImageIndex != -1 && m_pImage) {
-        DrawFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nRightImageIndex, cw - m_sizeImage.cx - 1,
-                  y + imageOffset(rh, m_sizeImage.cy));
+        DrawFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nRightImageIndex,
+                  cw - m_sizeImage.cx - 1, y + imageOffset(rh, m_sizeImage.cy));
     }
     if (m_nLeftPos != 0) x = m_nLeftPos;
 
@@ -287,17 +301,22 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
         }
 
         ARGB32 colour = m_clrText.GetColor();
-        if (hover && m_clrTextHover.GetColor() != 0) colour = m_clrTextHover.GetColor();
-        else if (current && m_clrTextDown.GetColor() != 0) colour = m_clrTextDown.GetColor();
-        else if (item.clrText != 0) colour = item.clrText;
-        else if (row.bRowColor) colour = row.clrText;
+        if (hover && m_clrTextHover.GetColor() != 0)
+            colour = m_clrTextHover.GetColor();
+        else if (current && m_clrTextDown.GetColor() != 0)
+            colour = m_clrTextDown.GetColor();
+        else if (item.clrText != 0)
+            colour = item.clrText;
+        else if (row.bRowColor)
+            colour = row.clrText;
 
         item.bTitleCut = DuiTextWidth(graphics, item.strTitle, font) > static_cast<float>(rcText.Width());
         item.bContentCut = DuiTextWidth(graphics, content, font) > static_cast<float>(rcText.Width());
 
         Gdiplus::StringFormat format;
         format.SetAlignment(DuiHorizontalAlignment(column.uAlignment != 0xFFFF ? column.uAlignment : m_uAlignment));
-        format.SetLineAlignment(DuiVerticalAlignment(column.uVAlignment != 0xFFFF ? column.uVAlignment : m_uVAlignment));
+        format.SetLineAlignment(
+            DuiVerticalAlignment(column.uVAlignment != 0xFFFF ? column.uVAlignment : m_uVAlignment));
         format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
         SetTextFlags(format, m_bTextWrap);
         const Gdiplus::RectF rcLayout = DuiRectF(rcText.left, rcText.top, rcText.Width(), rcText.Height());
@@ -305,13 +324,14 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
             ARGB32 linkColour = item.clrText != 0 ? item.clrText : m_clrText.GetColor();
             if (hover && row.nHoverItem == j) linkColour = m_clrTextHover.GetColor();
             DuiDrawString(graphics, link, item.bUseTitleFont ? titleFont : font, rcLayout, format,
-                     item.bUseTitleFont ? m_clrTitle.GetColor() : linkColour);
+                          item.bUseTitleFont ? m_clrTitle.GetColor() : linkColour);
         } else {
             DuiDrawString(graphics, item.strTitle, item.bUseTitleFont ? titleFont : font, rcLayout, format,
-                     item.bUseTitleFont ? m_clrTitle.GetColor() : colour);
+                          item.bUseTitleFont ? m_clrTitle.GetColor() : colour);
             if (!content.IsEmpty()) {
-                DuiDrawString(graphics, content, font, DuiRectF(rcText.left, rcText.top + rh / 2 + 2, rcText.Width(), rh / 2 - 4),
-                         format, colour);
+                DuiDrawString(graphics, content, font,
+                              DuiRectF(rcText.left, rcText.top + rh / 2 + 2, rcText.Width(), rh / 2 - 4), format,
+                              colour);
             }
         }
 
@@ -341,7 +361,8 @@ void CDuiGridCtrl::PlaceCellControls(GridItemInfo& item, int nColumn, const CRec
     const CRect rcView(m_rc.left, m_rc.top + m_nHeaderHeight, m_rc.right, m_rc.bottom);
     PlaceHostedControls(item.pExtra->vecControls, rcParent, [&](const CRect& rc) {
         // Wholly in the rows' view; over the fixed columns only a fixed column's own controls.
-        bool show = rc.left >= rcView.left && rc.top >= rcView.top && rc.right <= rcView.right && rc.bottom <= rcView.bottom;
+        bool show =
+            rc.left >= rcView.left && rc.top >= rcView.top && rc.right <= rcView.right && rc.bottom <= rcView.bottom;
         if (show && m_nFixedColumnCount > 0 && rc.left < m_rc.left + m_nFixedHeaderWidth) show = fixed;
         return show;
     });
@@ -368,7 +389,8 @@ void CDuiGridCtrl::CopyToWindow(CDC& dc) {
         }
     }
     if (m_bGridEdge) {
-        const int64_t rowsBottom = static_cast<int64_t>(m_rc.top) + hh + static_cast<int64_t>(GetRowCount()) * RowHeight();
+        const int64_t rowsBottom =
+            static_cast<int64_t>(m_rc.top) + hh + static_cast<int64_t>(GetRowCount()) * RowHeight();
         CRect edge(m_rc.left, m_rc.top, w > m_rc.Width() ? m_rc.left + vw : m_rc.left + w,
                    rowsBottom < m_rc.bottom ? static_cast<int>(rowsBottom) : m_rc.bottom);
         dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
@@ -383,14 +405,17 @@ void CDuiGridCtrl::DrawPagingStrip(CDC& dc) {
     const CRect& up = m_rcPageUp;
     dc.FillSolidRect(&up, kPageButtonFace);
     const bool firstPage = m_nCurrentPage <= 1;
-    const Gdiplus::Point upPoints[3] = {Gdiplus::Point(up.left + 1, up.bottom - 3), Gdiplus::Point(up.right - 1, up.bottom - 3),
+    const Gdiplus::Point upPoints[3] = {Gdiplus::Point(up.left + 1, up.bottom - 3),
+                                        Gdiplus::Point(up.right - 1, up.bottom - 3),
                                         Gdiplus::Point((up.left + up.right) / 2, up.top + 3)};
     DrawTriangle(dc, upPoints, firstPage ? kPageButtonOff : RGB(0, 0, 0), firstPage ? kPageButtonFace : RGB(0, 0, 0));
 
     const CRect& down = m_rcPageDown;
     dc.FillSolidRect(&down, kPageButtonFace);
-    const bool lastPage = static_cast<int64_t>(GetRowCount()) - static_cast<int64_t>(m_nPageRowSize) * m_nCurrentPage < 1;
-    const Gdiplus::Point downPoints[3] = {Gdiplus::Point(down.left + 1, down.top + 3), Gdiplus::Point(down.right - 1, down.top + 3),
+    const bool lastPage =
+        static_cast<int64_t>(GetRowCount()) - static_cast<int64_t>(m_nPageRowSize) * m_nCurrentPage < 1;
+    const Gdiplus::Point downPoints[3] = {Gdiplus::Point(down.left + 1, down.top + 3),
+                                          Gdiplus::Point(down.right - 1, down.top + 3),
                                           Gdiplus::Point((down.left + down.right) / 2, down.bottom - 3)};
     DrawTriangle(dc, downPoints, lastPage ? kPageButtonOff : RGB(0, 0, 0), lastPage ? kPageButtonFace : RGB(0, 0, 0));
 

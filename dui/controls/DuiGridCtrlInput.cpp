@@ -53,7 +53,8 @@ BOOL CDuiGridCtrl::PtInRowCheck(CPoint point, int nRow) const {
 
 int CDuiGridCtrl::PtInRowItem(CPoint point, int nRow) const {
     if (!IsRowValid(nRow)) return -1;
-    const int cells = std::min(static_cast<int>(m_vecRowInfo[static_cast<size_t>(nRow)].vecItems.size()), GetColumnCount());
+    const int cells =
+        std::min(static_cast<int>(m_vecRowInfo[static_cast<size_t>(nRow)].vecItems.size()), GetColumnCount());
     const CPoint origin = RowOrigin();
     for (int j = 0; j < cells; ++j) {
         CRect rc = GetItemRect(nRow, j);
@@ -323,7 +324,8 @@ LRESULT CDuiGridCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
     } else if (uID == m_uID && uMsg == DUI_MSG_PRESSED && lParam != -1) {
         const GridItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->LinkAction().IsEmpty()) {
-            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, item->LinkAction(), m_pParent);
+            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, item->LinkAction(),
+                                        m_pParent);
         }
     } else if (uID == DUI_ID_GRID_PAGE_POPUP && uMsg == DUI_MSG_PAGE_CHOSEN) {
         // A page outside 1..page count is taken as the nearest page.
@@ -345,14 +347,19 @@ BOOL CDuiGridCtrl::HeaderClickSort(CPoint point) {
         m_bHeaderHit = TRUE;
         int mode = kSortAscending;
         if (j == m_nSortColumn) {
-            if (m_nSortMode == kSortAscending) mode = kSortDescending;
-            else if (m_nSortMode == kSortDescending) mode = kSortDefault;
-            else if (m_nSortMode == kSortDefault) mode = kSortAscending;
-            else mode = kSortDescending;
+            if (m_nSortMode == kSortAscending)
+                mode = kSortDescending;
+            else if (m_nSortMode == kSortDescending)
+                mode = kSortDefault;
+            else if (m_nSortMode == kSortDefault)
+                mode = kSortAscending;
+            else
+                mode = kSortDescending;
         }
         if (!m_vecColumnInfo[static_cast<size_t>(j)].bControlSort) {
             for (const GridRowInfo& row : m_vecRowInfo) {
-                if (j < static_cast<int>(row.vecItems.size()) && row.vecItems[static_cast<size_t>(j)].HostedCount() > 0) {
+                if (j < static_cast<int>(row.vecItems.size()) &&
+                    row.vecItems[static_cast<size_t>(j)].HostedCount() > 0) {
                     return FALSE;  // a column of hosted controls is not sorted
                 }
             }
@@ -371,7 +378,8 @@ BOOL CDuiGridCtrl::PageButtonsDown(CPoint point) {
         return TRUE;
     }
     if (m_rcPageDown.PtInRect(point)) {
-        if (static_cast<int64_t>(GetRowCount()) - static_cast<int64_t>(m_nPageRowSize) * m_nCurrentPage < 1) return FALSE;
+        if (static_cast<int64_t>(GetRowCount()) - static_cast<int64_t>(m_nPageRowSize) * m_nCurrentPage < 1)
+            return FALSE;
         SetCurrentPage(m_nCurrentPage + 1);
         return TRUE;
     }

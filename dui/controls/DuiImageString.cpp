@@ -20,7 +20,8 @@ HRESULT CDuiImageString::SetAttribute(const CString& strName, const CString& str
         const int count = static_cast<int>(SplitCharacters(m_strMask).size());
         SetImageCount(count);
         if (m_pImage) {
-            m_sizeImage = CSize(static_cast<int>(m_pImage->GetWidth()) / count, static_cast<int>(m_pImage->GetHeight()));
+            m_sizeImage =
+                CSize(static_cast<int>(m_pImage->GetWidth()) / count, static_cast<int>(m_pImage->GetHeight()));
             UpdateControl(TRUE, FALSE);
         }
         return bLoading;
@@ -37,7 +38,9 @@ void CDuiImageString::DrawControl(CDC& dc, CRect) {
         const std::vector<CString> title = SplitCharacters(m_strTitle);
         const std::vector<CString> mask = SplitCharacters(m_strMask);
         const int row = fw * static_cast<int>(title.size());
-        int x = m_uAlignment == DUI_ALIGN_CENTER ? (width - row) / 2 : m_uAlignment == DUI_ALIGN_RIGHT ? width - row : 0;
+        int x = m_uAlignment == DUI_ALIGN_CENTER  ? (width - row) / 2
+                : m_uAlignment == DUI_ALIGN_RIGHT ? width - row
+                                                  : 0;
         const int y = m_uVAlignment == DUI_VALIGN_MIDDLE   ? (height - fh) / 2
                       : m_uVAlignment == DUI_VALIGN_BOTTOM ? height - fh
                                                            : 0;
@@ -46,7 +49,8 @@ void CDuiImageString::DrawControl(CDC& dc, CRect) {
             auto found = std::find(mask.begin(), mask.end(), character);
             if (found != mask.end()) {
                 const int frame = static_cast<int>(found - mask.begin());
-                graphics.DrawImage(m_pImage.get(), Gdiplus::Rect(x, y, fw, fh), frame * fw, 0, fw, fh, Gdiplus::UnitPixel);
+                graphics.DrawImage(m_pImage.get(), Gdiplus::Rect(x, y, fw, fh), frame * fw, 0, fw, fh,
+                                   Gdiplus::UnitPixel);
             }
             x += fw;
         }

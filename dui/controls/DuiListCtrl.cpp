@@ -29,7 +29,8 @@ Gdiplus::SizeF TextSize(Gdiplus::Graphics& graphics, const CString& text, const 
 void LoadRowFile(const CString& strImage, int ecm, std::unique_ptr<Gdiplus::Image>& image, int& width, int& height) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     std::unique_ptr<Gdiplus::Image> loaded;
-    if (!system || !system->LoadImageFile(strImage, ecm, loaded) || !loaded || loaded->GetLastStatus() != Gdiplus::Ok) return;
+    if (!system || !system->LoadImageFile(strImage, ecm, loaded) || !loaded || loaded->GetLastStatus() != Gdiplus::Ok)
+        return;
     width = static_cast<int>(loaded->GetWidth());
     height = static_cast<int>(loaded->GetHeight());
     image = std::move(loaded);
@@ -77,7 +78,8 @@ BOOL CDuiListCtrl::Load(DuiXmlNode node, BOOL bLoading) {
         info.nImageWidth = size.cx;
         info.nImageHeight = size.cy;
         size = CSize();
-        LoadDuiItemImage(Attribute(row, u"right-img"), m_nImageEcm, m_sizeImage, info.pRightImage, size, info.nRightImageIndex);
+        LoadDuiItemImage(Attribute(row, u"right-img"), m_nImageEcm, m_sizeImage, info.pRightImage, size,
+                         info.nRightImageIndex);
         info.nRightImageWidth = size.cx;
         info.nRightImageHeight = size.cy;
     }
@@ -141,7 +143,9 @@ void CDuiListCtrl::SetControlRect(CRect rc) {
     UpdateVScrollBar();
 }
 
-ListRowInfo* CDuiListCtrl::GetRowInfo(int nRow) { return IsRowValid(nRow) ? &m_vecRow[static_cast<size_t>(nRow)] : nullptr; }
+ListRowInfo* CDuiListCtrl::GetRowInfo(int nRow) {
+    return IsRowValid(nRow) ? &m_vecRow[static_cast<size_t>(nRow)] : nullptr;
+}
 
 CRect CDuiListCtrl::GetRowRect(int nRow) const {
     if (!IsRowValid(nRow)) return CRect();
@@ -162,7 +166,8 @@ CRect CDuiListCtrl::GetLinkRect(int nRow, int nLink) const {
 
 BOOL CDuiListCtrl::EnsureVisible(int nRow) {
     if (nRow < m_nFirstRow) {
-        ScrollToOffset(static_cast<int64_t>(nRow) * m_nRowHeight, static_cast<int64_t>(GetRowCount()) * m_nRowHeight, false);
+        ScrollToOffset(static_cast<int64_t>(nRow) * m_nRowHeight, static_cast<int64_t>(GetRowCount()) * m_nRowHeight,
+                       false);
     } else if (nRow <= m_nLastRow) {
         return TRUE;
     } else {
@@ -266,20 +271,23 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         x = m_sizeCheck.cx + 3;
     }
     if (row.pImage) {
-        graphics.DrawImage(row.pImage.get(), Gdiplus::Rect(x, y + ImageOffset(row.nImageHeight), row.nImageWidth, row.nImageHeight));
+        graphics.DrawImage(row.pImage.get(),
+                           Gdiplus::Rect(x, y + ImageOffset(row.nImageHeight), row.nImageWidth, row.nImageHeight));
         x += row.nImageWidth + 3;
     } else if (row.nImageIndex != -1 && m_pImage) {
-        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nImageIndex, x, y + ImageOffset(m_sizeImage.cy));
+        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nImageIndex, x,
+                       y + ImageOffset(m_sizeImage.cy));
         x += m_sizeImage.cx + 3;
     }
     int r = 0;
     if (row.pRightImage) {
-        graphics.DrawImage(row.pRightImage.get(), Gdiplus::Rect(v - row.nRightImageWidth - 1, y + ImageOffset(row.nRightImageHeight),
-                                                                row.nRightImageWidth, row.nRightImageHeight));
+        graphics.DrawImage(row.pRightImage.get(),
+                           Gdiplus::Rect(v - row.nRightImageWidth - 1, y + ImageOffset(row.nRightImageHeight),
+                                         row.nRightImageWidth, row.nRightImageHeight));
         r = row.nRightImageWidth + 1;
     } else if (row.nRightImageIndex != -1 && m_pImage) {
-        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nRightImageIndex, v - m_sizeImage.cx - 1,
-                       y + ImageOffset(m_sizeImage.cy));
+        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nRightImageIndex,
+                       v - m_sizeImage.cx - 1, y + ImageOffset(m_sizeImage.cy));
         r = m_sizeImage.cx + 1;
     }
 
@@ -322,8 +330,10 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
     const Gdiplus::RectF time = DuiRectF(v - tw - l - r - 12, y + 1, tw + 10, lineHeight);
     ARGB32 titleColour = row.bTextColor ? row.clrText : m_clrTitle.GetColor();
     ARGB32 textColour = row.bTextColor ? row.clrText : m_clrText.GetColor();
-    if (hover) titleColour = textColour = m_clrTextHover.GetColor();
-    else if (current) titleColour = textColour = m_clrTextDown.GetColor();
+    if (hover)
+        titleColour = textColour = m_clrTextHover.GetColor();
+    else if (current)
+        titleColour = textColour = m_clrTextDown.GetColor();
     DuiDrawString(graphics, row.strTitle, titleFont, title, left, titleColour);
     DuiDrawString(graphics, row.strTime, font, time, right, textColour);
     if (!m_bSingleLine) DuiDrawString(graphics, row.strContent, font, content, left, textColour);

@@ -64,8 +64,7 @@ void CDuiProgress::DrawControl(CDC& dc, CRect) {
     DrawOverBackground(*this, dc, m_memDC, [&](int width, int height) {
         Gdiplus::Graphics graphics(m_memDC.GetSafeHdc());
         const CRect rc(0, 0, width, height);
-        DrawDuiBarTrack(graphics, m_back, m_fore, m_pImage.get(), m_sizeImage, m_nHeadLength, rc,
-                        GetFillWidth(width));
+        DrawDuiBarTrack(graphics, m_back, m_fore, m_pImage.get(), m_sizeImage, m_nHeadLength, rc, GetFillWidth(width));
         if (m_bShowText) DrawDuiBarText(graphics, *this, GetProgressText(), m_clrText.GetColor(), rc);
     });
 }

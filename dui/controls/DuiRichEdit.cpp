@@ -17,9 +17,7 @@ namespace {
 constexpr UINT kFirstFunctionKey = 112;  // F1
 constexpr UINT kLastFunctionKey = 127;   // F16
 
-COLORREF ToColorRef(ARGB32 argb) {
-    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-}
+COLORREF ToColorRef(ARGB32 argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 
 // The control's font as a LOGFONT: face (at most 31 characters), height minus the size, weight and
 // the style's italic and underline.
@@ -70,9 +68,9 @@ CString DecodeRichEditFile(const BYTE* data, size_t size) {
     } else {
         std::string_view bytes(reinterpret_cast<const char*>(data), size);
         if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-        bool utf8 = bytes.empty() || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                                           static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)),
-                                                           nullptr, 0) > 0;
+        bool utf8 = bytes.empty() ||
+                    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                          static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), nullptr, 0) > 0;
         text = ::MultiByteToWide(bytes, utf8 ? CP_UTF8 : CP_ACP);
     }
     size_t zero = text.find(u'\0');
@@ -185,9 +183,7 @@ BOOL CTxtWinHost::TxCreateCaret(HBITMAP hbmp, INT xWidth, INT yHeight) {
     return ::CreateCaret(OwnerWindow(), hbmp, xWidth, yHeight);
 }
 
-BOOL CTxtWinHost::TxShowCaret(BOOL fShow) {
-    return fShow ? ::ShowCaret(OwnerWindow()) : ::HideCaret(OwnerWindow());
-}
+BOOL CTxtWinHost::TxShowCaret(BOOL fShow) { return fShow ? ::ShowCaret(OwnerWindow()) : ::HideCaret(OwnerWindow()); }
 
 BOOL CTxtWinHost::TxSetCaretPos(INT x, INT y) {
     BOOL placed = ::SetCaretPos(x, y);
@@ -356,8 +352,12 @@ HRESULT CDuiRichEdit::LoadPicture(Picture& target, const CString& strValue, BOOL
     return bLoading ? 1 : 0;
 }
 
-HRESULT CDuiRichEdit::SetLeftImage(CString strValue, BOOL bLoading) { return LoadPicture(m_left, strValue, bLoading, false); }
-HRESULT CDuiRichEdit::SetSmallImage(CString strValue, BOOL bLoading) { return LoadPicture(m_small, strValue, bLoading, true); }
+HRESULT CDuiRichEdit::SetLeftImage(CString strValue, BOOL bLoading) {
+    return LoadPicture(m_left, strValue, bLoading, false);
+}
+HRESULT CDuiRichEdit::SetSmallImage(CString strValue, BOOL bLoading) {
+    return LoadPicture(m_small, strValue, bLoading, true);
+}
 
 HRESULT CDuiRichEdit::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
@@ -367,12 +367,18 @@ HRESULT CDuiRichEdit::SetAttribute(const CString& strName, const CString& strVal
         BOOL CDuiRichEdit::*member;
     };
     static const Flag kFlags[] = {
-        {u"password", &CDuiRichEdit::m_bPassword},         {u"multiline", &CDuiRichEdit::m_bMultiLine},
-        {u"wantreturn", &CDuiRichEdit::m_bWantReturn},     {u"wantctrlreturn", &CDuiRichEdit::m_bWantCtrlReturn},
-        {u"hscrollbar", &CDuiRichEdit::m_bHScrollBar},     {u"vscrollbar", &CDuiRichEdit::m_bVScrollBar},
-        {u"autohscroll", &CDuiRichEdit::m_bAutoHScroll},   {u"autovscroll", &CDuiRichEdit::m_bAutoVScroll},
-        {u"readonly", &CDuiRichEdit::m_bReadOnly},         {u"number", &CDuiRichEdit::m_bNumber},
-        {u"rich", &CDuiRichEdit::m_bRich},                 {u"wordwrap", &CDuiRichEdit::m_bWordWrap},
+        {u"password", &CDuiRichEdit::m_bPassword},
+        {u"multiline", &CDuiRichEdit::m_bMultiLine},
+        {u"wantreturn", &CDuiRichEdit::m_bWantReturn},
+        {u"wantctrlreturn", &CDuiRichEdit::m_bWantCtrlReturn},
+        {u"hscrollbar", &CDuiRichEdit::m_bHScrollBar},
+        {u"vscrollbar", &CDuiRichEdit::m_bVScrollBar},
+        {u"autohscroll", &CDuiRichEdit::m_bAutoHScroll},
+        {u"autovscroll", &CDuiRichEdit::m_bAutoVScroll},
+        {u"readonly", &CDuiRichEdit::m_bReadOnly},
+        {u"number", &CDuiRichEdit::m_bNumber},
+        {u"rich", &CDuiRichEdit::m_bRich},
+        {u"wordwrap", &CDuiRichEdit::m_bWordWrap},
     };
     for (const Flag& flag : kFlags) {
         if (strName == flag.name) {
@@ -385,9 +391,10 @@ HRESULT CDuiRichEdit::SetAttribute(const CString& strName, const CString& strVal
         ReplaceStringKeys(m_strFile);
         return 1;
     }
-    int* number = strName == u"maxchar" ? &m_nMaxChar : strName == u"startchar" ? &m_nStartChar
-                                                       : strName == u"endchar"   ? &m_nEndChar
-                                                                                 : nullptr;
+    int* number = strName == u"maxchar"     ? &m_nMaxChar
+                  : strName == u"startchar" ? &m_nStartChar
+                  : strName == u"endchar"   ? &m_nEndChar
+                                            : nullptr;
     if (number) {
         *number = wtoi16(strValue);
         return 1;
@@ -679,7 +686,8 @@ BOOL CDuiRichEdit::OnControlTextInput(UINT message, WPARAM wParam, LPARAM lParam
         case WM_IME_ENDCOMPOSITION:
             TxSendMessage(message, wParam, lParam, nullptr);
             return TRUE;
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 

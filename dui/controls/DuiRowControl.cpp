@@ -96,9 +96,12 @@ BOOL CDuiRowControl::SetRowAttribute(const CString& strName, const CString& strV
         CColor CDuiRowControl::*colour;
     };
     static const ColourAttribute kColours[] = {
-        {u"crtext", &CDuiRowControl::m_clrText},           {u"crhover", &CDuiRowControl::m_clrTextHover},
-        {u"crpush", &CDuiRowControl::m_clrTextDown},       {u"crtitle", &CDuiRowControl::m_clrTitle},
-        {u"crsep", &CDuiRowControl::m_clrSeperator},       {u"crrowhover", &CDuiRowControl::m_clrRowHover},
+        {u"crtext", &CDuiRowControl::m_clrText},
+        {u"crhover", &CDuiRowControl::m_clrTextHover},
+        {u"crpush", &CDuiRowControl::m_clrTextDown},
+        {u"crtitle", &CDuiRowControl::m_clrTitle},
+        {u"crsep", &CDuiRowControl::m_clrSeperator},
+        {u"crrowhover", &CDuiRowControl::m_clrRowHover},
         {u"crrowcurrent", &CDuiRowControl::m_clrRowCurrent},
     };
     for (const ColourAttribute& entry : kColours) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiButton.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
@@ -51,8 +51,7 @@ CDuiScrollVertical::CDuiScrollVertical(HWND hWnd, CDuiObject* pParent) : CDuiScr
 CDuiScrollVertical::CDuiScrollVertical(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible)
     : CDuiScroll(hWnd, pParent, uControlID, rc, bIsVisible, FALSE) {}
 CDuiScrollHorizontal::CDuiScrollHorizontal(HWND hWnd, CDuiObject* pParent) : CDuiScroll(hWnd, pParent, TRUE) {}
-CDuiScrollHorizontal::CDuiScrollHorizontal(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc,
-                                           BOOL bIsVisible)
+CDuiScrollHorizontal::CDuiScrollHorizontal(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible)
     : CDuiScroll(hWnd, pParent, uControlID, rc, bIsVisible, TRUE) {}
 
 // ---- Attributes ----------------------------------------------------------------------------------------
@@ -97,14 +96,13 @@ BOOL CDuiScroll::TakeBarImage(BOOL loaded) {
     // Vertical: four looks across, three parts down; horizontal: the other way round.
     int across = m_bHorizontal ? kParts : kLooks;
     int down = m_bHorizontal ? kLooks : kParts;
-    m_sizeImage = CSize(static_cast<int>(m_pImage->GetWidth()) / across, static_cast<int>(m_pImage->GetHeight()) / down);
+    m_sizeImage =
+        CSize(static_cast<int>(m_pImage->GetWidth()) / across, static_cast<int>(m_pImage->GetHeight()) / down);
     Repaint();
     return TRUE;
 }
 
-BOOL CDuiScroll::SetImage(CString strImage) {
-    return TakeBarImage(CControlBaseFont::SetImage(strImage));
-}
+BOOL CDuiScroll::SetImage(CString strImage) { return TakeBarImage(CControlBaseFont::SetImage(strImage)); }
 
 BOOL CDuiScroll::SetImageFromResource(UINT nResourceID, CString strType) {
     return TakeBarImage(CControlBaseFont::SetImageFromResource(nResourceID, strType));

@@ -117,7 +117,8 @@ void CDuiSlider::DrawControl(CDC& dc, CRect) {
                 graphics.DrawImage(m_thumb.image.get(), Gdiplus::Rect(thumbX, y, m_nThumbWidth, m_nThumbHeight),
                                    layer * m_thumb.width, 0, m_thumb.width, m_thumb.height, Gdiplus::UnitPixel);
             }
-            if (m_bShowText) DrawDuiBarText(graphics, *this, GetValueText(), m_clrText.GetColor(), CRect(0, y, width, y + height));
+            if (m_bShowText)
+                DrawDuiBarText(graphics, *this, GetValueText(), m_clrText.GetColor(), CRect(0, y, width, y + height));
         }
     }
     const int layer = std::clamp(m_nMouseState, 0, kThumbFrames - 1);

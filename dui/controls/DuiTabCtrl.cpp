@@ -369,7 +369,8 @@ void CDuiTabCtrl::PlaceNewItem(TabItemInfo& item, int nItemWidth) const {
 BOOL CDuiTabCtrl::InsertItemFromFile(int nItem, int nItemID, const CString& strName, const CString& strText,
                                      const CString& strAction, const CString& strImage, CControlBase* pPage,
                                      int nImageCount, BOOL bOutLink, int nItemWidth) {
-    TabItemInfo item = NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, nImageCount == -1 ? 3 : nImageCount);
+    TabItemInfo item =
+        NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, nImageCount == -1 ? 3 : nImageCount);
     DuiSystem* system = DuiSystem::GetInstancePointer();
     TakeItemImage(item, !strImage.IsEmpty() && system && system->LoadImageFile(strImage, m_nImageEcm, item.pImage));
     // Without a width of its own, a tab is as wide as the hover picture.
@@ -380,7 +381,8 @@ BOOL CDuiTabCtrl::InsertItemFromFile(int nItem, int nItemID, const CString& strN
 BOOL CDuiTabCtrl::InsertItemFromResource(int nItem, int nItemID, const CString& strName, const CString& strText,
                                          const CString& strAction, UINT nResourceID, CControlBase* pPage,
                                          int nImageCount, BOOL bOutLink, int nItemWidth, const CString& strType) {
-    TabItemInfo item = NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, nImageCount == -1 ? 3 : nImageCount);
+    TabItemInfo item =
+        NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, nImageCount == -1 ? 3 : nImageCount);
     TakeItemImage(item, LoadImageFromResource(nResourceID, strType, m_nImageEcm, item.pImage));
     PlaceNewItem(item, nItemWidth);
     return InsertItem(nItem, std::move(item));

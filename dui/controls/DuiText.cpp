@@ -231,7 +231,9 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
         x0 = fw + 5;
     }
     Gdiplus::SolidBrush shadowBrush(Gdiplus::Color(m_clrShadow.GetColor()));
-    auto at = [](int x, int y) { return Gdiplus::PointF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y)); };
+    auto at = [](int x, int y) {
+        return Gdiplus::PointF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y));
+    };
 
     const int mask = m_strMark.IsEmpty() ? -1 : m_strTitle.Find(m_strMark);
     if (mask >= 0) {
@@ -339,13 +341,26 @@ BOOL CDuiText::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     const int page = std::max(m_rc.Height() - line, line);
     const int whole = std::max(m_nContentHeight, m_rc.Height());
     switch (nChar) {
-        case VK_DOWN: ScrollTextBy(line); return TRUE;
-        case VK_UP: ScrollTextBy(-line); return TRUE;
-        case VK_NEXT: ScrollTextBy(page); return TRUE;
-        case VK_PRIOR: ScrollTextBy(-page); return TRUE;
-        case VK_END: ScrollTextBy(whole); return TRUE;
-        case VK_HOME: ScrollTextBy(-whole); return TRUE;
-        default: return CControlBaseFont::OnControlKeyDown(nChar, nRepCnt, nFlags);
+        case VK_DOWN:
+            ScrollTextBy(line);
+            return TRUE;
+        case VK_UP:
+            ScrollTextBy(-line);
+            return TRUE;
+        case VK_NEXT:
+            ScrollTextBy(page);
+            return TRUE;
+        case VK_PRIOR:
+            ScrollTextBy(-page);
+            return TRUE;
+        case VK_END:
+            ScrollTextBy(whole);
+            return TRUE;
+        case VK_HOME:
+            ScrollTextBy(-whole);
+            return TRUE;
+        default:
+            return CControlBaseFont::OnControlKeyDown(nChar, nRepCnt, nFlags);
     }
 }
 

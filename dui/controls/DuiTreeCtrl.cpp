@@ -38,7 +38,8 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strVal
         return LoadDuiFrameImage(strValue, m_nImageEcm, kCollapseFrames, bLoading, m_pImageCollapse, m_sizeCollapse);
     }
     if (strName == u"img-toggle") {
-        HRESULT result = LoadDuiFrameImage(strValue, m_nImageEcm, kToggleFrames, bLoading, m_pImageToggle, m_sizeToggle);
+        HRESULT result =
+            LoadDuiFrameImage(strValue, m_nImageEcm, kToggleFrames, bLoading, m_pImageToggle, m_sizeToggle);
         InvalidateLayout();  // the indentation step
         return result;
     }
@@ -155,9 +156,10 @@ int CDuiTreeCtrl::LoadNodeRecord(DuiXmlNode element, int nParentId) {
                 imageIndex = wtoi16(value);
             }
             const CString link = SkinText(cell, u"link");
-            done = link.IsEmpty() ? SetSubItem(id, index, SkinText(cell, u"title"), SkinText(cell, u"content"),
-                                               Attribute(cell, u"font-title") == u"1", imageIndex, colour, file)
-                                  : SetSubItemLink(id, index, link, SkinText(cell, u"linkaction"), imageIndex, colour, file);
+            done = link.IsEmpty()
+                       ? SetSubItem(id, index, SkinText(cell, u"title"), SkinText(cell, u"content"),
+                                    Attribute(cell, u"font-title") == u"1", imageIndex, colour, file)
+                       : SetSubItemLink(id, index, link, SkinText(cell, u"linkaction"), imageIndex, colour, file);
         }
         if (!done) continue;
         LoadHostedControls(cell, [&](CControlBase* hosted) {
@@ -190,7 +192,6 @@ const TreeColumnInfo* CDuiTreeCtrl::GetColumnInfo(int nColumn) const {
 
 int CDuiTreeCtrl::ContentWidth() const { return std::max(ViewWidth(), GetColumnsWidth()); }
 
-
 // ---- Nodes -----------------------------------------------------------------------------------------------
 
 int CDuiTreeCtrl::GetNodeIndex(int nNodeId) const {
@@ -215,7 +216,8 @@ TreeNodeInfo* CDuiTreeCtrl::ParentOf(const TreeNodeInfo& node) const {
 
 TreeItemInfo* CDuiTreeCtrl::GetSubItem(int nNodeId, int nItem) {
     TreeNodeInfo* node = GetNode(nNodeId);
-    if (!node || nItem < 0 || nItem >= GetColumnCount() || nItem >= static_cast<int>(node->vecItem.size())) return nullptr;
+    if (!node || nItem < 0 || nItem >= GetColumnCount() || nItem >= static_cast<int>(node->vecItem.size()))
+        return nullptr;
     return &node->vecItem[static_cast<size_t>(nItem)];
 }
 
@@ -301,7 +303,8 @@ void CDuiTreeCtrl::SetItemImage(TreeItemInfo& item, int nImageIndex, const CStri
         // An image file, measured; nothing when it does not load.
         DuiSystem* system = DuiSystem::GetInstancePointer();
         std::unique_ptr<Gdiplus::Image> image;
-        if (system && system->LoadImageFile(strImage, m_nImageEcm, image) && image && image->GetLastStatus() == Gdiplus::Ok) {
+        if (system && system->LoadImageFile(strImage, m_nImageEcm, image) && image &&
+            image->GetLastStatus() == Gdiplus::Ok) {
             item.nImageWidth = static_cast<int>(image->GetWidth());
             item.nImageHeight = static_cast<int>(image->GetHeight());
             item.pImage = std::move(image);
@@ -422,7 +425,8 @@ void CDuiTreeCtrl::HideItemControls(TreeNodeInfo& node) {
 void CDuiTreeCtrl::HideChildNodes(int nNodeId) {
     const TreeNodeInfo* node = GetNode(nNodeId);
     if (!node) return;
-    for (int left = node->nDescendants, key = m_rows.NextKey(KeyOf(*node)); left > 0; --left, key = m_rows.NextKey(key)) {
+    for (int left = node->nDescendants, key = m_rows.NextKey(KeyOf(*node)); left > 0;
+         --left, key = m_rows.NextKey(key)) {
         TreeNodeInfo& below = *m_vecNode[static_cast<size_t>(key)];
         below.bHidden = TRUE;
         HideItemControls(below);
@@ -518,7 +522,8 @@ CRect CDuiTreeCtrl::CheckRect(int nRow) {
 CRect CDuiTreeCtrl::ItemRect(int nRow, int nItem) {
     const CRect row = RowRect(nRow);
     const TreeNodeInfo* node = GetNodeAt(nRow);
-    if (row.IsRectNull() || !node || nItem < 0 || nItem >= static_cast<int>(node->vecItem.size()) || nItem >= GetColumnCount()) {
+    if (row.IsRectNull() || !node || nItem < 0 || nItem >= static_cast<int>(node->vecItem.size()) ||
+        nItem >= GetColumnCount()) {
         return CRect();
     }
     CRect rc = node->vecItem[static_cast<size_t>(nItem)].rcItem;

@@ -239,7 +239,7 @@ protected:
     std::vector<TreeColumnInfo> m_vecColumn;
     std::vector<std::unique_ptr<TreeNodeInfo>> m_vecNode;  // by node id - 1 (the order of insertion)
     int m_nNextNodeId = 1;
-    CRowIndex m_rows;           // display order; the row of node id n has the key n - 1
+    CRowIndex m_rows;             // display order; the row of node id n has the key n - 1
     bool m_bLayoutStale = false;  // the rows' heights and shown flags (not their order)
 
     // Settings of the tree's own.

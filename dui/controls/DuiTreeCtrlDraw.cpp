@@ -23,7 +23,8 @@ void CDuiTreeCtrl::UpdateViewRange() {
     const int cw = ContentWidth();
     m_nScrollX = 0;
     if (m_pHScroll->m_nMaxRange >= 1) {
-        m_nScrollX = static_cast<int>(static_cast<double>(cw - vw) * m_pHScroll->m_nCurrentPos / m_pHScroll->m_nMaxRange);
+        m_nScrollX =
+            static_cast<int>(static_cast<double>(cw - vw) * m_pHScroll->m_nCurrentPos / m_pHScroll->m_nMaxRange);
     }
     m_nScrollY = 0;
     if (m_pVScroll->m_nMaxRange >= 1) {
@@ -44,8 +45,8 @@ void CDuiTreeCtrl::UpdateViewRange() {
     m_nLastRow = m_rows.RowBelow(static_cast<int64_t>(m_nScrollY) + m_rc.Height());
     if (m_nLastRow < 0) m_nLastRow = m_rows.ShownAt(m_rows.ShownCount() - 1);
     m_nStripTop = RowTop(m_nFirstRow);
-    m_nStripHeight = static_cast<int>(
-        std::min<int64_t>(m_rows.Top(m_nLastRow) + m_rows.Height(m_nLastRow) - m_nStripTop, INT_MAX));
+    m_nStripHeight =
+        static_cast<int>(std::min<int64_t>(m_rows.Top(m_nLastRow) + m_rows.Height(m_nLastRow) - m_nStripTop, INT_MAX));
 }
 
 void CDuiTreeCtrl::DrawControl(CDC& dc, CRect) {
@@ -109,7 +110,8 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         x = node.nLevel * m_sizeToggle.cx;
         if (node.nChildCount > 0 || node.nParentId == 0) {
             const int frame = (hover ? 1 : 0) + (expanded ? 3 : 0);
-            DrawStripFrame(graphics, m_pImageToggle.get(), m_sizeToggle, kToggleFrames, frame, x, y + (h - m_sizeToggle.cy) / 2);
+            DrawStripFrame(graphics, m_pImageToggle.get(), m_sizeToggle, kToggleFrames, frame, x,
+                           y + (h - m_sizeToggle.cy) / 2);
             x += m_sizeToggle.cx;
         }
     }
@@ -121,22 +123,26 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
 
     if (node.nCheck != -1 && m_pImageCheck) {
         const int frame = hover ? (node.nCheck == 1 ? 4 : 1) : (node.nCheck == 1 ? 2 : 0);
-        DrawStripFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, x, y + ImageOffset(h, m_sizeCheck.cy));
+        DrawStripFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, x,
+                       y + ImageOffset(h, m_sizeCheck.cy));
         x += m_sizeCheck.cx + 3;
     }
     if (node.pImage) {
-        graphics.DrawImage(node.pImage.get(), Gdiplus::Rect(x, y + ImageOffset(h, node.nImageHeight), node.nImageWidth, node.nImageHeight));
+        graphics.DrawImage(node.pImage.get(), Gdiplus::Rect(x, y + ImageOffset(h, node.nImageHeight), node.nImageWidth,
+                                                            node.nImageHeight));
         x += node.nImageWidth + 3;
     } else if (node.nImageIndex != -1 && m_pImage) {
-        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, node.nImageIndex, x, y + ImageOffset(h, m_sizeImage.cy));
+        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, node.nImageIndex, x,
+                       y + ImageOffset(h, m_sizeImage.cy));
         x += m_sizeImage.cx + 3;
     }
     if (node.pRightImage) {
-        graphics.DrawImage(node.pRightImage.get(), Gdiplus::Rect(cw - node.nRightImageWidth - 1, y + ImageOffset(h, node.nRightImageHeight),
-                                                                 node.nRightImageWidth, node.nRightImageHeight));
+        graphics.DrawImage(node.pRightImage.get(),
+                           Gdiplus::Rect(cw - node.nRightImageWidth - 1, y + ImageOffset(h, node.nRightImageHeight),
+                                         node.nRightImageWidth, node.nRightImageHeight));
     } else if (node.nRightImageIndex != -1 && m_pImage) {
-        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, node.nRightImageIndex, cw - m_sizeImage.cx - 1,
-                       y + ImageOffset(h, m_sizeImage.cy));
+        DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, node.nRightImageIndex,
+                       cw - m_sizeImage.cx - 1, y + ImageOffset(h, m_sizeImage.cy));
     }
 
     int s = m_nLeftPos != 0 ? m_nLeftPos : x;
@@ -152,10 +158,12 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
 
         int q = 0;
         if (item.pImage && item.nImageCount <= 1) {
-            graphics.DrawImage(item.pImage.get(), Gdiplus::Rect(s, y + ImageOffset(h, item.nImageHeight), item.nImageWidth, item.nImageHeight));
+            graphics.DrawImage(item.pImage.get(), Gdiplus::Rect(s, y + ImageOffset(h, item.nImageHeight),
+                                                                item.nImageWidth, item.nImageHeight));
             q = item.nImageWidth + 3;
         } else if (item.nImageIndex != -1 && m_pImage) {
-            DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, item.nImageIndex, s, y + ImageOffset(h, m_sizeImage.cy));
+            DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, item.nImageIndex, s,
+                           y + ImageOffset(h, m_sizeImage.cy));
             q = m_sizeImage.cx + 3;
         }
         rcText.left += q;
@@ -163,8 +171,8 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         if (item.bCollapseItem) {
             if (item.pImage) {
                 const int frame = (hover ? 1 : 0) + (expanded ? item.nImageCount / 2 : 0);
-                DrawStripFrame(graphics, item.pImage.get(), CSize(item.nImageWidth, item.nImageHeight), item.nImageCount, frame,
-                               s + q, y + (h - item.nImageHeight) / 2);
+                DrawStripFrame(graphics, item.pImage.get(), CSize(item.nImageWidth, item.nImageHeight),
+                               item.nImageCount, frame, s + q, y + (h - item.nImageHeight) / 2);
             } else if (m_pImageCollapse) {
                 const int frame = (hover ? 1 : 0) + (expanded ? 4 : 0);
                 DrawStripFrame(graphics, m_pImageCollapse.get(), m_sizeCollapse, kCollapseFrames, frame, s + q,
@@ -173,10 +181,14 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         }
 
         ARGB32 colour = m_clrText.GetColor();
-        if (hover && m_clrTextHover.GetColor() != 0) colour = m_clrTextHover.GetColor();
-        else if (current && m_clrTextDown.GetColor() != 0) colour = m_clrTextDown.GetColor();
-        else if (item.clrText != 0) colour = item.clrText;
-        else if (node.bTextColor) colour = node.clrText;
+        if (hover && m_clrTextHover.GetColor() != 0)
+            colour = m_clrTextHover.GetColor();
+        else if (current && m_clrTextDown.GetColor() != 0)
+            colour = m_clrTextDown.GetColor();
+        else if (item.clrText != 0)
+            colour = item.clrText;
+        else if (node.bTextColor)
+            colour = node.clrText;
 
         item.bTitleTruncated = DuiTextWidth(graphics, item.strTitle, font) > static_cast<float>(rcText.Width());
         item.bContentTruncated = DuiTextWidth(graphics, item.strContent, font) > static_cast<float>(rcText.Width());
@@ -186,13 +198,15 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         if (!item.strLink.IsEmpty()) {
             ARGB32 linkColour = item.clrText != 0 ? item.clrText : m_clrText.GetColor();
             if (hover && node.nHoverItem == i) linkColour = m_clrTextHover.GetColor();
-            DuiDrawString(graphics, item.strLink, textFont, layout, format, item.bTitleFont ? m_clrTitle.GetColor() : linkColour);
+            DuiDrawString(graphics, item.strLink, textFont, layout, format,
+                          item.bTitleFont ? m_clrTitle.GetColor() : linkColour);
         } else {
-            DuiDrawString(graphics, item.strTitle, textFont, layout, format, item.bTitleFont ? m_clrTitle.GetColor() : colour);
+            DuiDrawString(graphics, item.strTitle, textFont, layout, format,
+                          item.bTitleFont ? m_clrTitle.GetColor() : colour);
         }
         if (twoLines) {
-            DuiDrawString(graphics, item.strContent, font, DuiRectF(rcText.left, y + 1 + h / 2 + 2, rcText.Width(), h / 2 - 4),
-                          format, colour);
+            DuiDrawString(graphics, item.strContent, font,
+                          DuiRectF(rcText.left, y + 1 + h / 2 + 2, rcText.Width(), h / 2 - 4), format, colour);
         }
 
         if (!item.vecControl.empty()) {
@@ -207,6 +221,6 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         s = i == 0 ? rcItem.right : s + rcItem.Width();
     }
 
-    if (m_pImageSeperator) graphics.DrawImage(m_pImageSeperator.get(), Gdiplus::Rect(0, y + h, cw - 2, m_sizeSeperator.cy));
+    if (m_pImageSeperator)
+        graphics.DrawImage(m_pImageSeperator.get(), Gdiplus::Rect(0, y + h, cw - 2, m_sizeSeperator.cy));
 }
-

@@ -222,7 +222,8 @@ LRESULT CDuiTreeCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
     } else if (uID == m_uID && uMsg == DUI_MSG_PRESSED && lParam != -1) {
         const TreeItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->strLinkAction.IsEmpty()) {
-            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, item->strLinkAction, m_pParent);
+            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, item->strLinkAction,
+                                        m_pParent);
         }
     }
     return CDuiPanel::OnMessage(uID, uMsg, wParam, lParam);

@@ -68,7 +68,8 @@ void CHideButton::DrawControl(CDC& dc, CRect) {
         GetTextSize(text, font, &format, m_strText);
         GetTextSize(title, font, &format, m_strTitle);
         const int titleLeft = text.Width + 10;
-        m_rcTitle = CRect(m_rc.left + titleLeft, m_rc.top, m_rc.left + titleLeft + title.Width, m_rc.top + title.Height);
+        m_rcTitle =
+            CRect(m_rc.left + titleLeft, m_rc.top, m_rc.left + titleLeft + title.Width, m_rc.top + title.Height);
         Gdiplus::SolidBrush tip{Gdiplus::Color(m_clrTip.GetColor())};
         Gdiplus::SolidBrush looks[] = {Gdiplus::SolidBrush{Gdiplus::Color(m_clrText.GetColor())},
                                        Gdiplus::SolidBrush{Gdiplus::Color(m_clrHover.GetColor())},

@@ -5,9 +5,7 @@
 
 CDuiNativeWnd::CDuiNativeWnd(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
 
-CDuiNativeWnd::~CDuiNativeWnd() {
-    ReleaseNativeWnd();
-}
+CDuiNativeWnd::~CDuiNativeWnd() { ReleaseNativeWnd(); }
 
 HRESULT CDuiNativeWnd::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);

@@ -252,8 +252,7 @@ void CPopupList::Relayout(BOOL bScrollToCurrent) {
     const bool scrolling = m_nListHeight != 0 && m_nListHeight < m_nContentHeight;
     if (m_hWnd && ::IsWindow(m_hWnd)) {
         SetWindowPos(static_cast<const CWnd*>(nullptr), 0, 0, m_nListWidth,
-                     m_nListHeight != 0 ? m_nListHeight : m_nContentHeight,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                     m_nListHeight != 0 ? m_nListHeight : m_nContentHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (scrolling && bScrollToCurrent && HasCurrent()) {
         for (Item& item : m_vecItem) item.rcItem.right = m_nListWidth - m_nScrollWidth - 2;
@@ -308,7 +307,8 @@ void CPopupList::DrawWindow(CDC& dc, CRect rcClient) {
             graphics.DrawString(item.strNote, item.strNote.GetLength(), &noteFont, line, &noteFormat, &note);
             graphics.DrawString(item.strName, item.strName.GetLength(), &font, line, &format, &text);
         } else if (current && !item.strDesc.IsEmpty()) {
-            const Gdiplus::RectF top = LayoutRect(rc.left + indent, rc.top + 1 - offset, rc.Width() - indent - 2, h / 2);
+            const Gdiplus::RectF top =
+                LayoutRect(rc.left + indent, rc.top + 1 - offset, rc.Width() - indent - 2, h / 2);
             Gdiplus::RectF bottom = top;
             bottom.Y += static_cast<Gdiplus::REAL>(h / 2);
             Gdiplus::SolidBrush desc{Gdiplus::Color(item.clrDesc)};
@@ -446,7 +446,8 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
             if (!HasCurrent()) return FALSE;
             MoveCurrent(scrolling ? std::min(m_nHoverItem + step, count - 1) : count - 1);
             return FALSE;
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 

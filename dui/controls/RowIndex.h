@@ -194,11 +194,13 @@ public:
 
     // The height of rows 0..row-1 (the top of `row`).
     int64_t Top(int row) const {
-        return SumBefore<int64_t>(row, [](const Node& node) { return node.height; }, &CRowIndex::HeightOf);
+        return SumBefore<int64_t>(
+            row, [](const Node& node) { return node.height; }, &CRowIndex::HeightOf);
     }
     // The shown rows among 0..row-1.
     int ShownBefore(int row) const {
-        return SumBefore<int>(row, [](const Node& node) { return static_cast<int>(node.shown); }, &CRowIndex::ShownOf);
+        return SumBefore<int>(
+            row, [](const Node& node) { return static_cast<int>(node.shown); }, &CRowIndex::ShownOf);
     }
     int64_t TotalHeight() const { return HeightOf(m_root); }
     int ShownCount() const { return ShownOf(m_root); }
@@ -206,12 +208,14 @@ public:
     // The first row whose bottom lies below `y` (its top + height > y); -1 when none. Such a row is
     // always shown: hidden rows have no height.
     int RowBelow(int64_t y) const {
-        return RowAtSum<int64_t>(y < 0 ? 0 : y, [](const Node& node) { return node.height; }, &CRowIndex::HeightOf);
+        return RowAtSum<int64_t>(
+            y < 0 ? 0 : y, [](const Node& node) { return node.height; }, &CRowIndex::HeightOf);
     }
     // The shown row at position `k` among the shown rows (0 first); -1 when none.
     int ShownAt(int k) const {
         if (k < 0) return -1;
-        return RowAtSum<int>(k, [](const Node& node) { return static_cast<int>(node.shown); }, &CRowIndex::ShownOf);
+        return RowAtSum<int>(
+            k, [](const Node& node) { return static_cast<int>(node.shown); }, &CRowIndex::ShownOf);
     }
 
 private:
@@ -220,9 +224,9 @@ private:
         int right = -1;
         int parent = -1;
         uint32_t priority = 0;
-        int count = 0;          // rows of the subtree
-        int shownCount = 0;     // shown rows of the subtree
-        int height = 0;         // the row's own (0 when hidden)
+        int count = 0;       // rows of the subtree
+        int shownCount = 0;  // shown rows of the subtree
+        int height = 0;      // the row's own (0 when hidden)
         char shown = 0;
         char stale = 0;         // its sums wait for FinishBatch
         int64_t heightSum = 0;  // heights of the subtree's shown rows

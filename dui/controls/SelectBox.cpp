@@ -184,7 +184,8 @@ BOOL CSelectBox::OnControlMouseMove(UINT, CPoint point) {
     int cw = 0, ch = 0, ox = 0, oy = 0;
     m_nXHover = m_nYHover = -1;
     if (Geometry(cw, ch, ox, oy)) {
-        const CRect grid(m_rc.left + ox, m_rc.top + oy, m_rc.left + ox + m_nXCount * cw, m_rc.top + oy + m_nYCount * ch);
+        const CRect grid(m_rc.left + ox, m_rc.top + oy, m_rc.left + ox + m_nXCount * cw,
+                         m_rc.top + oy + m_nYCount * ch);
         if (grid.PtInRect(point)) {
             const int column = (point.x - grid.left) / cw;
             const int row = (point.y - grid.top) / ch;

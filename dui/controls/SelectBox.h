@@ -16,9 +16,9 @@
 
 // What a pick reports.
 struct SelectBoxInfo {
-    int nType;         // 0 an image cell, 1 a colour cell
-    ARGB32 clrColor;   // the colour of a colour cell; 0xFF000000 for an image cell
-    int nIndex;        // the cell index of an image cell; 0 for a colour cell
+    int nType;        // 0 an image cell, 1 a colour cell
+    ARGB32 clrColor;  // the colour of a colour cell; 0xFF000000 for an image cell
+    int nIndex;       // the cell index of an image cell; 0 for a colour cell
 };
 
 class CSelectBox : public CControlBase {

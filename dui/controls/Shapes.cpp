@@ -86,7 +86,8 @@ HRESULT CArea::SetAttribute(const CString& strName, const CString& strValue, BOO
         m_clr = ParseColorRef(strValue);
         return bLoading;
     }
-    return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent, m_nEndTransparent);
+    return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent,
+                                m_nEndTransparent);
 }
 
 void CArea::DrawControl(CDC& dc, CRect) {
@@ -148,7 +149,8 @@ HRESULT CRectangle::SetAttribute(const CString& strName, const CString& strValue
         m_nFrameWidth = wtoi16(strValue);
         return bLoading;
     }
-    return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent, m_nEndTransparent);
+    return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent,
+                                m_nEndTransparent);
 }
 
 void CRectangle::ApplyDefaultColor() {

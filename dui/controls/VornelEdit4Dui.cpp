@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiEdit.h"
+#include "dui/core/ControlSupport.h"
 #include "platform/Imm.h"
 #include "platform/Windowing.h"
 
@@ -99,7 +99,8 @@ LRESULT CVornelEdit4Dui::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             if (!CheckInsertion(text, start, insert)) return 0;
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return CEdit::WindowProc(message, wParam, lParam);
 }
@@ -172,7 +173,8 @@ BOOL CVornelEdit4Dui::PreTranslateMessage(MSG* pMsg) {
         int start = 0, end = 0;
         GetSel(start, end);
         if (title.GetLength() > 6 && start == end) {
-            if (pMsg->wParam == VK_BACK && start > 0 && start <= title.GetLength() && title[start - 1] == u'.') return TRUE;
+            if (pMsg->wParam == VK_BACK && start > 0 && start <= title.GetLength() && title[start - 1] == u'.')
+                return TRUE;
             if (pMsg->wParam == VK_DELETE && start < title.GetLength() && title[start] == u'.') return TRUE;
         }
     }

@@ -26,9 +26,7 @@ UINT TakeControlId() {
 }
 
 // A boolean attribute: a positive integer or exactly "true".
-BOOL ParseBool(const CString& value) {
-    return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE;
-}
+BOOL ParseBool(const CString& value) { return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE; }
 
 // A panel's scroll bars are drawn after every other child so that they stay on top.
 bool IsScrollBar(CControlBase* control) {
@@ -45,9 +43,8 @@ struct CursorName {
     LPCTSTR cursor;
 };
 
-const char16_t* const kRawEventNames[] = {u"mousemove",  u"mouseldown", u"mouselup",     u"mouseldblclk",
-                                          u"mouserdown", u"mouserup",   u"mouserdblclk", u"keydown",
-                                          u"keyup",      u"focuschange"};
+const char16_t* const kRawEventNames[] = {u"mousemove", u"mouseldown",   u"mouselup", u"mouseldblclk", u"mouserdown",
+                                          u"mouserup",  u"mouserdblclk", u"keydown",  u"keyup",        u"focuschange"};
 
 }  // namespace
 
@@ -57,13 +54,9 @@ CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent) : m_pParent(pParent),
     m_uID = TakeControlId();
 }
 
-CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible,
-                           BOOL bIsDisable, BOOL bResponse)
-    : m_pParent(pParent),
-      m_hWnd(hWnd),
-      m_bIsVisible(bIsVisible),
-      m_bIsDisable(bIsDisable),
-      m_bResponse(bResponse) {
+CControlBase::CControlBase(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible, BOOL bIsDisable,
+                           BOOL bResponse)
+    : m_pParent(pParent), m_hWnd(hWnd), m_bIsVisible(bIsVisible), m_bIsDisable(bIsDisable), m_bResponse(bResponse) {
     m_uID = uControlID;
     m_rc = rc;
 }
@@ -78,19 +71,11 @@ CControlBase::~CControlBase() {
     m_spOwnedObject.reset();
 }
 
-void CControlBase::SetNextControlIdForTesting(UINT next) {
-    g_nextControlId = next;
-}
+void CControlBase::SetNextControlIdForTesting(UINT next) { g_nextControlId = next; }
 
-BOOL CControlBase::IsClass(LPCTSTR tag) const {
-    return DuiTagEquals(tag, GetClassTag());
-}
-LPCTSTR CControlBase::GetClassName() const {
-    return GetClassTag();
-}
-LPCTSTR CControlBase::GetBaseClassName() const {
-    return nullptr;
-}
+BOOL CControlBase::IsClass(LPCTSTR tag) const { return DuiTagEquals(tag, GetClassTag()); }
+LPCTSTR CControlBase::GetClassName() const { return GetClassTag(); }
+LPCTSTR CControlBase::GetBaseClassName() const { return nullptr; }
 
 // ---- Attributes --------------------------------------------------------------------------------------
 
@@ -173,9 +158,9 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
     }
     if (strName == u"cursor") {
         if (strValue.IsEmpty()) return E_FAIL;
-        static const CursorName kCursors[] = {
-            {u"arrow", IDC_ARROW},   {u"wait", IDC_WAIT}, {u"cross", IDC_CROSS}, {u"sizewe", IDC_SIZEWE},
-            {u"sizens", IDC_SIZENS}, {u"hand", IDC_HAND}, {u"help", IDC_HELP}};
+        static const CursorName kCursors[] = {{u"arrow", IDC_ARROW},   {u"wait", IDC_WAIT},     {u"cross", IDC_CROSS},
+                                              {u"sizewe", IDC_SIZEWE}, {u"sizens", IDC_SIZENS}, {u"hand", IDC_HAND},
+                                              {u"help", IDC_HELP}};
         for (const CursorName& entry : kCursors) {
             if (strValue == entry.name) m_hCursor = ::LoadCursor(nullptr, entry.cursor);
         }
@@ -214,14 +199,12 @@ int CControlBase::ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtual
     if (count == 2) {
         int left = ComputePosItem(items[0], rcRef.left, rcRef.right);
         int top = ComputePosItem(items[1], rcRef.top, rcRef.bottom);
-        rcOut =
-            CRect(left, top, m_nWidth != 0 ? left + m_nWidth : left, m_nHeight != 0 ? top + m_nHeight : top);
+        rcOut = CRect(left, top, m_nWidth != 0 ? left + m_nWidth : left, m_nHeight != 0 ? top + m_nHeight : top);
     } else if (count == 4) {
         if (bUseVirtual && !rcVirtualRef.IsRectEmpty()) rcRef = rcVirtualRef;
-        rcOut = CRect(ComputePosItem(items[0], rcRef.left, rcRef.right),
-                      ComputePosItem(items[1], rcRef.top, rcRef.bottom),
-                      ComputePosItem(items[2], rcRef.left, rcRef.right),
-                      ComputePosItem(items[3], rcRef.top, rcRef.bottom));
+        rcOut =
+            CRect(ComputePosItem(items[0], rcRef.left, rcRef.right), ComputePosItem(items[1], rcRef.top, rcRef.bottom),
+                  ComputePosItem(items[2], rcRef.left, rcRef.right), ComputePosItem(items[3], rcRef.top, rcRef.bottom));
     }
     if (count == 2 || count == 4) rcOut = LimitSkinRect(rcOut, strPos);
     return count;
@@ -254,15 +237,12 @@ void CControlBase::SetRect(CRect rect) {
     if (m_bIsVisible && m_pParent) m_pParent->OnControlUpdate(rcAll, TRUE, this);
 }
 
-void CControlBase::SetControlRect(CRect rc) {
-    m_rc = rc;
-}
+void CControlBase::SetControlRect(CRect rc) { m_rc = rc; }
 
 void CControlBase::RefreshPosition() {
     SetPos(m_strPos, FALSE);
     for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->RefreshPosition();
-    CallDuiHandler(DUI_MSG_SIZE_CHANGED, static_cast<WPARAM>(m_rc.Width()),
-                   static_cast<LPARAM>(m_rc.Height()));
+    CallDuiHandler(DUI_MSG_SIZE_CHANGED, static_cast<WPARAM>(m_rc.Width()), static_cast<LPARAM>(m_rc.Height()));
 }
 
 // ---- Tree --------------------------------------------------------------------------------------------
@@ -365,12 +345,8 @@ CControlBase* CControlBase::TabSearch(CControlBase* pCurrent, bool forward) {
     return nullptr;
 }
 
-CControlBase* CControlBase::GetNextTabControl(CControlBase* pCurrent) {
-    return TabSearch(pCurrent, true);
-}
-CControlBase* CControlBase::GetPrevTabControl(CControlBase* pCurrent) {
-    return TabSearch(pCurrent, false);
-}
+CControlBase* CControlBase::GetNextTabControl(CControlBase* pCurrent) { return TabSearch(pCurrent, true); }
+CControlBase* CControlBase::GetPrevTabControl(CControlBase* pCurrent) { return TabSearch(pCurrent, false); }
 
 // ---- Drawing -----------------------------------------------------------------------------------------
 
@@ -399,9 +375,7 @@ BOOL CControlBase::DrawSubControls(CDC& dc, CRect rcUpdate) {
     return TRUE;
 }
 
-int CControlBase::CheckHoverPart(CPoint) {
-    return 0;
-}
+int CControlBase::CheckHoverPart(CPoint) { return 0; }
 
 void CControlBase::SetUpdate(BOOL bUpdate, COLORREF clr) {
     m_bUpdate = bUpdate;
@@ -464,9 +438,7 @@ void CControlBase::SetControlDisable(BOOL bIsDisable) {
 
 // ---- State -------------------------------------------------------------------------------------------
 
-void CControlBase::SetVisible(BOOL bIsVisible) {
-    m_bIsVisible = bIsVisible;
-}
+void CControlBase::SetVisible(BOOL bIsVisible) { m_bIsVisible = bIsVisible; }
 
 BOOL CControlBase::IsControlVisible() {
     if (!m_bIsVisible) return FALSE;
@@ -480,13 +452,9 @@ BOOL CControlBase::IsControlVisible() {
 }
 
 void CControlBase::SetControlVisible(BOOL) {}
-void CControlBase::SetDisable(BOOL bIsDisable) {
-    m_bIsDisable = bIsDisable;
-}
+void CControlBase::SetDisable(BOOL bIsDisable) { m_bIsDisable = bIsDisable; }
 
-BOOL CControlBase::PtInRect(CPoint point) {
-    return m_bIsVisible && m_rc.PtInRect(point);
-}
+BOOL CControlBase::PtInRect(CPoint point) { return m_bIsVisible && m_rc.PtInRect(point); }
 
 BOOL CControlBase::SetWindowFocus() {
     CDlgBase* dlg = OwningDialog();
@@ -528,10 +496,9 @@ void CControlBase::TestMainThread() const {
     if (CDlgBase* dlg = OwningDialog()) dlg->TestMainThread();
 }
 
-void CControlBase::SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc,
-                              BOOL bUseControlWidth, int nTipWidth) {
-    if (CDlgBase* dlg = OwningDialog())
-        dlg->SetTooltip(pControl, strTooltip, rc, bUseControlWidth, nTipWidth);
+void CControlBase::SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth,
+                              int nTipWidth) {
+    if (CDlgBase* dlg = OwningDialog()) dlg->SetTooltip(pControl, strTooltip, rc, bUseControlWidth, nTipWidth);
 }
 
 void CControlBase::ClearTooltip() {
@@ -659,50 +626,22 @@ void CControlBase::ShowNativeWindows() {
 
 // Hooks whose base does nothing or consumes nothing; controls override what they need.
 void CControlBase::OnMousePointChange(CPoint&) {}
-BOOL CControlBase::OnCheckMouseResponse(UINT, CPoint) {
-    return TRUE;
-}
-BOOL CControlBase::OnControlMouseMove(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlLButtonDown(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlLButtonUp(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlLButtonDblClk(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlScroll(BOOL, UINT, CPoint, int) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlPageScroll(BOOL, UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlKeyUp(UINT, UINT, UINT) {
-    return FALSE;
-}
+BOOL CControlBase::OnCheckMouseResponse(UINT, CPoint) { return TRUE; }
+BOOL CControlBase::OnControlMouseMove(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlLButtonDown(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlLButtonUp(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlLButtonDblClk(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlScroll(BOOL, UINT, CPoint, int) { return FALSE; }
+BOOL CControlBase::OnControlPageScroll(BOOL, UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlKeyUp(UINT, UINT, UINT) { return FALSE; }
 
 BOOL CControlBase::OnControlTextInput(UINT, WPARAM, LPARAM) { return FALSE; }
-BOOL CControlBase::OnControlRButtonDown(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlRButtonUp(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlRButtonDblClk(UINT, CPoint) {
-    return FALSE;
-}
-BOOL CControlBase::OnControlTimer() {
-    return FALSE;
-}
+BOOL CControlBase::OnControlRButtonDown(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlRButtonUp(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlRButtonDblClk(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlTimer() { return FALSE; }
 void CControlBase::OnScrollPosChanged(int) {}
-BOOL CControlBase::IsDropTarget() {
-    return FALSE;
-}
-BOOL CControlBase::OnDropPage(const CString&, const CString&) {
-    return FALSE;
-}
+BOOL CControlBase::IsDropTarget() { return FALSE; }
+BOOL CControlBase::OnDropPage(const CString&, const CString&) { return FALSE; }
 void CControlBase::SaveState(rapidjson::Value&, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>&) {}
 void CControlBase::LoadState(const rapidjson::Value&) {}

@@ -345,8 +345,7 @@ private:
     BOOL RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
                     const std::function<BOOL()>& own);
     // The edges of the stored pos against a reference rect; the item count (0 without a pos).
-    int ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtualRef, BOOL bUseVirtual,
-                   CRect& rcOut) const;
+    int ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtualRef, BOOL bUseVirtual, CRect& rcOut) const;
     CControlBase* TabSearch(CControlBase* pCurrent, bool forward);
     void ReleaseMemDC(CDC& dc, CBitmap& bitmap, HBITMAP& old);
 };

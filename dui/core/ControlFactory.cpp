@@ -103,11 +103,10 @@ DUI_BUILTIN_TYPE(Star, CDuiStar)
 // In the order the factory asks them. A control class, once it exists, takes its place here as
 // {&CClass::GetClassTag, &DuiCreateControl<CClass>}.
 constexpr BuiltinType kBuiltinTypes[] = {
-    kDiv,     kLayout,      kNativeWnd, kButton,   kImgBtn,    kTagBtn,   kChkBtn,   kRadioBtn,
-    kHideBtn, kLinkBtn,     kTextBtn,   kListCtrl, kGridCtrl,  kTreeCtrl, kArea,     kImgStr,
-    kRect,    kAnimateImg,  kScrollV,   kScrollH,  kSelectBox, kImg,      kProgress, kSlider,
-    kTabCtrl, kText,        kMenuItem,  kEdit,     kRichEdit,  kComboBox, kActiveX,  kWebBrowser,
-    kFlash,   kMediaPlayer, kCircle,    kLine,     kStar,
+    kDiv,       kLayout,     kNativeWnd, kButton,      kImgBtn,  kTagBtn, kChkBtn,   kRadioBtn,   kHideBtn,  kLinkBtn,
+    kTextBtn,   kListCtrl,   kGridCtrl,  kTreeCtrl,    kArea,    kImgStr, kRect,     kAnimateImg, kScrollV,  kScrollH,
+    kSelectBox, kImg,        kProgress,  kSlider,      kTabCtrl, kText,   kMenuItem, kEdit,       kRichEdit, kComboBox,
+    kActiveX,   kWebBrowser, kFlash,     kMediaPlayer, kCircle,  kLine,   kStar,
 };
 static_assert(std::size(kBuiltinTypes) == 37);
 

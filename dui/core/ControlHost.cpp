@@ -59,7 +59,8 @@ CControlHost::MoveResult CControlHost::MouseMove(UINT nFlags, CPoint point, bool
 
     // The hover control keeps the move while the point is in it, and while the left button is held.
     if (CControlBase* hover = m_hover.Get();
-        hover && m_bTracking && ((hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) || m_bLeftHeld)) {
+        hover && m_bTracking &&
+        ((hover->PtInRect(point) && hover->OnCheckMouseResponse(nFlags, point)) || m_bLeftHeld)) {
         hover->OnMouseMove(nFlags, point);
         if (m_options.hoverMovesAlone) return MoveResult::kKeptByHover;
     }

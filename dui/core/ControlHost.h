@@ -72,9 +72,9 @@ public:
 
     // ---- The pointer ----
     enum class MoveResult {
-        kRouted,        // the move went through every step
-        kKeptByHover,   // the hover control kept it and was the only one told (hoverMovesAlone)
-        kMovedWindow,   // the window is being dragged with the pointer: nothing else happened
+        kRouted,       // the move went through every step
+        kKeptByHover,  // the hover control kept it and was the only one told (hoverMovesAlone)
+        kMovedWindow,  // the window is being dragged with the pointer: nothing else happened
     };
     // A move at a client point. Asks for the leave notice of the window first (unless `bTrack` is
     // false: a move the router makes up itself, as after the layout changed).

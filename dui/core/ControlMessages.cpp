@@ -6,8 +6,8 @@
 
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
-#include "dui/core/DuiSystem.h"
 #include "dui/core/DuiMenu.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/DuiTask.h"
 
 namespace {
@@ -65,7 +65,8 @@ BOOL CControlBase::RouteMouseMove(UINT nFlags, CPoint point) {
         SetRect(rcNew);
         m_ptLastMouse = point;
         if (m_bControlDrag) {
-            SendParentMessage(DUI_MSG_CONTROL_MOVED, reinterpret_cast<WPARAM>(&delta), reinterpret_cast<LPARAM>(&point));
+            SendParentMessage(DUI_MSG_CONTROL_MOVED, reinterpret_cast<WPARAM>(&delta),
+                              reinterpret_cast<LPARAM>(&point));
         }
         if (m_bIsVisible && m_pParent) m_pParent->OnControlUpdate(rcNew, TRUE, this);
     }
@@ -88,15 +89,20 @@ BOOL CControlBase::RouteMouseMove(UINT nFlags, CPoint point) {
         CPoint childPoint = pointFor(child);
         if (child->OnMouseMove(nFlags, childPoint)) {
             result = TRUE;
-            if (i < m_vecControl.size() && m_vecControl[i].get() == child && child->PtInRect(childPoint)) m_hotChild = child;
+            if (i < m_vecControl.size() && m_vecControl[i].get() == child && child->PtInRect(childPoint))
+                m_hotChild = child;
         }
     }
     return (m_hotChild.Get() || hadHot) ? TRUE : result;
 }
 
-BOOL CControlBase::OnLButtonDown(UINT nFlags, CPoint point) { return AfterInputRouted(RoutePress(nFlags, point, false)); }
+BOOL CControlBase::OnLButtonDown(UINT nFlags, CPoint point) {
+    return AfterInputRouted(RoutePress(nFlags, point, false));
+}
 
-BOOL CControlBase::OnRButtonDown(UINT nFlags, CPoint point) { return AfterInputRouted(RoutePress(nFlags, point, true)); }
+BOOL CControlBase::OnRButtonDown(UINT nFlags, CPoint point) {
+    return AfterInputRouted(RoutePress(nFlags, point, true));
+}
 
 BOOL CControlBase::RoutePress(UINT nFlags, CPoint point, bool bRight) {
     if (!m_bIsVisible || !m_bResponse) return FALSE;
@@ -120,21 +126,27 @@ BOOL CControlBase::RoutePress(UINT nFlags, CPoint point, bool bRight) {
     if (hit) m_hotChild = hit;
 
     if (CControlBase* hot = m_hotChild.Get()) {
-        return (bRight ? hot->OnRButtonDown(nFlags, pointFor(hot)) : hot->OnLButtonDown(nFlags, pointFor(hot))) ? TRUE : FALSE;
+        return (bRight ? hot->OnRButtonDown(nFlags, pointFor(hot)) : hot->OnLButtonDown(nFlags, pointFor(hot))) ? TRUE
+                                                                                                                : FALSE;
     }
     if (!bRight) {
         if (CDlgBase* dlg = GetParentDialog(FALSE)) dlg->SetFocusControl(this);
     }
     const RawEvent raw = bRight ? kMouseRDown : kMouseLDown;
     if (m_bRawEvent[raw] && m_rc.PtInRect(point)) {
-        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DOWN : DUI_MSG_LBUTTON_DOWN, nFlags, reinterpret_cast<LPARAM>(&point));
+        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DOWN : DUI_MSG_LBUTTON_DOWN, nFlags,
+                          reinterpret_cast<LPARAM>(&point));
     }
     return bRight ? OnControlRButtonDown(nFlags, point) : OnControlLButtonDown(nFlags, point);
 }
 
-BOOL CControlBase::OnLButtonUp(UINT nFlags, CPoint point) { return AfterInputRouted(RouteRelease(nFlags, point, false)); }
+BOOL CControlBase::OnLButtonUp(UINT nFlags, CPoint point) {
+    return AfterInputRouted(RouteRelease(nFlags, point, false));
+}
 
-BOOL CControlBase::OnRButtonUp(UINT nFlags, CPoint point) { return AfterInputRouted(RouteRelease(nFlags, point, true)); }
+BOOL CControlBase::OnRButtonUp(UINT nFlags, CPoint point) {
+    return AfterInputRouted(RouteRelease(nFlags, point, true));
+}
 
 BOOL CControlBase::RouteRelease(UINT nFlags, CPoint point, bool bRight) {
     if (!m_bIsVisible || !m_bResponse) return FALSE;
@@ -166,7 +178,8 @@ BOOL CControlBase::RouteDoubleClick(UINT nFlags, CPoint point, bool bRight) {
     const Dispatch dblClk = bRight ? &CControlBase::OnRButtonDblClk : &CControlBase::OnLButtonDblClk;
     const Dispatch press = bRight ? &CControlBase::OnRButtonDown : &CControlBase::OnLButtonDown;
     const Dispatch controlPress = bRight ? &CControlBase::OnControlRButtonDown : &CControlBase::OnControlLButtonDown;
-    const Dispatch controlDblClk = bRight ? &CControlBase::OnControlRButtonDblClk : &CControlBase::OnControlLButtonDblClk;
+    const Dispatch controlDblClk =
+        bRight ? &CControlBase::OnControlRButtonDblClk : &CControlBase::OnControlLButtonDblClk;
     if (!m_bIsVisible || !m_bResponse) return FALSE;
     const CPoint original = point;
     OnMousePointChange(point);
@@ -180,19 +193,22 @@ BOOL CControlBase::RouteDoubleClick(UINT nFlags, CPoint point, bool bRight) {
     }
     if (!m_bDblClk) return (this->*controlPress)(nFlags, point);
     if (m_bRawEvent[bRight ? kMouseRDblClk : kMouseLDblClk] && m_rc.PtInRect(point)) {
-        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DBLCLK : DUI_MSG_LBUTTON_DBLCLK, nFlags, reinterpret_cast<LPARAM>(&point));
+        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DBLCLK : DUI_MSG_LBUTTON_DBLCLK, nFlags,
+                          reinterpret_cast<LPARAM>(&point));
     }
     return (this->*controlDblClk)(nFlags, point);
 }
 
 BOOL CControlBase::OnScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {
-    return RouteWheel(nFlags, point, [&](CControlBase* control) { return control->OnScroll(bVertical, nFlags, point, nDelta); },
-                      [&] { return OnControlScroll(bVertical, nFlags, point, nDelta); });
+    return RouteWheel(
+        nFlags, point, [&](CControlBase* control) { return control->OnScroll(bVertical, nFlags, point, nDelta); },
+        [&] { return OnControlScroll(bVertical, nFlags, point, nDelta); });
 }
 
 BOOL CControlBase::OnPageScroll(BOOL bVertical, UINT nFlags, CPoint point) {
-    return RouteWheel(nFlags, point, [&](CControlBase* control) { return control->OnPageScroll(bVertical, nFlags, point); },
-                      [&] { return OnControlPageScroll(bVertical, nFlags, point); });
+    return RouteWheel(
+        nFlags, point, [&](CControlBase* control) { return control->OnPageScroll(bVertical, nFlags, point); },
+        [&] { return OnControlPageScroll(bVertical, nFlags, point); });
 }
 
 BOOL CControlBase::RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
@@ -212,9 +228,13 @@ BOOL CControlBase::RouteWheel(UINT nFlags, CPoint point, const std::function<BOO
 
 // ---- Keys --------------------------------------------------------------------------------------------
 
-BOOL CControlBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { return AfterInputRouted(RouteKey(true, nChar, nRepCnt, nFlags)); }
+BOOL CControlBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    return AfterInputRouted(RouteKey(true, nChar, nRepCnt, nFlags));
+}
 
-BOOL CControlBase::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) { return AfterInputRouted(RouteKey(false, nChar, nRepCnt, nFlags)); }
+BOOL CControlBase::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    return AfterInputRouted(RouteKey(false, nChar, nRepCnt, nFlags));
+}
 
 BOOL CControlBase::RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags) {
     auto send = [&](CControlBase* control) {
@@ -321,8 +341,10 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
         const char16_t* name;
         int result;
     };
-    static const StandardButton kStandardButtons[] = {
-        {910, u"button.ok", IDOK}, {911, u"button.cancel", IDCANCEL}, {912, u"button.yes", IDYES}, {913, u"button.no", IDNO}};
+    static const StandardButton kStandardButtons[] = {{910, u"button.ok", IDOK},
+                                                      {911, u"button.cancel", IDCANCEL},
+                                                      {912, u"button.yes", IDYES},
+                                                      {913, u"button.no", IDNO}};
     for (const StandardButton& button : kStandardButtons) {
         if (!IsThisObject(button.id, button.name)) continue;
         if (click && dialog && dialog->GetSafeHwnd()) dialog->PostMessage(DUI_WM_END_DIALOG, button.result, 0);

@@ -7,9 +7,7 @@
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinLimits.h"
 
-BOOL DuiAttributeBool(const CString& strValue) {
-    return (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE;
-}
+BOOL DuiAttributeBool(const CString& strValue) { return (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE; }
 
 std::unique_ptr<Gdiplus::Image> LoadDuiImageValue(const CString& strValue, int ecm) {
     std::unique_ptr<Gdiplus::Image> image;
@@ -109,8 +107,8 @@ void DrawStripFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* image, CSize fr
 }
 
 Gdiplus::RectF DuiRectF(int x, int y, int width, int height) {
-    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(width),
-                          static_cast<Gdiplus::REAL>(height));
+    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
+                          static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
 }
 
 void DuiDrawString(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
@@ -133,5 +131,6 @@ void SetDuiRowTextFormat(Gdiplus::StringFormat& format, UINT uAlignment, UINT uV
     format.SetAlignment(DuiHorizontalAlignment(uAlignment));
     format.SetLineAlignment(DuiVerticalAlignment(uVAlignment));
     format.SetTrimming(Gdiplus::StringTrimmingEllipsisWord);
-    if (!wrap) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    if (!wrap)
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
 }

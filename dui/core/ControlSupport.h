@@ -55,7 +55,8 @@ void DrawControlCells(CControlBase& control, CDC& dc, CDC& memDC, int cells, int
     if (width <= 0 || height <= 0) return;
     if (!control.IsMemDCCurrent()) {
         control.UpdateMemDC(dc, width * cells, height);
-        for (int cell = 0; cell < cells; ++cell) memDC.BitBlt(cell * width, 0, width, height, &dc, rc.left, rc.top, SRCCOPY);
+        for (int cell = 0; cell < cells; ++cell)
+            memDC.BitBlt(cell * width, 0, width, height, &dc, rc.left, rc.top, SRCCOPY);
         paint(width, height);
     }
     dc.BitBlt(rc.left, rc.top, width, height, &memDC, shown * width, 0, SRCCOPY);

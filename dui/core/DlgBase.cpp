@@ -212,7 +212,8 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
             ok = FALSE;
         } else if (image.Find(u'.') < 0) {
             UINT id = static_cast<UINT>(wtoi16(image));
-            ok = LoadImageFromResource(id, u"PNG", m_nImageEcm, loaded) || LoadImageFromResource(id, u"BMP", m_nImageEcm, loaded);
+            ok = LoadImageFromResource(id, u"PNG", m_nImageEcm, loaded) ||
+                 LoadImageFromResource(id, u"BMP", m_nImageEcm, loaded);
         } else if (system) {
             ok = system->LoadImageFile(image, m_nImageEcm, loaded);
         }
@@ -253,7 +254,6 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
 void CDlgBase::SetControlValue(const CString& strControlName, const CString& strAttribute, const CString& strValue) {
     m_vecControlValue.push_back(ControlValue{strControlName, strAttribute, strValue});
 }
-
 
 // ---- The dialog's own operations -----------------------------------------------------------------------
 
@@ -529,7 +529,9 @@ void CDlgBase::SetWindowPosition() {
     CRect O = A;
     if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER)) ::GetWindowRect(owner, &O);
     CRect P = m_pParentObject ? m_pParentObject->GetRect() : CRect();
-    auto clampX = [&A, w](int x) { return std::max(static_cast<int>(A.left), std::min(x, static_cast<int>(A.right) - w)); };
+    auto clampX = [&A, w](int x) {
+        return std::max(static_cast<int>(A.left), std::min(x, static_cast<int>(A.right) - w));
+    };
     const bool ownerAtOrigin = O.top == 0 && O.left == 0;
 
     int x = W.left, y = W.top;
@@ -573,7 +575,8 @@ void CDlgBase::SetWindowPosition() {
             y += m_nCascadeOffset;
             break;
         }
-        default: return;
+        default:
+            return;
     }
     SetWindowPos(HWND(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
 }
@@ -660,7 +663,8 @@ CDlgBase* CreateDuiMessageBoxDialog(const DuiMessageBoxRequest& request) {
     // its XML.
     DuiMessageBoxRequest placed = request;
     KeepMessageTextClearOfIcon(placed, SkinControlAttribute(u"dlg_msgbox", u"msgbox.text", u"pos"));
-    for (const DuiDialogValue& value : placed.values) dialog->SetControlValue(value.control, value.attribute, value.value);
+    for (const DuiDialogValue& value : placed.values)
+        dialog->SetControlValue(value.control, value.attribute, value.value);
     CString number;
     if (placed.width != 0) {
         number.Format(u"%d", placed.width);
@@ -733,5 +737,6 @@ void CDlgBase::LoadState(const rapidjson::Value& value) {
 // ---- Threads -----------------------------------------------------------------------------------------
 
 void CDlgBase::TestMainThread() const {
-    if (platform::CurrentThreadIdForWindows() != m_uThreadID) DuiSystem::LogEvent(DUI_LOG_ERROR, u"TestMainThread failed");
+    if (platform::CurrentThreadIdForWindows() != m_uThreadID)
+        DuiSystem::LogEvent(DUI_LOG_ERROR, u"TestMainThread failed");
 }

@@ -41,11 +41,11 @@ constexpr UINT DUI_FUNC_AMOUNT_LIMIT = 8;
 constexpr UINT DUI_FUNC_FUNCTION_DLG = 13;
 
 // Private messages of every DirectUI dialog.
-constexpr UINT DUI_WM_SKIN = WM_USER + 1;        // 1025 skin choice
-constexpr UINT DUI_WM_RUN_TASK = WM_USER + 3;    // 1027 run a task on the UI thread
-constexpr UINT DUI_WM_TRAY = WM_USER + 4;        // 1028 tray icon notification
-constexpr UINT DUI_WM_END_DIALOG = WM_USER + 5;  // 1029 end the dialog with a result code
-constexpr UINT DUI_WM_REPAINT = WM_USER + 9;     // 1033 repaint
+constexpr UINT DUI_WM_SKIN = WM_USER + 1;          // 1025 skin choice
+constexpr UINT DUI_WM_RUN_TASK = WM_USER + 3;      // 1027 run a task on the UI thread
+constexpr UINT DUI_WM_TRAY = WM_USER + 4;          // 1028 tray icon notification
+constexpr UINT DUI_WM_END_DIALOG = WM_USER + 5;    // 1029 end the dialog with a result code
+constexpr UINT DUI_WM_REPAINT = WM_USER + 9;       // 1033 repaint
 constexpr UINT DUI_WM_MENU_CLOSED = WM_USER + 20;  // 1044 a popup menu closed
 
 // Fixed control ids of a dialog.
@@ -58,9 +58,9 @@ constexpr UINT DUI_ID_CAPTION = 906;
 
 // Skin message record (lParam of message 1025 with wParam 1001, from the skin chooser).
 struct DuiSkinMessage {
-    int kind = 0;      // 1 colour, 0 built-in picture
-    UINT color = 0;    // 0x00RRGGBB, red in the high byte
-    int picture = 0;   // "SKIN_PIC_%d"
+    int kind = 0;     // 1 colour, 0 built-in picture
+    UINT color = 0;   // 0x00RRGGBB, red in the high byte
+    int picture = 0;  // "SKIN_PIC_%d"
 };
 constexpr WPARAM DUI_SKIN_CHOOSE = 1001;
 constexpr WPARAM DUI_SKIN_OPEN_FILE = 1002;
@@ -70,7 +70,11 @@ constexpr int DUI_SKIN_KIND_RESOURCE = 0;
 constexpr int DUI_SKIN_KIND_COLOR = 1;
 constexpr int DUI_SKIN_KIND_FILE = 2;
 
-class CDlgBase : public CDialog, public CTimer, public CDuiObject, public CControlContainerWindow, public IAnimationHost {
+class CDlgBase : public CDialog,
+                 public CTimer,
+                 public CDuiObject,
+                 public CControlContainerWindow,
+                 public IAnimationHost {
 public:
     // `activatable` 0: the dialog never takes the activation.
     CDlgBase(UINT nIDTemplate, CWnd* pParent = nullptr, int activatable = 1);
@@ -156,8 +160,12 @@ public:
     CControlBase* GetBaseControl(UINT uControlID) { return m_controls.GetBaseControl(uControlID); }
     CControlBase* GetBaseControl(const CString& strControlName) { return m_controls.GetBaseControl(strControlName); }
     // Adds a control to the body or base layer (areas by their class); the dialog owns it.
-    void AddBodyControl(CControlBase* pControl) { m_controls.Take(m_controls.Body(), std::unique_ptr<CControlBase>(pControl)); }
-    void AddBaseControl(CControlBase* pControl) { m_controls.Take(m_controls.Base(), std::unique_ptr<CControlBase>(pControl)); }
+    void AddBodyControl(CControlBase* pControl) {
+        m_controls.Take(m_controls.Body(), std::unique_ptr<CControlBase>(pControl));
+    }
+    void AddBaseControl(CControlBase* pControl) {
+        m_controls.Take(m_controls.Base(), std::unique_ptr<CControlBase>(pControl));
+    }
     const std::vector<std::unique_ptr<CControlBase>>& GetBodyControls() const { return m_vecControl; }
     const std::vector<std::unique_ptr<CControlBase>>& GetBaseControls() const { return m_vecBaseControl; }
 
@@ -362,8 +370,8 @@ protected:
     int m_nHeight = 0;
     int m_nMaxWidth = 0;
     int m_nMaxHeight = 0;
-    int m_nMinWidth = 0;   // 0: the width
-    int m_nMinHeight = 0;  // 0: the height
+    int m_nMinWidth = 0;       // 0: the width
+    int m_nMinHeight = 0;      // 0: the height
     HRGN m_hWndRgn = nullptr;  // the region last given to the window (the window core owns it)
     int m_nTopmost = 0;
     CString m_strTitle;

@@ -85,7 +85,8 @@ LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam
                 }
                 return 0;
             }
-            case SystemButton::None: break;
+            case SystemButton::None:
+                break;
         }
     }
     pSender->OnMessage(pSender->GetID(), uMsg, wParam, lParam);
@@ -284,9 +285,13 @@ BOOL CDlgBase::OnNcActivate(BOOL bActive) {
     m_bActive = bActive;
     if (!bActive) {
         switch (m_host.Deactivate()) {
-            case CControlHost::DeactivateResult::kClosed: return TRUE;
-            case CControlHost::DeactivateResult::kReleasedPress: InvalidateRect(nullptr); return TRUE;
-            case CControlHost::DeactivateResult::kLostPointer: break;
+            case CControlHost::DeactivateResult::kClosed:
+                return TRUE;
+            case CControlHost::DeactivateResult::kReleasedPress:
+                InvalidateRect(nullptr);
+                return TRUE;
+            case CControlHost::DeactivateResult::kLostPointer:
+                break;
         }
         CPoint cursor;
         ::GetCursorPos(&cursor);
@@ -400,7 +405,9 @@ LRESULT CDlgBase::OnEndDialogMessage(WPARAM wParam, LPARAM) {
 LRESULT CDlgBase::OnTrayMessage(WPARAM, LPARAM lParam) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     switch (static_cast<UINT>(lParam)) {
-        case WM_LBUTTONDOWN: DuiSystem::AddDuiActionTask(800, DUI_MSG_CLICKED, 0, 0, u"tray.icon", CString(), this); break;
+        case WM_LBUTTONDOWN:
+            DuiSystem::AddDuiActionTask(800, DUI_MSG_CLICKED, 0, 0, u"tray.icon", CString(), this);
+            break;
         case WM_LBUTTONDBLCLK:
             if (system && system->GetConfig(u"trayDbClickMsg") == u"1") {
                 DuiSystem::AddDuiActionTask(800, DUI_MSG_PRESSED, 0, 0, u"tray.icon", CString(), this);
@@ -412,8 +419,11 @@ LRESULT CDlgBase::OnTrayMessage(WPARAM, LPARAM lParam) {
                 BringWindowToTop();
             }
             break;
-        case WM_RBUTTONUP: ShowTrayMenu(); break;
-        default: break;
+        case WM_RBUTTONUP:
+            ShowTrayMenu();
+            break;
+        default:
+            break;
     }
     return 0;
 }

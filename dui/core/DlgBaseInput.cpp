@@ -43,21 +43,43 @@ LRESULT CDlgBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     UINT flags = static_cast<UINT>(wParam);
     switch (message) {
-        case WM_NCHITTEST: return OnNcHitTest(point);
-        case WM_MOUSEACTIVATE: return OnMouseActivate(message, wParam, lParam);
-        case WM_LBUTTONDOWN: OnLButtonDown(flags, point); return 0;
-        case WM_LBUTTONDBLCLK: OnLButtonDblClk(flags, point); return 0;
-        case WM_LBUTTONUP: OnLButtonUp(flags, point); return 0;
-        case WM_CAPTURECHANGED: OnCaptureChanged(reinterpret_cast<HWND>(lParam)); return 0;
-        case WM_NCLBUTTONDBLCLK: OnNcLButtonDblClk(flags, point); return 0;
-        case WM_RBUTTONDOWN: OnRButtonDown(flags, point); return 0;
-        case WM_RBUTTONDBLCLK: OnRButtonDblClk(flags, point); return 0;
-        case WM_RBUTTONUP: OnRButtonUp(flags, point); return 0;
-        case WM_MOUSEMOVE: OnMouseMove(flags, point); return 0;
+        case WM_NCHITTEST:
+            return OnNcHitTest(point);
+        case WM_MOUSEACTIVATE:
+            return OnMouseActivate(message, wParam, lParam);
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(flags, point);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(flags, point);
+            return 0;
+        case WM_LBUTTONUP:
+            OnLButtonUp(flags, point);
+            return 0;
+        case WM_CAPTURECHANGED:
+            OnCaptureChanged(reinterpret_cast<HWND>(lParam));
+            return 0;
+        case WM_NCLBUTTONDBLCLK:
+            OnNcLButtonDblClk(flags, point);
+            return 0;
+        case WM_RBUTTONDOWN:
+            OnRButtonDown(flags, point);
+            return 0;
+        case WM_RBUTTONDBLCLK:
+            OnRButtonDblClk(flags, point);
+            return 0;
+        case WM_RBUTTONUP:
+            OnRButtonUp(flags, point);
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(flags, point);
+            return 0;
         case WM_MOUSEWHEEL:
             return OnMouseWheel(LOWORD(wParam), static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam)), point);
-        case WM_MOUSELEAVE: return OnMouseLeave();
-        case WM_MOUSEHOVER: return 0;
+        case WM_MOUSELEAVE:
+            return OnMouseLeave();
+        case WM_MOUSEHOVER:
+            return 0;
         // A system key (Alt+F4, Alt alone, F10) that no control takes keeps its meaning for the window.
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
@@ -73,39 +95,68 @@ LRESULT CDlgBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_IME_STARTCOMPOSITION:
         case WM_IME_COMPOSITION:
         case WM_IME_ENDCOMPOSITION:
-            if (CControlBase* focus = m_host.GetFocusControl(); focus && focus->OnControlTextInput(message, wParam, lParam)) {
+            if (CControlBase* focus = m_host.GetFocusControl();
+                focus && focus->OnControlTextInput(message, wParam, lParam)) {
                 return 0;
             }
             break;
-        case WM_CREATE: return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));
-        case WM_SIZE: OnSize(flags, LOWORD(lParam), HIWORD(lParam)); return 0;
-        case DUI_WM_END_DIALOG: return OnEndDialogMessage(wParam, lParam);
-        case WM_CLOSE: DoCloseWindow(); return 0;
-        case WM_DESTROY: OnDestroy(); return 0;
-        case WM_NCACTIVATE: return OnNcActivate(static_cast<BOOL>(wParam));
-        case WM_SETFOCUS: return 0;
-        case WM_PAINT: OnPaint(); return 0;
-        case WM_NCPAINT: OnNcPaint(); return 0;
-        case WM_ERASEBKGND: return TRUE;
-        case WM_DISPLAYCHANGE: OnDisplayChange(); return 0;
-        case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(m_hIcon);
-        case WM_NCCALCSIZE: return OnNcCalcSize(static_cast<BOOL>(wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
+        case WM_CREATE:
+            return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));
+        case WM_SIZE:
+            OnSize(flags, LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case DUI_WM_END_DIALOG:
+            return OnEndDialogMessage(wParam, lParam);
+        case WM_CLOSE:
+            DoCloseWindow();
+            return 0;
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case WM_NCACTIVATE:
+            return OnNcActivate(static_cast<BOOL>(wParam));
+        case WM_SETFOCUS:
+            return 0;
+        case WM_PAINT:
+            OnPaint();
+            return 0;
+        case WM_NCPAINT:
+            OnNcPaint();
+            return 0;
+        case WM_ERASEBKGND:
+            return TRUE;
+        case WM_DISPLAYCHANGE:
+            OnDisplayChange();
+            return 0;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<LRESULT>(m_hIcon);
+        case WM_NCCALCSIZE:
+            return OnNcCalcSize(static_cast<BOOL>(wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
         case WM_GETMINMAXINFO:
             Default();
             OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
             return 0;
-        case WM_WINDOWPOSCHANGING: OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam)); return 0;
-        case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
-        case DUI_WM_SKIN: return OnSkinMessage(wParam, lParam);
-        case DUI_WM_RUN_TASK: return OnDuiTaskMessage(wParam, lParam);
-        case DUI_WM_TRAY: return OnTrayMessage(wParam, lParam);
-        case DUI_WM_REPAINT: return OnRepaintMessage(wParam, lParam);
+        case WM_WINDOWPOSCHANGING:
+            OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+            return 0;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case DUI_WM_SKIN:
+            return OnSkinMessage(wParam, lParam);
+        case DUI_WM_RUN_TASK:
+            return OnDuiTaskMessage(wParam, lParam);
+        case DUI_WM_TRAY:
+            return OnTrayMessage(wParam, lParam);
+        case DUI_WM_REPAINT:
+            return OnRepaintMessage(wParam, lParam);
         case WM_NCDESTROY: {
             LRESULT result = CDialog::WindowProc(message, wParam, lParam);
             if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->OnDialogWindowChanged(this);
             return result;
         }
-        default: break;
+        default:
+            break;
     }
     if (message == DuiSystem::GetApplicationMessage()) return OnInterprocessMessage(wParam, lParam);
     return CDialog::WindowProc(message, wParam, lParam);
@@ -139,9 +190,11 @@ BOOL CDlgBase::PreTranslateMessage(MSG* pMsg) {
     }
     if (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONUP) {
         UINT message = pMsg->message == WM_LBUTTONDOWN ? DUI_MSG_DLG_LBUTTON_DOWN : DUI_MSG_DLG_RBUTTON_UP;
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->CallDuiHandler(m_uID, m_strName, message, 0, 0);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer())
+            system->CallDuiHandler(m_uID, m_strName, message, 0, 0);
     }
-    if (pMsg->message == WM_KEYDOWN && pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd) && IsEditWindow(pMsg->hwnd)) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->hwnd != m_hWnd && ::IsChild(m_hWnd, pMsg->hwnd) &&
+        IsEditWindow(pMsg->hwnd)) {
         return DialogKeyFromEdit(pMsg->hwnd, static_cast<UINT>(pMsg->wParam));
     }
     return CDialog::PreTranslateMessage(pMsg);

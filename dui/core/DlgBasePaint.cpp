@@ -1,8 +1,8 @@
 // CDlgBase: painting and the skin background. A dialog paints itself entirely: the background colour,
 // the skin picture, then every control, into one memory DC per WM_PAINT restricted to the update
-// rectangle (a picture of the client area kept between paints), copied to the screen. The skin (a colour, a built-in picture or a picture file) comes
-// from the dialog's own attributes or from the choice the application saved; dropping an image file
-// on a dialog changes it for every dialog.
+// rectangle (a picture of the client area kept between paints), copied to the screen. The skin (a colour, a built-in
+// picture or a picture file) comes from the dialog's own attributes or from the choice the application saved; dropping
+// an image file on a dialog changes it for every dialog.
 #include <algorithm>
 
 #include "dui/core/DlgBase.h"
@@ -105,9 +105,7 @@ void CDlgBase::DrawControl(CDC& dc, CRect rcUpdate) {
     m_controls.ForEachInDrawOrder([&](CControlBase* control) { control->Draw(dc, rcUpdate); });
 }
 
-void CDlgBase::ClearControlsUpdate() {
-    m_controls.ClearUpdate(m_clrBK);
-}
+void CDlgBase::ClearControlsUpdate() { m_controls.ClearUpdate(m_clrBK); }
 
 LRESULT CDlgBase::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
     if (!pControl) return 0;

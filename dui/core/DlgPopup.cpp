@@ -22,7 +22,8 @@ CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_
 
 }  // namespace
 
-CDlgPopup::CDlgPopup() : CControlContainerWindow(CControlContainer::Options{}), m_host(CControlHost::Options{true, false}) {
+CDlgPopup::CDlgPopup()
+    : CControlContainerWindow(CControlContainer::Options{}), m_host(CControlHost::Options{true, false}) {
     CControlHost::Hooks hooks;
     hooks.autoClose = [this] {
         if (!m_bAutoClose) return false;
@@ -112,9 +113,14 @@ HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue,
         HRESULT result;
     };
     const IntAttribute ints[] = {
-        {u"translucent", &m_nTranslucent, 0}, {u"width", &m_nWidth, 1},      {u"height", &m_nHeight, 1},
-        {u"framesize", &m_nFrameSize, 1},     {u"width-lt", &m_nWLT, 1},      {u"height-lt", &m_nHLT, 1},
-        {u"width-rb", &m_nWRB, 1},            {u"height-rb", &m_nHRB, 1},
+        {u"translucent", &m_nTranslucent, 0},
+        {u"width", &m_nWidth, 1},
+        {u"height", &m_nHeight, 1},
+        {u"framesize", &m_nFrameSize, 1},
+        {u"width-lt", &m_nWLT, 1},
+        {u"height-lt", &m_nHLT, 1},
+        {u"width-rb", &m_nWRB, 1},
+        {u"height-rb", &m_nHRB, 1},
     };
     for (const IntAttribute& entry : ints) {
         if (strName == entry.name) {
@@ -128,7 +134,7 @@ HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue,
         HRESULT result;
     };
     const FlagAttribute flags[] = {
-        {u"bkalpha", &m_bBkAlpha, 0},  {u"img-ecm", &m_bImageEcm, 0}, {u"autoclose", &m_bAutoClose, 1},
+        {u"bkalpha", &m_bBkAlpha, 0}, {u"img-ecm", &m_bImageEcm, 0}, {u"autoclose", &m_bAutoClose, 1},
         {u"topmost", &m_bTopMost, 1}, {u"noframe", &m_bNoFrame, 1},
     };
     for (const FlagAttribute& entry : flags) {
@@ -232,34 +238,60 @@ LRESULT CDlgPopup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             m_animation.Close();
             m_bCreated = FALSE;
             return CWnd::WindowProc(message, wParam, lParam);
-        case WM_CLOSE: OnCloseRequest(); return 0;
-        case WM_PAINT: OnPaint(); return 0;
-        case WM_ERASEBKGND: return TRUE;
-        case WM_NCCALCSIZE: return 0;
-        case WM_NCHITTEST: return HTCLIENT;
+        case WM_CLOSE:
+            OnCloseRequest();
+            return 0;
+        case WM_PAINT:
+            OnPaint();
+            return 0;
+        case WM_ERASEBKGND:
+            return TRUE;
+        case WM_NCCALCSIZE:
+            return 0;
+        case WM_NCHITTEST:
+            return HTCLIENT;
         case WM_GETMINMAXINFO:
             // No resize frame is ever dragged: the popup keeps the size its skin gives, however small.
             reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{0, 0};
             return 0;
-        case WM_NCACTIVATE: return OnNcActivate(static_cast<BOOL>(wParam));
-        case WM_MOUSEMOVE: OnMouseMove(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
-        case WM_MOUSELEAVE: OnMouseLeave(); return 0;
-        case WM_MOUSEHOVER: return 0;
+        case WM_NCACTIVATE:
+            return OnNcActivate(static_cast<BOOL>(wParam));
+        case WM_MOUSEMOVE:
+            OnMouseMove(static_cast<UINT>(wParam), PointFromLParam(lParam));
+            return 0;
+        case WM_MOUSELEAVE:
+            OnMouseLeave();
+            return 0;
+        case WM_MOUSEHOVER:
+            return 0;
         case WM_MOUSEWHEEL:
             return OnMouseWheel(static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam)), PointFromLParam(lParam)) ? 0 : 1;
-        case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
-        case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
-        case WM_LBUTTONDBLCLK: OnLButtonDblClk(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
-        case WM_RBUTTONDOWN: OnRButtonDown(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
-        case WM_RBUTTONUP: OnRButtonUp(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
-        case WM_RBUTTONDBLCLK: OnRButtonDblClk(static_cast<UINT>(wParam), PointFromLParam(lParam)); return 0;
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(static_cast<UINT>(wParam), PointFromLParam(lParam));
+            return 0;
+        case WM_LBUTTONUP:
+            OnLButtonUp(static_cast<UINT>(wParam), PointFromLParam(lParam));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(static_cast<UINT>(wParam), PointFromLParam(lParam));
+            return 0;
+        case WM_RBUTTONDOWN:
+            OnRButtonDown(static_cast<UINT>(wParam), PointFromLParam(lParam));
+            return 0;
+        case WM_RBUTTONUP:
+            OnRButtonUp(static_cast<UINT>(wParam), PointFromLParam(lParam));
+            return 0;
+        case WM_RBUTTONDBLCLK:
+            OnRButtonDblClk(static_cast<UINT>(wParam), PointFromLParam(lParam));
+            return 0;
         case WM_KEYDOWN:
         case WM_KEYUP: {
             LRESULT handled = OnKey(message == WM_KEYDOWN, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
             if (handled) return 0;
             return CWnd::WindowProc(message, wParam, lParam);
         }
-        default: return CWnd::WindowProc(message, wParam, lParam);
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -428,7 +460,8 @@ LRESULT CDlgPopup::SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 // ---- Input -------------------------------------------------------------------------------------------
 
 void CDlgPopup::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_host.MouseMove(nFlags, point) != CControlHost::MoveResult::kKeptByHover && OnMouseMoveHook(point)) RedrawNow();
+    if (m_host.MouseMove(nFlags, point) != CControlHost::MoveResult::kKeptByHover && OnMouseMoveHook(point))
+        RedrawNow();
     ClearControlsUpdate();
 }
 

@@ -10,9 +10,7 @@
 namespace {
 
 // Truncation towards zero of a value that fits an int.
-int Trunc(double v) {
-    return static_cast<int>(v);
-}
+int Trunc(double v) { return static_cast<int>(v); }
 
 BLENDFUNCTION ConstantAlpha(BYTE alpha) {
     BLENDFUNCTION blend;
@@ -23,8 +21,8 @@ BLENDFUNCTION ConstantAlpha(BYTE alpha) {
     return blend;
 }
 
-void DrawLinearTransition(bool columns, CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc,
-                          int nBegin, int nEnd) {
+void DrawLinearTransition(bool columns, CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc, int nBegin,
+                          int nEnd) {
     int lines = columns ? rcDest.Width() : rcDest.Height();
     if (lines <= 0) return;
     // The alpha moves in a straight line from the first line to the last: when both ends have the
@@ -39,11 +37,11 @@ void DrawLinearTransition(bool columns, CDC& destDC, CDC* pSrcDC, const CRect& r
     for (int i = 0; i < lines; ++i) {
         BLENDFUNCTION blend = ConstantAlpha(LinearTransitionAlpha(nBegin, nEnd, lines, i));
         if (columns) {
-            destDC.AlphaBlend(rcDest.left + i, rcDest.top, 1, rcDest.Height(), pSrcDC, rcSrc.left + i,
-                              rcSrc.top, 1, rcDest.Height(), blend);
+            destDC.AlphaBlend(rcDest.left + i, rcDest.top, 1, rcDest.Height(), pSrcDC, rcSrc.left + i, rcSrc.top, 1,
+                              rcDest.Height(), blend);
         } else {
-            destDC.AlphaBlend(rcDest.left, rcDest.top + i, rcDest.Width(), 1, pSrcDC, rcSrc.left,
-                              rcSrc.top + i, rcDest.Width(), 1, blend);
+            destDC.AlphaBlend(rcDest.left, rcDest.top + i, rcDest.Width(), 1, pSrcDC, rcSrc.left, rcSrc.top + i,
+                              rcDest.Width(), 1, blend);
         }
     }
 }
@@ -87,22 +85,17 @@ BOOL TakeImage(std::unique_ptr<Gdiplus::Image> decoded, std::unique_ptr<Gdiplus:
 }
 
 // The font's line spacing in pixels (fonts of the framework are made in pixels).
-float FontHeight(const Gdiplus::Font& font) {
-    return font.GetHeight(96.0f);
-}
+float FontHeight(const Gdiplus::Font& font) { return font.GetHeight(96.0f); }
 
-bool HasFraction(float v) {
-    return v != std::floor(v);
-}
+bool HasFraction(float v) { return v != std::floor(v); }
 
 // Adds the text to a path at the layout and returns the path's bounds.
-Gdiplus::RectF PathBounds(const Gdiplus::Font& font, const Gdiplus::StringFormat* pFormat,
-                          const CString& strText, const Gdiplus::RectF& layout) {
+Gdiplus::RectF PathBounds(const Gdiplus::Font& font, const Gdiplus::StringFormat* pFormat, const CString& strText,
+                          const Gdiplus::RectF& layout) {
     Gdiplus::FontFamily family;
     font.GetFamily(&family);
     Gdiplus::GraphicsPath path;
-    path.AddString(strText.GetString(), strText.GetLength(), &family, font.GetStyle(), font.GetSize(), layout,
-                   pFormat);
+    path.AddString(strText.GetString(), strText.GetLength(), &family, font.GetStyle(), font.GetSize(), layout, pFormat);
     Gdiplus::RectF bounds;
     path.GetBounds(&bounds);
     return bounds;
@@ -112,14 +105,14 @@ Gdiplus::RectF PathBounds(const Gdiplus::Font& font, const Gdiplus::StringFormat
 
 // ---- Nine-grid ---------------------------------------------------------------------------------------
 
-void DrawImageFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX,
-                    int nSrcY, int nSrcWidth, int nSrcHeight, int nBorder) {
-    DrawImageFrameSides(graphics, pImage, rcDest, nSrcX, nSrcY, nSrcWidth, nSrcHeight, nBorder, nBorder,
-                        nBorder, nBorder);
+void DrawImageFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX, int nSrcY,
+                    int nSrcWidth, int nSrcHeight, int nBorder) {
+    DrawImageFrameSides(graphics, pImage, rcDest, nSrcX, nSrcY, nSrcWidth, nSrcHeight, nBorder, nBorder, nBorder,
+                        nBorder);
 }
 
-void DrawImageFrameSides(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX,
-                         int nSrcY, int nSrcWidth, int nSrcHeight, int L, int T, int R, int B) {
+void DrawImageFrameSides(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX, int nSrcY,
+                         int nSrcWidth, int nSrcHeight, int L, int T, int R, int B) {
     const CRect& D = rcDest;
     int sx = nSrcX, sy = nSrcY, sw = nSrcWidth, sh = nSrcHeight;
     int dw = D.Width(), dh = D.Height();
@@ -163,13 +156,13 @@ BYTE CircleTransitionAlpha(int nSize, int i, int j) {
     return static_cast<BYTE>(Trunc(alpha) & 0xFF);
 }
 
-void DrawHorizontalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc,
-                              int nBeginPercent, int nEndPercent) {
+void DrawHorizontalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc, int nBeginPercent,
+                              int nEndPercent) {
     DrawLinearTransition(true, destDC, pSrcDC, rcDest, rcSrc, nBeginPercent, nEndPercent);
 }
 
-void DrawVerticalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc,
-                            int nBeginPercent, int nEndPercent) {
+void DrawVerticalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc, int nBeginPercent,
+                            int nEndPercent) {
     DrawLinearTransition(false, destDC, pSrcDC, rcDest, rcSrc, nBeginPercent, nEndPercent);
 }
 
@@ -215,8 +208,7 @@ BOOL GetAverageColor(CDC* pDC, CBitmap& bitmap, const CSize& sizeImage, COLORREF
     size_t pixels = static_cast<size_t>(sizeImage.cx) * static_cast<size_t>(sizeImage.cy);
     info.bmiHeader.biSizeImage = static_cast<DWORD>(pixels * 4);
     std::vector<BYTE> bits(pixels * 4, 0);
-    if (::GetDIBits(memDC, bitmap, 0, static_cast<UINT>(sizeImage.cy), bits.data(), &info, DIB_RGB_COLORS) ==
-        0) {
+    if (::GetDIBits(memDC, bitmap, 0, static_cast<UINT>(sizeImage.cy), bits.data(), &info, DIB_RGB_COLORS) == 0) {
         return FALSE;
     }
     // Sums in 64 bits: a large picture overflows 32.
@@ -226,15 +218,13 @@ BOOL GetAverageColor(CDC* pDC, CBitmap& bitmap, const CSize& sizeImage, COLORREF
         green += bits[p * 4 + 1];
         red += bits[p * 4 + 2];
     }
-    clrImage = RGB(static_cast<int>(red / pixels), static_cast<int>(green / pixels),
-                   static_cast<int>(blue / pixels));
+    clrImage = RGB(static_cast<int>(red / pixels), static_cast<int>(green / pixels), static_cast<int>(blue / pixels));
     return TRUE;
 }
 
 // ---- Text --------------------------------------------------------------------------------------------
 
-CPoint GetAlignOffset(int nWidth, int nHeight, int nContentWidth, int nContentHeight, UINT uHAlign,
-                      UINT uVAlign) {
+CPoint GetAlignOffset(int nWidth, int nHeight, int nContentWidth, int nContentHeight, UINT uHAlign, UINT uVAlign) {
     CPoint offset(0, 0);
     if (uHAlign == 1) {
         offset.x = (nWidth - nContentWidth) / 2;
@@ -258,8 +248,8 @@ Gdiplus::Size GetTextSizeNoWrap(const Gdiplus::Font& font, const CString& strTex
     return Gdiplus::Size(Trunc(std::ceil(bounds.Width)), Trunc(HasFraction(h) ? h + 4 : h + 1));
 }
 
-Gdiplus::Size& GetTextSize(Gdiplus::Size& size, const Gdiplus::Font& font,
-                           const Gdiplus::StringFormat* pFormat, const CString& strText) {
+Gdiplus::Size& GetTextSize(Gdiplus::Size& size, const Gdiplus::Font& font, const Gdiplus::StringFormat* pFormat,
+                           const CString& strText) {
     Gdiplus::FontFamily family;
     font.GetFamily(&family);
     Gdiplus::GraphicsPath path;
@@ -272,9 +262,8 @@ Gdiplus::Size& GetTextSize(Gdiplus::Size& size, const Gdiplus::Font& font,
     return size;
 }
 
-Gdiplus::Size& GetTextSizeInWidth(Gdiplus::Size& size, const Gdiplus::Font& font,
-                                  const Gdiplus::StringFormat* pFormat, int nLayoutWidth,
-                                  const CString& strText) {
+Gdiplus::Size& GetTextSizeInWidth(Gdiplus::Size& size, const Gdiplus::Font& font, const Gdiplus::StringFormat* pFormat,
+                                  int nLayoutWidth, const CString& strText) {
     Gdiplus::RectF bounds =
         PathBounds(font, pFormat, strText, Gdiplus::RectF(0, 0, static_cast<float>(nLayoutWidth), 0));
     float h = FontHeight(font);
@@ -298,8 +287,7 @@ BOOL LoadBitmapFromResource(UINT nID, CBitmap& bitmap, CSize& size, LPCTSTR lpsz
 
 BOOL LoadBitmapFromMemory(const BYTE* pData, DWORD dwLength, CBitmap& bitmap, CSize& size) {
     if (!pData || dwLength == 0) return FALSE;
-    return TakeBitmap(std::unique_ptr<Gdiplus::Bitmap>(Gdiplus::Bitmap::FromMemory(pData, dwLength)), bitmap,
-                      size);
+    return TakeBitmap(std::unique_ptr<Gdiplus::Bitmap>(Gdiplus::Bitmap::FromMemory(pData, dwLength)), bitmap, size);
 }
 
 BOOL LoadIconFromFile(const CString& strPath, HICON& hIcon) {
@@ -328,17 +316,15 @@ BOOL LoadImageFromResource(UINT nID, LPCTSTR lpszType, BOOL bIcm, std::unique_pt
     return data ? LoadImageFromMemory(data, length, bIcm, pImage) : FALSE;
 }
 
-BOOL LoadImageFromMemory(const BYTE* pData, DWORD dwLength, BOOL bIcm,
-                         std::unique_ptr<Gdiplus::Image>& pImage) {
+BOOL LoadImageFromMemory(const BYTE* pData, DWORD dwLength, BOOL bIcm, std::unique_ptr<Gdiplus::Image>& pImage) {
     if (!pData || dwLength == 0) return FALSE;
-    return TakeImage(std::unique_ptr<Gdiplus::Image>(Gdiplus::Image::FromMemory(pData, dwLength, bIcm)),
-                     pImage);
+    return TakeImage(std::unique_ptr<Gdiplus::Image>(Gdiplus::Image::FromMemory(pData, dwLength, bIcm)), pImage);
 }
 
 // ---- Shapes ------------------------------------------------------------------------------------------
 
-void DrawRoundRect(Gdiplus::Graphics& graphics, const Gdiplus::RectF& rect, float radius,
-                   const Gdiplus::Brush* pBrush, const Gdiplus::Pen* pPen) {
+void DrawRoundRect(Gdiplus::Graphics& graphics, const Gdiplus::RectF& rect, float radius, const Gdiplus::Brush* pBrush,
+                   const Gdiplus::Pen* pPen) {
     float d = 2 * radius;
     Gdiplus::GraphicsPath path;
     path.AddArc(rect.X, rect.Y, d, d, 180, 90);
@@ -358,12 +344,11 @@ void DrawStringCentered(Gdiplus::Graphics& graphics, const CString& strText, con
     graphics.MeasureString(strText.GetString(), strText.GetLength(), &font, center, &box);
     Gdiplus::StringFormat format;
     graphics.DrawString(strText.GetString(), strText.GetLength(), &font,
-                        Gdiplus::PointF(center.X - box.Width / 2, center.Y - box.Height / 2), &format,
-                        &brush);
+                        Gdiplus::PointF(center.X - box.Width / 2, center.Y - box.Height / 2), &format, &brush);
 }
 
-Gdiplus::RectF MeasureStringCentered(Gdiplus::Graphics& graphics, const CString& strText,
-                                     const Gdiplus::PointF& center, const Gdiplus::Font& font) {
+Gdiplus::RectF MeasureStringCentered(Gdiplus::Graphics& graphics, const CString& strText, const Gdiplus::PointF& center,
+                                     const Gdiplus::Font& font) {
     Gdiplus::RectF box;
     graphics.MeasureString(strText.GetString(), strText.GetLength(), &font, center, &box);
     Gdiplus::RectF placed;
@@ -372,7 +357,6 @@ Gdiplus::RectF MeasureStringCentered(Gdiplus::Graphics& graphics, const CString&
     return placed;
 }
 
-void FillCircle(Gdiplus::Graphics& graphics, const Gdiplus::PointF& center, float radius,
-                const Gdiplus::Brush& brush) {
+void FillCircle(Gdiplus::Graphics& graphics, const Gdiplus::PointF& center, float radius, const Gdiplus::Brush& brush) {
     graphics.FillEllipse(&brush, center.X - radius, center.Y - radius, 2 * radius, 2 * radius);
 }

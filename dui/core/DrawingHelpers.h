@@ -17,21 +17,20 @@
 // Draws the source cell (x, y, width, height) of the image onto `rcDest` in nine pieces: corners keep
 // their size, edges stretch along their length, the centre both ways. Nothing is clamped: a
 // destination smaller than its borders gives pieces of zero or negative size.
-void DrawImageFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX,
-                    int nSrcY, int nSrcWidth, int nSrcHeight, int nBorder);
-void DrawImageFrameSides(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX,
-                         int nSrcY, int nSrcWidth, int nSrcHeight, int nLeft, int nTop, int nRight,
-                         int nBottom);
+void DrawImageFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX, int nSrcY,
+                    int nSrcWidth, int nSrcHeight, int nBorder);
+void DrawImageFrameSides(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const CRect& rcDest, int nSrcX, int nSrcY,
+                         int nSrcWidth, int nSrcHeight, int nLeft, int nTop, int nRight, int nBottom);
 
 // ---- Fades -------------------------------------------------------------------------------------------
 
 // Blends the source over the destination one column (one row) at a time with a constant alpha that
 // goes linearly from (100 - begin) % of 255 at the first line towards (100 - end) % at the last. Only
 // the source rect's left and top are used.
-void DrawHorizontalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc,
-                              int nBeginPercent, int nEndPercent);
-void DrawVerticalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc,
-                            int nBeginPercent, int nEndPercent);
+void DrawHorizontalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc, int nBeginPercent,
+                              int nEndPercent);
+void DrawVerticalTransition(CDC& destDC, CDC* pSrcDC, const CRect& rcDest, const CRect& rcSrc, int nBeginPercent,
+                            int nEndPercent);
 // The n by n square at the bottom-right corner of `rc` (taken as starting at the origin) fades around
 // its inner corner: opaque there, transparent from distance n on.
 void DrawCircleTransition(CDC& destDC, CDC* pSrcDC, const CRect& rc, int nSize);
@@ -51,16 +50,14 @@ BOOL GetAverageColor(CDC* pDC, CBitmap& bitmap, const CSize& sizeImage, COLORREF
 // ---- Text --------------------------------------------------------------------------------------------
 
 // Horizontal flags: 1 centre, 2 right, else left. Vertical: 4 centre, 8 bottom, else top.
-CPoint GetAlignOffset(int nWidth, int nHeight, int nContentWidth, int nContentHeight, UINT uHAlign,
-                      UINT uVAlign);
+CPoint GetAlignOffset(int nWidth, int nHeight, int nContentWidth, int nContentHeight, UINT uHAlign, UINT uVAlign);
 // Text sizes from the bounds of the text as a GDI+ path, with the font's line spacing.
 Gdiplus::Size GetTextSizeNoWrap(const Gdiplus::Font& font, const CString& strText);
-Gdiplus::Size& GetTextSize(Gdiplus::Size& size, const Gdiplus::Font& font,
-                           const Gdiplus::StringFormat* pFormat, const CString& strText);
+Gdiplus::Size& GetTextSize(Gdiplus::Size& size, const Gdiplus::Font& font, const Gdiplus::StringFormat* pFormat,
+                           const CString& strText);
 // Wrapped at `nLayoutWidth`.
-Gdiplus::Size& GetTextSizeInWidth(Gdiplus::Size& size, const Gdiplus::Font& font,
-                                  const Gdiplus::StringFormat* pFormat, int nLayoutWidth,
-                                  const CString& strText);
+Gdiplus::Size& GetTextSizeInWidth(Gdiplus::Size& size, const Gdiplus::Font& font, const Gdiplus::StringFormat* pFormat,
+                                  int nLayoutWidth, const CString& strText);
 
 // ---- Loaders -----------------------------------------------------------------------------------------
 // Each returns FALSE, leaving its output as it was (a bitmap keeps its old handle), when the source
@@ -78,18 +75,16 @@ BOOL LoadIconFromMemory(const BYTE* pData, DWORD dwLength, HICON& hIcon);
 // A GDI+ image the caller owns; `bIcm` asks for the embedded colour profile (not applied here).
 BOOL LoadImageFromFile(const CString& strPath, BOOL bIcm, std::unique_ptr<Gdiplus::Image>& pImage);
 BOOL LoadImageFromResource(UINT nID, LPCTSTR lpszType, BOOL bIcm, std::unique_ptr<Gdiplus::Image>& pImage);
-BOOL LoadImageFromMemory(const BYTE* pData, DWORD dwLength, BOOL bIcm,
-                         std::unique_ptr<Gdiplus::Image>& pImage);
+BOOL LoadImageFromMemory(const BYTE* pData, DWORD dwLength, BOOL bIcm, std::unique_ptr<Gdiplus::Image>& pImage);
 
 // ---- Shapes ------------------------------------------------------------------------------------------
 
 // A rectangle with round corners of `radius`, filled and then outlined (either may be null); leaves
 // the graphics drawing source-over with high-quality smoothing.
-void DrawRoundRect(Gdiplus::Graphics& graphics, const Gdiplus::RectF& rect, float radius,
-                   const Gdiplus::Brush* pBrush, const Gdiplus::Pen* pPen);
+void DrawRoundRect(Gdiplus::Graphics& graphics, const Gdiplus::RectF& rect, float radius, const Gdiplus::Brush* pBrush,
+                   const Gdiplus::Pen* pPen);
 void DrawStringCentered(Gdiplus::Graphics& graphics, const CString& strText, const Gdiplus::PointF& center,
                         const Gdiplus::Font& font, const Gdiplus::Brush& brush);
-Gdiplus::RectF MeasureStringCentered(Gdiplus::Graphics& graphics, const CString& strText,
-                                     const Gdiplus::PointF& center, const Gdiplus::Font& font);
-void FillCircle(Gdiplus::Graphics& graphics, const Gdiplus::PointF& center, float radius,
-                const Gdiplus::Brush& brush);
+Gdiplus::RectF MeasureStringCentered(Gdiplus::Graphics& graphics, const CString& strText, const Gdiplus::PointF& center,
+                                     const Gdiplus::Font& font);
+void FillCircle(Gdiplus::Graphics& graphics, const Gdiplus::PointF& center, float radius, const Gdiplus::Brush& brush);

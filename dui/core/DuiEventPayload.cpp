@@ -29,6 +29,4 @@ DuiQueuedEventValues DuiQueuedEventValues::Take(WPARAM wParam, LPARAM lParam) {
     return values;
 }
 
-LPARAM DuiQueuedEventValues::LParam() const {
-    return m_point ? reinterpret_cast<LPARAM>(&*m_point) : m_lParam;
-}
+LPARAM DuiQueuedEventValues::LParam() const { return m_point ? reinterpret_cast<LPARAM>(&*m_point) : m_lParam; }

@@ -139,7 +139,6 @@ constexpr UINT DUI_MSG_SKIN_SAVE = 3;
 constexpr bool DuiMessageCarriesAddresses(UINT message) {
     return message == DUI_MSG_LBUTTON_DBLCLK || (message >= DUI_MSG_MOUSE_MOVE && message <= DUI_MSG_RBUTTON_UP) ||
            message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED ||
-           message == DUI_MSG_WEB_VIEW_EVENT ||
-           message == DUI_MSG_SEARCH ||
+           message == DUI_MSG_WEB_VIEW_EVENT || message == DUI_MSG_SEARCH ||
            (message >= DUI_MSG_BROWSER_EVENT_FIRST && message <= DUI_MSG_BROWSER_EVENT_LAST);
 }

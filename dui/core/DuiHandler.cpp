@@ -36,12 +36,12 @@ BOOL CDuiHandler::CanCloseOK() { return TRUE; }
 
 LRESULT CDuiHandler::OnDuiMessage(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
 
-void CDuiHandler::TraceDuiMessage(const char16_t* className, UINT uID, const CString& strName, UINT uMsg,
-                                  WPARAM wParam, LPARAM lParam, bool bWithKeys) {
+void CDuiHandler::TraceDuiMessage(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
+                                  LPARAM lParam, bool bWithKeys) {
     if (uMsg == DUI_MSG_MOUSE_MOVE) return;
     if (!bWithKeys && (uMsg == DUI_MSG_KEY_DOWN || uMsg == DUI_MSG_KEY_UP)) return;
-    DuiSystem::LogEvent(DUI_LOG_DEBUG, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", className, uID,
-                        strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
+    DuiSystem::LogEvent(DUI_LOG_DEBUG, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", className,
+                        uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
 }
 
 void CDuiHandler::OnTimer(UINT, CString) {}

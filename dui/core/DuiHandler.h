@@ -67,7 +67,8 @@ public:
     // here).
     virtual void AddPageFromXml(CString) {}
     // The handler's part of a dialog's saved state, under the key "handler".
-    virtual void SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
+    virtual void SaveState(rapidjson::Value& object,
+                           rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
     virtual void LoadState(const rapidjson::Value& value);
     virtual void Hook17(CString, CString) {}
     // Before the close confirmation of a close button that asks first.
@@ -110,8 +111,8 @@ public:
                                 LPARAM lParam, bool bWithKeys = true);
 
     // The skin message box, modal; 0 when it cannot be shown.
-    int DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption = u"", UINT uType = 0,
-                      int nWidth = 0, int nHeight = 0, LPCTSTR lpszPos = u"", LPCTSTR lpszVAlign = u"");
+    int DuiMessageBox(CDuiObject* pParent, LPCTSTR lpszText, LPCTSTR lpszCaption = u"", UINT uType = 0, int nWidth = 0,
+                      int nHeight = 0, LPCTSTR lpszPos = u"", LPCTSTR lpszVAlign = u"");
 
 protected:
     CDuiObject* m_pDuiObject = nullptr;

@@ -72,7 +72,8 @@ HRESULT CDuiLayout::SetAttribute(const CString& strName, const CString& strValue
     if (strName == u"img-split") {
         return LoadLayoutImage(strValue, bLoading, m_pImageSplit, m_nSplitImageWidth, m_nSplitImageHeight);
     }
-    if (strName == u"img-thumb") return LoadLayoutImage(strValue, bLoading, m_pImageThumb, m_nThumbWidth, m_nThumbHeight);
+    if (strName == u"img-thumb")
+        return LoadLayoutImage(strValue, bLoading, m_pImageThumb, m_nThumbWidth, m_nThumbHeight);
     if (strName == u"split-width") {
         m_nSplitWidth = std::max(0, LimitSkinExtent(wtoi16(strValue), u"split-width"));
         return 1;
@@ -86,7 +87,8 @@ HRESULT CDuiLayout::SetAttribute(const CString& strName, const CString& strValue
 
 BOOL CDuiLayout::Load(DuiXmlNode node, BOOL bLoading) {
     CDuiObject::Load(node, bLoading);
-    for (DuiXmlNode element = node.Child(u"layout-div"); element.IsValid(); element = element.NextSibling(u"layout-div")) {
+    for (DuiXmlNode element = node.Child(u"layout-div"); element.IsValid();
+         element = element.NextSibling(u"layout-div")) {
         CString divPos = element.Attribute(u"div-pos").Value();
         DuiXmlAttribute resetAttribute = element.Attribute(u"reset_pos");
         int minPos = wtoi16(element.Attribute(u"min-pos").Value());
@@ -165,15 +167,19 @@ int CDuiLayout::MaxLimit(const DuiSplitRecord& record) const {
     const DuiPositionItem& item = record.maxPos;
     // A skin's value may be far past the int range, or no number at all.
     auto toInt = [](double v) {
-        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+        return std::isnan(v)
+                   ? 0
+                   : static_cast<int>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
     };
     switch (item.kind) {
-        case DUI_POS_PERCENT: return toInt(item.value / 100.0f * static_cast<float>(extent));
+        case DUI_POS_PERCENT:
+            return toInt(item.value / 100.0f * static_cast<float>(extent));
         case DUI_POS_PLAIN: {
             int64_t value = toInt(item.value);
             return toInt(static_cast<double>(item.fromFar ? extent - value : value));
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -313,15 +319,15 @@ void CDuiLayout::DrawControl(CDC& dc, CRect) {
                 if (m_pImageSplit) {
                     CRect rc = record.rcSplit;
                     rc.OffsetRect(-m_rc.left, dy);
-                    graphics.DrawImage(m_pImageSplit.get(), Gdiplus::Rect(rc.left, rc.top, rc.Width(), rc.Height()), 0, 0,
-                                       m_nSplitImageWidth, m_nSplitImageHeight, Gdiplus::UnitPixel);
+                    graphics.DrawImage(m_pImageSplit.get(), Gdiplus::Rect(rc.left, rc.top, rc.Width(), rc.Height()), 0,
+                                       0, m_nSplitImageWidth, m_nSplitImageHeight, Gdiplus::UnitPixel);
                 }
                 if (m_pImageThumb) {
                     // Every bar shows the whole grip picture.
                     CRect rc = record.rcThumb;
                     rc.OffsetRect(-m_rc.left, dy);
-                    graphics.DrawImage(m_pImageThumb.get(), Gdiplus::Rect(rc.left, rc.top, rc.Width(), rc.Height()), 0, 0,
-                                       m_nThumbWidth, m_nThumbHeight, Gdiplus::UnitPixel);
+                    graphics.DrawImage(m_pImageThumb.get(), Gdiplus::Rect(rc.left, rc.top, rc.Width(), rc.Height()), 0,
+                                       0, m_nThumbWidth, m_nThumbHeight, Gdiplus::UnitPixel);
                 }
             }
         }
@@ -371,17 +377,20 @@ BOOL CDuiLayout::ParseSavedPos(const CString& strPos, DuiSplitRecord& record) co
         return FALSE;
     }
     // -1 is a size never set: the panel keeps its "div-pos".
-    record.currentSize = size == -1 ? -1 : LimitSize(record, static_cast<int>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)));
+    record.currentSize =
+        size == -1 ? -1 : LimitSize(record, static_cast<int>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)));
     return TRUE;
 }
 
-void CDuiLayout::SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
+void CDuiLayout::SaveState(rapidjson::Value& object,
+                           rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
     if (!IsControlVisible()) return;
     rapidjson::Value divs(rapidjson::kArrayType);
     for (const DuiSplitRecord& record : m_vecDivs) {
         rapidjson::Value entry(rapidjson::kObjectType);
         std::string name = AnsiKey(record.div->GetName());
-        entry.AddMember("name", rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator),
+        entry.AddMember("name",
+                        rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator),
                         allocator);
         std::string pos = FormatSavedPos(record).ToUtf8();
         entry.AddMember("pos", rapidjson::Value(pos.c_str(), static_cast<rapidjson::SizeType>(pos.size()), allocator),

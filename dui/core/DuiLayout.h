@@ -22,7 +22,7 @@ struct DuiSplitRecord {
     DuiPositionItem divPos;
     int minPos = 0;
     DuiPositionItem maxPos;
-    int currentSize = -1;  // -1: div-pos gives the size
+    int currentSize = -1;      // -1: div-pos gives the size
     CDuiPanel* div = nullptr;  // one of the layout's children
     CRect rcSplit;
     CRect rcThumb;
@@ -48,7 +48,8 @@ public:
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
-    void SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override;
+    void SaveState(rapidjson::Value& object,
+                   rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override;
     void LoadState(const rapidjson::Value& object) override;
 
     // Sets panel `index` to `size` pixels within its limits and lays out again; answers the stored

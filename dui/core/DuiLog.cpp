@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/Time.h"
 #include "platform/Files.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -20,10 +20,14 @@ SYSTEMTIME LocalNow() {
 
 const char16_t* LevelWord(int level) {
     switch (level) {
-        case DUI_LOG_INFO: return u"INFO";
-        case DUI_LOG_ERROR: return u"ERROR";
-        case DUI_LOG_CRITICAL: return u"CRITICAL";
-        default: return u"DEBUG";
+        case DUI_LOG_INFO:
+            return u"INFO";
+        case DUI_LOG_ERROR:
+            return u"ERROR";
+        case DUI_LOG_CRITICAL:
+            return u"CRITICAL";
+        default:
+            return u"DEBUG";
     }
 }
 

@@ -63,7 +63,7 @@ private:
     // Renames the full log to its dated backup name; false when it could not be moved.
     bool BackupLogFile();
 
-    CString m_folder;    // ends in "\"
+    CString m_folder;  // ends in "\"
     CString m_path;
     CString m_baseName;  // file name without extension
     std::atomic<int> m_level{kDefaultLevel};

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/Shapes.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
-#include "dui/core/SkinLimits.h"
 #include "dui/core/MenuItem.h"
+#include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "dui/core/UiThreadCheck.h"
 
@@ -50,9 +50,7 @@ DuiXmlNode FindNamedElement(DuiXmlNode parent, const CString& name) {
     return DuiXmlNode();
 }
 
-CMenuItem* AsMenuItem(CControlBase* control) {
-    return DuiCast<CMenuItem>(control);
-}
+CMenuItem* AsMenuItem(CControlBase* control) { return DuiCast<CMenuItem>(control); }
 
 void ReplaceKeys(CString& text) {
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
@@ -284,7 +282,8 @@ void CDuiMenu::RelayoutItems() {
 
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CControlBase* control = m_vecControl[i].get();
-        if (AsMenuItem(control) || control->GetID() == DUI_MENU_SEPARATOR_ID || control->GetPosStr().IsEmpty()) continue;
+        if (AsMenuItem(control) || control->GetID() == DUI_MENU_SEPARATOR_ID || control->GetPosStr().IsEmpty())
+            continue;
         control->SetPos(control->GetPosStr(), FALSE);
     }
     RefreshHover();
@@ -472,9 +471,9 @@ HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, 
         int* target;
     };
     const IntAttribute ints[] = {
-        {u"fontwidth", &m_nFontWidth},       {u"item-height", &m_nItemHeight}, {u"frame-width", &m_nFrameWidth},
-        {u"top-height", &m_nTopHeight},      {u"bottom-height", &m_nBottomHeight}, {u"left", &m_nLeft},
-        {u"sep-height", &m_nSepHeight},      {u"max-height", &m_nMaxHeight},
+        {u"fontwidth", &m_nFontWidth},  {u"item-height", &m_nItemHeight},     {u"frame-width", &m_nFrameWidth},
+        {u"top-height", &m_nTopHeight}, {u"bottom-height", &m_nBottomHeight}, {u"left", &m_nLeft},
+        {u"sep-height", &m_nSepHeight}, {u"max-height", &m_nMaxHeight},
     };
     for (const IntAttribute& entry : ints) {
         if (strName == entry.name) {
@@ -486,7 +485,8 @@ HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, 
         m_clrRowHover = ParseColor(strValue, 0xFE479CEB);
         return bLoading;
     }
-    if (strName == u"img-rowhover") return LoadMenuImage(strValue, m_pImageRowHover, m_nRowHoverWidth, m_nRowHoverHeight);
+    if (strName == u"img-rowhover")
+        return LoadMenuImage(strValue, m_pImageRowHover, m_nRowHoverWidth, m_nRowHoverHeight);
     if (strName == u"img-popuparrow") {
         HRESULT result = LoadMenuImage(strValue, m_pImagePopupArrow, m_nPopupArrowWidth, m_nPopupArrowHeight);
         if (result >= 0) m_nPopupArrowWidth /= 2;

@@ -31,10 +31,10 @@ constexpr UINT DUI_MENU_SEPARATOR_ID = static_cast<UINT>(-1);
 // A state applied to a named item when the menu's window is created.
 struct DuiMenuItemValue {
     CString name;
-    CString title;       // empty: the title stays
-    BOOL show = TRUE;    // FALSE hides the item
+    CString title;     // empty: the title stays
+    BOOL show = TRUE;  // FALSE hides the item
     BOOL disable = FALSE;
-    int check = -1;      // -1: the check state stays
+    int check = -1;  // -1: the check state stays
 };
 
 class CDuiMenu : public CDlgPopup {
@@ -108,8 +108,7 @@ private:
     void AddSimpleItem(DuiXmlNode node, UINT& uNextID);
     int InsertMenuItem(std::unique_ptr<CMenuItem> item, const CString& strTitle, int nAfter);
     // "img-rowhover" / "img-popuparrow": a "skin:" key, a resource id or a file.
-    HRESULT LoadMenuImage(const CString& strValue, std::unique_ptr<Gdiplus::Image>& image, int& nWidth,
-                          int& nHeight);
+    HRESULT LoadMenuImage(const CString& strValue, std::unique_ptr<Gdiplus::Image>& image, int& nWidth, int& nHeight);
     // The menu re-armed after a sub-menu: it closes once the click that ended the sub-menu is over.
     void OnRearmed(bool bAlways);
     // A parent menu whose autoclose was off for a sub-menu takes it back, comes to the front and is

@@ -30,11 +30,20 @@ DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTST
     }
     const char16_t* icon = u"skin:IDB_ICON_CHECK";
     switch (type & 0xF0) {
-        case 0x40: icon = u"skin:IDB_ICON_INFO"; break;
-        case 0x20: icon = u"skin:IDB_ICON_QUESTION"; break;
-        case 0x30: icon = u"skin:IDB_ICON_WARN"; break;
-        case 0x10: icon = u"skin:IDB_ICON_ERROR"; break;
-        default: break;
+        case 0x40:
+            icon = u"skin:IDB_ICON_INFO";
+            break;
+        case 0x20:
+            icon = u"skin:IDB_ICON_QUESTION";
+            break;
+        case 0x30:
+            icon = u"skin:IDB_ICON_WARN";
+            break;
+        case 0x10:
+            icon = u"skin:IDB_ICON_ERROR";
+            break;
+        default:
+            break;
     }
     add(u"msgbox.icon", u"image", icon);
     request.width = width;
@@ -61,9 +70,7 @@ void KeepMessageTextClearOfIcon(DuiMessageBoxRequest& request, const CString& sk
     }
 }
 
-int RunDuiMessageBox(const DuiMessageBoxRequest& request) {
-    return Runner()(request);
-}
+int RunDuiMessageBox(const DuiMessageBoxRequest& request) { return Runner()(request); }
 
 void SetDuiMessageBoxRunner(DuiMessageBoxRunner runner) {
     Runner() = runner ? std::move(runner) : DuiMessageBoxRunner(&CDlgBase::RunMessageBox);

@@ -12,9 +12,7 @@ std::atomic<UINT> g_nextObjectId{CDuiObject::kFirstObjectId};
 
 }  // namespace
 
-bool DuiTagEquals(LPCTSTR a, LPCTSTR b) {
-    return a && b && wcscmp16(a, b) == 0;
-}
+bool DuiTagEquals(LPCTSTR a, LPCTSTR b) { return a && b && wcscmp16(a, b) == 0; }
 
 CDuiObject::CDuiObject() : m_uID(g_nextObjectId.fetch_add(1)), m_alive(std::make_shared<char>()) {
     RegisterAttributes();
@@ -22,26 +20,14 @@ CDuiObject::CDuiObject() : m_uID(g_nextObjectId.fetch_add(1)), m_alive(std::make
 
 CDuiObject::~CDuiObject() = default;
 
-void CDuiObject::SetNextObjectIdForTesting(UINT next) {
-    g_nextObjectId = next;
-}
+void CDuiObject::SetNextObjectIdForTesting(UINT next) { g_nextObjectId = next; }
 
-BOOL CDuiObject::IsClass(LPCTSTR) const {
-    return FALSE;
-}
-LPCTSTR CDuiObject::GetClassName() const {
-    return nullptr;
-}
-LPCTSTR CDuiObject::GetBaseClassName() const {
-    return nullptr;
-}
+BOOL CDuiObject::IsClass(LPCTSTR) const { return FALSE; }
+LPCTSTR CDuiObject::GetClassName() const { return nullptr; }
+LPCTSTR CDuiObject::GetBaseClassName() const { return nullptr; }
 
-LRESULT CDuiObject::OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CDuiObject::OnControlUpdate(CRect, BOOL, CControlBase*) {
-    return 0;
-}
+LRESULT CDuiObject::OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CDuiObject::OnControlUpdate(CRect, BOOL, CControlBase*) { return 0; }
 
 HRESULT CDuiObject::SetAttribute(const CString& strName, const CString& strValue, BOOL) {
     if (strName == u"id") {
@@ -63,8 +49,7 @@ BOOL CDuiObject::RegisterAttributes() {
 }
 
 BOOL CDuiObject::IsRegisteredAttribute(const CString& strName) const {
-    return std::find(m_vecAttributeNames.begin(), m_vecAttributeNames.end(), strName) !=
-           m_vecAttributeNames.end();
+    return std::find(m_vecAttributeNames.begin(), m_vecAttributeNames.end(), strName) != m_vecAttributeNames.end();
 }
 
 BOOL CDuiObject::Load(DuiXmlNode node, BOOL bLoading) {
@@ -87,32 +72,16 @@ void CDuiObject::LoadAttributes(DuiXmlNode node, BOOL bLoading) {
     if (!pos.IsEmpty()) SetAttribute(u"pos", pos, bLoading);
 }
 
-BOOL CDuiObject::OnInit() {
-    return TRUE;
-}
+BOOL CDuiObject::OnInit() { return TRUE; }
 
-void CDuiObject::SetRect(CRect rect) {
-    m_rc = rect;
-}
-CRect CDuiObject::GetRect() const {
-    return m_rc;
-}
-void CDuiObject::SetVirtualRect(CRect rect) {
-    m_rcVirtual = rect;
-}
-CRect CDuiObject::GetVirtualRect() const {
-    return m_rcVirtual;
-}
+void CDuiObject::SetRect(CRect rect) { m_rc = rect; }
+CRect CDuiObject::GetRect() const { return m_rc; }
+void CDuiObject::SetVirtualRect(CRect rect) { m_rcVirtual = rect; }
+CRect CDuiObject::GetVirtualRect() const { return m_rcVirtual; }
 
-CDuiObject* CDuiObject::GetParentObject() const {
-    return nullptr;
-}
-CControlBase* CDuiObject::GetControl(UINT) {
-    return nullptr;
-}
-CControlBase* CDuiObject::GetControl(const CString&) {
-    return nullptr;
-}
+CDuiObject* CDuiObject::GetParentObject() const { return nullptr; }
+CControlBase* CDuiObject::GetControl(UINT) { return nullptr; }
+CControlBase* CDuiObject::GetControl(const CString&) { return nullptr; }
 
 BOOL CDuiObject::SetDuiHandler(CDuiHandler* pDuiHandler) {
     if (!pDuiHandler) return FALSE;

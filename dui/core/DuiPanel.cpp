@@ -7,8 +7,8 @@
 #include <memory>
 #include <typeinfo>
 
-#include "dui/core/ControlSupport.h"
 #include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "dui/core/DrawingHelpers.h"
@@ -150,7 +150,8 @@ void CDuiPanel::SetScrollWidth(int nWidth) {
 
 BOOL CDuiPanel::Load(DuiXmlNode node, BOOL) {
     CString handler;
-    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid(); attribute = attribute.NextAttribute()) {
+    for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
+         attribute = attribute.NextAttribute()) {
         CString name = attribute.Name();
         if (name == u"handler") {
             handler = attribute.Value();
@@ -264,7 +265,8 @@ void CDuiPanel::UpdateScrollBars(bool bPlace) {
             if (child->GetID() == DUI_ID_SCROLL_VERTICAL) {
                 child->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
             } else if (child->GetID() == DUI_ID_SCROLL_HORIZONTAL) {
-                child->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
+                child->SetRect(
+                    CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
             }
         }
     }
@@ -570,7 +572,8 @@ BOOL CDuiPanel::OnDropPage(const CString& strXml, const CString& strKind) {
 
 // ---- Saved state -------------------------------------------------------------------------------------
 
-void CDuiPanel::SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
+void CDuiPanel::SaveState(rapidjson::Value& object,
+                          rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
     if (!IsControlVisible()) return;
     rapidjson::Value state(rapidjson::kObjectType);
     std::string xml = AnsiKey(m_strXmlFile);

@@ -48,7 +48,8 @@ public:
     // A dragged tab page dropped on the panel: added to its split-tab handler, or the panel's content
     // rebuilt around the page.
     BOOL OnDropPage(const CString& strXml, const CString& strKind) override;
-    void SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override;
+    void SaveState(rapidjson::Value& object,
+                   rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override;
     void LoadState(const rapidjson::Value& object) override;
 
     // ---- The panel's own virtual operations, in their order ----

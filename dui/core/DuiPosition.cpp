@@ -52,8 +52,7 @@ int ComputePosItem(const DuiPositionItem& item, int start, int end) {
         case DUI_POS_CENTER: {
             long long v = TruncateSaturated(item.value);
             if (item.fromFar) v = -v;
-            return TruncateSaturated(
-                static_cast<double>(start + v + (static_cast<long long>(end) - start) / 2));
+            return TruncateSaturated(static_cast<double>(start + v + (static_cast<long long>(end) - start) / 2));
         }
         case DUI_POS_PERCENT: {
             float share = static_cast<float>(static_cast<long long>(end) - start) * item.value / -100.0f;
@@ -63,8 +62,7 @@ int ComputePosItem(const DuiPositionItem& item, int start, int end) {
         default: {
             int v = TruncateSaturated(item.value);
             ScaleByDpi(v);
-            long long coordinate =
-                item.fromFar ? static_cast<long long>(end) - v : static_cast<long long>(start) + v;
+            long long coordinate = item.fromFar ? static_cast<long long>(end) - v : static_cast<long long>(start) + v;
             return TruncateSaturated(static_cast<double>(coordinate));
         }
     }

@@ -107,7 +107,9 @@ void DuiSystem::InitLog() {
 void DuiSystem::SetDpiAware(int dpix, int dpiy) {
     m_nDpiAwareType = wtoi16(GetConfig(u"dpiAware"));
     switch (m_nDpiAwareType) {
-        case 1: SetProcessDpiAware(); break;
+        case 1:
+            SetProcessDpiAware();
+            break;
         case 2:
             SetProcessDpiAware();
             InitDpi(dpix, dpiy);
@@ -130,6 +132,7 @@ void DuiSystem::SetDpiAware(int dpix, int dpiy) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }

@@ -321,8 +321,8 @@ public:
     void SetDpiAware(int dpix, int dpiy);
 
 private:
-    void StoreStartValues(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
-                          UINT appMessageId, int dialogTemplateId, CString style);
+    void StoreStartValues(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin, UINT appMessageId,
+                          int dialogTemplateId, CString style);
     void InitDuiSystem();
     void ClearTables();
     static void ForEachXmlChildAt(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn, int depth);

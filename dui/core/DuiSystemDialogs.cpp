@@ -18,17 +18,13 @@ CString ResolveDialogXml(const DuiSystem& system, const CString& xml) {
     return xml;
 }
 
-bool IsInlineXml(const CString& xml) {
-    return xml.Left(5) == u"<?xml";
-}
+bool IsInlineXml(const CString& xml) { return xml.Left(5) == u"<?xml"; }
 
 }  // namespace
 
 // ---- Dialogs -----------------------------------------------------------------------------------------
 
-void DuiSystem::SetDlgBuilder(IDuiDialogBuilder* pBuilder) {
-    ms_pDlgBuilder = pBuilder;
-}
+void DuiSystem::SetDlgBuilder(IDuiDialogBuilder* pBuilder) { ms_pDlgBuilder = pBuilder; }
 
 CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName, BOOL bModal,
                                      UINT nIDTemplate, BOOL bAdd, int flag) {
@@ -69,8 +65,8 @@ CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
     return dialog;
 }
 
-int DuiSystem::ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName, BOOL bModal,
-                             int nOffset, std::function<void(CDlgBase*)> init) {
+int DuiSystem::ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName, BOOL bModal, int nOffset,
+                             std::function<void(CDlgBase*)> init) {
     CheckDuiUiThread("DuiSystem::ShowDuiDialog");
     DuiSystem* system = Instance();
     CString xml = lpszXml;
@@ -206,9 +202,7 @@ void DuiSystem::CreateNotifyMsgWindow(LPCTSTR lpszXml, CString strName) {
     m_pNotifyMsgWnd = dialog;
 }
 
-void DuiSystem::AddOnlyOneDialog(CDlgBase* pDuiDialog) {
-    m_vecOnlyOne.push_back(pDuiDialog);
-}
+void DuiSystem::AddOnlyOneDialog(CDlgBase* pDuiDialog) { m_vecOnlyOne.push_back(pDuiDialog); }
 
 void DuiSystem::RemoveOnlyOneDialog(CDlgBase* pDuiDialog) {
     m_vecOnlyOne.erase(std::remove(m_vecOnlyOne.begin(), m_vecOnlyOne.end(), pDuiDialog), m_vecOnlyOne.end());
@@ -277,8 +271,7 @@ int DuiSystem::GetDuiHandlerCount() const {
                                           [](const auto& entry) { return entry != nullptr; }));
 }
 
-BOOL DuiSystem::RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler, CString strControlName,
-                                BOOL bInit) {
+BOOL DuiSystem::RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler, CString strControlName, BOOL bInit) {
     if (!pDuiObject || !pDuiHandler) return FALSE;
     Instance()->AddDuiHandler(pDuiHandler);
     if (strControlName.IsEmpty()) {
@@ -294,8 +287,7 @@ BOOL DuiSystem::RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler
 
 void DuiSystem::EndBroadcast() {
     if (--m_nBroadcastDepth > 0) return;
-    m_vecDuiHandler.erase(std::remove(m_vecDuiHandler.begin(), m_vecDuiHandler.end(), nullptr),
-                          m_vecDuiHandler.end());
+    m_vecDuiHandler.erase(std::remove(m_vecDuiHandler.begin(), m_vecDuiHandler.end(), nullptr), m_vecDuiHandler.end());
     std::vector<std::unique_ptr<CDuiHandler>> removed = std::move(m_vecRemovedHandlers);
     m_vecRemovedHandlers.clear();
     for (auto& handler : removed) handler.reset();

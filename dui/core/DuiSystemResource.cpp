@@ -195,7 +195,8 @@ void DuiSystem::ParseResourceList(const DuiXmlDocument& doc) {
             CString value = AttributeText(res, u"value");
             m_mapCfgPool[name] = value;
             if (m_strCurStyle.IsEmpty() && name == u"defaultStyle") m_strCurStyle = value;
-            if (name == u"dpiAware") SetDpiAware(wtoi16(AttributeText(res, u"dpix")), wtoi16(AttributeText(res, u"dpiy")));
+            if (name == u"dpiAware")
+                SetDpiAware(wtoi16(AttributeText(res, u"dpix")), wtoi16(AttributeText(res, u"dpiy")));
         } else if (type == u"style") {
             m_mapStylePool[AttributeText(res, u"name")] = AttributeText(res, u"value");
         } else if (type == u"xml" || type == u"img") {
@@ -295,7 +296,8 @@ const std::unordered_set<CString>& DuiSystem::CyclicStrings() const {
             }
             const CString done = key;
             frames.pop_back();
-            if (!frames.empty()) visits[frames.back().first].low = std::min(visits[frames.back().first].low, visits[done].low);
+            if (!frames.empty())
+                visits[frames.back().first].low = std::min(visits[frames.back().first].low, visits[done].low);
             if (visits[done].low != visits[done].index) continue;
             std::vector<CString> component;
             do {
@@ -329,20 +331,21 @@ void DuiSystem::ParseDuiString(CString& text) const {
             auto it = m_mapStringPool.find(key);
             if (it != m_mapStringPool.end()) {
                 if (cyclic.count(key) && !replacedCyclic.insert(key).second) {
-                    LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the strings refer to each other",
-                             key);
+                    LogEvent(DUI_LOG_ERROR,
+                             u"DuiSystem::ParseDuiString stopped at [%s]: the strings refer to each other", key);
                     return;
                 }
                 if (++substitutions > kMaxSubstitutions) {
-                    LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the strings refer to each other",
-                             key);
+                    LogEvent(DUI_LOG_ERROR,
+                             u"DuiSystem::ParseDuiString stopped at [%s]: the strings refer to each other", key);
                     return;
                 }
                 CString marker = u"[" + key + u"]";
                 CString replaced = text;
                 replaced.Replace(marker, it->second);
                 if (replaced.GetLength() > kMaxSubstitutedLength) {
-                    LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the text grows without end", key);
+                    LogEvent(DUI_LOG_ERROR, u"DuiSystem::ParseDuiString stopped at [%s]: the text grows without end",
+                             key);
                     return;
                 }
                 text = replaced;
@@ -374,9 +377,12 @@ CString DuiSystem::GetLanguageName() {
     switch (id) {
         case 1028:
         case 3076:
-        case 4100: return u"zh-tw";
-        case 2052: return u"zh-cn";
-        default: return u"en-us";
+        case 4100:
+            return u"zh-tw";
+        case 2052:
+            return u"zh-cn";
+        default:
+            return u"en-us";
     }
 }
 

@@ -76,8 +76,7 @@ UINT DuiSystem::GetApplicationMessage() {
     return message;
 }
 
-BOOL DuiSystem::SendInterprocessMessage(int nMsg, WPARAM wParam, int nParam, CString strKey,
-                                        CString strText) {
+BOOL DuiSystem::SendInterprocessMessage(int nMsg, WPARAM wParam, int nParam, CString strKey, CString strText) {
     auto record = std::make_unique<DuiInterprocessRecord>();
     std::memset(record.get(), 0, sizeof(DuiInterprocessRecord));
     CopyRecordText(record->key, std::size(record->key), strKey);
@@ -91,9 +90,7 @@ BOOL DuiSystem::SendInterprocessMessage(int nMsg, WPARAM wParam, int nParam, CSt
     return ms_pInstanceChannel->SendToFirst(record->ToBytes()) ? TRUE : FALSE;
 }
 
-void DuiSystem::SetInstanceChannel(platform::SingleInstance* pChannel) {
-    ms_pInstanceChannel = pChannel;
-}
+void DuiSystem::SetInstanceChannel(platform::SingleInstance* pChannel) { ms_pInstanceChannel = pChannel; }
 
 BOOL DuiSystem::ListenForSecondInstances() {
     if (!ms_pInstanceChannel) return FALSE;
@@ -128,12 +125,11 @@ BOOL DuiSystem::GetInterprocessRecord(DuiInterprocessRecord& record) const {
 
 // ---- Tasks -------------------------------------------------------------------------------------------
 
-void DuiSystem::AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, CString strName,
-                                 CString strAction, CDuiObject* pSource) {
+void DuiSystem::AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, CString strName, CString strAction,
+                                 CDuiObject* pSource) {
     DuiSystem* system = GetInstancePointer();
     if (!system) return;
-    system->m_taskManager.QueueTask(
-        new CDuiActionTask(uID, uMsg, wParam, lParam, strName, strAction, pSource));
+    system->m_taskManager.QueueTask(new CDuiActionTask(uID, uMsg, wParam, lParam, strName, strAction, pSource));
 }
 
 BOOL DuiSystem::PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager) {
@@ -146,8 +142,7 @@ BOOL DuiSystem::PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pM
     }
     if (!target) return FALSE;
     pTask->AddRef();
-    if (!::PostMessage(target, DUI_WM_RUN_TASK, reinterpret_cast<WPARAM>(pTask),
-                       reinterpret_cast<LPARAM>(pManager))) {
+    if (!::PostMessage(target, DUI_WM_RUN_TASK, reinterpret_cast<WPARAM>(pTask), reinterpret_cast<LPARAM>(pManager))) {
         pTask->Release();
         return FALSE;
     }
@@ -159,26 +154,19 @@ BOOL DuiSystem::PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pM
 DuiShellOps DuiSystem::DefaultShellOps() {
     DuiShellOps ops;
     ops.runProgram = &StartProgram;
-    ops.openLink = [](const CString& url) -> BOOL {
-        return platform::ShellOpen(u"open", url) ? TRUE : FALSE;
-    };
+    ops.openLink = [](const CString& url) -> BOOL { return platform::ShellOpen(u"open", url) ? TRUE : FALSE; };
     return ops;
 }
 
-void DuiSystem::SetShellOps(DuiShellOps ops) {
-    ShellOpsStorage() = std::move(ops);
-}
+void DuiSystem::SetShellOps(DuiShellOps ops) { ShellOpsStorage() = std::move(ops); }
 
-const DuiShellOps& DuiSystem::GetShellOps() {
-    return ShellOpsStorage();
-}
+const DuiShellOps& DuiSystem::GetShellOps() { return ShellOpsStorage(); }
 
 BOOL DuiSystem::RunProcess(CString strPath, CString strParameters, BOOL bElevated, BOOL bWait) {
     if (bElevated) {
         CString line;
-        line.Format(
-            u"DuiSystem::RunProcess %s: starting a program elevated is not available, it is not started",
-            strPath);
+        line.Format(u"DuiSystem::RunProcess %s: starting a program elevated is not available, it is not started",
+                    strPath);
         WriteLog(line, u'W');
         return FALSE;
     }
@@ -195,8 +183,9 @@ BOOL DuiSystem::OpenLink(CString strUrl) {
     if (open(strUrl)) return TRUE;
     if (platform::IsOpenableUrl(strUrl)) {
         CString text;
-        text.Format(u"無法開啟網頁：\n%s\n\n這台電腦沒有設定開啟網頁的程式。請安裝網頁瀏覽器並設為預設瀏覽器後再試一次。",
-                    strUrl);
+        text.Format(
+            u"無法開啟網頁：\n%s\n\n這台電腦沒有設定開啟網頁的程式。請安裝網頁瀏覽器並設為預設瀏覽器後再試一次。",
+            strUrl);
         CDlgBase::DuiMessageBox(nullptr, text, u"訊息通知", MB_ICONWARNING);
     }
     return FALSE;
@@ -254,8 +243,8 @@ CDuiHandler* DuiSystem::FirstDuiHandler() const {
 int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
     CDuiHandler* handler = FirstDuiHandler();
     if (!handler || !pKind) return 0;
-    if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_KIND, reinterpret_cast<WPARAM>(pKind), 0) ==
-        0) {
+    if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_KIND,
+                              reinterpret_cast<WPARAM>(pKind), 0) == 0) {
         return 0;
     }
     void* out = nullptr;
@@ -274,8 +263,7 @@ int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CStrin
     }
     if (!out) return 0;
     return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_VALUE,
-                                                  static_cast<WPARAM>(*pKind),
-                                                  reinterpret_cast<LPARAM>(out)));
+                                                  static_cast<WPARAM>(*pKind), reinterpret_cast<LPARAM>(out)));
 }
 
 int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage) {
@@ -295,6 +283,6 @@ int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString str
         default:
             return 1;
     }
-    return static_cast<int>(
-        handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_SAVE, static_cast<WPARAM>(nKind), value));
+    return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_SAVE,
+                                                  static_cast<WPARAM>(nKind), value));
 }

@@ -27,9 +27,7 @@ bool StartsWithNoCase(const CString& text, const char16_t* prefix) {
 
 namespace DuiCore {
 
-BOOL IBaseTask::ProcessTask(DuiTaskManager*) {
-    return FALSE;
-}
+BOOL IBaseTask::ProcessTask(DuiTaskManager*) { return FALSE; }
 void IBaseTask::OnTaskStatus(DuiTaskManager*, int) {}
 
 int IBaseTask::Release() {

@@ -121,8 +121,8 @@ private:
 // never keeps an address of its sender's data.
 class CDuiActionTask : public DuiCore::IBaseTask {
 public:
-    CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName,
-                   const CString& strAction, CDuiObject* pSource);
+    CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName, const CString& strAction,
+                   CDuiObject* pSource);
 
     BOOL ProcessTask(DuiTaskManager* pManager) override;
     void ExecuteAction();

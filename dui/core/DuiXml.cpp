@@ -19,10 +19,14 @@ std::string ToXml(LPCTSTR text) { return WideToUtf8(text ? std::u16string_view(t
 
 pugi::xml_encoding EncodingOf(DuiXmlEncoding encoding) {
     switch (encoding) {
-        case DuiXmlEncoding::Utf8: return pugi::encoding_utf8;
-        case DuiXmlEncoding::Utf16Le: return pugi::encoding_utf16_le;
-        case DuiXmlEncoding::Utf16Be: return pugi::encoding_utf16_be;
-        case DuiXmlEncoding::Auto: break;
+        case DuiXmlEncoding::Utf8:
+            return pugi::encoding_utf8;
+        case DuiXmlEncoding::Utf16Le:
+            return pugi::encoding_utf16_le;
+        case DuiXmlEncoding::Utf16Be:
+            return pugi::encoding_utf16_be;
+        case DuiXmlEncoding::Auto:
+            break;
     }
     return pugi::encoding_auto;
 }
@@ -60,14 +64,30 @@ CString DuiXmlEscapeAttribute(const CString& text) {
     std::u16string out;
     for (char16_t c : text.View()) {
         switch (c) {
-            case u'&': out += u"&amp;"; break;
-            case u'<': out += u"&lt;"; break;
-            case u'>': out += u"&gt;"; break;
-            case u'"': out += u"&quot;"; break;
-            case u'\'': out += u"&apos;"; break;
-            case u'\t': out += u"&#9;"; break;
-            case u'\n': out += u"&#10;"; break;
-            case u'\r': out += u"&#13;"; break;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'\'':
+                out += u"&apos;";
+                break;
+            case u'\t':
+                out += u"&#9;";
+                break;
+            case u'\n':
+                out += u"&#10;";
+                break;
+            case u'\r':
+                out += u"&#13;";
+                break;
             default:
                 if (c >= 0x20) out += c;
                 break;
@@ -152,14 +172,14 @@ DuiXmlParseResult DuiXmlDocument::LoadFile(LPCTSTR path, unsigned options, DuiXm
 DuiXmlParseResult DuiXmlDocument::LoadString(LPCTSTR text, unsigned options) {
     std::u16string_view view = text ? std::u16string_view(text) : std::u16string_view();
     // The text is already UTF-16 in the machine's order; pugixml converts it to its UTF-8.
-    return ResultOf(*m_document, m_document->load_buffer(view.data(), view.size() * sizeof(char16_t), EffectiveOptions(options),
-                                            pugi::encoding_utf16));
+    return ResultOf(*m_document, m_document->load_buffer(view.data(), view.size() * sizeof(char16_t),
+                                                         EffectiveOptions(options), pugi::encoding_utf16));
 }
 
-DuiXmlParseResult DuiXmlDocument::LoadBuffer(const void* data, size_t size, unsigned options,
-                                             DuiXmlEncoding encoding) {
+DuiXmlParseResult DuiXmlDocument::LoadBuffer(const void* data, size_t size, unsigned options, DuiXmlEncoding encoding) {
     if (!data) size = 0;
-    return ResultOf(*m_document, m_document->load_buffer(data ? data : "", size, EffectiveOptions(options), EncodingOf(encoding)));
+    return ResultOf(*m_document,
+                    m_document->load_buffer(data ? data : "", size, EffectiveOptions(options), EncodingOf(encoding)));
 }
 
 DuiXmlNode DuiXmlDocument::Child(LPCTSTR name) const {

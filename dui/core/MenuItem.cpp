@@ -345,8 +345,8 @@ void CMenuItem::DrawControl(CDC& dc, CRect) {
         for (int t = 0; t < cells; ++t) {
             int cell = t * width;
             m_memDC.BitBlt(cell, 0, width, height, &dc, m_rc.left, m_rc.top, SRCCOPY);
-            bool highlighted = t == DUI_MENUITEM_HOVER || t == DUI_MENUITEM_HOVER_CHECKED ||
-                               (t == DUI_MENUITEM_PRESSED && !m_bSelect);
+            bool highlighted =
+                t == DUI_MENUITEM_HOVER || t == DUI_MENUITEM_HOVER_CHECKED || (t == DUI_MENUITEM_PRESSED && !m_bSelect);
             if (highlighted && !m_bSeparator) {
                 Gdiplus::Rect rcHover(m_nFrameWidth + cell, 0, width - 2 * m_nFrameWidth, height);
                 if (m_pImageHover) {
@@ -395,7 +395,8 @@ void CMenuItem::DrawControl(CDC& dc, CRect) {
                 Gdiplus::StringFormat format;
                 format.SetAlignment(DuiHorizontalAlignment(m_uAlignment));
                 format.SetLineAlignment(DuiVerticalAlignment(m_uVAlignment));
-                format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+                format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap |
+                                      Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
                 ARGB32 colour = m_clrText.GetColor();
                 if (t == DUI_MENUITEM_DISABLED) {
                     colour = m_clrDisable.GetColor();
@@ -406,11 +407,13 @@ void CMenuItem::DrawControl(CDC& dc, CRect) {
                 Gdiplus::RectF layout;
                 if (m_nTextLeft >= 0) {
                     int x = cell + m_nTextLeft + (m_bSelect ? frameWidth : 0);
-                    layout = Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), 0, static_cast<Gdiplus::REAL>(width - m_nTextLeft),
+                    layout = Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), 0,
+                                            static_cast<Gdiplus::REAL>(width - m_nTextLeft),
                                             static_cast<Gdiplus::REAL>(height));
                 } else {
-                    layout = Gdiplus::RectF(static_cast<Gdiplus::REAL>(cell + m_nLeft), 0,
-                                            static_cast<Gdiplus::REAL>(width - m_nLeft), static_cast<Gdiplus::REAL>(height));
+                    layout =
+                        Gdiplus::RectF(static_cast<Gdiplus::REAL>(cell + m_nLeft), 0,
+                                       static_cast<Gdiplus::REAL>(width - m_nLeft), static_cast<Gdiplus::REAL>(height));
                 }
                 graphics.DrawString(m_strTitle, m_strTitle.GetLength(), &font, layout, &format, &brush);
             }

@@ -30,9 +30,7 @@ int LimitSkinExtent(int value, const char16_t* what, int bound) {
 }
 
 CRect LimitSkinRect(const CRect& rect, const CString& what) {
-    auto coordinate = [](LONG v) {
-        return std::clamp<LONG>(v, -DUI_MAX_SKIN_COORDINATE, DUI_MAX_SKIN_COORDINATE);
-    };
+    auto coordinate = [](LONG v) { return std::clamp<LONG>(v, -DUI_MAX_SKIN_COORDINATE, DUI_MAX_SKIN_COORDINATE); };
     CRect held(coordinate(rect.left), coordinate(rect.top), coordinate(rect.right), coordinate(rect.bottom));
     if (held.right - held.left > DUI_MAX_SKIN_EXTENT) held.right = held.left + DUI_MAX_SKIN_EXTENT;
     if (held.bottom - held.top > DUI_MAX_SKIN_EXTENT) held.bottom = held.top + DUI_MAX_SKIN_EXTENT;
@@ -48,8 +46,8 @@ CDuiXmlChain::CDuiXmlChain(const CString& file, const char16_t* what, const CStr
     ChainState& chain = Chain();
     for (const CString& open : chain.files) {
         if (open == file) {
-            DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin XML %s=\"%s\" refused: it is already being loaded (a cycle)", what,
-                                name);
+            DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin XML %s=\"%s\" refused: it is already being loaded (a cycle)",
+                                what, name);
             return;
         }
     }

@@ -37,10 +37,17 @@ long ZCALLBACK SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* s = static_cast<MemoryStream*>(stream);
     ZPOS64_T base = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: base = s->position; break;
-        case ZLIB_FILEFUNC_SEEK_END: base = s->size; break;
-        default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            base = 0;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = s->position;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = s->size;
+            break;
+        default:
+            return -1;
     }
     if (offset > s->size - base) return -1;
     s->position = static_cast<size_t>(base + offset);
@@ -101,8 +108,8 @@ struct DuiSkinPackage::Impl {
             if (info.size_filename >= sizeof name) {
                 // No skin file has such a name; the entry is left out, as a folder is.
                 CString start(EntryName(std::string_view(name, 64), info.flag));
-                DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin package entry %s... left out: its name is %d bytes long", start,
-                                    static_cast<int>(info.size_filename));
+                DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin package entry %s... left out: its name is %d bytes long",
+                                    start, static_cast<int>(info.size_filename));
                 continue;
             }
             EntryRecord record;

@@ -24,9 +24,7 @@ int HexDigit(char16_t ch) {
 }
 
 // The low eight bits of a decimal number (leading blanks skipped; no number reads 0).
-ARGB32 DecimalByte(const CString& part) {
-    return static_cast<ARGB32>(wtoi16(part)) & 0xFF;
-}
+ARGB32 DecimalByte(const CString& part) { return static_cast<ARGB32>(wtoi16(part)) & 0xFF; }
 
 ARGB32 ParseDecimalColor(const CString& text) {
     // Cut at the first three commas. With a single comma only the first part counts.

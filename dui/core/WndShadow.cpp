@@ -68,8 +68,8 @@ BOOL CWndShadow::RegisterShadowClass(HINSTANCE hInstance) {
 
 void CWndShadow::Create(HWND hParentWnd) {
     if (!hParentWnd || !ShadowClassRegistered()) return;
-    m_hWnd = ::CreateWindowEx(WS_EX_LAYERED | WS_EX_TRANSPARENT, kShadowClass, u"", WS_POPUPWINDOW,
-                              CW_USEDEFAULT, 0, 0, 0, hParentWnd, nullptr, g_hInstance, nullptr);
+    m_hWnd = ::CreateWindowEx(WS_EX_LAYERED | WS_EX_TRANSPARENT, kShadowClass, u"", WS_POPUPWINDOW, CW_USEDEFAULT, 0, 0,
+                              0, hParentWnd, nullptr, g_hInstance, nullptr);
     if (!m_hWnd) return;
     Shadows()[hParentWnd] = this;
     if (!::IsWindowVisible(hParentWnd)) {
@@ -158,8 +158,7 @@ LRESULT CWndShadow::ParentProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPara
                     self->m_Status &= static_cast<BYTE>(~SS_VISIBLE);
                 } else if (self->m_Status & SS_PARENTVISIBLE) {
                     // Growing waits for the next paint; shrinking is redrawn at once.
-                    if (LOWORD(lParam) > LOWORD(self->m_WndSize) ||
-                        HIWORD(lParam) > HIWORD(self->m_WndSize)) {
+                    if (LOWORD(lParam) > LOWORD(self->m_WndSize) || HIWORD(lParam) > HIWORD(self->m_WndSize)) {
                         self->m_bUpdate = true;
                     } else {
                         self->Update(hwnd);
@@ -239,9 +238,8 @@ void CWndShadow::Update(HWND hParent) {
         {
             Gdiplus::Graphics graphics(memDC.GetSafeHdc());
             DrawImageFrameSides(graphics, m_pImage, CRect(0, 0, shadowWidth, shadowHeight), 0, 0,
-                                static_cast<int>(m_pImage->GetWidth()),
-                                static_cast<int>(m_pImage->GetHeight()), m_nImageLeft, m_nImageTop,
-                                m_nImageRight + 1, m_nImageBottom + 1);
+                                static_cast<int>(m_pImage->GetWidth()), static_cast<int>(m_pImage->GetHeight()),
+                                m_nImageLeft, m_nImageTop, m_nImageRight + 1, m_nImageBottom + 1);
         }
         memDC.SelectObject(old);
     } else {
@@ -249,14 +247,13 @@ void CWndShadow::Update(HWND hParent) {
         platform::GetWindowShape(hParent, &region);
         MakeShadow(*pixels, width, height, region, CurrentParams());
     }
-    ::SetWindowPos(m_hWnd, nullptr, x, y, shadowWidth, shadowHeight,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    ::SetWindowPos(m_hWnd, nullptr, x, y, shadowWidth, shadowHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     POINT position{x, y};
     platform::UpdateLayeredWindowSurface(m_hWnd, &position, *pixels);
 }
 
-void CWndShadow::MakeShadow(platform::Surface& picture, int width, int height,
-                            const std::vector<RECT>& region, const Params& params) {
+void CWndShadow::MakeShadow(platform::Surface& picture, int width, int height, const std::vector<RECT>& region,
+                            const Params& params) {
     const int S = params.size;
     const int P = params.sharpness;
     const int D = params.darkness;

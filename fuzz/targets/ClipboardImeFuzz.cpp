@@ -30,7 +30,8 @@ constexpr char kDialog[] =
     "<dlg width=\"420\" height=\"300\"><body>"
     "<edit name=\"short\" pos=\"10,10,200,34\" maxchar=\"20\"/>"
     "<edit name=\"long\" pos=\"10,40,200,140\" multiline=\"1\" wantreturn=\"1\" autovscroll=\"1\" maxchar=\"300\"/>"
-    "<richedit name=\"rich\" pos=\"210,10,410,290\" multiline=\"1\" wordwrap=\"1\" maxchar=\"100000\" crtext=\"000000\"/>"
+    "<richedit name=\"rich\" pos=\"210,10,410,290\" multiline=\"1\" wordwrap=\"1\" maxchar=\"100000\" "
+    "crtext=\"000000\"/>"
     "</body></dlg>";
 constexpr unsigned kControl = 0xffe3, kBackSpace = 0xff08, kReturn = 0xff0d;
 
@@ -60,7 +61,8 @@ void Type(fuzz::SkinRuntime& runtime, int x, int y) {
     hd::PressKey(kControl);
     hd::TapKey('v');
     hd::ReleaseKey(kControl);
-    for (unsigned key : {unsigned('a'), unsigned('b'), kReturn, unsigned('c'), kBackSpace, unsigned('d')}) hd::TapKey(key);
+    for (unsigned key : {unsigned('a'), unsigned('b'), kReturn, unsigned('c'), kBackSpace, unsigned('d')})
+        hd::TapKey(key);
     hd::PressKey(kControl);
     hd::TapKey('a');
     hd::TapKey('c');

@@ -41,7 +41,8 @@ void ToWide(UINT page, DWORD flags, std::string_view bytes) {
     if (backWritten != back) Fail("the size asked for back is not the size written", page);
     if (back > 1) {
         std::vector<char> small(static_cast<size_t>(back / 2));
-        WideCharToMultiByte(page, 0, wide.data(), written, small.data(), static_cast<int>(small.size()), nullptr, nullptr);
+        WideCharToMultiByte(page, 0, wide.data(), written, small.data(), static_cast<int>(small.size()), nullptr,
+                            nullptr);
     }
     if (page == CP_UTF8 && IsValidUtf8(bytes) && std::string_view(narrow.data(), narrow.size()) != bytes) {
         Fail("valid UTF-8 does not come back", page);
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Utf8ToBig5(utf8);
 
     const std::u16string wide = Utf16LeBytesToWide(bytes);
-    if (WideToUtf16LeBytes(wide) != bytes.substr(0, bytes.size() & ~size_t{1})) Fail("UTF-16 bytes do not come back", 1200);
+    if (WideToUtf16LeBytes(wide) != bytes.substr(0, bytes.size() & ~size_t{1}))
+        Fail("UTF-16 bytes do not come back", 1200);
     const std::string fromWide = WideToUtf8(wide);
     if (!IsValidUtf8(fromWide)) Fail("UTF-16 gave invalid UTF-8", 1200);
     WideToAnsi(wide);

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string text;
         bool state = false;
         for (const std::string& name : list.Names()) {
-            for (const char* key : {"date", "code", "loginid", "os", "mac", "qv", "quote", "ordrix"}) list.GetText(name, key, text);
+            for (const char* key : {"date", "code", "loginid", "os", "mac", "qv", "quote", "ordrix"})
+                list.GetText(name, key, text);
             list.GetState(name, state);
         }
         const std::vector<std::string> names = list.Names();
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string written;
         EncryptDumpList(list.Json(), written);
         CDumpList again;
-        if (!again.Load(written) || again.Json() != list.Json()) fuzz::Fail("a dump list does not read back as written");
+        if (!again.Load(written) || again.Json() != list.Json())
+            fuzz::Fail("a dump list does not read back as written");
     }
 
     CrashReportInfo info;
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool written = write(fd, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
         const bool fileRead = written && platform::minidump::ReadExceptionCodeFromFile(fd, rest.size(), &fromFile);
         close(fd);
-        if (written && (fileRead != memoryRead || fromFile != inMemory)) fuzz::Fail("a dump file reads otherwise than its bytes");
+        if (written && (fileRead != memoryRead || fromFile != inMemory))
+            fuzz::Fail("a dump file reads otherwise than its bytes");
     }
     return 0;
 }

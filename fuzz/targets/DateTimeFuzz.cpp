@@ -22,7 +22,8 @@ int64_t LeadingNumber(std::string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min<int64_t>(value * 10 + (text[i] - '0'), 1000000000000);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), 1000000000000);
     return negative ? -value : value;
 }
 
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         date.wSecond > 59) {
         fuzz::Fail("a date out of range was taken");
     }
-    if (LeadingNumber(fuzz::AsText(data, size)) != date.wYear) fuzz::Fail("the year taken is not the number the text begins with");
+    if (LeadingNumber(fuzz::AsText(data, size)) != date.wYear)
+        fuzz::Fail("the year taken is not the number the text begins with");
     SYSTEMTIME again{};
     if (!CMFCDateTime::ParseDateTime(CMFCDateTime::FormatDate(date), again) || again.wYear != date.wYear ||
         again.wMonth != date.wMonth || again.wDay != date.wDay) {

@@ -21,8 +21,8 @@ namespace hd = platform::headless;
 
 namespace {
 
-constexpr unsigned kTab = 0xff09, kReturn = 0xff0d, kEscape = 0xff1b, kControl = 0xffe3, kAlt = 0xffe9,
-                   kF5 = 0xffc2, kDown = 0xff54;
+constexpr unsigned kTab = 0xff09, kReturn = 0xff0d, kEscape = 0xff1b, kControl = 0xffe3, kAlt = 0xffe9, kF5 = 0xffc2,
+                   kDown = 0xff54;
 
 void Interact(fuzz::SkinRuntime& runtime, CDlgBase* dialog) {
     CRect window;

@@ -78,7 +78,8 @@ void CheckTree(CDuiTreeCtrl* tree) {
             collapsedAbove = collapsedAbove || up->bCollapsed;
             parent = up->nParentId;
         }
-        if (static_cast<bool>(node->bHidden) != collapsedAbove) fuzz::Fail("node " + std::to_string(node->nNodeId) + " hidden wrongly");
+        if (static_cast<bool>(node->bHidden) != collapsedAbove)
+            fuzz::Fail("node " + std::to_string(node->nNodeId) + " hidden wrongly");
     }
 }
 
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CString id = CString::FromUtf8(std::to_string(r));
         const int row = grid->InsertRow(-1, id);
         ids.push_back(id);
-        for (size_t c = 0; c < rows[r].size(); ++c) grid->SetSubItem(row, static_cast<int>(c), CString::FromUtf8(rows[r][c]));
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            grid->SetSubItem(row, static_cast<int>(c), CString::FromUtf8(rows[r][c]));
     }
     opened->UpdateWindow();
     const CRect rc = grid->GetRect();
@@ -130,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 3:  // the page-number popup's choice: any page
-                grid->OnMessage(DUI_ID_GRID_PAGE_POPUP, DUI_MSG_PAGE_CHOSEN, static_cast<WPARAM>(static_cast<int8_t>(op) * 1000),
-                                0);
+                grid->OnMessage(DUI_ID_GRID_PAGE_POPUP, DUI_MSG_PAGE_CHOSEN,
+                                static_cast<WPARAM>(static_cast<int8_t>(op) * 1000), 0);
                 break;
             case 4: {  // the page buttons
                 const CRect button = (op & 0x80) ? grid->GetPageDownRect() : grid->GetPageUpRect();
@@ -144,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 grid->EnsureVisible(op % std::max(1, grid->GetRowCount()));
                 break;
         }
-        if (grid->GetCurrentPage() < 1 || grid->GetCurrentPage() > grid->GetPageCount()) fuzz::Fail("a page that does not exist");
+        if (grid->GetCurrentPage() < 1 || grid->GetCurrentPage() > grid->GetPageCount())
+            fuzz::Fail("a page that does not exist");
         opened->UpdateWindow();
         runtime.Pump();
     }

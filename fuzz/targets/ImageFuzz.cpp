@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const UINT frames = image->GetFrameCount(&dimensions[d]);
             for (UINT f = 0; f < frames && f < 64; ++f) {
                 image->SelectActiveFrame(&dimensions[d], f);
-                graphics.DrawImage(image.get(), Gdiplus::Rect(0, 0, 64, 48), 0, 0,
-                                   static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()),
-                                   Gdiplus::UnitPixel);
+                graphics.DrawImage(image.get(), Gdiplus::Rect(0, 0, 64, 48), 0, 0, static_cast<int>(image->GetWidth()),
+                                   static_cast<int>(image->GetHeight()), Gdiplus::UnitPixel);
             }
         }
     }

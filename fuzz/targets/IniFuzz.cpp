@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const CString& section : Strings(buffer, namesLength)) {
         if (++sections > 8) break;
         std::vector<char16_t> lines(4096);
-        const DWORD linesLength = GetPrivateProfileSection(section, lines.data(), static_cast<DWORD>(lines.size()), file);
+        const DWORD linesLength =
+            GetPrivateProfileSection(section, lines.data(), static_cast<DWORD>(lines.size()), file);
         GetPrivateProfileSection(section, tiny.data(), small, file);
         std::vector<char16_t> keys(4096);
-        const DWORD keysLength = GetPrivateProfileString(section, nullptr, u"", keys.data(), static_cast<DWORD>(keys.size()), file);
+        const DWORD keysLength =
+            GetPrivateProfileString(section, nullptr, u"", keys.data(), static_cast<DWORD>(keys.size()), file);
         int count = 0;
         for (const CString& key : Strings(keys, keysLength)) {
             if (++count > 16) break;

@@ -60,7 +60,8 @@ void CheckLayouts(CControlBase* control) {
             const LONG from = horizontal ? panel.top : panel.left, to = horizontal ? panel.bottom : panel.right;
             const LONG start = horizontal ? rc.top : rc.left, end = horizontal ? rc.bottom : rc.right;
             if (from < start || to > end || from > to + 1) {
-                fuzz::Fail("panel " + record.div->GetName().ToUtf8() + " lies outside layout " + layout->GetName().ToUtf8());
+                fuzz::Fail("panel " + record.div->GetName().ToUtf8() + " lies outside layout " +
+                           layout->GetName().ToUtf8());
             }
         }
     }

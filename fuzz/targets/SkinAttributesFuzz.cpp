@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < lines.size(); ++i) {
         const size_t equals = lines[i].find('=');
         if (equals == std::string_view::npos) continue;
-        control->SetAttribute(CString::FromUtf8(lines[i].substr(0, equals)), CString::FromUtf8(lines[i].substr(equals + 1)),
-                              TRUE);
+        control->SetAttribute(CString::FromUtf8(lines[i].substr(0, equals)),
+                              CString::FromUtf8(lines[i].substr(equals + 1)), TRUE);
     }
     control->SetControlRect(CRect(10, 10, 200, 100));
     return 0;

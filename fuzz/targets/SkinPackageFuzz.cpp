@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     DuiSystem& system = runtime.System();
     system.LoadResource();
-    for (const char16_t* name : {u"dlg_fuzz", u"panel_a", u"xml:more", u"dlg_pkg.xml", u"XML\\DLG_BOTH.XML", u"common.xml"}) {
+    for (const char16_t* name :
+         {u"dlg_fuzz", u"panel_a", u"xml:more", u"dlg_pkg.xml", u"XML\\DLG_BOTH.XML", u"common.xml"}) {
         DuiXmlDocument doc;
         system.LoadXmlFile(doc, name);
     }

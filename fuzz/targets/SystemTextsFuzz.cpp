@@ -23,11 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto part = [&](size_t i) { return i < parts.size() ? parts[i] : std::string_view(); };
 
     const int dpi = platform::DpiFromXResources(part(0));
-    if (dpi != 0 && (dpi < platform::kMinDisplayDpi || dpi > platform::kMaxDisplayDpi)) fuzz::Fail("an implausible DPI");
+    if (dpi != 0 && (dpi < platform::kMinDisplayDpi || dpi > platform::kMaxDisplayDpi))
+        fuzz::Fail("an implausible DPI");
 
-    static const char* const kFiles[] = {"etc/os-release", "proc/cpuinfo", "proc/meminfo", "etc/machine-id",
-                                         "sys/class/dmi/id/product_uuid", "sys/class/net/eth0/address",
-                                         "sys/class/net/eth0/type", "proc/sys/kernel/hostname"};
+    static const char* const kFiles[] = {"etc/os-release",
+                                         "proc/cpuinfo",
+                                         "proc/meminfo",
+                                         "etc/machine-id",
+                                         "sys/class/dmi/id/product_uuid",
+                                         "sys/class/net/eth0/address",
+                                         "sys/class/net/eth0/type",
+                                         "proc/sys/kernel/hostname"};
     fuzz::RemoveProgramFile("root");
     for (size_t i = 0; i < 8; ++i) {
         if (i + 1 < parts.size()) fuzz::WriteProgramFile(std::string("root/") + kFiles[i], part(i + 1));
@@ -40,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (id.size() != 36) fuzz::Fail("an installation id that is no UUID");
         for (size_t i = 0; i < id.size(); ++i) {
             const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-            if (dash ? id[i] != '-' : !(std::isdigit(static_cast<unsigned char>(id[i])) || (id[i] >= 'a' && id[i] <= 'f'))) {
+            if (dash ? id[i] != '-'
+                     : !(std::isdigit(static_cast<unsigned char>(id[i])) || (id[i] >= 'a' && id[i] <= 'f'))) {
                 fuzz::Fail("an installation id that is no UUID");
             }
         }

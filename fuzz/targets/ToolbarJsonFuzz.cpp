@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string suffix = "_toolbar_split.json";
     if (page >= 1 && page <= kCustomPageCount) suffix = "_custom_" + std::to_string(page) + ".json";
     const std::string uid = CString(kUid).ToUtf8();
-    const std::string name = older ? uid + suffix : std::string("W") + (maker ? "VNL" : "PLNX") + uid.substr(uid.size() - 5) + suffix;
+    const std::string name =
+        older ? uid + suffix : std::string("W") + (maker ? "VNL" : "PLNX") + uid.substr(uid.size() - 5) + suffix;
     fuzz::WriteProgramFile("USER/SCR/" + name, bytes);
 
     if (page >= 1 && page <= kCustomPageCount) {

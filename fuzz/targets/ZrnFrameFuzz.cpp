@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool plain = choice & 2;
     std::string body(rest);
-    if (!plain && AesEncrypt(body, key.data(), static_cast<int>(key.size()), rest.data(), static_cast<int>(rest.size())) != kAesOk) {
+    if (!plain && AesEncrypt(body, key.data(), static_cast<int>(key.size()), rest.data(),
+                             static_cast<int>(rest.size())) != kAesOk) {
         return 0;  // an empty body cannot be sealed
     }
     zrn::ReplyHeader header;
@@ -105,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     header.length = static_cast<uint32_t>(body.size());
     uint8_t head[zrn::kReplyHeaderSize];
     zrn::EncodeReplyHeader(header, head);
-    client.socket = std::make_unique<ScriptedSocket>(std::string(reinterpret_cast<char*>(head), sizeof head) + body, piece);
+    client.socket =
+        std::make_unique<ScriptedSocket>(std::string(reinterpret_cast<char*>(head), sizeof head) + body, piece);
 
     std::string received;
     const int code = client.ReceiveFrameHeader(received);

@@ -16,8 +16,8 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Time.h"
-#include "service/ZRN.h"
 #include "platform/Wnd.h"
+#include "service/ZRN.h"
 
 QV_DEFINE_PRODUCT_VERSION(u"" QV_PRODUCT_VERSION);
 
@@ -125,7 +125,7 @@ extern "C" __attribute__((noinline, visibility("default"), no_sanitize("undefine
 }
 
 void QVDlg_OnTimer(UINT id) {
-    constexpr UINT kSecondTick = 1148;              // the main window's "WM_TIMER_SEC"
+    constexpr UINT kSecondTick = 1148;               // the main window's "WM_TIMER_SEC"
     constexpr UINT kRequestRestart = WM_USER + 280;  // 1304: restart the program
     CWnd* mainWnd = ModuleState().mainWnd;
     if (id == kSecondTick && ModuleState().crashPending && mainWnd && mainWnd->GetSafeHwnd()) {

@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "modules/PluginInterface.h"
 #include "service/TolmClient.h"
@@ -32,7 +32,8 @@ Watch& TheWatch() {
 
 void Report(HWND window, const CString& server, bool connected) {
     auto* text = new CString(server);
-    if (!window || !::PostMessage(window, WM_TP_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(text), connected ? 1 : 0)) {
+    if (!window ||
+        !::PostMessage(window, WM_TP_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(text), connected ? 1 : 0)) {
         delete text;
     }
 }

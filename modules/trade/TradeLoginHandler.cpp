@@ -28,7 +28,7 @@ namespace {
 // The outcome of one login, handed from the login thread to the UI thread.
 struct LoginOutcome {
     CString account;
-    CString error;  // empty: logged in
+    CString error;   // empty: logged in
     CString server;  // the server the account logged in on, masked for display
 };
 
@@ -130,9 +130,7 @@ void FinishLogin() {
 
 }  // namespace
 
-void CDuiHandlerTradeLogin::OnInit() {
-    m_bInitialised = true;
-}
+void CDuiHandlerTradeLogin::OnInit() { m_bInitialised = true; }
 
 CString CDuiHandlerTradeLogin::FieldText(const char16_t* name) const {
     auto* field = dynamic_cast<CControlBaseFont*>(GetControl(CString(name)));

@@ -67,7 +67,8 @@ void Ordrix_SetAllStockProfile(void* profile) { ModuleState().stockProfile = pro
 // The main window runs: its status bar shows the trade server's state from now on.
 void Ordrix_OnLoginDone() {
     CWnd* main = ModuleState().mainWnd;
-    if (HWND window = main ? main->GetSafeHwnd() : nullptr) ordrix::StartConnectionWatch(window, ordrix::LastLoginServer());
+    if (HWND window = main ? main->GetSafeHwnd() : nullptr)
+        ordrix::StartConnectionWatch(window, ordrix::LastLoginServer());
 }
 
 CString Ordrix_GetDecrypt(LPCWSTR) { return CString(); }

@@ -33,8 +33,7 @@ public:
     HRESULT GetClientSite(IOleClientSite** site) override;
     HRESULT SetHostNames(LPCOLESTR containerApp, LPCOLESTR containerObject) override;
     HRESULT Close(DWORD saveOption) override;
-    HRESULT DoVerb(LONG verb, LPMSG msg, IOleClientSite* site, LONG index, HWND parent,
-                   LPCRECT posRect) override;
+    HRESULT DoVerb(LONG verb, LPMSG msg, IOleClientSite* site, LONG index, HWND parent, LPCRECT posRect) override;
     HRESULT GetExtent(DWORD aspect, SIZEL* size) override;
     HRESULT SetExtent(DWORD aspect, SIZEL* size) override;
     HRESULT GetMiscStatus(DWORD aspect, DWORD* status) override;

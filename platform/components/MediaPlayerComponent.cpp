@@ -28,26 +28,21 @@ bool InitGStreamer() {
 
 std::u16string Lower(std::u16string text) {
     for (char16_t& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     }
     return text;
 }
 
-BSTR Allocate(const std::u16string& text) {
-    return ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-}
+BSTR Allocate(const std::u16string& text) { return ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 class CMediaPlayer final : public CInPlaceComponent, public IWMPPlayer4 {
 public:
     CMediaPlayer() : CInPlaceComponent(CLSID_WindowsMediaPlayer) {
-        if (!InitGStreamer() || !IsWindowingStarted() || std::string(WindowBackendName()) != "gtk")
-            return;
+        if (!InitGStreamer() || !IsWindowingStarted() || std::string(WindowBackendName()) != "gtk") return;
         m_pipeline = gst_element_factory_make("playbin", nullptr);
         GstElement* sink = gst_element_factory_make("gtksink", nullptr);
         if (!m_pipeline || !sink) {
-            if (sink)
-                gst_object_unref(sink);
+            if (sink) gst_object_unref(sink);
             return;
         }
         gst_object_ref_sink(m_pipeline);
@@ -56,8 +51,7 @@ public:
         GstBus* bus = gst_element_get_bus(m_pipeline);
         m_watch = gst_bus_add_watch(bus, &OnBusMessage, this);
         gst_object_unref(bus);
-        if (m_widget)
-            gtk_widget_show(m_widget);
+        if (m_widget) gtk_widget_show(m_widget);
     }
     bool Ready() const override { return m_pipeline && m_widget; }
 
@@ -69,8 +63,7 @@ public:
 
     // ---- IWMPPlayer4 ----
     HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count)
-            *count = 0;
+        if (count) *count = 0;
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
@@ -85,8 +78,7 @@ public:
         return S_OK;
     }
     HRESULT get_URL(BSTR* url) override {
-        if (!url)
-            return E_POINTER;
+        if (!url) return E_POINTER;
         *url = Allocate(m_url);
         return S_OK;
     }
@@ -109,21 +101,18 @@ public:
         return S_OK;
     }
     HRESULT get_playState(WMPPlayState* state) override {
-        if (!state)
-            return E_POINTER;
+        if (!state) return E_POINTER;
         *state = m_state;
         return S_OK;
     }
     HRESULT get_uiMode(BSTR* mode) override {
-        if (!mode)
-            return E_POINTER;
+        if (!mode) return E_POINTER;
         *mode = Allocate(m_uiMode);
         return S_OK;
     }
     HRESULT put_uiMode(BSTR mode) override {
         std::u16string text = Lower(mode ? std::u16string(mode, ::SysStringLen(mode)) : std::u16string());
-        if (text != u"full" && text != u"mini" && text != u"none" && text != u"invisible")
-            return E_INVALIDARG;
+        if (text != u"full" && text != u"mini" && text != u"none" && text != u"invisible") return E_INVALIDARG;
         m_uiMode = text;
         ShowComponentWindow(text != u"invisible");
         return S_OK;
@@ -131,10 +120,8 @@ public:
 
 protected:
     ~CMediaPlayer() override {
-        if (Window() && ::IsWindow(Window()))
-            platform::AttachNativeWidget(Window(), nullptr);
-        if (m_watch)
-            g_source_remove(m_watch);
+        if (Window() && ::IsWindow(Window())) platform::AttachNativeWidget(Window(), nullptr);
+        if (m_watch) g_source_remove(m_watch);
         if (m_pipeline) {
             gst_element_set_state(m_pipeline, GST_STATE_NULL);
             gst_object_unref(m_pipeline);
@@ -145,8 +132,7 @@ protected:
         }
     }
     HRESULT QueryComponentInterface(REFIID riid, void** object) override {
-        if (riid != IID_IWMPPlayer4 && riid != IID_IDispatch)
-            return E_NOINTERFACE;
+        if (riid != IID_IWMPPlayer4 && riid != IID_IDispatch) return E_NOINTERFACE;
         *object = static_cast<IWMPPlayer4*>(this);
         AddRef();
         return S_OK;
@@ -158,8 +144,7 @@ private:
         auto* self = static_cast<CMediaPlayer*>(data);
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_STATE_CHANGED: {
-                if (GST_MESSAGE_SRC(message) != GST_OBJECT(self->m_pipeline))
-                    break;
+                if (GST_MESSAGE_SRC(message) != GST_OBJECT(self->m_pipeline)) break;
                 GstState old, now, pending;
                 gst_message_parse_state_changed(message, &old, &now, &pending);
                 if (now == GST_STATE_PLAYING) {
@@ -201,5 +186,6 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
                                                                             void** object) {
     using namespace platform::components;
     return GetComponentClassObject(
-        CLSID_WindowsMediaPlayer, []() -> CInPlaceComponent* { return new (std::nothrow) CMediaPlayer(); }, clsid, riid, object);
+        CLSID_WindowsMediaPlayer, []() -> CInPlaceComponent* { return new (std::nothrow) CMediaPlayer(); }, clsid, riid,
+        object);
 }

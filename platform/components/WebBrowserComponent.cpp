@@ -93,8 +93,7 @@ public:
 
     // ---- IWebBrowser2 ----
     HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count)
-            *count = 0;
+        if (count) *count = 0;
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
@@ -103,8 +102,7 @@ public:
         return DISP_E_MEMBERNOTFOUND;
     }
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
-        if (!url || !*url)
-            return E_INVALIDARG;
+        if (!url || !*url) return E_INVALIDARG;
         ApplyHostInfo();
         m_navigated = true;
         m_view->LoadUrl(std::u16string(url, ::SysStringLen(url)));
@@ -115,22 +113,19 @@ public:
         return S_OK;
     }
     HRESULT get_LocationURL(BSTR* url) override {
-        if (!url)
-            return E_POINTER;
+        if (!url) return E_POINTER;
         std::u16string text = m_view->Url();
         *url = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         return S_OK;
     }
     HRESULT get_LocationName(BSTR* name) override {
-        if (!name)
-            return E_POINTER;
+        if (!name) return E_POINTER;
         std::u16string text = m_view->Title();
         *name = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         return S_OK;
     }
     HRESULT get_ReadyState(READYSTATE* state) override {
-        if (!state)
-            return E_POINTER;
+        if (!state) return E_POINTER;
         *state = !m_navigated          ? READYSTATE_UNINITIALIZED
                  : m_view->IsLoading() ? (m_committed ? READYSTATE_INTERACTIVE : READYSTATE_LOADING)
                                        : READYSTATE_COMPLETE;
@@ -139,31 +134,26 @@ public:
 
     // ---- IConnectionPointContainer / IConnectionPoint (DWebBrowserEvents2) ----
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
-        if (!point)
-            return E_POINTER;
+        if (!point) return E_POINTER;
         *point = nullptr;
-        if (riid != DIID_DWebBrowserEvents2)
-            return CONNECT_E_NOCONNECTION;
+        if (riid != DIID_DWebBrowserEvents2) return CONNECT_E_NOCONNECTION;
         *point = static_cast<IConnectionPoint*>(this);
         AddRef();
         return S_OK;
     }
     HRESULT GetConnectionInterface(IID* iid) override {
-        if (!iid)
-            return E_POINTER;
+        if (!iid) return E_POINTER;
         *iid = DIID_DWebBrowserEvents2;
         return S_OK;
     }
     HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override {
-        if (!container)
-            return E_POINTER;
+        if (!container) return E_POINTER;
         *container = static_cast<IConnectionPointContainer*>(this);
         AddRef();
         return S_OK;
     }
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
-        if (!sink || !cookie)
-            return E_POINTER;
+        if (!sink || !cookie) return E_POINTER;
         IDispatch* events = nullptr;
         if (FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&events))) &&
             FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&events)))) {
@@ -192,8 +182,8 @@ public:
         VARIANT urlValue = Bstr(url.bstr), flags = Long(0), targetValue = Bstr(target.bstr), postData,
                 headersValue = Bstr(headers.bstr);
         VARIANT_BOOL cancel = VARIANT_FALSE;
-        Fire(DISPID_BEFORENAVIGATE2, {Cancel(&cancel), ByRef(&headersValue), ByRef(&postData),
-                                      ByRef(&targetValue), ByRef(&flags), ByRef(&urlValue), Self()});
+        Fire(DISPID_BEFORENAVIGATE2, {Cancel(&cancel), ByRef(&headersValue), ByRef(&postData), ByRef(&targetValue),
+                                      ByRef(&flags), ByRef(&urlValue), Self()});
         cancel ? decision.Refuse() : decision.Allow();
     }
     void OnNewWindowRequested(const web::NavigationRequest& request) override {
@@ -204,12 +194,10 @@ public:
         openedValue.ppdispVal = &opened;
         VARIANT_BOOL cancel = VARIANT_FALSE;
         Fire(DISPID_NEWWINDOW3, {Bstr(url.bstr), Bstr(context.bstr), Long(0), Cancel(&cancel), openedValue});
-        if (opened)
-            opened->Release();
+        if (opened) opened->Release();
         // No window opens here: a link the handler left alone goes to the desktop's browser, which
         // takes only http and https links.
-        if (!cancel && !opened)
-            platform::ShellOpen(u"open", CString(request.url));
+        if (!cancel && !opened) platform::ShellOpen(u"open", CString(request.url));
     }
     void OnLoadStarted(const std::u16string&) override {
         m_committed = false;
@@ -227,9 +215,7 @@ public:
         Fire(DISPID_DOCUMENTCOMPLETE, {ByRef(&value), Self()});
         Fire(DISPID_DOWNLOADCOMPLETE, {});
     }
-    void OnLoadFailed(const std::u16string&, const std::u16string&) override {
-        Fire(DISPID_DOWNLOADCOMPLETE, {});
-    }
+    void OnLoadFailed(const std::u16string&, const std::u16string&) override { Fire(DISPID_DOWNLOADCOMPLETE, {}); }
     void OnTitleChanged(const std::u16string& title) override {
         OwnedBstr text(title);
         Fire(DISPID_TITLECHANGE, {Bstr(text.bstr)});
@@ -252,8 +238,7 @@ public:
         Fire(DISPID_WINDOWCLOSING, {Cancel(&cancel), Bool(false)});
     }
     void OnExternalCall(const std::u16string& name, const std::vector<std::u16string>& args) override {
-        if (!m_external)
-            return;
+        if (!m_external) return;
         IDispatch* external = m_external;
         external->AddRef();
         std::u16string method = name;
@@ -278,8 +263,7 @@ public:
     }
     bool AllowsContextMenu() override {
         IDocHostUIHandler* host = DocumentHost();
-        if (!host)
-            return true;
+        if (!host) return true;
         POINT point;
         bool allowed = host->ShowContextMenu(0, &point, nullptr, nullptr) != S_OK;
         host->Release();
@@ -289,11 +273,9 @@ public:
 protected:
     ~CWebBrowser() override {
         for (const Sink& sink : m_sinks) sink.events->Release();
-        if (m_external)
-            m_external->Release();
+        if (m_external) m_external->Release();
         // The window lets go of the page view before the view goes.
-        if (Window() && ::IsWindow(Window()))
-            platform::AttachNativeWidget(Window(), nullptr);
+        if (Window() && ::IsWindow(Window())) platform::AttachNativeWidget(Window(), nullptr);
     }
     HRESULT QueryComponentInterface(REFIID riid, void** object) override {
         if (riid == IID_IWebBrowser2 || riid == IID_IDispatch) {
@@ -336,8 +318,7 @@ private:
     // once, which gives the pages their window.external.
     void ApplyHostInfo() {
         IDocHostUIHandler* host = DocumentHost();
-        if (!host)
-            return;
+        if (!host) return;
         DOCHOSTUIINFO info;
         if (SUCCEEDED(host->GetHostInfo(&info)))
             m_view->SetScrollbarsHidden((info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) != 0);
@@ -355,8 +336,7 @@ private:
     // Calls every connected sink with the arguments (last first, as DISPPARAMS holds them). A sink may
     // disconnect, or its container release this component, while it runs.
     void Fire(DISPID id, std::vector<VARIANT> args) {
-        if (m_sinks.empty())
-            return;
+        if (m_sinks.empty()) return;
         AddRef();
         std::vector<Sink> sinks = m_sinks;
         for (const Sink& sink : sinks) sink.events->AddRef();

@@ -42,9 +42,7 @@ public:
     // Device to surface coordinates.
     POINT SurfaceOrigin() const { return origin_; }
     // Logical to surface coordinates.
-    POINT LogicalOrigin() const {
-        return POINT{origin_.x + state.viewportOrg.x, origin_.y + state.viewportOrg.y};
-    }
+    POINT LogicalOrigin() const { return POINT{origin_.x + state.viewportOrg.x, origin_.y + state.viewportOrg.y}; }
 
     // The Cairo context on the target with the clip applied and the logical origin as its matrix.
     // Callers bracket their changes with cairo_save / cairo_restore. Null when the target is empty.
@@ -54,7 +52,10 @@ public:
     const std::vector<RECT>& EffectiveClip();
 
     HBITMAP SelectBitmap(HBITMAP bitmap);
-    void ClipChanged() { clipValid_ = false; ApplyLater(); }
+    void ClipChanged() {
+        clipValid_ = false;
+        ApplyLater();
+    }
     void TargetChanged();
 
     DcState state;

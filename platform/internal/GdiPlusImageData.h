@@ -15,7 +15,7 @@ struct ImageData {
     UINT active = 0;
     bool animated = false;  // frames in the time dimension
     bool hasAlpha = true;
-    Status failure = Ok;    // why there are no frames
+    Status failure = Ok;  // why there are no frames
 };
 
 // Pictures larger than the bounds of PictureLimits.h fail with OutOfMemory before the decoder

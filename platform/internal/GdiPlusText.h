@@ -16,7 +16,7 @@ struct StringLayout {
     RectF box;            // what MeasureString reports
     INT lines = 0;
     INT codepoints = 0;
-    bool clip = false;    // limit drawing to the layout rectangle
+    bool clip = false;  // limit drawing to the layout rectangle
 };
 
 // `text` laid out in `rect` (a width or height of 0 leaves that direction free) the way GDI+ does:

@@ -13,7 +13,7 @@
 namespace platform::text {
 
 struct FontSpec {
-    std::string family;  // UTF-8; empty means the default face
+    std::string family;     // UTF-8; empty means the default face
     double pixelSize = 12;  // em size in pixels
     int weight = 400;
     bool italic = false;

@@ -237,8 +237,10 @@ void TextDocument::Remove(int cpMin, int cpMax) {
     Paragraph& q = paragraphs_[static_cast<size_t>(last)];
     std::vector<Run> tail;
     AppendRuns(q, lastOffset, static_cast<int>(q.text.size()), tail);
-    std::u16string text = p.text.substr(0, static_cast<size_t>(firstOffset)) + q.text.substr(static_cast<size_t>(lastOffset));
-    int emptyFormat = firstOffset > 0 ? runs.back().format : (!tail.empty() ? tail.front().format : q.runs.back().format);
+    std::u16string text =
+        p.text.substr(0, static_cast<size_t>(firstOffset)) + q.text.substr(static_cast<size_t>(lastOffset));
+    int emptyFormat =
+        firstOffset > 0 ? runs.back().format : (!tail.empty() ? tail.front().format : q.runs.back().format);
     runs.insert(runs.end(), tail.begin(), tail.end());
     if (runs.empty()) runs.push_back(Run{0, emptyFormat});
     p.text = std::move(text);

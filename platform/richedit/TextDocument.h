@@ -49,7 +49,7 @@ struct Run {
 struct ParagraphLayout;  // the engine's layout of one paragraph
 
 struct Paragraph {
-    std::u16string text;  // without the break
+    std::u16string text;    // without the break
     std::vector<Run> runs;  // covering `text`; a run of length 0 only in an empty paragraph
     ParaFormat para;
     std::shared_ptr<ParagraphLayout> layout;  // null: laid out again when next needed
@@ -140,7 +140,8 @@ void TextDocument::ChangeFormats(int cpMin, int cpMax, F change) {
         SplitRunsAt(p, to);
         int at = 0;
         for (Run& run : p.runs) {
-            if (at >= from && at + run.length <= to && (run.length > 0 || p.text.empty())) run.format = change(run.format);
+            if (at >= from && at + run.length <= to && (run.length > 0 || p.text.empty()))
+                run.format = change(run.format);
             at += run.length;
         }
         Normalise(p);

@@ -25,9 +25,9 @@ struct ParagraphLayout {
     text::LayoutPtr layout;
     std::vector<int> byteOf;  // byte offset in the layout's UTF-8 text of each shown UTF-16 unit (and the end)
     int height = 0;
-    int width = 0;      // logical width
+    int width = 0;  // logical width
     int lineCount = 1;
-    int indent = 0;     // start indent, pixels
+    int indent = 0;        // start indent, pixels
     int composition = -1;  // where the composition is shown (paragraph offset), -1 for none
     int compositionLength = 0;
     // The same layout with the selected text in the highlight colour: made when a selection is first
@@ -379,9 +379,8 @@ void TextServices::BuildLayout(int index, ParagraphLayout& out) {
     if (!composition_.empty() && doc_.Locate(active_Pos_, &caretOffset) == index) {
         out.composition = caretOffset;
         out.compositionLength = static_cast<int>(composition_.size());
-        shown.insert(static_cast<size_t>(caretOffset), Has(TXTBIT_USEPASSWORD)
-                                                           ? std::u16string(composition_.size(), MaskChar())
-                                                           : composition_);
+        shown.insert(static_cast<size_t>(caretOffset),
+                     Has(TXTBIT_USEPASSWORD) ? std::u16string(composition_.size(), MaskChar()) : composition_);
     }
     std::string utf8;
     utf8.reserve(shown.size() * 3);
@@ -448,7 +447,8 @@ void TextServices::BuildLayout(int index, ParagraphLayout& out) {
         text::DescriptionPtr d = text::Describe(spec(f));
         add(pango_attr_font_desc_new(d.get()), from, to);
         COLORREF c = color(f);
-        add(pango_attr_foreground_new(static_cast<guint16>(GetRValue(c) * 257), static_cast<guint16>(GetGValue(c) * 257),
+        add(pango_attr_foreground_new(static_cast<guint16>(GetRValue(c) * 257),
+                                      static_cast<guint16>(GetGValue(c) * 257),
                                       static_cast<guint16>(GetBValue(c) * 257)),
             from, to);
         if (f.effects & CFE_UNDERLINE) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), from, to);
@@ -469,7 +469,8 @@ void TextServices::BuildLayout(int index, ParagraphLayout& out) {
         text::DescriptionPtr d = text::Describe(spec(f));
         add(pango_attr_font_desc_new(d.get()), from, to);
         COLORREF c = color(f);
-        add(pango_attr_foreground_new(static_cast<guint16>(GetRValue(c) * 257), static_cast<guint16>(GetGValue(c) * 257),
+        add(pango_attr_foreground_new(static_cast<guint16>(GetRValue(c) * 257),
+                                      static_cast<guint16>(GetGValue(c) * 257),
                                       static_cast<guint16>(GetBValue(c) * 257)),
             from, to);
         add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), from, to);
@@ -599,8 +600,8 @@ int TextServices::PositionAt(int x, int y) {
     // Trailing counts characters (grapheme clusters); step over them in units.
     for (int t = 0; t < trailing && shown < static_cast<int>(l.byteOf.size()) - 1; ++t) {
         ++shown;
-        while (shown < static_cast<int>(l.byteOf.size()) - 1 && l.byteOf[static_cast<size_t>(shown)] ==
-                                                                    l.byteOf[static_cast<size_t>(shown - 1)]) {
+        while (shown < static_cast<int>(l.byteOf.size()) - 1 &&
+               l.byteOf[static_cast<size_t>(shown)] == l.byteOf[static_cast<size_t>(shown - 1)]) {
             ++shown;
         }
     }
@@ -612,7 +613,8 @@ int TextServices::PositionAt(int x, int y) {
 
 int TextServices::LineOfOffset(ParagraphLayout& l, int offset) {
     int line = 0, x = 0;
-    pango_layout_index_to_line_x(l.layout.get(), l.byteOf[static_cast<size_t>(ShownIndex(l, offset))], FALSE, &line, &x);
+    pango_layout_index_to_line_x(l.layout.get(), l.byteOf[static_cast<size_t>(ShownIndex(l, offset))], FALSE, &line,
+                                 &x);
     return line;
 }
 
@@ -697,7 +699,8 @@ bool TextServices::Replace(int cpMin, int cpMax, Fragment fragment, bool undoabl
                     last->inserted.runs.push_back(run);
                 }
             }
-            last->inserted.paras.insert(last->inserted.paras.end(), step.inserted.paras.begin(), step.inserted.paras.end());
+            last->inserted.paras.insert(last->inserted.paras.end(), step.inserted.paras.begin(),
+                                        step.inserted.paras.end());
             last->selAfter = step.selAfter;
         } else {
             undo_.push_back(std::move(step));
@@ -1018,9 +1021,7 @@ void TextServices::KeyDown(UINT vk) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     CHARRANGE sel = Selection();
-    auto move = [&](int to, bool keepGoal = false) {
-        SetSelection(shift ? anchor_ : to, to, keepGoal);
-    };
+    auto move = [&](int to, bool keepGoal = false) { SetSelection(shift ? anchor_ : to, to, keepGoal); };
     bool readOnly = Has(TXTBIT_READONLY);
     switch (vk) {
         case VK_LEFT:
@@ -1035,10 +1036,14 @@ void TextServices::KeyDown(UINT vk) {
         case VK_DOWN:
             if (!Multiline()) return move(ctrl ? MoveWord(active_Pos_, 1) : MoveChar(active_Pos_, 1));
             return move(MoveLine(active_Pos_, 1), true);
-        case VK_PRIOR: return move(Multiline() ? MoveLine(active_Pos_, -1, -1) : 0, true);
-        case VK_NEXT: return move(Multiline() ? MoveLine(active_Pos_, 1, 1) : doc_.Length(), true);
-        case VK_HOME: return move(ctrl ? 0 : LineStartOrEnd(active_Pos_, false));
-        case VK_END: return move(ctrl ? doc_.Length() : LineStartOrEnd(active_Pos_, true));
+        case VK_PRIOR:
+            return move(Multiline() ? MoveLine(active_Pos_, -1, -1) : 0, true);
+        case VK_NEXT:
+            return move(Multiline() ? MoveLine(active_Pos_, 1, 1) : doc_.Length(), true);
+        case VK_HOME:
+            return move(ctrl ? 0 : LineStartOrEnd(active_Pos_, false));
+        case VK_END:
+            return move(ctrl ? doc_.Length() : LineStartOrEnd(active_Pos_, true));
         case VK_BACK:
         case VK_DELETE: {
             if (readOnly) return;
@@ -1057,17 +1062,25 @@ void TextServices::KeyDown(UINT vk) {
             if (ctrl && !shift) return Copy();
             if (shift && !ctrl) return Paste();
             return;
-        default: break;
+        default:
+            break;
     }
     if (!ctrl || shift || GetKeyState(VK_MENU) < 0) return;
     switch (vk) {
-        case 'A': return SetSelection(0, doc_.Length());
-        case 'C': return Copy();
-        case 'X': return Cut();
-        case 'V': return Paste();
-        case 'Z': return Undo();
-        case 'Y': return Redo();
-        default: return;
+        case 'A':
+            return SetSelection(0, doc_.Length());
+        case 'C':
+            return Copy();
+        case 'X':
+            return Cut();
+        case 'V':
+            return Paste();
+        case 'Z':
+            return Undo();
+        case 'Y':
+            return Redo();
+        default:
+            return;
     }
 }
 
@@ -1102,12 +1115,22 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             }
             return S_OK;
         }
-        case WM_KEYDOWN: KeyDown(static_cast<UINT>(wParam)); return S_OK;
-        case WM_KEYUP: return S_OK;
-        case WM_IME_STARTCOMPOSITION: return S_OK;
-        case WM_IME_COMPOSITION: Composition(lParam); return S_OK;
-        case WM_IME_ENDCOMPOSITION: Composition(GCS_COMPSTR); return S_OK;
-        case WM_IME_CHAR: TypeChar(static_cast<char16_t>(wParam)); return S_OK;
+        case WM_KEYDOWN:
+            KeyDown(static_cast<UINT>(wParam));
+            return S_OK;
+        case WM_KEYUP:
+            return S_OK;
+        case WM_IME_STARTCOMPOSITION:
+            return S_OK;
+        case WM_IME_COMPOSITION:
+            Composition(lParam);
+            return S_OK;
+        case WM_IME_ENDCOMPOSITION:
+            Composition(GCS_COMPSTR);
+            return S_OK;
+        case WM_IME_CHAR:
+            TypeChar(static_cast<char16_t>(wParam));
+            return S_OK;
         case WM_SETFOCUS:
             focused_ = true;
             UpdateCaret();
@@ -1133,8 +1156,10 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         case WM_GETTEXT: {
             std::u16string text;
             for (char16_t c : doc_.Text(0, doc_.Length())) {
-                if (c == u'\r') text += u"\r\n";
-                else text.push_back(c);
+                if (c == u'\r')
+                    text += u"\r\n";
+                else
+                    text.push_back(c);
             }
             if (msg == WM_GETTEXTLENGTH) {
                 r = static_cast<LRESULT>(text.size());
@@ -1151,7 +1176,8 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         }
         case EM_SETTEXTEX: {
             auto* st = reinterpret_cast<const SETTEXTEX*>(wParam);
-            std::u16string_view text = lParam ? std::u16string_view(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string_view();
+            std::u16string_view text =
+                lParam ? std::u16string_view(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string_view();
             if (st && (st->flags & ST_SELECTION)) {
                 InsertText(std::u16string(text), (st->flags & ST_KEEPUNDO) != 0);
             } else {
@@ -1165,11 +1191,14 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             auto* buffer = reinterpret_cast<LPWSTR>(lParam);
             if (!gt || !buffer || gt->cb < sizeof(char16_t)) return S_OK;
             CHARRANGE sel = Selection();
-            std::u16string raw = (gt->flags & GT_SELECTION) ? doc_.Text(sel.cpMin, sel.cpMax) : doc_.Text(0, doc_.Length());
+            std::u16string raw =
+                (gt->flags & GT_SELECTION) ? doc_.Text(sel.cpMin, sel.cpMax) : doc_.Text(0, doc_.Length());
             std::u16string text;
             for (char16_t c : raw) {
-                if (c == u'\r' && (gt->flags & GT_USECRLF)) text += u"\r\n";
-                else text.push_back(c);
+                if (c == u'\r' && (gt->flags & GT_USECRLF))
+                    text += u"\r\n";
+                else
+                    text.push_back(c);
             }
             size_t n = std::min(text.size(), gt->cb / sizeof(char16_t) - 1);
             std::copy_n(text.data(), n, buffer);
@@ -1248,9 +1277,15 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             if (!Has(TXTBIT_READONLY)) Replace(sel.cpMin, sel.cpMax, Fragment{}, true, false);
             return S_OK;
         }
-        case WM_COPY: Copy(); return S_OK;
-        case WM_CUT: Cut(); return S_OK;
-        case WM_PASTE: Paste(); return S_OK;
+        case WM_COPY:
+            Copy();
+            return S_OK;
+        case WM_CUT:
+            Cut();
+            return S_OK;
+        case WM_PASTE:
+            Paste();
+            return S_OK;
         case WM_UNDO:
         case EM_UNDO:
             r = undo_.empty() ? FALSE : TRUE;
@@ -1260,13 +1295,19 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             r = redo_.empty() ? FALSE : TRUE;
             Redo();
             return S_OK;
-        case EM_CANUNDO: r = undo_.empty() ? FALSE : TRUE; return S_OK;
-        case EM_CANREDO: r = redo_.empty() ? FALSE : TRUE; return S_OK;
+        case EM_CANUNDO:
+            r = undo_.empty() ? FALSE : TRUE;
+            return S_OK;
+        case EM_CANREDO:
+            r = redo_.empty() ? FALSE : TRUE;
+            return S_OK;
         case EM_EMPTYUNDOBUFFER:
             undo_.clear();
             redo_.clear();
             return S_OK;
-        case EM_GETEVENTMASK: r = static_cast<LRESULT>(eventMask_); return S_OK;
+        case EM_GETEVENTMASK:
+            r = static_cast<LRESULT>(eventMask_);
+            return S_OK;
         case EM_SETEVENTMASK:
             r = static_cast<LRESULT>(eventMask_);
             eventMask_ = static_cast<DWORD>(lParam);
@@ -1276,13 +1317,19 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             maxLength_ = lParam || wParam ? static_cast<DWORD>(msg == EM_LIMITTEXT ? wParam : lParam) : 65535;
             if (maxLength_ == 0) maxLength_ = 65535;
             return S_OK;
-        case EM_GETLIMITTEXT: r = static_cast<LRESULT>(maxLength_); return S_OK;
+        case EM_GETLIMITTEXT:
+            r = static_cast<LRESULT>(maxLength_);
+            return S_OK;
         case EM_SETREADONLY:
             bits_ = wParam ? (bits_ | TXTBIT_READONLY) : (bits_ & ~TXTBIT_READONLY);
             r = TRUE;
             return S_OK;
-        case EM_GETMODIFY: r = modified_ ? TRUE : FALSE; return S_OK;
-        case EM_SETMODIFY: modified_ = wParam != 0; return S_OK;
+        case EM_GETMODIFY:
+            r = modified_ ? TRUE : FALSE;
+            return S_OK;
+        case EM_SETMODIFY:
+            modified_ = wParam != 0;
+            return S_OK;
         case EM_SETCHARFORMAT: {
             auto* cf = reinterpret_cast<const CHARFORMAT2W*>(lParam);
             if (!cf) return S_OK;
@@ -1320,7 +1367,11 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             auto* cf = reinterpret_cast<CHARFORMAT2W*>(lParam);
             if (!cf) return S_OK;
             CHARRANGE sel = Selection();
-            int format = wParam == SCF_DEFAULT ? 0 : (insertFormat_ >= 0 && sel.cpMin == sel.cpMax ? insertFormat_ : doc_.FormatAt(sel.cpMin == sel.cpMax ? sel.cpMin : sel.cpMin + 1));
+            int format = wParam == SCF_DEFAULT
+                             ? 0
+                             : (insertFormat_ >= 0 && sel.cpMin == sel.cpMax
+                                    ? insertFormat_
+                                    : doc_.FormatAt(sel.cpMin == sel.cpMax ? sel.cpMin : sel.cpMin + 1));
             ToCharFormat(FormatOf(format), cf);
             r = static_cast<LRESULT>(cf->dwMask);
             return S_OK;
@@ -1396,7 +1447,8 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             for (int i = 0; i < index; ++i) lines += LayoutOf(i).lineCount;
             ParagraphLayout& l = LayoutOf(index);
             int byte = 0, trailing = 0;
-            pango_layout_xy_to_index(l.layout.get(), 0, (scrollY_ - ParagraphTop(index)) * PANGO_SCALE, &byte, &trailing);
+            pango_layout_xy_to_index(l.layout.get(), 0, (scrollY_ - ParagraphTop(index)) * PANGO_SCALE, &byte,
+                                     &trailing);
             int line = 0, x = 0;
             pango_layout_index_to_line_x(l.layout.get(), byte, FALSE, &line, &x);
             r = lines + line;
@@ -1413,7 +1465,9 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             r = TRUE;
             return S_OK;
         }
-        case EM_SCROLLCARET: EnsureVisible(active_Pos_); return S_OK;
+        case EM_SCROLLCARET:
+            EnsureVisible(active_Pos_);
+            return S_OK;
         case EM_POSFROMCHAR: {
             auto* point = reinterpret_cast<POINT*>(wParam);
             if (!point) return S_OK;
@@ -1428,7 +1482,8 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             r = PositionAt(point->x - client_.left + scrollX_, point->y - client_.top + scrollY_);
             return S_OK;
         }
-        default: return S_FALSE;
+        default:
+            return S_FALSE;
     }
 }
 

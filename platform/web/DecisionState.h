@@ -12,8 +12,7 @@ struct Decision::State {
     std::function<void(bool)> answer;
     bool fallback = true;
     ~State() {
-        if (answer)
-            answer(fallback);
+        if (answer) answer(fallback);
     }
 };
 

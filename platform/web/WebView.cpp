@@ -26,14 +26,10 @@ namespace platform::web {
 
 namespace {
 
-std::u16string Wide(const char* utf8) {
-    return utf8 ? Utf8ToWide(utf8) : std::u16string();
-}
+std::u16string Wide(const char* utf8) { return utf8 ? Utf8ToWide(utf8) : std::u16string(); }
 
 // A counted reference to a GObject that std::function can copy.
-std::shared_ptr<void> Ref(gpointer object) {
-    return std::shared_ptr<void>(g_object_ref(object), g_object_unref);
-}
+std::shared_ptr<void> Ref(gpointer object) { return std::shared_ptr<void>(g_object_ref(object), g_object_unref); }
 
 Decision MakeDecision(std::function<void(bool)> answer, bool fallback) {
     auto state = std::make_unique<Decision::State>();
@@ -60,18 +56,15 @@ std::u16string HeaderLines(SoupMessageHeaders* headers) {
 // request: scheme, host and a port that is not the scheme's own. Empty without a referrer.
 std::u16string InitiatorOrigin(SoupMessageHeaders* headers) {
     const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    if (!referrer || !*referrer)
-        return std::u16string();
+    if (!referrer || !*referrer) return std::u16string();
     GUri* parsed = g_uri_parse(referrer, G_URI_FLAGS_NONE, nullptr);
-    if (!parsed)
-        return std::u16string();
+    if (!parsed) return std::u16string();
     std::string origin;
     const char* scheme = g_uri_get_scheme(parsed);
     const char* host = g_uri_get_host(parsed);
     if (scheme && host && *host) {
         origin = std::string(scheme) + "://" + (std::strchr(host, ':') ? "[" + std::string(host) + "]" : host);
-        if (g_uri_get_port(parsed) > 0)
-            origin += ":" + std::to_string(g_uri_get_port(parsed));
+        if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
     }
     g_uri_unref(parsed);
     return Utf8ToWide(origin);
@@ -106,8 +99,7 @@ std::u16string TextProperty(JSCValue* value, const char* name) {
         text = Wide(utf8);
         g_free(utf8);
     }
-    if (property)
-        g_object_unref(property);
+    if (property) g_object_unref(property);
     return text;
 }
 
@@ -117,13 +109,11 @@ bool HasRenderNode() {
     glob_t found{};
     bool usable = false;
     if (glob("/dev/dri/renderD*", 0, nullptr, &found) == 0) {
-        for (size_t i = 0; i < found.gl_pathc && !usable; ++i)
-            usable = access(found.gl_pathv[i], R_OK | W_OK) == 0;
+        for (size_t i = 0; i < found.gl_pathc && !usable; ++i) usable = access(found.gl_pathv[i], R_OK | W_OK) == 0;
     }
     globfree(&found);
     return usable;
 }
-
 
 }  // namespace
 
@@ -144,12 +134,11 @@ bool TrustedByProgram(void* tlsCertificate, const char* uri) {
     auto* certificate = G_TLS_CERTIFICATE(tlsCertificate);
     GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
     if (!parsed || !g_uri_get_host(parsed)) {
-        if (parsed)
-            g_uri_unref(parsed);
+        if (parsed) g_uri_unref(parsed);
         return false;
     }
-    GSocketConnectable* identity = g_network_address_new(
-        g_uri_get_host(parsed), static_cast<guint16>(std::max(g_uri_get_port(parsed), 0)));
+    GSocketConnectable* identity =
+        g_network_address_new(g_uri_get_host(parsed), static_cast<guint16>(std::max(g_uri_get_port(parsed), 0)));
     bool trusted = false;
     for (GList* l = TrustedAuthorities(); l && !trusted; l = l->next) {
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -169,20 +158,26 @@ static unsigned VirtualKeyOf(guint keyval) {
     if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return 0x70 + (keyval - GDK_KEY_F1);
     switch (keyval) {
-        case GDK_KEY_Return: case GDK_KEY_KP_Enter: return 0x0D;
-        case GDK_KEY_Escape: return 0x1B;
-        case GDK_KEY_Tab: return 0x09;
-        case GDK_KEY_BackSpace: return 0x08;
-        case GDK_KEY_Delete: return 0x2E;
-        default: return 0;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+            return 0x0D;
+        case GDK_KEY_Escape:
+            return 0x1B;
+        case GDK_KEY_Tab:
+            return 0x09;
+        case GDK_KEY_BackSpace:
+            return 0x08;
+        case GDK_KEY_Delete:
+            return 0x2E;
+        default:
+            return 0;
     }
 }
 
 std::string HostOf(const char* uri) {
     GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
     std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
-    if (parsed)
-        g_uri_unref(parsed);
+    if (parsed) g_uri_unref(parsed);
     return host;
 }
 
@@ -202,8 +197,7 @@ struct WebView::Impl {
     bool externalProvided = false;
 
     ~Impl() {
-        if (downloadStarted)
-            g_signal_handler_disconnect(webkit_web_context_get_default(), downloadStarted);
+        if (downloadStarted) g_signal_handler_disconnect(webkit_web_context_get_default(), downloadStarted);
         for (WebKitDownload* download : downloads) {
             g_signal_handlers_disconnect_by_data(download, this);
             webkit_download_cancel(download);
@@ -223,8 +217,7 @@ struct WebView::Impl {
         std::weak_ptr<int> token = alive;
         Impl* self = this;
         PostUiTask(nullptr, [token, self, f = std::move(f)]() mutable {
-            if (!token.expired())
-                f(*self);
+            if (!token.expired()) f(*self);
         });
     }
     template <class Method, class... Args>
@@ -237,8 +230,7 @@ struct WebView::Impl {
         std::u16string url = Wide(webkit_uri_request_get_uri(webkit_download_get_request(download)));
         if (destination.empty()) {
             webkit_download_cancel(download);
-            Tell(&WebViewClient::OnDownloadFailed, url,
-                 std::u16string(u"the download folder cannot be used"));
+            Tell(&WebViewClient::OnDownloadFailed, url, std::u16string(u"the download folder cannot be used"));
             return;
         }
         gchar* uri = g_filename_to_uri(destination.c_str(), nullptr, nullptr);
@@ -250,10 +242,9 @@ struct WebView::Impl {
 
     // ---- Engine callbacks: each only queues what the owner is told ----
 
-    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, Impl* self) {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-            return self->DecideResponse(decision);
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   Impl* self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return self->DecideResponse(decision);
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -299,8 +290,7 @@ struct WebView::Impl {
                 g_free(disposition);
             }
         }
-        if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response))
-            return FALSE;
+        if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -331,8 +321,7 @@ struct WebView::Impl {
     }
 
     static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, Impl* self) {
-        if (webkit_download_get_web_view(download) != self->view)
-            return;
+        if (webkit_download_get_web_view(download) != self->view) return;
         self->downloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
         g_signal_connect(download, "decide-destination", G_CALLBACK(&OnDecideDestination), self);
         g_signal_connect(download, "failed", G_CALLBACK(&OnDownloadFailed), self);
@@ -374,8 +363,7 @@ struct WebView::Impl {
 
     static void OnDownloadFailed(WebKitDownload* download, GError* error, Impl* self) {
         g_object_set_data(G_OBJECT(download), "qv-failed", GINT_TO_POINTER(1));
-        if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-            return;
+        if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
         self->Tell(&WebViewClient::OnDownloadFailed,
                    Wide(webkit_uri_request_get_uri(webkit_download_get_request(download))),
                    Wide(error ? error->message : ""));
@@ -383,8 +371,7 @@ struct WebView::Impl {
 
     static void OnDownloadFinished(WebKitDownload* download, Impl* self) {
         if (!g_object_get_data(G_OBJECT(download), "qv-failed")) {
-            auto* destination =
-                static_cast<const char*>(g_object_get_data(G_OBJECT(download), "qv-destination"));
+            auto* destination = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "qv-destination"));
             self->Tell(&WebViewClient::OnDownloadFinished, Wide(destination));
         }
         g_signal_handlers_disconnect_by_data(download, self);
@@ -402,8 +389,7 @@ struct WebView::Impl {
                 self->Tell(&WebViewClient::OnLoadCommitted, url);
                 break;
             case WEBKIT_LOAD_FINISHED:
-                if (std::exchange(self->dropNextFinish, false))
-                    break;
+                if (std::exchange(self->dropNextFinish, false)) break;
                 self->Tell(&WebViewClient::OnLoadFinished, url);
                 break;
             default:
@@ -411,11 +397,9 @@ struct WebView::Impl {
         }
     }
 
-    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
-                                 Impl* self) {
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, Impl* self) {
         // A load the owner refused, or one taken over by a download, did not fail.
-        if (g_error_matches(error, WEBKIT_POLICY_ERROR,
-                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
             g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
             return FALSE;
         }
@@ -425,8 +409,7 @@ struct WebView::Impl {
 
     static gboolean OnTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* certificate,
                                 GTlsCertificateFlags, Impl* self) {
-        if (!uri || !TrustedByProgram(certificate, uri))
-            return FALSE;
+        if (!uri || !TrustedByProgram(certificate, uri)) return FALSE;
         // Checked in full against the program's own authority: accepted for this host, and the page
         // loads again.
         webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
@@ -447,10 +430,8 @@ struct WebView::Impl {
 
     static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, Impl* self) {
         std::u16string text;
-        if (webkit_hit_test_result_context_is_link(hit))
-            text = Wide(webkit_hit_test_result_get_link_uri(hit));
-        if (text == self->status)
-            return;
+        if (webkit_hit_test_result_context_is_link(hit)) text = Wide(webkit_hit_test_result_get_link_uri(hit));
+        if (text == self->status) return;
         self->status = text;
         self->Tell(&WebViewClient::OnStatusTextChanged, text);
     }
@@ -459,8 +440,7 @@ struct WebView::Impl {
 
     static void OnExternalMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, Impl* self) {
         JSCValue* message = webkit_javascript_result_get_js_value(result);
-        if (!message || !jsc_value_is_object(message))
-            return;
+        if (!message || !jsc_value_is_object(message)) return;
         std::u16string name = TextProperty(message, "name");
         std::vector<std::u16string> args;
         if (JSCValue* list = jsc_value_object_get_property(message, "args")) {
@@ -468,25 +448,21 @@ struct WebView::Impl {
                 JSCValue* length = jsc_value_object_get_property(list, "length");
                 int count = length && jsc_value_is_number(length) ? jsc_value_to_int32(length) : 0;
                 count = std::clamp(count, 0, kMaxExternalArguments);
-                if (length)
-                    g_object_unref(length);
+                if (length) g_object_unref(length);
                 for (int i = 0; i < count; ++i) {
                     JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
                     char* utf8 = item && jsc_value_is_string(item) ? jsc_value_to_string(item) : nullptr;
                     args.push_back(Wide(utf8));
                     g_free(utf8);
-                    if (item)
-                        g_object_unref(item);
+                    if (item) g_object_unref(item);
                 }
             }
             g_object_unref(list);
         }
-        if (!name.empty())
-            self->Tell(&WebViewClient::OnExternalCall, name, args);
+        if (!name.empty()) self->Tell(&WebViewClient::OnExternalCall, name, args);
     }
 
-    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                  Impl* self) {
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, Impl* self) {
         return self->client->AllowsContextMenu() ? FALSE : TRUE;
     }
 
@@ -504,8 +480,7 @@ WebView::WebView(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WebView::~WebView() = default;
 
 std::unique_ptr<WebView> WebView::Create(WebViewClient* client) {
-    if (!client || !IsWindowingStarted() || std::strcmp(WindowBackendName(), "gtk") != 0)
-        return nullptr;
+    if (!client || !IsWindowingStarted() || std::strcmp(WindowBackendName(), "gtk") != 0) return nullptr;
     auto impl = std::make_shared<Impl>();
     impl->client = client;
     impl->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
@@ -533,9 +508,7 @@ std::unique_ptr<WebView> WebView::Create(WebViewClient* client) {
     return std::unique_ptr<WebView>(new WebView(std::move(impl)));
 }
 
-void* WebView::Widget() const {
-    return impl_->view;
-}
+void* WebView::Widget() const { return impl_->view; }
 
 void WebView::LoadUrl(const std::u16string& url) {
     webkit_web_view_load_uri(impl_->view, WideToUtf8(platform::UrlForLocation(url)).c_str());
@@ -546,25 +519,15 @@ void WebView::LoadHtml(const std::u16string& html, const std::u16string& baseUrl
                               baseUrl.empty() ? nullptr : WideToUtf8(baseUrl).c_str());
 }
 
-void WebView::Stop() {
-    webkit_web_view_stop_loading(impl_->view);
-}
+void WebView::Stop() { webkit_web_view_stop_loading(impl_->view); }
 
-void WebView::Reload() {
-    webkit_web_view_reload(impl_->view);
-}
+void WebView::Reload() { webkit_web_view_reload(impl_->view); }
 
-std::u16string WebView::Url() const {
-    return Wide(webkit_web_view_get_uri(impl_->view));
-}
+std::u16string WebView::Url() const { return Wide(webkit_web_view_get_uri(impl_->view)); }
 
-std::u16string WebView::Title() const {
-    return Wide(webkit_web_view_get_title(impl_->view));
-}
+std::u16string WebView::Title() const { return Wide(webkit_web_view_get_title(impl_->view)); }
 
-bool WebView::IsLoading() const {
-    return webkit_web_view_is_loading(impl_->view);
-}
+bool WebView::IsLoading() const { return webkit_web_view_is_loading(impl_->view); }
 
 void WebView::SetFocus(bool focused) {
     GtkWidget* widget = GTK_WIDGET(impl_->view);
@@ -579,18 +542,16 @@ void WebView::SetFocus(bool focused) {
 void WebView::SetScrollbarsHidden(bool hidden) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(impl_->view);
     webkit_user_content_manager_remove_all_style_sheets(manager);
-    if (!hidden)
-        return;
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new("html, body { overflow: hidden !important; }",
-                                                              WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    if (!hidden) return;
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new("html, body { overflow: hidden !important; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(manager, sheet);
     webkit_user_style_sheet_unref(sheet);
 }
 
 void WebView::ProvideExternal() {
-    if (std::exchange(impl_->externalProvided, true))
-        return;
+    if (std::exchange(impl_->externalProvided, true)) return;
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(impl_->view);
     std::string signal = std::string("script-message-received::") + kExternalChannel;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(&Impl::OnExternalMessage), impl_.get());
@@ -610,7 +571,9 @@ public:
     explicit WebPageView(std::unique_ptr<WebView> view) : view_(std::move(view)) {}
     void* Widget() const override { return view_->Widget(); }
     void LoadUrl(const std::u16string& url) override { view_->LoadUrl(url); }
-    void LoadHtml(const std::u16string& html, const std::u16string& baseUrl) override { view_->LoadHtml(html, baseUrl); }
+    void LoadHtml(const std::u16string& html, const std::u16string& baseUrl) override {
+        view_->LoadHtml(html, baseUrl);
+    }
     void Stop() override { view_->Stop(); }
     void Reload() override { view_->Reload(); }
     std::u16string Url() const override { return view_->Url(); }

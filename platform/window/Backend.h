@@ -28,19 +28,19 @@ struct InputEvent {
         PointerMove,
         ButtonDown,
         ButtonUp,
-        Wheel,        // `wheel`: delta in Windows units (120 a notch); smooth devices give fractions
+        Wheel,  // `wheel`: delta in Windows units (120 a notch); smooth devices give fractions
         KeyDown,
         KeyUp,
-        PointerLeft,  // the pointer left every window of the program
-        FocusIn,      // the display gave the keyboard to a window the core did not activate
-        FocusOut,     // the display took the keyboard away from the program
-        CloseRequest, // the window manager asked a window to close
+        PointerLeft,     // the pointer left every window of the program
+        FocusIn,         // the display gave the keyboard to a window the core did not activate
+        FocusOut,        // the display took the keyboard away from the program
+        CloseRequest,    // the window manager asked a window to close
         RestoreRequest,  // the window manager restored a minimised window
-        FileDrop,     // files were dropped at `screen`: `files`, paths in the program's form
-        ImeCommit,    // an input method committed `text` in the native edit of `window`
+        FileDrop,        // files were dropped at `screen`: `files`, paths in the program's form
+        ImeCommit,       // an input method committed `text` in the native edit of `window`
         ImeComposition,  // the composition of `window`'s own input method is now `text`, cursor in `button`
-        Configured,   // the window was placed or sized from outside (the window manager): `rect`
-        StateChanged, // the window manager maximised the window or gave the maximised state up: `maximized`
+        Configured,      // the window was placed or sized from outside (the window manager): `rect`
+        StateChanged,    // the window manager maximised the window or gave the maximised state up: `maximized`
     };
     Kind kind = Kind::PointerMove;
     int topLevel = -1;  // backend id of the top-level window it arrived on, when known
@@ -58,7 +58,7 @@ struct InputEvent {
     std::u16string text;        // ImeCommit: the committed text
     Clock::Monotonic time{};
     std::vector<std::u16string> files;
-    RECT rect{};  // Configured: the window's rectangle, screen coordinates
+    RECT rect{};             // Configured: the window's rectangle, screen coordinates
     bool maximized = false;  // StateChanged
 };
 
@@ -73,8 +73,8 @@ struct TopLevelState {
     bool visible = false;
     bool minimized = false;
     bool topmost = false;
-    bool taskbar = true;        // false for tool windows
-    bool acceptsFocus = true;   // false for windows that never take the activation
+    bool taskbar = true;       // false for tool windows
+    bool acceptsFocus = true;  // false for windows that never take the activation
     // A menu or drop-down (platform::SetTransientPopup): shown where asked, outside any window
     // manager's care; when it gets the keyboard (SetKeyboardFocus) the display's keyboard stays where
     // it is and the keys arriving there are the popup's.
@@ -88,8 +88,8 @@ struct TopLevelState {
     // its own size as both.
     SIZE minSize{0, 0};
     SIZE maxSize{0, 0};
-    bool clickThrough = false;  // WS_EX_TRANSPARENT layered windows
-    bool perPixelAlpha = false; // content from UpdateLayeredWindow
+    bool clickThrough = false;   // WS_EX_TRANSPARENT layered windows
+    bool perPixelAlpha = false;  // content from UpdateLayeredWindow
     BYTE alpha = 255;
     std::optional<std::vector<RECT>> shape;  // window coordinates
     std::u16string title;
@@ -97,8 +97,22 @@ struct TopLevelState {
 
 // The standard cursor shapes; a picture cursor carries its surface.
 enum class CursorShape {
-    Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand, AppStarting,
-    Help, Hidden, Picture
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    UpArrow,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No,
+    Hand,
+    AppStarting,
+    Help,
+    Hidden,
+    Picture
 };
 struct CursorDesc {
     CursorShape shape = CursorShape::Arrow;
@@ -109,9 +123,9 @@ struct CursorDesc {
 struct TooltipDesc {
     bool visible = false;
     std::u16string text;
-    POINT screen;      // top-left corner
-    int maxWidth = -1; // the width its lines wrap at, -1: one line (only the text's own breaks)
-    SIZE size{0, 0};   // as MeasureTooltip gave it
+    POINT screen;       // top-left corner
+    int maxWidth = -1;  // the width its lines wrap at, -1: one line (only the text's own breaks)
+    SIZE size{0, 0};    // as MeasureTooltip gave it
 };
 
 // What a native edit widget shows of its edit window: the core keeps the text and the rules, the

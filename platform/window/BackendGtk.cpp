@@ -22,8 +22,8 @@
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
 #include "platform/window/ServerFocusX11.h"
-#include "platform/window/XServerDpi.h"
 #include "platform/window/WindowImeGtk.h"
+#include "platform/window/XServerDpi.h"
 
 namespace platform::window {
 
@@ -361,9 +361,9 @@ public:
         GdkCursor* c = nullptr;
         if (cursor.shape == CursorShape::Picture && cursor.picture) {
             Surface copy = *cursor.picture;
-            cairo_surface_t* s = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(copy.Data()), CAIRO_FORMAT_ARGB32, copy.Width(), copy.Height(),
-                copy.Stride());
+            cairo_surface_t* s =
+                cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.Data()), CAIRO_FORMAT_ARGB32,
+                                                    copy.Width(), copy.Height(), copy.Stride());
             c = gdk_cursor_new_from_surface(display_, s, cursor.hotSpot.x, cursor.hotSpot.y);
             cairo_surface_destroy(s);
         } else {
@@ -489,9 +489,9 @@ public:
         if (auto it = windows_.find(desc.owner); it != windows_.end()) parent = GTK_WINDOW(it->second.window);
         // Not modal in GTK's sense, which would hold every window's input: the core disables the owner
         // instead, as Windows does, and the other windows go on as before.
-        fileDialog_ = gtk_file_chooser_dialog_new(Utf8(desc.title).c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
-                                                  nullptr);
+        fileDialog_ =
+            gtk_file_chooser_dialog_new(Utf8(desc.title).c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
         g_object_ref_sink(fileDialog_);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(fileDialog_);
         gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -623,21 +623,36 @@ private:
 
     static GdkCursorType CursorType(CursorShape s) {
         switch (s) {
-            case CursorShape::IBeam: return GDK_XTERM;
-            case CursorShape::Wait: return GDK_WATCH;
-            case CursorShape::Cross: return GDK_CROSSHAIR;
-            case CursorShape::UpArrow: return GDK_SB_UP_ARROW;
-            case CursorShape::SizeNWSE: return GDK_BOTTOM_RIGHT_CORNER;
-            case CursorShape::SizeNESW: return GDK_BOTTOM_LEFT_CORNER;
-            case CursorShape::SizeWE: return GDK_SB_H_DOUBLE_ARROW;
-            case CursorShape::SizeNS: return GDK_SB_V_DOUBLE_ARROW;
-            case CursorShape::SizeAll: return GDK_FLEUR;
-            case CursorShape::No: return GDK_X_CURSOR;
-            case CursorShape::Hand: return GDK_HAND2;
-            case CursorShape::AppStarting: return GDK_WATCH;
-            case CursorShape::Help: return GDK_QUESTION_ARROW;
-            case CursorShape::Hidden: return GDK_BLANK_CURSOR;
-            default: return GDK_LEFT_PTR;
+            case CursorShape::IBeam:
+                return GDK_XTERM;
+            case CursorShape::Wait:
+                return GDK_WATCH;
+            case CursorShape::Cross:
+                return GDK_CROSSHAIR;
+            case CursorShape::UpArrow:
+                return GDK_SB_UP_ARROW;
+            case CursorShape::SizeNWSE:
+                return GDK_BOTTOM_RIGHT_CORNER;
+            case CursorShape::SizeNESW:
+                return GDK_BOTTOM_LEFT_CORNER;
+            case CursorShape::SizeWE:
+                return GDK_SB_H_DOUBLE_ARROW;
+            case CursorShape::SizeNS:
+                return GDK_SB_V_DOUBLE_ARROW;
+            case CursorShape::SizeAll:
+                return GDK_FLEUR;
+            case CursorShape::No:
+                return GDK_X_CURSOR;
+            case CursorShape::Hand:
+                return GDK_HAND2;
+            case CursorShape::AppStarting:
+                return GDK_WATCH;
+            case CursorShape::Help:
+                return GDK_QUESTION_ARROW;
+            case CursorShape::Hidden:
+                return GDK_BLANK_CURSOR;
+            default:
+                return GDK_LEFT_PTR;
         }
     }
 
@@ -684,8 +699,12 @@ private:
     static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
         InputEvent ev = Base(InputEvent::Kind::Wheel, IdOf(data), e->x_root, e->y_root, e->state);
         switch (e->direction) {
-            case GDK_SCROLL_UP: ev.wheel = WHEEL_DELTA; break;
-            case GDK_SCROLL_DOWN: ev.wheel = -WHEEL_DELTA; break;
+            case GDK_SCROLL_UP:
+                ev.wheel = WHEEL_DELTA;
+                break;
+            case GDK_SCROLL_DOWN:
+                ev.wheel = -WHEEL_DELTA;
+                break;
             case GDK_SCROLL_LEFT:
                 ev.wheel = -WHEEL_DELTA;
                 ev.horizontal = true;
@@ -751,13 +770,13 @@ private:
             x = p.x;
             y = p.y;
         }
-        InputEvent ev = Base(e->type == GDK_KEY_PRESS ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp,
-                             IdOf(data), x, y, e->state);
+        InputEvent ev = Base(e->type == GDK_KEY_PRESS ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, IdOf(data),
+                             x, y, e->state);
         ev.keyval = e->keyval;
         guint unshifted = 0;
         GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
-        if (!gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, static_cast<GdkModifierType>(0),
-                                                 e->group, &unshifted, nullptr, nullptr, nullptr)) {
+        if (!gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, static_cast<GdkModifierType>(0), e->group,
+                                                 &unshifted, nullptr, nullptr, nullptr)) {
             unshifted = e->keyval;
         }
         ev.unshiftedKeyval = unshifted;
@@ -920,8 +939,8 @@ private:
             gdk_window_get_geometry(window, &unusedX, &unusedY, &width, &height);
             const RECT now{x, y, x + width, y + height};
             if (width > 0 && height > 0 &&
-                (now.left != w.state.rect.left || now.top != w.state.rect.top ||
-                 now.right != w.state.rect.right || now.bottom != w.state.rect.bottom)) {
+                (now.left != w.state.rect.left || now.top != w.state.rect.top || now.right != w.state.rect.right ||
+                 now.bottom != w.state.rect.bottom)) {
                 w.state.rect = now;
                 InputEvent placed = Base(InputEvent::Kind::Configured, w.id, 0, 0, 0);
                 placed.rect = now;
@@ -931,16 +950,16 @@ private:
         return FALSE;
     }
 
-    static void OnDragData(GtkWidget* widget, GdkDragContext*, gint x, gint y, GtkSelectionData* selection,
-                           guint, guint, gpointer data) {
+    static void OnDragData(GtkWidget* widget, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint,
+                           guint, gpointer data) {
         const guchar* bytes = gtk_selection_data_get_data(selection);
         gint length = gtk_selection_data_get_length(selection);
         if (!bytes || length <= 0) return;
         int originX = 0, originY = 0;
         if (GdkWindow* g = gtk_widget_get_window(widget)) gdk_window_get_origin(g, &originX, &originY);
         InputEvent ev = Base(InputEvent::Kind::FileDrop, IdOf(data), originX + x, originY + y, 0);
-        ev.files = FilesFromUriList(
-            std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
+        ev.files =
+            FilesFromUriList(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
         if (!ev.files.empty()) QueueInput(ev);
     }
 

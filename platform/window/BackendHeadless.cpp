@@ -542,8 +542,10 @@ void HeadlessEdit::Update(const NativeEditState& s) {
 void HeadlessEdit::SetFocus(bool f) {
     std::lock_guard<std::mutex> lock(backend_->Mutex());
     focused = f;
-    if (f) backend_->FocusedEdit() = this;
-    else if (backend_->FocusedEdit() == this) backend_->FocusedEdit() = nullptr;
+    if (f)
+        backend_->FocusedEdit() = this;
+    else if (backend_->FocusedEdit() == this)
+        backend_->FocusedEdit() = nullptr;
 }
 
 std::u16string HeadlessEdit::Composition() {
@@ -789,9 +791,9 @@ HWND PointerGrabWindow() {
 std::string CursorShapeName() {
     HeadlessBackend* b = Headless();
     if (!b) return "";
-    static const char* const kNames[] = {"arrow",  "ibeam",  "wait",   "cross", "uparrow", "sizenwse",
-                                         "sizenesw", "sizewe", "sizens", "sizeall", "no",  "hand",
-                                         "appstarting", "help", "hidden", "picture"};
+    static const char* const kNames[] = {"arrow",       "ibeam",  "wait",   "cross",   "uparrow", "sizenwse",
+                                         "sizenesw",    "sizewe", "sizens", "sizeall", "no",      "hand",
+                                         "appstarting", "help",   "hidden", "picture"};
     return kNames[static_cast<int>(b->Cursor())];
 }
 

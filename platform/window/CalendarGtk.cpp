@@ -28,9 +28,9 @@ public:
     explicit GtkCalendarView(HWND hwnd) : hwnd_(hwnd) {
         calendar_ = gtk_calendar_new();
         g_object_ref_sink(calendar_);
-        gtk_calendar_set_display_options(GTK_CALENDAR(calendar_),
-                                         static_cast<GtkCalendarDisplayOptions>(GTK_CALENDAR_SHOW_HEADING |
-                                                                                GTK_CALENDAR_SHOW_DAY_NAMES));
+        gtk_calendar_set_display_options(
+            GTK_CALENDAR(calendar_),
+            static_cast<GtkCalendarDisplayOptions>(GTK_CALENDAR_SHOW_HEADING | GTK_CALENDAR_SHOW_DAY_NAMES));
         gtk_widget_set_can_focus(calendar_, TRUE);
         css_ = gtk_css_provider_new();
         gtk_style_context_add_provider(gtk_widget_get_style_context(calendar_), GTK_STYLE_PROVIDER(css_),
@@ -60,10 +60,10 @@ public:
         updating_ = false;
         std::string css = "calendar { font-size: 12px; background-color: " + Hex(state.colors[MCSC_MONTHBK]) +
                           "; color: " + Hex(state.colors[MCSC_TEXT]) + "; }\n" +
-                          "calendar.header, calendar.button { background-color: " +
-                          Hex(state.colors[MCSC_TITLEBK]) + "; color: " + Hex(state.colors[MCSC_TITLETEXT]) +
-                          "; }\n" + "calendar:indeterminate { color: " + Hex(state.colors[MCSC_TRAILINGTEXT]) +
-                          "; }\n" + "calendar:selected { background-color: " + Hex(state.colors[MCSC_TEXT]) +
+                          "calendar.header, calendar.button { background-color: " + Hex(state.colors[MCSC_TITLEBK]) +
+                          "; color: " + Hex(state.colors[MCSC_TITLETEXT]) + "; }\n" +
+                          "calendar:indeterminate { color: " + Hex(state.colors[MCSC_TRAILINGTEXT]) + "; }\n" +
+                          "calendar:selected { background-color: " + Hex(state.colors[MCSC_TEXT]) +
                           "; color: " + Hex(state.colors[MCSC_MONTHBK]) + "; }\n";
         if (css != css_text_) {
             css_text_ = css;

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Edit.h"
 #include "platform/DisplayDpiSetting.h"
+#include "platform/Edit.h"
 #include "platform/Gdi.h"
 #include "platform/String.h"
 
@@ -446,8 +446,7 @@ DWORD CurrentThreadIdForWindows() {
 bool InitWindowing(WindowBackendKind kind) {
     Core& c = TheCore();
     if (c.running.load()) ShutdownInternal();
-    std::unique_ptr<Backend> backend =
-        kind == WindowBackendKind::Gtk ? CreateGtkBackend() : CreateHeadlessBackend();
+    std::unique_ptr<Backend> backend = kind == WindowBackendKind::Gtk ? CreateGtkBackend() : CreateHeadlessBackend();
     if (!backend) return false;
     c.backend = std::move(backend);
     c.uiThread.store(CurrentThreadIdForWindows());
@@ -616,14 +615,22 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
         WindowObject* w = Lookup(hwnd);
         if (!w) return 0;
         switch (index) {
-            case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-            case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-            case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->IsChild() ? w->parent : w->owner);
-            case GWLP_ID: return static_cast<LONG_PTR>(w->id);
-            case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-            case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
-            case GWLP_USERDATA: return w->userData;
-            default: return 0;
+            case GWLP_WNDPROC:
+                return reinterpret_cast<LONG_PTR>(w->proc);
+            case GWLP_HINSTANCE:
+                return reinterpret_cast<LONG_PTR>(w->instance);
+            case GWLP_HWNDPARENT:
+                return reinterpret_cast<LONG_PTR>(w->IsChild() ? w->parent : w->owner);
+            case GWLP_ID:
+                return static_cast<LONG_PTR>(w->id);
+            case GWL_STYLE:
+                return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+            case GWL_EXSTYLE:
+                return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
+            case GWLP_USERDATA:
+                return w->userData;
+            default:
+                return 0;
         }
     });
 }
@@ -731,7 +738,8 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
-    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
@@ -769,14 +777,17 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
         WindowObject* w = Lookup(hwnd);
         if (!w) return nullptr;
         switch (flags) {
-            case GA_PARENT: return w->IsChild() ? w->parent : nullptr;
-            case GA_ROOT: return TopLevelOf(w)->hwnd;
+            case GA_PARENT:
+                return w->IsChild() ? w->parent : nullptr;
+            case GA_ROOT:
+                return TopLevelOf(w)->hwnd;
             case GA_ROOTOWNER: {
                 WindowObject* t = TopLevelOf(w);
                 while (WindowObject* o = Lookup(t->owner)) t = o;
                 return t->hwnd;
             }
-            default: return nullptr;
+            default:
+                return nullptr;
         }
     });
 }
@@ -794,19 +805,26 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
         }
         auto it = std::find(siblings->begin(), siblings->end(), hwnd);
         switch (cmd) {
-            case GW_HWNDFIRST: return siblings->empty() ? nullptr : siblings->front();
-            case GW_HWNDLAST: return siblings->empty() ? nullptr : siblings->back();
-            case GW_HWNDNEXT: return (it == siblings->end() || it + 1 == siblings->end()) ? nullptr : *(it + 1);
-            case GW_HWNDPREV: return (it == siblings->end() || it == siblings->begin()) ? nullptr : *(it - 1);
-            case GW_OWNER: return w->IsChild() ? nullptr : w->owner;
-            case GW_CHILD: return w->children.empty() ? nullptr : w->children.front();
+            case GW_HWNDFIRST:
+                return siblings->empty() ? nullptr : siblings->front();
+            case GW_HWNDLAST:
+                return siblings->empty() ? nullptr : siblings->back();
+            case GW_HWNDNEXT:
+                return (it == siblings->end() || it + 1 == siblings->end()) ? nullptr : *(it + 1);
+            case GW_HWNDPREV:
+                return (it == siblings->end() || it == siblings->begin()) ? nullptr : *(it - 1);
+            case GW_OWNER:
+                return w->IsChild() ? nullptr : w->owner;
+            case GW_CHILD:
+                return w->children.empty() ? nullptr : w->children.front();
             case GW_ENABLEDPOPUP:
                 for (HWND t : c.topLevels) {
                     WindowObject* o = Lookup(t);
                     if (o && o->owner == hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) return t;
                 }
                 return nullptr;
-            default: return nullptr;
+            default:
+                return nullptr;
         }
     });
 }

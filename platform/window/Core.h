@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/RectSet.h"
 #include "platform/Surface.h"
 #include "platform/Tasks.h"
 #include "platform/WinUser.h"
 #include "platform/Windowing.h"
 #include "platform/window/Backend.h"
-#include "platform/RectSet.h"
 
 class CWnd;
 
@@ -45,11 +45,11 @@ struct WindowObject {
     CWnd* wnd = nullptr;  // the framework object attached to the window, not owned
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = nullptr;  // WS_CHILD windows only
-    HWND owner = nullptr;   // top-level windows only
+    HWND parent = nullptr;       // WS_CHILD windows only
+    HWND owner = nullptr;        // top-level windows only
     std::vector<HWND> children;  // front first
-    RECT rect{};    // window rectangle: the parent's client coordinates, screen for top-level windows
-    RECT client{};  // client rectangle in window coordinates
+    RECT rect{};                 // window rectangle: the parent's client coordinates, screen for top-level windows
+    RECT client{};               // client rectangle in window coordinates
     UINT_PTR id = 0;
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
@@ -82,11 +82,11 @@ struct WindowObject {
     bool isDialog = false;
     bool dialogEnded = false;
     INT_PTR dialogResult = 0;
-    HWND dialogFocus = nullptr;  // the child that had the focus when the dialog was deactivated
-    std::shared_ptr<void> classData;  // what the window's built-in class keeps (an edit's state)
+    HWND dialogFocus = nullptr;             // the child that had the focus when the dialog was deactivated
+    std::shared_ptr<void> classData;        // what the window's built-in class keeps (an edit's state)
     std::deque<std::u16string> imeResults;  // input-method results whose messages are queued
-    std::u16string imeResult;  // the result of the WM_IME_COMPOSITION being handled
-    std::u16string imeComposition;  // the composition of the window's own input method
+    std::u16string imeResult;               // the result of the WM_IME_COMPOSITION being handled
+    std::u16string imeComposition;          // the composition of the window's own input method
     int imeCompositionCursor = 0;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
@@ -209,11 +209,11 @@ struct Core {
     double hwheelAccum = 0;
     std::array<uint8_t, 256> keyState{};
     MSG lastMessage;
-    MSG lastKeyMessage;           // the key message the character below belongs to
+    MSG lastKeyMessage;  // the key message the character below belongs to
     char32_t lastKeyCharacter = 0;
     std::deque<std::pair<MSG, char32_t>> keyCharacters;  // characters of key messages not yet retrieved
-    std::array<uint8_t, 256> inputKeys{};  // the key state as input is converted, ahead of keyState
-    int sendDepth = 0;            // > 0 while a message sent from another thread runs
+    std::array<uint8_t, 256> inputKeys{};                // the key state as input is converted, ahead of keyState
+    int sendDepth = 0;                                   // > 0 while a message sent from another thread runs
     bool inMoveSize = false;
     bool cancelMoveSize = false;
     std::vector<std::unique_ptr<CursorObject>> cursors;
@@ -225,9 +225,9 @@ struct Core {
     int dpi = 96;
     bool innermostIsCoreWait = false;  // the innermost activity of the UI thread is a core wait
     CaretState caret;
-    std::vector<int> imeHeldKeys;  // keys whose press the input method took: their release is its too
+    std::vector<int> imeHeldKeys;                 // keys whose press the input method took: their release is its too
     std::deque<std::pair<MSG, int>> processKeys;  // VK_PROCESSKEY messages not yet retrieved, with their keys
-    HWND windowIme = nullptr;  // the window whose own input method is on (a windowless text field's)
+    HWND windowIme = nullptr;                     // the window whose own input method is on (a windowless text field's)
 };
 
 Core& TheCore();
@@ -243,8 +243,8 @@ WindowObject* LookupLocked(HWND hwnd);
 WindowObject* TopLevelOf(WindowObject* w);
 bool IsDescendant(WindowObject* ancestor, WindowObject* w);
 
-HWND CreateWindowInternal(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                          int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+HWND CreateWindowInternal(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindowInternal(HWND hwnd);
 // Runs once, for the next window created on the UI thread, right after its handle exists and before
 // its first message (the framework attaches its object there).
@@ -290,10 +290,10 @@ std::optional<Clock::Monotonic> NextDeadline();
 bool HasPendingWork();
 
 // ---- Geometry and state (Geometry.cpp) ----
-RECT ScreenRect(WindowObject* w);        // window rectangle in screen coordinates
+RECT ScreenRect(WindowObject* w);  // window rectangle in screen coordinates
 POINT ClientOriginScreen(WindowObject* w);
-bool VisibleThrough(WindowObject* w);    // WS_VISIBLE on it and every ancestor
-void SyncTopLevel(WindowObject* w);      // tells the backend what it shows
+bool VisibleThrough(WindowObject* w);  // WS_VISIBLE on it and every ancestor
+void SyncTopLevel(WindowObject* w);    // tells the backend what it shows
 void SyncStacking();
 void SyncNativeWidgets(WindowObject* w);  // the widgets of `w` and its descendants
 void InvalidateInternal(WindowObject* w, const RECT* clientRect, bool erase, bool children);

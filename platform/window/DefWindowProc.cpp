@@ -34,16 +34,26 @@ LRESULT DefaultSetCursor(WindowObject* w, WPARAM wParam, LPARAM lParam) {
             }
             return FALSE;
         case HTLEFT:
-        case HTRIGHT: shape = CursorShape::SizeWE; break;
+        case HTRIGHT:
+            shape = CursorShape::SizeWE;
+            break;
         case HTTOP:
-        case HTBOTTOM: shape = CursorShape::SizeNS; break;
+        case HTBOTTOM:
+            shape = CursorShape::SizeNS;
+            break;
         case HTTOPLEFT:
-        case HTBOTTOMRIGHT: shape = CursorShape::SizeNWSE; break;
+        case HTBOTTOMRIGHT:
+            shape = CursorShape::SizeNWSE;
+            break;
         case HTTOPRIGHT:
-        case HTBOTTOMLEFT: shape = CursorShape::SizeNESW; break;
+        case HTBOTTOMLEFT:
+            shape = CursorShape::SizeNESW;
+            break;
         case HTERROR:
-        case HTNOWHERE: return FALSE;
-        default: break;
+        case HTNOWHERE:
+            return FALSE;
+        default:
+            break;
     }
     SetCursor(StandardCursor(shape));
     return TRUE;
@@ -92,10 +102,14 @@ void StartMoveSize(HWND hwnd, WPARAM command, POINT start) {
             // The track limits keep the edge that does not move where it is.
             int width = std::clamp<int>(r.right - r.left, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
             int height = std::clamp<int>(r.bottom - r.top, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
-            if (left) r.left = r.right - width;
-            else r.right = r.left + width;
-            if (top) r.top = r.bottom - height;
-            else r.bottom = r.top + height;
+            if (left)
+                r.left = r.right - width;
+            else
+                r.right = r.left + width;
+            if (top)
+                r.top = r.bottom - height;
+            else
+                r.bottom = r.top + height;
         }
         SendInternal(hwnd, move ? WM_MOVING : WM_SIZING, move ? 0 : static_cast<WPARAM>(edge),
                      reinterpret_cast<LPARAM>(&r));
@@ -194,38 +208,53 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendInternal(hwnd, WM_CLOSE, 0, 0); break;
-                case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-                case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-                case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_CLOSE:
+                    SendInternal(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(hwnd, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(hwnd, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(hwnd, SW_RESTORE);
+                    break;
                 case SC_MOVE:
                 case SC_SIZE: {
                     POINT start = lParam ? POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)} : c.pointer;
                     StartMoveSize(hwnd, wParam, start);
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             return 0;
-        case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
         case WM_MOUSEACTIVATE:
             if (w->IsChild()) {
                 if (LRESULT r = SendInternal(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
             }
             return MA_ACTIVATE;
-        case WM_SETCURSOR: return DefaultSetCursor(w, wParam, lParam);
+        case WM_SETCURSOR:
+            return DefaultSetCursor(w, wParam, lParam);
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !FocusInside(w)) SetFocusInternal(hwnd);
             return 0;
-        case WM_NCACTIVATE: return TRUE;
+        case WM_NCACTIVATE:
+            return TRUE;
         case WM_WINDOWPOSCHANGING: {
             auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
             if (wp && !(wp->flags & SWP_NOSIZE) && !w->IsChild() && (w->style & WS_THICKFRAME) &&
                 !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
                 MINMAXINFO info;
                 SendGetMinMaxInfo(w, &info);
-                wp->cx = std::clamp<int>(wp->cx, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
-                wp->cy = std::clamp<int>(wp->cy, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+                wp->cx = std::clamp<int>(wp->cx, info.ptMinTrackSize.x,
+                                         std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+                wp->cy = std::clamp<int>(wp->cy, info.ptMinTrackSize.y,
+                                         std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
             }
             return 0;
         }
@@ -243,8 +272,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
-        case WM_ERASEBKGND: w->eraseDue = false; return 0;
+        case WM_PAINT:
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        case WM_ERASEBKGND:
+            w->eraseDue = false;
+            return 0;
         case WM_SETTEXT:
             w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
             if (!w->IsChild()) SyncTopLevel(w);
@@ -257,7 +290,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             buffer[n] = 0;
             return static_cast<LRESULT>(n);
         }
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
         case WM_IME_COMPOSITION:
             // A window that does not take results itself gets them as characters.
             if (lParam & GCS_RESULTSTR) {
@@ -268,15 +302,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 }
             }
             return 0;
-        case WM_IME_CHAR: return SendInternal(hwnd, WM_CHAR, wParam, lParam);
+        case WM_IME_CHAR:
+            return SendInternal(hwnd, WM_CHAR, wParam, lParam);
         case WM_SETICON: {
             LPARAM& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
             LPARAM old = slot;
             slot = lParam;
             return old;
         }
-        case WM_GETICON: return wParam == ICON_BIG ? w->iconBig : (w->iconSmall ? w->iconSmall : w->iconBig);
-        case WM_QUERYDRAGICON: return w->cls ? reinterpret_cast<LRESULT>(w->cls->icon) : 0;
+        case WM_GETICON:
+            return wParam == ICON_BIG ? w->iconBig : (w->iconSmall ? w->iconSmall : w->iconBig);
+        case WM_QUERYDRAGICON:
+            return w->cls ? reinterpret_cast<LRESULT>(w->cls->icon) : 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29))) {
                 PostMessageW(TopLevelOf(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -291,7 +328,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (c.inMoveSize) c.cancelMoveSize = true;
             if (c.capture == hwnd) ReleaseCapture();
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -310,7 +348,8 @@ LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 SetFocusInternal(saved && IsDescendant(w, saved) ? saved->hwnd : hwnd);
             }
             return 0;
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 

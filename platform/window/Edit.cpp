@@ -88,9 +88,12 @@ public:
         int clientWidth = w_->client.right - w_->client.left;
         int width = Width(lineStart, et::LineEnd(w_->text, lineStart));
         switch (w_->style & (ES_CENTER | ES_RIGHT)) {
-            case ES_CENTER: return std::max(kMargin, (clientWidth - width) / 2);
-            case ES_RIGHT: return std::max(kMargin, clientWidth - kMargin - width);
-            default: return kMargin;
+            case ES_CENTER:
+                return std::max(kMargin, (clientWidth - width) / 2);
+            case ES_RIGHT:
+                return std::max(kMargin, clientWidth - kMargin - width);
+            default:
+                return kMargin;
         }
     }
     POINT PointOf(int index) {
@@ -163,7 +166,8 @@ void Sync(WindowObject* w, EditData* d) {
 bool Notify(HWND hwnd, WORD code) {
     WindowObject* w = Lookup(hwnd);
     if (!w) return false;
-    if (w->parent) SendInternal(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code), reinterpret_cast<LPARAM>(hwnd));
+    if (w->parent)
+        SendInternal(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code), reinterpret_cast<LPARAM>(hwnd));
     return Lookup(hwnd) != nullptr;
 }
 
@@ -175,7 +179,9 @@ HBRUSH AskColors(WindowObject* w, EditData* d, HDC dc) {
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     UINT msg = (ReadOnly(w) || (w->style & WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
     HBRUSH brush = nullptr;
-    if (w->parent) brush = reinterpret_cast<HBRUSH>(SendInternal(w->parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    if (w->parent)
+        brush = reinterpret_cast<HBRUSH>(
+            SendInternal(w->parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
     if (!Lookup(hwnd)) return nullptr;
     d->textColor = GetTextColor(dc);
     LOGBRUSH lb{};
@@ -255,10 +261,18 @@ void OnChar(HWND hwnd, char16_t ch) {
     }
     d->pendingHigh = 0;
     switch (ch) {
-        case 1: Select(w, d, 0, Length(w)); return;  // Ctrl+A
-        case 3: SendInternal(hwnd, WM_COPY, 0, 0); return;
-        case 22: SendInternal(hwnd, WM_PASTE, 0, 0); return;
-        case 24: SendInternal(hwnd, WM_CUT, 0, 0); return;
+        case 1:
+            Select(w, d, 0, Length(w));
+            return;  // Ctrl+A
+        case 3:
+            SendInternal(hwnd, WM_COPY, 0, 0);
+            return;
+        case 22:
+            SendInternal(hwnd, WM_PASTE, 0, 0);
+            return;
+        case 24:
+            SendInternal(hwnd, WM_CUT, 0, 0);
+            return;
         case 8:
             if (ReadOnly(w)) return;
             if (SelStart(d) != SelEnd(d)) {
@@ -274,7 +288,8 @@ void OnChar(HWND hwnd, char16_t ch) {
         case 9:
             if (Multiline(w)) InsertFromUser(hwnd, u"\t", true);
             return;
-        default: break;
+        default:
+            break;
     }
     if (ch < 0x20 || ch == 0x7F) return;
     if (ch >= 0xD800 && ch <= 0xDBFF) {
@@ -320,8 +335,12 @@ void OnKeyDown(HWND hwnd, int vk) {
                 MoveCaret(w, d, ctrl ? et::WordRight(text, d->caret) : et::Next(text, d->caret), shift);
             }
             return;
-        case VK_HOME: MoveCaret(w, d, (ctrl || !multi) ? 0 : et::LineStart(text, d->caret), shift); return;
-        case VK_END: MoveCaret(w, d, (ctrl || !multi) ? Length(w) : et::LineEnd(text, d->caret), shift); return;
+        case VK_HOME:
+            MoveCaret(w, d, (ctrl || !multi) ? 0 : et::LineStart(text, d->caret), shift);
+            return;
+        case VK_END:
+            MoveCaret(w, d, (ctrl || !multi) ? Length(w) : et::LineEnd(text, d->caret), shift);
+            return;
         case VK_DELETE:
             if (shift) {
                 SendInternal(hwnd, WM_CUT, 0, 0);
@@ -334,10 +353,13 @@ void OnKeyDown(HWND hwnd, int vk) {
             }
             return;
         case VK_INSERT:
-            if (ctrl) SendInternal(hwnd, WM_COPY, 0, 0);
-            else if (shift) SendInternal(hwnd, WM_PASTE, 0, 0);
+            if (ctrl)
+                SendInternal(hwnd, WM_COPY, 0, 0);
+            else if (shift)
+                SendInternal(hwnd, WM_PASTE, 0, 0);
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -393,7 +415,9 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (!d) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
-        case WM_CREATE: UpdateColors(hwnd); return 0;
+        case WM_CREATE:
+            UpdateColors(hwnd);
+            return 0;
         case WM_SETTEXT:
             w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
             d->anchor = d->caret = 0;
@@ -421,33 +445,47 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case EM_REPLACESEL:
-            Replace(hwnd, SelStart(d), SelEnd(d), lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string());
+            Replace(hwnd, SelStart(d), SelEnd(d),
+                    lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string());
             return 0;
         case EM_LIMITTEXT:
             d->limit = wParam ? static_cast<UINT>(std::min<WPARAM>(wParam, kEditMaximumLimit)) : kEditMaximumLimit;
             return 0;
-        case EM_GETLIMITTEXT: return static_cast<LRESULT>(d->limit);
+        case EM_GETLIMITTEXT:
+            return static_cast<LRESULT>(d->limit);
         case EM_SETPASSWORDCHAR:
             if (Multiline(w)) return 0;
             d->passwordChar = static_cast<char16_t>(wParam);
-            if (d->passwordChar) w->style |= ES_PASSWORD;
-            else w->style &= ~ES_PASSWORD;
+            if (d->passwordChar)
+                w->style |= ES_PASSWORD;
+            else
+                w->style &= ~ES_PASSWORD;
             Sync(w, d);
             InvalidateInternal(w, nullptr, true, false);
             return 0;
-        case EM_GETPASSWORDCHAR: return d->passwordChar;
+        case EM_GETPASSWORDCHAR:
+            return d->passwordChar;
         case EM_SETREADONLY:
-            if (wParam) w->style |= ES_READONLY;
-            else w->style &= ~ES_READONLY;
+            if (wParam)
+                w->style |= ES_READONLY;
+            else
+                w->style &= ~ES_READONLY;
             UpdateColors(hwnd);
             return TRUE;
-        case EM_GETMODIFY: return d->modified ? TRUE : FALSE;
-        case EM_SETMODIFY: d->modified = wParam != 0; return 0;
-        case EM_SCROLLCARET: Sync(w, d); return TRUE;
-        case EM_GETLINECOUNT: return Multiline(w) ? et::LineCount(w->text) : 1;
+        case EM_GETMODIFY:
+            return d->modified ? TRUE : FALSE;
+        case EM_SETMODIFY:
+            d->modified = wParam != 0;
+            return 0;
+        case EM_SCROLLCARET:
+            Sync(w, d);
+            return TRUE;
+        case EM_GETLINECOUNT:
+            return Multiline(w) ? et::LineCount(w->text) : 1;
         case EM_CANUNDO:
         case EM_UNDO:
-        case WM_UNDO: return FALSE;
+        case WM_UNDO:
+            return FALSE;
         case EM_CHARFROMPOS: {
             POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             // The caret's own point is the caret, however the text is laid out.
@@ -461,8 +499,12 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return MAKELRESULT(p.x, p.y);
         }
         case WM_CHAR:
-        case WM_IME_CHAR: OnChar(hwnd, static_cast<char16_t>(wParam)); return 0;
-        case WM_KEYDOWN: OnKeyDown(hwnd, static_cast<int>(wParam)); return 0;
+        case WM_IME_CHAR:
+            OnChar(hwnd, static_cast<char16_t>(wParam));
+            return 0;
+        case WM_KEYDOWN:
+            OnKeyDown(hwnd, static_cast<int>(wParam));
+            return 0;
         case WM_IME_COMPOSITION:
             // The result goes in whole, once; the composition itself is the widget's.
             if (lParam & GCS_RESULTSTR) InsertFromUser(hwnd, w->imeResult, false);
@@ -476,7 +518,8 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COPY:
             // A password never leaves its edit.
             if (!d->passwordChar && SelStart(d) != SelEnd(d) && c.backend) {
-                c.backend->SetClipboardText(w->text.substr(static_cast<size_t>(SelStart(d)), static_cast<size_t>(SelEnd(d) - SelStart(d))));
+                c.backend->SetClipboardText(
+                    w->text.substr(static_cast<size_t>(SelStart(d)), static_cast<size_t>(SelEnd(d) - SelStart(d))));
             }
             return 0;
         case WM_CUT:
@@ -507,13 +550,16 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!wParam) CompleteComposition(hwnd);
             return DefWindowProcW(hwnd, msg, wParam, lParam);
         case WM_ENABLE:
-        case WM_STYLECHANGED: UpdateColors(hwnd); return 0;
+        case WM_STYLECHANGED:
+            UpdateColors(hwnd);
+            return 0;
         case WM_SETFONT:
             d->font = reinterpret_cast<HFONT>(wParam);
             Sync(w, d);
             if (LOWORD(lParam)) InvalidateInternal(w, nullptr, true, false);
             return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(d->font);
         case WM_LBUTTONDOWN: {
             // A press ends a composition, as a caret moved by the mouse does.
             CompleteComposition(hwnd);
@@ -538,9 +584,12 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (c.capture == hwnd) ReleaseCapture();
             }
             return 0;
-        case WM_CAPTURECHANGED: d->dragging = false; return 0;
+        case WM_CAPTURECHANGED:
+            d->dragging = false;
+            return 0;
         case WM_LBUTTONDBLCLK: {
-            auto [start, end] = et::WordAt(w->text, IndexOfPoint(w, d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+            auto [start, end] =
+                et::WordAt(w->text, IndexOfPoint(w, d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
             Select(w, d, start, end);
             return 0;
         }
@@ -550,8 +599,11 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             return DefWindowProcW(hwnd, msg, wParam, lParam);
-        case WM_ERASEBKGND: return TRUE;
-        case WM_PAINT: Paint(hwnd); return 0;
+        case WM_ERASEBKGND:
+            return TRUE;
+        case WM_PAINT:
+            Paint(hwnd);
+            return 0;
         case WM_DESTROY:
             CompleteComposition(hwnd);
             ForgetCaretOf(hwnd);
@@ -562,7 +614,8 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             std::shared_ptr<void> keep = std::move(w->classData);
             return DefWindowProcW(hwnd, msg, wParam, lParam);
         }
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 

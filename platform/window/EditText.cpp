@@ -137,7 +137,8 @@ std::u16string Display(std::u16string_view text) {
 int ToDisplay(std::u16string_view text, int index) {
     int end = Clamp(text, index);
     int shown = 0;
-    for (int i = 0; i < end; i = Next(text, i)) shown += (text[i] == u'\r' && i + 1 < Length(text) && text[i + 1] == u'\n') ? 1 : Next(text, i) - i;
+    for (int i = 0; i < end; i = Next(text, i))
+        shown += (text[i] == u'\r' && i + 1 < Length(text) && text[i + 1] == u'\n') ? 1 : Next(text, i) - i;
     return shown;
 }
 

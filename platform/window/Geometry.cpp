@@ -152,7 +152,8 @@ void SyncTopLevel(WindowObject* w) {
         if (w->style & WS_THICKFRAME) {
             if (w->trackKnown) {
                 s.minSize = SIZE{std::max<LONG>(w->minTrack.x, 0), std::max<LONG>(w->minTrack.y, 0)};
-                s.maxSize = SIZE{std::max<LONG>(w->maxTrack.x, s.minSize.cx), std::max<LONG>(w->maxTrack.y, s.minSize.cy)};
+                s.maxSize =
+                    SIZE{std::max<LONG>(w->maxTrack.x, s.minSize.cx), std::max<LONG>(w->maxTrack.y, s.minSize.cy)};
             }
         } else {
             // Without a sizing frame only the program sizes the window.
@@ -327,8 +328,8 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
             const RECT& oldInParent = oldRect;
             const RECT& newInParent = newRect;
             // The parent repaints what the child uncovered; the child repaints itself.
-            p->invalid.Add(Intersect(oldInParent, RECT{0, 0, p->client.right - p->client.left,
-                                                       p->client.bottom - p->client.top}));
+            p->invalid.Add(
+                Intersect(oldInParent, RECT{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top}));
             if (hiding) p->invalid.Add(newInParent);
             p->eraseDue = true;
         }
@@ -362,7 +363,8 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
         newScreenClient.bottom - newScreenClient.top == oldScreenClient.bottom - oldScreenClient.top) {
         wp.flags |= kSwpNoClientSize;
     }
-    if (!moved && !(sized && (newScreenClient.left != oldScreenClient.left || newScreenClient.top != oldScreenClient.top))) {
+    if (!moved &&
+        !(sized && (newScreenClient.left != oldScreenClient.left || newScreenClient.top != oldScreenClient.top))) {
         wp.flags |= kSwpNoClientMove;
     }
     wp.x = w->rect.left;
@@ -631,8 +633,8 @@ void Minimize(HWND hwnd) {
     if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
     w->style |= WS_MINIMIZE;
     if (w->IsChild()) {
-        SetWindowPosInternal(hwnd, nullptr, w->rect.left, w->rect.top, 0, 0,
-                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE, true);
+        SetWindowPosInternal(hwnd, nullptr, w->rect.left, w->rect.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE,
+                             true);
         return;
     }
     SetWindowPosInternal(hwnd, nullptr, kMinimizedX, kMinimizedY, GetSystemMetrics(SM_CXMIN),
@@ -660,8 +662,8 @@ void Maximize(HWND hwnd) {
         target.right = target.left + info.ptMaxSize.x;
         target.bottom = target.top + info.ptMaxSize.y;
     }
-    SetWindowPosInternal(hwnd, nullptr, target.left, target.top, target.right - target.left,
-                         target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE, !wasMaximized);
+    SetWindowPosInternal(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE, !wasMaximized);
 }
 
 void Restore(HWND hwnd) {
@@ -697,9 +699,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 change = RestoreState;
                 activate = true;
                 break;
-            case SW_SHOWNOACTIVATE: change = RestoreState; break;
-            case SW_SHOW: activate = true; break;
-            case SW_SHOWNA: break;
+            case SW_SHOWNOACTIVATE:
+                change = RestoreState;
+                break;
+            case SW_SHOW:
+                activate = true;
+                break;
+            case SW_SHOWNA:
+                break;
             case SW_SHOWMAXIMIZED:
                 change = MaximizeState;
                 activate = true;
@@ -707,8 +714,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             case SW_SHOWMINIMIZED:
             case SW_MINIMIZE:
             case SW_SHOWMINNOACTIVE:
-            case SW_FORCEMINIMIZE: change = MinimizeState; break;
-            default: return wasVisible ? TRUE : FALSE;
+            case SW_FORCEMINIMIZE:
+                change = MinimizeState;
+                break;
+            default:
+                return wasVisible ? TRUE : FALSE;
         }
         if (w->IsChild() || (w->exStyle & WS_EX_NOACTIVATE)) activate = false;
         if (!wasVisible) {
@@ -720,9 +730,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (change == MinimizeState) Minimize(hwnd);
         if (!(w = Lookup(hwnd))) return wasVisible;
         if (!(w->style & WS_VISIBLE)) {
-            SetWindowPosInternal(hwnd, nullptr, 0, 0, 0, 0,
-                                 SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
-                                     (activate ? 0u : SWP_NOACTIVATE));
+            SetWindowPosInternal(
+                hwnd, nullptr, 0, 0, 0, 0,
+                SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0u : SWP_NOACTIVATE));
         } else if (activate && c.active != hwnd) {
             ActivateWindow(hwnd, WA_ACTIVE);
         }
@@ -742,10 +752,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
         WindowObject* w = Lookup(hwnd);
         if (!w) return FALSE;
         placement->flags = 0;
-        placement->showCmd = !(w->style & WS_VISIBLE)      ? SW_HIDE
-                             : (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
-                             : (w->style & WS_MAXIMIZE)   ? SW_SHOWMAXIMIZED
-                                                           : SW_SHOWNORMAL;
+        placement->showCmd = !(w->style & WS_VISIBLE)   ? SW_HIDE
+                             : (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                             : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                        : SW_SHOWNORMAL;
         placement->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->normalRect : w->rect;
         placement->ptMinPosition = POINT{kMinimizedX, kMinimizedY};
         placement->ptMaxPosition = POINT{-1, -1};
@@ -998,9 +1008,7 @@ BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) != nullptr ||
 
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
-BOOL BringWindowToTop(HWND hwnd) {
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 // ---- Monitors and metrics --------------------------------------------------------------------------
 
@@ -1131,59 +1139,93 @@ int GetSystemMetrics(int index) {
     int dpi = platform::GetScreenDpi();
     auto scale = [&](int v) { return MulDiv(v, dpi, 96); };
     switch (index) {
-        case SM_CXSCREEN: return primary.right - primary.left;
-        case SM_CYSCREEN: return primary.bottom - primary.top;
+        case SM_CXSCREEN:
+            return primary.right - primary.left;
+        case SM_CYSCREEN:
+            return primary.bottom - primary.top;
         case SM_CXVSCROLL:
         case SM_CYHSCROLL:
         case SM_CYVSCROLL:
         case SM_CXHSCROLL:
         case SM_CYVTHUMB:
-        case SM_CXHTHUMB: return scale(17);
-        case SM_CYCAPTION: return scale(23);
+        case SM_CXHTHUMB:
+            return scale(17);
+        case SM_CYCAPTION:
+            return scale(23);
         case SM_CXBORDER:
-        case SM_CYBORDER: return 1;
+        case SM_CYBORDER:
+            return 1;
         case SM_CXDLGFRAME:
-        case SM_CYDLGFRAME: return 3;
+        case SM_CYDLGFRAME:
+            return 3;
         case SM_CXICON:
         case SM_CYICON:
         case SM_CXCURSOR:
-        case SM_CYCURSOR: return scale(32);
-        case SM_CYMENU: return scale(20);
-        case SM_CXFULLSCREEN: return work.right - work.left;
-        case SM_CYFULLSCREEN: return work.bottom - work.top - scale(23);
+        case SM_CYCURSOR:
+            return scale(32);
+        case SM_CYMENU:
+            return scale(20);
+        case SM_CXFULLSCREEN:
+            return work.right - work.left;
+        case SM_CYFULLSCREEN:
+            return work.bottom - work.top - scale(23);
         case SM_MOUSEPRESENT:
-        case SM_MOUSEWHEELPRESENT: return 1;
-        case SM_SWAPBUTTON: return 0;
-        case SM_CXMIN: return scale(160);
-        case SM_CYMIN: return scale(28);
+        case SM_MOUSEWHEELPRESENT:
+            return 1;
+        case SM_SWAPBUTTON:
+            return 0;
+        case SM_CXMIN:
+            return scale(160);
+        case SM_CYMIN:
+            return scale(28);
         case SM_CXSIZE:
-        case SM_CYSIZE: return scale(22);
+        case SM_CYSIZE:
+            return scale(22);
         case SM_CXFRAME:
-        case SM_CYFRAME: return 4;
-        case SM_CXMINTRACK: return scale(136);
-        case SM_CYMINTRACK: return scale(39);
+        case SM_CYFRAME:
+            return 4;
+        case SM_CXMINTRACK:
+            return scale(136);
+        case SM_CYMINTRACK:
+            return scale(39);
         case SM_CXDOUBLECLK:
         case SM_CYDOUBLECLK:
         case SM_CXDRAG:
-        case SM_CYDRAG: return 4;
-        case SM_CMOUSEBUTTONS: return 3;
+        case SM_CYDRAG:
+            return 4;
+        case SM_CMOUSEBUTTONS:
+            return 3;
         case SM_CXEDGE:
-        case SM_CYEDGE: return 2;
+        case SM_CYEDGE:
+            return 2;
         case SM_CXSMICON:
-        case SM_CYSMICON: return scale(16);
-        case SM_CXMAXTRACK: return virt.right - virt.left + 12;
-        case SM_CYMAXTRACK: return virt.bottom - virt.top + 12;
-        case SM_CXMAXIMIZED: return work.right - work.left;
-        case SM_CYMAXIMIZED: return work.bottom - work.top;
+        case SM_CYSMICON:
+            return scale(16);
+        case SM_CXMAXTRACK:
+            return virt.right - virt.left + 12;
+        case SM_CYMAXTRACK:
+            return virt.bottom - virt.top + 12;
+        case SM_CXMAXIMIZED:
+            return work.right - work.left;
+        case SM_CYMAXIMIZED:
+            return work.bottom - work.top;
         case SM_CXMENUCHECK:
-        case SM_CYMENUCHECK: return scale(13);
-        case SM_XVIRTUALSCREEN: return virt.left;
-        case SM_YVIRTUALSCREEN: return virt.top;
-        case SM_CXVIRTUALSCREEN: return virt.right - virt.left;
-        case SM_CYVIRTUALSCREEN: return virt.bottom - virt.top;
-        case SM_CMONITORS: return static_cast<int>(monitors.size());
-        case SM_REMOTESESSION: return 0;
-        default: return 0;
+        case SM_CYMENUCHECK:
+            return scale(13);
+        case SM_XVIRTUALSCREEN:
+            return virt.left;
+        case SM_YVIRTUALSCREEN:
+            return virt.top;
+        case SM_CXVIRTUALSCREEN:
+            return virt.right - virt.left;
+        case SM_CYVIRTUALSCREEN:
+            return virt.bottom - virt.top;
+        case SM_CMONITORS:
+            return static_cast<int>(monitors.size());
+        case SM_REMOTESESSION:
+            return 0;
+        default:
+            return 0;
     }
 }
 

@@ -15,28 +15,26 @@ namespace {
 
 // Key values (X keysyms) the virtual keys are made from.
 namespace kv {
-constexpr unsigned BackSpace = 0xff08, Tab = 0xff09, Linefeed = 0xff0a, Clear = 0xff0b, Return = 0xff0d,
-                   Pause = 0xff13, Scroll_Lock = 0xff14, Sys_Req = 0xff15, Escape = 0xff1b, Delete = 0xffff,
-                   Multi_key = 0xff20, Muhenkan = 0xff22, Henkan = 0xff23, Hangul = 0xff31, Hangul_Hanja = 0xff34,
-                   Home = 0xff50, Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, Page_Up = 0xff55,
-                   Page_Down = 0xff56, End = 0xff57, Begin = 0xff58, Select = 0xff60, Print = 0xff61,
-                   Execute = 0xff62, Insert = 0xff63, Menu = 0xff67, Help = 0xff6a, Break = 0xff6b,
-                   Num_Lock = 0xff7f, KP_Space = 0xff80, KP_Tab = 0xff89, KP_Enter = 0xff8d, KP_Home = 0xff95,
-                   KP_Left = 0xff96, KP_Up = 0xff97, KP_Right = 0xff98, KP_Down = 0xff99, KP_Page_Up = 0xff9a,
-                   KP_Page_Down = 0xff9b, KP_End = 0xff9c, KP_Begin = 0xff9d, KP_Insert = 0xff9e,
-                   KP_Delete = 0xff9f, KP_Multiply = 0xffaa, KP_Add = 0xffab, KP_Separator = 0xffac,
+constexpr unsigned BackSpace = 0xff08, Tab = 0xff09, Linefeed = 0xff0a, Clear = 0xff0b, Return = 0xff0d, Pause = 0xff13,
+                   Scroll_Lock = 0xff14, Sys_Req = 0xff15, Escape = 0xff1b, Delete = 0xffff, Multi_key = 0xff20,
+                   Muhenkan = 0xff22, Henkan = 0xff23, Hangul = 0xff31, Hangul_Hanja = 0xff34, Home = 0xff50,
+                   Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, Page_Up = 0xff55, Page_Down = 0xff56,
+                   End = 0xff57, Begin = 0xff58, Select = 0xff60, Print = 0xff61, Execute = 0xff62, Insert = 0xff63,
+                   Menu = 0xff67, Help = 0xff6a, Break = 0xff6b, Num_Lock = 0xff7f, KP_Space = 0xff80, KP_Tab = 0xff89,
+                   KP_Enter = 0xff8d, KP_Home = 0xff95, KP_Left = 0xff96, KP_Up = 0xff97, KP_Right = 0xff98,
+                   KP_Down = 0xff99, KP_Page_Up = 0xff9a, KP_Page_Down = 0xff9b, KP_End = 0xff9c, KP_Begin = 0xff9d,
+                   KP_Insert = 0xff9e, KP_Delete = 0xff9f, KP_Multiply = 0xffaa, KP_Add = 0xffab, KP_Separator = 0xffac,
                    KP_Subtract = 0xffad, KP_Decimal = 0xffae, KP_Divide = 0xffaf, KP_0 = 0xffb0, KP_9 = 0xffb9,
-                   KP_Equal = 0xffbd, F1 = 0xffbe, F24 = 0xffd5, Shift_L = 0xffe1, Shift_R = 0xffe2,
-                   Control_L = 0xffe3, Control_R = 0xffe4, Caps_Lock = 0xffe5, Shift_Lock = 0xffe6,
-                   Meta_L = 0xffe7, Meta_R = 0xffe8, Alt_L = 0xffe9, Alt_R = 0xffea, Super_L = 0xffeb,
-                   Super_R = 0xffec, ISO_Level3_Shift = 0xfe03, ISO_Left_Tab = 0xfe20;
+                   KP_Equal = 0xffbd, F1 = 0xffbe, F24 = 0xffd5, Shift_L = 0xffe1, Shift_R = 0xffe2, Control_L = 0xffe3,
+                   Control_R = 0xffe4, Caps_Lock = 0xffe5, Shift_Lock = 0xffe6, Meta_L = 0xffe7, Meta_R = 0xffe8,
+                   Alt_L = 0xffe9, Alt_R = 0xffea, Super_L = 0xffeb, Super_R = 0xffec, ISO_Level3_Shift = 0xfe03,
+                   ISO_Left_Tab = 0xfe20;
 }  // namespace kv
 
 bool IsKeypad(unsigned k) { return k >= 0xff80 && k <= 0xffbd; }
 
 bool IsRightModifier(unsigned k) {
-    return k == kv::Shift_R || k == kv::Control_R || k == kv::Alt_R || k == kv::ISO_Level3_Shift ||
-           k == kv::Meta_R;
+    return k == kv::Shift_R || k == kv::Control_R || k == kv::Alt_R || k == kv::ISO_Level3_Shift || k == kv::Meta_R;
 }
 
 struct ScanCode {
@@ -54,61 +52,115 @@ ScanCode ScanCodeOf(int vk, bool right) {
     }
     if (vk >= VK_F1 && vk <= VK_F1 + 9) return {static_cast<BYTE>(0x3B + vk - VK_F1), false};
     switch (vk) {
-        case VK_ESCAPE: return {0x01, false};
-        case VK_OEM_MINUS: return {0x0C, false};
-        case VK_OEM_PLUS: return {0x0D, false};
-        case VK_BACK: return {0x0E, false};
-        case VK_TAB: return {0x0F, false};
-        case VK_OEM_4: return {0x1A, false};
-        case VK_OEM_6: return {0x1B, false};
-        case VK_RETURN: return {0x1C, right};
-        case VK_CONTROL: return {0x1D, right};
-        case VK_OEM_1: return {0x27, false};
-        case VK_OEM_7: return {0x28, false};
-        case VK_OEM_3: return {0x29, false};
-        case VK_SHIFT: return {static_cast<BYTE>(right ? 0x36 : 0x2A), false};
-        case VK_OEM_5: return {0x2B, false};
-        case VK_OEM_COMMA: return {0x33, false};
-        case VK_OEM_PERIOD: return {0x34, false};
-        case VK_OEM_2: return {0x35, false};
-        case VK_MULTIPLY: return {0x37, false};
-        case VK_MENU: return {0x38, right};
-        case VK_SPACE: return {0x39, false};
-        case VK_CAPITAL: return {0x3A, false};
-        case VK_NUMLOCK: return {0x45, false};
-        case VK_SCROLL: return {0x46, false};
-        case VK_NUMPAD7: return {0x47, false};
-        case VK_HOME: return {0x47, true};
-        case VK_NUMPAD8: return {0x48, false};
-        case VK_UP: return {0x48, true};
-        case VK_NUMPAD9: return {0x49, false};
-        case VK_PRIOR: return {0x49, true};
-        case VK_SUBTRACT: return {0x4A, false};
-        case VK_NUMPAD4: return {0x4B, false};
-        case VK_LEFT: return {0x4B, true};
+        case VK_ESCAPE:
+            return {0x01, false};
+        case VK_OEM_MINUS:
+            return {0x0C, false};
+        case VK_OEM_PLUS:
+            return {0x0D, false};
+        case VK_BACK:
+            return {0x0E, false};
+        case VK_TAB:
+            return {0x0F, false};
+        case VK_OEM_4:
+            return {0x1A, false};
+        case VK_OEM_6:
+            return {0x1B, false};
+        case VK_RETURN:
+            return {0x1C, right};
+        case VK_CONTROL:
+            return {0x1D, right};
+        case VK_OEM_1:
+            return {0x27, false};
+        case VK_OEM_7:
+            return {0x28, false};
+        case VK_OEM_3:
+            return {0x29, false};
+        case VK_SHIFT:
+            return {static_cast<BYTE>(right ? 0x36 : 0x2A), false};
+        case VK_OEM_5:
+            return {0x2B, false};
+        case VK_OEM_COMMA:
+            return {0x33, false};
+        case VK_OEM_PERIOD:
+            return {0x34, false};
+        case VK_OEM_2:
+            return {0x35, false};
+        case VK_MULTIPLY:
+            return {0x37, false};
+        case VK_MENU:
+            return {0x38, right};
+        case VK_SPACE:
+            return {0x39, false};
+        case VK_CAPITAL:
+            return {0x3A, false};
+        case VK_NUMLOCK:
+            return {0x45, false};
+        case VK_SCROLL:
+            return {0x46, false};
+        case VK_NUMPAD7:
+            return {0x47, false};
+        case VK_HOME:
+            return {0x47, true};
+        case VK_NUMPAD8:
+            return {0x48, false};
+        case VK_UP:
+            return {0x48, true};
+        case VK_NUMPAD9:
+            return {0x49, false};
+        case VK_PRIOR:
+            return {0x49, true};
+        case VK_SUBTRACT:
+            return {0x4A, false};
+        case VK_NUMPAD4:
+            return {0x4B, false};
+        case VK_LEFT:
+            return {0x4B, true};
         case VK_NUMPAD5:
-        case VK_CLEAR: return {0x4C, false};
-        case VK_NUMPAD6: return {0x4D, false};
-        case VK_RIGHT: return {0x4D, true};
-        case VK_ADD: return {0x4E, false};
-        case VK_NUMPAD1: return {0x4F, false};
-        case VK_END: return {0x4F, true};
-        case VK_NUMPAD2: return {0x50, false};
-        case VK_DOWN: return {0x50, true};
-        case VK_NUMPAD3: return {0x51, false};
-        case VK_NEXT: return {0x51, true};
-        case VK_NUMPAD0: return {0x52, false};
-        case VK_INSERT: return {0x52, true};
-        case VK_DECIMAL: return {0x53, false};
-        case VK_DELETE: return {0x53, true};
-        case VK_OEM_102: return {0x56, false};
-        case VK_F11: return {0x57, false};
-        case VK_F12: return {0x58, false};
-        case VK_DIVIDE: return {0x35, true};
-        case VK_LWIN: return {0x5B, true};
-        case VK_RWIN: return {0x5C, true};
-        case VK_APPS: return {0x5D, true};
-        default: return {0, false};
+        case VK_CLEAR:
+            return {0x4C, false};
+        case VK_NUMPAD6:
+            return {0x4D, false};
+        case VK_RIGHT:
+            return {0x4D, true};
+        case VK_ADD:
+            return {0x4E, false};
+        case VK_NUMPAD1:
+            return {0x4F, false};
+        case VK_END:
+            return {0x4F, true};
+        case VK_NUMPAD2:
+            return {0x50, false};
+        case VK_DOWN:
+            return {0x50, true};
+        case VK_NUMPAD3:
+            return {0x51, false};
+        case VK_NEXT:
+            return {0x51, true};
+        case VK_NUMPAD0:
+            return {0x52, false};
+        case VK_INSERT:
+            return {0x52, true};
+        case VK_DECIMAL:
+            return {0x53, false};
+        case VK_DELETE:
+            return {0x53, true};
+        case VK_OEM_102:
+            return {0x56, false};
+        case VK_F11:
+            return {0x57, false};
+        case VK_F12:
+            return {0x58, false};
+        case VK_DIVIDE:
+            return {0x35, true};
+        case VK_LWIN:
+            return {0x5B, true};
+        case VK_RWIN:
+            return {0x5C, true};
+        case VK_APPS:
+            return {0x5D, true};
+        default:
+            return {0, false};
     }
 }
 
@@ -142,11 +194,11 @@ void SetKey(std::array<uint8_t, 256>& keys, int vk, bool down) {
 
 // Sets a generic modifier and its side.
 void SetModifier(std::array<uint8_t, 256>& keys, int vk, bool right, bool down) {
-    int side = vk == VK_SHIFT ? (right ? VK_RSHIFT : VK_LSHIFT)
+    int side = vk == VK_SHIFT     ? (right ? VK_RSHIFT : VK_LSHIFT)
                : vk == VK_CONTROL ? (right ? VK_RCONTROL : VK_LCONTROL)
                                   : (right ? VK_RMENU : VK_LMENU);
     SetKey(keys, side, down);
-    int other = vk == VK_SHIFT ? (right ? VK_LSHIFT : VK_RSHIFT)
+    int other = vk == VK_SHIFT     ? (right ? VK_LSHIFT : VK_RSHIFT)
                 : vk == VK_CONTROL ? (right ? VK_LCONTROL : VK_RCONTROL)
                                    : (right ? VK_LMENU : VK_RMENU);
     bool any = down || (keys[static_cast<size_t>(other)] & 0x80);
@@ -171,8 +223,8 @@ void SyncModifiers(std::array<uint8_t, 256>& keys, const InputEvent& e) {
 bool IsModifierVk(int vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
 
 // The modifier keys, generic and sided, in the bit order of ReadyInput::modifiers.
-constexpr int kModifierKeys[] = {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL,
-                                 VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU};
+constexpr int kModifierKeys[] = {VK_SHIFT,    VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL,
+                                 VK_RCONTROL, VK_MENU,   VK_LMENU,  VK_RMENU};
 
 uint16_t ModifierSnapshot(const std::array<uint8_t, 256>& keys) {
     uint16_t bits = 0;
@@ -193,7 +245,8 @@ void ApplyModifierSnapshot(std::array<uint8_t, 256>& keys, uint16_t bits) {
 // arrive elsewhere (the Alt of Alt+Tab). Toggles and mouse buttons stay.
 void ReleaseHeldKeys(std::array<uint8_t, 256>& keys) {
     for (size_t vk = 0; vk < keys.size(); ++vk) {
-        if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == VK_XBUTTON1 || vk == VK_XBUTTON2) continue;
+        if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == VK_XBUTTON1 || vk == VK_XBUTTON2)
+            continue;
         keys[vk] &= 0x7F;
     }
 }
@@ -310,8 +363,8 @@ void AddReady(const MSG& m, char32_t character = 0) {
 void ConvertMouse(const InputEvent& e) {
     Core& c = TheCore();
     c.pointer = e.screen;
-    DWORD time = static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
+    DWORD time =
+        static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
     SyncModifiers(c.inputKeys, e);
     if (e.kind == InputEvent::Kind::ButtonDown) SetKey(c.inputKeys, ButtonVk(e.button), true);
     if (e.kind == InputEvent::Kind::ButtonUp) SetKey(c.inputKeys, ButtonVk(e.button), false);
@@ -327,8 +380,10 @@ void ConvertMouse(const InputEvent& e) {
     HWND previousMouseWindow = c.mouseWindow;
     c.mouseWindow = target;
     c.mouseHit = hit;
-    if (!captured) CheckLeave(e.screen, target, hit);
-    else CheckLeave(e.screen, nullptr, HTNOWHERE);
+    if (!captured)
+        CheckLeave(e.screen, target, hit);
+    else
+        CheckLeave(e.screen, nullptr, HTNOWHERE);
     if (!target) {
         if (previousMouseWindow != target) ApplyCursor();
         return;
@@ -466,8 +521,8 @@ void ConvertKey(const InputEvent& e) {
     m.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     m.wParam = static_cast<WPARAM>(processed ? VK_PROCESSKEY : vk);
     m.lParam = lParam;
-    m.time = static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
+    m.time =
+        static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
     m.pt = c.pointer;
     if (processed) {
         c.processKeys.emplace_back(m, vk);
@@ -481,13 +536,20 @@ void ConvertKey(const InputEvent& e) {
         if (vk == VK_DELETE) given = 0;
         ch = given;
         if (ctrl && !alt) {
-            if (vk >= 'A' && vk <= 'Z') ch = static_cast<char32_t>(vk - 'A' + 1);
-            else if (vk == VK_OEM_4) ch = 27;
-            else if (vk == VK_OEM_5) ch = 28;
-            else if (vk == VK_OEM_6) ch = 29;
-            else if (vk == VK_RETURN) ch = 10;
-            else if (vk == VK_BACK) ch = 127;
-            else if (ch >= 0x20) ch = 0;
+            if (vk >= 'A' && vk <= 'Z')
+                ch = static_cast<char32_t>(vk - 'A' + 1);
+            else if (vk == VK_OEM_4)
+                ch = 27;
+            else if (vk == VK_OEM_5)
+                ch = 28;
+            else if (vk == VK_OEM_6)
+                ch = 29;
+            else if (vk == VK_RETURN)
+                ch = 10;
+            else if (vk == VK_BACK)
+                ch = 127;
+            else if (ch >= 0x20)
+                ch = 0;
         } else if (ctrl && alt && e.keyval == e.unshiftedKeyval) {
             ch = 0;  // Ctrl+Alt types only what an AltGr layout maps the key to
         }
@@ -504,95 +566,171 @@ int VirtualKeyFromKeyval(unsigned k) {
     if (k >= kv::F1 && k <= kv::F24) return VK_F1 + static_cast<int>(k - kv::F1);
     if (k >= kv::KP_0 && k <= kv::KP_9) return VK_NUMPAD0 + static_cast<int>(k - kv::KP_0);
     switch (k) {
-        case ' ': return VK_SPACE;
-        case ';': case ':': return VK_OEM_1;
-        case '=': case '+': return VK_OEM_PLUS;
-        case ',': case '<': return VK_OEM_COMMA;
-        case '-': case '_': return VK_OEM_MINUS;
-        case '.': case '>': return VK_OEM_PERIOD;
-        case '/': case '?': return VK_OEM_2;
-        case '`': case '~': return VK_OEM_3;
-        case '[': case '{': return VK_OEM_4;
-        case '\\': case '|': return VK_OEM_5;
-        case ']': case '}': return VK_OEM_6;
-        case '\'': case '"': return VK_OEM_7;
-        case '!': return '1';
-        case '@': return '2';
-        case '#': return '3';
-        case '$': return '4';
-        case '%': return '5';
-        case '^': return '6';
-        case '&': return '7';
-        case '*': return '8';
-        case '(': return '9';
-        case ')': return '0';
-        case kv::BackSpace: return VK_BACK;
+        case ' ':
+            return VK_SPACE;
+        case ';':
+        case ':':
+            return VK_OEM_1;
+        case '=':
+        case '+':
+            return VK_OEM_PLUS;
+        case ',':
+        case '<':
+            return VK_OEM_COMMA;
+        case '-':
+        case '_':
+            return VK_OEM_MINUS;
+        case '.':
+        case '>':
+            return VK_OEM_PERIOD;
+        case '/':
+        case '?':
+            return VK_OEM_2;
+        case '`':
+        case '~':
+            return VK_OEM_3;
+        case '[':
+        case '{':
+            return VK_OEM_4;
+        case '\\':
+        case '|':
+            return VK_OEM_5;
+        case ']':
+        case '}':
+            return VK_OEM_6;
+        case '\'':
+        case '"':
+            return VK_OEM_7;
+        case '!':
+            return '1';
+        case '@':
+            return '2';
+        case '#':
+            return '3';
+        case '$':
+            return '4';
+        case '%':
+            return '5';
+        case '^':
+            return '6';
+        case '&':
+            return '7';
+        case '*':
+            return '8';
+        case '(':
+            return '9';
+        case ')':
+            return '0';
+        case kv::BackSpace:
+            return VK_BACK;
         case kv::Tab:
         case kv::ISO_Left_Tab:
-        case kv::KP_Tab: return VK_TAB;
+        case kv::KP_Tab:
+            return VK_TAB;
         case kv::Linefeed:
         case kv::Return:
-        case kv::KP_Enter: return VK_RETURN;
+        case kv::KP_Enter:
+            return VK_RETURN;
         case kv::Clear:
-        case kv::KP_Begin: return VK_CLEAR;
+        case kv::KP_Begin:
+            return VK_CLEAR;
         case kv::Pause:
-        case kv::Break: return VK_PAUSE;
-        case kv::Scroll_Lock: return VK_SCROLL;
+        case kv::Break:
+            return VK_PAUSE;
+        case kv::Scroll_Lock:
+            return VK_SCROLL;
         case kv::Sys_Req:
-        case kv::Print: return VK_SNAPSHOT;
-        case kv::Escape: return VK_ESCAPE;
+        case kv::Print:
+            return VK_SNAPSHOT;
+        case kv::Escape:
+            return VK_ESCAPE;
         case kv::Delete:
-        case kv::KP_Delete: return VK_DELETE;
+        case kv::KP_Delete:
+            return VK_DELETE;
         case kv::Home:
-        case kv::KP_Home: return VK_HOME;
+        case kv::KP_Home:
+            return VK_HOME;
         case kv::Left:
-        case kv::KP_Left: return VK_LEFT;
+        case kv::KP_Left:
+            return VK_LEFT;
         case kv::Up:
-        case kv::KP_Up: return VK_UP;
+        case kv::KP_Up:
+            return VK_UP;
         case kv::Right:
-        case kv::KP_Right: return VK_RIGHT;
+        case kv::KP_Right:
+            return VK_RIGHT;
         case kv::Down:
-        case kv::KP_Down: return VK_DOWN;
+        case kv::KP_Down:
+            return VK_DOWN;
         case kv::Page_Up:
-        case kv::KP_Page_Up: return VK_PRIOR;
+        case kv::KP_Page_Up:
+            return VK_PRIOR;
         case kv::Page_Down:
-        case kv::KP_Page_Down: return VK_NEXT;
+        case kv::KP_Page_Down:
+            return VK_NEXT;
         case kv::End:
-        case kv::KP_End: return VK_END;
+        case kv::KP_End:
+            return VK_END;
         case kv::Insert:
-        case kv::KP_Insert: return VK_INSERT;
-        case kv::Select: return VK_SELECT;
-        case kv::Execute: return VK_EXECUTE;
-        case kv::Help: return VK_HELP;
-        case kv::Menu: return VK_APPS;
-        case kv::Num_Lock: return VK_NUMLOCK;
-        case kv::KP_Space: return VK_SPACE;
-        case kv::KP_Multiply: return VK_MULTIPLY;
-        case kv::KP_Add: return VK_ADD;
-        case kv::KP_Separator: return VK_SEPARATOR;
-        case kv::KP_Subtract: return VK_SUBTRACT;
-        case kv::KP_Decimal: return VK_DECIMAL;
-        case kv::KP_Divide: return VK_DIVIDE;
-        case kv::KP_Equal: return VK_OEM_PLUS;
+        case kv::KP_Insert:
+            return VK_INSERT;
+        case kv::Select:
+            return VK_SELECT;
+        case kv::Execute:
+            return VK_EXECUTE;
+        case kv::Help:
+            return VK_HELP;
+        case kv::Menu:
+            return VK_APPS;
+        case kv::Num_Lock:
+            return VK_NUMLOCK;
+        case kv::KP_Space:
+            return VK_SPACE;
+        case kv::KP_Multiply:
+            return VK_MULTIPLY;
+        case kv::KP_Add:
+            return VK_ADD;
+        case kv::KP_Separator:
+            return VK_SEPARATOR;
+        case kv::KP_Subtract:
+            return VK_SUBTRACT;
+        case kv::KP_Decimal:
+            return VK_DECIMAL;
+        case kv::KP_Divide:
+            return VK_DIVIDE;
+        case kv::KP_Equal:
+            return VK_OEM_PLUS;
         case kv::Shift_L:
         case kv::Shift_R:
-        case kv::Shift_Lock: return VK_SHIFT;
+        case kv::Shift_Lock:
+            return VK_SHIFT;
         case kv::Control_L:
-        case kv::Control_R: return VK_CONTROL;
+        case kv::Control_R:
+            return VK_CONTROL;
         case kv::Alt_L:
         case kv::Alt_R:
         case kv::Meta_L:
         case kv::Meta_R:
-        case kv::ISO_Level3_Shift: return VK_MENU;
-        case kv::Caps_Lock: return VK_CAPITAL;
-        case kv::Super_L: return VK_LWIN;
-        case kv::Super_R: return VK_RWIN;
-        case kv::Henkan: return VK_CONVERT;
-        case kv::Muhenkan: return VK_NONCONVERT;
-        case kv::Hangul: return VK_HANGUL;
-        case kv::Hangul_Hanja: return VK_HANJA;
-        case kv::Multi_key: return 0;
-        default: return 0;
+        case kv::ISO_Level3_Shift:
+            return VK_MENU;
+        case kv::Caps_Lock:
+            return VK_CAPITAL;
+        case kv::Super_L:
+            return VK_LWIN;
+        case kv::Super_R:
+            return VK_RWIN;
+        case kv::Henkan:
+            return VK_CONVERT;
+        case kv::Muhenkan:
+            return VK_NONCONVERT;
+        case kv::Hangul:
+            return VK_HANGUL;
+        case kv::Hangul_Hanja:
+            return VK_HANJA;
+        case kv::Multi_key:
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -601,28 +739,50 @@ char32_t CharacterForVirtualKey(int vk, bool shift) {
     if (vk >= '0' && vk <= '9') return static_cast<char32_t>(shift ? U")!@#$%^&*("[vk - '0'] : vk);
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<char32_t>('0' + vk - VK_NUMPAD0);
     switch (vk) {
-        case VK_SPACE: return U' ';
-        case VK_RETURN: return 13;
-        case VK_BACK: return 8;
-        case VK_TAB: return 9;
-        case VK_ESCAPE: return 27;
-        case VK_OEM_1: return shift ? U':' : U';';
-        case VK_OEM_PLUS: return shift ? U'+' : U'=';
-        case VK_OEM_COMMA: return shift ? U'<' : U',';
-        case VK_OEM_MINUS: return shift ? U'_' : U'-';
-        case VK_OEM_PERIOD: return shift ? U'>' : U'.';
-        case VK_OEM_2: return shift ? U'?' : U'/';
-        case VK_OEM_3: return shift ? U'~' : U'`';
-        case VK_OEM_4: return shift ? U'{' : U'[';
-        case VK_OEM_5: return shift ? U'|' : U'\\';
-        case VK_OEM_6: return shift ? U'}' : U']';
-        case VK_OEM_7: return shift ? U'"' : U'\'';
-        case VK_MULTIPLY: return U'*';
-        case VK_ADD: return U'+';
-        case VK_SUBTRACT: return U'-';
-        case VK_DECIMAL: return U'.';
-        case VK_DIVIDE: return U'/';
-        default: return 0;
+        case VK_SPACE:
+            return U' ';
+        case VK_RETURN:
+            return 13;
+        case VK_BACK:
+            return 8;
+        case VK_TAB:
+            return 9;
+        case VK_ESCAPE:
+            return 27;
+        case VK_OEM_1:
+            return shift ? U':' : U';';
+        case VK_OEM_PLUS:
+            return shift ? U'+' : U'=';
+        case VK_OEM_COMMA:
+            return shift ? U'<' : U',';
+        case VK_OEM_MINUS:
+            return shift ? U'_' : U'-';
+        case VK_OEM_PERIOD:
+            return shift ? U'>' : U'.';
+        case VK_OEM_2:
+            return shift ? U'?' : U'/';
+        case VK_OEM_3:
+            return shift ? U'~' : U'`';
+        case VK_OEM_4:
+            return shift ? U'{' : U'[';
+        case VK_OEM_5:
+            return shift ? U'|' : U'\\';
+        case VK_OEM_6:
+            return shift ? U'}' : U']';
+        case VK_OEM_7:
+            return shift ? U'"' : U'\'';
+        case VK_MULTIPLY:
+            return U'*';
+        case VK_ADD:
+            return U'+';
+        case VK_SUBTRACT:
+            return U'-';
+        case VK_DECIMAL:
+            return U'.';
+        case VK_DIVIDE:
+            return U'/';
+        default:
+            return 0;
     }
 }
 
@@ -654,12 +814,14 @@ void QueueInput(const InputEvent& event) {
     std::lock_guard<std::mutex> lock(c.mutex);
     if (!c.running.load() || !c.backend) return;
     // The physical state, for GetAsyncKeyState.
-    auto setAsync = [&](int vk, bool down) {
-        c.asyncKeys[static_cast<size_t>(vk)].store(down ? 0x80 : 0);
-    };
+    auto setAsync = [&](int vk, bool down) { c.asyncKeys[static_cast<size_t>(vk)].store(down ? 0x80 : 0); };
     switch (event.kind) {
-        case InputEvent::Kind::ButtonDown: setAsync(ButtonVk(event.button), true); break;
-        case InputEvent::Kind::ButtonUp: setAsync(ButtonVk(event.button), false); break;
+        case InputEvent::Kind::ButtonDown:
+            setAsync(ButtonVk(event.button), true);
+            break;
+        case InputEvent::Kind::ButtonUp:
+            setAsync(ButtonVk(event.button), false);
+            break;
         case InputEvent::Kind::KeyDown:
         case InputEvent::Kind::KeyUp: {
             bool down = event.kind == InputEvent::Kind::KeyDown;
@@ -668,14 +830,15 @@ void QueueInput(const InputEvent& event) {
             if (vk) setAsync(vk, down);
             if (IsModifierVk(vk)) {
                 bool right = IsRightModifier(event.keyval) || IsRightModifier(event.unshiftedKeyval);
-                setAsync(vk == VK_SHIFT ? (right ? VK_RSHIFT : VK_LSHIFT)
+                setAsync(vk == VK_SHIFT     ? (right ? VK_RSHIFT : VK_LSHIFT)
                          : vk == VK_CONTROL ? (right ? VK_RCONTROL : VK_LCONTROL)
                                             : (right ? VK_RMENU : VK_LMENU),
                          down);
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     if (event.kind == InputEvent::Kind::PointerMove && !c.input.empty() &&
         c.input.back().kind == InputEvent::Kind::PointerMove) {
@@ -709,9 +872,9 @@ static void ApplyOutsidePlacement(const InputEvent& e) {
         const bool moved = now.left != e.rect.left || now.top != e.rect.top;
         const bool sized = now.right - now.left != width || now.bottom - now.top != height;
         if (!moved && !sized) return;
-        SetWindowPosInternal(slot->hwnd, nullptr, e.rect.left, e.rect.top, width, height,
-                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING | (moved ? 0u : SWP_NOMOVE) |
-                                 (sized ? 0u : SWP_NOSIZE));
+        SetWindowPosInternal(
+            slot->hwnd, nullptr, e.rect.left, e.rect.top, width, height,
+            SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING | (moved ? 0u : SWP_NOMOVE) | (sized ? 0u : SWP_NOSIZE));
         return;
     }
 }
@@ -746,9 +909,13 @@ bool ConvertNextInput() {
         case InputEvent::Kind::PointerMove:
         case InputEvent::Kind::ButtonDown:
         case InputEvent::Kind::ButtonUp:
-        case InputEvent::Kind::Wheel: ConvertMouse(e); break;
+        case InputEvent::Kind::Wheel:
+            ConvertMouse(e);
+            break;
         case InputEvent::Kind::KeyDown:
-        case InputEvent::Kind::KeyUp: ConvertKey(e); break;
+        case InputEvent::Kind::KeyUp:
+            ConvertKey(e);
+            break;
         case InputEvent::Kind::ImeCommit: {
             WindowObject* w = Lookup(e.window);
             if (!w || e.text.empty()) break;
@@ -840,9 +1007,15 @@ bool ConvertNextInput() {
                 }
             }
             break;
-        case InputEvent::Kind::FileDrop: DeliverFileDrop(e); break;
-        case InputEvent::Kind::Configured: ApplyOutsidePlacement(e); break;
-        case InputEvent::Kind::StateChanged: ApplyOutsideState(e); break;
+        case InputEvent::Kind::FileDrop:
+            DeliverFileDrop(e);
+            break;
+        case InputEvent::Kind::Configured:
+            ApplyOutsidePlacement(e);
+            break;
+        case InputEvent::Kind::StateChanged:
+            ApplyOutsideState(e);
+            break;
     }
     return true;
 }
@@ -891,23 +1064,38 @@ void UpdateKeyStateOnRetrieval(const MSG& msg, uint16_t modifiers) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK: SetKey(c.keyState, VK_LBUTTON, true); break;
+        case WM_NCLBUTTONDBLCLK:
+            SetKey(c.keyState, VK_LBUTTON, true);
+            break;
         case WM_LBUTTONUP:
-        case WM_NCLBUTTONUP: SetKey(c.keyState, VK_LBUTTON, false); break;
+        case WM_NCLBUTTONUP:
+            SetKey(c.keyState, VK_LBUTTON, false);
+            break;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
         case WM_NCRBUTTONDOWN:
-        case WM_NCRBUTTONDBLCLK: SetKey(c.keyState, VK_RBUTTON, true); break;
+        case WM_NCRBUTTONDBLCLK:
+            SetKey(c.keyState, VK_RBUTTON, true);
+            break;
         case WM_RBUTTONUP:
-        case WM_NCRBUTTONUP: SetKey(c.keyState, VK_RBUTTON, false); break;
+        case WM_NCRBUTTONUP:
+            SetKey(c.keyState, VK_RBUTTON, false);
+            break;
         case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK:
         case WM_NCMBUTTONDOWN:
-        case WM_NCMBUTTONDBLCLK: SetKey(c.keyState, VK_MBUTTON, true); break;
+        case WM_NCMBUTTONDBLCLK:
+            SetKey(c.keyState, VK_MBUTTON, true);
+            break;
         case WM_MBUTTONUP:
-        case WM_NCMBUTTONUP: SetKey(c.keyState, VK_MBUTTON, false); break;
-        case WM_IME_COMPOSITION: TakeImeResultOnRetrieval(msg); break;
-        default: break;
+        case WM_NCMBUTTONUP:
+            SetKey(c.keyState, VK_MBUTTON, false);
+            break;
+        case WM_IME_COMPOSITION:
+            TakeImeResultOnRetrieval(msg);
+            break;
+        default:
+            break;
     }
     // Shift, Ctrl and Alt as the message's own event had them.
     ApplyModifierSnapshot(c.keyState, modifiers);
@@ -1033,8 +1221,9 @@ BOOL SetKeyboardState(const BYTE* state256) {
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     switch (mapType) {
-        case 0: return ScanCodeOf(static_cast<int>(code), false).code;  // virtual key to scan code
-        case 1:                                                          // scan code to virtual key
+        case 0:
+            return ScanCodeOf(static_cast<int>(code), false).code;  // virtual key to scan code
+        case 1:                                                     // scan code to virtual key
             for (int vk = 1; vk < 256; ++vk) {
                 if (ScanCodeOf(vk, false).code == code && code != 0) return static_cast<UINT>(vk);
             }
@@ -1043,7 +1232,8 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
             char32_t ch = CharacterForVirtualKey(static_cast<int>(code), false);
             return (code >= 'A' && code <= 'Z') ? code : static_cast<UINT>(ch);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -1122,21 +1312,50 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     if (instance != nullptr || !IS_INTRESOURCE(name)) return nullptr;
     CursorShape shape;
     switch (static_cast<int>(reinterpret_cast<uintptr_t>(name))) {
-        case 32512: shape = CursorShape::Arrow; break;
-        case 32513: shape = CursorShape::IBeam; break;
-        case 32514: shape = CursorShape::Wait; break;
-        case 32515: shape = CursorShape::Cross; break;
-        case 32516: shape = CursorShape::UpArrow; break;
-        case 32642: shape = CursorShape::SizeNWSE; break;
-        case 32643: shape = CursorShape::SizeNESW; break;
-        case 32644: shape = CursorShape::SizeWE; break;
-        case 32645: shape = CursorShape::SizeNS; break;
-        case 32646: shape = CursorShape::SizeAll; break;
-        case 32648: shape = CursorShape::No; break;
-        case 32649: shape = CursorShape::Hand; break;
-        case 32650: shape = CursorShape::AppStarting; break;
-        case 32651: shape = CursorShape::Help; break;
-        default: return nullptr;
+        case 32512:
+            shape = CursorShape::Arrow;
+            break;
+        case 32513:
+            shape = CursorShape::IBeam;
+            break;
+        case 32514:
+            shape = CursorShape::Wait;
+            break;
+        case 32515:
+            shape = CursorShape::Cross;
+            break;
+        case 32516:
+            shape = CursorShape::UpArrow;
+            break;
+        case 32642:
+            shape = CursorShape::SizeNWSE;
+            break;
+        case 32643:
+            shape = CursorShape::SizeNESW;
+            break;
+        case 32644:
+            shape = CursorShape::SizeWE;
+            break;
+        case 32645:
+            shape = CursorShape::SizeNS;
+            break;
+        case 32646:
+            shape = CursorShape::SizeAll;
+            break;
+        case 32648:
+            shape = CursorShape::No;
+            break;
+        case 32649:
+            shape = CursorShape::Hand;
+            break;
+        case 32650:
+            shape = CursorShape::AppStarting;
+            break;
+        case 32651:
+            shape = CursorShape::Help;
+            break;
+        default:
+            return nullptr;
     }
     return OnUi(static_cast<HCURSOR>(nullptr), [&] { return StandardCursor(shape); });
 }

@@ -416,8 +416,7 @@ void GiveDisplayItsTurn() {
 
 void WaitForWork(std::optional<Clock::Monotonic> deadline) {
     Core& c = TheCore();
-    WaitInBackend(deadline,
-                  [&c] { return !c.posted.empty() || !c.sent.empty() || !c.input.empty() || c.quitPosted; });
+    WaitInBackend(deadline, [&c] { return !c.posted.empty() || !c.sent.empty() || !c.input.empty() || c.quitPosted; });
 }
 
 bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags) {
@@ -510,7 +509,8 @@ bool PostUiTask(HWND window, Task task) {
         if (c.running.load() && c.backend && (window == nullptr || LookupLocked(window))) {
             uint64_t key = c.nextTaskKey++;
             c.tasks.emplace(key, std::move(task));
-            c.posted.push_back(MSG{window, kUiTaskMessage, kTaskMarker, static_cast<LPARAM>(key), TickCount(), POINT{}});
+            c.posted.push_back(
+                MSG{window, kUiTaskMessage, kTaskMarker, static_cast<LPARAM>(key), TickCount(), POINT{}});
             if (c.uiWaiting || c.uiThread.load() != CurrentThreadIdForWindows()) c.backend->Wake();
             return true;
         }
@@ -797,9 +797,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
             for (;;) {
                 fresh = c.nextThreadTimerId++;
                 if (c.nextThreadTimerId == 0) c.nextThreadTimerId = 0x7FF0;
-                if (fresh != 0 && std::none_of(c.timers.begin(), c.timers.end(), [&](const Timer& t) {
-                        return t.hwnd == nullptr && t.id == fresh;
-                    }))
+                if (fresh != 0 && std::none_of(c.timers.begin(), c.timers.end(),
+                                               [&](const Timer& t) { return t.hwnd == nullptr && t.id == fresh; }))
                     break;
             }
             c.timers.push_back(Timer{nullptr, fresh, elapseMs, proc, due, c.timerOrder++});

@@ -307,7 +307,8 @@ private:
             PangoAttrList* attrs = pango_attr_list_new();
             if (composing && !state_.passwordChar) {
                 PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-                underline->start_index = static_cast<guint>(WideToUtf8(std::u16string_view(shown).substr(0, static_cast<size_t>(caretShown))).size());
+                underline->start_index = static_cast<guint>(
+                    WideToUtf8(std::u16string_view(shown).substr(0, static_cast<size_t>(caretShown))).size());
                 underline->end_index = underline->start_index + static_cast<guint>(WideToUtf8(composition_).size());
                 pango_attr_list_insert(attrs, underline);
             }
@@ -325,7 +326,8 @@ private:
             if (composing) {
                 GtkTextIter a, b;
                 gtk_text_buffer_get_iter_at_offset(buffer_, &a, CodePoints(shown, caretShown));
-                gtk_text_buffer_get_iter_at_offset(buffer_, &b, CodePoints(shown, caretShown + static_cast<int>(composition_.size())));
+                gtk_text_buffer_get_iter_at_offset(
+                    buffer_, &b, CodePoints(shown, caretShown + static_cast<int>(composition_.size())));
                 gtk_text_buffer_apply_tag_by_name(buffer_, "composition", &a, &b);
             }
             GtkTextIter insert, bound;
@@ -333,7 +335,7 @@ private:
             gtk_text_buffer_get_iter_at_offset(buffer_, &bound, CodePoints(shown, anchor));
             gtk_text_buffer_select_range(buffer_, &insert, &bound);
             GtkTextView* view = GTK_TEXT_VIEW(view_);
-            gtk_text_view_set_justification(view, state_.align == 1 ? GTK_JUSTIFY_CENTER
+            gtk_text_view_set_justification(view, state_.align == 1   ? GTK_JUSTIFY_CENTER
                                                   : state_.align == 2 ? GTK_JUSTIFY_RIGHT
                                                                       : GTK_JUSTIFY_LEFT);
             gtk_text_view_set_wrap_mode(view, state_.hscroll ? GTK_WRAP_NONE : GTK_WRAP_WORD_CHAR);
@@ -345,13 +347,13 @@ private:
         --syncing_;
         gtk_widget_set_sensitive(root_, state_.enabled);
         g_object_set(im_, "input-purpose",
-                     state_.passwordChar ? GTK_INPUT_PURPOSE_PASSWORD
+                     state_.passwordChar  ? GTK_INPUT_PURPOSE_PASSWORD
                      : state_.numbersOnly ? GTK_INPUT_PURPOSE_DIGITS
                                           : GTK_INPUT_PURPOSE_FREE_FORM,
                      nullptr);
         if (entry_) {
-            gtk_entry_set_input_purpose(GTK_ENTRY(entry_), state_.passwordChar ? GTK_INPUT_PURPOSE_PASSWORD
-                                                                               : GTK_INPUT_PURPOSE_FREE_FORM);
+            gtk_entry_set_input_purpose(GTK_ENTRY(entry_),
+                                        state_.passwordChar ? GTK_INPUT_PURPOSE_PASSWORD : GTK_INPUT_PURPOSE_FREE_FORM);
         }
         PlaceCandidates();
     }
@@ -380,7 +382,8 @@ private:
             GtkEditable* editable = GTK_EDITABLE(entry_);
             if (to > from) gtk_editable_delete_text(editable, from, to);
             int position = from;
-            if (!middle.empty()) gtk_editable_insert_text(editable, middle.c_str(), static_cast<int>(middle.size()), &position);
+            if (!middle.empty())
+                gtk_editable_insert_text(editable, middle.c_str(), static_cast<int>(middle.size()), &position);
         } else {
             GtkTextIter a, b;
             gtk_text_buffer_get_iter_at_offset(buffer_, &a, from);
@@ -406,7 +409,8 @@ private:
         char size[32];
         std::snprintf(size, sizeof(size), "%.2fpx", font.pixelSize);
         std::string css = "* { font-family: " + CssString(font.family.empty() ? std::string("sans") : font.family) +
-                          "; font-size: " + size + "; font-weight: " + std::to_string(std::clamp(font.weight, 100, 900)) +
+                          "; font-size: " + size +
+                          "; font-weight: " + std::to_string(std::clamp(font.weight, 100, 900)) +
                           "; font-style: " + (font.italic ? "italic" : "normal") + "; color: " + Hex(state_.textColor) +
                           "; caret-color: " + Hex(state_.textColor) + "; background-color: " + Hex(state_.backColor) +
                           "; background-image: none; border-style: none; border-radius: 0; box-shadow: none;"
@@ -424,7 +428,8 @@ private:
         if (!p || !GTK_IS_WINDOW(top)) return;
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(root_, top, p->x, p->y, &x, &y);
-        GdkRectangle r{x, y, 1, std::max(1, static_cast<int>(std::lround(text::FromLogFont(state_.font).pixelSize * 1.3)))};
+        GdkRectangle r{x, y, 1,
+                       std::max(1, static_cast<int>(std::lround(text::FromLogFont(state_.font).pixelSize * 1.3)))};
         gtk_im_context_set_cursor_location(im_, &r);
     }
 
@@ -470,7 +475,8 @@ private:
 
     static void OnRealize(GtkWidget* widget, gpointer self) {
         GtkWidget* top = gtk_widget_get_toplevel(widget);
-        if (GTK_IS_WINDOW(top)) gtk_im_context_set_client_window(static_cast<GtkEdit*>(self)->im_, gtk_widget_get_window(top));
+        if (GTK_IS_WINDOW(top))
+            gtk_im_context_set_client_window(static_cast<GtkEdit*>(self)->im_, gtk_widget_get_window(top));
     }
     static void OnUnrealize(GtkWidget*, gpointer self) {
         gtk_im_context_set_client_window(static_cast<GtkEdit*>(self)->im_, nullptr);
@@ -507,7 +513,8 @@ private:
         std::u16string shown = et::Display(e->state_.text);
         int caret = et::ToDisplay(e->state_.text, e->state_.caret);
         std::string utf8 = WideToUtf8(shown);
-        int caretByte = static_cast<int>(WideToUtf8(std::u16string_view(shown).substr(0, static_cast<size_t>(caret))).size());
+        int caretByte =
+            static_cast<int>(WideToUtf8(std::u16string_view(shown).substr(0, static_cast<size_t>(caret))).size());
         gtk_im_context_set_surrounding(context, utf8.c_str(), static_cast<gint>(utf8.size()), caretByte);
         return TRUE;
     }

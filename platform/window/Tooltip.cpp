@@ -94,10 +94,9 @@ void Show(HWND hwnd, TooltipState& s) {
     if (t.text.empty()) return;
     Backend* backend = TheCore().backend.get();
     if (backend) {
-        backend->ShowTooltip(PlaceTooltip(t.text, s.maxWidth, TheCore().pointer,
-                                          [&](const std::u16string& text, int width) {
-                                              return backend->MeasureTooltip(text, width);
-                                          }));
+        backend->ShowTooltip(
+            PlaceTooltip(t.text, s.maxWidth, TheCore().pointer,
+                         [&](const std::u16string& text, int width) { return backend->MeasureTooltip(text, width); }));
     }
     s.shown = true;
     s.shownText = t.text;
@@ -151,7 +150,9 @@ void Relay(HWND hwnd, TooltipState& s, const MSG& m) {
     POINT screen{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
     ClientToScreen(m.hwnd, &screen);
     switch (m.message) {
-        case WM_MOUSEMOVE: PointerAt(hwnd, s, screen); break;
+        case WM_MOUSEMOVE:
+            PointerAt(hwnd, s, screen);
+            break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
@@ -160,7 +161,8 @@ void Relay(HWND hwnd, TooltipState& s, const MSG& m) {
             Hide(hwnd, s);
             s.suppressed = true;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -218,8 +220,10 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (i < 0) return 0;
             if (i == s.current) Hide(hwnd, s);
             s.tools.erase(s.tools.begin() + i);
-            if (s.current == i) s.current = -1;
-            else if (s.current > i) --s.current;
+            if (s.current == i)
+                s.current = -1;
+            else if (s.current > i)
+                --s.current;
             return 0;
         }
         case TTM_NEWTOOLRECTW: {
@@ -242,7 +246,8 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             s.maxWidth = static_cast<int>(static_cast<INT_PTR>(lParam));
             return old;
         }
-        case TTM_GETMAXTIPWIDTH: return s.maxWidth;
+        case TTM_GETMAXTIPWIDTH:
+            return s.maxWidth;
         case TTM_SETDELAYTIME: {
             UINT ms = static_cast<UINT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
             if (wParam == TTDT_INITIAL || wParam == TTDT_AUTOMATIC) s.initialMs = ms;
@@ -250,9 +255,13 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam == TTDT_AUTOMATIC) s.autoPopMs = ms * 10;
             return 0;
         }
-        case TTM_POP: Hide(hwnd, s); return 0;
-        case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(s.tools.size());
-        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+        case TTM_POP:
+            Hide(hwnd, s);
+            return 0;
+        case TTM_GETTOOLCOUNT:
+            return static_cast<LRESULT>(s.tools.size());
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -64,7 +64,8 @@ void OnPreedit(GtkIMContext* context, gpointer) {
     // The cursor counts characters; the field counts UTF-16 units.
     int units = 0;
     for (int n = 0; n < cursor && units < static_cast<int>(composition.size()); ++n) {
-        bool pair = composition[static_cast<size_t>(units)] >= 0xD800 && composition[static_cast<size_t>(units)] <= 0xDBFF;
+        bool pair =
+            composition[static_cast<size_t>(units)] >= 0xD800 && composition[static_cast<size_t>(units)] <= 0xDBFF;
         units += pair ? 2 : 1;
     }
     s.cursor = std::min(units, static_cast<int>(composition.size()));

@@ -61,9 +61,7 @@ int ReadXServerDpi(void* gdkDisplay) {
     return 96;
 }
 
-void SetConfiguredDisplayDpi(int dpi) {
-    g_configuredDpi = dpi >= kMinDisplayDpi && dpi <= kMaxDisplayDpi ? dpi : 0;
-}
+void SetConfiguredDisplayDpi(int dpi) { g_configuredDpi = dpi >= kMinDisplayDpi && dpi <= kMaxDisplayDpi ? dpi : 0; }
 
 int GetConfiguredDisplayDpi() { return g_configuredDpi.load(); }
 

@@ -15,8 +15,8 @@
 #include "platform/CodePage.h"
 #include "platform/Tasks.h"
 #include "platform/WebViewSettings.h"
-#include "platform/Wke.h"
 #include "platform/Windowing.h"
+#include "platform/Wke.h"
 #include "platform/web/Certificates.h"
 
 struct _tagWkeWebView {
@@ -28,8 +28,9 @@ struct _tagWkeWebView {
     bool transparent = false;
     bool paintPending = false;
     bool dropNextFinish = false;
-    bool failed = false;          // the load failed: its end was reported with the failure  // the end of a load that stopped at a certificate the program trusts
-    std::string retryUrl;         // that load, started again
+    bool failed = false;   // the load failed: its end was reported with the failure  // the end of a load that stopped
+                           // at a certificate the program trusts
+    std::string retryUrl;  // that load, started again
     char16_t highSurrogate = 0;  // the first half of a character beyond the basic plane
     HWND host = nullptr;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
@@ -83,12 +84,18 @@ void OnUri(WebKitWebView* view, GParamSpec*, wkeWebView v) {
 
 wkeNavigationType NavigationTypeOf(WebKitNavigationType type) {
     switch (type) {
-        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return WKE_NAVIGATION_TYPE_LINKCLICK;
-        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return WKE_NAVIGATION_TYPE_FORMSUBMITTE;
-        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return WKE_NAVIGATION_TYPE_BACKFORWARD;
-        case WEBKIT_NAVIGATION_TYPE_RELOAD: return WKE_NAVIGATION_TYPE_RELOAD;
-        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WKE_NAVIGATION_TYPE_FORMRESUBMITT;
-        default: return WKE_NAVIGATION_TYPE_OTHER;
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return WKE_NAVIGATION_TYPE_LINKCLICK;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+            return WKE_NAVIGATION_TYPE_FORMSUBMITTE;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+            return WKE_NAVIGATION_TYPE_BACKFORWARD;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return WKE_NAVIGATION_TYPE_RELOAD;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return WKE_NAVIGATION_TYPE_FORMRESUBMITT;
+        default:
+            return WKE_NAVIGATION_TYPE_OTHER;
     }
 }
 
@@ -152,8 +159,9 @@ gboolean OnTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* cert
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, wkeWebView v) {
-    bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                     g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    bool cancelled =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     // The load's own "finished" follows a failure; the failure is the one reported.
     v->failed = true;
     Finished(v, Wide(uri), cancelled ? WKE_LOADING_CANCELED : WKE_LOADING_FAILED, Wide(error ? error->message : ""));
@@ -217,28 +225,44 @@ GdkEvent* NewEvent(wkeWebView v, GdkEventType type) {
 guint KeyvalOfKey(unsigned vk) {
     if (vk >= 0x70 && vk <= 0x87) return GDK_KEY_F1 + (vk - 0x70);
     switch (vk) {
-        case 0x21: return GDK_KEY_Page_Up;
-        case 0x22: return GDK_KEY_Page_Down;
-        case 0x23: return GDK_KEY_End;
-        case 0x24: return GDK_KEY_Home;
-        case 0x25: return GDK_KEY_Left;
-        case 0x26: return GDK_KEY_Up;
-        case 0x27: return GDK_KEY_Right;
-        case 0x28: return GDK_KEY_Down;
-        case 0x2D: return GDK_KEY_Insert;
-        case 0x2E: return GDK_KEY_Delete;
-        default: return 0;
+        case 0x21:
+            return GDK_KEY_Page_Up;
+        case 0x22:
+            return GDK_KEY_Page_Down;
+        case 0x23:
+            return GDK_KEY_End;
+        case 0x24:
+            return GDK_KEY_Home;
+        case 0x25:
+            return GDK_KEY_Left;
+        case 0x26:
+            return GDK_KEY_Up;
+        case 0x27:
+            return GDK_KEY_Right;
+        case 0x28:
+            return GDK_KEY_Down;
+        case 0x2D:
+            return GDK_KEY_Insert;
+        case 0x2E:
+            return GDK_KEY_Delete;
+        default:
+            return 0;
     }
 }
 
 // The key value of a control character that the page takes as a key.
 guint KeyvalOfControlCharacter(unsigned ch) {
     switch (ch) {
-        case 8: return GDK_KEY_BackSpace;
-        case 9: return GDK_KEY_Tab;
-        case 13: return GDK_KEY_Return;
-        case 27: return GDK_KEY_Escape;
-        default: return 0;
+        case 8:
+            return GDK_KEY_BackSpace;
+        case 9:
+            return GDK_KEY_Tab;
+        case 13:
+            return GDK_KEY_Return;
+        case 27:
+            return GDK_KEY_Escape;
+        default:
+            return 0;
     }
 }
 
@@ -250,7 +274,8 @@ bool SendKey(wkeWebView v, GdkEventType type, guint keyval, unsigned modifiers) 
     event->key.state = modifiers;
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                          &count) &&
         count > 0) {
         event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
         event->key.group = static_cast<guint8>(keys[0].group);
@@ -270,15 +295,11 @@ unsigned ModifierState() {
 
 // ---- The functions ----
 
-void Initialize() {
-    g_initialized = true;
-}
+void Initialize() { g_initialized = true; }
 
 void Configure(const wkeSettings*) {}
 
-void Finalize() {
-    g_initialized = false;
-}
+void Finalize() { g_initialized = false; }
 
 wkeWebView CreateWebView() {
     if (!platform::IsWindowingStarted() || std::strcmp(platform::WindowBackendName(), "gtk") != 0) return nullptr;
@@ -392,17 +413,38 @@ bool FireMouseEvent(wkeWebView v, unsigned message, int x, int y, unsigned flags
     GdkEventType type;
     guint button = 0;
     switch (message) {
-        case WM_MOUSEMOVE: type = GDK_MOTION_NOTIFY; break;
-        case WM_LBUTTONDOWN: type = GDK_BUTTON_PRESS, button = 1; break;
-        case WM_MBUTTONDOWN: type = GDK_BUTTON_PRESS, button = 2; break;
-        case WM_RBUTTONDOWN: type = GDK_BUTTON_PRESS, button = 3; break;
-        case WM_LBUTTONUP: type = GDK_BUTTON_RELEASE, button = 1; break;
-        case WM_MBUTTONUP: type = GDK_BUTTON_RELEASE, button = 2; break;
-        case WM_RBUTTONUP: type = GDK_BUTTON_RELEASE, button = 3; break;
-        case WM_LBUTTONDBLCLK: type = GDK_2BUTTON_PRESS, button = 1; break;
-        case WM_MBUTTONDBLCLK: type = GDK_2BUTTON_PRESS, button = 2; break;
-        case WM_RBUTTONDBLCLK: type = GDK_2BUTTON_PRESS, button = 3; break;
-        default: return false;
+        case WM_MOUSEMOVE:
+            type = GDK_MOTION_NOTIFY;
+            break;
+        case WM_LBUTTONDOWN:
+            type = GDK_BUTTON_PRESS, button = 1;
+            break;
+        case WM_MBUTTONDOWN:
+            type = GDK_BUTTON_PRESS, button = 2;
+            break;
+        case WM_RBUTTONDOWN:
+            type = GDK_BUTTON_PRESS, button = 3;
+            break;
+        case WM_LBUTTONUP:
+            type = GDK_BUTTON_RELEASE, button = 1;
+            break;
+        case WM_MBUTTONUP:
+            type = GDK_BUTTON_RELEASE, button = 2;
+            break;
+        case WM_RBUTTONUP:
+            type = GDK_BUTTON_RELEASE, button = 3;
+            break;
+        case WM_LBUTTONDBLCLK:
+            type = GDK_2BUTTON_PRESS, button = 1;
+            break;
+        case WM_MBUTTONDBLCLK:
+            type = GDK_2BUTTON_PRESS, button = 2;
+            break;
+        case WM_RBUTTONDBLCLK:
+            type = GDK_2BUTTON_PRESS, button = 3;
+            break;
+        default:
+            return false;
     }
     GdkEvent* event = NewEvent(v, type);
     if (!event) return false;
@@ -486,8 +528,8 @@ bool IsDirty(wkeWebView v) { return v && v->dirty; }
 void Paint2(wkeWebView v, void* bits, int pitch) {
     if (!v || !bits || v->width <= 0 || v->height <= 0) return;
     int stride = pitch > 0 ? pitch : v->width * 4;
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_ARGB32, v->width, v->height, stride);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits),
+                                                                   CAIRO_FORMAT_ARGB32, v->width, v->height, stride);
     cairo_t* cr = cairo_create(surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (v->transparent) {

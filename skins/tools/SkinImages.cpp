@@ -153,41 +153,43 @@ void CaptionButton(cairo_t* cr, CaptionGlyph glyph) {
         cairo_set_source_rgba(cr, 1, 1, 1, glyphAlpha[look]);
         cairo_set_line_width(cr, 1.6);
         switch (glyph) {
-        case CaptionGlyph::kClose:
-            cairo_move_to(cr, x + 11, 9);
-            cairo_line_to(cr, x + 21, 19);
-            cairo_move_to(cr, x + 21, 9);
-            cairo_line_to(cr, x + 11, 19);
-            break;
-        case CaptionGlyph::kMinimise:
-            cairo_move_to(cr, x + 11, 18.5);
-            cairo_line_to(cr, x + 21, 18.5);
-            break;
-        case CaptionGlyph::kMaximise: cairo_rectangle(cr, x + 11.5, 9.5, 9, 9); break;
-        case CaptionGlyph::kSkin:
-            // A shirt: the background of the windows is their clothing.
-            cairo_move_to(cr, x + 13, 8.5);
-            cairo_line_to(cr, x + 10, 10.5);
-            cairo_line_to(cr, x + 11.5, 13.5);
-            cairo_line_to(cr, x + 12.5, 13);
-            cairo_line_to(cr, x + 12.5, 19.5);
-            cairo_line_to(cr, x + 19.5, 19.5);
-            cairo_line_to(cr, x + 19.5, 13);
-            cairo_line_to(cr, x + 20.5, 13.5);
-            cairo_line_to(cr, x + 22, 10.5);
-            cairo_line_to(cr, x + 19, 8.5);
-            cairo_curve_to(cr, x + 18, 10.5, x + 14, 10.5, x + 13, 8.5);
-            cairo_close_path(cr);
-            break;
-        case CaptionGlyph::kRestore:
-            // The restored window before the one behind it.
-            cairo_rectangle(cr, x + 10.5, 11.5, 8, 8);
-            cairo_move_to(cr, x + 13.5, 11.5);
-            cairo_line_to(cr, x + 13.5, 8.5);
-            cairo_line_to(cr, x + 21.5, 8.5);
-            cairo_line_to(cr, x + 21.5, 16.5);
-            cairo_line_to(cr, x + 18.5, 16.5);
-            break;
+            case CaptionGlyph::kClose:
+                cairo_move_to(cr, x + 11, 9);
+                cairo_line_to(cr, x + 21, 19);
+                cairo_move_to(cr, x + 21, 9);
+                cairo_line_to(cr, x + 11, 19);
+                break;
+            case CaptionGlyph::kMinimise:
+                cairo_move_to(cr, x + 11, 18.5);
+                cairo_line_to(cr, x + 21, 18.5);
+                break;
+            case CaptionGlyph::kMaximise:
+                cairo_rectangle(cr, x + 11.5, 9.5, 9, 9);
+                break;
+            case CaptionGlyph::kSkin:
+                // A shirt: the background of the windows is their clothing.
+                cairo_move_to(cr, x + 13, 8.5);
+                cairo_line_to(cr, x + 10, 10.5);
+                cairo_line_to(cr, x + 11.5, 13.5);
+                cairo_line_to(cr, x + 12.5, 13);
+                cairo_line_to(cr, x + 12.5, 19.5);
+                cairo_line_to(cr, x + 19.5, 19.5);
+                cairo_line_to(cr, x + 19.5, 13);
+                cairo_line_to(cr, x + 20.5, 13.5);
+                cairo_line_to(cr, x + 22, 10.5);
+                cairo_line_to(cr, x + 19, 8.5);
+                cairo_curve_to(cr, x + 18, 10.5, x + 14, 10.5, x + 13, 8.5);
+                cairo_close_path(cr);
+                break;
+            case CaptionGlyph::kRestore:
+                // The restored window before the one behind it.
+                cairo_rectangle(cr, x + 10.5, 11.5, 8, 8);
+                cairo_move_to(cr, x + 13.5, 11.5);
+                cairo_line_to(cr, x + 13.5, 8.5);
+                cairo_line_to(cr, x + 21.5, 8.5);
+                cairo_line_to(cr, x + 21.5, 16.5);
+                cairo_line_to(cr, x + 18.5, 16.5);
+                break;
         }
         cairo_stroke(cr);
     }
@@ -230,16 +232,16 @@ struct Pane {
 
 const std::vector<Pane>& SplitPanes(int page) {
     static const std::vector<Pane> pages[10] = {
-        {{0, 0, 12, 12}},                                                    // one board
-        {{0, 0, 6, 12}, {6, 0, 12, 12}},                                     // two side by side
-        {{0, 0, 4, 12}, {4, 0, 8, 12}, {8, 0, 12, 12}},                      // three columns
-        {{0, 0, 3, 12}, {3, 0, 6, 12}, {6, 0, 9, 12}, {9, 0, 12, 12}},       // four columns
-        {{0, 0, 12, 6}, {0, 6, 12, 12}},                                     // two stacked
-        {{0, 0, 6, 6}, {6, 0, 12, 6}, {0, 6, 6, 12}, {6, 6, 12, 12}},        // four in a square
-        {{0, 0, 8, 12}, {8, 0, 12, 6}, {8, 6, 12, 12}},                      // a large one, two at its right
-        {{0, 0, 12, 6}, {0, 6, 6, 12}, {6, 6, 12, 12}},                      // a wide one over two
+        {{0, 0, 12, 12}},                                               // one board
+        {{0, 0, 6, 12}, {6, 0, 12, 12}},                                // two side by side
+        {{0, 0, 4, 12}, {4, 0, 8, 12}, {8, 0, 12, 12}},                 // three columns
+        {{0, 0, 3, 12}, {3, 0, 6, 12}, {6, 0, 9, 12}, {9, 0, 12, 12}},  // four columns
+        {{0, 0, 12, 6}, {0, 6, 12, 12}},                                // two stacked
+        {{0, 0, 6, 6}, {6, 0, 12, 6}, {0, 6, 6, 12}, {6, 6, 12, 12}},   // four in a square
+        {{0, 0, 8, 12}, {8, 0, 12, 6}, {8, 6, 12, 12}},                 // a large one, two at its right
+        {{0, 0, 12, 6}, {0, 6, 6, 12}, {6, 6, 12, 12}},                 // a wide one over two
         {{0, 0, 4, 6}, {4, 0, 8, 6}, {8, 0, 12, 6}, {0, 6, 4, 12}, {4, 6, 8, 12}, {8, 6, 12, 12}},  // six
-        {{0, 0, 6, 12}, {6, 0, 12, 4}, {6, 4, 12, 8}, {6, 8, 12, 12}},       // a large one, three at its right
+        {{0, 0, 6, 12}, {6, 0, 12, 4}, {6, 4, 12, 8}, {6, 8, 12, 12}},  // a large one, three at its right
     };
     return pages[page - 1];
 }
@@ -405,45 +407,45 @@ void SkinWash(cairo_t* cr, int w, int h, unsigned top, unsigned bottom, int patt
     cairo_pattern_destroy(gradient);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
     switch (pattern) {
-    case 0:  // waves
-        cairo_set_line_width(cr, 6);
-        for (int y = 30; y < h + 40; y += 45) {
-            cairo_move_to(cr, 0, y);
-            for (int x = 0; x < w; x += 80) cairo_curve_to(cr, x + 20, y - 18, x + 60, y + 18, x + 80, y);
-            cairo_stroke(cr);
-        }
-        break;
-    case 1:  // circles
-        for (int i = 0; i < 6; ++i) {
-            cairo_arc(cr, (i * 73) % w, (i * 151) % h, 30 + 12 * i, 0, 2 * M_PI);
-            cairo_fill(cr);
-        }
-        break;
-    case 2:  // diagonal bands
-        for (int x = -h; x < w; x += 60) {
-            cairo_move_to(cr, x, h);
-            cairo_line_to(cr, x + h, 0);
-            cairo_line_to(cr, x + h + 24, 0);
-            cairo_line_to(cr, x + 24, h);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-        }
-        break;
-    case 3:  // dots
-        for (int y = 10; y < h; y += 24) {
-            for (int x = (y / 24) % 2 ? 22 : 10; x < w; x += 24) {
-                cairo_arc(cr, x, y, 3, 0, 2 * M_PI);
+        case 0:  // waves
+            cairo_set_line_width(cr, 6);
+            for (int y = 30; y < h + 40; y += 45) {
+                cairo_move_to(cr, 0, y);
+                for (int x = 0; x < w; x += 80) cairo_curve_to(cr, x + 20, y - 18, x + 60, y + 18, x + 80, y);
+                cairo_stroke(cr);
+            }
+            break;
+        case 1:  // circles
+            for (int i = 0; i < 6; ++i) {
+                cairo_arc(cr, (i * 73) % w, (i * 151) % h, 30 + 12 * i, 0, 2 * M_PI);
                 cairo_fill(cr);
             }
-        }
-        break;
-    default:  // hills
-        cairo_move_to(cr, 0, h);
-        cairo_curve_to(cr, w * 0.25, h * 0.45, w * 0.55, h * 0.95, w, h * 0.55);
-        cairo_line_to(cr, w, h);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
+            break;
+        case 2:  // diagonal bands
+            for (int x = -h; x < w; x += 60) {
+                cairo_move_to(cr, x, h);
+                cairo_line_to(cr, x + h, 0);
+                cairo_line_to(cr, x + h + 24, 0);
+                cairo_line_to(cr, x + 24, h);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            }
+            break;
+        case 3:  // dots
+            for (int y = 10; y < h; y += 24) {
+                for (int x = (y / 24) % 2 ? 22 : 10; x < w; x += 24) {
+                    cairo_arc(cr, x, y, 3, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                }
+            }
+            break;
+        default:  // hills
+            cairo_move_to(cr, 0, h);
+            cairo_curve_to(cr, w * 0.25, h * 0.45, w * 0.55, h * 0.95, w, h * 0.55);
+            cairo_line_to(cr, w, h);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
     }
 }
 

@@ -24,12 +24,13 @@ TEST(DevServiceCommandLineTest, ReadsEveryOptionOverTheDefaults) {
     Options options;
     options.fixtureFolder = "default";
     std::string error;
-    ASSERT_EQ(devservice::ParseCommandLine({"--fixtures", "/tmp/f", "--zrn-port", "7001", "--zrn-tls-port", "-1",
-                                            "--https-port", "7002", "--tolm-port", "7003", "--tolm-tls-port", "-1",
-                                            "--cert", "a.crt", "--key", "a.key", "--misbehave", "close-mid-header",
-                                            "--reply-flag", "0", "--bind", "127.0.0.2", "--program-folder", "/tmp/p",
-                                            "--fail-uploads", "1"},
-                                           options, &error),
+    ASSERT_EQ(devservice::ParseCommandLine(
+                  {"--fixtures",     "/tmp/f", "--zrn-port",  "7001",      "--zrn-tls-port",   "-1",
+                   "--https-port",   "7002",   "--tolm-port", "7003",      "--tolm-tls-port",  "-1",
+                   "--cert",         "a.crt",  "--key",       "a.key",     "--misbehave",      "close-mid-header",
+                   "--reply-flag",   "0",      "--bind",      "127.0.0.2", "--program-folder", "/tmp/p",
+                   "--fail-uploads", "1"},
+                  options, &error),
               CommandLineResult::kRun)
         << error;
     EXPECT_EQ(options.fixtureFolder, "/tmp/f");
@@ -83,9 +84,9 @@ TEST(DevServiceCommandLineTest, ProbeOptions) {
 
 TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--zrn-port"},          {"--zrn-port", "65536"}, {"--zrn-port", "-2"},        {"--zrn-port", "12x"},
-        {"--reply-flag", "256"}, {"--misbehave", "rude"}, {"--unknown", "1"},          {"stray"},
-        {"--https-port", "x"},   {"--tolm-port", "70000"}, {"--probe-port", "x"},       {"--probe", "loud"},
+        {"--zrn-port"},           {"--zrn-port", "65536"},  {"--zrn-port", "-2"},  {"--zrn-port", "12x"},
+        {"--reply-flag", "256"},  {"--misbehave", "rude"},  {"--unknown", "1"},    {"stray"},
+        {"--https-port", "x"},    {"--tolm-port", "70000"}, {"--probe-port", "x"}, {"--probe", "loud"},
         {"--fail-uploads", "-1"},
     };
     for (const auto& arguments : bad) {
@@ -97,10 +98,10 @@ TEST(DevServiceCommandLineTest, RefusesWhatItCannotUse) {
 }
 
 TEST(DevServiceCommandLineTest, EveryMisbehaviourHasANameThatReadsBack) {
-    for (Misbehaviour m : {Misbehaviour::kNone, Misbehaviour::kSplitBytes, Misbehaviour::kCloseMidHeader,
-                           Misbehaviour::kWrongMagic, Misbehaviour::kOversizedLength, Misbehaviour::kBadBody,
-                           Misbehaviour::kSilent, Misbehaviour::kTwoRecords, Misbehaviour::kCorruptRecord,
-                           Misbehaviour::kLateByOne}) {
+    for (Misbehaviour m :
+         {Misbehaviour::kNone, Misbehaviour::kSplitBytes, Misbehaviour::kCloseMidHeader, Misbehaviour::kWrongMagic,
+          Misbehaviour::kOversizedLength, Misbehaviour::kBadBody, Misbehaviour::kSilent, Misbehaviour::kTwoRecords,
+          Misbehaviour::kCorruptRecord, Misbehaviour::kLateByOne}) {
         Misbehaviour parsed = Misbehaviour::kNone;
         EXPECT_TRUE(devservice::ParseMisbehaviour(devservice::MisbehaviourName(m), &parsed));
         EXPECT_EQ(parsed, m);
@@ -171,8 +172,10 @@ TEST(DevServiceServerTest, ARequestWithAWrongMagicClosesTheConnection) {
 TEST(DevServiceFixturesTest, AnswersAreNamedByApiAndVersion) {
     devservice::FixtureFolder fixtures(QV_DEVSERVICE_FIXTURE_DIR);
     using devservice::ZrnChannel;
-    EXPECT_EQ(fixtures.ZrnAnswerPath(ZrnChannel::kQueued, 2, 1), std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/zrn/2-1.json");
-    EXPECT_EQ(fixtures.ZrnAnswerPath(ZrnChannel::kLogin, 2, 1), std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/tolm/2-1.json");
+    EXPECT_EQ(fixtures.ZrnAnswerPath(ZrnChannel::kQueued, 2, 1),
+              std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/zrn/2-1.json");
+    EXPECT_EQ(fixtures.ZrnAnswerPath(ZrnChannel::kLogin, 2, 1),
+              std::string(QV_DEVSERVICE_FIXTURE_DIR) + "/tolm/2-1.json");
     for (ZrnChannel channel : {ZrnChannel::kQueued, ZrnChannel::kLogin}) {
         ASSERT_TRUE(fixtures.ZrnAnswer(channel, 2, 1).has_value());
         EXPECT_NE(fixtures.ZrnAnswer(channel, 2, 1)->find("\"00000\""), std::string::npos);
@@ -238,7 +241,8 @@ TEST(DevServiceFixturesTest, TheUsageTimeLogLineNeverShowsTheMemberToken) {
         R"({"mem":"M0001","vornel_token":"secret-token-123","pid":"PLNX","sdt":"2026-01-05 09:00:00"})";
     const std::string line = devservice::UsageTimeLogLine(report);
     EXPECT_EQ(line, R"(usage time: {"mem":"M0001","vornel_token":"****","pid":"PLNX","sdt":"2026-01-05 09:00:00"})");
-    for (const std::string& body : {std::string("vornel_token=secret-token-123"), std::string("[\"secret-token-123\"]")}) {
+    for (const std::string& body :
+         {std::string("vornel_token=secret-token-123"), std::string("[\"secret-token-123\"]")}) {
         EXPECT_EQ(devservice::UsageTimeLogLine(body).find("secret"), std::string::npos) << body;
     }
 }

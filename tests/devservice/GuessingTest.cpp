@@ -18,7 +18,8 @@ constexpr char kVoidCode[] = "{\"code\":\"10005\",\"message\":\"簡訊驗證碼�
 constexpr char kWrongPassword[] = "{\"code\":\"10001\",\"message\":\"帳號或密碼錯誤\"}";
 
 std::string Waiting(int minutes) {
-    return "{\"code\":\"10006\",\"message\":\"密碼錯誤次數過多，帳號已暫時鎖定，請於" + std::to_string(minutes) + "分鐘後再試\"}";
+    return "{\"code\":\"10006\",\"message\":\"密碼錯誤次數過多，帳號已暫時鎖定，請於" + std::to_string(minutes) +
+           "分鐘後再試\"}";
 }
 
 class GuessingTest : public ::testing::Test {
@@ -33,9 +34,7 @@ TEST_F(GuessingTest, AOneTimeCodeIsVoidAfterFiveWrongTries) {
     devservice::OtpCodes codes;
     std::string code;
     auto log = [&code](const std::string& line) { code = line.substr(line.find("code ") + 5, 6); };
-    auto ask = [&] {
-        return codes.Answer(tolm::kRequestOtp.api, R"({"mobile":"0912345678"})", accounts, log);
-    };
+    auto ask = [&] { return codes.Answer(tolm::kRequestOtp.api, R"({"mobile":"0912345678"})", accounts, log); };
     auto login = [&](const std::string& otp) {
         return codes.Answer(tolm::kOtpLogin.api, R"({"uid":"0912345678","otp":")" + otp + "\"}", accounts, nullptr);
     };
@@ -51,7 +50,8 @@ TEST_F(GuessingTest, AOneTimeCodeIsVoidAfterFiveWrongTries) {
 
     // A new code counts afresh, and four wrong tries leave it good.
     ASSERT_TRUE(ask());
-    for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_EQ(login(wrongFor(code)), std::optional<std::string>(kWrongCode));
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_EQ(login(wrongFor(code)), std::optional<std::string>(kWrongCode));
     EXPECT_EQ(login(code), std::nullopt);  // accepted: its fixture answers
     // Used once, it is gone.
     EXPECT_EQ(login(code), std::optional<std::string>(kWrongCode));
@@ -64,9 +64,11 @@ TEST_F(GuessingTest, AnAccountWaitsAfterFiveWrongPasswordsOnTheServicesClock) {
         return lockout.Answer(R"({"acc":")" + account + R"(","upw":")" + digest + "\"}", accounts);
     };
     // Wrong passwords in a row; a good one between them clears the count.
-    for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_EQ(login("A123456789", "bad"), std::optional<std::string>(kWrongPassword));
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_EQ(login("A123456789", "bad"), std::optional<std::string>(kWrongPassword));
     EXPECT_EQ(login("A123456789", "good"), std::nullopt);
-    for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_EQ(login("A123456789", "bad"), std::optional<std::string>(kWrongPassword));
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_EQ(login("A123456789", "bad"), std::optional<std::string>(kWrongPassword));
     EXPECT_EQ(login("A123456789", "bad"), std::optional<std::string>(Waiting(15)));
     // Waiting: the right password is refused too, with the minutes left; other accounts are not held.
     EXPECT_EQ(login("A123456789", "good"), std::optional<std::string>(Waiting(15)));
@@ -78,7 +80,8 @@ TEST_F(GuessingTest, AnAccountWaitsAfterFiveWrongPasswordsOnTheServicesClock) {
     EXPECT_EQ(login("A123456789", "good"), std::nullopt);
 
     // An account that is not listed counts the same way, so the answers name no account.
-    for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_EQ(login("B000000000", "any"), std::optional<std::string>(kWrongPassword));
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_EQ(login("B000000000", "any"), std::optional<std::string>(kWrongPassword));
     EXPECT_EQ(login("B000000000", "any"), std::optional<std::string>(Waiting(15)));
     // Without the accounts file nothing is counted.
     EXPECT_EQ(lockout.Answer(R"({"acc":"B000000000","upw":"any"})", std::nullopt), std::nullopt);

@@ -41,7 +41,8 @@ TEST_F(HttpsServerTest, TheFileServerStaysInsideItsFolder) {
     ASSERT_TRUE(download.GetFileData(service_.Url("/cdn/a.tree"), "", "", nullptr));
     EXPECT_EQ("tree", download.ResponseBody());
     // libcurl would remove a plain "..", so the dots go escaped, as a hostile client can send them.
-    for (const char* path : {"/cdn/%2e%2e/secret.txt", "/cdn/x/%2e%2e/%2e%2e/secret.txt", "/cdn//etc/passwd", "/cdn/"}) {
+    for (const char* path :
+         {"/cdn/%2e%2e/secret.txt", "/cdn/x/%2e%2e/%2e%2e/secret.txt", "/cdn//etc/passwd", "/cdn/"}) {
         CMyCurl curl;
         curl.SetFailOnHttpError(true);
         EXPECT_FALSE(curl.GetFileData(service_.Url(path), "", "", nullptr)) << path;
@@ -88,11 +89,11 @@ TEST(HttpFormsTest, ReadsUrlEncodedAndMultipartBodies) {
                 ElementsAre(Pair("a", "1"), Pair("b", "x y z"), Pair("c", ""), Pair("", "v"), Pair("名", "%ZZ")));
 
     const std::string type = "multipart/form-data; boundary=\"XyZ\"";
-    auto parts = devservice::ParseMultipartForm(
-        type,
-        "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a;b.dmp\"\r\n"
-        "Content-Type: application/octet-stream\r\n\r\n\r\n--X\r\n--XyZ\r\n"
-        "Content-Disposition: form-data; name=\"t\"\r\n\r\nvalue\r\n--XyZ--\r\n");
+    auto parts =
+        devservice::ParseMultipartForm(type,
+                                       "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a;b.dmp\"\r\n"
+                                       "Content-Type: application/octet-stream\r\n\r\n\r\n--X\r\n--XyZ\r\n"
+                                       "Content-Disposition: form-data; name=\"t\"\r\n\r\nvalue\r\n--XyZ--\r\n");
     ASSERT_EQ(2u, parts.size());
     EXPECT_EQ("f", parts[0].name);
     EXPECT_EQ("a;b.dmp", parts[0].fileName);

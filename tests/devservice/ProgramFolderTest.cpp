@@ -103,8 +103,8 @@ TEST_F(DevServiceProgramFolderTest, TakenPortsMoveEveryFileThatNamesThem) {
 
     // Something else holds the old HTTPS port now.
     boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor holder(
-        io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(oldHttps)));
+    boost::asio::ip::tcp::acceptor holder(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                                                             static_cast<uint16_t>(oldHttps)));
 
     std::unique_ptr<devservice::Server> second = StartPointed();
     ASSERT_TRUE(second);

@@ -62,7 +62,8 @@ TEST(Aes256Test, ProcessesMoreThan255BlocksAndNothingForZero) {
     changed[0] ^= 1;
     std::vector<uint8_t> cipher2(data.size());
     ASSERT_TRUE(Aes256CbcEncrypt(&context, changed.data(), iv, cipher2.data(), 300));
-    EXPECT_NE(std::vector<uint8_t>(cipher.end() - 16, cipher.end()), std::vector<uint8_t>(cipher2.end() - 16, cipher2.end()));
+    EXPECT_NE(std::vector<uint8_t>(cipher.end() - 16, cipher.end()),
+              std::vector<uint8_t>(cipher2.end() - 16, cipher2.end()));
     std::vector<uint8_t> back(data.size());
     ASSERT_TRUE(Aes256CbcDecrypt(&context, cipher.data(), iv, back.data(), 300));
     EXPECT_EQ(back, data);

@@ -6,8 +6,13 @@ TEST(Base64Test, EncodesTheRfc4648Vectors) {
     struct Case {
         const char* plain;
         const char* encoded;
-    } cases[] = {{"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } cases[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Base64Encode(std::string(c.plain)), c.encoded) << c.plain;
         EXPECT_EQ(Base64Decode(c.encoded), c.plain) << c.encoded;

@@ -13,9 +13,21 @@ TEST(CharPoolTest, ChoosesTheSmallestClassThatHoldsTheRequest) {
         unsigned requested;
         unsigned block;
     } cases[] = {
-        {0, 512},           {1, 512},           {512, 512},         {513, 1024},         {2048, 2048},
-        {4096, 4096},       {4097, 8192},       {16384, 16384},     {16385, 1 << 20},    {1 << 20, 1 << 20},
-        {(1 << 20) + 1, 2 << 20}, {4 << 20, 4 << 20}, {8 << 20, 8 << 20}, {(8 << 20) + 1, 0}, {0xFFFFFFFFu, 0},
+        {0, 512},
+        {1, 512},
+        {512, 512},
+        {513, 1024},
+        {2048, 2048},
+        {4096, 4096},
+        {4097, 8192},
+        {16384, 16384},
+        {16385, 1 << 20},
+        {1 << 20, 1 << 20},
+        {(1 << 20) + 1, 2 << 20},
+        {4 << 20, 4 << 20},
+        {8 << 20, 8 << 20},
+        {(8 << 20) + 1, 0},
+        {0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(vnlCharPool::GetBlockSize(c.requested), c.block) << c.requested;
 }
@@ -44,7 +56,7 @@ TEST(CharPoolTest, IgnoresBlocksReturnedToTheWrongClassOrFromElsewhere) {
     pool.Free(1024, small);  // belongs to 512: ignored
     pool.Free(1000, small);  // not a class: ignored
     char local[512];
-    pool.Free(512, local);   // not from the pool: ignored
+    pool.Free(512, local);  // not from the pool: ignored
     pool.Free(512, nullptr);
 
     // The 1024 class did not take the foreign block: its next block is a fresh one.

@@ -53,10 +53,12 @@ TEST_F(CipherSettingsTest, WithoutTheSettingTheBuiltInValuesHold) {
 }
 
 TEST_F(CipherSettingsTest, TheSettingsFileReplacesThem) {
-    folder_.Write("SYS/SET/SystemSetting.ini",
-                  "[UPDATE]\r\nUpdateBefore=0\r\n[Cipher]\r\nTableKey=0123456789abcdef\r\nTableIV = fedcba9876543210\r\n"
-                  "SecretKey=" + std::string(64, 'A') + "\r\nDumpListKey=" + std::string(32, 'k') +
-                  "\r\nDumpListIV=" + std::string(16, 'v') + "\r\n");
+    folder_.Write(
+        "SYS/SET/SystemSetting.ini",
+        "[UPDATE]\r\nUpdateBefore=0\r\n[Cipher]\r\nTableKey=0123456789abcdef\r\nTableIV = fedcba9876543210\r\n"
+        "SecretKey=" +
+            std::string(64, 'A') + "\r\nDumpListKey=" + std::string(32, 'k') +
+            "\r\nDumpListIV=" + std::string(16, 'v') + "\r\n");
     foundation::CipherSettings settings = foundation::GetCipherSettings();
     EXPECT_EQ(settings.dumpListKey, std::string(32, 'k'));
     EXPECT_EQ(settings.dumpListIv, std::string(16, 'v'));
@@ -71,7 +73,8 @@ TEST_F(CipherSettingsTest, TheSettingsFileReplacesThem) {
 TEST_F(CipherSettingsTest, AValueOfTheWrongFormIsReportedAndKeepsItsDefault) {
     folder_.Write("SYS/SET/SystemSetting.ini",
                   "[Cipher]\r\nTableKey=short\r\nTableIV=fedcba9876543210\r\nSecretKey=not hex\r\n"
-                  "DumpListKey=" + std::string(16, 'k') + "\r\n");
+                  "DumpListKey=" +
+                      std::string(16, 'k') + "\r\n");
     foundation::CipherSettings settings = foundation::GetCipherSettings();
     EXPECT_EQ(settings.tableKey, "qelvor1987061411");
     EXPECT_EQ(settings.tableIv, "fedcba9876543210");

@@ -102,8 +102,8 @@ TEST(ColorTextTest, ParsersReadHexadecimalTexts) {
         {u"FF0000", 0x0000FF, 0xFFFF0000},
         {u"80FF0000", 0x00FF80, 0x80FF0000},  // eight characters: AARRGGBB; the COLORREF reads six
         {u"", 0, 0xFF000000},
-        {u"zzzzzz", 0, 0xFF000000},           // garbage reads as opaque black
-        {u"1G2233", 0x332201, 0xFF000001},    // a component stops at its first non-hex character
+        {u"zzzzzz", 0, 0xFF000000},         // garbage reads as opaque black
+        {u"1G2233", 0x332201, 0xFF000001},  // a component stops at its first non-hex character
         {u"F", 0x00000F, 0xFF00000F},
         {u"abcdef", 0xEFCDAB, 0xFFABCDEF},
         {u"112233445566", 0x332211, 0xFFFFFFFF},  // a number too large saturates

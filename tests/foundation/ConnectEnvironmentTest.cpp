@@ -15,8 +15,14 @@ TEST(ConnectEnvironmentTest, DetectionTable) {
         int kind;
         const char16_t* label;
     } cases[] = {
-        {"substring in the development list", {u"10.1.2.3"}, false, {u"uat.host"}, false,
-         u"https://10.1.2.3:8443/api", 1, u"開發"},
+        {"substring in the development list",
+         {u"10.1.2.3"},
+         false,
+         {u"uat.host"},
+         false,
+         u"https://10.1.2.3:8443/api",
+         1,
+         u"開發"},
         {"substring in the UAT list", {u"10.1.2.3"}, false, {u"uat.host"}, false, u"https://uat.host/api", 2, u"UAT"},
         {"in both lists: UAT", {u"host"}, false, {u"uat.host"}, false, u"uat.host:443", 2, u"UAT"},
         {"in neither: production", {u"10.1.2.3"}, false, {u"uat.host"}, false, u"api.example.com:443", 3, u""},

@@ -195,9 +195,10 @@ TEST_F(DBQueryTest, FunctionDictionaryAllocatesIdsToItemsWithALastText) {
 
 TEST_F(DBQueryTest, ATableMadeWithTheOpensslCommandReads) {
     folder_.Write("plain.txt", "1|HTTPS|1|http\n");
-    std::string command = "openssl enc -aes-128-cbc -K 71656c766f7231393837303631343131 "
-                          "-iv 37333135393436323832393537313634 -in '" + (folder_ / "plain.txt") +
-                          "' -out '" + (folder_ / "cipher.bin") + "'";
+    std::string command =
+        "openssl enc -aes-128-cbc -K 71656c766f7231393837303631343131 "
+        "-iv 37333135393436323832393537313634 -in '" +
+        (folder_ / "plain.txt") + "' -out '" + (folder_ / "cipher.bin") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     folder_.Write("SYS/UPDATE/switch.ini", folder_.Read("cipher.bin"));
     CDBQueryManager manager;

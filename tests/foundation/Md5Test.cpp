@@ -25,7 +25,8 @@ TEST(Md5Test, PiecewiseUpdatesAcrossBlockBoundariesGiveTheSameDigest) {
     std::string whole = Md5HexString(data);
     for (size_t step : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 200u}) {
         CMd5 md5;
-        for (size_t at = 0; at < data.size(); at += step) md5.Update(data.data() + at, std::min(step, data.size() - at));
+        for (size_t at = 0; at < data.size(); at += step)
+            md5.Update(data.data() + at, std::min(step, data.size() - at));
         md5.Finalize();
         EXPECT_EQ(md5.HexDigest(), whole) << step;
     }

@@ -57,8 +57,14 @@ TEST_F(SealedSecretTest, ASealedSecretOpensHereOnlyAsWrittenAndForItsPurpose) {
     std::string text = sealed->ToUtf8();
     std::string flipped = text;
     flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-    const std::string refused[] = {flipped, text + "AAAA", text + "!", text.substr(0, text.size() - 4), "S1:", "S1:@@@@",
-                                   EncryptString(secret).ToUtf8(), ""};
+    const std::string refused[] = {flipped,
+                                   text + "AAAA",
+                                   text + "!",
+                                   text.substr(0, text.size() - 4),
+                                   "S1:",
+                                   "S1:@@@@",
+                                   EncryptString(secret).ToUtf8(),
+                                   ""};
     EXPECT_FALSE(foundation::OpenSealedSecret(*sealed, u"VNLLogin.ini[LOGIN]LOGIN_MACC"));
     for (const std::string& value : refused) {
         EXPECT_FALSE(foundation::OpenSealedSecret(CString::FromUtf8(value), kPurpose)) << value;

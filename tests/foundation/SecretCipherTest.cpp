@@ -20,10 +20,10 @@ TEST(SecretCipherTest, RoundTripsAndSizesTheBufferByAnsiBytes) {
     } cases[] = {
         {u"", 24},
         {u"abc", 24},
-        {u"123456789012345", 24},            // 15 bytes: one block
-        {u"1234567890123456", 44},           // 16 bytes: a whole block of padding follows
-        {u"密碼測試", 24},                   // 8 Big5 bytes
-        {u"交易密碼測試帳號", 44},           // 16 Big5 bytes, 8 characters
+        {u"123456789012345", 24},           // 15 bytes: one block
+        {u"1234567890123456", 44},          // 16 bytes: a whole block of padding follows
+        {u"密碼測試", 24},                  // 8 Big5 bytes
+        {u"交易密碼測試帳號", 44},          // 16 Big5 bytes, 8 characters
         {u"pass word=with;symbols\"", 44},  // 23 bytes
     };
     for (const auto& c : cases) {

@@ -68,9 +68,10 @@ TEST(StringHelpersTest, MaskAddressForLogHidesAllButWhatIdentifiesTheKindOfServe
         {u"203.66.12.34:443", u"***.**.12.34:443"},
         {u"quote.example.com:8443", u"quote.*******.***:8443"},
         {u"quote.example.com", u"quote.*******.***"},
-        {u"https://api.example.com", u"https://api.example.com"},  // scheme, no port: its last ":" is before the first "."
-        {u"api.example.com/v1", u"api.*******.******"},              // no ":" at all: up to the end
-        {u"https://api", u"https://api"},                          // letters without a dot
+        {u"https://api.example.com",
+         u"https://api.example.com"},                    // scheme, no port: its last ":" is before the first "."
+        {u"api.example.com/v1", u"api.*******.******"},  // no ":" at all: up to the end
+        {u"https://api", u"https://api"},                // letters without a dot
         {u"localhost", u"localhost"},
         {u"12345", u"*****"},
         {u"", u""},
@@ -121,7 +122,7 @@ TEST(StringHelpersTest, FileExistsFindsFilesFoldersAndWildcardsWithoutCase) {
         bool exists;
     } cases[] = {
         {u"USER\\SET\\DEBUG.INI", true},  // names without case, as on Windows
-        {u"USER\\SET", true},               // a folder counts
+        {u"USER\\SET", true},             // a folder counts
         {u"USER\\SET\\*.ini", true},
         {u"USER\\SET\\*.exe", false},
         {u"USER\\SET\\missing.ini", false},

@@ -119,7 +119,8 @@ TEST_F(PluginModulesTest, TheModulesViewsAreChildrenThatSayWhatTheyDoNotDo) {
         auto getView = Resolve<decltype(&QVDlg_GetView)>(module, c.getView);
         ASSERT_NE(getView, nullptr);
         CWnd parent;
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dialog", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr));
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, u"dialog", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr));
 
         CWnd* view = getView(&parent, c.type, u"自選股");
         ASSERT_NE(view, nullptr);
@@ -172,7 +173,8 @@ TEST_F(PluginModulesTest, ModulesStateTheProductVersion) {
     for (const ModuleCase& c : kModules) {
         HMODULE module = Load(c.file);
         ASSERT_NE(module, nullptr) << platform::LastModuleError();
-        EXPECT_EQ(platform::GetModuleProductVersionText(module), CString(u"" QV_PRODUCT_VERSION)) << CString(c.file).ToUtf8();
+        EXPECT_EQ(platform::GetModuleProductVersionText(module), CString(u"" QV_PRODUCT_VERSION))
+            << CString(c.file).ToUtf8();
     }
     // The test program states none.
     EXPECT_TRUE(platform::GetModuleProductVersionText(nullptr).IsEmpty());

@@ -25,9 +25,9 @@ namespace {
 
 struct Report {
     UINT message;
-    std::string text;    // the heap text it carried
-    LPARAM flag = 0;     // 1525's connected flag
-    std::string loginId; // 1527's record
+    std::string text;     // the heap text it carried
+    LPARAM flag = 0;      // 1525's connected flag
+    std::string loginId;  // 1527's record
 };
 
 // The login window as the module sees it: records the reports.
@@ -51,7 +51,8 @@ public:
                 reports.push_back({message, {}, 0, CString::FromAnsi(id).ToUtf8()});
                 return 1;
             }
-            default: return CWnd::WindowProc(message, wParam, lParam);
+            default:
+                return CWnd::WindowProc(message, wParam, lParam);
         }
     }
     std::vector<Report> reports;

@@ -27,7 +27,9 @@ TEST(CodePageTest, RoundTripTable) {
 TEST(CodePageTest, UnmappableBecomesQuestionMark) {
     bool used = false;
     // Simplified-only and non-BMP characters have no Big5 code.
-    EXPECT_EQ(WideToMultiByte(u"台湾😀x", CP_ACP, &used), "\xA5\x78?" "?x");
+    EXPECT_EQ(WideToMultiByte(u"台湾😀x", CP_ACP, &used),
+              "\xA5\x78?"
+              "?x");
     EXPECT_TRUE(used);
     BOOL usedFlag = FALSE;
     char out[16] = {};
@@ -50,7 +52,9 @@ TEST(CodePageTest, InvalidInputNeverCrashes) {
     EXPECT_TRUE(IsValidUtf8("台北"));
     // A lone surrogate in UTF-16 becomes U+FFFD in UTF-8.
     const char16_t lone[] = {0xD800, u'a', 0};
-    EXPECT_EQ(WideToUtf8(lone), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(WideToUtf8(lone),
+              "\xEF\xBF\xBD"
+              "a");
     // Strict decoding refuses invalid input.
     char16_t buf[8];
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\x80", 1, buf, 8), 0);
@@ -92,7 +96,7 @@ TEST(CodePageTest, EveryPageKeepsItsOwnConverterOnOneThread) {
         const char* bytes;
         const char16_t* wide;
     } cases[] = {
-        {950, "\xA5\x78", u"台"},  {936, "\xCC\xA8", u"台"}, {932, "\x91\xE4", u"台"},
+        {950, "\xA5\x78", u"台"}, {936, "\xCC\xA8", u"台"}, {932, "\x91\xE4", u"台"},
         {20127, "a", u"a"},       {1252, "\xE9", u"é"},     {28591, "\xE9", u"é"},
     };
     for (int round = 0; round < 2; ++round) {

@@ -17,8 +17,7 @@ constexpr CLSID kTestClass = {0x5E3A1C2B, 0x7D4F, 0x4A60, {0x9B, 0x1E, 0x2C, 0x3
 struct Counted final : IUnknown {
     HRESULT QueryInterface(REFIID riid, void** object) override {
         *object = nullptr;
-        if (riid != IID_IUnknown)
-            return E_NOINTERFACE;
+        if (riid != IID_IUnknown) return E_NOINTERFACE;
         *object = this;
         AddRef();
         return S_OK;
@@ -94,8 +93,7 @@ TEST(ComTest, RegisteredClassesComeFirstAndUnregisteredOnesAreRefused) {
     instance.Release();
     EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_ALL, IID_IDispatch, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(CoCreateInstance(kTestClass, &instance, CLSCTX_ALL, IID_IUnknown, &object),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(CoCreateInstance(kTestClass, &instance, CLSCTX_ALL, IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(made, 2);
 
     // A class of the program takes the place of a built-in one while it is registered.

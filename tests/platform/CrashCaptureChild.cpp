@@ -17,9 +17,9 @@
 //   crash_capture_child <dump> <mode> --crash-handler <fd>
 //       the handler: writes the dump to <dump>, answers, and writes "<dump>.txt": "crash <signal>
 //       <code> <fault address hex> <crashing tid> <pid>" and the context on a second line, or "ended".
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/mman.h>
@@ -48,9 +48,7 @@ __attribute__((noinline, no_sanitize("undefined"))) void CrashCaptureChildFault(
     asm volatile("" ::: "memory");
 }
 
-__attribute__((noinline)) void CrashCaptureChildAbort() {
-    std::abort();
-}
+__attribute__((noinline)) void CrashCaptureChildAbort() { std::abort(); }
 
 // The texts are made at run time, straight into their blocks, so that neither the program file nor
 // a copy elsewhere holds them.
@@ -140,8 +138,8 @@ int RunHandler(const std::string& dump, const std::string& mode, int fd) {
     channel.Release();
     char address[32];
     std::snprintf(address, sizeof(address), "%llx", static_cast<unsigned long long>(event.faultAddress));
-    report << "crash " << event.signal << ' ' << event.code << ' ' << address << ' ' << event.tid << ' '
-           << event.pid << (written ? "" : " unwritten:" + error) << '\n'
+    report << "crash " << event.signal << ' ' << event.code << ' ' << address << ' ' << event.tid << ' ' << event.pid
+           << (written ? "" : " unwritten:" + error) << '\n'
            << channel.LastContext() << '\n';
     return 0;
 }

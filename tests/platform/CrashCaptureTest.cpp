@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -31,7 +31,8 @@ void LeaveSignalsToTheProgram() {
     const char* current = std::getenv("ASAN_OPTIONS");
     std::string options = current ? current : "";
     if (options.find("handle_segv=0") == std::string::npos) {
-        options += std::string(options.empty() ? "" : ":") + "handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+        options += std::string(options.empty() ? "" : ":") +
+                   "handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
 }
@@ -61,7 +62,9 @@ ChildRun RunChild(const TempFolder& folder, const std::string& mode) {
     // The handler writes its report after it has let the child go; wait for it to finish.
     for (int i = 0; i < 3000; ++i) {
         std::string text = ReadFile(dump + ".txt");
-        if (!text.empty() && text.back() == '\n' && (text.rfind("ended", 0) == 0 || std::count(text.begin(), text.end(), '\n') >= 2)) break;
+        if (!text.empty() && text.back() == '\n' &&
+            (text.rfind("ended", 0) == 0 || std::count(text.begin(), text.end(), '\n') >= 2))
+            break;
         usleep(10000);
     }
     run.report = ReadFile(dump + ".txt");
@@ -165,14 +168,16 @@ TEST(CrashCaptureTest, AFaultIsDumpedWithEveryThreadTheModulesAndTheException) {
     }
     EXPECT_TRUE(programFound);
     EXPECT_FALSE(ReadList<md::MemoryDescriptor>(run.dump, md::kMemoryListStream).empty());
-    for (uint32_t type : {md::kSystemInfoStream, md::kLinuxMapsStream, md::kLinuxProcStatusStream, md::kLinuxCmdLineStream}) {
+    for (uint32_t type :
+         {md::kSystemInfoStream, md::kLinuxMapsStream, md::kLinuxProcStatusStream, md::kLinuxCmdLineStream}) {
         EXPECT_TRUE(md::MiniDumpReadDumpStream(run.dump.data(), run.dump.size(), type, nullptr, nullptr)) << type;
     }
 
     // A debugger opens it and walks the crashing thread's stack into the faulting function.
     // (scripts/install-deps installs lldb.)
     ASSERT_EQ(access("/usr/bin/lldb", X_OK), 0) << "lldb is not installed";
-    std::string out = RunCommand("timeout 120 lldb --batch -c '" + folder / "fault.dmp" + "' -o 'thread list' -o 'bt' 2>&1");
+    std::string out =
+        RunCommand("timeout 120 lldb --batch -c '" + folder / "fault.dmp" + "' -o 'thread list' -o 'bt' 2>&1");
     EXPECT_NE(out.find("CrashCaptureChildFault"), std::string::npos) << out;
     EXPECT_NE(out.find("stop reason = signal SIGSEGV"), std::string::npos) << out;
 }

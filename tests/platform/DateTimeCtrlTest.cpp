@@ -88,7 +88,7 @@ TEST_F(DateTimeCtrlTest, KeysStepAndTypeTheFieldsAndEveryResultIsARealDay) {
         const char* expected;
     };
     const Step steps[] = {
-        {kUp, 0, "2025-01-31"},     // the first field is the year
+        {kUp, 0, "2025-01-31"},  // the first field is the year
         {kDown, 0, "2024-01-31"},
         {kRight, 0, "2024-01-31"},  // on to the month
         {kUp, 0, "2024-02-29"},     // February 2024 has no 31st: its last day
@@ -96,20 +96,20 @@ TEST_F(DateTimeCtrlTest, KeysStepAndTypeTheFieldsAndEveryResultIsARealDay) {
         {kRight, 0, "2024-03-29"},  // the day
         {kUp, 0, "2024-03-30"},
         {kUp, 0, "2024-03-31"},
-        {kUp, 0, "2024-03-01"},     // the day wraps within its month
+        {kUp, 0, "2024-03-01"},  // the day wraps within its month
         {kDown, 0, "2024-03-31"},
         {kHome, 0, "2024-03-01"},
         {kEnd, 0, "2024-03-31"},
-        {0, u'1', "2024-03-01"},    // typed: 1, then 15, which fills the day: on to the next field
+        {0, u'1', "2024-03-01"},  // typed: 1, then 15, which fills the day: on to the next field
         {0, u'5', "2024-03-15"},
         {kRight, 0, "2024-03-15"},  // from the year (the fields wrap) to the month
         {0, u'2', "2024-02-15"},    // no month 20 follows a 2: on to the day
         {0, u'2', "2024-02-02"},
         {0, u'9', "2024-02-29"},
-        {0, u'2', "2024-02-29"},    // the year takes four digits before it changes
+        {0, u'2', "2024-02-29"},  // the year takes four digits before it changes
         {0, u'0', "2024-02-29"},
         {0, u'2', "2024-02-29"},
-        {0, u'3', "2023-02-28"},    // 2023 is no leap year: its last day of February
+        {0, u'3', "2023-02-28"},  // 2023 is no leap year: its last day of February
     };
     for (const Step& step : steps) {
         if (step.key) {
@@ -119,7 +119,8 @@ TEST_F(DateTimeCtrlTest, KeysStepAndTypeTheFieldsAndEveryResultIsARealDay) {
             hl::ReleaseKey(step.character);
         }
         Pump();
-        EXPECT_EQ(Shown(picker), step.expected) << "after key " << step.key << " '" << static_cast<char>(step.character) << "'";
+        EXPECT_EQ(Shown(picker), step.expected)
+            << "after key " << step.key << " '" << static_cast<char>(step.character) << "'";
     }
     // Every change was told with its date; the time of day stays.
     std::vector<Heard> heard = Take();
@@ -136,8 +137,8 @@ TEST_F(DateTimeCtrlTest, DatesThatAreNoDayAreRefused) {
     ASSERT_TRUE(picker.Create(WS_VISIBLE, CRect(10, 10, 160, 34), &parent_, 7));
     SYSTEMTIME good = Date(2024, 2, 29);
     ASSERT_TRUE(picker.SetTime(&good));
-    const SYSTEMTIME refused[] = {Date(2023, 2, 29), Date(2024, 13, 1), Date(2024, 0, 1), Date(2024, 4, 31),
-                                  Date(1600, 12, 31), Date(2024, 1, 1, 24)};
+    const SYSTEMTIME refused[] = {Date(2023, 2, 29), Date(2024, 13, 1),  Date(2024, 0, 1),
+                                  Date(2024, 4, 31), Date(1600, 12, 31), Date(2024, 1, 1, 24)};
     for (const SYSTEMTIME& date : refused) {
         EXPECT_FALSE(picker.SetTime(&date)) << Text(date);
         EXPECT_EQ(Shown(picker), "2024-02-29");

@@ -15,9 +15,11 @@ TEST(FilesFromUriListTest, TakesLocalFilesOnly) {
         const char* list;
         std::vector<std::u16string> files;
     } cases[] = {
-        {"two files, CRLF lines", "file:///home/user/a.png\r\nfile:///tmp/b.txt\r\n",
+        {"two files, CRLF lines",
+         "file:///home/user/a.png\r\nfile:///tmp/b.txt\r\n",
          {u"\\home\\user\\a.png", u"\\tmp\\b.txt"}},
-        {"percent-encoded UTF-8 and blanks", "file:///home/user/%E5%A0%B1%E5%83%B9%20%231.png\n",
+        {"percent-encoded UTF-8 and blanks",
+         "file:///home/user/%E5%A0%B1%E5%83%B9%20%231.png\n",
          {u"\\home\\user\\報價 #1.png"}},
         {"localhost in any case, and no authority", "FILE://LocalHost/x\nfile:/y\n", {u"\\x", u"\\y"}},
         {"comments and blank lines", "# dragged\r\n\r\n  file:///z  \r\n", {u"\\z"}},

@@ -250,8 +250,8 @@ TEST_F(FilesTest, ARegularFileIsOpenedWithinItsBoundAndNothingElseIs) {
         uint64_t bound;
         int error;  // 0: opened
     } cases[] = {
-        {"file.bin", 100, 0},       {"file.bin", 99, EFBIG},    {"link.bin", 100, ELOOP},
-        {"pipe.bin", 100, EINVAL},  {"folder", 100, EINVAL},    {"missing.bin", 100, ENOENT},
+        {"file.bin", 100, 0},      {"file.bin", 99, EFBIG}, {"link.bin", 100, ELOOP},
+        {"pipe.bin", 100, EINVAL}, {"folder", 100, EINVAL}, {"missing.bin", 100, ENOENT},
     };
     for (const Case& c : cases) {
         errno = 0;

@@ -29,9 +29,9 @@ TEST(FormatTest, IntegerConversions) {
         {F(u"%.3d", 7), u"007"},
         {F(u"%*d", 4, 1), u"   1"},
         {F(u"%-*d|", 3, 1), u"1  |"},
-        {F(u"%u", -1), u"4294967295"},             // 32-bit unless sized
-        {F(u"%d", 0xFFFFFFFFu), u"-1"},            // a DWORD read by %d
-        {F(u"%ld", 3000000000LL), u"-1294967296"}, // long is 32-bit
+        {F(u"%u", -1), u"4294967295"},              // 32-bit unless sized
+        {F(u"%d", 0xFFFFFFFFu), u"-1"},             // a DWORD read by %d
+        {F(u"%ld", 3000000000LL), u"-1294967296"},  // long is 32-bit
         {F(u"%lld", 3000000000LL), u"3000000000"},
         {F(u"%I64d", -9000000000LL), u"-9000000000"},
         {F(u"%I64u", ULLONG_MAX), u"18446744073709551615"},
@@ -77,9 +77,9 @@ TEST(FormatTest, StringAndCharConversions) {
         {F(u"[%3c]", u'x'), u"[  x]"},
         {F(u"%s", std::u16string(u"std")), u"std"},
         {F(u"100%%"), u"100%"},
-        {F(u"%s|%s", u"a"), u"a|"},       // a missing argument gives nothing
-        {F(u"%d", u"text"), u"0"},        // a string for %d gives 0
-        {F(u"%s", 12), u"12"},            // a number for %s gives its text
+        {F(u"%s|%s", u"a"), u"a|"},  // a missing argument gives nothing
+        {F(u"%d", u"text"), u"0"},   // a string for %d gives 0
+        {F(u"%s", 12), u"12"},       // a number for %s gives its text
         {F(u"%p", reinterpret_cast<void*>(0x1234)), u"0000000000001234"},
         {F(u"%s %s", name, 3), u"台積電 3"},
     };

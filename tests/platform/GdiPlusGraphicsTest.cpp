@@ -60,7 +60,8 @@ TEST_F(GdiPlusGraphicsTest, DrawImageTakesTheSourceRectangleAndKeepsItsEdges) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 bool inside = c.dst.Contains(x, y);
-                EXPECT_EQ(Hex(target.Pixels()->Pixel(x, y)), Hex(inside ? colors[c.frame] : 0xFF000000u)) << x << "," << y;
+                EXPECT_EQ(Hex(target.Pixels()->Pixel(x, y)), Hex(inside ? colors[c.frame] : 0xFF000000u))
+                    << x << "," << y;
             }
     }
 }

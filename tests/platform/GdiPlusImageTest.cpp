@@ -63,7 +63,8 @@ Bytes EncodeGif(int w, int h, const uint32_t palette[4], const std::vector<GifFr
     word(w);
     word(h);
     out.insert(out.end(), {0x81, 0, 0});  // global table of 4 entries
-    for (int i = 0; i < 4; ++i) out.insert(out.end(), {uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])});
+    for (int i = 0; i < 4; ++i)
+        out.insert(out.end(), {uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])});
     for (const GifFrame& f : frames) {
         const uint8_t flags = static_cast<uint8_t>(f.disposal << 2 | (f.transparent >= 0 ? 1 : 0));
         out.insert(out.end(), {0x21, 0xF9, 4, flags, 10, 0, static_cast<uint8_t>(std::max(0, f.transparent)), 0});
@@ -201,19 +202,24 @@ TEST(GdiPlusImageTest, GifFramesAreClippedToTheScreenAndDisposedOf) {
         uint32_t inside, corner;
     } cases[] = {
         {"a frame half outside, cleared, then one beside the screen",
-         {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}, {2, 2, 4, 4, std::vector<uint8_t>(16, 2), 2},
+         {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)},
+          {2, 2, 4, 4, std::vector<uint8_t>(16, 2), 2},
           {10, 0, 3, 3, std::vector<uint8_t>(9, 3)}},
-         red, 0u},
+         red,
+         0u},
         {"a frame far past the screen",
          {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}, {16000, 16000, 2, 2, std::vector<uint8_t>(4, 3)}},
-         red, red},
+         red,
+         red},
         {"a frame restored to what was before it",
-         {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}, {0, 0, 4, 4, std::vector<uint8_t>(16, 3), 3},
-          {0, 0, 1, 1, {2}}},
-         red, red},
+         {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}, {0, 0, 4, 4, std::vector<uint8_t>(16, 3), 3}, {0, 0, 1, 1, {2}}},
+         red,
+         red},
         {"a transparent colour lets the frame before show",
-         {{0, 0, 4, 4, std::vector<uint8_t>(16, 2)}, {0, 0, 4, 4, {0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0}},
-         blue, green},
+         {{0, 0, 4, 4, std::vector<uint8_t>(16, 2)},
+          {0, 0, 4, 4, {0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0}},
+         blue,
+         green},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +297,8 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
         // Pictures are held to what a display shows: 8192 pixels a side and 32 M pixels in all.
         {"gif screen of 16384 by 16384", EncodeGif(16384, 16384, palette, {{0, 0, 1, 1, {1}}})},
         {"gif screen wider than 8192", EncodeGif(65280, 248, palette, {{0, 0, 1, 1, {1}}})},
-        {"gif of three frames of 4096 by 4096", EncodeGif(4096, 4096, palette, {{0, 0, 1, 1, {1}}, {0, 0, 1, 1, {2}}, {0, 0, 1, 1, {3}}})},
+        {"gif of three frames of 4096 by 4096",
+         EncodeGif(4096, 4096, palette, {{0, 0, 1, 1, {1}}, {0, 0, 1, 1, {2}}, {0, 0, 1, 1, {3}}})},
         {"bmp header length", bmp},
         {"bmp pixels past the end", farPixels},
         {"bmp palette past the end", bigPalette},

@@ -60,8 +60,8 @@ TEST(GdiTest, ColorRefIsStoredAsOpaqueArgb) {
 TEST(GdiTest, BitBltCopiesOnlyWhatLiesInsideTheSource) {
     struct Case {
         const char* name;
-        int srcX, srcY;   // source position of the 8 by 8 copy
-        RECT copied;      // destination pixels that take the source
+        int srcX, srcY;  // source position of the 8 by 8 copy
+        RECT copied;     // destination pixels that take the source
     } cases[] = {
         {"inside", 0, 0, {0, 0, 4, 4}},
         {"before the origin", -2, -3, {2, 3, 6, 7}},
@@ -261,8 +261,13 @@ TEST(GdiTest, BitmapsTooLargeToHoldAreRefused) {
         int width, height;
         bool made;
     } cases[] = {
-        {0, 0, true},       {640, 480, true},      {1 << 14, (1 << 14) + 1, false}, {1 << 20, 1 << 20, false},
-        {INT32_MAX, 1, false}, {1, INT32_MAX, false}, {-1, 4, false},
+        {0, 0, true},
+        {640, 480, true},
+        {1 << 14, (1 << 14) + 1, false},
+        {1 << 20, 1 << 20, false},
+        {INT32_MAX, 1, false},
+        {1, INT32_MAX, false},
+        {-1, 4, false},
     };
     for (const auto& c : cases) {
         HBITMAP compatible = CreateCompatibleBitmap(nullptr, c.width, c.height);

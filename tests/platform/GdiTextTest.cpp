@@ -56,7 +56,8 @@ TEST_F(GdiTextTest, WindowsFaceNamesResolveToThePinnedFonts) {
         {u"Tahoma", u"DejaVu Sans"},          {u"", u"DejaVu Sans"},
         {u"No Such Face", u"DejaVu Sans"},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::ResolveFontFamily(c.face), c.family) << std::u16string(c.face).size();
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ResolveFontFamily(c.face), c.family) << std::u16string(c.face).size();
 }
 
 TEST_F(GdiTextTest, MeasuringChineseAndLatinIsStableAndAdds) {

@@ -36,7 +36,6 @@ protected:
         return text;
     }
     std::string Uuid() { return platform::SystemIdentity(Root()).BoardUuid().ToUtf8(); }
-
 };
 
 TEST_F(IdentityTest, MacIsTheFirstNonLoopbackInterfaceWithDevicesFirst) {
@@ -49,7 +48,7 @@ TEST_F(IdentityTest, MacIsTheFirstNonLoopbackInterfaceWithDevicesFirst) {
     Interface("enp3s0", 1, "11:22:33:44:55:66", true);
     Interface("eth9", 1, "00:00:00:00:00:00", true);  // no address
     Interface("eth8", 1, "garbage", true);
-    EXPECT_EQ(Mac(), "112233445566");  // devices first, then by name: enp3s0 before wlp2s0
+    EXPECT_EQ(Mac(), "112233445566");                  // devices first, then by name: enp3s0 before wlp2s0
     Interface("lo2", 772, "12:34:56:78:9a:bc", true);  // a loopback by type, whatever its name
     EXPECT_EQ(Mac(), "112233445566");
 }
@@ -172,12 +171,14 @@ TEST(LiveIdentityTest, TheMachineAnswersAndATestCanReplaceIt) {
     // The registry's machine values answer from the identity once start-up connects them.
     platform::ConnectIdentityToRegistry();
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ | KEY_WOW64_64KEY, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ | KEY_WOW64_64KEY, &key),
+        ERROR_SUCCESS);
     char16_t guid[64] = {};
     DWORD size = sizeof guid;
     DWORD type = 0;
-    EXPECT_EQ(RegQueryValueEx(key, u"MachineGuid", nullptr, &type, reinterpret_cast<LPBYTE>(guid), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(key, u"MachineGuid", nullptr, &type, reinterpret_cast<LPBYTE>(guid), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(std::u16string(guid), u"6b9d0c2e-1111-2222-3333-444455556666");
     RegCloseKey(key);

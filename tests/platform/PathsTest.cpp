@@ -55,7 +55,8 @@ TEST_F(PathsTest, ResolvesProgramPathsTable) {
         {u".", ""},
     };
     for (const Case& c : cases) {
-        std::string expected = c.expected.starts_with("/") ? c.expected : (c.expected.empty() ? r : r + "/" + c.expected);
+        std::string expected =
+            c.expected.starts_with("/") ? c.expected : (c.expected.empty() ? r : r + "/" + c.expected);
         EXPECT_EQ(ResolvePath(c.path), expected) << c.path.ToUtf8();
         // The lexical part alone changes nothing the resolver finds.
         EXPECT_EQ(ResolvePath(platform::NormalizePath(c.path.View())), expected) << c.path.ToUtf8();

@@ -20,8 +20,8 @@ class ProcessTest : public ProgramFolderTest {};
 TEST_F(ProcessTest, ArgumentsReachTheProgramUnchanged) {
     std::string out = Native("args");
     // Nothing in an argument is interpreted: blanks, ";", "$(...)", quotes and empty arguments.
-    auto p = Process::Spawn({"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "c;d", "$(rm -rf x)",
-                             "", "\"q\""});
+    auto p = Process::Spawn(
+        {"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "c;d", "$(rm -rf x)", "", "\"q\""});
     ASSERT_NE(p, nullptr);
     EXPECT_GT(p->Pid(), 0);
     EXPECT_TRUE(p->WaitFor(INFINITE));
@@ -37,7 +37,8 @@ TEST_F(ProcessTest, ExitCodesSignalsAndFailures) {
     EXPECT_EQ(exits->ExitCode(), 3);
 
     // The child starts with default signal handling even where the program ignores a signal.
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &saved);
     auto interrupted = Process::Spawn({"/bin/sh", "-c", "kill -INT $$; exit 0"});
@@ -59,7 +60,8 @@ TEST_F(ProcessTest, TheChildInheritsNoDescriptorOfTheProgram) {
     int fd = open(Native("held").c_str(), O_CREAT | O_RDWR, 0600);  // deliberately inheritable
     ASSERT_GE(fd, 3);
     std::string out = Native("fds");
-    std::string check = "if [ -e /proc/self/fd/" + std::to_string(fd) + " ]; then echo leaked; else echo clean; fi > " + out;
+    std::string check =
+        "if [ -e /proc/self/fd/" + std::to_string(fd) + " ]; then echo leaked; else echo clean; fi > " + out;
     auto p = Process::Spawn({"/bin/sh", "-c", check});
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->WaitFor(INFINITE));
@@ -155,9 +157,8 @@ TEST(ShellOpenTest, RefusalsAreLoggedAndNothingIsLaunched) {
         launched.push_back(url);
         return true;
     });
-    platform::SetSystemLogHook([&](char level, const CString& text) {
-        logged.push_back(std::string(1, level) + " " + text.ToUtf8());
-    });
+    platform::SetSystemLogHook(
+        [&](char level, const CString& text) { logged.push_back(std::string(1, level) + " " + text.ToUtf8()); });
 
     EXPECT_TRUE(platform::ShellOpen(u"open", u"https://example.com/新聞?x=1"));
     EXPECT_TRUE(platform::ShellOpen(u"", u"http://example.com"));

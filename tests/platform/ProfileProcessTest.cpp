@@ -90,7 +90,9 @@ TEST_F(ProfileProcessTest, AFileChangedByAnotherProcessIsReadAgain) {
         UINT value;
     } changes[] = {
         {"replaced by the writer of another process", {"set", root_.string(), "cached.ini", "value", "2"}, 2},
-        {"rewritten in place by another process", {"overwrite", root_.string(), "cached.ini", "[Data]\r\nvalue=345\r\n"}, 345},
+        {"rewritten in place by another process",
+         {"overwrite", root_.string(), "cached.ini", "[Data]\r\nvalue=345\r\n"},
+         345},
     };
     for (const Change& change : changes) {
         int status = Wait(Spawn(change.args));

@@ -67,30 +67,31 @@ TEST_F(ProfileTest, ReadsWithWindowsRules) {
         const char16_t* def;
         const char16_t* expected;
     } cases[] = {
-        {u"Settings", u"Name", u"d", u"Value"},                 // blanks around names and values
-        {u"SETTINGS", u"name", u"d", u"Value"},                 // names without case
-        {u" Settings ", u" Name ", u"d", u"Value"},             // the caller's names lose spaces...
-        {u"\tSettings", u"Name", u"d", u"d"},                   // ...but not tabs or other blanks
+        {u"Settings", u"Name", u"d", u"Value"},      // blanks around names and values
+        {u"SETTINGS", u"name", u"d", u"Value"},      // names without case
+        {u" Settings ", u" Name ", u"d", u"Value"},  // the caller's names lose spaces...
+        {u"\tSettings", u"Name", u"d", u"d"},        // ...but not tabs or other blanks
         {u"Settings", u"Name\t", u"d", u"d"},
         {u"Settings", u"\vName", u"d", u"d"},
-        {u"Settings", u"Quoted", u"d", u"  spaced  "},          // one pair of quotes removed
+        {u"Settings", u"Quoted", u"d", u"  spaced  "},  // one pair of quotes removed
         {u"Settings", u"Single", u"d", u"x"},
-        {u"Settings", u"Mismatch", u"d", u"\"abc'"},            // unmatched quotes stay
-        {u"Settings", u"Empty", u"d", u""},                     // present but empty: not the default
-        {u"Settings", u"Equals", u"d", u"a=b=c"},               // split at the first "="
-        {u"Settings", u"DUP", u"d", u"first"},                  // the first of two keys
+        {u"Settings", u"Mismatch", u"d", u"\"abc'"},  // unmatched quotes stay
+        {u"Settings", u"Empty", u"d", u""},           // present but empty: not the default
+        {u"Settings", u"Equals", u"d", u"a=b=c"},     // split at the first "="
+        {u"Settings", u"DUP", u"d", u"first"},        // the first of two keys
         {u"Settings", u"NoEquals", u"d", u""},
-        {u"Settings", u"Other", u"d", u"d"},                    // only the first section is searched
-        {u"Settings", u";Commented", u"d", u"d"},               // comments are not keys
+        {u"Settings", u"Other", u"d", u"d"},       // only the first section is searched
+        {u"Settings", u";Commented", u"d", u"d"},  // comments are not keys
         {u"Spaced Section", u"K", u"d", u"v"},
         {u"Second", u"Key", u"d", u"2"},
-        {u"Missing", u"Key", u"def  ", u"def"},                 // default without trailing spaces
-        {u"Settings", u"Missing", u"  d \t", u"  d \t"},          // only spaces go, and only at its end
+        {u"Missing", u"Key", u"def  ", u"def"},           // default without trailing spaces
+        {u"Settings", u"Missing", u"  d \t", u"  d \t"},  // only spaces go, and only at its end
         {u"Settings", u"Missing", u"d\f ", u"d\f"},
         {u"Settings", u"Missing", nullptr, u""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Get(c.app, c.key, c.def, file_), c.expected) << CString(c.app).ToUtf8() << "/" << CString(c.key).ToUtf8();
+        EXPECT_EQ(Get(c.app, c.key, c.def, file_), c.expected)
+            << CString(c.app).ToUtf8() << "/" << CString(c.key).ToUtf8();
     }
     // A missing file, or one in a missing folder, gives the default.
     EXPECT_EQ(Get(u"Settings", u"Name", u"dflt ", u"USER\\SET\\none.ini"), u"dflt");
@@ -156,8 +157,11 @@ TEST_F(ProfileTest, ReadsIntegers) {
     struct Case {
         const char16_t* key;
         UINT expected;
-    } cases[] = {{u"a", 42}, {u"b", static_cast<UINT>(-7)}, {u"c", 31}, {u"d", 12}, {u"e", 0},
-                 {u"f", 99}, {u"g", 5}, {u"h", 3}, {u"missing", 99}};
+    } cases[] = {{u"a", 42},      {u"b", static_cast<UINT>(-7)},
+                 {u"c", 31},      {u"d", 12},
+                 {u"e", 0},       {u"f", 99},
+                 {u"g", 5},       {u"h", 3},
+                 {u"missing", 99}};
     for (const Case& c : cases) {
         EXPECT_EQ(GetPrivateProfileInt(u"N", c.key, 99, u"int.ini"), c.expected) << CString(c.key).ToUtf8();
     }
@@ -169,7 +173,7 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
     // before the blank line that separates it from the next section.
     ASSERT_TRUE(WritePrivateProfileString(u"SETTINGS", u"NAME", u"New", file_));
     ASSERT_TRUE(WritePrivateProfileString(u"settings", u"Added", u"1", file_));
-    ASSERT_TRUE(WritePrivateProfileString(u"Second", u"Key", nullptr, file_));      // delete a key
+    ASSERT_TRUE(WritePrivateProfileString(u"Second", u"Key", nullptr, file_));           // delete a key
     ASSERT_TRUE(WritePrivateProfileString(u"Spaced Section", nullptr, nullptr, file_));  // delete a section
     ASSERT_TRUE(WritePrivateProfileString(u"Third", u"k", u"3", file_));
     EXPECT_EQ(ReadBytes("USER/SET/sample.ini"),
@@ -210,8 +214,7 @@ TEST_F(ProfileTest, WriteRulesTable) {
         {"creates the file", "", u"S", u"k", u"v", TRUE, ERROR_SUCCESS, "[S]\r\nk=v\r\n"},
         {"value written as given", "", u"S", u"k", u" a = b ", TRUE, ERROR_SUCCESS, "[S]\r\nk= a = b \r\n"},
         {"deleting in a missing file creates nothing", "", u"S", u"k", nullptr, TRUE, ERROR_SUCCESS, ""},
-        {"delete the first of two equal keys", "[S]\nk=1\nK=2\n", u"S", u"k", nullptr, TRUE, ERROR_SUCCESS,
-         "[S]\r\n"},
+        {"delete the first of two equal keys", "[S]\nk=1\nK=2\n", u"S", u"k", nullptr, TRUE, ERROR_SUCCESS, "[S]\r\n"},
         {"LF file rewritten with CRLF", "[S]\nk=1\n[T]\nx=2", u"T", u"y", u"3", TRUE, ERROR_SUCCESS,
          "[S]\r\nk=1\r\n[T]\r\nx=2\r\ny=3\r\n"},
         {"section deleted with its keys", "[S]\r\na=1\r\n[T]\r\nb=2\r\n[s]\r\nc=3\r\n", u"s", nullptr, nullptr, TRUE,
@@ -267,7 +270,8 @@ TEST_F(ProfileTest, AnOwnerOnlyFileIs0600WhetherMadeRewrittenOrUnchanged) {
     const mode_t before = umask(022);
     using platform::FileAccess;
     using platform::ProfileEncoding;
-    ASSERT_TRUE(platform::WriteProfileString(u"secret.ini", u"S", u"k", u"1", ProfileEncoding::Ansi, FileAccess::OwnerOnly));
+    ASSERT_TRUE(
+        platform::WriteProfileString(u"secret.ini", u"S", u"k", u"1", ProfileEncoding::Ansi, FileAccess::OwnerOnly));
     EXPECT_EQ(mode("secret.ini"), 0600u);
     // The program's usual writes keep the mode it has.
     ASSERT_TRUE(WritePrivateProfileString(u"S", u"other", u"x", u"secret.ini"));
@@ -312,7 +316,8 @@ TEST_F(ProfileTest, Big5Utf16AndUtf8Files) {
     EXPECT_EQ(Get(u"登入也", u"帳號", u"", u"big5.ini"), u"測試功");
     EXPECT_EQ(Get(u"登入也", u"許久", u"", u"big5.ini"), u"值]");
     ASSERT_TRUE(WritePrivateProfileString(u"登入也", u"名稱", u"雲杉七星", u"big5.ini"));
-    EXPECT_EQ(ReadBytes("big5.ini"), WideToMultiByte(u"[登入也]\r\n帳號=測試功\r\n許久=值]\r\n名稱=雲杉七星\r\n", CP_BIG5));
+    EXPECT_EQ(ReadBytes("big5.ini"),
+              WideToMultiByte(u"[登入也]\r\n帳號=測試功\r\n許久=值]\r\n名稱=雲杉七星\r\n", CP_BIG5));
     // As on Windows, an ANSI file cannot hold what Big5 lacks: it becomes "?".
     ASSERT_TRUE(WritePrivateProfileString(u"登入也", u"簡體", u"台湾", u"big5.ini"));
     EXPECT_EQ(Get(u"登入也", u"簡體", u"", u"big5.ini"), u"台?");

@@ -6,13 +6,13 @@
 //   set <program folder> <file> <key> <value>                  writes [Data] <key>=<value>
 //   overwrite <program folder> <file> <text>                   rewrites the file in place with <text>
 //                                                              (as an editor that keeps the file does)
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         FILE* out = std::fopen(platform::ResolvePath(file).c_str(), "r+");
         if (!out) return 1;
         size_t length = std::strlen(argv[4]);
-        bool written = std::fwrite(argv[4], 1, length, out) == length && ftruncate(fileno(out), static_cast<off_t>(length)) == 0;
+        bool written =
+            std::fwrite(argv[4], 1, length, out) == length && ftruncate(fileno(out), static_cast<off_t>(length)) == 0;
         return std::fclose(out) == 0 && written ? 0 : 1;
     }
     if (mode == "interrupt") {

@@ -29,8 +29,7 @@ TEST(RectSetTest, CombinesIntoTheCanonicalBands) {
         RectSet::Op op;
         const char* expected;
     } cases[] = {
-        {"overlapping union", {{0, 0, 10, 10}}, {{5, 5, 15, 15}}, RectSet::Op::Or,
-         "(0,0,10,5)(0,5,15,10)(5,10,15,15)"},
+        {"overlapping union", {{0, 0, 10, 10}}, {{5, 5, 15, 15}}, RectSet::Op::Or, "(0,0,10,5)(0,5,15,10)(5,10,15,15)"},
         {"touching rectangles merge", {{0, 0, 10, 10}}, {{10, 0, 20, 10}}, RectSet::Op::Or, "(0,0,20,10)"},
         {"hole", {square}, {hole}, RectSet::Op::Diff, "(0,0,30,10)(0,10,10,20)(20,10,30,20)(0,20,30,30)"},
         {"intersection", {square}, {{20, 20, 40, 40}}, RectSet::Op::And, "(20,20,30,30)"},
@@ -39,7 +38,10 @@ TEST(RectSetTest, CombinesIntoTheCanonicalBands) {
         {"xor", {{0, 0, 10, 10}}, {{5, 0, 15, 10}}, RectSet::Op::Xor, "(0,0,5,10)(10,0,15,10)"},
         {"union with nothing", {square}, {}, RectSet::Op::Or, "(0,0,30,30)"},
         {"nothing minus a rectangle", {}, {square}, RectSet::Op::Diff, ""},
-        {"empty and inverted rectangles are nothing", {{5, 5, 5, 9}, {9, 9, 1, 1}}, {square}, RectSet::Op::Xor,
+        {"empty and inverted rectangles are nothing",
+         {{5, 5, 5, 9}, {9, 9, 1, 1}},
+         {square},
+         RectSet::Op::Xor,
          "(0,0,30,30)"},
     };
     for (const auto& c : cases) {

@@ -29,17 +29,23 @@ TEST_F(RegistryTest, BrowserEmulationValueRoundTrip) {
     EXPECT_EQ(key, nullptr);
     EXPECT_FALSE(Exists("USER/Registry.ini"));
 
-    Seed(u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION]\r\n");
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"SOFTWARE\\microsoft\\Internet Explorer\\Main\\FeatureControl\\"
-                                              u"feature_browser_emulation", 0, KEY_READ | KEY_WRITE, &key),
+    Seed(
+        u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet "
+        u"Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION]\r\n");
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
+                           u"SOFTWARE\\microsoft\\Internet Explorer\\Main\\FeatureControl\\"
+                           u"feature_browser_emulation",
+                           0, KEY_READ | KEY_WRITE, &key),
               ERROR_SUCCESS);
     DWORD type = 0, value = 0, size = sizeof value;
     EXPECT_EQ(RegQueryValueEx(key, u"雲杉七星.exe", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_FILE_NOT_FOUND);
     DWORD wanted = 11000;
-    ASSERT_EQ(RegSetValueEx(key, u"雲杉七星.exe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wanted), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, u"雲杉七星.exe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wanted), 4),
+              ERROR_SUCCESS);
     size = sizeof value;
-    ASSERT_EQ(RegQueryValueEx(key, u"雲杉七星.EXE", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueEx(key, u"雲杉七星.EXE", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(type, REG_DWORD);
     EXPECT_EQ(value, 11000u);
     EXPECT_EQ(size, 4u);
@@ -81,7 +87,8 @@ TEST_F(RegistryTest, TextValuesAndBuffers) {
         ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
         EXPECT_EQ(size, (c.text.size() + 1) * 2);
         std::u16string out(size / 2, u'#');
-        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size), ERROR_SUCCESS);
+        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size),
+                  ERROR_SUCCESS);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(out, c.text + u'\0') << CString(c.name).ToUtf8();
     }
@@ -97,17 +104,20 @@ TEST_F(RegistryTest, TextValuesAndBuffers) {
     EXPECT_EQ(std::string(ansi, size), WideToAnsi(cases[0].text) + '\0');
     // Names an ini line cannot carry are refused.
     DWORD one = 1;
-    EXPECT_EQ(RegSetValueEx(key, u"a=b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueEx(key, u"bad", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 3), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(key, u"a=b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(key, u"bad", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 3),
+              ERROR_INVALID_PARAMETER);
     RegCloseKey(key);
     EXPECT_EQ(RegQueryValueEx(key, u"Path", nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(RegistryTest, EnumeratesValuesOfAKey) {
-    Seed(u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Macromedia\\FlashPlayerActiveX]\r\n"
-         u"Version=sz:32.0\r\n"
-         u"PlayerPath=/usr/lib/flash/player.so\r\n"  // written by hand, without a type
-         u"Blob=hex(3):01,ff\r\n");
+    Seed(
+        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Macromedia\\FlashPlayerActiveX]\r\n"
+        u"Version=sz:32.0\r\n"
+        u"PlayerPath=/usr/lib/flash/player.so\r\n"  // written by hand, without a type
+        u"Blob=hex(3):01,ff\r\n");
     HKEY key;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Macromedia\\FlashPlayerActiveX", 0, KEY_READ, &key),
               ERROR_SUCCESS);
@@ -148,7 +158,8 @@ TEST_F(RegistryTest, MachineGuidAnswersFromTheMachineIdentity) {
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, crypto, 0, KEY_READ | KEY_WOW64_64KEY, &key), ERROR_SUCCESS);
     char guid[2048];
     DWORD size = sizeof guid, type = 0;
-    ASSERT_EQ(RegQueryValueExA(key, "MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(guid), &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExA(key, "MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(guid), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_STREQ(guid, "4c4c4544-0042-3510-8051-b4c04f4d3232");
     EXPECT_EQ(size, 37u);
@@ -166,8 +177,9 @@ TEST_F(RegistryTest, MachineGuidAnswersFromTheMachineIdentity) {
 
     platform::SetRegistrySystemValueSource(platform::RegistrySystemValue::ProcessorName,
                                            [] { return CString(u"Intel(R) Core(TM) i7"); });
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ, &key),
+        ERROR_SUCCESS);
     char16_t cpu[100];
     size = sizeof cpu;
     ASSERT_EQ(RegQueryValueEx(key, u"ProcessorNameString", nullptr, &type, reinterpret_cast<BYTE*>(cpu), &size),

@@ -127,18 +127,22 @@ public:
 
 TEST_F(RichEditEditing, EditingCases) {
     const EditCase cases[] = {
-        {"typing at the end", u"abc", 3, 3, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Type(u"de"); }, u"abcde", 5},
+        {"typing at the end", u"abc", 3, 3, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Type(u"de"); },
+         u"abcde", 5},
         {"typing replaces the selection", u"abcdef", 1, 4,
          [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Type(u"X"); }, u"aXef", 2},
-        {"typing CJK", u"台積電", 1, 1, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Type(u"灣"); }, u"台灣積電", 2},
-        {"Enter breaks the paragraph", u"ab", 1, 1, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Type(u"\r"); },
-         u"a\rb", 2},
-        {"backspace deletes one", u"abc", 2, 2, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_BACK); }, u"ac", 1},
+        {"typing CJK", u"台積電", 1, 1, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Type(u"灣"); },
+         u"台灣積電", 2},
+        {"Enter breaks the paragraph", u"ab", 1, 1,
+         [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Type(u"\r"); }, u"a\rb", 2},
+        {"backspace deletes one", u"abc", 2, 2, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_BACK); },
+         u"ac", 1},
         {"backspace deletes a surrogate pair whole", u"a\U00020000b", 3, 3,
          [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_BACK); }, u"ab", 1},
-        {"backspace joins paragraphs", u"ab\rcd", 3, 3, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_BACK); },
-         u"abcd", 2},
-        {"delete deletes forward", u"abc", 0, 0, [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_DELETE); }, u"bc", 0},
+        {"backspace joins paragraphs", u"ab\rcd", 3, 3,
+         [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_BACK); }, u"abcd", 2},
+        {"delete deletes forward", u"abc", 0, 0,
+         [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_DELETE); }, u"bc", 0},
         {"delete removes the selection", u"abc\rdef", 2, 5,
          [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Key(VK_DELETE); }, u"abef", 2},
         {"Ctrl+Backspace deletes a word", u"buy 2330 now", 8, 8,
@@ -199,7 +203,9 @@ TEST_F(RichEditEditing, EditingCases) {
          },
          u"a\rb\rc", 5},
         {"EM_REPLACESEL inserts at the caret", u"ac", 1, 1,
-         [](RichEditTest& t) { static_cast<RichEditEditing&>(t).Send(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"b")); },
+         [](RichEditTest& t) {
+             static_cast<RichEditEditing&>(t).Send(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"b"));
+         },
          u"abc", 2},
     };
     for (const EditCase& c : cases) {

@@ -227,8 +227,8 @@ TEST_F(SingleInstanceTest, WhereTheLockLives) {
     struct Case {
         const char* key;
         bool ok;
-    } keys[] = {{"PLNX", true}, {"plnx-2.test_1", true}, {"", false}, {"../PLNX", false},
-                {"a/b", false}, {".hidden", false}, {"PL NX", false}, {"台北", false}};
+    } keys[] = {{"PLNX", true}, {"plnx-2.test_1", true}, {"", false},      {"../PLNX", false},
+                {"a/b", false}, {".hidden", false},      {"PL NX", false}, {"台北", false}};
     for (const Case& c : keys) {
         SingleInstance instance;
         EXPECT_EQ(instance.Acquire(Here(c.key)) == Role::First, c.ok) << c.key;

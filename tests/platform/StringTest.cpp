@@ -164,9 +164,9 @@ TEST(CStringTest, WideNumberParsing) {
         const char16_t* text;
         long long value;
     } cases64[] = {
-        {u"9223372036854775807", INT64_MAX},   {u"9223372036854775808", INT64_MAX},
-        {u"-9223372036854775808", INT64_MIN},  {u"-9223372036854775809", INT64_MIN},
-        {u"18446744073709551616", INT64_MAX},  {u"46116860184273879030", INT64_MAX},
+        {u"9223372036854775807", INT64_MAX},      {u"9223372036854775808", INT64_MAX},
+        {u"-9223372036854775808", INT64_MIN},     {u"-9223372036854775809", INT64_MIN},
+        {u"18446744073709551616", INT64_MAX},     {u"46116860184273879030", INT64_MAX},
         {u"-99999999999999999999999", INT64_MIN},
     };
     for (const auto& c : cases64) EXPECT_EQ(wtoi64_16(c.text), c.value) << CString(c.text).ToUtf8();
@@ -189,7 +189,7 @@ TEST(CStringTest, PercentEncoding) {
         {"\xE5\xA0\xB1\xE5\x83\xB9", kUrlUnreservedMarks, "%E5%A0%B1%E5%83%B9"},  // UTF-8 of 報價, upper-case digits
         {std::string_view("a\0b\x7F", 4), kUrlUnreservedMarks, "a%00b%7F"},
         {"", kUrlUnreservedMarks, ""},
-        {"a b", "", "a%20b"},                              // no marks kept: only letters and digits
+        {"a b", "", "a%20b"},  // no marks kept: only letters and digits
         {"-._~", "", "%2D%2E%5F%7E"},
         {"https://h/p?q=1&r=%41#\xE4\xB8\xAD", "!#$%&'()*+,-./:;=?@[]^_`{|}~",  // a whole URL made ASCII
          "https://h/p?q=1&r=%41#%E4%B8%AD"},
@@ -208,13 +208,10 @@ TEST(CStringTest, PercentDecoding) {
         bool plusIsBlank;
         const char* decoded;
     } cases[] = {
-        {"a%20b%2Fc", false, "a b/c"},
-        {"%E5%A0%B1%e5%83%b9", false, "報價"},  // either case of hexadecimal digit
-        {"x+y", false, "x+y"},
-        {"x+y", true, "x y"},
+        {"a%20b%2Fc", false, "a b/c"}, {"%E5%A0%B1%e5%83%b9", false, "報價"},  // either case of hexadecimal digit
+        {"x+y", false, "x+y"},         {"x+y", true, "x y"},
         {"100%", false, "100%"},  // a "%" without two digits stays
-        {"%4", false, "%4"},
-        {"%zz%41", false, "%zzA"},
+        {"%4", false, "%4"},           {"%zz%41", false, "%zzA"},
     };
     for (const auto& c : cases) EXPECT_EQ(PercentDecode(c.text, c.plusIsBlank), c.decoded) << c.text;
     EXPECT_EQ(PercentDecode(std::string_view("a%00b", 5)), std::string("a\0b", 3));

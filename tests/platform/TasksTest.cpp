@@ -147,7 +147,8 @@ TEST_F(TasksTest, AReplyWhoseWindowClosedWhileTheWorkRanIsSkippedAndItsResultFre
     // A void work gets a reply without arguments.
     HWND live = MakeTop(100, 100, 50, 50);
     int replies = 0;
-    ASSERT_TRUE(platform::PostWorkerTaskAndReply(live, [] {}, [&] { ++replies; }));
+    ASSERT_TRUE(platform::PostWorkerTaskAndReply(
+        live, [] {}, [&] { ++replies; }));
     ASSERT_TRUE(platform::WaitForTimersIdle());
     wintest::Pump();
     EXPECT_EQ(replies, 1);

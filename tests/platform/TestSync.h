@@ -79,8 +79,7 @@ inline bool Eventually(const std::function<bool()>& pred) {
 // the program really waited that long in fake time, never because a busy machine was slow to run it.
 class IdleClockDriver {
 public:
-    explicit IdleClockDriver(platform::FakeClock& clock,
-                             std::chrono::milliseconds step = std::chrono::milliseconds(50))
+    explicit IdleClockDriver(platform::FakeClock& clock, std::chrono::milliseconds step = std::chrono::milliseconds(50))
         : thread_([this, &clock, step] { Run(clock, step); }) {}
     ~IdleClockDriver() {
         stop_ = true;

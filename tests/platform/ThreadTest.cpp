@@ -115,9 +115,8 @@ TEST_F(ThreadTest, TheUiThreadRunsSentMessagesWhileItJoinsAWorker) {
     // message to a window does; the UI thread is meanwhile waiting to join that worker.
     std::atomic<bool> ranOnUi{false};
     WorkerThread worker;
-    ASSERT_TRUE(worker.Start([&](const WorkerContext&) {
-        platform::RunOnUiThread([&] { ranOnUi = platform::IsUiThread(); });
-    }));
+    ASSERT_TRUE(worker.Start(
+        [&](const WorkerContext&) { platform::RunOnUiThread([&] { ranOnUi = platform::IsUiThread(); }); }));
     EXPECT_TRUE(worker.JoinFor(INFINITE));
     EXPECT_TRUE(ranOnUi.load());
     platform::ShutdownWindowing();

@@ -182,8 +182,7 @@ TEST_F(TimerTest, PeriodicTimerNeverOverlapsItselfWhileALongOneShotRunsBesideIt)
     testsync::Gate heartbeatAnswered;
     Calls keepAlive;
     keepAlive.blockOnCall2 = &heartbeatAnswered;
-    UINT keepAliveId =
-        timeSetEvent(10000, 1, RecordCall, reinterpret_cast<DWORD_PTR>(&keepAlive), TIME_PERIODIC);
+    UINT keepAliveId = timeSetEvent(10000, 1, RecordCall, reinterpret_cast<DWORD_PTR>(&keepAlive), TIME_PERIODIC);
     fake_.AdvanceMs(10000);
     ASSERT_TRUE(platform::WaitForTimersIdle(1));  // the first call ran and returned
     ASSERT_EQ(keepAlive.Count(), 1);
@@ -282,7 +281,7 @@ TEST_F(TimerTest, DeletingNeverWaitsForACallbackBlockedOnTheDeletingThread) {
     ASSERT_TRUE(CreateTimerQueueTimer(&timer, queue, ClockProc, &clock, 1000, 1000, 0));
     fake_.AdvanceMs(1000);
     ASSERT_TRUE(clock.entered.WaitCount(1));  // blocked, as in a send to the UI thread
-    fake_.AdvanceMs(3000);                     // three ticks owed meanwhile
+    fake_.AdvanceMs(3000);                    // three ticks owed meanwhile
     ASSERT_TRUE(platform::WaitForTimersDispatched());
     // The "UI thread" deletes the timer and the queue while the callback waits for it.
     EXPECT_TRUE(DeleteTimerQueueTimer(queue, timer, nullptr));
@@ -311,7 +310,7 @@ TEST_F(TimerTest, QueuesAreIndependentAndOneShotTimersStayDeletable) {
     EXPECT_EQ(a.ticks.load(), 2);
     EXPECT_EQ(b.ticks.load(), 3);
     EXPECT_TRUE(DeleteTimerQueueTimer(nullptr, tonce, nullptr));  // fired, still deletable once
-    EXPECT_FALSE(DeleteTimerQueueEx(nullptr, nullptr));            // the default queue stays
+    EXPECT_FALSE(DeleteTimerQueueEx(nullptr, nullptr));           // the default queue stays
     EXPECT_TRUE(DeleteTimerQueue(second));
 }
 

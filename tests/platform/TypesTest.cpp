@@ -14,8 +14,7 @@ static_assert(sizeof(WCHAR) == 2 && sizeof(TCHAR) == 2);
 static_assert(E_FAIL < 0 && FAILED(E_FAIL) && SUCCEEDED(S_OK) && SUCCEEDED(S_FALSE));
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8);
 static_assert(RGB(0x12, 0x34, 0x56) == 0x00563412u);
-static_assert(GetRValue(0x00563412u) == 0x12 && GetGValue(0x00563412u) == 0x34 &&
-              GetBValue(0x00563412u) == 0x56);
+static_assert(GetRValue(0x00563412u) == 0x12 && GetGValue(0x00563412u) == 0x34 && GetBValue(0x00563412u) == 0x56);
 
 TEST(TypesTest, CoordinateMacrosSignExtend) {
     LPARAM lp = MAKELPARAM(-5, -300);
@@ -32,19 +31,19 @@ TEST(TypesTest, MulDivRoundsHalfAwayFromZero) {
     struct Case {
         int a, b, c, want;
     } cases[] = {
-        {15, 120, 96, 19},      // 18.75
-        {10, 144, 96, 15},      // exactly 15
-        {1, 3, 2, 2},           // 1.5 rounds up
-        {-1, 3, 2, -2},         // -1.5 rounds away from zero
+        {15, 120, 96, 19},  // 18.75
+        {10, 144, 96, 15},  // exactly 15
+        {1, 3, 2, 2},       // 1.5 rounds up
+        {-1, 3, 2, -2},     // -1.5 rounds away from zero
         {1, -3, 2, -2},
         {-1, -3, 2, 2},
         {1, 3, -2, -2},
-        {5, 1, 4, 1},           // 1.25
-        {7, 1, 4, 2},           // 1.75
+        {5, 1, 4, 1},  // 1.25
+        {7, 1, 4, 2},  // 1.75
         {-7, 1, 4, -2},
         {100, 0, 7, 0},
-        {123, 456, 0, -1},      // division by zero
-        {INT_MAX, 2, 1, -1},    // does not fit
+        {123, 456, 0, -1},                     // division by zero
+        {INT_MAX, 2, 1, -1},                   // does not fit
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},  // 64-bit intermediate
     };
     for (const auto& c : cases) {

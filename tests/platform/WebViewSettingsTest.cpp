@@ -78,8 +78,7 @@ TEST_F(DownloadDestinationTest, LocationsBecomeUrls) {
     const std::u16string expected =
         u"file://" + std::u16string(CString::FromUtf8(Native("web")).View()) + u"/%E9%A6%96%E9%A0%81.html";
     EXPECT_EQ(platform::UrlForLocation(u"web\\首頁.html"), expected);  // in the program folder
-    EXPECT_EQ(platform::UrlForLocation(std::u16string(CString::FromUtf8(Native("web/首頁.html")).View())),
-              expected);
+    EXPECT_EQ(platform::UrlForLocation(std::u16string(CString::FromUtf8(Native("web/首頁.html")).View())), expected);
     EXPECT_EQ(platform::UrlForLocation(u"C:\\web\\首頁.html").rfind(u"file:///", 0),
               0u);  // a drive is no scheme
     EXPECT_EQ(platform::UrlForLocation(u""), u"");

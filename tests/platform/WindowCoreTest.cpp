@@ -85,12 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "A:SHOWWINDOW A:POSCHANGING A:NCACTIVATE A:ACTIVATE B:NCACTIVATE B:ACTIVATE A:KILLFOCUS "
                   "B:SETFOCUS A:POSCHANGED"},
         OrderCase{"MoveAndSize",
-                  [](HWND a, HWND) {
-                      SetWindowPos(a, nullptr, 5, 6, 250, 260, SWP_NOZORDER | SWP_NOACTIVATE);
-                  },
+                  [](HWND a, HWND) { SetWindowPos(a, nullptr, 5, 6, 250, 260, SWP_NOZORDER | SWP_NOACTIVATE); },
                   "A:POSCHANGING A:GETMINMAXINFO A:NCCALCSIZE A:POSCHANGED A:MOVE A:SIZE"},
-        OrderCase{"MoveOnly",
-                  [](HWND a, HWND) { SetWindowPos(a, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
+        OrderCase{"MoveOnly", [](HWND a, HWND) { SetWindowPos(a, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
                   "A:POSCHANGING A:NCCALCSIZE A:POSCHANGED A:MOVE"},
         OrderCase{"SetActiveWindow",
                   [](HWND, HWND b) {
@@ -240,7 +237,8 @@ void ThreadTimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD) {
     EXPECT_EQ(msg, WM_TIMER);
     g_threadTicks.push_back(id);
     // Killing a timer inside its own tick is harmless.
-    if (id == g_killOnSecondTick && std::count(g_threadTicks.begin(), g_threadTicks.end(), id) == 2) KillTimer(nullptr, id);
+    if (id == g_killOnSecondTick && std::count(g_threadTicks.begin(), g_threadTicks.end(), id) == 2)
+        KillTimer(nullptr, id);
 }
 
 TEST_F(WindowTest, ThreadTimersGetFreshIdsAndCallTheirProc) {
@@ -410,9 +408,8 @@ TEST_F(WindowClockReplacementTest, AWorkersWaitForTheUiThread) {
     std::atomic<bool> giveUp{false};
     std::atomic<int> result{-1};
     int before = platform::ClockWakeupSubscribersForTesting();
-    std::thread worker([&] {
-        result = platform::WaitRunningSentMessages([&] { return giveUp.load(); }, 1000ms) ? 1 : 0;
-    });
+    std::thread worker(
+        [&] { result = platform::WaitRunningSentMessages([&] { return giveUp.load(); }, 1000ms) ? 1 : 0; });
     EXPECT_TRUE(ReplaceDuringTheWait(before, result));
     later_.AdvanceMs(1);
     bool ended = testsync::Eventually([&] { return result.load() != -1; });

@@ -50,7 +50,8 @@ protected:
     HWND MakeEdit(DWORD style) {
         HWND edit = CreateWindowExW(0, WC_EDIT, u"", WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 24, top_,
                                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(7)), nullptr, nullptr);
-        g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSpy)));
+        g_editProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSpy)));
         SetFocus(edit);
         Pump();
         return edit;

@@ -139,7 +139,8 @@ protected:
     // a machine with two cores busy with the rest of the suite, a display and a window manager can take
     // seconds over what takes milliseconds alone.
     bool PumpUntil(const std::function<bool()>& done) {
-        HWND ticker = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        HWND ticker =
+            CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         SetTimer(ticker, 1, 20, nullptr);
         auto deadline = std::chrono::steady_clock::now() + 20s;
         bool ok = false;
@@ -196,7 +197,8 @@ protected:
             return false;
         });
         for (const MSG& m : g_received) {
-            if (m.message == WM_LBUTTONDOWN && m.hwnd == w) presses.push_back(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+            if (m.message == WM_LBUTTONDOWN && m.hwnd == w)
+                presses.push_back(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
         }
         return presses;
     }
@@ -210,8 +212,8 @@ protected:
 };
 
 TEST_F(GtkWindowTest, AWindowShowsItsPixelsWhereAskedAndReceivesClickAndKey) {
-    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"視窗", WS_POPUP | WS_VISIBLE, 100, 120, 200, 150, nullptr,
-                             nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"視窗", WS_POPUP | WS_VISIBLE, 100, 120, 200, 150, nullptr, nullptr,
+                             nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     platform::WindowPaintTarget target;
     ASSERT_TRUE(platform::GetWindowPaintTarget(w, &target));
@@ -316,8 +318,8 @@ TEST_F(GtkWindowTest, AGrownWindowKeepsShowingWhatItDrewBefore) {
 // Another program moves the window (as a window manager does, or xdotool's windowmove): the window
 // follows, and a click lands on it at the right client point.
 TEST_F(GtkWindowTest, AWindowMovedByAnotherProgramTakesClicksWhereItStands) {
-    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"移動", WS_POPUP | WS_VISIBLE, 300, 200, 240, 160, nullptr,
-                             nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"移動", WS_POPUP | WS_VISIBLE, 300, 200, 240, 160, nullptr, nullptr,
+                             nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     Window x = ShowPainted(w, 0xFF30A050);
     ASSERT_NE(x, 0u);
@@ -367,8 +369,8 @@ TEST_F(GtkWindowTest, AnOldReportOfTheDisplayLeavesTheWindowsSizeAlone) {
 // reaches it where it went.
 TEST_F(GtkWindowTest, ACaptionDragMovesTheWindowByThePointersTravel) {
     g_dragByCaption = true;
-    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"拖曳", WS_POPUP | WS_VISIBLE, 500, 300, 240, 160, nullptr,
-                             nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"拖曳", WS_POPUP | WS_VISIBLE, 500, 300, 240, 160, nullptr, nullptr,
+                             nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     ASSERT_NE(ShowPainted(w, 0xFF5030A0), 0u);
     // The whole drag goes to the display at once: the window core's move loop, which the press starts,
@@ -409,8 +411,8 @@ TEST_F(GtkWindowTest, TheFocusGivenBackAfterABoxClosedSurvivesTheDisplaysLateRep
     ASSERT_EQ(GetFocus(), field);
 
     // The box comes and goes with no message retrieved between: every report of the display is late.
-    HWND box = CreateWindowExW(0, u"GtkTestWindow", u"訊息", WS_POPUP, 450, 300, 200, 120, owner, nullptr, nullptr,
-                               nullptr);
+    HWND box =
+        CreateWindowExW(0, u"GtkTestWindow", u"訊息", WS_POPUP, 450, 300, 200, 120, owner, nullptr, nullptr, nullptr);
     ASSERT_NE(box, nullptr);
     ShowWindow(box, SW_SHOW);
     ASSERT_EQ(GetActiveWindow(), box);
@@ -484,15 +486,15 @@ TEST_F(GtkWindowTest, AMenuAndItsSubMenuStayOpenUntilClosedByAClickOutsideEscape
     enum class Close { ClickOutside, Escape, OwnerDeactivated };
     for (Close close : {Close::ClickOutside, Close::Escape, Close::OwnerDeactivated}) {
         SCOPED_TRACE(static_cast<int>(close));
-        HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"主視窗", WS_POPUP | WS_VISIBLE, 300, 200, 700, 450,
-                                     nullptr, nullptr, nullptr, nullptr);
+        HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"主視窗", WS_POPUP | WS_VISIBLE, 300, 200, 700, 450, nullptr,
+                                     nullptr, nullptr, nullptr);
         ASSERT_NE(owner, nullptr);
         Window ownerX = ShowPainted(owner, 0xFF406080);
         ASSERT_NE(ownerX, 0u);
         ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, ownerX); }));
 
-        HWND menu = CreateWindowExW(WS_EX_TOOLWINDOW, u"GtkTestMenu", u"", WS_POPUP, 420, 260, 170, 120, owner,
-                                    nullptr, nullptr, nullptr);
+        HWND menu = CreateWindowExW(WS_EX_TOOLWINDOW, u"GtkTestMenu", u"", WS_POPUP, 420, 260, 170, 120, owner, nullptr,
+                                    nullptr, nullptr);
         ASSERT_NE(menu, nullptr);
         ASSERT_TRUE(platform::SetTransientPopup(menu, true));
         EXPECT_TRUE(platform::IsTransientPopup(menu));
@@ -588,15 +590,17 @@ TEST_F(GtkWindowTest, AWindowTellsTheDisplayItsOwnerAndTheSizesItMayHave) {
     ASSERT_NE(boxX, 0u);
 
     Window transientFor = 0;
-    ASSERT_TRUE(PumpUntil([&] { return XGetTransientForHint(display_, boxX, &transientFor) && transientFor == ownerX; }))
-        << transientFor << " != " << ownerX;
+    ASSERT_TRUE(PumpUntil([&] {
+        return XGetTransientForHint(display_, boxX, &transientFor) && transientFor == ownerX;
+    })) << transientFor
+        << " != " << ownerX;
     EXPECT_FALSE(XGetTransientForHint(display_, ownerX, &transientFor));
 
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(PumpUntil([&] {
-        return XGetWMNormalHints(display_, boxX, &hints, &supplied) && (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
-               hints.min_width == 240;
+        return XGetWMNormalHints(display_, boxX, &hints, &supplied) && (hints.flags & PMinSize) &&
+               (hints.flags & PMaxSize) && hints.min_width == 240;
     }));
     EXPECT_EQ(hints.min_height, 130);
     EXPECT_EQ(hints.max_width, 240);
@@ -687,7 +691,8 @@ TEST_F(GtkWindowTest, TheModalDialogStaysAboveItsOwnerAndTheWindowManagersMaximi
     ASSERT_TRUE(PumpUntil([&] { return guitest::KeyboardIsIn(display_, dialogX); }));
     EXPECT_EQ(GetActiveWindow(), dialog);
     // The dialog's pixels show over the owner where they overlap.
-    ASSERT_TRUE(PumpUntil([&] { return RootPixel(400 + 10, 300 + 10) == 0xE0E0E0; })) << std::hex << RootPixel(410, 310);
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(400 + 10, 300 + 10) == 0xE0E0E0; }))
+        << std::hex << RootPixel(410, 310);
     EnableWindow(owner, TRUE);
     DestroyWindow(dialog);
 
@@ -725,8 +730,8 @@ TEST_F(GtkWindowTest, TheModalDialogStaysAboveItsOwnerAndTheWindowManagersMaximi
     XFlush(display_);
     EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(owner); }));
     EXPECT_TRUE(PumpUntil([&] { return WindowRect(owner).right - WindowRect(owner).left == 700; }))
-        << WindowRect(owner).left << "," << WindowRect(owner).top << " " << WindowRect(owner).right - WindowRect(owner).left
-        << "x" << WindowRect(owner).bottom - WindowRect(owner).top;
+        << WindowRect(owner).left << "," << WindowRect(owner).top << " "
+        << WindowRect(owner).right - WindowRect(owner).left << "x" << WindowRect(owner).bottom - WindowRect(owner).top;
     DestroyWindow(owner);
 }
 

@@ -264,35 +264,33 @@ TEST_P(KeyTableTest, KeyBecomesVirtualKeyAndCharacter) {
     EXPECT_GE(GetKeyState(k.vk), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, KeyTableTest,
-    ::testing::Values(
-        KeyCase{"LowerA", 'a', 'a', U'a', {}, 'A', WM_KEYDOWN, U'a'},
-        KeyCase{"ShiftA", 'A', 'a', U'A', {kShiftL}, 'A', WM_KEYDOWN, U'A'},
-        KeyCase{"Digit", '7', '7', U'7', {}, '7', WM_KEYDOWN, U'7'},
-        KeyCase{"ShiftedDigit", '!', '1', U'!', {kShiftL}, '1', WM_KEYDOWN, U'!'},
-        KeyCase{"CtrlV", 'v', 'v', U'v', {kControlL}, 'V', WM_KEYDOWN, 22},
-        KeyCase{"AltF", 'f', 'f', U'f', {kAltL}, 'F', WM_SYSKEYDOWN, U'f'},
-        KeyCase{"Return", 0xff0d, 0xff0d, 13, {}, VK_RETURN, WM_KEYDOWN, 13},
-        KeyCase{"KeypadEnter", 0xff8d, 0xff8d, 13, {}, VK_RETURN, WM_KEYDOWN, 13},
-        KeyCase{"Escape", 0xff1b, 0xff1b, 27, {}, VK_ESCAPE, WM_KEYDOWN, 27},
-        KeyCase{"BackSpace", 0xff08, 0xff08, 8, {}, VK_BACK, WM_KEYDOWN, 8},
-        KeyCase{"Tab", 0xff09, 0xff09, 9, {}, VK_TAB, WM_KEYDOWN, 9},
-        KeyCase{"ShiftTab", 0xfe20, 0xff09, 0, {kShiftL}, VK_TAB, WM_KEYDOWN, 0},
-        KeyCase{"Delete", 0xffff, 0xffff, 0x7F, {}, VK_DELETE, WM_KEYDOWN, 0},
-        KeyCase{"Left", 0xff51, 0xff51, 0, {}, VK_LEFT, WM_KEYDOWN, 0},
-        KeyCase{"PageDown", 0xff56, 0xff56, 0, {}, VK_NEXT, WM_KEYDOWN, 0},
-        KeyCase{"F5", 0xffc2, 0xffc2, 0, {}, VK_F5, WM_KEYDOWN, 0},
-        KeyCase{"F10IsASystemKey", 0xffc7, 0xffc7, 0, {}, VK_F10, WM_SYSKEYDOWN, 0},
-        KeyCase{"Keypad7", 0xffb7, 0xff95, U'7', {}, VK_NUMPAD7, WM_KEYDOWN, U'7'},
-        KeyCase{"KeypadHome", 0xff95, 0xff95, 0, {}, VK_HOME, WM_KEYDOWN, 0},
-        KeyCase{"Semicolon", ';', ';', U';', {}, VK_OEM_1, WM_KEYDOWN, U';'},
-        KeyCase{"Slash", '/', '/', U'/', {}, VK_OEM_2, WM_KEYDOWN, U'/'},
-        KeyCase{"Shift", kShiftL, kShiftL, 0, {}, VK_SHIFT, WM_KEYDOWN, 0},
-        KeyCase{"ControlR", 0xffe4, 0xffe4, 0, {}, VK_CONTROL, WM_KEYDOWN, 0},
-        KeyCase{"Alt", kAltL, kAltL, 0, {}, VK_MENU, WM_SYSKEYDOWN, 0},
-        KeyCase{"CtrlAltA", 'a', 'a', U'a', {kControlL, kAltL}, 'A', WM_KEYDOWN, 0}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, KeyTableTest,
+                         ::testing::Values(KeyCase{"LowerA", 'a', 'a', U'a', {}, 'A', WM_KEYDOWN, U'a'},
+                                           KeyCase{"ShiftA", 'A', 'a', U'A', {kShiftL}, 'A', WM_KEYDOWN, U'A'},
+                                           KeyCase{"Digit", '7', '7', U'7', {}, '7', WM_KEYDOWN, U'7'},
+                                           KeyCase{"ShiftedDigit", '!', '1', U'!', {kShiftL}, '1', WM_KEYDOWN, U'!'},
+                                           KeyCase{"CtrlV", 'v', 'v', U'v', {kControlL}, 'V', WM_KEYDOWN, 22},
+                                           KeyCase{"AltF", 'f', 'f', U'f', {kAltL}, 'F', WM_SYSKEYDOWN, U'f'},
+                                           KeyCase{"Return", 0xff0d, 0xff0d, 13, {}, VK_RETURN, WM_KEYDOWN, 13},
+                                           KeyCase{"KeypadEnter", 0xff8d, 0xff8d, 13, {}, VK_RETURN, WM_KEYDOWN, 13},
+                                           KeyCase{"Escape", 0xff1b, 0xff1b, 27, {}, VK_ESCAPE, WM_KEYDOWN, 27},
+                                           KeyCase{"BackSpace", 0xff08, 0xff08, 8, {}, VK_BACK, WM_KEYDOWN, 8},
+                                           KeyCase{"Tab", 0xff09, 0xff09, 9, {}, VK_TAB, WM_KEYDOWN, 9},
+                                           KeyCase{"ShiftTab", 0xfe20, 0xff09, 0, {kShiftL}, VK_TAB, WM_KEYDOWN, 0},
+                                           KeyCase{"Delete", 0xffff, 0xffff, 0x7F, {}, VK_DELETE, WM_KEYDOWN, 0},
+                                           KeyCase{"Left", 0xff51, 0xff51, 0, {}, VK_LEFT, WM_KEYDOWN, 0},
+                                           KeyCase{"PageDown", 0xff56, 0xff56, 0, {}, VK_NEXT, WM_KEYDOWN, 0},
+                                           KeyCase{"F5", 0xffc2, 0xffc2, 0, {}, VK_F5, WM_KEYDOWN, 0},
+                                           KeyCase{"F10IsASystemKey", 0xffc7, 0xffc7, 0, {}, VK_F10, WM_SYSKEYDOWN, 0},
+                                           KeyCase{"Keypad7", 0xffb7, 0xff95, U'7', {}, VK_NUMPAD7, WM_KEYDOWN, U'7'},
+                                           KeyCase{"KeypadHome", 0xff95, 0xff95, 0, {}, VK_HOME, WM_KEYDOWN, 0},
+                                           KeyCase{"Semicolon", ';', ';', U';', {}, VK_OEM_1, WM_KEYDOWN, U';'},
+                                           KeyCase{"Slash", '/', '/', U'/', {}, VK_OEM_2, WM_KEYDOWN, U'/'},
+                                           KeyCase{"Shift", kShiftL, kShiftL, 0, {}, VK_SHIFT, WM_KEYDOWN, 0},
+                                           KeyCase{"ControlR", 0xffe4, 0xffe4, 0, {}, VK_CONTROL, WM_KEYDOWN, 0},
+                                           KeyCase{"Alt", kAltL, kAltL, 0, {}, VK_MENU, WM_SYSKEYDOWN, 0},
+                                           KeyCase{"CtrlAltA", 'a', 'a', U'a', {kControlL, kAltL}, 'A', WM_KEYDOWN, 0}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, KeysGoToTheFocusAndWithoutFocusToTheActiveWindowAsSystemKeys) {
     HWND w = MakeTop(0, 0, 100, 100);
@@ -391,19 +389,20 @@ TEST_P(ModifierTest, TheMessageSeesTheModifiersOfItsOwnEvent) {
     Pump();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, ModifierTest,
-    ::testing::Values(ModifierCase{"Key", [] { hl::TapKey(0xff1b); }, WM_KEYDOWN, false},
-                      ModifierCase{"Click", [] { hl::Click(40, 40); }, WM_LBUTTONDOWN, false},
-                      ModifierCase{"Move", [] { hl::MovePointer(60, 60); }, WM_MOUSEMOVE, false},
-                      ModifierCase{"Wheel", [] { hl::Wheel(-120); }, WM_MOUSEWHEEL, false},
-                      ModifierCase{"ClickWithAlt",
-                                   [] {
-                                       hl::PressKey(kAltL);
-                                       hl::Click(40, 40);
-                                   },
-                                   WM_LBUTTONDOWN, true}),
-    [](const ::testing::TestParamInfo<ModifierCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, ModifierTest,
+                         ::testing::Values(ModifierCase{"Key", [] { hl::TapKey(0xff1b); }, WM_KEYDOWN, false},
+                                           ModifierCase{"Click", [] { hl::Click(40, 40); }, WM_LBUTTONDOWN, false},
+                                           ModifierCase{"Move", [] { hl::MovePointer(60, 60); }, WM_MOUSEMOVE, false},
+                                           ModifierCase{"Wheel", [] { hl::Wheel(-120); }, WM_MOUSEWHEEL, false},
+                                           ModifierCase{"ClickWithAlt",
+                                                        [] {
+                                                            hl::PressKey(kAltL);
+                                                            hl::Click(40, 40);
+                                                        },
+                                                        WM_LBUTTONDOWN, true}),
+                         [](const ::testing::TestParamInfo<ModifierCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(WindowTest, APostedCaptionPressMovesTheWindowWithThePointer) {
     HWND w = MakeTop(100, 100, 200, 150);
@@ -632,14 +631,14 @@ const std::u16string kLongTip =
 
 INSTANTIATE_TEST_SUITE_P(
     Tips, TooltipPlacementTest,
-    ::testing::Values(TipCase{"ShortAtTheMiddle", RECT{500, 400, 700, 500}, POINT{600, 450}, u"最小化", -1, -1},
-                      TipCase{"ShortInANarrowControl", RECT{500, 400, 528, 428}, POINT{510, 410}, u"最小化", 28, -1},
-                      TipCase{"CloseButtonAtTheRightEdge", RECT{1892, 6, 1920, 34}, POINT{1915, 20}, u"關閉視窗", -1, -1},
-                      TipCase{"AtTheBottomOfTheWorkArea", RECT{500, 1000, 700, 1040}, POINT{600, 1035}, u"最大化", -1, -1},
-                      TipCase{"LongWrapsAtAReadersWidth", RECT{1700, 500, 1920, 600}, POINT{1900, 550}, kLongTip, -1,
-                              400},
-                      TipCase{"LongInANarrowControlWrapsAtTheLeastWidth", RECT{100, 500, 130, 530}, POINT{110, 510},
-                              kLongTip, 30, 200}),
+    ::testing::Values(
+        TipCase{"ShortAtTheMiddle", RECT{500, 400, 700, 500}, POINT{600, 450}, u"最小化", -1, -1},
+        TipCase{"ShortInANarrowControl", RECT{500, 400, 528, 428}, POINT{510, 410}, u"最小化", 28, -1},
+        TipCase{"CloseButtonAtTheRightEdge", RECT{1892, 6, 1920, 34}, POINT{1915, 20}, u"關閉視窗", -1, -1},
+        TipCase{"AtTheBottomOfTheWorkArea", RECT{500, 1000, 700, 1040}, POINT{600, 1035}, u"最大化", -1, -1},
+        TipCase{"LongWrapsAtAReadersWidth", RECT{1700, 500, 1920, 600}, POINT{1900, 550}, kLongTip, -1, 400},
+        TipCase{"LongInANarrowControlWrapsAtTheLeastWidth", RECT{100, 500, 130, 530}, POINT{110, 510}, kLongTip, 30,
+                200}),
     [](const ::testing::TestParamInfo<TipCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

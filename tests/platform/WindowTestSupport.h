@@ -65,20 +65,51 @@ inline void RegisterRecordingClasses() {
 // The messages of `names` that `hwnd` (or any window, when null) received, as text.
 inline std::string Name(UINT msg) {
     static const std::map<UINT, const char*> kNames = {
-        {WM_CREATE, "CREATE"}, {WM_DESTROY, "DESTROY"}, {WM_MOVE, "MOVE"}, {WM_SIZE, "SIZE"},
-        {WM_ACTIVATE, "ACTIVATE"}, {WM_SETFOCUS, "SETFOCUS"}, {WM_KILLFOCUS, "KILLFOCUS"},
-        {WM_SHOWWINDOW, "SHOWWINDOW"}, {WM_GETMINMAXINFO, "GETMINMAXINFO"},
-        {WM_WINDOWPOSCHANGING, "POSCHANGING"}, {WM_WINDOWPOSCHANGED, "POSCHANGED"}, {WM_NCCREATE, "NCCREATE"},
-        {WM_NCDESTROY, "NCDESTROY"}, {WM_NCCALCSIZE, "NCCALCSIZE"}, {WM_NCACTIVATE, "NCACTIVATE"},
-        {WM_MOUSEACTIVATE, "MOUSEACTIVATE"}, {WM_CAPTURECHANGED, "CAPTURECHANGED"}, {WM_CLOSE, "CLOSE"},
-        {WM_LBUTTONDOWN, "LDOWN"}, {WM_LBUTTONUP, "LUP"}, {WM_LBUTTONDBLCLK, "LDBL"}, {WM_RBUTTONDOWN, "RDOWN"},
-        {WM_RBUTTONUP, "RUP"}, {WM_RBUTTONDBLCLK, "RDBL"}, {WM_MOUSEMOVE, "MOVEMOUSE"},
-        {WM_MOUSELEAVE, "LEAVE"}, {WM_MOUSEHOVER, "HOVER"}, {WM_KEYDOWN, "KEYDOWN"}, {WM_KEYUP, "KEYUP"},
-        {WM_CHAR, "CHAR"}, {WM_SYSKEYDOWN, "SYSKEYDOWN"}, {WM_SYSKEYUP, "SYSKEYUP"}, {WM_SYSCHAR, "SYSCHAR"},
-        {WM_TIMER, "TIMER"}, {WM_PAINT, "PAINT"}, {WM_ENTERSIZEMOVE, "ENTERSIZEMOVE"},
-        {WM_EXITSIZEMOVE, "EXITSIZEMOVE"}, {WM_NCLBUTTONDOWN, "NCLDOWN"}, {WM_NCLBUTTONDBLCLK, "NCLDBL"},
-        {WM_SYSCOMMAND, "SYSCOMMAND"}, {WM_MOUSEWHEEL, "WHEEL"}, {WM_INITDIALOG, "INITDIALOG"},
-        {WM_ENABLE, "ENABLE"}, {WM_SETCURSOR, "SETCURSOR"}, {WM_NCHITTEST, "NCHITTEST"},
+        {WM_CREATE, "CREATE"},
+        {WM_DESTROY, "DESTROY"},
+        {WM_MOVE, "MOVE"},
+        {WM_SIZE, "SIZE"},
+        {WM_ACTIVATE, "ACTIVATE"},
+        {WM_SETFOCUS, "SETFOCUS"},
+        {WM_KILLFOCUS, "KILLFOCUS"},
+        {WM_SHOWWINDOW, "SHOWWINDOW"},
+        {WM_GETMINMAXINFO, "GETMINMAXINFO"},
+        {WM_WINDOWPOSCHANGING, "POSCHANGING"},
+        {WM_WINDOWPOSCHANGED, "POSCHANGED"},
+        {WM_NCCREATE, "NCCREATE"},
+        {WM_NCDESTROY, "NCDESTROY"},
+        {WM_NCCALCSIZE, "NCCALCSIZE"},
+        {WM_NCACTIVATE, "NCACTIVATE"},
+        {WM_MOUSEACTIVATE, "MOUSEACTIVATE"},
+        {WM_CAPTURECHANGED, "CAPTURECHANGED"},
+        {WM_CLOSE, "CLOSE"},
+        {WM_LBUTTONDOWN, "LDOWN"},
+        {WM_LBUTTONUP, "LUP"},
+        {WM_LBUTTONDBLCLK, "LDBL"},
+        {WM_RBUTTONDOWN, "RDOWN"},
+        {WM_RBUTTONUP, "RUP"},
+        {WM_RBUTTONDBLCLK, "RDBL"},
+        {WM_MOUSEMOVE, "MOVEMOUSE"},
+        {WM_MOUSELEAVE, "LEAVE"},
+        {WM_MOUSEHOVER, "HOVER"},
+        {WM_KEYDOWN, "KEYDOWN"},
+        {WM_KEYUP, "KEYUP"},
+        {WM_CHAR, "CHAR"},
+        {WM_SYSKEYDOWN, "SYSKEYDOWN"},
+        {WM_SYSKEYUP, "SYSKEYUP"},
+        {WM_SYSCHAR, "SYSCHAR"},
+        {WM_TIMER, "TIMER"},
+        {WM_PAINT, "PAINT"},
+        {WM_ENTERSIZEMOVE, "ENTERSIZEMOVE"},
+        {WM_EXITSIZEMOVE, "EXITSIZEMOVE"},
+        {WM_NCLBUTTONDOWN, "NCLDOWN"},
+        {WM_NCLBUTTONDBLCLK, "NCLDBL"},
+        {WM_SYSCOMMAND, "SYSCOMMAND"},
+        {WM_MOUSEWHEEL, "WHEEL"},
+        {WM_INITDIALOG, "INITDIALOG"},
+        {WM_ENABLE, "ENABLE"},
+        {WM_SETCURSOR, "SETCURSOR"},
+        {WM_NCHITTEST, "NCHITTEST"},
     };
     auto it = kNames.find(msg);
     return it == kNames.end() ? std::to_string(msg) : it->second;
@@ -114,8 +145,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SetClockForTesting(&clock_);
-        platform::headless::SetMonitors(
-            {platform::headless::Monitor{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}});
+        platform::headless::SetMonitors({platform::headless::Monitor{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}});
         ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
         RegisterRecordingClasses();
         Log().clear();
@@ -130,8 +160,8 @@ protected:
 
     HWND MakeTop(int x, int y, int w, int h, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = 0,
                  HWND owner = nullptr, const char16_t* cls = nullptr) {
-        return CreateWindowExW(exStyle, cls ? cls : RecordingClass(), u"", style, x, y, w, h, owner, nullptr,
-                               nullptr, nullptr);
+        return CreateWindowExW(exStyle, cls ? cls : RecordingClass(), u"", style, x, y, w, h, owner, nullptr, nullptr,
+                               nullptr);
     }
     HWND MakeChild(HWND parent, int x, int y, int w, int h, UINT id = 1) {
         return CreateWindowExW(0, RecordingClass(), u"", WS_CHILD | WS_VISIBLE, x, y, w, h, parent,

@@ -20,8 +20,8 @@ TEST(XServerDpiTest, XftDpiResource) {
         {"*dpi:\t168\n", 168},
         {"Xcursor.size:\t24\n", 0},  // none
         {"", 0},
-        {"Xft.dpi:\tlarge\n", 0},    // no number
-        {"Xft.dpi:\t0\n", 0},        // implausible values are no answer
+        {"Xft.dpi:\tlarge\n", 0},  // no number
+        {"Xft.dpi:\t0\n", 0},      // implausible values are no answer
         {"Xft.dpi:\t-96\n", 0},
         {"Xft.dpi:\t100000\n", 0},
     };
@@ -33,12 +33,8 @@ TEST(XServerDpiTest, PhysicalScreenSize) {
         int pixels, millimetres, dpi;
     } cases[] = {
         {1080, 286, 96},  // what Xvfb -dpi 96 makes of a 1080-line screen
-        {1080, 190, 144},
-        {1080, 143, 192},
-        {1080, 229, 120},
-        {1080, 0, 0},     // a server that gives no size
-        {0, 286, 0},
-        {1080, 10000, 0},  // 3 DPI: a made-up size
+        {1080, 190, 144}, {1080, 143, 192}, {1080, 229, 120}, {1080, 0, 0},  // a server that gives no size
+        {0, 286, 0},      {1080, 10000, 0},                                  // 3 DPI: a made-up size
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::DpiFromScreenSize(c.pixels, c.millimetres), c.dpi) << c.pixels << "/" << c.millimetres;

@@ -56,11 +56,25 @@ TEST(LoginReplyTest, ParserTable) {
         // Authorities: an object adds or overwrites its entry; other elements and a missing "mid" count as
         // described.
         {R"({"code":"00000","mem":"M","token":"T","uid":"U","authority":[{"mid":"7","push":"C"},3,{"mid":"1"},{"push":"Z"}]})",
-         TRUE, kLoginFailedText, u"M", u"old", {{0, u"Z"}, {1, u""}, {7, u"C"}}},
-        {R"({"code":"00000","token":"T","uid":"U","message":"no member"})", FALSE, u"no member", u"", u"old", {{1, u"old"}}},
+         TRUE,
+         kLoginFailedText,
+         u"M",
+         u"old",
+         {{0, u"Z"}, {1, u""}, {7, u"C"}}},
+        {R"({"code":"00000","token":"T","uid":"U","message":"no member"})",
+         FALSE,
+         u"no member",
+         u"",
+         u"old",
+         {{1, u"old"}}},
         {R"({"code":"00000","mem":"M","uid":"U"})", FALSE, kLoginFailedText, u"M", u"old", {{1, u"old"}}},
         {R"({"code":12345,"mem":"M","token":"T","uid":"U"})", TRUE, kLoginFailedText, u"M", u"old", {{1, u"old"}}},
-        {R"({"code":"12345","message":"X"})", FALSE, u"登入失敗\n錯誤代碼為：12345\n錯誤訊息為：X", u"", u"old", {{1, u"old"}}},
+        {R"({"code":"12345","message":"X"})",
+         FALSE,
+         u"登入失敗\n錯誤代碼為：12345\n錯誤訊息為：X",
+         u"",
+         u"old",
+         {{1, u"old"}}},
         {R"({"code":"12345","message":7})", FALSE, kLoginFailedText, u"", u"old", {{1, u"old"}}},
         {R"(["not","an","object"])", FALSE, kLoginFailedText, u"", u"old", {{1, u"old"}}},
         {"", FALSE, kLoginFailedText, u"", u"old", {{1, u"old"}}},
@@ -113,11 +127,12 @@ TEST_F(TradePlatformLoginTest, HttpsAnswers) {
     auto requests = Https().RequestsTo("/v2/login");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].body,
-              std::string(R"({"type":"SEC","pid":"PLNX","app_key":"com.vornel.plnx","app_ver":"39","platform":"WINDOWS",)") +
-                  R"("device":"PC","hid":"0123456789AB","uid":"U\"1","acc":"A\\1","device_mode":"Chrome",)" +
-                  R"j("app_ver_name":"1.2.3.20260101","conn_type":"NET","platform_os":"Debian GNU/Linux 12 (bookworm)",)j" +
-                  R"("gsn":"00000000000000","rsn":"00000000000000"})");
+    EXPECT_EQ(
+        requests[0].body,
+        std::string(R"({"type":"SEC","pid":"PLNX","app_key":"com.vornel.plnx","app_ver":"39","platform":"WINDOWS",)") +
+            R"("device":"PC","hid":"0123456789AB","uid":"U\"1","acc":"A\\1","device_mode":"Chrome",)" +
+            R"j("app_ver_name":"1.2.3.20260101","conn_type":"NET","platform_os":"Debian GNU/Linux 12 (bookworm)",)j" +
+            R"("gsn":"00000000000000","rsn":"00000000000000"})");
 }
 
 TEST_F(TradePlatformLoginTest, HttpsWithoutBaseAddressOrClientFails) {
@@ -208,12 +223,13 @@ TEST_F(TradePlatformLoginTest, DirectAnswers) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].requestId, 1015u);
     EXPECT_EQ(requests[0].version, 6);
-    EXPECT_EQ(requests[0].body,
-              std::string(R"({"pid":"PLNX","app_key":"com.vornel.plnx","app_ver":"39","app_ver_name":"1.2.3.20260101",)") +
-                  R"("platform":"WINDOWS","device":"PC","hid":"0123456789AB","type":"SEC","uid":"A123456789",)" +
-                  R"j("acc":"A123456789","platform_os":"Debian GNU/Linux 12 (bookworm)","conn_type":"WIFI",)j" +
-                  R"("device_mode":"TRADER-PC","name":"","first_name":"","last_name":"","sex":"","email":"","age":"",)" +
-                  R"("pic":"","gsn":"00000000000000","rsn":"00000000000000","ip":"192.0.2.7"})");
+    EXPECT_EQ(
+        requests[0].body,
+        std::string(R"({"pid":"PLNX","app_key":"com.vornel.plnx","app_ver":"39","app_ver_name":"1.2.3.20260101",)") +
+            R"("platform":"WINDOWS","device":"PC","hid":"0123456789AB","type":"SEC","uid":"A123456789",)" +
+            R"j("acc":"A123456789","platform_os":"Debian GNU/Linux 12 (bookworm)","conn_type":"WIFI",)j" +
+            R"("device_mode":"TRADER-PC","name":"","first_name":"","last_name":"","sex":"","email":"","age":"",)" +
+            R"("pic":"","gsn":"00000000000000","rsn":"00000000000000","ip":"192.0.2.7"})");
 }
 
 TEST_F(TradePlatformLoginTest, DirectWithoutClientLeavesTheErrorText) {

@@ -35,10 +35,9 @@ bool Parse(ZRN::AlertCondition& record, const std::string& text, CString& code) 
     return ParseAlertCondition(record, document, code);
 }
 
-const char kConditions[] =
-    R"([{"id":"1","code":"UP","name":"漲","desc":"d","unit":"元","it":"N"},)"
-    R"({"id":"2","code":"AT","unit":"HH:MM"},{"id":"3","code":"NEWS","unit":""},"skipped",)"
-    R"({"id":"價","code":"PRICE","unit":"元"}])";
+const char kConditions[] = R"([{"id":"1","code":"UP","name":"漲","desc":"d","unit":"元","it":"N"},)"
+                           R"({"id":"2","code":"AT","unit":"HH:MM"},{"id":"3","code":"NEWS","unit":""},"skipped",)"
+                           R"({"id":"價","code":"PRICE","unit":"元"}])";
 
 TEST(AlertConditionParseTest, Table) {
     struct Case {
@@ -78,8 +77,9 @@ TEST(AlertConditionParseTest, Table) {
              EXPECT_TRUE(r.notifies.empty());
              EXPECT_EQ(r.spare_text1, u"s1");
          }},
-        {"market types", R"({"code":"00000","markets":[{"mid":"TW","mt":"01-03"},{"mid":"TW"},{"mid":"US","mt":"05"},)"
-                         R"(7,{"mid":"HK","mt":"03-01"},{"mid":"JP","mt":"00-2147483647"},{"mid":"TW","mt":"09-09"}]})",
+        {"market types",
+         R"({"code":"00000","markets":[{"mid":"TW","mt":"01-03"},{"mid":"TW"},{"mid":"US","mt":"05"},)"
+         R"(7,{"mid":"HK","mt":"03-01"},{"mid":"JP","mt":"00-2147483647"},{"mid":"TW","mt":"09-09"}]})",
          true, u"00000",
          [](const ZRN::AlertCondition& r) {
              EXPECT_EQ(r.ver, u"");
@@ -143,9 +143,8 @@ TEST(AlertConditionParseTest, Table) {
 }
 
 TEST(AlertConditionParseTest, SecondAnswerReplacesTheFirst) {
-    const std::string answer =
-        std::string(R"({"code":"00000","ver":"V","condition":)") + kConditions +
-        R"(,"markets":[{"mid":"TW","group":[{"code":"P","items":["1"]}]}]})";
+    const std::string answer = std::string(R"({"code":"00000","ver":"V","condition":)") + kConditions +
+                               R"(,"markets":[{"mid":"TW","group":[{"code":"P","items":["1"]}]}]})";
     ZRN::AlertCondition record;
     CString code;
     ASSERT_TRUE(Parse(record, answer, code));
@@ -199,23 +198,113 @@ TEST_F(AlertConditionTest, TransportByAnswer) {
     };
     const std::string saveFailed = "[Patch]Save alert condition file failed.";
     const std::vector<Case> cases = {
-        {"new conditions are saved", Before::kFile, kAnswerV2, false, true, true, u"00000", u"", u"V2", kAnswerV2,
-         CString(u"V2"), {}},
-        {"a file that cannot be written keeps the old version", Before::kDataIsAFile, kAnswerV2, false, false, false,
-         u"00000", u"", u"V2", std::nullopt, CString(u"V1"), {saveFailed}},
-        {"nothing new loads the local file", Before::kFile, R"({"code":"80009"})", false, true, true, u"80009", u"",
-         u"V1", kFileV1, CString(u"V1"), {}},
-        {"nothing new without a local file fails", Before::kNothing, R"({"code":"80009"})", false, false, false,
-         u"80009", u"", u"", std::nullopt, std::nullopt, {"[Patch]Read alert condition file failed."}},
-        {"nothing new with conditions loaded", Before::kLoaded, R"({"code":"80009"})", false, true, true, u"80009", u"",
-         u"L", std::nullopt, std::nullopt, {}},
-        {"refused", Before::kFile, R"({"code":"90001","message":"no"})", false, false, false, u"90001", u"0", u"",
-         kFileV1, CString(u"V1"), {"[Patch]getAlert error message(code:90001 message:)"}},
-        {"no code", Before::kFile, R"({"ver":"V3"})", false, false, false, u"", u"0", u"", kFileV1, CString(u"V1"),
+        {"new conditions are saved",
+         Before::kFile,
+         kAnswerV2,
+         false,
+         true,
+         true,
+         u"00000",
+         u"",
+         u"V2",
+         kAnswerV2,
+         CString(u"V2"),
+         {}},
+        {"a file that cannot be written keeps the old version",
+         Before::kDataIsAFile,
+         kAnswerV2,
+         false,
+         false,
+         false,
+         u"00000",
+         u"",
+         u"V2",
+         std::nullopt,
+         CString(u"V1"),
+         {saveFailed}},
+        {"nothing new loads the local file",
+         Before::kFile,
+         R"({"code":"80009"})",
+         false,
+         true,
+         true,
+         u"80009",
+         u"",
+         u"V1",
+         kFileV1,
+         CString(u"V1"),
+         {}},
+        {"nothing new without a local file fails",
+         Before::kNothing,
+         R"({"code":"80009"})",
+         false,
+         false,
+         false,
+         u"80009",
+         u"",
+         u"",
+         std::nullopt,
+         std::nullopt,
+         {"[Patch]Read alert condition file failed."}},
+        {"nothing new with conditions loaded",
+         Before::kLoaded,
+         R"({"code":"80009"})",
+         false,
+         true,
+         true,
+         u"80009",
+         u"",
+         u"L",
+         std::nullopt,
+         std::nullopt,
+         {}},
+        {"refused",
+         Before::kFile,
+         R"({"code":"90001","message":"no"})",
+         false,
+         false,
+         false,
+         u"90001",
+         u"0",
+         u"",
+         kFileV1,
+         CString(u"V1"),
+         {"[Patch]getAlert error message(code:90001 message:)"}},
+        {"no code",
+         Before::kFile,
+         R"({"ver":"V3"})",
+         false,
+         false,
+         false,
+         u"",
+         u"0",
+         u"",
+         kFileV1,
+         CString(u"V1"),
          {"[Patch]getAlert error message(code: message:)"}},
-        {"not JSON", Before::kFile, "oops", false, false, false, u"", u"", u"", kFileV1, CString(u"V1"),
+        {"not JSON",
+         Before::kFile,
+         "oops",
+         false,
+         false,
+         false,
+         u"",
+         u"",
+         u"",
+         kFileV1,
+         CString(u"V1"),
          {"[Patch]Parse the server's alert condition response failed."}},
-        {"transport failure", Before::kFile, kAnswerV2, true, false, false, u"", u"1", u"", kFileV1, CString(u"V1"),
+        {"transport failure",
+         Before::kFile,
+         kAnswerV2,
+         true,
+         false,
+         false,
+         u"",
+         u"1",
+         u"",
+         kFileV1,
+         CString(u"V1"),
          {"[Patch]Get Alert condition from the server failed."}},
     };
     for (Transport transport : updatetest::Transports()) {
@@ -278,8 +367,8 @@ TEST_F(AlertConditionTest, NothingNewForAFileThatIsGoneAsksForTheWholeSet) {
     // with the zero version, which brings the whole set.
     Service().Https().AddPath("/v1/getAlert", [](const devservice::HttpRequestRecord& request) {
         devservice::HttpReply reply;
-        reply.body = request.body.find("\"ver\":\"00000000000000\"") != std::string::npos ? kAnswerV2
-                                                                                      : R"({"code":"80009"})";
+        reply.body =
+            request.body.find("\"ver\":\"00000000000000\"") != std::string::npos ? kAnswerV2 : R"({"code":"80009"})";
         return reply;
     });
     SetNote(u"AlertSetting", u"Condition_Version", u"V1");

@@ -38,7 +38,8 @@ protected:
     }
 
     static CString RecordText(CString ZRN::_ZRN::*member) {
-        return ZRN::ReadServiceRecords([member](const ZRN::ConstServiceRecords& records) { return records.info.*member; });
+        return ZRN::ReadServiceRecords(
+            [member](const ZRN::ConstServiceRecords& records) { return records.info.*member; });
     }
 
     FakeMachine machine_;
@@ -76,15 +77,31 @@ TEST_F(ClientIdentityTest, FormsOfTheMachineIdentity) {
         CString deviceId;
         CString deviceName;
     } cases[] = {
-        {"adapter and UUID", {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0x99}, kUuid, u"trader-pc.example.com",
-         u"001A2B3C4D5E", u"001A2B3C4D5E_4C4C484E32", u"001A2B3C4D5E4C4C4544003335108052B4C04F384E32",
+        {"adapter and UUID",
+         {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0x99},
+         kUuid,
+         u"trader-pc.example.com",
+         u"001A2B3C4D5E",
+         u"001A2B3C4D5E_4C4C484E32",
+         u"001A2B3C4D5E4C4C4544003335108052B4C04F384E32",
          u"TRADER-PC"},
-        {"no adapter", {}, kUuid, u"trader-pc", u"", u"_4C4C484E32", u"4C4C4544003335108052B4C04F384E32",
-         u"TRADER-PC"},
-        {"short UUID", {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa}, u"A-1", u"pc", u"FFEEDDCCBBAA", u"FFEEDDCCBBAA_A-1A-1",
-         u"FFEEDDCCBBAAA1", u"PC"},
-        {"no UUID", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, u"", u"a-very-long-host-name", u"010203040506",
-         u"010203040506_", u"010203040506", u"A-VERY-LONG-HOS"},
+        {"no adapter", {}, kUuid, u"trader-pc", u"", u"_4C4C484E32", u"4C4C4544003335108052B4C04F384E32", u"TRADER-PC"},
+        {"short UUID",
+         {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa},
+         u"A-1",
+         u"pc",
+         u"FFEEDDCCBBAA",
+         u"FFEEDDCCBBAA_A-1A-1",
+         u"FFEEDDCCBBAAA1",
+         u"PC"},
+        {"no UUID",
+         {0x01, 0x02, 0x03, 0x04, 0x05, 0x06},
+         u"",
+         u"a-very-long-host-name",
+         u"010203040506",
+         u"010203040506_",
+         u"010203040506",
+         u"A-VERY-LONG-HOS"},
         {"short address", {0x01, 0x02, 0x03}, u"ABCDEFGHIJ", u"", u"", u"_ABCDEFGHIJ", u"ABCDEFGHIJ", u""},
     };
     for (Case& c : cases) {
@@ -184,7 +201,7 @@ TEST_F(ClientIdentityTest, FreshRequestsLookTheAddressUpAndStoreIt) {
     EXPECT_EQ(IdentityForRequest(IdentityRequest::TCPTPLogin).ip, u"192.168.1.20");
     machine_.ip = u"192.168.1.21";
     EXPECT_EQ(IdentityForRequest(IdentityRequest::TCPUseTimeLog).ip, u"192.168.1.20");  // last stored
-    machine_.ip = CString();  // no address: the look-up fails
+    machine_.ip = CString();                                                            // no address: the look-up fails
     EXPECT_EQ(IdentityForRequest(IdentityRequest::TCPOtpLogin).ip, u"127.0.0.1");
     EXPECT_EQ(identity.LocalIp(), u"127.0.0.1");
     EXPECT_EQ(GetLocalIpText(), u"127.0.0.1");
@@ -228,10 +245,12 @@ TEST(DigestPasswordTest, MatchesOpensslOverTheAnsiBytes) {
         {u"", ""},
         {u"abc123", "abc123"},
         {u"P@ss w0rd!\"\\", "P@ss w0rd!\"\\"},
-        {u"密碼1234", "\xb1\x4b\xbd\x58" "1234"},
+        {u"密碼1234",
+         "\xb1\x4b\xbd\x58"
+         "1234"},
         {u"許功蓋", "\xb3\x5c\xa5\x5c\xbb\x5c"},  // trail bytes that are "\" in ASCII
         {u"pw😀", "pw?"},                          // outside the code page: "?" as Windows writes it
-        {CString(u"ab\0cd", 5), "ab"},             // the bytes up to the terminating zero
+        {CString(u"ab\0cd", 5), "ab"},            // the bytes up to the terminating zero
     };
     for (const Case& c : cases) {
         CString digest = DigestPassword(c.password);

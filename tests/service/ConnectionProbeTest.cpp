@@ -53,9 +53,17 @@ struct CheckState {
 
 CheckState ReadRecord() {
     checkconnect::_checkConnect& r = checkconnect::GetCheckConnect();
-    return {r.service, r.login, r.quote, r.ai, r.trade, r.hwz, r.orba,
-            checkconnect::ReadCheckFlag(r.quote_ok), checkconnect::ReadCheckFlag(r.ai_ok),
-            checkconnect::ReadCheckFlag(r.trade_ok), checkconnect::ReadCheckFlag(r.hwz_ok)};
+    return {r.service,
+            r.login,
+            r.quote,
+            r.ai,
+            r.trade,
+            r.hwz,
+            r.orba,
+            checkconnect::ReadCheckFlag(r.quote_ok),
+            checkconnect::ReadCheckFlag(r.ai_ok),
+            checkconnect::ReadCheckFlag(r.trade_ok),
+            checkconnect::ReadCheckFlag(r.hwz_ok)};
 }
 
 void PresetRecord() {

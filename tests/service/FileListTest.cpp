@@ -53,9 +53,20 @@ TEST_F(FileListTest, TransportByAnswer) {
     const std::vector<ListCase> cases = {
         {"full list",
          R"({"code":"00000","ver":"7","path":"/upd/","list":[{"name":"a.dll","ver":"3"},5,"x",{"name":"b.exe"}]})",
-         false, true, true, u"00000", u"", {u"7", u"/upd/", {{u"a.dll", u"3"}, {u"b.exe", u""}}}},
-        {"no list replaces the old entries", R"({"code":"00000","ver":"7","path":"/p/"})", false, true, true, u"00000",
-         u"", {u"7", u"/p/", {}}},
+         false,
+         true,
+         true,
+         u"00000",
+         u"",
+         {u"7", u"/upd/", {{u"a.dll", u"3"}, {u"b.exe", u""}}}},
+        {"no list replaces the old entries",
+         R"({"code":"00000","ver":"7","path":"/p/"})",
+         false,
+         true,
+         true,
+         u"00000",
+         u"",
+         {u"7", u"/p/", {}}},
         {"no path is refused whole", R"({"code":"00000","ver":"8","list":[{"name":"c","ver":"1"}]})", false, false,
          false, u"00000", u"0", old},
         {"no ver", R"({"code":"00000","path":"/p/"})", false, false, false, u"00000", u"0", old},
@@ -114,7 +125,8 @@ TEST_F(FileListTest, UidSetting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "none");
         std::filesystem::remove(Native("SYS/SET/SystemSetting.ini"));
-        if (c.value) WriteBytes("SYS/SET/SystemSetting.ini", std::string("[Service]\r\nFileListUid=") + c.value + "\r\n");
+        if (c.value)
+            WriteBytes("SYS/SET/SystemSetting.ini", std::string("[Service]\r\nFileListUid=") + c.value + "\r\n");
         service::SetFileListUidForTesting(nullptr);
         const size_t before = log_.Matching("FileListUid").size();
         EXPECT_EQ(service::GetFileListUid(), c.uid);

@@ -178,7 +178,8 @@ TEST(AnnouncementOrderTest, NewestFirstByTheDigitsOfTheTime) {
         {{u"2024-01-01 00:00:01", u"2025-01-01 00:00:00", u"2024-06-01 12:00:00"},
          {u"2025-01-01 00:00:00", u"2024-06-01 12:00:00", u"2024-01-01 00:00:01"}},
         // Equal times keep their order; a text without digits counts as 0.
-        {{u"x", u"2024-01-01 00:00:00", u"2024-01-01 00:00:00"}, {u"2024-01-01 00:00:00", u"2024-01-01 00:00:00", u"x"}},
+        {{u"x", u"2024-01-01 00:00:00", u"2024-01-01 00:00:00"},
+         {u"2024-01-01 00:00:00", u"2024-01-01 00:00:00", u"x"}},
         {{}, {}},
     };
     for (const Case& c : cases) {
@@ -217,15 +218,35 @@ TEST_F(AnnouncementTest, ReadListAndDayTable) {
         {"read-once announcement listed and remembered", "", "", R"([{"id":"5","p":"3","c":"1"}])", {u"5"}, ",5", ""},
         {"read-once announcement passed over next time", ",5", "", R"([{"id":"5","p":"3","c":"1"}])", {}, ",5", ""},
         {"not listed again once read", ",7,12", "", R"([{"id":"12","p":"2","c":"2"}])", {}, ",7,12", ""},
-        {"an id read only as part of a longer one is not read", ",12,a1", "", R"([{"id":"1","p":"3","c":"2"}])",
-         {u"1"}, ",12,a1,1", ""},
+        {"an id read only as part of a longer one is not read",
+         ",12,a1",
+         "",
+         R"([{"id":"1","p":"3","c":"2"}])",
+         {u"1"},
+         ",12,a1,1",
+         ""},
         {"listed while not read", ",12", "", R"([{"id":"3","p":"2","c":"2"}])", {u"3"}, ",12", ""},
-        {"an ordinary announcement is listed every time", ",7", "", R"([{"id":"7","p":"2","c":"1"}])", {u"7"}, ",7", ""},
-        {"two once-a-day ones on the first run of a day", "", "2026-01-04",
+        {"an ordinary announcement is listed every time",
+         ",7",
+         "",
+         R"([{"id":"7","p":"2","c":"1"}])",
+         {u"7"},
+         ",7",
+         ""},
+        {"two once-a-day ones on the first run of a day",
+         "",
+         "2026-01-04",
          R"([{"id":"a","p":"1","sdt":"2026-01-01 00:00:00"},{"id":"b","p":"1","sdt":"2026-01-02 00:00:00"}])",
-         {u"b", u"a"}, "", "2026-01-05"},
-        {"once-a-day ones on a later run of the day", "", "2026-01-05", R"([{"id":"a","p":"1"},{"id":"b","p":"1"}])",
-         {}, "", "2026-01-05"},
+         {u"b", u"a"},
+         "",
+         "2026-01-05"},
+        {"once-a-day ones on a later run of the day",
+         "",
+         "2026-01-05",
+         R"([{"id":"a","p":"1"},{"id":"b","p":"1"}])",
+         {},
+         "",
+         "2026-01-05"},
     };
     const CString file = platform::GetProgramFolder() + u"\\USER\\UPDATE\\User_Instructions.ini";
     for (const Case& c : cases) {
@@ -289,9 +310,10 @@ TEST_F(AnnouncementTest, RefusedAndBrokenAnswers) {
 // ordered newest first; the members of an announcement are its answer's.
 TEST_F(AnnouncementTest, OverTheQueuedChannel) {
     ConnectQueuedChannel();
-    service_.SetAnswer(kAnnouncementApi, 1,
-                       R"({"code":"00000","list":[{"id":"1","t":"舊公告","p":"2","k":"K","c":"1","sdt":"2024-01-02 10:00:00"},)"
-                       R"({"id":"2","t":"新公告","p":"2","c":"1","sdt":"2024-03-04 09:00:00"}]})");
+    service_.SetAnswer(
+        kAnnouncementApi, 1,
+        R"({"code":"00000","list":[{"id":"1","t":"舊公告","p":"2","k":"K","c":"1","sdt":"2024-01-02 10:00:00"},)"
+        R"({"id":"2","t":"新公告","p":"2","c":"1","sdt":"2024-03-04 09:00:00"}]})");
     EXPECT_TRUE(RunQueued([] {
         CString error = u"unchanged";
         return TCPZRNGetAnnouncement(error);
@@ -303,7 +325,8 @@ TEST_F(AnnouncementTest, OverTheQueuedChannel) {
         return TCPZRNGetAnnouncement(error);
     }));
     EXPECT_EQ(ListedIds(), (std::vector<CString>{u"2", u"3", u"1"}));
-    ZRN::_notice oldest = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& r) { return r.info.notice_list[2]; });
+    ZRN::_notice oldest =
+        ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& r) { return r.info.notice_list[2]; });
     EXPECT_EQ(oldest.t, CString(u"舊公告"));
     EXPECT_EQ(oldest.k, CString(u"K"));
     EXPECT_EQ(oldest.p, CString(u"2"));

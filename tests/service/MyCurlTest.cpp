@@ -73,7 +73,9 @@ public:
         server_ = std::make_unique<zrntest::LoopbackServer>(
             [this](int fd, const std::atomic<bool>& stopping) { Serve(fd, stopping); });
     }
-    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(server_->port()) + path; }
+    std::string Url(const std::string& path) const {
+        return "https://localhost:" + std::to_string(server_->port()) + path;
+    }
     int Connections() const { return server_->Connections(); }
 
 private:
@@ -118,7 +120,6 @@ private:
     std::unique_ptr<zrntest::LoopbackServer> server_;  // last: it stops before the rest goes
 };
 
-
 // An HTTPS server played by hand with an RSA certificate of its own for "localhost", speaking only
 // the TLS versions it is given and offering RSA key exchange, as old servers do; it answers each
 // request with a small JSON body. `CaFile()` names its certificate, for the client to trust.
@@ -132,13 +133,15 @@ public:
         X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
         X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
         X509_NAME* name = X509_get_subject_name(certificate.get());
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
+                                   -1, 0);
         X509_set_issuer_name(certificate.get(), name);
         X509_set_pubkey(certificate.get(), key.get());
         X509V3_CTX extensions;
         X509V3_set_ctx_nodb(&extensions);
         X509V3_set_ctx(&extensions, certificate.get(), certificate.get(), nullptr, nullptr, 0);
-        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "DNS:localhost"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        for (auto [nid, value] :
+             {std::pair{NID_subject_alt_name, "DNS:localhost"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
             X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &extensions, nid, value);
             X509_add_ext(certificate.get(), extension, -1);
             X509_EXTENSION_free(extension);
@@ -156,7 +159,9 @@ public:
         PEM_write_bio_X509(out.get(), certificate.get());
         server_ = std::make_unique<zrntest::LoopbackServer>([this](int fd, const std::atomic<bool>&) { Serve(fd); });
     }
-    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(server_->port()) + path; }
+    std::string Url(const std::string& path) const {
+        return "https://localhost:" + std::to_string(server_->port()) + path;
+    }
     const std::string& CaFile() const { return caFile_; }
     // The protocol version of the last handshake that completed ("" when none did).
     std::string Negotiated() const {
@@ -256,7 +261,7 @@ TEST_F(MyCurlTest, OnlyAPeerWithATrustedCertificateForItsNameIsAcceptedAndARefus
     struct Case {
         const char* certificate;  // of the test set
         bool systemStoreOnly;
-        const char* reason;       // what the failure text says was wrong; null when accepted
+        const char* reason;  // what the failure text says was wrong; null when accepted
     };
     const Case cases[] = {
         {"server", false, nullptr},
@@ -430,9 +435,9 @@ TEST_F(MyCurlTest, UploadSendsTheDumpAndItsTextsAsMultipartInOrder) {
     std::vector<std::pair<std::string, std::string>> fields;
     for (const auto& part : parts) fields.emplace_back(part.name, part.fileName.empty() ? part.data : "<file>");
     EXPECT_THAT(fields, ElementsAre(Pair("MD5", info.md5), Pair("uploadfile", "<file>"), Pair("pl", "PC"),
-                                    Pair("id", "PLNX"), Pair("pn", "1.0.0"), Pair("vc", "2.0.0"),
-                                    Pair("vn", "3.0.0"), Pair("pm", info.md5), Pair("os", "Debian 12"),
-                                    Pair("im", "A1B2C3D4E5F6"), Pair("st", info.reportText), Pair("dev", "PC")));
+                                    Pair("id", "PLNX"), Pair("pn", "1.0.0"), Pair("vc", "2.0.0"), Pair("vn", "3.0.0"),
+                                    Pair("pm", info.md5), Pair("os", "Debian 12"), Pair("im", "A1B2C3D4E5F6"),
+                                    Pair("st", info.reportText), Pair("dev", "PC")));
     ASSERT_EQ(12u, parts.size());
     EXPECT_EQ("20260105_090000.dmp", parts[1].fileName);
     EXPECT_TRUE(parts[1].data == dump);
@@ -449,8 +454,8 @@ TEST_F(MyCurlTest, UploadFailsWithoutSendingWhenTheDumpCannotBeRead) {
     const std::string dump = WriteFile(folder.Path() + "/real.dmp", "dump");
     ASSERT_EQ(symlink(dump.c_str(), (folder.Path() + "/link.dmp").c_str()), 0);
     ASSERT_EQ(mkfifo((folder.Path() + "/pipe.dmp").c_str(), 0600), 0);
-    for (std::string path : {folder.Path() + "/missing.dmp", folder.Path(), folder.Path() + "/link.dmp",
-                             folder.Path() + "/pipe.dmp"}) {
+    for (std::string path :
+         {folder.Path() + "/missing.dmp", folder.Path(), folder.Path() + "/link.dmp", folder.Path() + "/pipe.dmp"}) {
         info.filePath = path;
         EXPECT_EQ(899, CMyCurl::UploadFile(Url("/upload"), info, response, error)) << path;
         EXPECT_THAT(error.ToUtf8(), StartsWith("CMyCurl::RequestJSON => Failed to open/read local data"));
@@ -473,7 +478,9 @@ TEST_F(MyCurlTest, UploadRefusedByTheServerFails) {
 
 TEST_F(MyCurlTest, GetFileEscapesTheFileNameAndReportsTheServersFileTime) {
     std::string file = httpstest::SharedService().Publish("a b 台.tree", "tree data");
-    struct utimbuf times {1700000000, 1700000000};
+    struct utimbuf times {
+        1700000000, 1700000000
+    };
     ASSERT_EQ(0, utime(file.c_str(), &times));
 
     std::string data;

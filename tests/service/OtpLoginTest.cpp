@@ -52,7 +52,8 @@ TEST(OtpReplyTest, OtpLoginParserTable) {
         {R"({"code":"00000","mem":"M","token":"T","uid":"U"})", TRUE, kLoginFailedText, u"M", kFixedAuthorities},
         // The fixed entries overwrite what the answer gave for their numbers; others stay.
         {R"({"mem":"M","token":"T","uid":"U","authority":[{"mid":"8","push":"X"},{"mid":"20","push":"Y"}]})", TRUE,
-         kLoginFailedText, u"M", [] {
+         kLoginFailedText, u"M",
+         [] {
              auto expected = kFixedAuthorities;
              expected[20] = u"Y";
              return expected;
@@ -96,8 +97,9 @@ TEST(OtpReplyTest, ConfirmParserTable) {
 TEST(OtpReplyTest, MakerEditionFixesOtherAuthorities) {
     std::map<int, CString> authority{{6, u"x"}, {12, u"x"}};
     service::ApplyFixedAuthorities(authority, true);
-    EXPECT_EQ(authority, (std::map<int, CString>{{6, u"x"}, {7, u"C"}, {8, u"C"}, {9, u"C"}, {10, u"C"}, {11, u"D"},
-                                                  {12, u"D"}, {13, u"D"}}));
+    EXPECT_EQ(authority,
+              (std::map<int, CString>{
+                  {6, u"x"}, {7, u"C"}, {8, u"C"}, {9, u"C"}, {10, u"C"}, {11, u"D"}, {12, u"D"}, {13, u"D"}}));
 }
 
 using OtpLoginTest = MemberServiceTest;

@@ -42,9 +42,9 @@ TEST_F(PortfolioTest, GetAndSetHandTheAnswerBack) {
     auto gets = Requests(ZrnChannel::kLogin, kGetPortfolioApi);
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(gets[0].requestId, 1013u);
-    EXPECT_EQ(gets[0].body, std::string(R"({"pid":"PLNX","platform":"WINDOWS","device":"PC","hid":")") +
-                                membertest::kDeviceId +
-                                R"(","vornel_token":"member-token-secret","mem":"M0001","gsn":"G1","app_key":"com.vornel.plnx"})");
+    EXPECT_EQ(gets[0].body,
+              std::string(R"({"pid":"PLNX","platform":"WINDOWS","device":"PC","hid":")") + membertest::kDeviceId +
+                  R"(","vornel_token":"member-token-secret","mem":"M0001","gsn":"G1","app_key":"com.vornel.plnx"})");
     auto sets = Requests(ZrnChannel::kLogin, kSetPortfolioApi);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].requestId, 1014u);

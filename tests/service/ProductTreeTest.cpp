@@ -2,10 +2,10 @@
 // longer listed, and the missing-tree check.
 #include "service/ProductTree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,7 +98,12 @@ TEST_F(ProductTreeTest, TransportByAnswer) {
         {"full list",
          R"({"code":"00000","ver":"20240301","path":"/tree/","list":[{"treeID":"7","func":"F","type":"T","ver":"3",)"
          R"("fileName":"a.tree"},null,{"fileName":"b.tree"}]})",
-         false, true, true, u"00000", u"", {u"20240301", u"/tree/", {{u"a.tree", u"3"}, {u"b.tree", u""}}}},
+         false,
+         true,
+         true,
+         u"00000",
+         u"",
+         {u"20240301", u"/tree/", {{u"a.tree", u"3"}, {u"b.tree", u""}}}},
         {"no list", R"({"code":"00000","ver":"2","path":"/t/"})", false, true, true, u"00000", u"", {u"2", u"/t/", {}}},
         {"no path is refused whole", R"({"code":"00000","ver":"5"})", false, false, false, u"00000", u"0", old},
         {"nothing new", R"({"code":"80009"})", false, true, true, u"80009", u"", old},
@@ -122,7 +127,8 @@ TEST_F(ProductTreeTest, RequestBodiesCarryTheStoredTreeVersion) {
     ASSERT_EQ(bodies.size(), 2u);
     const std::string mac = updatetest::kMacUtf8;
     const std::string prefix = R"({"pid":"PLNX","app_key":"com.vornel.plnx.test","app_ver":"39","platform":"WINDOWS",)"
-                               R"("device":"PC","hid":")" + mac + R"(","uid":")" + mac + R"(","tree_ver":")";
+                               R"("device":"PC","hid":")" +
+                               mac + R"(","uid":")" + mac + R"(","tree_ver":")";
     EXPECT_EQ(bodies[0], prefix + R"(00000000000000"})");
     EXPECT_EQ(bodies[1], prefix + R"(20240301000000"})");
 
@@ -145,11 +151,19 @@ TEST_F(ProductTreeTest, RemoveStaleTreeFiles) {
         std::vector<std::string> emptiedKeys;  // [AATreeVerInfo] keys that end empty; the others keep "1"
     };
     const std::vector<Case> cases = {
-        {"listed stays, unlisted goes", {u"a.tree"}, {"a.tree", "b.tree", "notes.txt"}, {}, {"a.tree", "notes.txt"},
+        {"listed stays, unlisted goes",
+         {u"a.tree"},
+         {"a.tree", "b.tree", "notes.txt"},
+         {},
+         {"a.tree", "notes.txt"},
          {"b.tree"}},
         {"empty list deletes nothing", {}, {"a.tree", "b.tree"}, {}, {"a.tree", "b.tree"}, {}},
-        {"case variant beside the listed file goes, the listed key stays", {u"a.tree"}, {"a.tree", "A.tree"}, {},
-         {"a.tree"}, {}},
+        {"case variant beside the listed file goes, the listed key stays",
+         {u"a.tree"},
+         {"a.tree", "A.tree"},
+         {},
+         {"a.tree"},
+         {}},
         {"case variant alone is the listed tree", {u"a.tree"}, {"A.tree"}, {}, {"A.tree"}, {}},
         {"a folder named like a tree stays", {u"a.tree"}, {"a.tree"}, {"c.tree"}, {"a.tree", "c.tree"}, {}},
         {"upper-case extension is a tree too", {u"a.tree"}, {"a.tree", "d.TREE"}, {}, {"a.tree"}, {"d.TREE"}},

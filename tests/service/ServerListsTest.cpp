@@ -107,8 +107,7 @@ TEST_F(ServerListsTest, SavingWritesBothListsEncryptedAndLeavesBareApiAddresses)
     EXPECT_FALSE(HasBackupValue(u"tf"));
     EXPECT_FALSE(HasBackupValue(u"qdn"));
     // Each entry loses what follows its last ";".
-    EXPECT_EQ(Texts(Record().api_servers),
-              (std::vector<CString>{u"base1", u"base2", u"https://h:443/v;x", u"plain"}));
+    EXPECT_EQ(Texts(Record().api_servers), (std::vector<CString>{u"base1", u"base2", u"https://h:443/v;x", u"plain"}));
 }
 
 TEST_F(ServerListsTest, SavedListsComeBackOnLoad) {
@@ -164,16 +163,17 @@ TEST_P(SavedListLoadTest, ReadsTheUsableItems) {
 }
 
 const SavedListCase kSavedListCases[] = {
-    {"LocationItems", nullptr, nullptr,
-     u"h1:8080;3,h1:8080,h1:0;3,:80;1,hostb:80;0,hostc:80;,hostd:;1,  h2:81;2  ,h3:90x;4y", nullptr, {},
+    {"LocationItems",
+     nullptr,
+     nullptr,
+     u"h1:8080;3,h1:8080,h1:0;3,:80;1,hostb:80;0,hostc:80;,hostd:;1,  h2:81;2  ,h3:90x;4y",
+     nullptr,
+     {},
      {"h1:8080;3/0", "h2:81;2/0", "h3:90;4/0"}},
-    {"AnEmptyItemEndsTheList", u" a;1 ,b;2,,c;3", nullptr, u"h1:1;1, ,h2:2;2", nullptr, {u"a;1", u"b;2"},
-     {"h1:1;1/0"}},
-    {"PlainKeysWhenTheEncryptedOnesAreEmpty", nullptr, u"x;1,y;2", nullptr, u"p1:1;1", {u"x;1", u"y;2"},
-     {"p1:1;1/0"}},
+    {"AnEmptyItemEndsTheList", u" a;1 ,b;2,,c;3", nullptr, u"h1:1;1, ,h2:2;2", nullptr, {u"a;1", u"b;2"}, {"h1:1;1/0"}},
+    {"PlainKeysWhenTheEncryptedOnesAreEmpty", nullptr, u"x;1,y;2", nullptr, u"p1:1;1", {u"x;1", u"y;2"}, {"p1:1;1/0"}},
     {"EncryptedKeysWin", u"e;1", u"x;1", u"e1:1;1", u"p1:1;1", {u"e;1"}, {"e1:1;1/0"}},
-    {"RepeatedItemsAreReadOnce", u"a;1,a;1,b;1", nullptr, u"h1:1;1,h1:1;1", nullptr, {u"a;1", u"b;1"},
-     {"h1:1;1/0"}},
+    {"RepeatedItemsAreReadOnce", u"a;1,a;1,b;1", nullptr, u"h1:1;1,h1:1;1", nullptr, {u"a;1", u"b;1"}, {"h1:1;1/0"}},
     {"NoFile", nullptr, nullptr, nullptr, nullptr, {}, {}},
 };
 
@@ -295,14 +295,13 @@ void FillOverriddenLists() {
 }
 
 void WriteEveryOverride() {
-    for (auto [key, value] : std::vector<std::pair<const char16_t*, const char16_t*>>{
-             {u"KELP", u"k1:81"},
-             {u"TRADE", u"t1:82"},
-             {u"AI", u"a1:83"},
-             {u"HWZ", u"h1:84"},
-             {u"ORBA", u"orba1"},
-             {u"NEWS", u"https://news1"},
-             {u"CDN", u"https://cdn1"}}) {
+    for (auto [key, value] : std::vector<std::pair<const char16_t*, const char16_t*>>{{u"KELP", u"k1:81"},
+                                                                                      {u"TRADE", u"t1:82"},
+                                                                                      {u"AI", u"a1:83"},
+                                                                                      {u"HWZ", u"h1:84"},
+                                                                                      {u"ORBA", u"orba1"},
+                                                                                      {u"NEWS", u"https://news1"},
+                                                                                      {u"CDN", u"https://cdn1"}}) {
         ASSERT_TRUE(WritePrivateProfileString(u"SYS", key, value, u"SYS\\SET\\ZRN.ini"));
     }
 }
@@ -390,10 +389,17 @@ struct HostPortCase {
 
 TEST(HostPortTest, StrictAndLenientSplits) {
     const HostPortCase strict[] = {
-        {u"h:80", 0, true, u"h", 80},       {u"h:80x", 0, true, u"h", 80},   {u"h:x80", 0, false, u"", 0},
-        {u"h:", 0, false, u"", 0},          {u":80", 0, false, u"", 0},      {u"h:0", 0, false, u"", 0},
-        {u"h", 0, false, u"", 0},           {u"abc:1", 6, false, u"", 0},    {u"host01:1", 6, true, u"host01", 1},
-        {u"h:99999999999", 0, true, u"h", 2147483647}, {u"a:b:9", 0, false, u"", 0},
+        {u"h:80", 0, true, u"h", 80},
+        {u"h:80x", 0, true, u"h", 80},
+        {u"h:x80", 0, false, u"", 0},
+        {u"h:", 0, false, u"", 0},
+        {u":80", 0, false, u"", 0},
+        {u"h:0", 0, false, u"", 0},
+        {u"h", 0, false, u"", 0},
+        {u"abc:1", 6, false, u"", 0},
+        {u"host01:1", 6, true, u"host01", 1},
+        {u"h:99999999999", 0, true, u"h", 2147483647},
+        {u"a:b:9", 0, false, u"", 0},
     };
     for (const HostPortCase& c : strict) {
         CString host = u"untouched";
@@ -407,7 +413,7 @@ TEST(HostPortTest, StrictAndLenientSplits) {
         }
     }
     const HostPortCase lenient[] = {
-        {u"q1:80", 0, true, u"q1", 80}, {u"bad", 0, true, u"", 0}, {u":80", 0, true, u"", 0},
+        {u"q1:80", 0, true, u"q1", 80}, {u"bad", 0, true, u"", 0},     {u":80", 0, true, u"", 0},
         {u"q1:", 0, true, u"q1", 0},    {u"q1:-5", 0, true, u"q1", 0},
     };
     for (const HostPortCase& c : lenient) {
@@ -434,7 +440,8 @@ protected:
 
 TEST_F(ServiceEndpointsTest, DefaultsWithoutSettings) {
     service::ServiceEndpointSettings settings = service::GetServiceEndpointSettings();
-    EXPECT_EQ(service::HttpsBaseAddress(settings.infoEndpoints[0]), CString(u"https://") + service::kDefaultInfoHost1 + u":443");
+    EXPECT_EQ(service::HttpsBaseAddress(settings.infoEndpoints[0]),
+              CString(u"https://") + service::kDefaultInfoHost1 + u":443");
     EXPECT_EQ(settings.infoEndpoints[1].host, service::kDefaultInfoHost2);
     EXPECT_EQ(settings.messageServers[0].host, service::kDefaultMessageHost1);
     EXPECT_EQ(settings.messageServers[1].port, 443);

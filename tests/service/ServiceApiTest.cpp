@@ -41,8 +41,8 @@ TEST(ServiceApiTest, ChannelStatusIsTheDecimalStatus) {
 
 TEST(ServiceApiTest, TemplateGivesFormatsTextForPlainValues) {
     CString account = u"A123456789";
-    CString body = service::FormatJsonTemplate(u"{\"pid\":\"%s\",\"acc\":\"%s\",\"n\":%d}", service::kProductCode,
-                                               account, 39);
+    CString body =
+        service::FormatJsonTemplate(u"{\"pid\":\"%s\",\"acc\":\"%s\",\"n\":%d}", service::kProductCode, account, 39);
     EXPECT_EQ(body, u"{\"pid\":\"PLNX\",\"acc\":\"A123456789\",\"n\":39}");
 }
 

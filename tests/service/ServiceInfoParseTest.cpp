@@ -112,8 +112,8 @@ const ParseCase kParseCases[] = {
          EXPECT_EQ(r.quote_servers[1].host, u"");
          EXPECT_EQ(r.quote_servers[1].port, 0);
          EXPECT_EQ(r.server_location, u"2");
-         EXPECT_EQ(Texts(r.api_servers), (std::vector<CString>{u"https://a1;2", u"https://a2;1", u"https://a3;2",
-                                                               u"https://a4;1"}));
+         EXPECT_EQ(Texts(r.api_servers),
+                   (std::vector<CString>{u"https://a1;2", u"https://a2;1", u"https://a3;2", u"https://a4;1"}));
          // "tf" chose position 2 (the later match at the answer's location); the "qdn" entry of the
          // current host overrides it with the API server at its own location 1 (the later, position 3).
          EXPECT_EQ(r.api_server_index, 3);
@@ -184,8 +184,8 @@ const ParseCase kParseCases[] = {
          EXPECT_EQ(r.app_enforce, 0);
          EXPECT_EQ(Texts(r.api_servers), (std::vector<CString>{u"https://m1;1", u"https://m2;2"}));
          // Short hosts are hosts too; zero and missing ports are skipped.
-         ExpectServers(r.message_servers, {Server(u"abc", 1, 1), Server(u"host01", 900, 1),
-                                           Server(u"current-host", 5000, 2)});
+         ExpectServers(r.message_servers,
+                       {Server(u"abc", 1, 1), Server(u"host01", 900, 1), Server(u"current-host", 5000, 2)});
          // The API server at the current host's location 2, never the host's position in "qdn" (4).
          EXPECT_EQ(r.api_server_index, 1);
          // The first message server is at location 1.
@@ -276,8 +276,9 @@ TEST(ServiceInfoParseRetryTest, AFailedAttemptThenASuccessLeavesTheSuccessfulLis
     ZRN::_ZRN record;
     CString code;
     EXPECT_FALSE(service::ApplyServiceInfoAnswer(
-        ServiceInfoForm::kHttps, R"({"code":"00000","trade":[{"name":"T9"}],"quote":[{"name":"KELP","ip":["q9:9"]}],"tf":[]})",
-        record, CString(), code));
+        ServiceInfoForm::kHttps,
+        R"({"code":"00000","trade":[{"name":"T9"}],"quote":[{"name":"KELP","ip":["q9:9"]}],"tf":[]})", record,
+        CString(), code));
     ASSERT_TRUE(service::ApplyServiceInfoAnswer(ServiceInfoForm::kHttps, kFullHttpsAnswer, record, CString(), code));
     ASSERT_EQ(record.trade_servers.GetSize(), 2);
     EXPECT_EQ(record.trade_servers[0].name, u"T1");
@@ -305,15 +306,12 @@ struct DecodeCase {
 
 TEST(UrlDecodeUtf8Test, DecodesTheDisclaimerText) {
     const DecodeCase cases[] = {
-        {"a+b", u"a b"},
-        {"%41%62", u"Ab"},
-        {"%e4%B8%ad%E6%96%87", u"中文"},
-        {"50%25", u"50%"},
-        {"ab%4", u"ab4"},    // a "%" with one character after it is dropped
-        {"100%", u"100"},    // and with none
-        {"%zz1", u"%zz1"},   // not two hexadecimal digits: kept as it is
-        {"a%00b", u"a"},     // the text ends at a zero byte
-        {"%FF", u"\uFFFD"},  // bytes that are not UTF-8
+        {"a+b", u"a b"},    {"%41%62", u"Ab"}, {"%e4%B8%ad%E6%96%87", u"中文"},
+        {"50%25", u"50%"},  {"ab%4", u"ab4"},  // a "%" with one character after it is dropped
+        {"100%", u"100"},                      // and with none
+        {"%zz1", u"%zz1"},                     // not two hexadecimal digits: kept as it is
+        {"a%00b", u"a"},                       // the text ends at a zero byte
+        {"%FF", u"\uFFFD"},                    // bytes that are not UTF-8
         {"", u""},
     };
     for (const DecodeCase& c : cases) EXPECT_EQ(service::UrlDecodeUtf8(c.encoded), CString(c.decoded)) << c.encoded;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "devservice/ProgramFolder.h"
 #include "foundation/ConnectEnvironment.h"
 #include "foundation/SecretCipher.h"
 #include "foundation/SingletonManager.h"
 #include "foundation/VersionControl.h"
-#include "devservice/ProgramFolder.h"
 #include "platform/Profile.h"
 #include "service/ClientIdentity.h"
 #include "service/ServerLists.h"
@@ -115,12 +115,12 @@ protected:
         ASSERT_TRUE(WritePrivateProfileString(u"ZRN", u"tf1", EncryptString(list), u"SYS\\SET\\SBKIP.ini"));
     }
     static CString SavedApiServers() {
-        return DecryptString(
-            CString(platform::ReadProfileValue(u"SYS\\SET\\SBKIP.ini", u"ZRN", u"tf1").value_or(u"")));
+        return DecryptString(CString(platform::ReadProfileValue(u"SYS\\SET\\SBKIP.ini", u"ZRN", u"tf1").value_or(u"")));
     }
     static std::vector<std::string> RequestedHosts() {
         std::vector<std::string> hosts;
-        for (const HttpRequestRecord& request : Https().RequestsTo("/v3/getInfo")) hosts.push_back(request.Header("Host"));
+        for (const HttpRequestRecord& request : Https().RequestsTo("/v3/getInfo"))
+            hosts.push_back(request.Header("Host"));
         return hosts;
     }
 
@@ -255,8 +255,8 @@ protected:
         Switches()->m_keys.clear();
         zrntest::TrustTestCa();
         std::vector<ZRNSocketManager::ServerEntry> servers{{u"127.0.0.1", service_.Port(false), 1}};
-        ZRNSocketManager::IdentityTexts identity{u"PLNX", u"QVAPPKEY", u"39", u"WINDOWS", u"0123456789AB",
-                                                 u"Windows 10 Pro"};
+        ZRNSocketManager::IdentityTexts identity{u"PLNX",    u"QVAPPKEY",     u"39",
+                                                 u"WINDOWS", u"0123456789AB", u"Windows 10 Pro"};
         manager_ = std::make_shared<ZRNSocketManager>(servers, false, identity);
         manager_->Start();
         SetZRNSocketManagerForTesting(manager_);
@@ -406,7 +406,8 @@ TEST_F(StagedProgramFolderTest, BothRequestsReachTheLocalService) {
     CString error;
     ASSERT_TRUE(TCPZRNGetInfo(code, error)) << error.ToUtf8();
     EXPECT_EQ(code, u"00000");
-    EXPECT_EQ(Texts(Record().news_urls), std::vector<CString>{CString::FromUtf8(server_->Https()->BaseUrl() + "/news")});
+    EXPECT_EQ(Texts(Record().news_urls),
+              std::vector<CString>{CString::FromUtf8(server_->Https()->BaseUrl() + "/news")});
 }
 
 }  // namespace

@@ -18,17 +18,9 @@ TEST(ServiceJsonTest, ReadsStringMembersAndSkipsMissingOrMistypedOnes) {
         bool found;
         CString value;
     } cases[] = {
-        {"s", true, u"abc"},
-        {"zh", true, u"登入失敗"},
-        {"empty", true, u""},
-        {"nul", true, CString(u"a\0b", 3)},
-        {"missing", false, u""},
-        {"n", false, u""},
-        {"b", false, u""},
-        {"z", false, u""},
-        {"o", false, u""},
-        {"a", false, u""},
-        {"S", false, u""},  // member names are case-sensitive
+        {"s", true, u"abc"},     {"zh", true, u"登入失敗"}, {"empty", true, u""}, {"nul", true, CString(u"a\0b", 3)},
+        {"missing", false, u""}, {"n", false, u""},         {"b", false, u""},    {"z", false, u""},
+        {"o", false, u""},       {"a", false, u""},         {"S", false, u""},  // member names are case-sensitive
     };
     for (const Case& c : cases) {
         CString out = u"left over";

@@ -20,7 +20,9 @@ protected:
     }
 
     // Hands a request to the dispatcher as the main window's worker does.
-    static void Dispatch(SZRNTCPMessageInfo* request) { DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo>(request)); }
+    static void Dispatch(SZRNTCPMessageInfo* request) {
+        DispatchTelegram(std::unique_ptr<SZRNTCPMessageInfo>(request));
+    }
 };
 
 TEST_F(TelegramTest, ARequestRunsItsFunctionAndHandsTheAnswerToItsCallback) {

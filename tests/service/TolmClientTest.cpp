@@ -14,9 +14,9 @@
 
 namespace {
 
+using channeltest::LogCapture;
 using devservice::Misbehaviour;
 using devservice::ZrnChannel;
-using channeltest::LogCapture;
 using zrntest::ServiceUnderTest;
 
 int LoginFlag() { return checkconnect::ReadCheckFlag(checkconnect::GetCheckConnect().login_ok); }

@@ -1,9 +1,9 @@
 #include "service/UpdateHttp.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -43,7 +43,9 @@ protected:
     // Publishes a file on the local service with a known modification time.
     static void Publish(const std::string& name, const std::string& bytes) {
         std::string file = httpstest::SharedService().Publish(name, bytes);
-        struct utimbuf times {kServerFileTime, kServerFileTime};
+        struct utimbuf times {
+            kServerFileTime, kServerFileTime
+        };
         utime(file.c_str(), &times);
     }
     static CString CdnUrl(const std::string& name) { return httpstest::SharedService().WideUrl("/cdn/" + name); }
@@ -115,8 +117,13 @@ TEST_F(UpdateHttpTest, ARefusedNameIsNeitherRequestedNorGivenAFolder) {
     Publish("x.bin", "x");
     std::string deep;
     for (int i = 0; i < 815; ++i) deep += "level/";
-    const std::string refused[] = {"../x.bin", "sub/../../x.bin", "/x.bin", "C:x.bin", deep + "x.bin",
-                                   std::string(256, 'n') + "/x.bin", "sub/" + std::string(240, 'f')};
+    const std::string refused[] = {"../x.bin",
+                                   "sub/../../x.bin",
+                                   "/x.bin",
+                                   "C:x.bin",
+                                   deep + "x.bin",
+                                   std::string(256, 'n') + "/x.bin",
+                                   "sub/" + std::string(240, 'f')};
     for (const std::string& name : refused) {
         CString error;
         EXPECT_FALSE(CUpdateHttp::DownloadFile(CdnUrl("x.bin"), u"DAT", CString::FromUtf8(name), error));
@@ -209,7 +216,8 @@ TEST_F(UpdateHttpTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewFile) {
     EXPECT_GT(incomplete, 0);
     CString error;
     std::string last(kSize, 'z');
-    ASSERT_EQ(0, CUpdateHttp::Write2FILE(platform::GetProgramFolder(), u"prog.bin", last.data(), last.size(), error, -1));
+    ASSERT_EQ(0,
+              CUpdateHttp::Write2FILE(platform::GetProgramFolder(), u"prog.bin", last.data(), last.size(), error, -1));
     EXPECT_EQ(std::set<std::string>{"prog.bin"}, Listing(""));
     EXPECT_EQ(last, ReadBytes("prog.bin"));
 }
@@ -256,9 +264,18 @@ TEST_F(UpdateHttpTest, AStaleBackupIsReplacedAndOneThatCannotBeRemovedStopsTheWr
 
 TEST_F(UpdateHttpTest, WritesOnlyInsideTheTargetFolder) {
     MakeFolder("DAT/TREE");
-    const char16_t* refused[] = {u"../escape.txt", u"..\\escape.txt", u"sub/../../escape.txt", u"/tmp/escape.txt",
-                                 u"\\escape.txt", u"C:\\escape.txt", u"C:escape.txt", u"", u"..", u"sub/",
-                                 u"sub//x.txt", u"./x.txt"};
+    const char16_t* refused[] = {u"../escape.txt",
+                                 u"..\\escape.txt",
+                                 u"sub/../../escape.txt",
+                                 u"/tmp/escape.txt",
+                                 u"\\escape.txt",
+                                 u"C:\\escape.txt",
+                                 u"C:escape.txt",
+                                 u"",
+                                 u"..",
+                                 u"sub/",
+                                 u"sub//x.txt",
+                                 u"./x.txt"};
     for (const char16_t* name : refused) {
         CString error;
         EXPECT_EQ(899, CUpdateHttp::Write2FILE(u"DAT\\TREE", name, "x", 1, error, -1)) << CString(name).ToUtf8();
@@ -297,9 +314,10 @@ TEST_F(UpdateHttpTest, UpdateWindowFollowsTheSettingsOnTheProcessClock) {
     };
     const char* window = "UpdateBefore=480\r\nUpdateAfter=1320\r\n";
     const Case cases[] = {
-        {window, 7, 59, true},   {window, 8, 0, false},  {window, 12, 0, false},
-        {window, 22, 0, false},  {window, 22, 1, true},  {"UpdateBefore=0\r\nUpdateAfter=0\r\n", 12, 0, true},
-        {nullptr, 12, 0, true},  {"UpdateAfter=1320\r\n", 0, 0, false},
+        {window, 7, 59, true},  {window, 8, 0, false},
+        {window, 12, 0, false}, {window, 22, 0, false},
+        {window, 22, 1, true},  {"UpdateBefore=0\r\nUpdateAfter=0\r\n", 12, 0, true},
+        {nullptr, 12, 0, true}, {"UpdateAfter=1320\r\n", 0, 0, false},
     };
     for (const Case& c : cases) {
         std::error_code ignored;
@@ -307,7 +325,8 @@ TEST_F(UpdateHttpTest, UpdateWindowFollowsTheSettingsOnTheProcessClock) {
         if (c.settings) WriteBytes("SYS/SET/SystemSetting.ini", std::string("[UPDATE]\r\n") + c.settings);
         platform::FakeClock clock(SYSTEMTIME{2026, 1, 1, 5, c.hour, c.minute, 30, 0});
         platform::SetClockForTesting(&clock);
-        EXPECT_EQ(c.allowed, IsUpdateTimeAllowed()) << (c.settings ? c.settings : "(none)") << c.hour << ":" << c.minute;
+        EXPECT_EQ(c.allowed, IsUpdateTimeAllowed())
+            << (c.settings ? c.settings : "(none)") << c.hour << ":" << c.minute;
         platform::SetClockForTesting(nullptr);
     }
 }

@@ -24,8 +24,8 @@ namespace {
     for (unsigned version = 1;; ++version) {
         std::string content(size, static_cast<char>('a' + version % 26));
         CString error;
-        if (CUpdateHttp::Write2FILE(platform::GetProgramFolder(), fileName, content.data(), content.size(), error, -1) !=
-            CUpdateHttp::kOk) {
+        if (CUpdateHttp::Write2FILE(platform::GetProgramFolder(), fileName, content.data(), content.size(), error,
+                                    -1) != CUpdateHttp::kOk) {
             std::fprintf(stderr, "%s\n", error.ToUtf8().c_str());
             _exit(1);
         }

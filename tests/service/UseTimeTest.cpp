@@ -73,9 +73,8 @@ TEST_F(UseTimeTest, AStoredBodyIsReadWholeOrNotAtAll) {
 
     // A value that is not one whole JSON object holds no body, whether stored in the clear or encrypted.
     const std::string cut = longBody.ToUtf8().substr(0, 3000);
-    for (const std::string& stored :
-         {cut, EncryptString(CString::FromUtf8(cut)).ToUtf8(), std::string("{} trailing"),
-          EncryptString(u"{\"mem\":\"M0001\"} {").ToUtf8()}) {
+    for (const std::string& stored : {cut, EncryptString(CString::FromUtf8(cut)).ToUtf8(), std::string("{} trailing"),
+                                      EncryptString(u"{\"mem\":\"M0001\"} {").ToUtf8()}) {
         WriteBytes("USER/UPDATE/UpdateNote.ini", "[UseTime]\r\nPostJson=" + stored + "\r\n");
         EXPECT_EQ(GetUseTimeValue(kUseTimePostJsonKey), CString()) << stored.substr(0, 40);
     }
@@ -86,8 +85,11 @@ TEST(UseTimeReplyTest, AnswerRule) {
         const char* reply;
         bool accepted;
     } cases[] = {
-        {"{}", true},         {R"({"code":"00000"})", true}, {R"({"code":0})", true},
-        {R"({"code":"123","message":"x"})", false},           {"", false},
+        {"{}", true},
+        {R"({"code":"00000"})", true},
+        {R"({"code":0})", true},
+        {R"({"code":"123","message":"x"})", false},
+        {"", false},
         {"[]", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseUseTimeReply(c.reply), c.accepted) << c.reply;
@@ -119,7 +121,8 @@ TEST_F(UseTimeTest, HttpsUploadsAndTheStoredBody) {
     }
     const std::string sent = Https().RequestsTo("/v1/useTimeLog").at(0).body;
     EXPECT_EQ(sent,
-              std::string(R"({"mem":"M0001","vornel_token":"member-token-secret","pid":"PLNX","app_key":"com.vornel.plnx",)") +
+              std::string(
+                  R"({"mem":"M0001","vornel_token":"member-token-secret","pid":"PLNX","app_key":"com.vornel.plnx",)") +
                   R"("app_ver":"39","platform":"WINDOWS","device":"PC","hid":"0123456789AB","mac":"0123456789AB",)" +
                   R"("device_mode":"TRADER-PC","app_ver_name":"1.2.3","ua":"","conn_type":"WIFI",)" +
                   R"j("platform_os":"Debian GNU/Linux 12 (bookworm)","ip":"192.0.2.7","sdt":"2026-01-05 09:00:00",)j" +

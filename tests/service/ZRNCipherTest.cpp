@@ -38,7 +38,8 @@ TEST(SessionKeyTest, RefusesFieldsThatCannotMakeAKey) {
     };
     for (const Case& c : cases) {
         std::string key = "unchanged";
-        EXPECT_EQ(MakeSessionKey(key, c.pid, c.ver, c.os, c.times, c.app), 6) << c.pid << "/" << c.times << "/" << c.app;
+        EXPECT_EQ(MakeSessionKey(key, c.pid, c.ver, c.os, c.times, c.app), 6)
+            << c.pid << "/" << c.times << "/" << c.app;
         EXPECT_EQ(key, "unchanged");
     }
 }

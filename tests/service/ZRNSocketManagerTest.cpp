@@ -348,7 +348,8 @@ TEST(ZRNSocketManagerTest, AFailedReadAnswersWithItsCodeAndReconnects) {
     ASSERT_TRUE(manager->WaitForReply(id, reply));
     EXPECT_EQ(reply.status, ZRNTCP_PARSE_FAILED);
     EXPECT_FALSE(manager->IsConnected());
-    EXPECT_TRUE(log.Contains("[ZRNSocketManager]Send message failed.(api:101, ver:1, ZRNTCP error code:7, last error:"));
+    EXPECT_TRUE(
+        log.Contains("[ZRNSocketManager]Send message failed.(api:101, ver:1, ZRNTCP error code:7, last error:"));
     EXPECT_TRUE(log.Contains("[ZRNSocketManager]Disconnect."));
 
     service.server().SetMisbehaviour(devservice::Misbehaviour::kNone);

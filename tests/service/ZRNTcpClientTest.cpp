@@ -21,9 +21,18 @@ using zrntest::ServiceUnderTest;
 
 TEST(ZRNTCPErrorTextTest, EveryCodeHasItsFixedText) {
     const std::pair<int, const char16_t*> texts[] = {
-        {-1, u""},         {0, u"Successfully"}, {1, u"連線失敗"},     {2, u"封包傳送失敗"},
-        {3, u"封包接收失敗"}, {4, u"封包解密失敗"},   {5, u"封包加密失敗"}, {6, u"金鑰產生失敗"},
-        {7, u"封包解析失敗"}, {8, u"json讀取失敗"},  {9, u""},         {-2, u""},
+        {-1, u""},
+        {0, u"Successfully"},
+        {1, u"連線失敗"},
+        {2, u"封包傳送失敗"},
+        {3, u"封包接收失敗"},
+        {4, u"封包解密失敗"},
+        {5, u"封包加密失敗"},
+        {6, u"金鑰產生失敗"},
+        {7, u"封包解析失敗"},
+        {8, u"json讀取失敗"},
+        {9, u""},
+        {-2, u""},
     };
     for (const auto& [code, text] : texts) EXPECT_EQ(GetZRNTCPErrorText(code), CString(text)) << code;
 }
@@ -37,7 +46,11 @@ TEST(ZRNFrameTest, HeadersAreBigEndianWithTheMagicFirst) {
     request.length = 0x00010020;
     uint8_t bytes[zrn::kRequestHeaderSize];
     zrn::EncodeRequestHeader(request, bytes);
-    EXPECT_EQ(ToHex(bytes, sizeof bytes), "88025252010203040003" "0000008b" "0104" "00010020");
+    EXPECT_EQ(ToHex(bytes, sizeof bytes),
+              "88025252010203040003"
+              "0000008b"
+              "0104"
+              "00010020");
 
     zrn::RequestHeader decoded;
     ASSERT_TRUE(zrn::DecodeRequestHeader(bytes, decoded));
@@ -54,7 +67,10 @@ TEST(ZRNFrameTest, HeadersAreBigEndianWithTheMagicFirst) {
     reply.length = 300;
     uint8_t replyBytes[zrn::kReplyHeaderSize];
     zrn::EncodeReplyHeader(reply, replyBytes);
-    EXPECT_EQ(ToHex(replyBytes, sizeof replyBytes), "8802525200000007" "0000" "0000012c");
+    EXPECT_EQ(ToHex(replyBytes, sizeof replyBytes),
+              "8802525200000007"
+              "0000"
+              "0000012c");
 }
 
 TEST(ZRNTcpClientTest, RoutinesWithoutASocketReportIt) {
@@ -155,10 +171,9 @@ TEST_P(ZRNExchangeTest, EveryKindOfRequestReachesTheServiceAndIsAnswered) {
     } cases[] = {
         {1, 2, 1, "{\"pid\":\"PLNX\",\"device\":\"PC\"}", "{\"code\":\"00000\",\"dt\":\"x\"}"},  // heartbeat
         {2, 105, 5, "{\"t\":\"20240305070809012\",\"name\":\"台積電\"}",
-         "{\"code\":\"00000\",\"data\":\"自選股\"}"},                                             // queued request
-        {1004, 139, 4, "{\"uid\":\"A123456789\"}", "{\"code\":\"00000\",\"uid\":\"u1\"}"},       // direct call
-        {1000000000, 77, 1, "{}",
-         "{\"code\":\"99999\",\"message\":\"devservice has no answer for api 77 version 1\"}"},
+         "{\"code\":\"00000\",\"data\":\"自選股\"}"},                                       // queued request
+        {1004, 139, 4, "{\"uid\":\"A123456789\"}", "{\"code\":\"00000\",\"uid\":\"u1\"}"},  // direct call
+        {1000000000, 77, 1, "{}", "{\"code\":\"99999\",\"message\":\"devservice has no answer for api 77 version 1\"}"},
     };
     for (const Case& c : cases) {
         std::string reply;

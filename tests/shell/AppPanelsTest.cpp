@@ -36,9 +36,10 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         RegisterAppControlTypes(*system_);
-        WriteText("row.xml",
-                  "<div height=\"30\"><rect name=\"item.bk\" pos=\"0,0,-0,-0\" show=\"0\"/>"
-                  "<text name=\"item.title\" pos=\"33,0,215,-0\"/><text name=\"item.date\" pos=\"224,0,-0,-0\"/></div>");
+        WriteText(
+            "row.xml",
+            "<div height=\"30\"><rect name=\"item.bk\" pos=\"0,0,-0,-0\" show=\"0\"/>"
+            "<text name=\"item.title\" pos=\"33,0,215,-0\"/><text name=\"item.date\" pos=\"224,0,-0,-0\"/></div>");
     }
     template <class T>
     T* Open(int width, int height, const std::string& body, const char16_t* name) {
@@ -118,7 +119,8 @@ TEST_F(AppPanelsTest, TheTemplateIsMeasuredAndTakenOutAndItemCountItemsAreBuiltA
 }
 
 TEST_F(AppPanelsTest, APaneWithoutATemplateBuildsEmptyItems) {
-    CSliderPane* pane = Open<CSliderPane>(300, 200, "<slider_pane name=\"pane\" pos=\"0,0,200,100\" item-count=\"2\"/>", u"pane");
+    CSliderPane* pane =
+        Open<CSliderPane>(300, 200, "<slider_pane name=\"pane\" pos=\"0,0,200,100\" item-count=\"2\"/>", u"pane");
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_vecItemsInUse.size(), 2u);
     EXPECT_TRUE(DuiTagEquals(pane->m_vecItemsInUse[0]->GetClassName(), u"div"));
@@ -431,8 +433,14 @@ TEST_F(AppPanelsTest, AStackPlacesItsVisibleChildrenOneAfterAnother) {
     const Case cases[] = {
         {"vertical", "space=\"5\"", "111", {{0, 0, 100, 20}, {0, 25, 100, 55}, {0, 60, 100, 100}}},
         {"last fill", "space=\"5\" last-fill=\"1\"", "111", {{0, 0, 100, 20}, {0, 25, 100, 55}, {0, 60, 100, 200}}},
-        {"a hidden child takes no room", "space=\"5\" last-fill=\"true\"", "101", {{0, 0, 100, 20}, {}, {0, 25, 100, 200}}},
-        {"a hidden last child: nothing fills", "space=\"5\" last-fill=\"1\"", "110", {{0, 0, 100, 20}, {0, 25, 100, 55}, {}}},
+        {"a hidden child takes no room",
+         "space=\"5\" last-fill=\"true\"",
+         "101",
+         {{0, 0, 100, 20}, {}, {0, 25, 100, 200}}},
+        {"a hidden last child: nothing fills",
+         "space=\"5\" last-fill=\"1\"",
+         "110",
+         {{0, 0, 100, 20}, {0, 25, 100, 55}, {}}},
         {"horizontal", "direction=\"horizontal\"", "111", {{0, 0, 20, 200}, {20, 0, 50, 200}, {50, 0, 90, 200}}},
     };
     for (const Case& c : cases) {
@@ -441,12 +449,13 @@ TEST_F(AppPanelsTest, AStackPlacesItsVisibleChildrenOneAfterAnother) {
         const int sizes[] = {20, 30, 40};
         for (int i = 0; i < 3; ++i) {
             const std::string size = std::to_string(sizes[i]);
-            children += "<rect name=\"c" + std::to_string(i) + "\" height=\"" + size + "\" width=\"" + size + "\" show=\"" +
-                        c.shows[static_cast<size_t>(i)] + "\"/>";
+            children += "<rect name=\"c" + std::to_string(i) + "\" height=\"" + size + "\" width=\"" + size +
+                        "\" show=\"" + c.shows[static_cast<size_t>(i)] + "\"/>";
         }
-        auto* stack = Open<CDuiStackPanel>(300, 300, "<stack_panel name=\"stack\" pos=\"0,0,100,200\" " + c.attributes + ">" +
-                                                         children + "</stack_panel>",
-                                           u"stack");
+        auto* stack = Open<CDuiStackPanel>(
+            300, 300,
+            "<stack_panel name=\"stack\" pos=\"0,0,100,200\" " + c.attributes + ">" + children + "</stack_panel>",
+            u"stack");
         ASSERT_NE(stack, nullptr);
         for (int i = 0; i < 3; ++i) {
             if (c.shows[static_cast<size_t>(i)] == '0') continue;
@@ -459,9 +468,11 @@ TEST_F(AppPanelsTest, AStackPlacesItsVisibleChildrenOneAfterAnother) {
 }
 
 TEST_F(AppPanelsTest, AStackFromAFileTakesTheFilesStackPanelElement) {
-    WriteText("rows.xml",
-              "<stack_panel space=\"4\"><rect name=\"r1\" height=\"10\"/><rect name=\"r2\" height=\"12\"/></stack_panel>");
-    auto* stack = Open<CDuiStackPanel>(300, 300, "<stack_panel name=\"stack\" pos=\"0,0,100,200\" xml=\"rows\"/>", u"stack");
+    WriteText(
+        "rows.xml",
+        "<stack_panel space=\"4\"><rect name=\"r1\" height=\"10\"/><rect name=\"r2\" height=\"12\"/></stack_panel>");
+    auto* stack =
+        Open<CDuiStackPanel>(300, 300, "<stack_panel name=\"stack\" pos=\"0,0,100,200\" xml=\"rows\"/>", u"stack");
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->GetXmlFile(), CString(u"rows"));
     EXPECT_EQ(stack->GetSpace(), 4);
@@ -477,10 +488,12 @@ protected:
     CDuiSearchBox* OpenBox(const std::string& attributes) {
         auto* handler = new RecordingHandler(&log_, "h");
         handler->onMessage = [this](UINT, CString, UINT uMsg, WPARAM, LPARAM lParam) {
-            if (uMsg == DUI_MSG_SEARCH) searches_.push_back(CString(reinterpret_cast<const char16_t*>(lParam)).ToUtf8());
+            if (uMsg == DUI_MSG_SEARCH)
+                searches_.push_back(CString(reinterpret_cast<const char16_t*>(lParam)).ToUtf8());
         };
         system_->AddDuiHandler(handler);
-        return Open<CDuiSearchBox>(300, 100, "<search_box name=\"search\" pos=\"10,10,210,40\" " + attributes + "/>", u"search");
+        return Open<CDuiSearchBox>(300, 100, "<search_box name=\"search\" pos=\"10,10,210,40\" " + attributes + "/>",
+                                   u"search");
     }
     // The edit's own reports, as the native edit makes them.
     void Type(CDuiSearchBox& box, const char16_t* text) { box.GetEdit()->TakeTextFromEdit(text); }
@@ -507,7 +520,8 @@ TEST_F(SearchBoxTest, TheDefaultTextLeavesWhenTheBoxIsUsedAndComesBackWhenItIsLe
     EXPECT_EQ(searches_, std::vector<std::string>{""});
     EXPECT_EQ(box->GetTitle(), CString(u"搜尋商品"));
     // Every message of a part also reaches the handler as the part's own.
-    const std::string editLine = RecordingHandler::Line("h", box->GetEdit()->GetID(), "search_box.edit", DUI_MSG_KEY_DOWN, VK_RETURN);
+    const std::string editLine =
+        RecordingHandler::Line("h", box->GetEdit()->GetID(), "search_box.edit", DUI_MSG_KEY_DOWN, VK_RETURN);
     EXPECT_NE(std::find(log_.begin(), log_.end(), editLine), log_.end());
 }
 
@@ -574,9 +588,11 @@ protected:
         ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.info.notice_list.clear(); });
     }
     static std::vector<ZRN::_notice> Notices() {
-        return ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.info.notice_list; });
+        return ZRN::ReadServiceRecords(
+            [](const ZRN::ConstServiceRecords& records) { return records.info.notice_list; });
     }
-    CDuiLoginAnnouncement* OpenPanel(const std::string& element = "<announcement name=\"ann\" pos=\"10,10,350,250\"/>") {
+    CDuiLoginAnnouncement* OpenPanel(
+        const std::string& element = "<announcement name=\"ann\" pos=\"10,10,350,250\"/>") {
         return Open<CDuiLoginAnnouncement>(400, 300, element, u"ann");
     }
     static CString ItemText(CControlBase* item, const char16_t* name) {
@@ -658,9 +674,12 @@ TEST_F(LoginAnnouncementTest, TheTitleColourTurnsBothTitleTexts) {
         return std::make_pair(dark, light);
     };
     // The band behind the title is grey here, so the texts' own colour shows.
-    const auto plain = darkPixels("<announcement name=\"ann\" pos=\"10,10,350,250\"><rect name=\"rect.title_color\" color=\"808080\"/></announcement>");
+    const auto plain = darkPixels(
+        "<announcement name=\"ann\" pos=\"10,10,350,250\"><rect name=\"rect.title_color\" "
+        "color=\"808080\"/></announcement>");
     const auto white = darkPixels(
-        "<announcement name=\"ann\" pos=\"10,10,350,250\" title_clr=\"FFFFFF\"><rect name=\"rect.title_color\" color=\"808080\"/></announcement>");
+        "<announcement name=\"ann\" pos=\"10,10,350,250\" title_clr=\"FFFFFF\"><rect name=\"rect.title_color\" "
+        "color=\"808080\"/></announcement>");
     EXPECT_GT(plain.first, 10);
     EXPECT_EQ(plain.second, 0);
     EXPECT_GT(white.second, 10);
@@ -675,7 +694,8 @@ TEST_F(LoginAnnouncementTest, TheListShowsWhatTheServiceAnswered) {
     auto answer = [&](int count, const std::string& title) {
         std::string list;
         for (int i = 1; i <= count; ++i) {
-            list += (i > 1 ? "," : "") + element(i, title + std::to_string(i), "2026-12-" + std::to_string(10 + i) + " 09:00:00");
+            list += (i > 1 ? "," : "") +
+                    element(i, title + std::to_string(i), "2026-12-" + std::to_string(10 + i) + " 09:00:00");
         }
         return "{\"code\":\"00000\",\"list\":[" + list + "]}";
     };
@@ -713,7 +733,8 @@ TEST_F(LoginAnnouncementTest, TheListShowsWhatTheServiceAnswered) {
         EXPECT_EQ(ItemText(first, u"item.title").ToUtf8(), c.firstTitle);
         EXPECT_EQ(ItemText(first, u"item.date").ToUtf8(), c.firstDate);
         EXPECT_EQ(first->GetRect().top, list->GetRect().top);
-        EXPECT_EQ(list->m_vecItems.back()->control->GetRect().top, list->GetRect().top + 30 * static_cast<int>(c.items - 1));
+        EXPECT_EQ(list->m_vecItems.back()->control->GetRect().top,
+                  list->GetRect().top + 30 * static_cast<int>(c.items - 1));
     }
 }
 

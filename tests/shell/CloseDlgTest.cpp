@@ -29,10 +29,8 @@ namespace {
 using Records = std::vector<std::string>;
 
 const ShutdownSteps kRecordingSteps{
-    [] { ShellTestRecord("save usage time"); },
-    [] { ShellTestRecord("self update on exit"); },
-    [] { ShellTestRecord("kill timers"); },
-    [] { ShellTestRecord("release login-server client"); },
+    [] { ShellTestRecord("save usage time"); },     [] { ShellTestRecord("self update on exit"); },
+    [] { ShellTestRecord("kill timers"); },         [] { ShellTestRecord("release login-server client"); },
     [] { ShellTestRecord("stop socket manager"); },
 };
 
@@ -138,9 +136,9 @@ TEST_F(CloseDlgTest, BothModulesAreFinishedBeforeTheyAreFreed) {
     records.erase(std::remove_if(records.begin(), records.end(),
                                  [](const std::string& r) { return r.rfind("QVDlg_", 0) == 0 && r != "QVDlg_Finish"; }),
                   records.end());
-    EXPECT_EQ(records, (Records{"save usage time", "self update on exit", "kill timers", "release login-server client",
-                                "stop socket manager", "QVDlg_Finish", "Ordrix_Finish", "quote unloaded",
-                                "trade unloaded"}));
+    EXPECT_EQ(records,
+              (Records{"save usage time", "self update on exit", "kill timers", "release login-server client",
+                       "stop socket manager", "QVDlg_Finish", "Ordrix_Finish", "quote unloaded", "trade unloaded"}));
 }
 
 // Without the flag nothing is started.

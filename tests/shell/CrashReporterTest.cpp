@@ -35,8 +35,9 @@ using devservice::FieldList;
 // `tail` makes dumps of equal code differ.
 std::string MakeDump(uint32_t code, const std::string& tail = std::string()) {
     md::Header header{md::kSignature, md::kVersion, 1, sizeof(md::Header), 0, 0, 0};
-    md::Directory entry{md::kExceptionStream,
-                        {sizeof(md::ExceptionStream), static_cast<uint32_t>(sizeof(md::Header) + sizeof(md::Directory))}};
+    md::Directory entry{
+        md::kExceptionStream,
+        {sizeof(md::ExceptionStream), static_cast<uint32_t>(sizeof(md::Header) + sizeof(md::Directory))}};
     md::ExceptionStream exception{};
     exception.exceptionRecord.exceptionCode = code;
     std::string dump(reinterpret_cast<const char*>(&header), sizeof(header));
@@ -56,7 +57,9 @@ std::string FieldValue(const FieldList& fields, const std::string& name) {
 // crash report must never go.
 class PlainHttpPeer {
 public:
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
     int Requests() const { return server_.Connections(); }
 
 private:
@@ -248,8 +251,8 @@ TEST_F(CrashReporterTest, AReportPostsTheEncodedExceptionFormAndUploadsTheDump) 
         parts.push_back(part.name);
         if (part.name == "uploadfile") file = part.data;
     }
-    EXPECT_EQ(parts, (std::vector<std::string>{"MD5", "uploadfile", "pl", "id", "pn", "vc", "vn", "pm", "os", "im", "st",
-                                               "dev"}));
+    EXPECT_EQ(parts, (std::vector<std::string>{"MD5", "uploadfile", "pl", "id", "pn", "vc", "vn", "pm", "os", "im",
+                                               "st", "dev"}));
     EXPECT_EQ(Md5HexString(file), md5);
     // The diagnostics name the dump and its MD5, never its bytes.
     EXPECT_NE(out.find("20260105_090000.dmp"), std::string::npos) << out;
@@ -261,9 +264,9 @@ TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSays
     RedirectEach(*server_->Https(), "/to-http", plain.Url(""));
     struct Case {
         std::string base;
-        const char16_t* said;     // the upload's failure in the user's terms
-        const char* refusal;      // the reason written when the address itself is refused, or null
-        const char* redirected;   // the path the service saw before it sent the report on, or null
+        const char16_t* said;    // the upload's failure in the user's terms
+        const char* refusal;     // the reason written when the address itself is refused, or null
+        const char* redirected;  // the path the service saw before it sent the report on, or null
     } cases[] = {
         {plain.Url(""), kUploadNotSecureText, "the crash-report address is not https: http://", nullptr},
         {"HTTP://127.0.0.1:1", kUploadNotSecureText, "the crash-report address is not https: HTTP://", nullptr},
@@ -446,7 +449,7 @@ TEST_F(CrashReporterTest, TheCheckDropsBrokenEntriesAndNeverTouchesPathsOutsideT
     ASSERT_TRUE(UpdateDumpList(paths_.list, [&](CDumpList& list) {
         SUploadFormInfo form = MakeUploadForm(info_, std::string(32, '0'), "", "report");
         list.AddDumpEntry(form, "20251201", "../../USER/keep.txt", info_.loginId);  // an old one, as a path
-        list.AddDumpEntry(form, "20260105", "20260105_080000.dmp", info_.loginId);   // its file is missing
+        list.AddDumpEntry(form, "20260105", "20260105_080000.dmp", info_.loginId);  // its file is missing
         return true;
     }));
     DumpCheckThread(info_);
@@ -474,8 +477,9 @@ protected:
         }
         dialog_ = DuiSystem::CreateDuiDialog(u"win_crash_feedback", nullptr, CString(), TRUE, 0, TRUE, 1);
         ASSERT_TRUE(dialog_);
-        handler_ = new CDuiHandlerCrashFeedback(dialog_, info_.identity, u"PLNX", CString::FromUtf8(std::string(32, 'f')),
-                                                u"id=PLNX&pl=PC&dev=PC", baseUrl);
+        handler_ =
+            new CDuiHandlerCrashFeedback(dialog_, info_.identity, u"PLNX", CString::FromUtf8(std::string(32, 'f')),
+                                         u"id=PLNX&pl=PC&dev=PC", baseUrl);
         DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
         dialog_->Create(dialog_->GetTemplateId(), nullptr);
         dialog_->SetModeless(TRUE);
@@ -516,7 +520,8 @@ TEST_F(CrashFeedbackTest, ShowsTheApologyAndCountsTheDescriptionAtEveryKeyReleas
     // The apology names this program and leaves the wrapping to the text control: no line begins with
     // a full stop.
     EXPECT_EQ(Text(u"crash.feedback.edit.tex1")->GetTitle(),
-              u"親愛的用戶您好，雲杉七星執行時發生錯誤，對此造成您的不便深感抱歉。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，"
+              u"親愛的用戶您好，雲杉七星執行時發生錯誤，對此造成您的不便深感抱歉。我們已經產生此問題的錯誤報告，希望您"
+              u"傳送錯誤回報，"
               u"協助我們解決此問題並改善。");
     EXPECT_EQ(Text(u"crash.feedback.edit.tex2")->GetTitle(), u"問題發生時間：2026/01/05 09:00:00\n問題發生描述：");
     EXPECT_FALSE(dialog_->GetControl(CString(u"crash.feedback.edit.feedback"))->IsTabStop());
@@ -574,7 +579,8 @@ TEST_F(CrashFeedbackTest, TheFeedbackGoesOverHttpsOnlyRedirectsIncluded) {
         EXPECT_EQ(endCodes_, std::vector<int>{IDOK});  // the dialog closes all the same
         EXPECT_EQ(plain.Requests(), 0);
         if (base.rfind("http://", 0) == 0) {
-            EXPECT_THAT(out, testing::HasSubstr("crash report not sent to /feedback: the crash-report address is not https"));
+            EXPECT_THAT(
+                out, testing::HasSubstr("crash report not sent to /feedback: the crash-report address is not https"));
         } else {
             EXPECT_EQ(server_->Https()->RequestsTo("/to-http/feedback").size(), 1u);
         }

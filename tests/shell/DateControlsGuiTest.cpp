@@ -12,10 +12,10 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
+#include "platform/Time.h"
 #include "shell/AppControls.h"
 #include "shell/DuiDateTimeCtrl.h"
 #include "shell/MFCDateTime.h"
-#include "platform/Time.h"
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.

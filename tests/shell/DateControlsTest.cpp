@@ -194,7 +194,7 @@ TEST_F(DateControlsTest, DatesFromTheSkinAreCheckedAndShownAsYearMonthDay) {
         {"2024-2-29", true, "2024-02-29"},
         {"2024-12-31 23:59:59", true, "2024-12-31"},
         {"", false, nullptr},
-        {"2023-2-29", false, nullptr},           // no such day
+        {"2023-2-29", false, nullptr},  // no such day
         {"2024-13-1 0:0:0", false, nullptr},
         {"2024-4-31", false, nullptr},
         {"2024-3-5 24:00:00", false, nullptr},

@@ -110,8 +110,9 @@ protected:
 
 // What a complete update leaves: both files and both trees downloaded and recorded, the lists' versions.
 void ExpectCompleteUpdate(const std::vector<std::string>& downloads) {
-    EXPECT_EQ(downloads, (std::vector<std::string>{"/cdn/update/DAT/ReleaseNotes.txt", "/cdn/update/DAT/Notice/Notice.txt",
-                                                   "/cdn/tree/TWSE.tree", "/cdn/tree/TPEX.tree"}));
+    EXPECT_EQ(downloads,
+              (std::vector<std::string>{"/cdn/update/DAT/ReleaseNotes.txt", "/cdn/update/DAT/Notice/Notice.txt",
+                                        "/cdn/tree/TWSE.tree", "/cdn/tree/TPEX.tree"}));
     EXPECT_EQ(Note(u"FileListInfo", u"DAT/ReleaseNotes.txt"), kListVersion);
     EXPECT_EQ(Note(u"FileListInfo", u"DAT/Notice/Notice.txt"), kListVersion);
     EXPECT_EQ(Note(u"VerInfo", u"vertimestamp"), kListVersion);
@@ -137,8 +138,9 @@ TEST_F(PatchTest, OverHttpsTheStatesRunInOrderAndTheChangedFilesArrive) {
     // Seven notes at most, oldest first, each in its line.
     std::vector<std::string> notes = NoteTexts();
     ASSERT_EQ(notes.size(), 7u);
-    EXPECT_EQ(notes, (std::vector<std::string>{"檔案更新伺服器 連線中.....", "檔案更新伺服器 連線成功", "更新 ReleaseNotes.txt",
-                                               "更新 Notice.txt", "更新 TWSE.tree", "更新 TPEX.tree", "更新結束"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"檔案更新伺服器 連線中.....", "檔案更新伺服器 連線成功",
+                                               "更新 ReleaseNotes.txt", "更新 Notice.txt", "更新 TWSE.tree",
+                                               "更新 TPEX.tree", "更新結束"}));
     EXPECT_EQ(LineTitle(1), patch_->GetNotes()[0].ToUtf8());
     EXPECT_EQ(LineTitle(7), patch_->GetNotes()[6].ToUtf8());
     EXPECT_EQ(patch_->GetNotes()[6].ToUtf8().substr(0, 17), "2026/01/05 09:00:");
@@ -169,7 +171,8 @@ TEST_F(PatchTest, EmptyListsPassAtOnceAndRecordNoVersion) {
 }
 
 TEST_F(PatchTest, AFileWhoseVersionIsInstalledIsNotDownloaded) {
-    WritePrivateProfileString(u"FileListInfo", u"DAT/ReleaseNotes.txt", CString::FromUtf8(kListVersion), UpdateNotePath());
+    WritePrivateProfileString(u"FileListInfo", u"DAT/ReleaseNotes.txt", CString::FromUtf8(kListVersion),
+                              UpdateNotePath());
     WritePrivateProfileString(u"AATreeVerInfo", u"TWSE.tree", CString::FromUtf8(kListVersion), UpdateNotePath());
     WriteBytes("DAT/TREE/TWSE.tree", "kept");
     Open(true);
@@ -194,10 +197,12 @@ TEST_F(PatchTest, AFailedDownloadIsOfferedAgainFiveTimesThenTheUpdateEndsWithCod
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const Question& q = boxes_.asked[i];
-        EXPECT_EQ(q.buttons, 4);  // yes and no
+        EXPECT_EQ(q.buttons, 4);                   // yes and no
         EXPECT_EQ(q.icon, "skin:IDB_ICON_ERROR");  // a failure, not the default check mark
         EXPECT_EQ(q.width, 410);
-        EXPECT_NE(q.text.find("\r\n檔案更新伺服器 更新 Notice.txt失敗 錯誤類型(8)\n是否重新下載更新?"), std::string::npos) << q.text;
+        EXPECT_NE(q.text.find("\r\n檔案更新伺服器 更新 Notice.txt失敗 錯誤類型(8)\n是否重新下載更新?"),
+                  std::string::npos)
+            << q.text;
         EXPECT_TRUE(q.hasParent);
     }
     // The sixth failure is only shown, then the update ends.
@@ -254,9 +259,10 @@ TEST_F(PatchTest, TheCloseButtonAnsweredWithCancelResumesTheSameState) {
 }
 
 TEST_F(PatchTest, ADemandedExecutableIsDownloadedMadeExecutableAndStarted) {
-    SetFixture("https/getInfo.json",
-               R"({"code":"00000","server_location":"1","app":{"ver":"40","vn":"4.0","url":"/app/QVUpdate.exe","enforce":"Y","desc":""},)"
-               R"("quote":[],"tf":[{"ip":"%BASE_URL%","sl":"1"}],"cdn":["%BASE_URL%/cdn"],"ex":["%BASE_URL%"]})");
+    SetFixture(
+        "https/getInfo.json",
+        R"({"code":"00000","server_location":"1","app":{"ver":"40","vn":"4.0","url":"/app/QVUpdate.exe","enforce":"Y","desc":""},)"
+        R"("quote":[],"tf":[{"ip":"%BASE_URL%","sl":"1"}],"cdn":["%BASE_URL%/cdn"],"ex":["%BASE_URL%"]})");
     SetFixture("cdn/app/QVUpdate.exe", "#!/bin/sh\nexit 0\n");
     Open(true);
     for (int i = 0; i < 20 && restarts_.empty(); ++i) Tick();
@@ -272,9 +278,10 @@ TEST_F(PatchTest, ADemandedExecutableIsDownloadedMadeExecutableAndStarted) {
 }
 
 TEST_F(PatchTest, AnExecutableFromAnUnverifiedAddressIsRefused) {
-    SetFixture("https/getInfo.json",
-               R"({"code":"00000","server_location":"1","app":{"ver":"40","vn":"4.0","url":"/app/QVUpdate.exe","enforce":"Y","desc":""},)"
-               R"("quote":[],"tf":[{"ip":"%BASE_URL%","sl":"1"}],"cdn":["http://127.0.0.1:1/cdn"],"ex":["%BASE_URL%"]})");
+    SetFixture(
+        "https/getInfo.json",
+        R"({"code":"00000","server_location":"1","app":{"ver":"40","vn":"4.0","url":"/app/QVUpdate.exe","enforce":"Y","desc":""},)"
+        R"("quote":[],"tf":[{"ip":"%BASE_URL%","sl":"1"}],"cdn":["http://127.0.0.1:1/cdn"],"ex":["%BASE_URL%"]})");
     Open(true);
     RunToEnd();
     EXPECT_TRUE(restarts_.empty());
@@ -287,8 +294,9 @@ TEST_F(PatchTest, AnExecutableFromAnUnverifiedAddressIsRefused) {
 }
 
 TEST_F(PatchTest, AProgramFileNamedOutsideTheProgramFolderIsRefused) {
-    SetFixture("https/getFileList.json",
-               R"({"code":"00000","ver":"20241203000000","path":"/update/","list":[{"name":"../escape.txt","ver":"1"}]})");
+    SetFixture(
+        "https/getFileList.json",
+        R"({"code":"00000","ver":"20241203000000","path":"/update/","list":[{"name":"../escape.txt","ver":"1"}]})");
     boxes_.answers = {IDNO};
     Open(true);
     RunToEnd();
@@ -317,8 +325,9 @@ TEST_F(PatchTest, ARefusedDownloadSaysWhyInTheUsersTerms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetFixture("https/getFileList.json", R"({"code":"00000","ver":"20241203000000","path":"/update/","list":[{"name":")" +
-                                                 c.name + R"(","ver":"1"}]})");
+        SetFixture("https/getFileList.json",
+                   R"({"code":"00000","ver":"20241203000000","path":"/update/","list":[{"name":")" + c.name +
+                       R"(","ver":"1"}]})");
         boxes_.asked.clear();
         boxes_.answers = {IDNO};
         Open(true);

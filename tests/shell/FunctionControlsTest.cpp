@@ -247,10 +247,18 @@ TEST_F(FunctionControlsTest, AnOutlinkTabNeverBecomesCurrent) {
     };
     const Case cases[] = {
         {"loaded with an outlink first", out + tab("a") + tab("b"), nullptr, nullptr, "a", {}},
-        {"loaded with an active outlink last", tab("a") + tab("b") + "<tab name=\"o\" outlink=\"1\" active=\"true\"/>",
-         nullptr, nullptr, "b", {}},
+        {"loaded with an active outlink last",
+         tab("a") + tab("b") + "<tab name=\"o\" outlink=\"1\" active=\"true\"/>",
+         nullptr,
+         nullptr,
+         "b",
+         {}},
         {"the current one deleted: over the outlink after it", tab("a") + out + tab("b"), "a", "a", "b", {"{}"}},
-        {"the current last one deleted: over the outlink before it", tab("a") + out + tab("b"), "b", "b", "a",
+        {"the current last one deleted: over the outlink before it",
+         tab("a") + out + tab("b"),
+         "b",
+         "b",
+         "a",
          {"{\"count\":0}"}},
     };
     for (const Case& c : cases) {

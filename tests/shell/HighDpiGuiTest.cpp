@@ -55,8 +55,8 @@ protected:
             DuiSystem::Release();
         }
         platform::SetDisplayDpi(dpi);
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(u".\\SYS\\SET\\") + CString(package), 1116, 102,
-                                CString());
+        system_ =
+            new DuiSystem(nullptr, nullptr, 0, CString(u".\\SYS\\SET\\") + CString(package), 1116, 102, CString());
         return system_;
     }
 
@@ -91,7 +91,8 @@ protected:
             });
             window->RunModalLoop();
         }
-        if (!shot.empty()) guitest::SaveArtifact(shot, rc.Width(), rc.Height(), "HiDpi" + std::to_string(dpi_) + "_" + name + ".png");
+        if (!shot.empty())
+            guitest::SaveArtifact(shot, rc.Width(), rc.Height(), "HiDpi" + std::to_string(dpi_) + "_" + name + ".png");
         EXPECT_TRUE(shown) << name << " never showed what it drew: " << mismatch;
         return shown;
     }

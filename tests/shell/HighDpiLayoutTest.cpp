@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "dui/core/DuiDpi.h"
-#include "dui/core/DuiMenu.h"
 #include "dui/core/DuiLog.h"
+#include "dui/core/DuiMenu.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
-#include "platform/GdiPlus.h"
 #include "platform/Gdi.h"
+#include "platform/GdiPlus.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/Windowing.h"
 #include "tests/platform/ProgramFolderFixture.h"
@@ -212,10 +212,8 @@ TEST_F(HighDpiLayoutTest, PicturesAreTheSetOfTheDisplayScale) {
         const char16_t* file;
         int lookWidth, lookHeight;
     } cases[] = {
-        {96, u"image\\btn_close.png", 32, 28},
-        {120, u"image\\125\\btn_close.png", 40, 35},
-        {144, u"image\\150\\btn_close.png", 48, 42},
-        {168, u"image\\175\\btn_close.png", 56, 49},
+        {96, u"image\\btn_close.png", 32, 28},       {120, u"image\\125\\btn_close.png", 40, 35},
+        {144, u"image\\150\\btn_close.png", 48, 42}, {168, u"image\\175\\btn_close.png", 56, 49},
         {192, u"image\\200\\btn_close.png", 64, 56},
     };
     for (const auto& c : cases) {

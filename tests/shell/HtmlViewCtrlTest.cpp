@@ -117,11 +117,11 @@ TEST_F(HtmlViewCtrlTest, OnlyTheBrokersHttpsSitesMayAsk) {
         const char16_t* page;
         bool broker;
     } cases[] = {
-        {u"https://news.vornel.com.tw/page", true},        // the news site
-        {u"https://NEWS.Vornel.com.tw:443/page", true},    // names are case-blind; 443 is https's port
-        {u"https://www.vornel.com.tw/a", true},            // the default ".vornel.com.tw"
+        {u"https://news.vornel.com.tw/page", true},      // the news site
+        {u"https://NEWS.Vornel.com.tw:443/page", true},  // names are case-blind; 443 is https's port
+        {u"https://www.vornel.com.tw/a", true},          // the default ".vornel.com.tw"
         {u"https://vornel.com.tw/", true},
-        {u"https://127.0.0.1:8443/web/index.html", true},  // an API server of the service information
+        {u"https://127.0.0.1:8443/web/index.html", true},   // an API server of the service information
         {u"https://127.0.0.1:9443/web/index.html", false},  // another port is another site
         {u"http://news.vornel.com.tw/page", false},         // not over https
         {u"https://news.vornel.com.tw.example.net/", false},
@@ -196,9 +196,10 @@ TEST_F(HtmlViewCtrlTest, RefreshOpenPrintAndNewWindowKeysAndScriptClosingDoNothi
         unsigned modifiers;
         bool swallowed;
     } cases[] = {
-        {VK_F5, 0, true},           {VK_F5, kKeyControl, true}, {'P', kKeyControl, true}, {'O', kKeyControl, true},
-        {'N', kKeyControl, true},   {'P', 0, false},            {'N', kKeyShift, false},  {'C', kKeyControl, false},
-        {VK_F4, 0, false},          {VK_RETURN, 0, false},      {0, kKeyControl, false},
+        {VK_F5, 0, true},         {VK_F5, kKeyControl, true}, {'P', kKeyControl, true},
+        {'O', kKeyControl, true}, {'N', kKeyControl, true},   {'P', 0, false},
+        {'N', kKeyShift, false},  {'C', kKeyControl, false},  {VK_F4, 0, false},
+        {VK_RETURN, 0, false},    {0, kKeyControl, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -213,7 +214,8 @@ TEST_F(HtmlViewCtrlTest, RefreshOpenPrintAndNewWindowKeysAndScriptClosingDoNothi
 }
 
 TEST_F(HtmlViewCtrlTest, TheControlHostsItsViewHiddenAtItsPlace) {
-    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"htmlviewctrl", dialog_->GetSafeHwnd(), dialog_));
+    std::unique_ptr<CControlBase> control(
+        DuiSystem::CreateControlByName(u"htmlviewctrl", dialog_->GetSafeHwnd(), dialog_));
     auto* html = dynamic_cast<CDuiHtmlViewCtrl*>(control.get());
     ASSERT_NE(html, nullptr);
     EXPECT_TRUE(html->IsClass(u"nativewnd"));

@@ -56,8 +56,8 @@ TEST_F(DialogModeFileTest, NamesFollowTheUserKeyAndStayInTheFolder) {
             r.info.pid = c.productCode;
             r.info.login_id = c.loginId;
         });
-        const CString expected = CString(c.file).IsEmpty() ? CString()
-                                                            : platform::GetProgramFolder() + u"\\USER\\SCR\\" + c.file;
+        const CString expected =
+            CString(c.file).IsEmpty() ? CString() : platform::GetProgramFolder() + u"\\USER\\SCR\\" + c.file;
         EXPECT_EQ(shell::DialogModeFilePath(), expected) << c.name;
         if (!expected.IsEmpty()) continue;
         // A file that may not be used reads as the full layout and takes no write.

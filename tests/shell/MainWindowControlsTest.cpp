@@ -397,8 +397,8 @@ TEST_F(MainWindowControlsTest, TheNewsWindowListsTheHeadlinesAndShowsTheChosenAr
     ASSERT_NE(news, nullptr);
     auto* handler = dynamic_cast<CDuiHandlerNews*>(news->GetDuiHandler());
     ASSERT_NE(handler, nullptr);
-    handler->ShowHeadlines({{u"n1", u"台股收盤", u"2026-12-15 13:45:00"}, {u"n2", u"期交所公告", u"2026-12-15 10:20:00"}},
-                           CString());
+    handler->ShowHeadlines(
+        {{u"n1", u"台股收盤", u"2026-12-15 13:45:00"}, {u"n2", u"期交所公告", u"2026-12-15 10:20:00"}}, CString());
     auto* list = dynamic_cast<CDuiListCtrl*>(news->GetControl(CString(u"news.list")));
     ASSERT_EQ(list->GetRowCount(), 2);
     EXPECT_EQ(list->GetRowInfo(0)->strTitle, u"台股收盤");

@@ -38,8 +38,8 @@ protected:
         if (!Ready()) return;
         MakeFolder("SYS/SET");
         std::filesystem::copy_file(std::filesystem::path(QV_STAGE_DIR) / "SYS/SET/QV.ui", Native("SYS/SET/QV.ui"));
-        system_ = new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate,
-                                CString());
+        system_ =
+            new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
         RegisterAppControlTypes(*DuiSystem::Instance());
         ASSERT_TRUE(app_.LoadStagedQuoteModule());
@@ -73,8 +73,7 @@ TEST_F(MainWindowGuiTest, EveryLayoutShowsItsCaptionTitleAndStatus) {
         RestoreMainLayout(*dialog, layout.mode);
         dialog->SetWindowPos(HWND(nullptr), 40, 40, layout.mode == kMainModeLite ? 360 : 1100, 640,
                              SWP_NOZORDER | SWP_SHOWWINDOW);
-        dialog->SendMessage(WM_QV_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(new CString(u"(10.20.30.40:9000)")),
-                            1);
+        dialog->SendMessage(WM_QV_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(new CString(u"(10.20.30.40:9000)")), 1);
         auto* status = dynamic_cast<CControlBaseFont*>(dialog->GetControl(CString(u"status.text")));
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->GetTitle(), CString(u"交帳主機連線成功(30.40)"));
@@ -168,7 +167,8 @@ TEST_F(MainWindowGuiTest, TheQuoteDetailOpensBesideTheAskingControl) {
             CRect main;
             dialog->GetWindowRect(&main);
             rcShot.UnionRect(&main, &rcDetail);
-            rcShot.IntersectRect(&rcShot, CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
+            rcShot.IntersectRect(&rcShot,
+                                 CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
             shot = Grab(rcShot);
             detail->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
         });

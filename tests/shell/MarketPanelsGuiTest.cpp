@@ -89,7 +89,8 @@ protected:
         for (int i = 0; i < 80; ++i) chart.m_vecPoints.push_back({0, "", 600 + 40 * std::sin(i / 8.0) + i});
         chart.m_dMinimum = 540;
         chart.m_dMaximum = 720;
-        for (int i = 0; i < 80; i += 20) chart.m_vecLabels.push_back({u"", 0, CString::FromUtf8(std::to_string(i + 1) + "日"), i});
+        for (int i = 0; i < 80; i += 20)
+            chart.m_vecLabels.push_back({u"", 0, CString::FromUtf8(std::to_string(i + 1) + "日"), i});
         chart.m_vecYLabels = {u"720", u"675", u"630", u"585", u"540"};
         chart.m_mapMarkers["b1"] = {10, 0};
         chart.m_mapMarkers["s1"] = {30, 1};
@@ -108,7 +109,8 @@ TEST_F(MarketPanelsGuiTest, TheFilledPanelsShowOnTheScreen) {
     std::vector<WinRateItem> bubbles = {
         {u"外資", 72, 18, 900}, {u"投信", 58, 12, 400}, {u"自營商", 50, 8, 250}, {u"主力", 35, 5, 120}};
     auto pixel = [&](int x, int y) {
-        std::vector<uint32_t> p = Grab(CRect(rcWindow.left + x, rcWindow.top + y, rcWindow.left + x + 1, rcWindow.top + y + 1));
+        std::vector<uint32_t> p =
+            Grab(CRect(rcWindow.left + x, rcWindow.top + y, rcWindow.left + x + 1, rcWindow.top + y + 1));
         return p.empty() ? 0u : p[0];
     };
 

@@ -59,11 +59,13 @@ protected:
 
     // [SYS] "VERIFY_TIMER" of the program's settings (null: none).
     static void SetVerifyTimer(const char16_t* value) {
-        WritePrivateProfileString(u"SYS", u"VERIFY_TIMER", value, platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
+        WritePrivateProfileString(u"SYS", u"VERIFY_TIMER", value,
+                                  platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
     }
     // A login form of the mode, created as a window (its handler initialised).
     CMemberCenterLoginDlg* OpenForm(int mode) {
-        CMemberCenterLoginDlg* dialog = CreateMemberLoginDlg(mode == kMemberFormSms ? u"dlg_memberOtp" : u"dlg_memberNormal");
+        CMemberCenterLoginDlg* dialog =
+            CreateMemberLoginDlg(mode == kMemberFormSms ? u"dlg_memberOtp" : u"dlg_memberNormal");
         if (!dialog) return nullptr;
         handler_ = new CDuiHandlerMemberLogin(dialog, mode);
         DuiSystem::RegisterHandler(dialog, handler_, CString(), FALSE);
@@ -140,7 +142,8 @@ protected:
     }
     void SetCodeLifetime(int seconds) {
         std::string accounts = ReadFixture("tolm/accounts.json");
-        accounts = std::regex_replace(accounts, std::regex("\"lifetime\":[0-9]+"), "\"lifetime\":" + std::to_string(seconds));
+        accounts =
+            std::regex_replace(accounts, std::regex("\"lifetime\":[0-9]+"), "\"lifetime\":" + std::to_string(seconds));
         SetFixture("tolm/accounts.json", accounts);
     }
 
@@ -186,7 +189,8 @@ TEST_F(MemberCenterTest, APasswordLoginIsRefusedThenAcceptedAndSavedWithoutThePa
     // The digest logs in as well as the password: the file is the owner's alone, and its value is not
     // the digest under the built-in settings key.
     EXPECT_EQ(SavedFileMode(), 0600u);
-    EXPECT_NE(DecryptString(CString::FromUtf8(Saved(u"LOGIN_MACC_MM"))).ToUtf8(), DigestPassword(kDemoPassword).ToUtf8());
+    EXPECT_NE(DecryptString(CString::FromUtf8(Saved(u"LOGIN_MACC_MM"))).ToUtf8(),
+              DigestPassword(kDemoPassword).ToUtf8());
     EXPECT_NE(DecryptString(CString::FromUtf8(Saved(u"LOGIN_MACC"))).ToUtf8(), "0912345678");
 
     // A file others could read is the owner's alone again after the next login.
@@ -212,7 +216,8 @@ TEST_F(MemberCenterTest, APasswordLoginIsRefusedThenAcceptedAndSavedWithoutThePa
 TEST_F(MemberCenterTest, ALoginSavedInTheOlderFormIsReadOnceAndSealed) {
     const std::string digest = DigestPassword(kDemoPassword).ToUtf8();
     WriteBytes("USER/SET/VNLLogin.ini", "[LOGIN]\r\nLOGIN_WAY=0\r\nLOGIN_MACC=" + EncryptString(kDemoNumber).ToUtf8() +
-                                            "\r\nLOGIN_MACC_MM=" + EncryptString(CString::FromUtf8(digest)).ToUtf8() + "\r\n");
+                                            "\r\nLOGIN_MACC_MM=" + EncryptString(CString::FromUtf8(digest)).ToUtf8() +
+                                            "\r\n");
     chmod(Native("USER/SET/VNLLogin.ini").c_str(), 0644);
     std::optional<shell::SavedMemberLogin> saved = shell::ReadSavedMemberLogin();
     ASSERT_TRUE(saved);
@@ -242,7 +247,8 @@ TEST_F(MemberCenterTest, FiveWrongPasswordsMakeTheAccountWaitAndTheFormShowsTheS
     for (int attempt = 1; attempt <= 4; ++attempt) {
         EXPECT_EQ(submit(u"wrong-password"), std::vector<std::string>{kRefusedPassword}) << attempt;
     }
-    const std::string waiting = "登入失敗\n錯誤代碼為：10006\n錯誤訊息為：密碼錯誤次數過多，帳號已暫時鎖定，請於15分鐘後再試";
+    const std::string waiting =
+        "登入失敗\n錯誤代碼為：10006\n錯誤訊息為：密碼錯誤次數過多，帳號已暫時鎖定，請於15分鐘後再試";
     EXPECT_EQ(submit(u"wrong-password"), std::vector<std::string>{waiting});
     // The right password waits as well, until the service's time has passed.
     EXPECT_EQ(submit(kDemoPassword), std::vector<std::string>{waiting});
@@ -356,11 +362,11 @@ TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
         LPARAM state;
         bool masked;
     } steps[] = {
-        {DUI_MSG_EDIT_PART, 1, 1, false},               // pressed on the eye
-        {DUI_MSG_EDIT_PART, 1, 2, true},                // released
-        {DUI_MSG_EDIT_PART, 1, 1, false},               // pressed again
-        {DUI_MSG_SMALL_IMAGE_LEAVE, 1, 2, true},   // the pointer left the eye
-        {DUI_MSG_EDIT_PART, 2, 1, true},                // pressed on the text stays masked
+        {DUI_MSG_EDIT_PART, 1, 1, false},         // pressed on the eye
+        {DUI_MSG_EDIT_PART, 1, 2, true},          // released
+        {DUI_MSG_EDIT_PART, 1, 1, false},         // pressed again
+        {DUI_MSG_SMALL_IMAGE_LEAVE, 1, 2, true},  // the pointer left the eye
+        {DUI_MSG_EDIT_PART, 2, 1, true},          // pressed on the text stays masked
     };
     for (const Step& s : steps) {
         Press(u"Login.edit.normalPwd", s.msg, s.part, s.state);
@@ -446,7 +452,8 @@ TEST_F(MemberCenterTest, FiveWrongCodesVoidTheCodeAndTheFormShowsTheServicesText
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find("10002"), std::string::npos) << texts[0];
     }
-    const std::string voided = "登入失敗\n錯誤代碼為：10005\n錯誤訊息為：簡訊驗證碼錯誤次數過多，此驗證碼已失效，請重新取得";
+    const std::string voided =
+        "登入失敗\n錯誤代碼為：10005\n錯誤訊息為：簡訊驗證碼錯誤次數過多，此驗證碼已失效，請重新取得";
     EXPECT_EQ(submit(wrong), std::vector<std::string>{voided});
     EXPECT_EQ(submit(code), std::vector<std::string>{voided});
     EXPECT_TRUE(endCodes_.empty());

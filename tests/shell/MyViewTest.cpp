@@ -53,8 +53,10 @@ protected:
         ASSERT_NE(dialog_, nullptr);
     }
     // A "myview" of the dialog made by the factory, with its attributes, initialised.
-    std::unique_ptr<CDuiMyView> MakeHost(const CString& type, const CString& param, const CString& userDelete = CString()) {
-        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"myview", dialog_->GetSafeHwnd(), dialog_));
+    std::unique_ptr<CDuiMyView> MakeHost(const CString& type, const CString& param,
+                                         const CString& userDelete = CString()) {
+        std::unique_ptr<CControlBase> control(
+            DuiSystem::CreateControlByName(u"myview", dialog_->GetSafeHwnd(), dialog_));
         auto host = std::unique_ptr<CDuiMyView>(dynamic_cast<CDuiMyView*>(control.release()));
         EXPECT_NE(host, nullptr);
         if (!host) return host;

@@ -14,8 +14,9 @@ constexpr double kHigh = 999999.0;
 
 // The tables the local service's jump-point answer gives (in ten-thousandths).
 JumpPointEntry StockTable() {
-    return {u"01", {{kLow, 10, 100}, {10, 50, 500}, {50, 100, 1000}, {100, 500, 5000}, {500, 1000, 10000},
-                    {1000, kHigh, 50000}}};
+    return {
+        u"01",
+        {{kLow, 10, 100}, {10, 50, 500}, {50, 100, 1000}, {100, 500, 5000}, {500, 1000, 10000}, {1000, kHigh, 50000}}};
 }
 JumpPointEntry FuturesTable() { return {u"TX", {{kLow, kHigh, 10000}}}; }
 JumpPointEntry OptionsTable() {
@@ -90,9 +91,8 @@ TEST(PriceTicksTest, DigitsFollowTheTickAndAnUnusableTickStepsByTheDefault) {
         double price;
         const char* up;
     } cases[] = {
-        {10000, 1234, "1235"},   {5000, 10, "10.5"},   {2500, 10, "10.25"}, {500, 10, "10.05"},
-        {250, 10, "10.025"},     {50, 1, "1.005"},     {25, 1, "1.0025"},   {5, 1, "1.0005"},
-        {0, 1, "1.01"},          {-100, 1, "1.01"},
+        {10000, 1234, "1235"}, {5000, 10, "10.5"}, {2500, 10, "10.25"}, {500, 10, "10.05"}, {250, 10, "10.025"},
+        {50, 1, "1.005"},      {25, 1, "1.0025"},  {5, 1, "1.0005"},    {0, 1, "1.01"},     {-100, 1, "1.01"},
     };
     for (const Case& c : cases) EXPECT_EQ(shell::StepPriceText(c.price, c.tick, true).ToUtf8(), c.up) << c.tick;
     // A range whose step is missing from the table steps by 0.01; a price outside every range too.
@@ -119,19 +119,33 @@ TEST(PriceTicksTest, TheTableNameFollowsTheMarketTypeAndTheSymbol) {
         const char16_t* type;
         const char* rule;
     } cases[] = {
-        {u"AU9901", u"0600", "06GD"}, {u"1234", u"06AA", "06"},
-        {u"2330", u"010H", "010H"},   {u"2330", u"010G", "010G"},   {u"2330", u"0100", "01"},
-        {u"6488", u"020H", "020H"},   {u"6488", u"020G", "02"},     {u"6488", u"0200", "02"},
-        {u"0070", u"0702", "0702"},   {u"0070", u"0707", "0707"},   {u"0070", u"0705", "07"},
-        {u"0801", u"0803", "0803"},   {u"0801", u"0804", "08"},     {u"0901", u"09ZZ", "09"},
+        {u"AU9901", u"0600", "06GD"},
+        {u"1234", u"06AA", "06"},
+        {u"2330", u"010H", "010H"},
+        {u"2330", u"010G", "010G"},
+        {u"2330", u"0100", "01"},
+        {u"6488", u"020H", "020H"},
+        {u"6488", u"020G", "02"},
+        {u"6488", u"0200", "02"},
+        {u"0070", u"0702", "0702"},
+        {u"0070", u"0707", "0707"},
+        {u"0070", u"0705", "07"},
+        {u"0801", u"0803", "0803"},
+        {u"0801", u"0804", "08"},
+        {u"0901", u"09ZZ", "09"},
         // Futures: the first two characters, three for MTX, "Stock" without such a table, "ETF" for
         // sub-type 07 whatever the prefix.
-        {u"TXF*", u"0300", "TX"},     {u"MT*XF", u"0300", "MTX"},   {u"ZEF", u"0300", "Stock"},
+        {u"TXF*", u"0300", "TX"},
+        {u"MT*XF", u"0300", "MTX"},
+        {u"ZEF", u"0300", "Stock"},
         {u"TXF", u"0307", "ETF"},
         // Options: the first three characters, "TXO" for anything that begins with TX.
-        {u"TXO17000C4", u"0400", "TXO"}, {u"TX1*17000C", u"0400", "TXO"}, {u"TEO1700", u"0400", "Stock"},
+        {u"TXO17000C4", u"0400", "TXO"},
+        {u"TX1*17000C", u"0400", "TXO"},
+        {u"TEO1700", u"0400", "Stock"},
         // No market type, or another market: no table.
-        {u"1101", u"", ""},           {u"1101", u"0500", ""},
+        {u"1101", u"", ""},
+        {u"1101", u"0500", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shell::TickRuleFor(c.symbol, c.type, tables).ToUtf8(), c.rule) << CString(c.symbol).ToUtf8();

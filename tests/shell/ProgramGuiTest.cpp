@@ -6,8 +6,8 @@
 // bring the changed files from the service, and closing the login window that follows ends the
 // program through the closing dialog with exit code 0. The update dialog on its own shows its progress
 // notes (a second screenshot) and start-up goes on to the consent dialog.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,9 +26,9 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "shell/QVApp.h"
-#include "tests/support/TempFolder.h"
 #include "tests/dui/GuiTestSupport.h"
 #include "tests/shell/ProgramWindows.h"
+#include "tests/support/TempFolder.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -164,7 +164,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return ReadFile(serviceOut).find("misbehaviour ") != std::string::npos; },
                               std::chrono::seconds(60)))
             << ReadFile(serviceOut);
-        std::ofstream(folder_ / "SYS/SET/SystemSetting.ini", std::ios::app) << "[Instance]\r\nLockFolder=USER\\LOCK\r\n";
+        std::ofstream(folder_ / "SYS/SET/SystemSetting.ini", std::ios::app)
+            << "[Instance]\r\nLockFolder=USER\\LOCK\r\n";
     }
 
     void Click(int x, int y) {
@@ -178,7 +179,8 @@ protected:
     void ExpectProgramEndsWithZero(const fs::path& output) { ExpectProgramEndsWith(output, 0); }
     void ExpectProgramEndsWith(const fs::path& output, int code) {
         int status = 0;
-        ASSERT_TRUE(WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
+        ASSERT_TRUE(
+            WaitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(120)))
             << ReadFile(output);
         program_ = -1;
         ASSERT_TRUE(WIFEXITED(status)) << ReadFile(output);
@@ -192,15 +194,18 @@ protected:
     // The broker's important announcement that the login window shows over itself when it opens (the
     // local service has one): `width` pixels wide; closed with its close button.
     void CloseImportantAnnouncement(int width) {
-        std::optional<TopLevel> notice = WaitForWindowWhere([width](const CRect& rc) { return std::abs(rc.Width() - width) <= 2; });
+        std::optional<TopLevel> notice =
+            WaitForWindowWhere([width](const CRect& rc) { return std::abs(rc.Width() - width) <= 2; });
         ASSERT_TRUE(notice) << ProgramLog();
         ClickClose(notice->rect);
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const TopLevel& w : ProgramWindows()) {
-                if (w.window == notice->window) return false;
-            }
-            return true;
-        }, std::chrono::seconds(30)));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const TopLevel& w : ProgramWindows()) {
+                    if (w.window == notice->window) return false;
+                }
+                return true;
+            },
+            std::chrono::seconds(30)));
     }
 
     // Types ASCII text as key presses (Shift held for capitals) into the window that has the keyboard.
@@ -380,7 +385,8 @@ TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     // announcement's blue dot in the list beside the form (the list's top is 52 + 29; the dot is 14 to
     // 20 across and 12 to 18 down in its row).
     constexpr int kWidth = 760;
-    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == kWidth && rc.Height() == 320; });
+    std::optional<TopLevel> login =
+        WaitForWindowWhere([](const CRect& rc) { return rc.Width() == kWidth && rc.Height() == 320; });
     ASSERT_TRUE(login) << ReadFile(programOut) << ProgramLog();
     CloseImportantAnnouncement(520);
     std::vector<uint32_t> shot;
@@ -414,7 +420,8 @@ TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     // The start-up notes (480 x 280) over the main window end by themselves once the quote module has
     // started; then the main window, maximised to the work area of the whole screen, is the program's
     // only one.
-    std::optional<TopLevel> notes = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 480 && rc.Height() == 280; });
+    std::optional<TopLevel> notes =
+        WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 480 && rc.Height() == 280; });
     ASSERT_TRUE(notes) << ReadFile(programOut) << ProgramLog();
     ASSERT_TRUE(WaitUntil([&] { return ProgramWindows().size() == 1; }, std::chrono::seconds(60))) << ProgramLog();
     std::optional<TopLevel> main = WaitForWindowWhere([](const CRect& rc) { return rc.Width() > 1600; });
@@ -423,7 +430,8 @@ TEST_F(ProgramGuiTest, LogsInWithTheDemoAccountAndReachesTheMainWindow) {
     EXPECT_TRUE(WaitUntil(
         [&] {
             mainShot = guitest::Grab(display_, main->rect);
-            if (mainShot.empty() || mainShot[10 * main->rect.Width() + main->rect.Width() / 2] != 0x1F3A5F) return false;
+            if (mainShot.empty() || mainShot[10 * main->rect.Width() + main->rect.Width() / 2] != 0x1F3A5F)
+                return false;
             // Where the notes were, the main window has painted again (the notes' body is F5F7FA).
             const CPoint mid = notes->rect.CenterPoint() - main->rect.TopLeft();
             return mainShot[mid.y * main->rect.Width() + mid.x] != 0xF5F7FA;
@@ -453,13 +461,17 @@ TEST_F(ProgramGuiTest, LogsInByTheKeyboardAfterARefusedPasswordAndReachesTheMain
     ASSERT_GT(program_, 0);
 
     // The login window (760 x 320: the form and the announcement list).
-    std::optional<TopLevel> login = WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 760 && rc.Height() == 320; });
+    std::optional<TopLevel> login =
+        WaitForWindowWhere([](const CRect& rc) { return rc.Width() == 760 && rc.Height() == 320; });
     ASSERT_TRUE(login) << ReadFile(programOut) << ProgramLog();
     CloseImportantAnnouncement(520);
     const CRect& rc = login->rect;
-    ASSERT_TRUE(WaitUntil([&] { return guitest::Grab(display_, CRect(rc.left + 20, rc.top + 200, rc.left + 21, rc.top + 201)) ==
-                                       std::vector<uint32_t>{0xF5F7FA}; },
-                          std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return guitest::Grab(display_, CRect(rc.left + 20, rc.top + 200, rc.left + 21, rc.top + 201)) ==
+                   std::vector<uint32_t>{0xF5F7FA};
+        },
+        std::chrono::seconds(30)));
 
     // The account field by a click, the rest by the keyboard.
     Click(rc.left + 200, rc.top + 36 + 46);

@@ -54,8 +54,7 @@ inline std::string WindowTitle(Display* display, Window window) {
 inline void PressKey(Display* display, KeySym sym) {
     const KeyCode code = XKeysymToKeycode(display, sym);
     if (!code) return;
-    const bool shift =
-        XkbKeycodeToKeysym(display, code, 0, 0) != sym && XkbKeycodeToKeysym(display, code, 0, 1) == sym;
+    const bool shift = XkbKeycodeToKeysym(display, code, 0, 0) != sym && XkbKeycodeToKeysym(display, code, 0, 1) == sym;
     const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
     if (shift) XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);

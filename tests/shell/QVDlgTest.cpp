@@ -77,11 +77,8 @@ TEST_F(QVDlgTest, UnhandledMessagesGoToTheTradingModuleThenTheQuoteModule) {
         LRESULT result;
     };
     const Case cases[] = {
-        {true, 0, 0, {"trade", "quote"}, 0},
-        {true, 3, 0, {"trade"}, 1},
-        {true, 0, 5, {"trade", "quote"}, 1},
-        {false, 7, 0, {"quote"}, 0},
-        {false, 0, 2, {"quote"}, 1},
+        {true, 0, 0, {"trade", "quote"}, 0}, {true, 3, 0, {"trade"}, 1},  {true, 0, 5, {"trade", "quote"}, 1},
+        {false, 7, 0, {"quote"}, 0},         {false, 0, 2, {"quote"}, 1},
     };
     for (const Case& c : cases) {
         app_.Connect(c.tradeLoaded);
@@ -148,7 +145,7 @@ TEST_F(QVDlgTest, PanelHandlersComeFromTheQuoteModuleThenTheTradingModule) {
         CControlBase panel(dialog_->GetSafeHwnd(), dialog_);
         qvdlg->BindPanelHandler(&panel, u"Login");
         EXPECT_EQ(g_calls, c.calls);
-        CDuiHandler* expected = c.quoteHas ? quoteHandler.get()
+        CDuiHandler* expected = c.quoteHas                      ? quoteHandler.get()
                                 : (c.tradeLoaded && c.tradeHas) ? tradeHandler.get()
                                                                 : nullptr;
         EXPECT_EQ(panel.GetDuiHandler(), expected);

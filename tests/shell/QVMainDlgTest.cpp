@@ -16,21 +16,21 @@
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/InterprocessRecord.h"
+#include "platform/Profile.h"
+#include "platform/Tasks.h"
 #include "service/CheckConnect.h"
+#include "service/JumpPoint.h"
 #include "service/UpdateNotes.h"
 #include "shell/AppControls.h"
 #include "shell/DuiHandlerBillborad.h"
 #include "shell/DuiHandlerPatch.h"
 #include "shell/MainMessages.h"
 #include "shell/MainWindowStage.h"
-#include "shell/QVMainDlg.h"
-#include "shell/QVMainHandler.h"
 #include "shell/MemberCenter.h"
 #include "shell/PriceTicks.h"
+#include "shell/QVMainDlg.h"
+#include "shell/QVMainHandler.h"
 #include "shell/QuoteDetail.h"
-#include "platform/Profile.h"
-#include "platform/Tasks.h"
-#include "service/JumpPoint.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -127,7 +127,8 @@ protected:
         shell::ResetMainWindowStateForTesting();
         // The system bar's link buttons show only with their pages set.
         WritePrivateProfileString(u"Links", u"HelpUrl", u"https://help.example.test/", u"SYS\\SET\\SystemSetting.ini");
-        WritePrivateProfileString(u"Links", u"VideoUrl", u"https://help.example.test/v", u"SYS\\SET\\SystemSetting.ini");
+        WritePrivateProfileString(u"Links", u"VideoUrl", u"https://help.example.test/v",
+                                  u"SYS\\SET\\SystemSetting.ini");
         new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
         app_.Connect(true);
@@ -170,7 +171,8 @@ protected:
                 detail->GetWindowRect(&seen.window);
                 seen.symbol = handler->GetSymbol();
                 seen.xmlContent = detail->GetXmlContent();
-                if (auto* title = dynamic_cast<CControlBaseFont*>(detail->GetControl(CString(u"view_adstkref_stkID")))) {
+                if (auto* title =
+                        dynamic_cast<CControlBaseFont*>(detail->GetControl(CString(u"view_adstkref_stkID")))) {
                     seen.stockTitle = title->GetTitle();
                 }
                 detail->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
@@ -196,24 +198,40 @@ TEST_F(QVMainDlgTest, HeapPayloadRowsBroadcastAndFreeTheirPayloads) {
     auto narrow = [](const char* value) { return reinterpret_cast<uintptr_t>(new CStringA(value)); };
     const Case cases[] = {
         {WM_QV_HTML_CALLBACK, text(u"a"), static_cast<LPARAM>(narrow("b")), {"broadcast tp.html.callback.response 1"}},
-        {WM_QV_QUERY_CALLBACK, reinterpret_cast<uintptr_t>(new std::vector<CStringA>{"x", "y"}),
-         static_cast<LPARAM>(narrow("b")), {"broadcast tp.query.callback.response 1"}},
-        {WM_QV_QUERY_CALLBACK_MSG, text(u"a"), static_cast<LPARAM>(narrow("b")),
+        {WM_QV_QUERY_CALLBACK,
+         reinterpret_cast<uintptr_t>(new std::vector<CStringA>{"x", "y"}),
+         static_cast<LPARAM>(narrow("b")),
+         {"broadcast tp.query.callback.response 1"}},
+        {WM_QV_QUERY_CALLBACK_MSG,
+         text(u"a"),
+         static_cast<LPARAM>(narrow("b")),
          {"broadcast tp.query.callback.response.msg 1"}},
-        {WM_QV_SUBSCRIPT_CALLBACK, text(u"a"), static_cast<LPARAM>(narrow("b")),
+        {WM_QV_SUBSCRIPT_CALLBACK,
+         text(u"a"),
+         static_cast<LPARAM>(narrow("b")),
          {"broadcast tp.subscript.callback.refresh 1"}},
-        {WM_QV_EMAIL_CALLBACK, text(u"a"), static_cast<LPARAM>(narrow("b")), {"broadcast tp.email.callback.response 1"}},
-        {WM_QV_W1801_CALLBACK, text(u"a"), static_cast<LPARAM>(text(u"b")),
+        {WM_QV_EMAIL_CALLBACK,
+         text(u"a"),
+         static_cast<LPARAM>(narrow("b")),
+         {"broadcast tp.email.callback.response 1"}},
+        {WM_QV_W1801_CALLBACK,
+         text(u"a"),
+         static_cast<LPARAM>(text(u"b")),
          {"broadcast tp.maindlg.W1801.callback.response 1"}},
-        {WM_QV_OTHER_CALLBACK, reinterpret_cast<uintptr_t>(new std::vector<std::string>{"ok"}), 0,
+        {WM_QV_OTHER_CALLBACK,
+         reinterpret_cast<uintptr_t>(new std::vector<std::string>{"ok"}),
+         0,
          {"broadcast tp.other.callback.ok 1"}},
         {WM_QV_OTHER_CALLBACK, 0, 0, {"broadcast tp.callback.failed 0"}},
         {WM_QV_CALLBACK_OBJECT, 0, 0, {"broadcast tp.callback.failed 0"}},
         {WM_QV_SEND_INVENTORY,
-         reinterpret_cast<uintptr_t>(new QVAccountRecord{{"S", "9A00", "acc", "name", "sub", "trader"}}), 0,
+         reinterpret_cast<uintptr_t>(new QVAccountRecord{{"S", "9A00", "acc", "name", "sub", "trader"}}),
+         0,
          {"inventory 9A00|acc|sub"}},
         // Rows of the second table come after both modules.
-        {WM_QV_ORDER_RECORD_DROP, reinterpret_cast<uintptr_t>(new QVOrderRequest(MakeDefaultOrderRequest())), 0,
+        {WM_QV_ORDER_RECORD_DROP,
+         reinterpret_cast<uintptr_t>(new QVOrderRequest(MakeDefaultOrderRequest())),
+         0,
          {"quote 1245", "trade 1245"}},
         {WM_QV_JUMP_POINT_LIST, text(u"2330"), 0, {"quote 1330", "trade 1330"}},
         {WM_QV_DROP_PAGE, 0, static_cast<LPARAM>(reinterpret_cast<uintptr_t>(new QVPagePair(u"page", u"xml"))), {}},
@@ -252,8 +270,8 @@ TEST_F(QVMainDlgTest, PayloadsOfMessagesLeftForAClosedWindowAreFreed) {
     ASSERT_TRUE(::PostMessage(window, WM_QV_CALLBACK_OBJECT, reinterpret_cast<WPARAM>(new CountedObject), 0));
     ASSERT_TRUE(::PostMessage(window, WM_QV_ORDER_REQUEST,
                               reinterpret_cast<WPARAM>(new QVOrderRequest(MakeDefaultOrderRequest())), 1));
-    ASSERT_TRUE(::PostMessage(window, WM_QV_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(new CString(u"(1.2.3.4:5)")),
-                              1));
+    ASSERT_TRUE(
+        ::PostMessage(window, WM_QV_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(new CString(u"(1.2.3.4:5)")), 1));
     Close(dialog);
     EXPECT_EQ(shell::CurrentMainDlgWindow(), nullptr);
     Pump();
@@ -272,7 +290,8 @@ TEST_F(QVMainDlgTest, AProgressNoteReachesEveryNoteHandlerAndIsFreedOnce) {
     auto* billboard = new CDuiHandlerBillborad;
     DuiSystem::Instance()->AddDuiHandler(patch);
     DuiSystem::Instance()->AddDuiHandler(billboard);
-    EXPECT_EQ(dialog->SendMessage(WM_QV_PATCH_NOTE_ADD, reinterpret_cast<WPARAM>(new CString(u"報價主機連線成功")), 0), 1);
+    EXPECT_EQ(dialog->SendMessage(WM_QV_PATCH_NOTE_ADD, reinterpret_cast<WPARAM>(new CString(u"報價主機連線成功")), 0),
+              1);
     ASSERT_FALSE(patch->GetNotes().empty());
     ASSERT_FALSE(billboard->GetNotes().empty());
     EXPECT_EQ(patch->GetNotes().back().ToUtf8().substr(20), "報價主機連線成功");
@@ -282,8 +301,8 @@ TEST_F(QVMainDlgTest, AProgressNoteReachesEveryNoteHandlerAndIsFreedOnce) {
     dialog->SendMessage(WM_QV_PATCH_NOTE_ADD, 0, 0);
     EXPECT_EQ(patch->GetNotes().size(), notes);
 
-    ASSERT_TRUE(::PostMessage(dialog->GetSafeHwnd(), WM_QV_PATCH_NOTE_ADD,
-                              reinterpret_cast<WPARAM>(new CString(u"late")), 0));
+    ASSERT_TRUE(
+        ::PostMessage(dialog->GetSafeHwnd(), WM_QV_PATCH_NOTE_ADD, reinterpret_cast<WPARAM>(new CString(u"late")), 0));
     Close(dialog);
     Pump();
 }
@@ -460,14 +479,15 @@ TEST_F(QVMainDlgTest, SystemBarButtonsThatDoNotFitAreHiddenAndListedUnderMore) {
     EXPECT_EQ(more->GetRect().left, 100 + 148 + 5);
     EXPECT_EQ(dynamic_cast<CControlBaseFont*>(more)->GetTitle(), CString(u"更多"));
     const CString menu = dialog->GetSystemBarMenuXml();
-    EXPECT_EQ(menu,
-              CString(u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
-                      u"<menu title=\"Menu\" width=\"150\" item-height=\"25\" framesize=\"30\" left=\"30\" frame-width=\"0\" "
-                      u"img-popuparrow=\"skin:IDB_ICON_ARROW\" >\n"
-                      u"<menuitem name=\"systembar_reload\" title=\"重載商品\" taskmsg=\"1\" />\n"
-                      u"<menuitem name=\"systembar_help\" title=\"使用說明\" taskmsg=\"1\" />\n"
-                      u"<menuitem name=\"systembar_youtube\" title=\"教學影片\" taskmsg=\"1\" />\n"
-                      u"</menu>\n"));
+    EXPECT_EQ(
+        menu,
+        CString(u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                u"<menu title=\"Menu\" width=\"150\" item-height=\"25\" framesize=\"30\" left=\"30\" frame-width=\"0\" "
+                u"img-popuparrow=\"skin:IDB_ICON_ARROW\" >\n"
+                u"<menuitem name=\"systembar_reload\" title=\"重載商品\" taskmsg=\"1\" />\n"
+                u"<menuitem name=\"systembar_help\" title=\"使用說明\" taskmsg=\"1\" />\n"
+                u"<menuitem name=\"systembar_youtube\" title=\"教學影片\" taskmsg=\"1\" />\n"
+                u"</menu>\n"));
     Close(dialog);
     // The full layout's bar takes them all: no "more" button, no menu.
     dialog = Build(kMainModeFull, true);
@@ -501,14 +521,20 @@ TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     EXPECT_NE(dialog->GetControl(CString(u"view_board_07_1")), nullptr);
     // The background settings: written with msg 3, read back with msg 1 and 2.
     CString picture = u"D:\\背景.png";
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_FILE, reinterpret_cast<LPARAM>(&picture)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_FILE,
+                                    reinterpret_cast<LPARAM>(&picture)),
+              1);
     EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_COLOR, 0x336699), 1);
     int type = -1;
     int color = -1;
     CString file;
     EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_KIND, reinterpret_cast<WPARAM>(&type), 0), 1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_COLOR, reinterpret_cast<LPARAM>(&color)), 1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_FILE, reinterpret_cast<LPARAM>(&file)), 1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_COLOR,
+                                    reinterpret_cast<LPARAM>(&color)),
+              1);
+    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_FILE,
+                                    reinterpret_cast<LPARAM>(&file)),
+              1);
     EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, 5, 0), 0);
     EXPECT_EQ(type, 1);
     EXPECT_EQ(color, 0x336699);
@@ -680,16 +706,16 @@ TEST_F(QVMainDlgTest, QuoteDetailPriceStepsTickTableAndMemberCentreRows) {
         UINT message;
         const char* after;
     } steps[] = {
-        {u"2330", u"10", WM_QV_PRICE_STEP_UP, "10.05"},
-        {u"2330", u"10", WM_QV_PRICE_STEP_DOWN, "9.99"},
-        {u"2330", u"10.03", WM_QV_PRICE_STEP_DOWN, "10.00"},
-        {u"TXF", u"17000", WM_QV_PRICE_STEP_UP, "17001"},
+        {u"2330", u"10", WM_QV_PRICE_STEP_UP, "10.05"},      {u"2330", u"10", WM_QV_PRICE_STEP_DOWN, "9.99"},
+        {u"2330", u"10.03", WM_QV_PRICE_STEP_DOWN, "10.00"}, {u"TXF", u"17000", WM_QV_PRICE_STEP_UP, "17001"},
         {u"9999", u"abc", WM_QV_PRICE_STEP_UP, "0.01"},
     };
     for (const Step& st : steps) {
         price->SetTitle(st.before);
-        EXPECT_EQ(dialog->SendMessage(st.message, reinterpret_cast<WPARAM>(price), reinterpret_cast<LPARAM>(st.symbol)), 1);
-        EXPECT_EQ(price->GetTitle().ToUtf8(), st.after) << CString(st.symbol).ToUtf8() << " " << CString(st.before).ToUtf8();
+        EXPECT_EQ(dialog->SendMessage(st.message, reinterpret_cast<WPARAM>(price), reinterpret_cast<LPARAM>(st.symbol)),
+                  1);
+        EXPECT_EQ(price->GetTitle().ToUtf8(), st.after)
+            << CString(st.symbol).ToUtf8() << " " << CString(st.before).ToUtf8();
     }
     JumpPointRecorder screen;
     dialog->SendMessage(WM_QV_JUMP_POINT_LIST, reinterpret_cast<WPARAM>(new CString(u"2330")),

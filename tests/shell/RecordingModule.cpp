@@ -19,23 +19,29 @@ void Record(const char* what) {
     if (recorder) recorder(what);
 }
 
-__attribute__((destructor)) void RecordUnload() {
-    Record(QV_RECORDING_NAME " unloaded");
-}
+__attribute__((destructor)) void RecordUnload() { Record(QV_RECORDING_NAME " unloaded"); }
 
 }  // namespace
 
-
 #if QV_RECORDING_QUOTE
-int QVDlg_SetZRNInfo(ZRN::_ZRN&, checkconnect::_checkConnect&) { Record("QVDlg_SetZRNInfo"); return 0; }
+int QVDlg_SetZRNInfo(ZRN::_ZRN&, checkconnect::_checkConnect&) {
+    Record("QVDlg_SetZRNInfo");
+    return 0;
+}
 void QVDlg_SetAlertCondition(ZRN::AlertCondition&) { Record("QVDlg_SetAlertCondition"); }
 void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId) {
     Record(system && templateId == 102 ? "QVDlg_SetDuiSystem" : "QVDlg_SetDuiSystem without runtime");
 }
 void QVDlg_Init(CWnd*) { Record("QVDlg_Init"); }
 void QVDlg_Finish(CWnd*) { Record("QVDlg_Finish"); }
-CWnd* QVDlg_GetView(CWnd*, LPCWSTR, LPCWSTR) { Record("QVDlg_GetView"); return nullptr; }
-CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) { Record("QVDlg_GetPanelHandler"); return nullptr; }
+CWnd* QVDlg_GetView(CWnd*, LPCWSTR, LPCWSTR) {
+    Record("QVDlg_GetView");
+    return nullptr;
+}
+CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) {
+    Record("QVDlg_GetPanelHandler");
+    return nullptr;
+}
 int QVDlg_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
 void QVDlg_OnTimer(UINT) {}
 void QVDlg_SetDlgBuilder(IDuiDialogBuilder* builder) {
@@ -62,7 +68,10 @@ void QVDlg_SetSingletonManagerInstance(CSingletonManager* registry) {
     Record(registry ? "QVDlg_SetSingletonManagerInstance" : "QVDlg_SetSingletonManagerInstance without registry");
 }
 #else
-int Ordrix_SetZRNInfo(ZRN::_ZRN&) { Record("Ordrix_SetZRNInfo"); return 0; }
+int Ordrix_SetZRNInfo(ZRN::_ZRN&) {
+    Record("Ordrix_SetZRNInfo");
+    return 0;
+}
 void Ordrix_SetDuiSystem(DuiSystem* system, UINT templateId) {
     Record(system && templateId == 102 ? "Ordrix_SetDuiSystem" : "Ordrix_SetDuiSystem without runtime");
 }

@@ -16,10 +16,10 @@
 
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
-#include "dui/core/MenuItem.h"
-#include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiMenu.h"
+#include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/MenuItem.h"
 #include "platform/WinUser.h"
 #include "shell/AppControls.h"
 #include "shell/DisplayScale.h"
@@ -31,8 +31,8 @@
 namespace roadtest {
 
 struct RoadWindow {
-    std::string name;      // for artifacts and messages
-    const char* package;   // the staged skin, under SYS/SET
+    std::string name;                 // for artifacts and messages
+    const char* package;              // the staged skin, under SYS/SET
     std::function<CDlgBase*()> make;  // the dialog, not yet a window
 };
 
@@ -60,7 +60,8 @@ inline const std::vector<RoadWindow>& RoadWindows() {
              CDlgBase* dialog = SkinDialog(u"dlg_announcement_important");
              if (!dialog) return dialog;
              CString content;
-             for (int line = 1; line <= 30; ++line) content.AppendFormat(u"第%d點：系統維護期間暫停下單服務，請留意。\n", line);
+             for (int line = 1; line <= 30; ++line)
+                 content.AppendFormat(u"第%d點：系統維護期間暫停下單服務，請留意。\n", line);
              dialog->SetControlValue(u"text.title", u"title", u"系統維護公告");
              dialog->SetControlValue(u"text.date", u"title", u"2024/12/01");
              dialog->SetControlValue(u"text.content", u"title", content);
@@ -74,8 +75,9 @@ inline const std::vector<RoadWindow>& RoadWindows() {
          }},
         {"error_box", "QV.ui",
          [] {
-             return CreateDuiMessageBoxDialog(BuildDuiMessageBox(
-                 nullptr, u"登入失敗\n錯誤代碼為：E001\n錯誤訊息為：帳號或密碼錯誤", u"訊息通知", MB_OK | MB_ICONERROR, 0, 0, u"", u""));
+             return CreateDuiMessageBoxDialog(
+                 BuildDuiMessageBox(nullptr, u"登入失敗\n錯誤代碼為：E001\n錯誤訊息為：帳號或密碼錯誤", u"訊息通知",
+                                    MB_OK | MB_ICONERROR, 0, 0, u"", u""));
          }},
     };
     return windows;
@@ -170,7 +172,8 @@ inline std::vector<ControlBox> Boxes(CDlgBase& dialog) {
     return boxes;
 }
 
-inline void CollectCutTitles(const std::vector<std::unique_ptr<CControlBase>>& controls, std::vector<std::string>& out) {
+inline void CollectCutTitles(const std::vector<std::unique_ptr<CControlBase>>& controls,
+                             std::vector<std::string>& out) {
     for (const auto& owned : controls) {
         CControlBase* control = owned.get();
         if (!control->IsControlVisible()) continue;
@@ -291,7 +294,8 @@ inline void ExpectScaled(const std::vector<ControlBox>& at96, const CRect& clien
             << box.name << " (" << box.path << ") at 96: " << a.left << "," << a.top << "," << a.right << ","
             << a.bottom << "; at " << dpi << ": " << b.left << "," << b.top << "," << b.right << "," << b.bottom;
     }
-    for (const auto& [path, box] : scaled) ADD_FAILURE() << box->name << " (" << path << ") shows at " << dpi << ", not at 96";
+    for (const auto& [path, box] : scaled)
+        ADD_FAILURE() << box->name << " (" << path << ") shows at " << dpi << ", not at 96";
 }
 
 }  // namespace roadtest

@@ -94,7 +94,8 @@ TEST_F(ServiceWorkersTest, TheJumpPointsThenTheTradingLoginReportSuccess) {
 TEST_F(ServiceWorkersTest, AFuturesTickSizeFailureStopsTheChainBeforeTheLogin) {
     server_->Https()->AddPath("/v2/getJumpPoint", [this](const devservice::HttpRequestRecord& request) {
         devservice::HttpReply reply;
-        reply.body = request.body.find("\"F\"") != std::string::npos ? "not json" : ReadFixture("https/getJumpPoint.json");
+        reply.body =
+            request.body.find("\"F\"") != std::string::npos ? "not json" : ReadFixture("https/getJumpPoint.json");
         return reply;
     });
     ASSERT_TRUE(StartChain(Window()));
@@ -256,7 +257,8 @@ TEST_F(ServiceWorkersTest, AReloadThatLeavesAListedTreeMissingWarns) {
 TEST_F(ServiceWorkersTest, OverTheMessageChannelTheMainWindowRunsTheReload) {
     SetHttpSwitch(false);
     std::vector<bool> results;
-    ReloadProductTree(Window(), std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+    ReloadProductTree(Window(),
+                      std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, Window(), WM_SHELL_RELOAD_TREE_OVER_TCP, WM_SHELL_RELOAD_TREE_OVER_TCP, PM_REMOVE));
     std::unique_ptr<ProductReloadCallback> callback(reinterpret_cast<ProductReloadCallback*>(msg.lParam));
@@ -295,8 +297,10 @@ TEST_F(ServiceWorkersTest, OutsideTheUpdateHoursTheExitUpdateDownloadsNothing) {
     });
     SetFixture("cdn/app/QVUpdate.exe", "#!/bin/sh\nexit 0\n");
     // 09:00 lies between 08:00 and 22:00, when no update may run.
-    WritePrivateProfileString(u"UPDATE", u"UpdateBefore", u"480", platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
-    WritePrivateProfileString(u"UPDATE", u"UpdateAfter", u"1320", platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
+    WritePrivateProfileString(u"UPDATE", u"UpdateBefore", u"480",
+                              platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
+    WritePrivateProfileString(u"UPDATE", u"UpdateAfter", u"1320",
+                              platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini");
     SelfUpdateOnExit();
     EXPECT_FALSE(Exists("QVUpdate.exe"));
     EXPECT_TRUE(Downloads().empty());

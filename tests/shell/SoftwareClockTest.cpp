@@ -30,17 +30,14 @@ TEST(ClearOutTimeTest, ComputedFromTheSettings) {
         int randomCtUsed;
     };
     const Case cases[] = {
-        {820, 180, 0, {8, 20, 0}, 180},
-        {820, 180, 179, {8, 22, 59}, 180},
-        {820, 180, 180, {8, 20, 0}, 180},    // the delay stays below Random_CT
-        {820, 5, 100, {8, 21, 40}, 180},     // Random_CT below 6 counts as 180
-        {820, 6, 7, {8, 20, 1}, 6},
-        {2559, 180, 0, {8, 59, 0}, 180},     // hour 25: 8
-        {2599, 180, 0, {8, 20, 0}, 180},     // hour and minute out of range
-        {1275, 180, 0, {12, 20, 0}, 180},    // minute 75: 20
-        {-5, 180, 0, {0, 20, 0}, 180},
-        {1958, 600, 150, {20, 0, 30}, 600},  // the delay carries into the hour
-        {2359, 180, 90, {0, 0, 30}, 180},    // and past midnight
+        {820, 180, 0, {8, 20, 0}, 180},   {820, 180, 179, {8, 22, 59}, 180},
+        {820, 180, 180, {8, 20, 0}, 180},                                      // the delay stays below Random_CT
+        {820, 5, 100, {8, 21, 40}, 180},                                       // Random_CT below 6 counts as 180
+        {820, 6, 7, {8, 20, 1}, 6},       {2559, 180, 0, {8, 59, 0}, 180},     // hour 25: 8
+        {2599, 180, 0, {8, 20, 0}, 180},                                       // hour and minute out of range
+        {1275, 180, 0, {12, 20, 0}, 180},                                      // minute 75: 20
+        {-5, 180, 0, {0, 20, 0}, 180},    {1958, 600, 150, {20, 0, 30}, 600},  // the delay carries into the hour
+        {2359, 180, 90, {0, 0, 30}, 180},                                      // and past midnight
     };
     for (const Case& c : cases) {
         int used = 0;
@@ -148,9 +145,7 @@ TEST_F(SoftwareClockTest, OnlySeventeenDigitsSetTheClock) {
     const char16_t* const refused[] = {
         u"2024010112000000",    // 16
         u"202401011200000000",  // 18
-        u"2024010112000a000",
-        u"2024-01-01 12:00:0",
-        u"",
+        u"2024010112000a000",  u"2024-01-01 12:00:0", u"",
     };
     for (const char16_t* text : refused) EXPECT_FALSE(Set(text)) << CString(text).ToUtf8();
     EXPECT_EQ(shell::GetSoftwareClockFields(), (shell::ClockFields{0, 0, 0}));
@@ -217,9 +212,8 @@ TEST_F(SoftwareClockTest, TheMainWindowsSecondTickRidesTheClock) {
         Advance(999);
         EXPECT_TRUE(g_ticks.empty()) << second;
         Advance(1);
-        EXPECT_EQ(g_ticks, (std::vector<std::string>{"09:00:0" + std::to_string(second) + " 9/0/" +
-                                                         std::to_string(second) + " 0",
-                                                     "1148"}));
+        EXPECT_EQ(g_ticks, (std::vector<std::string>{
+                               "09:00:0" + std::to_string(second) + " 9/0/" + std::to_string(second) + " 0", "1148"}));
     }
     CloseMainWindow(main);
     g_ticks.clear();

@@ -7,9 +7,9 @@
 #include "dui/controls/DuiText.h"
 #include "dui/core/ControlBaseFont.h"
 #include "foundation/StringHelpers.h"
+#include "platform/HeadlessDisplay.h"
 #include "shell/DuiHandlerBillborad.h"
 #include "shell/DuiHandlerLicense.h"
-#include "platform/HeadlessDisplay.h"
 #include "tests/shell/UpdateTestSupport.h"
 
 namespace {
@@ -90,7 +90,8 @@ TEST_F(StartupDialogsTest, ConsentIsRecordedOnlyAfterTheTextWasReadToItsEnd) {
     EXPECT_EQ(license->OnDuiMessage(ok->GetID(), u"license.ok", DUI_MSG_CLICKED, 0, 0), 1);
     Pump();
     EXPECT_EQ(Note(u"VerInfo", u"licenseCheck"), "1");
-    EXPECT_EQ(Note(u"VerInfo", u"Evidence").rfind("同意風險預告書的時間 2026-01-05-09點00分", 0), 0u) << Note(u"VerInfo", u"Evidence");
+    EXPECT_EQ(Note(u"VerInfo", u"Evidence").rfind("同意風險預告書的時間 2026-01-05-09點00分", 0), 0u)
+        << Note(u"VerInfo", u"Evidence");
     EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
     EXPECT_TRUE(IsLicenseAccepted());
 }

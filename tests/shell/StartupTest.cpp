@@ -126,15 +126,23 @@ TEST_P(RefusedModuleTest, RefusedWithTheMessageAndClosed) {
 INSTANTIATE_TEST_SUITE_P(
     Modules, RefusedModuleTest,
     ::testing::Values(
-        RefusedModuleCase{"QuoteMissing", nullptr, "RecTrade.so", "ERROR: unable to load QVQuote.dll (126)",
-                          {"update dialog"}},
-        RefusedModuleCase{"QuoteWithoutPreTranslate", "RecQuoteWithoutPreTranslate.so", "RecTrade.so",
-                          "ERROR: unable to find QVQuote.dll function (127)", {"update dialog", "quote unloaded"}},
-        RefusedModuleCase{"TradeWithoutDecrypt", "RecQuote.so", "RecTradeWithoutDecrypt.so",
+        RefusedModuleCase{
+            "QuoteMissing", nullptr, "RecTrade.so", "ERROR: unable to load QVQuote.dll (126)", {"update dialog"}},
+        RefusedModuleCase{"QuoteWithoutPreTranslate",
+                          "RecQuoteWithoutPreTranslate.so",
+                          "RecTrade.so",
+                          "ERROR: unable to find QVQuote.dll function (127)",
+                          {"update dialog", "quote unloaded"}},
+        RefusedModuleCase{"TradeWithoutDecrypt",
+                          "RecQuote.so",
+                          "RecTradeWithoutDecrypt.so",
                           "ERROR: unable to find Ordrix.dll function (127)",
                           {"update dialog", "QVDlg_SetDuiSystem", "QVDlg_SetDlgBuilder",
                            "QVDlg_SetSingletonManagerInstance", "trade unloaded", "quote unloaded"}},
-        RefusedModuleCase{"TradeMissing", "RecQuote.so", nullptr, "ERROR: unable to load Ordrix.dll (126)",
+        RefusedModuleCase{"TradeMissing",
+                          "RecQuote.so",
+                          nullptr,
+                          "ERROR: unable to load Ordrix.dll (126)",
                           {"update dialog", "QVDlg_SetDuiSystem", "QVDlg_SetDlgBuilder",
                            "QVDlg_SetSingletonManagerInstance", "quote unloaded"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -147,9 +155,9 @@ TEST_F(StartupTest, MakersEditionLoadsNoTradingModule) {
     app.edition = u"VNL";
     EXPECT_FALSE(RunInitInstance(app));
     EXPECT_EQ(ShellTestRecords(),
-              (Records{"update dialog", "QVDlg_SetDuiSystem", "QVDlg_SetDlgBuilder", "QVDlg_SetSingletonManagerInstance",
-                       "consent dialog", "QVDlg_SetSystemInfo |9.1|", "dump-check thread", "login dialog",
-                       "quote unloaded"}));
+              (Records{"update dialog", "QVDlg_SetDuiSystem", "QVDlg_SetDlgBuilder",
+                       "QVDlg_SetSingletonManagerInstance", "consent dialog", "QVDlg_SetSystemInfo |9.1|",
+                       "dump-check thread", "login dialog", "quote unloaded"}));
     EXPECT_TRUE(messageBoxes_.empty());
 }
 

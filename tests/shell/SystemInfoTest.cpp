@@ -2,14 +2,14 @@
 // the machine texts from the machine identity and the registry, and the machine key's fallbacks.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiMessageBox.h"
-#include "dui/core/ControlBaseFont.h"
 #include "platform/GdiPlus.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/Identity.h"
@@ -63,9 +63,9 @@ struct BoxCase {
 // The type's low four bits pick the one shown button group, the next four the icon.
 TEST_F(SystemInfoTest, MessageBoxTypeTable) {
     const BoxCase cases[] = {
-        {0x00, 0, "skin:IDB_ICON_CHECK"},    {0x21, 1, "skin:IDB_ICON_QUESTION"}, {0x10, 0, "skin:IDB_ICON_ERROR"},
-        {0x11, 1, "skin:IDB_ICON_ERROR"},    {0x34, 4, "skin:IDB_ICON_WARN"},    {0x43, 3, "skin:IDB_ICON_INFO"},
-        {0x05, 5, "skin:IDB_ICON_CHECK"},    {0x59, 9, "skin:IDB_ICON_CHECK"},   {0xF0, 0, "skin:IDB_ICON_CHECK"},
+        {0x00, 0, "skin:IDB_ICON_CHECK"}, {0x21, 1, "skin:IDB_ICON_QUESTION"}, {0x10, 0, "skin:IDB_ICON_ERROR"},
+        {0x11, 1, "skin:IDB_ICON_ERROR"}, {0x34, 4, "skin:IDB_ICON_WARN"},     {0x43, 3, "skin:IDB_ICON_INFO"},
+        {0x05, 5, "skin:IDB_ICON_CHECK"}, {0x59, 9, "skin:IDB_ICON_CHECK"},    {0xF0, 0, "skin:IDB_ICON_CHECK"},
     };
     for (const BoxCase& c : cases) {
         DuiMessageBoxRequest seen;
@@ -79,13 +79,16 @@ TEST_F(SystemInfoTest, MessageBoxTypeTable) {
         std::vector<std::string> text;
         for (const DuiDialogValue& v : seen.values) {
             std::string control = v.control.ToUtf8();
-            if (control.rfind("msgbox.type.", 0) == 0 && v.attribute == u"show" && v.value == u"1") shown.push_back(control);
+            if (control.rfind("msgbox.type.", 0) == 0 && v.attribute == u"show" && v.value == u"1")
+                shown.push_back(control);
             if (control == "msgbox.icon" && v.attribute == u"image") icon = v.value.ToUtf8();
-            if (control == "msgbox.text" || control == "msgbox.title") text.push_back(v.attribute.ToUtf8() + "=" + v.value.ToUtf8());
+            if (control == "msgbox.text" || control == "msgbox.title")
+                text.push_back(v.attribute.ToUtf8() + "=" + v.value.ToUtf8());
         }
         EXPECT_EQ(shown, std::vector<std::string>{"msgbox.type." + std::to_string(c.shownGroup)}) << c.type;
         EXPECT_EQ(icon, c.icon) << c.type;
-        EXPECT_EQ(text, (std::vector<std::string>{"title=內容", "pos=25,40,-25,-40", "valign=middle", "title=訊息通知"}));
+        EXPECT_EQ(text,
+                  (std::vector<std::string>{"title=內容", "pos=25,40,-25,-40", "valign=middle", "title=訊息通知"}));
         EXPECT_EQ(seen.width, 350);
         EXPECT_EQ(seen.parent, nullptr);
     }
@@ -176,8 +179,9 @@ TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedBut
             if (icon && icon->GetImage() && system->LoadImageFile(system->GetSkin(current->icon), FALSE, expected)) {
                 const platform::Surface* shown = icon->GetImage()->Pixels();
                 const platform::Surface* wanted = expected->Pixels();
-                iconMatches = shown && wanted && shown->Width() == wanted->Width() &&
-                              std::equal(shown->Data(), shown->Data() + shown->Width() * shown->Height(), wanted->Data());
+                iconMatches =
+                    shown && wanted && shown->Width() == wanted->Width() &&
+                    std::equal(shown->Data(), shown->Data() + shown->Width() * shown->Height(), wanted->Data());
             }
             if (!pressed) {
                 box->PostMessage(DUI_WM_END_DIALOG, 99, 0);
@@ -211,11 +215,16 @@ TEST_F(SystemInfoTest, SkinBoxAnswersEnterAndEscape) {
         int answer;
     };
     const Case cases[] = {
-        {MB_OK, kReturnKey, IDOK},           {MB_OK, kEscapeKey, IDOK},
-        {MB_OKCANCEL, kReturnKey, IDOK},     {MB_OKCANCEL, kEscapeKey, IDCANCEL},
-        {MB_YESNOCANCEL, kReturnKey, IDYES}, {MB_YESNOCANCEL, kEscapeKey, IDCANCEL},
-        {MB_YESNO, kReturnKey, IDYES},       {MB_YESNO, kEscapeKey, IDNO},
-        {0x05, kReturnKey, IDOK},            {0x05, kEscapeKey, IDCANCEL},
+        {MB_OK, kReturnKey, IDOK},
+        {MB_OK, kEscapeKey, IDOK},
+        {MB_OKCANCEL, kReturnKey, IDOK},
+        {MB_OKCANCEL, kEscapeKey, IDCANCEL},
+        {MB_YESNOCANCEL, kReturnKey, IDYES},
+        {MB_YESNOCANCEL, kEscapeKey, IDCANCEL},
+        {MB_YESNO, kReturnKey, IDYES},
+        {MB_YESNO, kEscapeKey, IDNO},
+        {0x05, kReturnKey, IDOK},
+        {0x05, kEscapeKey, IDCANCEL},
     };
     static unsigned key = 0;
     static UINT_PTR timer = 0;
@@ -270,12 +279,10 @@ TEST_F(SystemInfoTest, SkinBoxIconStandsLevelWithTheTextInsideAFrame) {
             box->GetClientRect(&client);
             box->UpdateWindow();
             // The last point: the icon's middle, which shows the icon over the frame's areas.
-            const CPoint points[] = {{0, client.Height() / 2},
-                                     {client.right - 1, client.Height() / 2},
-                                     {client.Width() / 4, 0},
-                                     {client.Width() / 4, client.bottom - 1},
-                                     {8, client.Height() / 2},
-                                     icon ? icon->GetRect().CenterPoint() : CPoint(8, client.Height() / 2)};
+            const CPoint points[] = {
+                {0, client.Height() / 2}, {client.right - 1, client.Height() / 2},
+                {client.Width() / 4, 0},  {client.Width() / 4, client.bottom - 1},
+                {8, client.Height() / 2}, icon ? icon->GetRect().CenterPoint() : CPoint(8, client.Height() / 2)};
             for (CPoint point : points) {
                 box->ClientToScreen(&point);
                 seen.edges.push_back(platform::headless::ScreenPixel(point.x, point.y));
@@ -286,10 +293,13 @@ TEST_F(SystemInfoTest, SkinBoxIconStandsLevelWithTheTextInsideAFrame) {
         EXPECT_LE(std::abs(seen.iconMiddle - seen.textMiddle), 2) << seen.iconMiddle << " " << seen.textMiddle;
         ASSERT_EQ(seen.edges.size(), 6u);
         EXPECT_NE(seen.edges[5] & 0xFFFFFF, seen.edges[4] & 0xFFFFFF) << "the icon is not shown";
-        const auto brightness = [](uint32_t pixel) { return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF); };
+        const auto brightness = [](uint32_t pixel) {
+            return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
+        };
         const unsigned background = brightness(seen.edges[4]);
         for (size_t edge = 0; edge < 4; ++edge) {
-            EXPECT_LT(brightness(seen.edges[edge]) + 3 * 48, background) << "edge " << edge << std::hex << " " << seen.edges[edge];
+            EXPECT_LT(brightness(seen.edges[edge]) + 3 * 48, background)
+                << "edge " << edge << std::hex << " " << seen.edges[edge];
         }
     }
 }
@@ -337,8 +347,9 @@ TEST_F(SystemInfoTest, MachineKeyFallbacks) {
         GetMachineGuid();
         EXPECT_EQ(GetMachineKey().ToUtf8(), CString(c.key).ToUtf8());
         EXPECT_EQ(GetClientIdentity().ComputerKey().ToUtf8(), CString(c.key).ToUtf8());
-        EXPECT_EQ(ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& r) { return r.info.computer_key; }).ToUtf8(),
-                  CString(c.key).ToUtf8());
+        EXPECT_EQ(
+            ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& r) { return r.info.computer_key; }).ToUtf8(),
+            CString(c.key).ToUtf8());
         WCHAR saved[128] = {};
         GetPrivateProfileString(u"ComputerKey", u"key", u"", saved, 128, u"USER\\SET\\UserEnvir.ini");
         EXPECT_EQ(CString(saved).ToUtf8(), CString(c.key).ToUtf8());

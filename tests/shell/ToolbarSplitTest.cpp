@@ -142,7 +142,11 @@ TEST_F(SplitPageFilesTest, SplitButtonNameRoundTrip) {
 TEST_F(SplitPageFilesTest, UnusableFilesReadAsNoSavedButton) {
     SetUser(u"A123456789", u"QV7");
     const std::string contents[] = {
-        "", "{", "[\"toolbar.split.01\"]", R"({"button_name":3})", R"({"other":"toolbar.split.01"})",
+        "",
+        "{",
+        "[\"toolbar.split.01\"]",
+        R"({"button_name":3})",
+        R"({"other":"toolbar.split.01"})",
         // Arrays nested deeper than any stack holds calls for.
         std::string(200000, '[') + std::string(200000, ']'),
     };

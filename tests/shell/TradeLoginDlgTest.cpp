@@ -10,8 +10,8 @@
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
 #include "modules/PluginInterface.h"
-#include "platform/HeadlessDisplay.h"
 #include "platform/CodePage.h"
+#include "platform/HeadlessDisplay.h"
 #include "platform/Tasks.h"
 #include "service/Announcements.h"
 #include "service/CheckConnect.h"
@@ -118,24 +118,64 @@ struct MessageCase {
     int boxWidth;                     // the width asked of the first box
     int buttons;                      // the button group of the first box
     std::vector<int> endCodes;
-    const char* broadcast;            // a name broadcast to the handlers, or null for none
+    const char* broadcast;  // a name broadcast to the handlers, or null for none
 };
 
 TEST_F(TradeLoginDlgTest, MessagesShowTheirBoxesAndEndTheLoopAsTheTableSays) {
     const MessageCase cases[] = {
-        {"tick sizes failed with a text", 0, Step::kJumpPointsFailed, "跳點取得失敗", {}, {"跳點取得失敗"}, 500, MB_OK,
-         {7}, nullptr},
+        {"tick sizes failed with a text",
+         0,
+         Step::kJumpPointsFailed,
+         "跳點取得失敗",
+         {},
+         {"跳點取得失敗"},
+         500,
+         MB_OK,
+         {7},
+         nullptr},
         {"tick sizes failed without a text", 0, Step::kJumpPointsFailed, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
         {"login failed with a text", 0, Step::kTradeLoginFailed, "登入失敗", {}, {"登入失敗"}, 0, MB_OK, {7}, nullptr},
         {"login failed without a text", 0, Step::kTradeLoginFailed, std::nullopt, {}, {}, 0, 0, {7}, nullptr},
         {"login succeeded", 0, Step::kTradeLoginOk, std::nullopt, {}, {}, 0, 0, {1}, nullptr},
-        {"1530 answered OK", WM_TP_EXIT_CONFIRM, {}, std::nullopt, {IDOK}, {"確認是否要離開程式"}, 0, MB_OKCANCEL, {7},
+        {"1530 answered OK",
+         WM_TP_EXIT_CONFIRM,
+         {},
+         std::nullopt,
+         {IDOK},
+         {"確認是否要離開程式"},
+         0,
+         MB_OKCANCEL,
+         {7},
          nullptr},
-        {"1530 answered cancel", WM_TP_EXIT_CONFIRM, {}, std::nullopt, {IDCANCEL}, {"確認是否要離開程式"}, 0,
-         MB_OKCANCEL, {}, nullptr},
-        {"1526 answered OK", WM_TP_LOGIN_ERROR_BOX, {}, "帳號或密碼錯誤", {IDOK}, {"帳號或密碼錯誤"}, 300, MB_OK, {},
+        {"1530 answered cancel",
+         WM_TP_EXIT_CONFIRM,
+         {},
+         std::nullopt,
+         {IDCANCEL},
+         {"確認是否要離開程式"},
+         0,
+         MB_OKCANCEL,
+         {},
+         nullptr},
+        {"1526 answered OK",
+         WM_TP_LOGIN_ERROR_BOX,
+         {},
+         "帳號或密碼錯誤",
+         {IDOK},
+         {"帳號或密碼錯誤"},
+         300,
+         MB_OK,
+         {},
          "tp.login.failed.response"},
-        {"1526 closed", WM_TP_LOGIN_ERROR_BOX, {}, "帳號或密碼錯誤", {IDCANCEL}, {"帳號或密碼錯誤"}, 300, MB_OK, {},
+        {"1526 closed",
+         WM_TP_LOGIN_ERROR_BOX,
+         {},
+         "帳號或密碼錯誤",
+         {IDCANCEL},
+         {"帳號或密碼錯誤"},
+         300,
+         MB_OK,
+         {},
          nullptr},
     };
     for (const MessageCase& c : cases) {

@@ -31,28 +31,46 @@ TEST_F(UpdateDownloadsTest, TreesAndTheExecutableComeOverHttpsToTheEndOrNotAtAll
     struct Case {
         const char* what;
         std::function<bool(CString&, DownloadRefusal*)> download;
-        CString error;       // the start of the failure text (the log's detail)
-        size_t requests;     // what reached the service
+        CString error;    // the start of the failure text (the log's detail)
+        size_t requests;  // what reached the service
         DownloadRefusal refusal;
     } cases[] = {
         {"a tree from an http address",
-         [](CString& e, DownloadRefusal* r) { CString part; return shell::DownloadTreeFile(u"http://127.0.0.1:1/cdn/tree/A.tree", u"A.tree", part, e, r); },
+         [](CString& e, DownloadRefusal* r) {
+             CString part;
+             return shell::DownloadTreeFile(u"http://127.0.0.1:1/cdn/tree/A.tree", u"A.tree", part, e, r);
+         },
          u"CUpdateHttp::DownloadFile => 下載位址未經驗證(", 0, DownloadRefusal::kNotHttps},
         {"a tree redirected to http",
-         [&](CString& e, DownloadRefusal* r) { CString part; return shell::DownloadTreeFile(CString::FromUtf8(base + "/moved/A.tree"), u"A.tree", part, e, r); },
+         [&](CString& e, DownloadRefusal* r) {
+             CString part;
+             return shell::DownloadTreeFile(CString::FromUtf8(base + "/moved/A.tree"), u"A.tree", part, e, r);
+         },
          u"CMyCurl::GetFile => Unsupported protocol", 1, DownloadRefusal::kInsecureRedirect},
         {"the executable redirected to http",
-         [&](CString& e, DownloadRefusal* r) { return shell::DownloadExecutable(CString::FromUtf8(base + "/moved/QV.exe"), u"QV.exe", e, r); },
+         [&](CString& e, DownloadRefusal* r) {
+             return shell::DownloadExecutable(CString::FromUtf8(base + "/moved/QV.exe"), u"QV.exe", e, r);
+         },
          u"CMyCurl::GetFile => Unsupported protocol", 1, DownloadRefusal::kInsecureRedirect},
         {"a tree named outside its folder",
-         [&](CString& e, DownloadRefusal* r) { CString part; return shell::DownloadTreeFile(CString::FromUtf8(base + "/cdn/tree/../A.tree"), u"tree/../A.tree", part, e, r); },
+         [&](CString& e, DownloadRefusal* r) {
+             CString part;
+             return shell::DownloadTreeFile(CString::FromUtf8(base + "/cdn/tree/../A.tree"), u"tree/../A.tree", part, e,
+                                            r);
+         },
          refusedName, 0, DownloadRefusal::kBadName},
         {"a tree named into a subfolder",
-         [&](CString& e, DownloadRefusal* r) { CString part; return shell::DownloadTreeFile(CString::FromUtf8(base + "/cdn/tree/x\\A.tree"), u"x\\A.tree", part, e, r); },
+         [&](CString& e, DownloadRefusal* r) {
+             CString part;
+             return shell::DownloadTreeFile(CString::FromUtf8(base + "/cdn/tree/x\\A.tree"), u"x\\A.tree", part, e, r);
+         },
          refusedName, 0, DownloadRefusal::kBadName},
         // Named whole, not by the last part that would be its file.
         {"a program file in a folder too long for this machine",
-         [&](CString& e, DownloadRefusal* r) { CString part; return shell::DownloadProgramFile(CString::FromUtf8(base + "/cdn/x.bin"), longName, part, e, r); },
+         [&](CString& e, DownloadRefusal* r) {
+             CString part;
+             return shell::DownloadProgramFile(CString::FromUtf8(base + "/cdn/x.bin"), longName, part, e, r);
+         },
          refusedName + longName + u")", 0, DownloadRefusal::kNameTooLong},
     };
     for (const Case& c : cases) {
@@ -75,10 +93,12 @@ TEST_F(UpdateDownloadsTest, TreesAndTheExecutableComeOverHttpsToTheEndOrNotAtAll
     EXPECT_EQ(service::DownloadRefusalText(DownloadRefusal::kBadName, u"tree/../A.tree").ToUtf8(),
               "伺服器提供的檔名不合法，為保護您的電腦已拒絕下載：tree/../A.tree");
     EXPECT_EQ(service::DownloadRefusalText(DownloadRefusal::kNameTooLong, longName).ToUtf8(),
-              "伺服器提供的檔名過長，無法存入本機，已拒絕下載：" + std::string(24, 'd') + "…" + std::string(18, 'd') + "/x.bin");
+              "伺服器提供的檔名過長，無法存入本機，已拒絕下載：" + std::string(24, 'd') + "…" + std::string(18, 'd') +
+                  "/x.bin");
 
     CString part, error;
-    ASSERT_TRUE(shell::DownloadTreeFile(CString::FromUtf8(base + "/cdn/tree/A.tree"), u"A.tree", part, error)) << error.ToUtf8();
+    ASSERT_TRUE(shell::DownloadTreeFile(CString::FromUtf8(base + "/cdn/tree/A.tree"), u"A.tree", part, error))
+        << error.ToUtf8();
     EXPECT_EQ("tree", ReadBytes("DAT/TREE/A.tree"));
 }
 

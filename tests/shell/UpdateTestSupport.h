@@ -48,8 +48,8 @@ namespace updatetest {
 // One skin message box as the code under test asked it.
 struct Question {
     std::string text;
-    int buttons = -1;   // the MB_ type's low four bits: the button group shown
-    std::string icon;   // "skin:IDB_ICON_ERROR" for MB_ICONERROR
+    int buttons = -1;  // the MB_ type's low four bits: the button group shown
+    std::string icon;  // "skin:IDB_ICON_ERROR" for MB_ICONERROR
     int width = 0;
     std::string pos;
     std::string valign;
@@ -102,7 +102,8 @@ inline std::string Note(const char16_t* section, const char16_t* key) {
 // Copies a folder tree.
 inline void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::filesystem::create_directories(to);
-    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 // A test with a program folder holding the staged skins and settings, the fake clock, the headless
@@ -207,9 +208,8 @@ protected:
             }
             // The workers' messages (WM_USER + 100 and above): recorded with the text they carry.
             if (msg.message >= WM_USER + 100 && msg.message < WM_USER + 1000) {
-                std::unique_ptr<CString> text(msg.wParam && carriesText_(msg.message)
-                                                  ? reinterpret_cast<CString*>(msg.wParam)
-                                                  : nullptr);
+                std::unique_ptr<CString> text(
+                    msg.wParam && carriesText_(msg.message) ? reinterpret_cast<CString*>(msg.wParam) : nullptr);
                 posted_.emplace_back(msg.message, text ? text->ToUtf8() : std::string());
                 continue;
             }
@@ -233,7 +233,9 @@ protected:
         std::ifstream in(std::filesystem::path(fixtures_.Path()) / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    void RemoveFixture(const std::string& relative) { std::filesystem::remove(std::filesystem::path(fixtures_.Path()) / relative); }
+    void RemoveFixture(const std::string& relative) {
+        std::filesystem::remove(std::filesystem::path(fixtures_.Path()) / relative);
+    }
 
     // The service's log lines so far.
     std::vector<std::string> ServiceLog() {

@@ -124,9 +124,11 @@ protected:
     int RunDialog(const std::function<bool(CDlgBase*)>& step, std::chrono::seconds limit = 60s) {
         guitest::DialogSteps steps(display_, system_, {40, 60, false}, limit);
         auto bindEvents = [this](CDlgBase& dialog) { dialog.SetDuiHandler(&events_); };
-        steps.Start([&](CDlgBase& dialog) {
-            if (step(&dialog)) dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
-        }, bindEvents);
+        steps.Start(
+            [&](CDlgBase& dialog) {
+                if (step(&dialog)) dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+            },
+            bindEvents);
         return DuiSystem::ShowDuiDialog(u"dlg_web", nullptr, CString(), TRUE, 999, nullptr);
     }
 
@@ -203,8 +205,8 @@ TEST_F(WebViewsGuiTest, HtmlViewRefusesPseudoAddressesFromAForeignFrameInsideABr
         SCOPED_TRACE(c.address);
         events_.requests.clear();
         ResetRuntime();
-        RunServicePage(server_->BaseUrl() + "/web/frames.html?frame=" +
-                       Escaped(other_->BaseUrl() + "/web/frame.html") + "&address=" + Escaped(c.address));
+        RunServicePage(server_->BaseUrl() + "/web/frames.html?frame=" + Escaped(other_->BaseUrl() + "/web/frame.html") +
+                       "&address=" + Escaped(c.address));
         // The frame asked twice before the page did; only the page's own request arrives.
         EXPECT_EQ(events_.requests, std::vector<Request>{c.delivered});
     }
@@ -231,8 +233,9 @@ TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
                     const auto* pixels = static_cast<const uint32_t*>(view->GetRender().GetPixels());
                     debug_ = "screen " + std::to_string(probe.empty() ? 0 : probe[0]) + " buffer " +
                              std::to_string(pixels ? pixels[30 * view->GetRender().GetWidth() + 30] : 0) + " size " +
-                             std::to_string(view->GetRender().GetWidth()) + "x" + std::to_string(view->GetRender().GetHeight()) +
-                             " engine " + std::to_string(wkeGetWidth(view->GetWebView())) + "x" +
+                             std::to_string(view->GetRender().GetWidth()) + "x" +
+                             std::to_string(view->GetRender().GetHeight()) + " engine " +
+                             std::to_string(wkeGetWidth(view->GetWebView())) + "x" +
                              std::to_string(wkeGetHeight(view->GetWebView()));
                     return false;
                 }

@@ -263,7 +263,8 @@ TEST_F(WkeViewTest, PageEventsBecomeTheControlsMessages) {
     ASSERT_NE(page, nullptr);
     page->url(page, page->param, Str(u"https://127.0.0.1/web/index.html"));
     page->title(page, page->param, Str(u"雲杉七星 公告"));
-    EXPECT_TRUE(page->navigation(page, page->param, WKE_NAVIGATION_TYPE_LINKCLICK, Str(u"https://127.0.0.1/web/next.html")));
+    EXPECT_TRUE(
+        page->navigation(page, page->param, WKE_NAVIGATION_TYPE_LINKCLICK, Str(u"https://127.0.0.1/web/next.html")));
     page->ready(page, page->param, reinterpret_cast<wkeWebFrameHandle>(page));
     page->finished(page, page->param, Str(u"https://127.0.0.1/web/next.html"), WKE_LOADING_FAILED, Str(u"無法連線"));
     EXPECT_EQ(events_.heard, (std::vector<std::string>{
@@ -284,8 +285,9 @@ TEST_F(WkeViewTest, ALoadingRecordThatNoHandlerReceivesIsFreedByTheView) {
     ASSERT_EQ(dialog_->GetDuiHandler(), nullptr);
     for (bool queued : {false, true}) {
         SCOPED_TRACE(queued ? "taskmsg" : "no handler");
-        CDuiWkeView* view = MakeView(queued ? std::vector<std::pair<const char16_t*, const char16_t*>>{{u"taskmsg", u"1"}}
-                                            : std::vector<std::pair<const char16_t*, const char16_t*>>{});
+        CDuiWkeView* view =
+            MakeView(queued ? std::vector<std::pair<const char16_t*, const char16_t*>>{{u"taskmsg", u"1"}}
+                            : std::vector<std::pair<const char16_t*, const char16_t*>>{});
         wkeWebView page = view->GetWebView();
         ASSERT_NE(page, nullptr);
         page->finished(page, page->param, Str(u"https://127.0.0.1/web/index.html"), WKE_LOADING_SUCCEEDED, Str(u""));
@@ -338,8 +340,9 @@ TEST_F(WkeViewTest, AViewThatTakesNoInputStillPaintsSoTheDialogsTimersRun) {
     g_calls.clear();
     ::SendMessage(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 25));
     ::SendMessage(child, WM_KEYDOWN, 'A', 1);
-    EXPECT_TRUE(std::none_of(g_calls.begin(), g_calls.end(),
-                             [](const std::string& call) { return call.rfind("mouse", 0) == 0 || call.rfind("down", 0) == 0; }));
+    EXPECT_TRUE(std::none_of(g_calls.begin(), g_calls.end(), [](const std::string& call) {
+        return call.rfind("mouse", 0) == 0 || call.rfind("down", 0) == 0;
+    }));
 }
 
 // The view asks its window for the animation tick only while it has something new to draw: once it
@@ -389,7 +392,6 @@ TEST_F(WkeViewTest, ClicksGoToThePageAndItsFrameIsCopiedIntoTheWindow) {
     EXPECT_EQ(::GetFocus(), child);
     EXPECT_EQ(g_calls[0], "mouse 201 15,25 1");
     EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "mouse 202 15,25 0"), g_calls.end());
-
 }
 
 }  // namespace

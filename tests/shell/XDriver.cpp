@@ -115,7 +115,8 @@ std::vector<uint32_t> Grab(int x, int y, int w, int h) {
     if (!image) return pixels;
     pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < w; ++col) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF));
+        for (int col = 0; col < w; ++col)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF));
     }
     XDestroyImage(image);
     return pixels;
@@ -262,9 +263,8 @@ bool StandsAbove(Window window, Window other) {
 // A window of another program: what the user switches to with Alt+Tab.
 int OtherProgram(int x, int y, int w, int h, double seconds) {
     const int screen = DefaultScreen(g_display);
-    const Window window =
-        XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), x, y, static_cast<unsigned>(w),
-                            static_cast<unsigned>(h), 0, BlackPixel(g_display, screen), 0x808080);
+    const Window window = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), x, y, static_cast<unsigned>(w),
+                                              static_cast<unsigned>(h), 0, BlackPixel(g_display, screen), 0x808080);
     XStoreName(g_display, window, "another program");
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
@@ -368,7 +368,9 @@ int main(int argc, char** argv) {
         if (ok && !ended) std::printf("%lu %d %d %d %d\n", hit.window, hit.x, hit.y, hit.width, hit.height);
         result = ended ? 3 : ok ? 0 : 1;
     } else if (command == "count" && argc == 5) {
-        result = WaitFor([&] { return WindowsOf(arg(2)).size() == static_cast<size_t>(arg(3)); }, std::atof(argv[4])) ? 0 : 1;
+        result = WaitFor([&] { return WindowsOf(arg(2)).size() == static_cast<size_t>(arg(3)); }, std::atof(argv[4]))
+                     ? 0
+                     : 1;
     } else if (command == "gone" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor([&] { return !Viewable(window); }, std::atof(argv[3])) ? 0 : 1;
@@ -453,7 +455,8 @@ int main(int argc, char** argv) {
         Window owner = 0;
         XSync(g_display, False);
         const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        if (!XGetTransientForHint(g_display, static_cast<Window>(std::strtoul(argv[2], nullptr, 10)), &owner)) owner = 0;
+        if (!XGetTransientForHint(g_display, static_cast<Window>(std::strtoul(argv[2], nullptr, 10)), &owner))
+            owner = 0;
         XSync(g_display, False);
         XSetErrorHandler(previous);
         std::printf("%lu\n", owner);
@@ -466,8 +469,8 @@ int main(int argc, char** argv) {
         XSync(g_display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (int step = 1; step <= 10; ++step) {
-            XTestFakeMotionEvent(g_display, -1, arg(2) + (arg(4) - arg(2)) * step / 10, arg(3) + (arg(5) - arg(3)) * step / 10,
-                                 CurrentTime);
+            XTestFakeMotionEvent(g_display, -1, arg(2) + (arg(4) - arg(2)) * step / 10,
+                                 arg(3) + (arg(5) - arg(3)) * step / 10, CurrentTime);
             XSync(g_display, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }

@@ -47,9 +47,9 @@ std::vector<CString> NoteLines(std::vector<CString> names) {
 // The main window's controls in every layout: the system bar's buttons, the skin chooser's button, the
 // status bar's buttons; `more` the layout's own.
 std::vector<CString> MainWindowControls(std::vector<CString> more) {
-    for (const char16_t* name : {u"systembar_news", u"systembar_member", u"systembar_reload", u"systembar_help",
-                                 u"systembar_youtube", u"button.skin", u"button.menu", u"statusbar_btn_active",
-                                 u"statusbar_btn_order"}) {
+    for (const char16_t* name :
+         {u"systembar_news", u"systembar_member", u"systembar_reload", u"systembar_help", u"systembar_youtube",
+          u"button.skin", u"button.menu", u"statusbar_btn_active", u"statusbar_btn_order"}) {
         more.push_back(name);
     }
     return more;
@@ -74,8 +74,8 @@ const std::vector<PackageCase>& Packages() {
           {u"dlg_main_lite", MainWindowControls({u"dlg.mode.btn", u"button.max.lite", u"layout_lite"})},
           // What the main window and its toolbar open by name.
           {u"dlg_news", {u"news.list", u"news.article", u"news.status", u"button.close"}},
-          {u"dlg_saveCustomView", {u"custom.list", u"custom.edit.name", u"custom.status", u"custom.btn.save",
-                                   u"button.cancel"}},
+          {u"dlg_saveCustomView",
+           {u"custom.list", u"custom.edit.name", u"custom.status", u"custom.btn.save", u"button.cancel"}},
           {u"dlg_loadCustomView", {u"custom.list", u"custom.empty", u"custom.btn.load", u"button.cancel"}},
           {u"dlg_ErrMsgBox", {u"button.ok", u"button.cancel"}},
           {u"dlg_notifymsg", {u"notify.title", u"notify.text", u"button.close"}},
@@ -191,7 +191,8 @@ TEST_F(SkinPackagesTest, EveryKeyTheDialogsUseResolves) {
                 attributes.push_back(a);
             }
             ForEachElement(doc.Child(u"dlg"), [&](DuiXmlNode node) {
-                for (DuiXmlAttribute a = node.FirstAttribute(); a.IsValid(); a = a.NextAttribute()) attributes.push_back(a);
+                for (DuiXmlAttribute a = node.FirstAttribute(); a.IsValid(); a = a.NextAttribute())
+                    attributes.push_back(a);
             });
             for (const DuiXmlAttribute& attribute : attributes) {
                 const CString name = attribute.Name();
@@ -299,7 +300,8 @@ TEST_F(SkinPackagesTest, CaptionButtonTitlesFitLikeTheToolbars) {
             EXPECT_LE(font.size, toolbarFont.size);
             // "pos" is "left,top,right,bottom" inside the system bar: plain numbers here.
             std::vector<int> pos;
-            for (const std::string& item : Split(node.Attribute(u"pos").Value().ToUtf8(), ',')) pos.push_back(std::stoi(item));
+            for (const std::string& item : Split(node.Attribute(u"pos").Value().ToUtf8(), ','))
+                pos.push_back(std::stoi(item));
             ASSERT_EQ(pos.size(), 4u);
             const int width = pos[2] - pos[0];
             const int text = node.Attribute(u"title").Value().GetLength() * font.size;
@@ -329,7 +331,8 @@ TEST_F(SkinPackagesTest, TheSkinChooserOffersThePicturesAndColours) {
         }
         ASSERT_TRUE(controls.count(u"skin.box.image"));
         int cell = 0;
-        for (DuiXmlNode item = controls[u"skin.box.image"].Child(u"item"); item.IsValid(); item = item.NextSibling(u"item")) {
+        for (DuiXmlNode item = controls[u"skin.box.image"].Child(u"item"); item.IsValid();
+             item = item.NextSibling(u"item")) {
             CString expected;
             expected.Format(u"skin:SKIN_PIC_%d", cell++);
             EXPECT_EQ(item.Attribute(u"image").Value(), expected);

@@ -2,8 +2,8 @@
 // the X display of the test run: a page of the local service over HTTPS shows with its Traditional
 // Chinese text (a screenshot is kept under build/<config>/artifacts/); a page's calls through
 // window.external return to its script; a handler with "invoke" refuses a navigation and the page
-// stays; without "invoke" a download goes to the user's download folder only; the media player reaches the playing state with the build's clip, and hidden it turns
-// to the invisible UI mode while its window stays shown.
+// stays; without "invoke" a download goes to the user's download folder only; the media player reaches the playing
+// state with the build's clip, and hidden it turns to the invisible UI mode while its window stays shown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,9 +35,7 @@ constexpr int kLeft = 10, kTop = 10, kWidth = 400, kHeight = 300;
 
 using guitest::Near;
 
-bool IsRed(uint32_t p) {
-    return ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
-}
+bool IsRed(uint32_t p) { return ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
 
 std::u16string Text(BSTR text) {
     std::u16string s = text ? std::u16string(text, SysStringLen(text)) : std::u16string();
@@ -49,17 +47,14 @@ std::u16string Text(BSTR text) {
 class BrowserEventHandler : public CDuiHandler {
 public:
     LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM wParam, LPARAM) override {
-        if (strName != u"web")
-            return 0;
+        if (strName != u"web") return 0;
         auto* params = reinterpret_cast<DISPPARAMS*>(wParam);
         std::u16string url;
-        if ((uMsg == DISPID_BEFORENAVIGATE2 || uMsg == DISPID_NAVIGATECOMPLETE2 ||
-             uMsg == DISPID_DOCUMENTCOMPLETE) &&
+        if ((uMsg == DISPID_BEFORENAVIGATE2 || uMsg == DISPID_NAVIGATECOMPLETE2 || uMsg == DISPID_DOCUMENTCOMPLETE) &&
             params && params->cArgs >= 2) {
             // The URL is the argument after pDisp: the last but one (BeforeNavigate2: index 5).
             const VARIANT& arg = params->rgvarg[uMsg == DISPID_BEFORENAVIGATE2 ? 5 : 0];
-            if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal->vt == VT_BSTR)
-                url = arg.pvarVal->bstrVal;
+            if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal->vt == VT_BSTR) url = arg.pvarVal->bstrVal;
         }
         events.push_back({uMsg, url});
         if (uMsg == DISPID_BEFORENAVIGATE2 && url.find(u"next.html") != std::u16string::npos) {
@@ -69,8 +64,7 @@ public:
     }
     bool Saw(UINT msg, const std::u16string& part) const {
         for (const auto& [m, url] : events) {
-            if (m == msg && url.find(part) != std::u16string::npos)
-                return true;
+            if (m == msg && url.find(part) != std::u16string::npos) return true;
         }
         return false;
     }
@@ -81,8 +75,7 @@ class ActiveXGuiTest : public guitest::GtkDialogTest {
 protected:
     void SetUp() override {
         GtkDialogTest::SetUp();
-        if (!Ready())
-            return;
+        if (!Ready()) return;
         devservice::HttpsServer::Options options;
         options.certificateChainFile = QV_DEVSERVICE_CERT_DIR "/server.crt";
         options.privateKeyFile = QV_DEVSERVICE_CERT_DIR "/server.key";
@@ -98,8 +91,7 @@ protected:
     }
     void TearDown() override {
         platform::SetDownloadFolderForTesting(std::string());
-        if (server_)
-            server_->Stop();
+        if (server_) server_->Stop();
         GtkDialogTest::TearDown();
     }
 
@@ -129,8 +121,7 @@ protected:
     template <class T>
     static T* Interface(CDuiActiveX* control, REFIID riid) {
         T* p = nullptr;
-        if (control)
-            control->GetControl(riid, reinterpret_cast<void**>(&p));
+        if (control) control->GetControl(riid, reinterpret_cast<void**>(&p));
         return p;
     }
 
@@ -139,8 +130,7 @@ protected:
 };
 
 TEST_F(ActiveXGuiTest, WebBrowserShowsALocalServicePageWithItsChineseText) {
-    if (!Ready())
-        return;
+    if (!Ready()) return;
     WriteSkin("<webbrowser name=\"web\" pos=\"10,10,410,310\" url=\"" + PageUrl("index.html") + "\"/>");
     std::vector<uint32_t> shot;
     std::u16string title;
@@ -148,16 +138,14 @@ TEST_F(ActiveXGuiTest, WebBrowserShowsALocalServicePageWithItsChineseText) {
     int result = RunDialog([&](CDlgBase* dialog) {
         auto* web = dynamic_cast<CDuiWebBrowserCtrl*>(dialog->GetControl(u"web"));
         IWebBrowser2* browser = Interface<IWebBrowser2>(web, IID_IWebBrowser2);
-        if (!browser)
-            return false;
+        if (!browser) return false;
         READYSTATE state = READYSTATE_UNINITIALIZED;
         BSTR name = nullptr;
         browser->get_ReadyState(&state);
         browser->get_LocationName(&name);
         browser->Release();
         title = Text(name);
-        if (state != READYSTATE_COMPLETE)
-            return false;
+        if (state != READYSTATE_COMPLETE) return false;
         CRect rcWindow;
         dialog->GetWindowRect(&rcWindow);
         rcControl = CRect(rcWindow.left + kLeft, rcWindow.top + kTop, rcWindow.left + kLeft + kWidth,
@@ -165,8 +153,7 @@ TEST_F(ActiveXGuiTest, WebBrowserShowsALocalServicePageWithItsChineseText) {
         // Painted: the page's blue band shows on the screen.
         std::vector<uint32_t> probe =
             Grab(CRect(rcControl.left + 30, rcControl.top + 30, rcControl.left + 31, rcControl.top + 31));
-        if (probe.empty() || !Near(probe[0], kIndexBand))
-            return false;
+        if (probe.empty() || !Near(probe[0], kIndexBand)) return false;
         shot = Grab(rcControl);
         return true;
     });
@@ -183,16 +170,14 @@ TEST_F(ActiveXGuiTest, WebBrowserShowsALocalServicePageWithItsChineseText) {
 }
 
 TEST_F(ActiveXGuiTest, WebBrowserPagesCallTheContainerThroughWindowExternal) {
-    if (!Ready())
-        return;
+    if (!Ready()) return;
     WriteSkin("<webbrowser name=\"web\" pos=\"10,10,410,310\" url=\"" + PageUrl("external.html") + "\"/>");
     std::u16string title;
     int result = RunDialog(
         [&](CDlgBase* dialog) {
             auto* web = dynamic_cast<CDuiWebBrowserCtrl*>(dialog->GetControl(u"web"));
             IWebBrowser2* browser = Interface<IWebBrowser2>(web, IID_IWebBrowser2);
-            if (!browser)
-                return false;
+            if (!browser) return false;
             BSTR name = nullptr;
             browser->get_LocationName(&name);
             browser->Release();
@@ -206,10 +191,9 @@ TEST_F(ActiveXGuiTest, WebBrowserPagesCallTheContainerThroughWindowExternal) {
 }
 
 TEST_F(ActiveXGuiTest, HandlerWithInvokeRefusesANavigationAndThePageStays) {
-    if (!Ready())
-        return;
-    WriteSkin("<webbrowser name=\"web\" duimsg=\"invoke\" pos=\"10,10,410,310\" url=\"" +
-              PageUrl("index.html") + "\"/>");
+    if (!Ready()) return;
+    WriteSkin("<webbrowser name=\"web\" duimsg=\"invoke\" pos=\"10,10,410,310\" url=\"" + PageUrl("index.html") +
+              "\"/>");
     auto* handler = new BrowserEventHandler;
     bool registered = false;
     int stage = 0;
@@ -219,8 +203,7 @@ TEST_F(ActiveXGuiTest, HandlerWithInvokeRefusesANavigationAndThePageStays) {
             registered = true;
         }
         auto* web = dynamic_cast<CDuiWebBrowserCtrl*>(dialog->GetControl(u"web"));
-        if (!web)
-            return false;
+        if (!web) return false;
         if (stage == 0 && handler->Saw(DISPID_DOCUMENTCOMPLETE, u"index.html")) {
             web->SetAttribute(u"url", CString::FromUtf8(PageUrl("next.html")),
                               FALSE);  // refused by the handler
@@ -239,8 +222,7 @@ TEST_F(ActiveXGuiTest, HandlerWithInvokeRefusesANavigationAndThePageStays) {
 }
 
 TEST_F(ActiveXGuiTest, DownloadWithoutInvokeIsSavedOnlyInTheDownloadFolder) {
-    if (!Ready())
-        return;
+    if (!Ready()) return;
     WriteSkin("<webbrowser name=\"web\" pos=\"10,10,410,310\" url=\"" + PageUrl("index.html") + "\"/>");
     std::ifstream in(QV_DEVSERVICE_FIXTURE_DIR "/web/report.csv", std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -249,8 +231,7 @@ TEST_F(ActiveXGuiTest, DownloadWithoutInvokeIsSavedOnlyInTheDownloadFolder) {
     int result = RunDialog([&](CDlgBase* dialog) {
         auto* web = dynamic_cast<CDuiWebBrowserCtrl*>(dialog->GetControl(u"web"));
         IWebBrowser2* browser = Interface<IWebBrowser2>(web, IID_IWebBrowser2);
-        if (!browser)
-            return false;
+        if (!browser) return false;
         READYSTATE state = READYSTATE_UNINITIALIZED;
         browser->get_ReadyState(&state);
         browser->Release();
@@ -263,14 +244,12 @@ TEST_F(ActiveXGuiTest, DownloadWithoutInvokeIsSavedOnlyInTheDownloadFolder) {
     });
     ASSERT_EQ(result, IDOK) << "the download never arrived in the download folder";
     std::ifstream file(saved, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()),
-              expected);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), expected);
     EXPECT_FALSE(std::filesystem::exists(root_ / "report.csv"));
 }
 
 TEST_F(ActiveXGuiTest, MediaPlayerPlaysTheClipAndHiddenTurnsInvisibleKeepingItsWindow) {
-    if (!Ready())
-        return;
+    if (!Ready()) return;
     MakeFolder("media");
     std::filesystem::copy_file(QV_TEST_MEDIA_CLIP, root_ / "media" / "clip.ogv");
     WriteSkin(
@@ -283,8 +262,7 @@ TEST_F(ActiveXGuiTest, MediaPlayerPlaysTheClipAndHiddenTurnsInvisibleKeepingItsW
     int result = RunDialog([&](CDlgBase* dialog) {
         auto* player = dynamic_cast<CDuiMediaPlayer*>(dialog->GetControl(u"player"));
         IWMPPlayer4* wmp = Interface<IWMPPlayer4>(player, IID_IWMPPlayer4);
-        if (!wmp)
-            return false;
+        if (!wmp) return false;
         wmp->get_playState(&state);
         if (!hidden && state == wmppsPlaying) {
             dialog->SetControlVisible(dialog->GetControl(u"box"), FALSE);

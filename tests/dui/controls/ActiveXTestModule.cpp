@@ -12,8 +12,7 @@ std::vector<std::string> g_log;
 class CFactory : public IClassFactory {
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_IUnknown && riid != IID_IClassFactory)
-            return E_NOINTERFACE;
+        if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
         *object = static_cast<IClassFactory*>(this);
         AddRef();
         return S_OK;
@@ -21,13 +20,11 @@ public:
     ULONG AddRef() override { return ++m_ref; }
     ULONG Release() override {
         ULONG ref = --m_ref;
-        if (ref == 0)
-            delete this;
+        if (ref == 0) delete this;
         return ref;
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
+        if (outer) return CLASS_E_NOAGGREGATION;
         auto* component = new CRecordingComponent(&g_log, {});
         HRESULT hr = component->QueryInterface(riid, object);
         component->Release();
@@ -42,14 +39,11 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID, REFIID riid,
-                                                                            void** object) {
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID, REFIID riid, void** object) {
     auto* factory = new CFactory();
     HRESULT hr = factory->QueryInterface(riid, object);
     factory->Release();
     return hr;
 }
 
-extern "C" __attribute__((visibility("default"))) std::vector<std::string>* ModuleLog() {
-    return &g_log;
-}
+extern "C" __attribute__((visibility("default"))) std::vector<std::string>* ModuleLog() { return &g_log; }

@@ -53,7 +53,7 @@ TEST_F(CheckButtonTest, AttributesTable) {
         BOOL showFocus;
     };
     const Case cases[] = {
-        {u"check", u"true", TRUE, TRUE},  {u"check", u"1", FALSE, TRUE},  {u"check", u"", FALSE, TRUE},
+        {u"check", u"true", TRUE, TRUE},    {u"check", u"1", FALSE, TRUE},        {u"check", u"", FALSE, TRUE},
         {u"showfocus", u"0", FALSE, FALSE}, {u"showfocus", u"true", FALSE, TRUE}, {u"showfocus", u"no", FALSE, FALSE},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The choice and value controls in one skin dialog on the X display of the test run, with the gtk
 // backend: check box, radio buttons, hide and link buttons, select box, slider, progress bar, animated
 // image and combo box. A click opens the combo box's list; a choice by click and one by keys (in a
-// list opened again) reach the dialog's handler and close the list. The dialog with the open list is kept as a screenshot under
-// build/<config>/artifacts/ChoiceControlsGuiTest.png.
+// list opened again) reach the dialog's handler and close the list. The dialog with the open list is kept as a
+// screenshot under build/<config>/artifacts/ChoiceControlsGuiTest.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,29 +58,30 @@ protected:
         WriteBytes("image/fill.bmp", Bmp(20, 8, [](int, int) { return 0x20A040u; }));
         WriteBytes("image/thumb.bmp", Bmp(48, 16, [](int x, int) { return x < 12 ? 0x2060C0u : 0x104080u; }));
         WriteBytes("image/anim.gif", TwoFrameGif());
-        WriteBytes("xml/dlg_choice.xml",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                   "<dlg name=\"choice\" title=\"選擇\" width=\"420\" height=\"300\" bkimg=\"image/skin.bmp\">"
-                   "<base></base><body>"
-                   "<chkbtn name=\"check\" image=\"image/check.bmp\" title=\"記住帳號\" check=\"true\" pos=\"10,10,140,30\"/>"
-                   "<radiobtn name=\"r1\" group=\"g\" image=\"image/check.bmp\" title=\"現股\" check=\"true\" "
-                   "pos=\"10,40,90,60\"/>"
-                   "<radiobtn name=\"r2\" group=\"g\" image=\"image/check.bmp\" title=\"融資\" pos=\"100,40,180,60\"/>"
-                   "<hidebtn name=\"hide\" text=\"說明\" title=\"展開\" pos=\"10,70,180,90\"/>"
-                   "<linkbtn name=\"link\" title=\"公告連結\" href=\"https://example.com/\" pos=\"10,100,180,120\"/>"
-                   "<selectbox name=\"colors\" col=\"4\" row=\"2\" pos=\"10,130,130,170\">"
-                   "<item color=\"FF0000\"/><item color=\"00A000\"/><item color=\"0000FF\"/><item color=\"FF8000\"/>"
-                   "<item color=\"800080\"/><item color=\"008080\"/><item color=\"000000\"/><item color=\"FFFFFF\"/>"
-                   "</selectbox>"
-                   "<slider name=\"slider\" img-back=\"image/track.bmp\" img-fore=\"image/fill.bmp\" "
-                   "img-thumb=\"image/thumb.bmp\" thumb-top=\"4\" slider-height=\"8\" value=\"40\" pos=\"10,180,190,196\"/>"
-                   "<progress name=\"progress\" img-back=\"image/track.bmp\" img-fore=\"image/fill.bmp\" value=\"65\" "
-                   "show-text=\"1\" title=\"下載 \" pos=\"10,206,190,226\"/>"
-                   "<animateimg name=\"anim\" img-gif=\"image/anim.gif\" pos=\"150,130,166,146\"/>"
-                   "<combobox name=\"combo\" value=\"2317\" title=\"鴻海\" pos=\"220,10,400,36\">"
-                   "<item name=\"台積電\" value=\"2330\"/><item name=\"鴻海\" value=\"2317\"/>"
-                   "<item name=\"聯發科\" value=\"2454\"/></combobox>"
-                   "</body></dlg>");
+        WriteBytes(
+            "xml/dlg_choice.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<dlg name=\"choice\" title=\"選擇\" width=\"420\" height=\"300\" bkimg=\"image/skin.bmp\">"
+            "<base></base><body>"
+            "<chkbtn name=\"check\" image=\"image/check.bmp\" title=\"記住帳號\" check=\"true\" pos=\"10,10,140,30\"/>"
+            "<radiobtn name=\"r1\" group=\"g\" image=\"image/check.bmp\" title=\"現股\" check=\"true\" "
+            "pos=\"10,40,90,60\"/>"
+            "<radiobtn name=\"r2\" group=\"g\" image=\"image/check.bmp\" title=\"融資\" pos=\"100,40,180,60\"/>"
+            "<hidebtn name=\"hide\" text=\"說明\" title=\"展開\" pos=\"10,70,180,90\"/>"
+            "<linkbtn name=\"link\" title=\"公告連結\" href=\"https://example.com/\" pos=\"10,100,180,120\"/>"
+            "<selectbox name=\"colors\" col=\"4\" row=\"2\" pos=\"10,130,130,170\">"
+            "<item color=\"FF0000\"/><item color=\"00A000\"/><item color=\"0000FF\"/><item color=\"FF8000\"/>"
+            "<item color=\"800080\"/><item color=\"008080\"/><item color=\"000000\"/><item color=\"FFFFFF\"/>"
+            "</selectbox>"
+            "<slider name=\"slider\" img-back=\"image/track.bmp\" img-fore=\"image/fill.bmp\" "
+            "img-thumb=\"image/thumb.bmp\" thumb-top=\"4\" slider-height=\"8\" value=\"40\" pos=\"10,180,190,196\"/>"
+            "<progress name=\"progress\" img-back=\"image/track.bmp\" img-fore=\"image/fill.bmp\" value=\"65\" "
+            "show-text=\"1\" title=\"下載 \" pos=\"10,206,190,226\"/>"
+            "<animateimg name=\"anim\" img-gif=\"image/anim.gif\" pos=\"150,130,166,146\"/>"
+            "<combobox name=\"combo\" value=\"2317\" title=\"鴻海\" pos=\"220,10,400,36\">"
+            "<item name=\"台積電\" value=\"2330\"/><item name=\"鴻海\" value=\"2317\"/>"
+            "<item name=\"聯發科\" value=\"2454\"/></combobox>"
+            "</body></dlg>");
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_choice\" file=\"xml/dlg_choice.xml\"/></root>\n");
@@ -112,8 +113,8 @@ TEST_F(ChoiceControlsGuiTest, ComboListOpensAndChoicesByClickAndByKeysReachTheHa
             DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
             state = 1;
         } else if (state == 1) {
-            std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 200, rcDialog.top + 280, rcDialog.left + 201,
-                                                     rcDialog.top + 281));
+            std::vector<uint32_t> probe =
+                Grab(CRect(rcDialog.left + 200, rcDialog.top + 280, rcDialog.left + 201, rcDialog.top + 281));
             if (probe.empty() || probe[0] != kSkin) return;
             Click(rcDialog.left + rcCombo.CenterPoint().x, rcDialog.top + rcCombo.CenterPoint().y);
             state = 2;
@@ -123,7 +124,8 @@ TEST_F(ChoiceControlsGuiTest, ComboListOpensAndChoicesByClickAndByKeysReachTheHa
             if (!list || !list->IsWindowVisible()) return;
             CRect rcList;
             list->GetWindowRect(&rcList);
-            std::vector<uint32_t> corner = Grab(CRect(rcList.left + 3, rcList.top + 3, rcList.left + 4, rcList.top + 4));
+            std::vector<uint32_t> corner =
+                Grab(CRect(rcList.left + 3, rcList.top + 3, rcList.left + 4, rcList.top + 4));
             if (corner.empty() || corner[0] == kSkin) return;
             rcShot.UnionRect(&rcDialog, &rcList);
             shot = Grab(rcShot);

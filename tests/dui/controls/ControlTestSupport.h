@@ -47,7 +47,9 @@ struct ChildEvent {
         return id == other.id && msg == other.msg && wParam == other.wParam;
     }
 };
-inline void PrintTo(const ChildEvent& e, std::ostream* os) { *os << "{" << e.id << ", " << e.msg << ", " << e.wParam << "}"; }
+inline void PrintTo(const ChildEvent& e, std::ostream* os) {
+    *os << "{" << e.id << ", " << e.msg << ", " << e.wParam << "}";
+}
 
 // A container of 400 by 300 that records its children's events and, like a panel or a dialog, marks a
 // child's picture out of date when the child asks for a repaint with bUpdate.
@@ -81,7 +83,9 @@ struct RowEvent {
     long long lParam;
     bool operator==(const RowEvent& other) const = default;
 };
-inline void PrintTo(const RowEvent& e, std::ostream* os) { *os << "{" << e.msg << ", " << e.wParam << ", " << e.lParam << "}"; }
+inline void PrintTo(const RowEvent& e, std::ostream* os) {
+    *os << "{" << e.msg << ", " << e.wParam << ", " << e.lParam << "}";
+}
 
 // A container of 800 by 600 that records what its row control reports and, like a panel, marks the
 // control's picture out of date when it asks for a repaint with bUpdate.
@@ -127,7 +131,8 @@ inline int Green(COLORREF c) { return GetGValue(c); }
 inline int Blue(COLORREF c) { return GetBValue(c); }
 // Each component within `tolerance` of the expected one.
 inline bool Near(COLORREF actual, COLORREF expected, int tolerance = 2) {
-    return std::abs(Red(actual) - Red(expected)) <= tolerance && std::abs(Green(actual) - Green(expected)) <= tolerance &&
+    return std::abs(Red(actual) - Red(expected)) <= tolerance &&
+           std::abs(Green(actual) - Green(expected)) <= tolerance &&
            std::abs(Blue(actual) - Blue(expected)) <= tolerance;
 }
 

@@ -37,7 +37,8 @@ protected:
         GtkDialogTest::SetUp();
         if (!Ready()) return;
         WriteBytes("image/skin.bmp", Bmp(360, 200, [](int, int) { return kSkin; }));
-        WriteBytes("image/picture.bmp", Bmp(40, 30, [](int x, int y) { return (x + y) % 10 < 5 ? kPicture : 0xFFFFFF; }));
+        WriteBytes("image/picture.bmp",
+                   Bmp(40, 30, [](int x, int y) { return (x + y) % 10 < 5 ? kPicture : 0xFFFFFF; }));
         // Four states: normal, hover, pressed, disabled, with a darker two-pixel border.
         const uint32_t states[] = {kButtonNormal, 0x3080E0, 0x104080, 0xA0A0A0};
         WriteBytes("image/button.bmp", Bmp(160, 30, [&](int x, int y) {
@@ -90,13 +91,15 @@ TEST_F(ControlsGuiTest, ButtonTextPictureAndScrollBarShowAsTheSkinSays) {
         }
         // Away from the screen's centre, where other GUI tests of the run put their windows.
         if (!moved) {
-            dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 40, 60, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             moved = true;
             return;
         }
         dialog->GetWindowRect(&rcWindow);
         // Wait until the window shows the picture's first tile on the screen.
-        std::vector<uint32_t> probe = Grab(CRect(rcWindow.left + 11, rcWindow.top + 10, rcWindow.left + 12, rcWindow.top + 11));
+        std::vector<uint32_t> probe =
+            Grab(CRect(rcWindow.left + 11, rcWindow.top + 10, rcWindow.left + 12, rcWindow.top + 11));
         if (probe.empty() || probe[0] != kPicture) return;
         shot = Grab(rcWindow);
         dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);

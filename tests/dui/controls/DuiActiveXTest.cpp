@@ -79,9 +79,8 @@ TEST_F(ActiveXTest, DelayedControlComesToLifeAtItsFirstLayoutInItsOwnWindow) {
 
     host->SetControlRect(CRect(10, 20, 210, 120));
     // 200 by 100 pixels at 96 dots per inch in HIMETRIC; a windowed control's rects at the origin.
-    EXPECT_EQ(log, (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5",
-                        "SetObjectRects 0,0,200,100", "SetSite", "SetExtent 5292x2646",
-                        "SetObjectRects 0,0,200,100"}));
+    EXPECT_EQ(log, (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5", "SetObjectRects 0,0,200,100",
+                        "SetSite", "SetExtent 5292x2646", "SetObjectRects 0,0,200,100"}));
     EXPECT_TRUE(host->IsCreated());
     CActiveXCtrl* site = host->GetSite();
     ASSERT_NE(site, nullptr);
@@ -123,8 +122,8 @@ TEST_F(ActiveXTest, ClassGivenAsGuidTextCreatesAtOnceAndANewClassRecreates) {
 
     // A class text that yields no class changes nothing.
     logA.clear();
-    for (const char16_t* value : {u"No.Such.Program", u"{5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F607}",
-                                  u"5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F6072"}) {
+    for (const char16_t* value :
+         {u"No.Such.Program", u"{5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F607}", u"5E3A1C2B-7D4F-4A60-9B1E-2C3D4E5F6072"}) {
         host->SetAttribute(u"clsid", value, TRUE);
     }
     EXPECT_EQ(host->SetAttribute(u"clsid", u"", TRUE), E_FAIL);
@@ -406,17 +405,16 @@ TEST_F(WebBrowserHostTest, NavigatesToItsUrlAndReleasesTheConnectionBeforeClosin
     browser->SetAttribute(u"url", u"file://web/index.html", TRUE);
     browser->SetControlRect(CRect(0, 0, 300, 200));
     std::string navigate = "Navigate " + (DuiSystem::GetPlatPath() + u"web/index.html").ToUtf8();
-    EXPECT_EQ(log_, (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5",
-                         "SetObjectRects 0,0,300,200", "SetSite", "Advise", navigate, "SetExtent 7938x5292",
-                         "SetObjectRects 0,0,300,200"}));
+    EXPECT_EQ(log_,
+              (Log{"InitNew", "SetClientSite", "SetHostNames UIActiveX", "DoVerb -5", "SetObjectRects 0,0,300,200",
+                   "SetSite", "Advise", navigate, "SetExtent 7938x5292", "SetObjectRects 0,0,300,200"}));
     log_.clear();
     browser->SetAttribute(u"url", u"https://localhost/next.html", TRUE);
     EXPECT_EQ(log_, (Log{"Navigate https://localhost/next.html"}));
 
     log_.clear();
     browser.reset();
-    EXPECT_EQ(log_, (Log{"Unadvise", "SetSite null", "Close", "InPlaceDeactivate", "SetClientSite null",
-                         "released"}));
+    EXPECT_EQ(log_, (Log{"Unadvise", "SetSite null", "Close", "InPlaceDeactivate", "SetClientSite null", "released"}));
 }
 
 // One event's arguments: a BYREF Cancel first (rgvarg[0]) and one more value.
@@ -481,14 +479,11 @@ TEST_F(WebBrowserHostTest, WithInvokeTheHandlerDecidesEveryEvent) {
     DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
     std::vector<std::pair<WPARAM, LPARAM>> received;
     handler->onMessage = [&](UINT, CString, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-        if (uMsg < DUI_MSG_BROWSER_EVENT_FIRST)
-            return;  // the dialog's own messages
+        if (uMsg < DUI_MSG_BROWSER_EVENT_FIRST) return;  // the dialog's own messages
         received.emplace_back(wParam, lParam);
         auto* params = reinterpret_cast<DISPPARAMS*>(wParam);
-        if (uMsg == DISPID_BEFORENAVIGATE2 && params && params->cArgs > 0)
-            *params->rgvarg[0].pboolVal = VARIANT_TRUE;
-        if (uMsg == DISPID_FILEDOWNLOAD && params && params->cArgs > 0)
-            *params->rgvarg[0].pboolVal = VARIANT_TRUE;
+        if (uMsg == DISPID_BEFORENAVIGATE2 && params && params->cArgs > 0) *params->rgvarg[0].pboolVal = VARIANT_TRUE;
+        if (uMsg == DISPID_FILEDOWNLOAD && params && params->cArgs > 0) *params->rgvarg[0].pboolVal = VARIANT_TRUE;
     };
     CRecordingComponent* component = CRecordingComponent::Current();
     ASSERT_NE(component, nullptr);

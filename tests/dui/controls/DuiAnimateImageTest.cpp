@@ -17,7 +17,6 @@ constexpr COLORREF kBackground = RGB(10, 20, 30);
 // The GIFs' four palette colours.
 const COLORREF kPalette[4] = {RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
 
-
 std::string Gif(int width, int height, const std::vector<TestGifFrame>& frames, bool loopExtension = true) {
     std::array<uint32_t, 4> palette{};
     for (size_t i = 0; i < 4; ++i) {
@@ -27,9 +26,7 @@ std::string Gif(int width, int height, const std::vector<TestGifFrame>& frames, 
 }
 
 // Red, green and blue frames filling a 6 by 4 screen, with delays 10, 0 and 20.
-std::vector<TestGifFrame> ThreeFrames() {
-    return {{0, 0, 6, 4, 1, 10}, {0, 0, 6, 4, 2, 0}, {0, 0, 6, 4, 3, 20}};
-}
+std::vector<TestGifFrame> ThreeFrames() { return {{0, 0, 6, 4, 1, 10}, {0, 0, 6, 4, 2, 0}, {0, 0, 6, 4, 3, 20}}; }
 
 class DuiAnimateImageTest : public ControlTest {
 protected:
@@ -105,7 +102,8 @@ TEST_F(DuiAnimateImageTest, GifFilesTable) {
         {"cut before the trailer", full.substr(0, full.size() - 1), 1, true, 3, kPalette[1]},
         {"cut in the second frame: the first shows still", full.substr(0, second + 5), 1, false, 1, kPalette[1]},
         {"one frame", Gif(6, 4, {{0, 0, 6, 4, 2, 50}}), 1, false, 1, kPalette[2]},
-        {"no graphic control extensions", Gif(6, 4, {{0, 0, 6, 4, 3}, {0, 0, 6, 4, 1}}, false), 1, true, 2, kPalette[3]},
+        {"no graphic control extensions", Gif(6, 4, {{0, 0, 6, 4, 3}, {0, 0, 6, 4, 1}}, false), 1, true, 2,
+         kPalette[3]},
         {"header alone", full.substr(0, 13 + 12), E_FAIL, false, 10, kBackground},
         {"cut in the header", full.substr(0, 8), E_FAIL, false, 10, kBackground},
         {"a block no GIF has after the first frame", full.substr(0, second) + "\x99garbage", 1, false, 1, kPalette[1]},

@@ -97,11 +97,8 @@ TEST_F(DuiButtonTest, SpaceOnTheFocusedButtonClicksOnlyWithoutModifiers) {
         BOOL consumed;
     };
     const Case cases[] = {
-        {true, VK_SPACE, 0, {1, 2}, TRUE},
-        {true, VK_SPACE, 0x10, {}, FALSE},
-        {true, VK_SPACE, 0x11, {}, FALSE},
-        {true, VK_RETURN, 0, {}, FALSE},
-        {false, VK_SPACE, 0, {}, FALSE},
+        {true, VK_SPACE, 0, {1, 2}, TRUE}, {true, VK_SPACE, 0x10, {}, FALSE}, {true, VK_SPACE, 0x11, {}, FALSE},
+        {true, VK_RETURN, 0, {}, FALSE},   {false, VK_SPACE, 0, {}, FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.modifier << " " << c.focused);

@@ -241,7 +241,8 @@ TEST_F(DuiComboBoxTest, LayoutWithDescriptions) {
 
 TEST_F(DuiComboBoxTest, ScrollingListPagesAndWheel) {
     std::string items;
-    for (int i = 0; i < 10; ++i) items += "<item name=\"項目" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>";
+    for (int i = 0; i < 10; ++i)
+        items += "<item name=\"項目" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>";
     CPopupList* list = OpenDropDown("list-height=\"100\" value=\"0\"", items);
     ASSERT_NE(list, nullptr);
     CDuiScrollVertical* bar = list->GetScrollBar();
@@ -258,9 +259,11 @@ TEST_F(DuiComboBoxTest, ScrollingListPagesAndWheel) {
     EXPECT_GT(bar->m_nCurrentPos, 0) << "the current item scrolled into view";
     // A wheel notch moves the bar by 120 within its range.
     const int position = bar->m_nCurrentPos;
-    list->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), MAKELPARAM(rcList.left + 5, rcList.top + 5));
+    list->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)),
+                      MAKELPARAM(rcList.left + 5, rcList.top + 5));
     EXPECT_EQ(bar->m_nCurrentPos, std::min(position + 120, 244));
-    list->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, 600)), MAKELPARAM(rcList.left + 5, rcList.top + 5));
+    list->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, 600)),
+                      MAKELPARAM(rcList.left + 5, rcList.top + 5));
     EXPECT_EQ(bar->m_nCurrentPos, 0);
 }
 

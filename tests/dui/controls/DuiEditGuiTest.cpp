@@ -18,9 +18,9 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so these come last.
-#include "tests/dui/GuiTestSupport.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "tests/dui/GuiTestSupport.h"
 
 namespace {
 
@@ -50,17 +50,17 @@ protected:
         GtkDialogTest::SetUp();
         if (!Ready()) return;
         WriteBytes("skin.bmp", Bmp(360, 160, [](int, int) { return kSkin; }));
-        WriteBytes("dlg_gui_edit.xml",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                   "<dlg name=\"gui_edit\" title=\"登入\" width=\"360\" height=\"160\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
-                   "<base></base><body><edit name=\"gui.edit\" pos=\"40,50,320,82\" fontname=\"微軟正黑體\" fontwidth=\"14\" "
-                   "crback=\"FFFFFF\" duimsg=\"keydown|edittextchange\"/></body></dlg>");
+        WriteBytes(
+            "dlg_gui_edit.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<dlg name=\"gui_edit\" title=\"登入\" width=\"360\" height=\"160\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
+            "<base></base><body><edit name=\"gui.edit\" pos=\"40,50,320,82\" fontname=\"微軟正黑體\" fontwidth=\"14\" "
+            "crback=\"FFFFFF\" duimsg=\"keydown|edittextchange\"/></body></dlg>");
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_gui_edit\" file=\"dlg_gui_edit.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
-
 };
 
 std::function<void()>* g_step = nullptr;
@@ -90,7 +90,8 @@ TEST_F(DuiEditGuiTest, ComposedTraditionalChineseReachesTheTitle) {
         switch (state) {
             case 0: {
                 if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
-                std::vector<uint32_t> probe = Grab(CRect(rcWindow.left + 10, rcWindow.top + 10, rcWindow.left + 11, rcWindow.top + 11));
+                std::vector<uint32_t> probe =
+                    Grab(CRect(rcWindow.left + 10, rcWindow.top + 10, rcWindow.left + 11, rcWindow.top + 11));
                 if (probe.empty() || probe[0] != kSkin) return;
                 XTestFakeMotionEvent(display_, -1, rcWindow.left + 180, rcWindow.top + 66, CurrentTime);
                 XTestFakeButtonEvent(display_, 1, True, CurrentTime);
@@ -119,7 +120,8 @@ TEST_F(DuiEditGuiTest, ComposedTraditionalChineseReachesTheTitle) {
                 dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
                 state = 4;
                 return;
-            default: return;
+            default:
+                return;
         }
     };
     g_step = &step;

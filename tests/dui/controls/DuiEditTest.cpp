@@ -63,9 +63,8 @@ TEST(DuiEditFilterTest, CharactersAndWholeInsertions) {
         CString insert(c.insert);
         BOOL result = insert.GetLength() == 1 ? DuiEditCheckInput(c.filter, c.text, c.caret, insert[0])
                                               : DuiEditCheckText(c.filter, c.text, c.caret, insert);
-        EXPECT_EQ(result != FALSE, c.accepted)
-            << CString(c.filter).ToUtf8() << " '" << CString(c.text).ToUtf8() << "' @" << c.caret << " + '"
-            << insert.ToUtf8() << "'";
+        EXPECT_EQ(result != FALSE, c.accepted) << CString(c.filter).ToUtf8() << " '" << CString(c.text).ToUtf8()
+                                               << "' @" << c.caret << " + '" << insert.ToUtf8() << "'";
     }
 }
 
@@ -249,7 +248,9 @@ TEST_F(DuiEditTest, DialogKeysWorkFromInsideTheNativeEdit) {
     auto* user = dynamic_cast<CDuiEdit*>(keys->GetControl(CString(u"user")));
     auto* secret = dynamic_cast<CDuiEdit*>(keys->GetControl(CString(u"secret")));
     ASSERT_TRUE(user && secret);
-    auto clicks = [&](const std::string& name) { return Count(handler->events, RecordingHandler::Event(name, DUI_MSG_CLICKED, 0, 0)); };
+    auto clicks = [&](const std::string& name) {
+        return Count(handler->events, RecordingHandler::Event(name, DUI_MSG_CLICKED, 0, 0));
+    };
 
     POINT p = Screen(keys, 100, 35);
     hl::Click(p.x, p.y);
@@ -359,7 +360,9 @@ TEST_F(DuiEditTest, InputMethodResultsAndPastesPassTheFilterWhole) {
     EXPECT_EQ(qty->GetTitle(), u"1234");
     // Enter that commits is no Enter for the handler; the result came once.
     std::vector<std::string> events = handler_->Take();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.find(" 13 13 ") != std::string::npos; }), 0);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.find(" 13 13 ") != std::string::npos; }),
+              0);
     hl::SetInputMethod(nullptr);
     ::SetWindowTextW(native, u"");
     hl::SetClipboardText(u"12a");

@@ -22,7 +22,8 @@ protected:
                     "\" pos=\"100,2,140,18\"/></item></row>";
         }
         WriteDialog(500, 400,
-                    "<div name=\"holder\" pos=\"0,0,500,400\"><gridctrl name=\"grid\" pos=\"10,10,490,390\" header-height=\"30\" "
+                    "<div name=\"holder\" pos=\"0,0,500,400\"><gridctrl name=\"grid\" pos=\"10,10,490,390\" "
+                    "header-height=\"30\" "
                     "row-height=\"20\" page-row-size=\"10\"><column title=\"序\" width=\"200\"/>" +
                         rows + "</gridctrl></div>");
         dialog_ = OpenDialog();

@@ -48,14 +48,15 @@ protected:
             rows += "<row><item title=\"" + std::to_string(kRows - i) + "\"/><item title=\"第" + std::to_string(i) +
                     "列\"/><item title=\"台積電\"/></row>";
         }
-        WriteBytes("dlg_grid_gui.xml",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                   "<dlg name=\"grid.gui\" width=\"600\" height=\"460\" bkimg=\"skin.bmp\" wnd-drag=\"0\"><body>"
-                   "<gridctrl name=\"grid\" pos=\"10,20,590,440\" header-height=\"30\" row-height=\"24\" sort-click=\"1\" "
-                   "crheader-bk=\"203040\" crheader=\"FFFFFF\" crsep=\"C0C0C0\" crrowhover=\"FFE0A0\" bk-transparent=\"100\" "
-                   "scroll-width=\"10\" img-scroll=\"scroll.bmp\">"
-                   "<column title=\"編號\" width=\"150\"/><column title=\"名稱\" width=\"200\"/><column title=\"公司\"/>" +
-                       rows + "</gridctrl></body></dlg>");
+        WriteBytes(
+            "dlg_grid_gui.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<dlg name=\"grid.gui\" width=\"600\" height=\"460\" bkimg=\"skin.bmp\" wnd-drag=\"0\"><body>"
+            "<gridctrl name=\"grid\" pos=\"10,20,590,440\" header-height=\"30\" row-height=\"24\" sort-click=\"1\" "
+            "crheader-bk=\"203040\" crheader=\"FFFFFF\" crsep=\"C0C0C0\" crrowhover=\"FFE0A0\" bk-transparent=\"100\" "
+            "scroll-width=\"10\" img-scroll=\"scroll.bmp\">"
+            "<column title=\"編號\" width=\"150\"/><column title=\"名稱\" width=\"200\"/><column title=\"公司\"/>" +
+                rows + "</gridctrl></body></dlg>");
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_grid_gui\" file=\"dlg_grid_gui.xml\"/></root>\n");

@@ -15,7 +15,6 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-
 class DuiGridCtrlTest : public ControlTest {
 protected:
     // A grid made from the XML of one "gridctrl" element, at `rc` under the recording parent.
@@ -78,20 +77,21 @@ TEST_P(GridXmlTable, Loads) { GetParam().check(Load(GetParam().xml)); }
 INSTANTIATE_TEST_SUITE_P(
     Xml, GridXmlTable,
     ::testing::Values(
-        XmlCase{"columns_in_order_with_widths_and_alignments",
-                "<gridctrl header-height=\"30\"><column title=\"代號\" width=\"80\" align=\"center\" valign=\"bottom\"/>"
-                "<column title=\"名稱\" width=\"120\" align=\"middle\" valign=\"top\"/><column title=\"成交\"/></gridctrl>",
-                [](CDuiGridCtrl* grid) {
-                    ASSERT_EQ(grid->GetColumnCount(), 3);
-                    EXPECT_EQ(grid->GetColumnInfo(0)->strTitle, CString(u"代號"));
-                    EXPECT_EQ(grid->GetColumnInfo(0)->uAlignment, 0x4000u);
-                    EXPECT_EQ(grid->GetColumnInfo(0)->uVAlignment, 0x2000u);
-                    EXPECT_EQ(grid->GetColumnInfo(1)->uAlignment, 0xFFFFu) << "an unknown word";
-                    EXPECT_EQ(grid->GetColumnInfo(1)->uVAlignment, 0u);
-                    // The last column (no width) takes the rest of the 400 pixels.
-                    EXPECT_EQ(grid->GetColumnInfo(2)->rcHeader, CRect(200, 0, 400, 30));
-                    EXPECT_EQ(grid->GetColumnsWidth(), 400);
-                }},
+        XmlCase{
+            "columns_in_order_with_widths_and_alignments",
+            "<gridctrl header-height=\"30\"><column title=\"代號\" width=\"80\" align=\"center\" valign=\"bottom\"/>"
+            "<column title=\"名稱\" width=\"120\" align=\"middle\" valign=\"top\"/><column title=\"成交\"/></gridctrl>",
+            [](CDuiGridCtrl* grid) {
+                ASSERT_EQ(grid->GetColumnCount(), 3);
+                EXPECT_EQ(grid->GetColumnInfo(0)->strTitle, CString(u"代號"));
+                EXPECT_EQ(grid->GetColumnInfo(0)->uAlignment, 0x4000u);
+                EXPECT_EQ(grid->GetColumnInfo(0)->uVAlignment, 0x2000u);
+                EXPECT_EQ(grid->GetColumnInfo(1)->uAlignment, 0xFFFFu) << "an unknown word";
+                EXPECT_EQ(grid->GetColumnInfo(1)->uVAlignment, 0u);
+                // The last column (no width) takes the rest of the 400 pixels.
+                EXPECT_EQ(grid->GetColumnInfo(2)->rcHeader, CRect(200, 0, 400, 30));
+                EXPECT_EQ(grid->GetColumnsWidth(), 400);
+            }},
         XmlCase{"a rest column with nothing left is 100 wide",
                 "<gridctrl><column width=\"450\"/><column width=\"-1\"/></gridctrl>",
                 [](CDuiGridCtrl* grid) {
@@ -113,8 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         XmlCase{"rows, checks and cells; cells past the last column are dropped",
                 "<gridctrl><column/><column/>"
-                "<row id=\"r1\" crtext=\"FF0000\" crback=\"00FF00\"><item title=\"台積電\" content=\"2330\" font-title=\"1\"/>"
-                "<item link=\"下單\" title=\"不顯示\" linkaction=\"link:https://example.invalid\"/><item title=\"多的\"/></row>"
+                "<row id=\"r1\" crtext=\"FF0000\" crback=\"00FF00\"><item title=\"台積電\" content=\"2330\" "
+                "font-title=\"1\"/>"
+                "<item link=\"下單\" title=\"不顯示\" linkaction=\"link:https://example.invalid\"/><item "
+                "title=\"多的\"/></row>"
                 "<row check=\"0\"/><row check=\"1\"><item title=\"甲\"/></row></gridctrl>",
                 [](CDuiGridCtrl* grid) {
                     ASSERT_EQ(grid->GetRowCount(), 3);
@@ -135,14 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(grid->GetRowInfo(2)->nCheck, 1);
                     EXPECT_EQ(grid->GetSubItem(1, 0), nullptr) << "a row without items has no cells";
                 }},
-        XmlCase{"eight columns of 100 in 500 pixels show the horizontal bar",
-                "<gridctrl><column width=\"100\"/><column width=\"100\"/><column width=\"100\"/><column width=\"100\"/>"
-                "<column width=\"100\"/><column width=\"100\"/><column width=\"100\"/><column width=\"100\"/></gridctrl>",
-                [](CDuiGridCtrl* grid) {
-                    grid->SetRect(CRect(0, 0, 500, 300));
-                    EXPECT_TRUE(grid->GetHScrollBar()->GetVisible());
-                    EXPECT_EQ(grid->GetHScrollBar()->m_nMaxRange, 800);
-                }},
+        XmlCase{
+            "eight columns of 100 in 500 pixels show the horizontal bar",
+            "<gridctrl><column width=\"100\"/><column width=\"100\"/><column width=\"100\"/><column width=\"100\"/>"
+            "<column width=\"100\"/><column width=\"100\"/><column width=\"100\"/><column width=\"100\"/></gridctrl>",
+            [](CDuiGridCtrl* grid) {
+                grid->SetRect(CRect(0, 0, 500, 300));
+                EXPECT_TRUE(grid->GetHScrollBar()->GetVisible());
+                EXPECT_EQ(grid->GetHScrollBar()->m_nMaxRange, 800);
+            }},
         XmlCase{"bad attribute values are refused and change nothing",
                 "<gridctrl row-height=\"0\" align-header=\"middle\" valign-header=\"center\" img-check=\"\" "
                 "img-header=\"missing.png\" font-title=\"no-such-font\"><column/><row/></gridctrl>",
@@ -177,10 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                     grid->SetRect(CRect(0, 0, 400, 300));
                     EXPECT_EQ(grid->GetItemRect(0, 1).Width(), 8192);
                 }},
-        XmlCase{"class and tags", "<gridctrl/>", [](CDuiGridCtrl* grid) {
+        XmlCase{"class and tags", "<gridctrl/>",
+                [](CDuiGridCtrl* grid) {
                     EXPECT_EQ(CString(grid->GetClassName()), CString(u"gridctrl"));
                     EXPECT_EQ(CString(grid->GetBaseClassName()), CString(u"div"));
-                    for (const char16_t* tag : {u"gridctrl", u"div", u"controlfont", u"control"}) EXPECT_TRUE(grid->IsClass(tag));
+                    for (const char16_t* tag : {u"gridctrl", u"div", u"controlfont", u"control"})
+                        EXPECT_TRUE(grid->IsClass(tag));
                     EXPECT_FALSE(grid->IsClass(u"listctrl"));
                 }}),
     CaseName<XmlCase>);
@@ -237,17 +242,34 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"numbers_with_marks", {u"12%", u"1,234.5", u"-3", u"9"}, 1, {"-3", "9", "12%", "1,234.5"}, {}},
         SortCase{"numbers_descending", {u"12%", u"1,234.5", u"-3", u"9"}, 0, {"1,234.5", "12%", "9", "-3"}, {}},
         SortCase{"an empty title is 0", {u"5", u"", u"-1"}, 1, {"-1", "", "5"}, {}},
-        SortCase{"times and dates", {u"13:05:00", u"09:30:00", u"2024/01/02"}, 1, {"09:30:00", "13:05:00", "2024/01/02"}, {}},
+        SortCase{"times and dates",
+                 {u"13:05:00", u"09:30:00", u"2024/01/02"},
+                 1,
+                 {"09:30:00", "13:05:00", "2024/01/02"},
+                 {}},
         SortCase{"one letter makes the column text", {u"9", u"10", u"A1"}, 1, {"10", "9", "A1"}, {}},
         SortCase{"text by code unit, case counts", {u"b", u"B", u"a", u"A"}, 1, {"A", "B", "a", "b"}, {}},
         // Traditional Chinese in code-unit order: 台 U+53F0, 高 U+9AD8, 臺 U+81FA.
         SortCase{"traditional chinese", {u"臺北", u"高雄", u"台中", u"臺中"}, 1, {"台中", "臺中", "臺北", "高雄"}, {}},
-        SortCase{"equal numbers keep their order", {u"1", u"2", u"1.0", u"2", u"01"}, 1, {"1", "1.0", "01", "2", "2"},
+        SortCase{"equal numbers keep their order",
+                 {u"1", u"2", u"1.0", u"2", u"01"},
+                 1,
+                 {"1", "1.0", "01", "2", "2"},
                  {"0", "2", "4", "1", "3"}},
-        SortCase{"equal numbers keep their order descending", {u"1", u"2", u"1.0", u"2", u"01"}, 0,
-                 {"2", "2", "1", "1.0", "01"}, {"1", "3", "0", "2", "4"}},
-        SortCase{"equal texts keep their order", {u"乙", u"甲", u"乙", u"甲"}, 1, {"乙", "乙", "甲", "甲"}, {"0", "2", "1", "3"}},
-        SortCase{"equal texts keep their order descending", {u"乙", u"甲", u"乙", u"甲"}, 0, {"甲", "甲", "乙", "乙"},
+        SortCase{"equal numbers keep their order descending",
+                 {u"1", u"2", u"1.0", u"2", u"01"},
+                 0,
+                 {"2", "2", "1", "1.0", "01"},
+                 {"1", "3", "0", "2", "4"}},
+        SortCase{"equal texts keep their order",
+                 {u"乙", u"甲", u"乙", u"甲"},
+                 1,
+                 {"乙", "乙", "甲", "甲"},
+                 {"0", "2", "1", "3"}},
+        SortCase{"equal texts keep their order descending",
+                 {u"乙", u"甲", u"乙", u"甲"},
+                 0,
+                 {"甲", "甲", "乙", "乙"},
                  {"1", "3", "0", "2"}}),
     CaseName<SortCase>);
 
@@ -298,8 +320,9 @@ TEST_F(DuiGridCtrlTest, AColumnOfHostedControlsIsNotSortedUnlessItSaysSo) {
     Click(grid, CPoint(50, 10));
     EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"2", "1"}));
     EXPECT_EQ(grid->GetSortColumn(), -1);
-    CDuiGridCtrl* sortable = Load("<gridctrl header-height=\"30\" sort-click=\"1\"><column controlSort=\"1\" width=\"100\"/>"
-                                  "<row><item title=\"2\"/></row><row><item title=\"1\"/></row></gridctrl>");
+    CDuiGridCtrl* sortable = Load(
+        "<gridctrl header-height=\"30\" sort-click=\"1\"><column controlSort=\"1\" width=\"100\"/>"
+        "<row><item title=\"2\"/></row><row><item title=\"1\"/></row></gridctrl>");
     auto* other = new CTestControl(nullptr, sortable, 78, CRect());
     sortable->AddControl(other);
     sortable->GetSubItem(0, 0)->Extra().vecControls.push_back(other);
@@ -342,7 +365,8 @@ TEST_F(DuiGridCtrlTest, TheSelectedRecordStaysSelectedThroughASort) {
         EXPECT_EQ(grid->GetHoverRow(), -1) << "the current row is never the hover row";
         grid->OnLButtonDown(MK_LBUTTON, onRow);
         grid->OnLButtonUp(0, onRow);
-        EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, step.row, 0}, {DUI_MSG_CLICKED, step.row, 0}}));
+        EXPECT_EQ(parent_.events,
+                  (std::vector<RowEvent>{{DUI_MSG_PRESSED, step.row, 0}, {DUI_MSG_CLICKED, step.row, 0}}));
     }
 
     // The pointer over row 2, cell 0, after record "c" was last hovered in cell 1: the sort leaves the
@@ -501,12 +525,14 @@ struct HitCase {
 class GridHitTable : public DuiGridCtrlTest, public ::testing::WithParamInterface<HitCase> {};
 
 TEST_P(GridHitTable, FindsWhatLiesUnderThePoint) {
-    WriteStrip("image/check.bmp", 12, 12, {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
-    CDuiGridCtrl* grid = Load("<gridctrl header-height=\"30\" row-height=\"20\" img-check=\"" + Native("image/check.bmp") +
-                                  "\" modify-column-width=\"1\"><column width=\"100\"/><column width=\"150\"/>"
-                                  "<row check=\"0\"><item title=\"a\"/><item title=\"b\"/></row>"
-                                  "<row><item title=\"c\"/><item link=\"d\"/></row></gridctrl>",
-                              CRect(10, 20, 410, 320));
+    WriteStrip("image/check.bmp", 12, 12,
+               {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
+    CDuiGridCtrl* grid =
+        Load("<gridctrl header-height=\"30\" row-height=\"20\" img-check=\"" + Native("image/check.bmp") +
+                 "\" modify-column-width=\"1\"><column width=\"100\"/><column width=\"150\"/>"
+                 "<row check=\"0\"><item title=\"a\"/><item title=\"b\"/></row>"
+                 "<row><item title=\"c\"/><item link=\"d\"/></row></gridctrl>",
+             CRect(10, 20, 410, 320));
     Draw(grid);
     const HitCase& c = GetParam();
     EXPECT_EQ(grid->RowAtPoint(c.point), c.row);
@@ -541,10 +567,10 @@ TEST_F(DuiGridCtrlTest, PressClickDoubleClickAndRightButtonsReportRowAndCell) {
     grid->OnRButtonDown(0, second);
     grid->OnRButtonUp(0, second);
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 1, 1},
-                                                       {DUI_MSG_CLICKED, 1, 1},
-                                                       {DUI_MSG_ITEM_DBLCLK, 1, 1},
-                                                       {DUI_MSG_RBUTTON_DOWN, 1, 1},
-                                                       {DUI_MSG_RBUTTON_UP, 1, 1}}));
+                                                     {DUI_MSG_CLICKED, 1, 1},
+                                                     {DUI_MSG_ITEM_DBLCLK, 1, 1},
+                                                     {DUI_MSG_RBUTTON_DOWN, 1, 1},
+                                                     {DUI_MSG_RBUTTON_UP, 1, 1}}));
     EXPECT_EQ(grid->GetHoverRow(), 1);
     EXPECT_EQ(grid->GetCurrentRow(), -1) << "without down-row no row becomes current";
 }
@@ -563,9 +589,11 @@ TEST_F(DuiGridCtrlTest, DownRowSelectsAndTheArrowsMoveTheCurrentRow) {
 }
 
 TEST_F(DuiGridCtrlTest, ChecksToggleAndReportTheirRowWithoutAClick) {
-    WriteStrip("image/check.bmp", 12, 12, {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
+    WriteStrip("image/check.bmp", 12, 12,
+               {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
     const std::string xml = "<gridctrl header-height=\"30\" row-height=\"20\" header-check=\"0\" img-check=\"" +
-                            Native("image/check.bmp") + "\" SINGLE><column width=\"100\"/><row check=\"0\"><item title=\"a\"/></row>"
+                            Native("image/check.bmp") +
+                            "\" SINGLE><column width=\"100\"/><row check=\"0\"><item title=\"a\"/></row>"
                             "<row check=\"1\"><item title=\"b\"/></row><row><item title=\"c\"/></row></gridctrl>";
     auto make = [&](const char* single) {
         std::string text = xml;
@@ -652,7 +680,8 @@ TEST_F(DuiGridCtrlTest, EnsureVisibleScrollsTheRowIntoView) {
 // ---- Drawing --------------------------------------------------------------------------------------
 
 TEST_F(DuiGridCtrlTest, DrawsHeaderRowsAndTheHoverColours) {
-    CDuiGridCtrl* grid = Titles({u"一一一", u"二二二"}, "crheader-bk=\"0000FF\" crrowhover=\"FF0000\" bk-transparent=\"100\"");
+    CDuiGridCtrl* grid =
+        Titles({u"一一一", u"二二二"}, "crheader-bk=\"0000FF\" crrowhover=\"FF0000\" bk-transparent=\"100\"");
     Canvas canvas(800, 600, kWhite);
     canvas.Draw(*grid);
     EXPECT_TRUE(Near(canvas.Pixel(300, 5), RGB(0, 0, 255))) << "the header background";

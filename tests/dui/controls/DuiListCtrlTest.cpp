@@ -15,7 +15,6 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-
 class DuiListCtrlTest : public ControlTest {
 protected:
     CDuiListCtrl* Load(const std::string& xml, CRect rc = CRect(0, 0, 400, 300)) {
@@ -38,7 +37,8 @@ protected:
         list->OnLButtonUp(0, point);
     }
     std::string CheckImage() {
-        WriteStrip("image/check.bmp", 12, 12, {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
+        WriteStrip("image/check.bmp", 12, 12,
+                   {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
         return " img-check=\"" + Native("image/check.bmp") + "\"";
     }
 
@@ -47,7 +47,8 @@ protected:
 
 TEST_F(DuiListCtrlTest, RowsComeFromTheXmlInOrder) {
     CDuiListCtrl* list = Load(
-        "<listctrl row-height=\"40\"><row id=\"r1\" title=\"[mark]\" time=\"09:00\" crtext=\"FF0000\" crback=\"00FF00\" "
+        "<listctrl row-height=\"40\"><row id=\"r1\" title=\"[mark]\" time=\"09:00\" crtext=\"FF0000\" "
+        "crback=\"00FF00\" "
         "link1=\"下單\" linkaction1=\"link:https://example.invalid\" link2=\"刪除\"/><row check=\"0\" image=\"3\"/>"
         "<text name=\"plain\" pos=\"0,0,10,10\"/></listctrl>");
     ASSERT_EQ(list->GetRowCount(), 2);
@@ -101,8 +102,8 @@ TEST_P(ListCheckTable, ReleasingOnACheckBoxReportsTheNewState) {
     const CheckCase& c = GetParam();
     std::string rows;
     for (int check : c.checks) rows += "<row title=\"列\" check=\"" + std::to_string(check) + "\"/>";
-    CDuiListCtrl* list = Load("<listctrl row-height=\"20\"" + CheckImage() + (c.single ? " single-check=\"1\"" : "") + ">" + rows +
-                              "</listctrl>");
+    CDuiListCtrl* list = Load("<listctrl row-height=\"20\"" + CheckImage() + (c.single ? " single-check=\"1\"" : "") +
+                              ">" + rows + "</listctrl>");
     Draw(list);
     // Check boxes of 12 in rows of 20: dy = (20 - 12) / 2 + 1 = 5.
     EXPECT_EQ(list->GetCheckRect(c.clicked), CRect(0, c.clicked * 20 + 5, 12, c.clicked * 20 + 17));
@@ -114,17 +115,19 @@ TEST_P(ListCheckTable, ReleasingOnACheckBoxReportsTheNewState) {
         << "a press on a check box reports no press";
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, ListCheckTable,
-                         ::testing::Values(CheckCase{"toggle_on", false, {0, 1}, 0, {1, 1}, 1},
-                                           CheckCase{"toggle_off", false, {0, 1}, 1, {0, 0}, 0},
-                                           CheckCase{"any_other_value_checks", false, {2}, 0, {1}, 1},
-                                           CheckCase{"single_check_unchecks_the_others", true, {1, 0, -1, 1}, 1, {0, 1, -1, 0}, 1},
-                                           CheckCase{"single_check_keeps_a_checked_box", true, {1, 0}, 0, {1, 0}, 1}),
-                         [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ListCheckTable,
+    ::testing::Values(CheckCase{"toggle_on", false, {0, 1}, 0, {1, 1}, 1},
+                      CheckCase{"toggle_off", false, {0, 1}, 1, {0, 0}, 0},
+                      CheckCase{"any_other_value_checks", false, {2}, 0, {1}, 1},
+                      CheckCase{"single_check_unchecks_the_others", true, {1, 0, -1, 1}, 1, {0, 1, -1, 0}, 1},
+                      CheckCase{"single_check_keeps_a_checked_box", true, {1, 0}, 0, {1, 0}, 1}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DuiListCtrlTest, LinksAreHitOnceDrawnAndPressesReportThem) {
-    CDuiListCtrl* list = Load("<listctrl row-height=\"40\" down-row=\"1\"><row title=\"甲\" link1=\"一\" link2=\"二\"/>"
-                              "<row title=\"乙\"/><row title=\"丙\"/></listctrl>");
+    CDuiListCtrl* list = Load(
+        "<listctrl row-height=\"40\" down-row=\"1\"><row title=\"甲\" link1=\"一\" link2=\"二\"/>"
+        "<row title=\"乙\"/><row title=\"丙\"/></listctrl>");
     EXPECT_TRUE(list->GetLinkRect(0, 0).IsRectNull()) << "known only after a paint";
     Draw(list);
     const CRect link1 = list->GetLinkRect(0, 0);
@@ -149,7 +152,8 @@ TEST_F(DuiListCtrlTest, LinksAreHitOnceDrawnAndPressesReportThem) {
 }
 
 TEST_F(DuiListCtrlTest, BeforeTheFirstMoveTheFirstRowHasTheHoverLook) {
-    CDuiListCtrl* list = Load("<listctrl row-height=\"40\" crrowhover=\"FF0000\" bk-transparent=\"100\"><row/><row/></listctrl>");
+    CDuiListCtrl* list =
+        Load("<listctrl row-height=\"40\" crrowhover=\"FF0000\" bk-transparent=\"100\"><row/><row/></listctrl>");
     Canvas canvas(800, 600, kWhite);
     canvas.Draw(*list);
     EXPECT_TRUE(Near(canvas.Pixel(100, 20), RGB(255, 0, 0)));

@@ -38,8 +38,8 @@ protected:
 TEST_F(DuiPictureTest, TilesRepeatFromTheTopLeftAndTheLastOnesAreCut) {
     // A 30 by 10 image whose first column is red: tiles start at 0, 30, 60 and 90 across and 0, 10
     // down; the last column of tiles is 10 pixels wide and the last row 5 pixels high.
-    CDuiPicture* picture = MakePicture(CRect(0, 0, 100, 25), "image/tile.bmp", 30, 10,
-                                       [](int x, int) { return x == 0 ? kRed : kBlue; });
+    CDuiPicture* picture =
+        MakePicture(CRect(0, 0, 100, 25), "image/tile.bmp", 30, 10, [](int x, int) { return x == 0 ? kRed : kBlue; });
     ASSERT_EQ(picture->SetAttribute(u"mode", u"tile", TRUE), TRUE);
     Canvas canvas(120, 40, kBackground);
     canvas.Draw(*picture);
@@ -51,8 +51,9 @@ TEST_F(DuiPictureTest, TilesRepeatFromTheTopLeftAndTheLastOnesAreCut) {
 }
 
 TEST_F(DuiPictureTest, NormalModeCentresAndCutsALargerImageEquallyOnBothSides) {
-    CDuiPicture* picture = MakePicture(CRect(10, 0, 30, 20), "image/wide.bmp", 60, 20,
-                                       [](int x, int) { return x < 20 ? kRed : x < 40 ? kGreen : kBlue; });
+    CDuiPicture* picture = MakePicture(CRect(10, 0, 30, 20), "image/wide.bmp", 60, 20, [](int x, int) {
+        return x < 20 ? kRed : x < 40 ? kGreen : kBlue;
+    });
     picture->SetAttribute(u"align", u"center", TRUE);
     Canvas canvas(40, 20, kBackground);
     canvas.Draw(*picture);
@@ -120,10 +121,9 @@ TEST_F(DuiPictureTest, SetShowModeTable) {
     CDuiPicture* picture = MakePicture(CRect(0, 0, 10, 10), "image/p.bmp", 4, 4, [](int, int) { return kRed; });
     picture->SetAttribute(u"mode", u"extrude", TRUE);
     const Step steps[] = {
-        {2, 0, FALSE, 3},  // extrude already: nothing, the frame size untouched
-        {3, 3, TRUE, 3},   {3, 3, FALSE, 3},
-        {3, 5, TRUE, 5},  // the same frame mode with another border repaints
-        {1, 9, TRUE, 9},  // another mode takes the frame size too
+        {2, 0, FALSE, 3},                                     // extrude already: nothing, the frame size untouched
+        {3, 3, TRUE, 3},  {3, 3, FALSE, 3}, {3, 5, TRUE, 5},  // the same frame mode with another border repaints
+        {1, 9, TRUE, 9},                                      // another mode takes the frame size too
         {1, 2, FALSE, 9},
     };
     for (const Step& step : steps) {
@@ -151,7 +151,8 @@ TEST_F(DuiPictureTest, WithoutAnImageOnlyTheBackgroundShows) {
 }
 
 TEST_F(DuiPictureTest, TheDialogsFramePicture) {
-    WriteBmp("image/frame.bmp", 12, 12, [](int x, int y) { return (x < 3 || y < 3 || x > 8 || y > 8) ? kBlue : kGreen; });
+    WriteBmp("image/frame.bmp", 12, 12,
+             [](int x, int y) { return (x < 3 || y < 3 || x > 8 || y > 8) ? kBlue : kGreen; });
     std::unique_ptr<CControlBase> frame(
         CreateFramePicture(nullptr, nullptr, CRect(0, 0, 100, 50), PathOf("image/frame.bmp"), 0, 0, 0, 0, 3));
     auto* picture = dynamic_cast<CDuiPicture*>(frame.get());

@@ -15,9 +15,9 @@
 #include "tests/dui/TestBmp.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so these come last.
-#include "tests/dui/GuiDialogSteps.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "tests/dui/GuiDialogSteps.h"
 
 namespace {
 
@@ -33,11 +33,12 @@ protected:
         GtkDialogTest::SetUp();
         if (!Ready()) return;
         WriteBytes("skin.bmp", Bmp(360, 200, [](int, int) { return kSkin; }));
-        WriteBytes("dlg_gui_rich.xml",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                   "<dlg name=\"gui_rich\" title=\"備註\" width=\"360\" height=\"200\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
-                   "<base></base><body><richedit name=\"gui.rich\" pos=\"40,40,320,160\" multiline=\"1\" wordwrap=\"1\" "
-                   "fontname=\"微軟正黑體\" fontwidth=\"18\" crtext=\"FFFFFF\"/></body></dlg>");
+        WriteBytes(
+            "dlg_gui_rich.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<dlg name=\"gui_rich\" title=\"備註\" width=\"360\" height=\"200\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
+            "<base></base><body><richedit name=\"gui.rich\" pos=\"40,40,320,160\" multiline=\"1\" wordwrap=\"1\" "
+            "fontname=\"微軟正黑體\" fontwidth=\"18\" crtext=\"FFFFFF\"/></body></dlg>");
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_gui_rich\" file=\"dlg_gui_rich.xml\"/></root>\n");
@@ -105,7 +106,8 @@ TEST_F(DuiRichEditGuiTest, ComposedTraditionalChineseLandsAndTwoFormatsAreDrawn)
                 dialog.PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
                 state = 5;
                 return;
-            default: return;
+            default:
+                return;
         }
     });
     int result = DuiSystem::ShowDuiDialog(u"dlg_gui_rich", nullptr, CString(), TRUE, 999, nullptr);

@@ -138,8 +138,10 @@ TEST_F(DuiRichEditTest, KeysTypeTheCharactersOfTheLayout) {
         {"punctuation", {{',', 0, ','}, {'.', 0, '.'}, {'/', 0, '/'}, {'-', 0, '-'}, {'\'', 0, '\''}}, false, u",./-'"},
         {"Shift+2 is the layout's @", {{'@', '2', '@'}}, true, u"@"},
         {"Shift+comma is <", {{'<', ',', '<'}}, true, u"<"},
-        {"the keypad", {{0xffb1, 0xffb1, '1'}, {0xffab, 0xffab, '+'}, {0xffae, 0xffae, '.'}, {0xffaf, 0xffaf, '/'}},
-         false, u"1+./"},
+        {"the keypad",
+         {{0xffb1, 0xffb1, '1'}, {0xffab, 0xffab, '+'}, {0xffae, 0xffae, '.'}, {0xffaf, 0xffaf, '/'}},
+         false,
+         u"1+./"},
         {"Traditional Chinese from the layout", {{0x1000000u + u'臺', 0, U'臺'}}, false, u"臺"},
         {"space", {{' ', 0, ' '}}, false, u" "},
     };
@@ -368,9 +370,11 @@ TEST_F(DuiRichEditFileLoadTest, FileInTheProgramFolderOrAnAbsolutePathIsLoaded) 
     AddDialog("dlg_files",
               "<dlg name=\"files\" width=\"300\" height=\"200\"><base></base><body>"
               "<richedit name=\"a\" pos=\"0,0,300,40\" file=\"notes\\cp950.txt\" multiline=\"1\"/>"
-              "<richedit name=\"b\" pos=\"0,50,300,90\" file=\"" + absolute + "\" title=\"x\"/>"
-              "<richedit name=\"c\" pos=\"0,100,300,140\" file=\"missing.txt\" title=\"kept\"/>"
-              "</body></dlg>");
+              "<richedit name=\"b\" pos=\"0,50,300,90\" file=\"" +
+                  absolute +
+                  "\" title=\"x\"/>"
+                  "<richedit name=\"c\" pos=\"0,100,300,140\" file=\"missing.txt\" title=\"kept\"/>"
+                  "</body></dlg>");
     ReloadSkin();
     CProbeDialog* dialog = Open("dlg_files");
     ASSERT_TRUE(dialog);

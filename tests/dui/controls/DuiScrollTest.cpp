@@ -116,7 +116,8 @@ TEST_F(DuiScrollTest, DraggingBeyondTheEndStopsAtTheLastPosition) {
     bar->OnControlMouseMove(MK_LBUTTON, CPoint(5, 1000));  // nothing more to move: no message
     EXPECT_TRUE(bar->OnControlMouseMove(MK_LBUTTON, CPoint(5, -500)));
     EXPECT_EQ(bar->m_nCurrentPos, 0);
-    EXPECT_EQ(parent_.events, (std::vector<ChildEvent>{{bar->GetID(), 5, 500}, {bar->GetID(), 5, 1000}, {bar->GetID(), 5, 0}}));
+    EXPECT_EQ(parent_.events,
+              (std::vector<ChildEvent>{{bar->GetID(), 5, 500}, {bar->GetID(), 5, 1000}, {bar->GetID(), 5, 0}}));
     bar->OnControlLButtonUp(0, CPoint(5, 20));
     EXPECT_EQ(bar->GetThumbState(), CDuiScroll::kThumbHot);
     EXPECT_EQ(bar->GetDragAnchor(), -1);
@@ -135,7 +136,7 @@ TEST_F(DuiScrollTest, AClickInTheChannelMovesOnePage) {
 
 TEST_F(DuiScrollTest, AnArrowClickMovesTheThumbByTheRowStepInPixels) {
     auto* bar = MakeBar(CRect(0, 0, 10, 228), true);  // channel 200
-    bar->SetMaxRange(4000);  // thumb 100, travel 100 pixels for 4000
+    bar->SetMaxRange(4000);                           // thumb 100, travel 100 pixels for 4000
     ASSERT_EQ(bar->m_nRowRange, 40);
     ASSERT_EQ(bar->GetThumbRect().top, 14);
     // Through the control's own dispatch: the arrow is hit, pressed and released.

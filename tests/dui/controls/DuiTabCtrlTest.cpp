@@ -335,9 +335,17 @@ TEST_F(DuiTabCtrlTest, DeletingATabKeepsThePageOnViewCurrent) {
         {"the current one: the next, over an outlink", five, "b", "b", "d", {2}},
         {"the current last one: the one before it", five, "e", "e", "d", {3}},
         {"the current one: over a hidden tab",
-         "<tab name=\"a\"/><tab name=\"h\" visible=\"0\"/><tab name=\"b\"/>", "a", "a", "b", {1}},
-        {"the current one: only an outlink left", "<tab name=\"a\"/><tab name=\"o\" outlink=\"1\"/>", "a", "a",
-         nullptr, {}},
+         "<tab name=\"a\"/><tab name=\"h\" visible=\"0\"/><tab name=\"b\"/>",
+         "a",
+         "a",
+         "b",
+         {1}},
+        {"the current one: only an outlink left",
+         "<tab name=\"a\"/><tab name=\"o\" outlink=\"1\"/>",
+         "a",
+         "a",
+         nullptr,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,8 @@ class MarkupTable : public ::testing::TestWithParam<MarkupCase> {};
 TEST_P(MarkupTable, SplitsTheTitle) {
     const MarkupCase& c = GetParam();
     std::vector<std::pair<CString, CString>> segments;
-    for (const DuiTextSegment& segment : ParseColorMarkup(c.text)) segments.emplace_back(segment.strColor, segment.strText);
+    for (const DuiTextSegment& segment : ParseColorMarkup(c.text))
+        segments.emplace_back(segment.strColor, segment.strText);
     EXPECT_EQ(segments, c.segments);
     CDuiText text(nullptr, nullptr);
     text.SetTitle(c.text);
@@ -28,17 +29,24 @@ TEST_P(MarkupTable, SplitsTheTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Markup, MarkupTable,
     ::testing::Values(
-        MarkupCase{"two runs", u"<#FF0000>紅色<#00FF00>綠色", {{u"FF0000", u"紅色"}, {u"00FF00", u"綠色"}}, u"紅色綠色"},
+        MarkupCase{
+            "two runs", u"<#FF0000>紅色<#00FF00>綠色", {{u"FF0000", u"紅色"}, {u"00FF00", u"綠色"}}, u"紅色綠色"},
         MarkupCase{"text before the first tag", u"注意：<#FF0000>交易", {{u"FF0000", u"交易"}}, u"交易"},
         MarkupCase{"an invalid tag is text", u"<#FF-000>錯誤<#0000FF>藍", {{u"0000FF", u"藍"}}, u"藍"},
-        MarkupCase{"a run ends with its line", u"<#FF0000>第一行\n第二行<#0000FF>藍", {{u"FF0000", u"第一行"}, {u"0000FF", u"藍"}},
+        MarkupCase{"a run ends with its line",
+                   u"<#FF0000>第一行\n第二行<#0000FF>藍",
+                   {{u"FF0000", u"第一行"}, {u"0000FF", u"藍"}},
                    u"第一行藍"},
-        MarkupCase{"a tag at the start of a later line", u"<#FF0000>甲\r\n<#00FF00>乙", {{u"FF0000", u"甲"}, {u"00FF00", u"乙"}},
+        MarkupCase{"a tag at the start of a later line",
+                   u"<#FF0000>甲\r\n<#00FF00>乙",
+                   {{u"FF0000", u"甲"}, {u"00FF00", u"乙"}},
                    u"甲乙"},
         MarkupCase{"an empty run", u"<#FF0000><#00FF00>綠", {{u"FF0000", u""}, {u"00FF00", u"綠"}}, u"綠"},
         MarkupCase{"no tag leaves the text", u"臺灣證券交易所 <#>", {}, u"臺灣證券交易所 <#>"},
         // Characters outside the ANSI code page survive: the split works on the text itself.
-        MarkupCase{"characters beyond Big5", u"<#FF0000>𡃁仔€😀<#00FF00>堃", {{u"FF0000", u"𡃁仔€😀"}, {u"00FF00", u"堃"}},
+        MarkupCase{"characters beyond Big5",
+                   u"<#FF0000>𡃁仔€😀<#00FF00>堃",
+                   {{u"FF0000", u"𡃁仔€😀"}, {u"00FF00", u"堃"}},
                    u"𡃁仔€😀堃"},
         MarkupCase{"a colour name of letters and digits", u"<#red1>字", {{u"red1", u"字"}}, u"字"}),
     CaseName<MarkupCase>);
@@ -158,7 +166,9 @@ TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
     EXPECT_GT(text->GetTextWidth(), 10);
     EXPECT_FALSE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));  // fits: the wheel does nothing
 
-    text->SetTitle(u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。這是一段很長的文字，用來測試換行與捲動。");
+    text->SetTitle(
+        u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。這是一段很長的文字，用來測試換行與捲動"
+        u"。");
     int height = text->GetContentHeight();
     EXPECT_GT(height, 40);
     EXPECT_TRUE(text->m_pControlScrollV->GetVisible());
@@ -179,7 +189,8 @@ TEST_F(DuiTextTest, TheReadingKeysAndTheWheelScrollALongText) {
     CDuiText* text = MakeText(CRect(0, 0, 300, 200));
     ASSERT_EQ(text->SetAttribute(u"img-scroll", PathOf("image/scroll.bmp"), TRUE), TRUE);
     CString whole;
-    for (int i = 0; i < 40; ++i) whole += u"本風險預告書旨在使您於開始交易前充分瞭解證券、期貨及選擇權交易可能產生之風險。\n";
+    for (int i = 0; i < 40; ++i)
+        whole += u"本風險預告書旨在使您於開始交易前充分瞭解證券、期貨及選擇權交易可能產生之風險。\n";
     text->SetTitle(whole);
     const int hidden = text->GetContentHeight() - 200;
     ASSERT_GT(hidden, 1000);

@@ -59,7 +59,8 @@ protected:
     // A toggle image of six 10 by 10 frames and a check image of six 12 by 12 frames.
     std::string Images() {
         WriteStrip("image/toggle.bmp", 10, 10, std::vector<COLORREF>(6, RGB(0, 0, 0)));
-        WriteStrip("image/check.bmp", 12, 12, {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
+        WriteStrip("image/check.bmp", 12, 12,
+                   {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5), RGB(6, 6, 6)});
         return " img-toggle=\"" + Native("image/toggle.bmp") + "\" img-check=\"" + Native("image/check.bmp") + "\"";
     }
 
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         XmlCase{"items, links, collapse items and string keys",
                 "<treectrl><column title=\"[mark]\" width=\"100\"/><column width=\"100\"/><column width=\"100\"/>"
-                "<node check=\"2\" crtext=\"FF0000\" crback=\"00FF00\"><item title=\"[mark]\" content=\"二\" font-title=\"1\"/>"
+                "<node check=\"2\" crtext=\"FF0000\" crback=\"00FF00\"><item title=\"[mark]\" content=\"二\" "
+                "font-title=\"1\"/>"
                 "<item link=\"下單\" title=\"不顯示\" linkaction=\"link:https://example.invalid\"/>"
                 "<item collapse=\"1\" img-count=\"0\"/><item title=\"多的\"/></node><node/></treectrl>",
                 [](CDuiTreeCtrl* tree) {
@@ -144,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(tree->GetSubItem(2, 0), nullptr);
                     EXPECT_EQ(tree->GetNode(2)->nCheck, -1) << "no check attribute, no check box";
                 }},
-        XmlCase{"a tree without columns keeps no items",
-                "<treectrl><node><item title=\"a\"/></node></treectrl>",
+        XmlCase{"a tree without columns keeps no items", "<treectrl><node><item title=\"a\"/></node></treectrl>",
                 [](CDuiTreeCtrl* tree) {
                     EXPECT_TRUE(tree->GetNode(1)->vecItem.empty());
                     EXPECT_FALSE(tree->SetSubItem(1, 0, u"x"));
@@ -172,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(ShownIds(tree), (std::vector<int>{1, 2, 3, 4, 5}));
                 }},
         XmlCase{"bad attribute values are refused",
-                "<treectrl row-height=\"0\" img-check=\"\" img-toggle=\"missing.png\" font-title=\"no-such-font\"><node/></treectrl>",
+                "<treectrl row-height=\"0\" img-check=\"\" img-toggle=\"missing.png\" "
+                "font-title=\"no-such-font\"><node/></treectrl>",
                 [](CDuiTreeCtrl* tree) {
                     EXPECT_EQ(tree->GetRowHeight(), 50);
                     EXPECT_EQ(tree->SetAttribute(u"row-height", u"-5", TRUE), E_FAIL);
@@ -184,10 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(tree->SetAttribute(u"row-height", u"20", FALSE), 1);
                     EXPECT_EQ(tree->GetRowRect(1).Height(), 20);
                 }},
-        XmlCase{"class and tags", "<treectrl/>", [](CDuiTreeCtrl* tree) {
+        XmlCase{"class and tags", "<treectrl/>",
+                [](CDuiTreeCtrl* tree) {
                     EXPECT_EQ(CString(tree->GetClassName()), CString(u"treectrl"));
                     EXPECT_EQ(CString(tree->GetBaseClassName()), CString(u"div"));
-                    for (const char16_t* tag : {u"treectrl", u"div", u"controlfont", u"control"}) EXPECT_TRUE(tree->IsClass(tag));
+                    for (const char16_t* tag : {u"treectrl", u"div", u"controlfont", u"control"})
+                        EXPECT_TRUE(tree->IsClass(tag));
                     EXPECT_FALSE(tree->IsClass(u"listctrl"));
                 }}),
     CaseName<XmlCase>);
@@ -200,8 +204,8 @@ TEST_F(DuiTreeCtrlTest, TheFactoryMakesTheTreeFromItsTag) {
 
 TEST_F(DuiTreeCtrlTest, ACollapseItemWithoutACountHasSixFrames) {
     WriteStrip("image/fold.bmp", 8, 8, std::vector<COLORREF>(6, RGB(0, 0, 0)));
-    CDuiTreeCtrl* tree = Load("<treectrl><column width=\"100\"/><node><item collapse=\"1\" image=\"" + Native("image/fold.bmp") +
-                              "\"/></node></treectrl>");
+    CDuiTreeCtrl* tree = Load("<treectrl><column width=\"100\"/><node><item collapse=\"1\" image=\"" +
+                              Native("image/fold.bmp") + "\"/></node></treectrl>");
     const TreeItemInfo* item = tree->GetSubItem(1, 0);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->nImageCount, 6);
@@ -220,8 +224,9 @@ struct CollapseCase {
 class TreeCollapseTable : public DuiTreeCtrlTest, public ::testing::WithParamInterface<CollapseCase> {};
 
 TEST_P(TreeCollapseTable, LaysOutOnlyTheSubtreeAndAsAWholeLayoutWould) {
-    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"20\"><node><node><node/><node/></node><node><node><node/></node></node></node>"
-                              "<node><node/></node></treectrl>");
+    CDuiTreeCtrl* tree = Load(
+        "<treectrl row-height=\"20\"><node><node><node/><node/></node><node><node><node/></node></node></node>"
+        "<node><node/></node></treectrl>");
     for (auto [id, collapsed] : GetParam().steps) EXPECT_TRUE(tree->SetNodeCollapsed(id, collapsed));
     EXPECT_EQ(ShownIds(tree), GetParam().shown);
     const std::vector<CRect> incremental = Rows(tree);
@@ -233,21 +238,23 @@ TEST_P(TreeCollapseTable, LaysOutOnlyTheSubtreeAndAsAWholeLayoutWould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Collapse, TreeCollapseTable,
-    ::testing::Values(CollapseCase{"nothing", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-                      CollapseCase{"a leaf changes nothing", {{3, true}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-                      CollapseCase{"a root", {{1, true}}, {1, 8, 9}},
-                      CollapseCase{"a middle node", {{5, true}}, {1, 2, 3, 4, 5, 8, 9}},
-                      CollapseCase{"inner then outer, outer opened again keeps the inner shut",
-                                   {{5, true}, {1, true}, {1, false}},
-                                   {1, 2, 3, 4, 5, 8, 9}},
-                      CollapseCase{"an inner node changed while hidden", {{1, true}, {2, true}, {1, false}}, {1, 2, 5, 6, 7, 8, 9}},
-                      CollapseCase{"all open again", {{2, true}, {6, true}, {2, false}, {6, false}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}),
+    ::testing::Values(
+        CollapseCase{"nothing", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        CollapseCase{"a leaf changes nothing", {{3, true}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        CollapseCase{"a root", {{1, true}}, {1, 8, 9}},
+        CollapseCase{"a middle node", {{5, true}}, {1, 2, 3, 4, 5, 8, 9}},
+        CollapseCase{"inner then outer, outer opened again keeps the inner shut",
+                     {{5, true}, {1, true}, {1, false}},
+                     {1, 2, 3, 4, 5, 8, 9}},
+        CollapseCase{"an inner node changed while hidden", {{1, true}, {2, true}, {1, false}}, {1, 2, 5, 6, 7, 8, 9}},
+        CollapseCase{"all open again", {{2, true}, {6, true}, {2, false}, {6, false}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}),
     CaseName<CollapseCase>);
 
 TEST_F(DuiTreeCtrlTest, EnsureVisibleOpensThePathAndScrollsTheNodeIntoView) {
     std::string nodes;
     for (int i = 0; i < 40; ++i) nodes += "<node/>";
-    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"20\">" + nodes + "<node collapse=\"1\"><node collapse=\"1\"><node/></node></node></treectrl>");
+    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"20\">" + nodes +
+                              "<node collapse=\"1\"><node collapse=\"1\"><node/></node></node></treectrl>");
     Draw(tree);
     ASSERT_TRUE(tree->GetVScrollBar()->GetVisible());
     EXPECT_EQ(tree->GetFirstRow(), 0);
@@ -403,23 +410,24 @@ TEST_P(TreeInsertionTable, KeepsOrderRowsAndCollapseAsAModelOfTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Insertions, TreeInsertionTable,
-    ::testing::Values(
-        InsertionCase{"children of any node", 1u, 250, [](SeededChoices& c, int n) { return c.Below(n + 1); }, 0, 0, 0},
-        InsertionCase{"children of a few middle roots", 2u, 250,
-                      [](SeededChoices& c, int n) { return n < 10 ? 0 : 4 + c.Below(3); }, 0, 0, 0},
-        InsertionCase{"deep chains: children of the newest nodes", 3u, 250,
-                      [](SeededChoices& c, int n) { return std::max(0, n - c.Below(3)); }, 0, 0, 0},
-        InsertionCase{"under collapsed and hidden nodes, opened and closed between", 4u, 300,
-                      [](SeededChoices& c, int n) { return c.Below(n + 1); }, 4, 0, 0},
-        InsertionCase{"with taller rows and nodes brought into view", 5u, 300,
-                      [](SeededChoices& c, int n) { return c.Below(n + 1); }, 5, 6, 9}),
+    ::testing::Values(InsertionCase{"children of any node", 1u, 250,
+                                    [](SeededChoices& c, int n) { return c.Below(n + 1); }, 0, 0, 0},
+                      InsertionCase{"children of a few middle roots", 2u, 250,
+                                    [](SeededChoices& c, int n) { return n < 10 ? 0 : 4 + c.Below(3); }, 0, 0, 0},
+                      InsertionCase{"deep chains: children of the newest nodes", 3u, 250,
+                                    [](SeededChoices& c, int n) { return std::max(0, n - c.Below(3)); }, 0, 0, 0},
+                      InsertionCase{"under collapsed and hidden nodes, opened and closed between", 4u, 300,
+                                    [](SeededChoices& c, int n) { return c.Below(n + 1); }, 4, 0, 0},
+                      InsertionCase{"with taller rows and nodes brought into view", 5u, 300,
+                                    [](SeededChoices& c, int n) { return c.Below(n + 1); }, 5, 6, 9}),
     CaseName<InsertionCase>);
 
 TEST_F(DuiTreeCtrlTest, TheCurrentAndTheHoverRowStayOnTheirNodesWhenANodeGoesBeforeThem) {
-    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"20\" down-row=\"1\"><column width=\"300\"/>"
-                              "<node/><node/><node/><node/></treectrl>");
+    CDuiTreeCtrl* tree = Load(
+        "<treectrl row-height=\"20\" down-row=\"1\"><column width=\"300\"/>"
+        "<node/><node/><node/><node/></treectrl>");
     Draw(tree);
-    Click(tree, CPoint(50, 2 * 20 + 5));  // node 3 current
+    Click(tree, CPoint(50, 2 * 20 + 5));           // node 3 current
     tree->OnMouseMove(0, CPoint(50, 3 * 20 + 5));  // node 4 under the pointer
     ASSERT_EQ(tree->GetCurrentRow(), 2);
     ASSERT_EQ(tree->GetHoverRow(), 3);
@@ -438,9 +446,11 @@ TEST_F(DuiTreeCtrlTest, TheCurrentAndTheHoverRowStayOnTheirNodesWhenANodeGoesBef
 
 TEST_F(DuiTreeCtrlTest, CheckBoxesToggleAndReportTheirNode) {
     // Rows 30 high (items); the check box of a root with children lies after its toggle (x 10..22).
-    CDuiTreeCtrl* tree = Load("<treectrl" + Images() + " bk-transparent=\"100\"><column width=\"300\"/>"
-                              "<node check=\"1\"><item title=\"甲\"/><node check=\"0\"><item title=\"乙\"/></node></node>"
-                              "<node check=\"2\"><item title=\"丙\"/></node><node><item title=\"丁\"/></node></treectrl>");
+    CDuiTreeCtrl* tree =
+        Load("<treectrl" + Images() +
+             " bk-transparent=\"100\"><column width=\"300\"/>"
+             "<node check=\"1\"><item title=\"甲\"/><node check=\"0\"><item title=\"乙\"/></node></node>"
+             "<node check=\"2\"><item title=\"丙\"/></node><node><item title=\"丁\"/></node></treectrl>");
     Draw(tree);
     EXPECT_EQ(tree->GetCheckRect(1), CRect(10, 3, 22, 15));
     EXPECT_EQ(tree->GetCheckRect(2), CRect(10, 33, 22, 45)) << "a childless child: its level's indent only";
@@ -451,9 +461,9 @@ TEST_F(DuiTreeCtrlTest, CheckBoxesToggleAndReportTheirNode) {
     Click(tree, CPoint(15, 68));
     Click(tree, CPoint(15, 98));
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, 1, 0},
-                                                       {DUI_MSG_CHECK_CHANGED, 2, 1},
-                                                       {DUI_MSG_CHECK_CHANGED, 3, 1},
-                                                       {DUI_MSG_PRESSED, 4, 0}}))
+                                                     {DUI_MSG_CHECK_CHANGED, 2, 1},
+                                                     {DUI_MSG_CHECK_CHANGED, 3, 1},
+                                                     {DUI_MSG_PRESSED, 4, 0}}))
         << "a checked box reports 0, any other 1; a node without a box reports only the press on its item";
     EXPECT_EQ(tree->GetNode(3)->nCheck, 1);
     // Checks are the node's own: its children do not follow.
@@ -473,8 +483,9 @@ class TreeHitTable : public DuiTreeCtrlTest, public ::testing::WithParamInterfac
 TEST_P(TreeHitTable, FindsWhatLiesUnderThePoint) {
     // Node 1 (level 0, children) at rows 0..30: toggle 0..10, check (10, 3)..(22, 15), item 0 from 10 to 150,
     // item 1 150..300. The tree lies at (50, 40).
-    CDuiTreeCtrl* tree = Load("<treectrl" + Images() + "><column width=\"150\"/><column width=\"150\"/>"
-                              "<node check=\"0\"><item title=\"甲\"/><item title=\"乙\"/><node/></node></treectrl>",
+    CDuiTreeCtrl* tree = Load("<treectrl" + Images() +
+                                  "><column width=\"150\"/><column width=\"150\"/>"
+                                  "<node check=\"0\"><item title=\"甲\"/><item title=\"乙\"/><node/></node></treectrl>",
                               CRect(50, 40, 450, 340));
     Draw(tree);
     const HitCase& hit = GetParam();
@@ -495,8 +506,9 @@ INSTANTIATE_TEST_SUITE_P(Hits, TreeHitTable,
 
 TEST_F(DuiTreeCtrlTest, PressesDoubleClicksAndTogglesReportAsTheTreeShould) {
     // Node 1 has items (a toggle area); node 2 and 3 have none.
-    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"40\" down-row=\"1\"><column width=\"200\"/>"
-                              "<node><item title=\"甲\"/><node/></node><node/></treectrl>");
+    CDuiTreeCtrl* tree = Load(
+        "<treectrl row-height=\"40\" down-row=\"1\"><column width=\"200\"/>"
+        "<node><item title=\"甲\"/><node/></node><node/></treectrl>");
     Draw(tree);
     // A press on a row with items makes it current (down-row) and reports (node, item); its release on
     // an item toggles the node. Pressed again as the current row, it reports again.
@@ -530,7 +542,8 @@ TEST_F(DuiTreeCtrlTest, PressesDoubleClicksAndTogglesReportAsTheTreeShould) {
 }
 
 TEST_F(DuiTreeCtrlTest, BeforeTheFirstMoveTheFirstRowIsTheHoverRow) {
-    CDuiTreeCtrl* tree = Load("<treectrl row-height=\"40\" crrowhover=\"FF0000\" bk-transparent=\"100\"><node/><node/></treectrl>");
+    CDuiTreeCtrl* tree =
+        Load("<treectrl row-height=\"40\" crrowhover=\"FF0000\" bk-transparent=\"100\"><node/><node/></treectrl>");
     Canvas canvas(800, 600, kWhite);
     canvas.Draw(*tree);
     EXPECT_TRUE(Near(canvas.Pixel(100, 20), RGB(255, 0, 0)));
@@ -618,11 +631,12 @@ protected:
             nodes += "<node><item title=\"" + std::to_string(i) + "\"><button name=\"cell." + std::to_string(i) +
                      "\" pos=\"100,2,140,18\"/></item></node>";
         }
-        WriteDialog(500, 400,
-                    "<treectrl name=\"tree\" pos=\"10,10,490,390\" header-height=\"20\" row-height=\"20\" down-row=\"1\">"
-                    "<column width=\"300\"/><node collapse=\"1\"><item title=\"父\"/><node><item title=\"子\">"
-                    "<button name=\"child\" pos=\"0,0,20,10\"/></item></node></node>" +
-                        nodes + "<text name=\"plain\" pos=\"0,0,10,10\"/></treectrl>");
+        WriteDialog(
+            500, 400,
+            "<treectrl name=\"tree\" pos=\"10,10,490,390\" header-height=\"20\" row-height=\"20\" down-row=\"1\">"
+            "<column width=\"300\"/><node collapse=\"1\"><item title=\"父\"/><node><item title=\"子\">"
+            "<button name=\"child\" pos=\"0,0,20,10\"/></item></node></node>" +
+                nodes + "<text name=\"plain\" pos=\"0,0,10,10\"/></treectrl>");
         dialog_ = OpenDialog();
         ASSERT_NE(dialog_, nullptr);
         tree_ = dynamic_cast<CDuiTreeCtrl*>(dialog_->GetControl(CString(u"tree")));

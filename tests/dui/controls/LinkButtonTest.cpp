@@ -19,7 +19,8 @@ protected:
             opened_.push_back(url);
             return true;
         });
-        platform::SetSystemLogHook([this](char level, const CString& text) { logged_.push_back(level + text.ToUtf8()); });
+        platform::SetSystemLogHook(
+            [this](char level, const CString& text) { logged_.push_back(level + text.ToUtf8()); });
     }
     void TearDown() override {
         platform::SetUrlLauncherForTesting(nullptr);

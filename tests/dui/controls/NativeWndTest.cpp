@@ -11,7 +11,8 @@ namespace {
 // A hosted window that records what it receives and when its object is deleted.
 class CHostedWnd : public CWnd {
 public:
-    explicit CHostedWnd(int* deleted = nullptr, LRESULT charAnswer = 1) : m_deleted(deleted), m_charAnswer(charAnswer) {}
+    explicit CHostedWnd(int* deleted = nullptr, LRESULT charAnswer = 1)
+        : m_deleted(deleted), m_charAnswer(charAnswer) {}
     ~CHostedWnd() override {
         if (m_deleted) ++*m_deleted;
     }

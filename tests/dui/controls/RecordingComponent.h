@@ -31,8 +31,7 @@ class CRecordingComponent final : public IOleObject,
                                   public IConnectionPoint,
                                   public IWMPPlayer4 {
 public:
-    CRecordingComponent(std::vector<std::string>* log, RecordingOptions options)
-        : m_log(log), m_options(options) {
+    CRecordingComponent(std::vector<std::string>* log, RecordingOptions options) : m_log(log), m_options(options) {
         Current() = this;
     }
 
@@ -55,8 +54,7 @@ public:
 
     // ---- IUnknown ----
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
+        if (!object) return E_POINTER;
         *object = nullptr;
         if (riid == IID_IUnknown || riid == IID_IOleObject) {
             *object = static_cast<IOleObject*>(this);
@@ -81,8 +79,7 @@ public:
         } else if (m_options.browser && riid == IID_IConnectionPoint) {
             *object = static_cast<IConnectionPoint*>(this);
         }
-        if (!*object)
-            return E_NOINTERFACE;
+        if (!*object) return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -99,17 +96,14 @@ public:
     // ---- IOleObject ----
     HRESULT SetClientSite(IOleClientSite* site) override {
         Log(site ? "SetClientSite" : "SetClientSite null");
-        if (site)
-            site->AddRef();
-        if (m_site)
-            m_site->Release();
+        if (site) site->AddRef();
+        if (m_site) m_site->Release();
         m_site = site;
         return S_OK;
     }
     HRESULT GetClientSite(IOleClientSite** site) override {
         *site = m_site;
-        if (m_site)
-            m_site->AddRef();
+        if (m_site) m_site->AddRef();
         return S_OK;
     }
     HRESULT SetHostNames(LPCOLESTR app, LPCOLESTR) override {
@@ -123,8 +117,7 @@ public:
     }
     HRESULT DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT) override {
         Log("DoVerb " + std::to_string(verb));
-        if (verb != OLEIVERB_INPLACEACTIVATE || !site || m_active)
-            return S_OK;
+        if (verb != OLEIVERB_INPLACEACTIVATE || !site || m_active) return S_OK;
         IOleInPlaceSiteWindowless* inPlace = nullptr;
         if (FAILED(site->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&inPlace)))) {
             return E_FAIL;
@@ -160,8 +153,7 @@ public:
     }
     HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT InPlaceDeactivate() override {
-        if (!m_active)
-            return S_OK;
+        if (!m_active) return S_OK;
         m_active = false;
         Log("InPlaceDeactivate");
         if (m_inPlaceSite) {
@@ -180,8 +172,8 @@ public:
     HRESULT OnWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return S_FALSE; }
 
     // ---- IViewObjectEx ----
-    HRESULT Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, LPCRECTL bounds, LPCRECTL,
-                 ContinueDrawProc, ULONG_PTR) override {
+    HRESULT Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, LPCRECTL bounds, LPCRECTL, ContinueDrawProc,
+                 ULONG_PTR) override {
         Log("Draw " + Rect(*bounds));
         CDC dc;
         dc.Attach(draw);
@@ -219,9 +211,7 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
         Log("Navigate " + CString(url ? url : u"").ToUtf8());
         return S_OK;
@@ -243,8 +233,7 @@ public:
     // ---- IConnectionPointContainer / IConnectionPoint ----
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
         *point = nullptr;
-        if (riid != DIID_DWebBrowserEvents2)
-            return E_NOINTERFACE;
+        if (riid != DIID_DWebBrowserEvents2) return E_NOINTERFACE;
         *point = static_cast<IConnectionPoint*>(this);
         AddRef();
         return S_OK;
@@ -255,17 +244,14 @@ public:
     }
     HRESULT GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
-        if (m_sink)
-            return E_FAIL;
-        if (FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&m_sink))))
-            return E_FAIL;
+        if (m_sink) return E_FAIL;
+        if (FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&m_sink)))) return E_FAIL;
         *cookie = 42;
         Log("Advise");
         return S_OK;
     }
     HRESULT Unadvise(DWORD cookie) override {
-        if (cookie != 42 || !m_sink)
-            return E_FAIL;
+        if (cookie != 42 || !m_sink) return E_FAIL;
         m_sink->Release();
         m_sink = nullptr;
         Log("Unadvise");
@@ -300,8 +286,7 @@ public:
 
     // Raises an event on the connected sink; E_FAIL when none is connected.
     HRESULT Raise(DISPID id, DISPPARAMS* params, VARIANT* result) {
-        if (!m_sink)
-            return E_FAIL;
+        if (!m_sink) return E_FAIL;
         return m_sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, params, result, nullptr, nullptr);
     }
     // The windowless site's own calls, as the control would make them.
@@ -312,18 +297,13 @@ public:
 
 private:
     ~CRecordingComponent() {
-        if (Current() == this)
-            Current() = nullptr;
-        if (m_site)
-            m_site->Release();
-        if (m_inPlaceSite)
-            m_inPlaceSite->Release();
-        if (m_sink)
-            m_sink->Release();
+        if (Current() == this) Current() = nullptr;
+        if (m_site) m_site->Release();
+        if (m_inPlaceSite) m_inPlaceSite->Release();
+        if (m_sink) m_sink->Release();
     }
     void Log(const std::string& line) {
-        if (m_log)
-            m_log->push_back(line);
+        if (m_log) m_log->push_back(line);
     }
     static std::string Rect(const RECT& rc) {
         return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +

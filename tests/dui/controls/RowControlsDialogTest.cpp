@@ -23,9 +23,9 @@ constexpr int kRowHeight = 20;
 // One of the three controls as the cases see it.
 struct RowControl {
     CDuiPanel* control = nullptr;
-    std::string url;                            // the action of the link in its first row
-    std::function<CPoint()> link;               // where that link lies, in the dialog's client area
-    std::function<int()> current;               // the current row
+    std::string url;                             // the action of the link in its first row
+    std::function<CPoint()> link;                // where that link lies, in the dialog's client area
+    std::function<int()> current;                // the current row
     std::function<int()> bottomOfCurrentInView;  // the current row's bottom from the top of the rows' view
     int viewHeight = 0;                          // the height of the rows' view
 };
@@ -49,17 +49,18 @@ protected:
                          (first ? "<item link=\"下單\" linkaction=\"link:https://example.invalid/tree\"/>" : "") +
                          "</node>";
         }
-        WriteDialog(900, 400,
-                    "<gridctrl name=\"grid\" pos=\"10,10,290,390\" header-height=\"20\" row-height=\"20\" down-row=\"1\">"
-                    "<column title=\"代號\" width=\"100\"/><column title=\"動作\" width=\"100\"/>" +
-                        gridRows +
-                        "</gridctrl>"
-                        "<listctrl name=\"list\" pos=\"300,10,590,390\" row-height=\"20\" down-row=\"1\">" +
-                        listRows +
-                        "</listctrl>"
-                        "<treectrl name=\"tree\" pos=\"600,10,890,390\" row-height=\"20\" down-row=\"1\">"
-                        "<column width=\"100\"/><column width=\"100\"/>" +
-                        treeNodes + "</treectrl>");
+        WriteDialog(
+            900, 400,
+            "<gridctrl name=\"grid\" pos=\"10,10,290,390\" header-height=\"20\" row-height=\"20\" down-row=\"1\">"
+            "<column title=\"代號\" width=\"100\"/><column title=\"動作\" width=\"100\"/>" +
+                gridRows +
+                "</gridctrl>"
+                "<listctrl name=\"list\" pos=\"300,10,590,390\" row-height=\"20\" down-row=\"1\">" +
+                listRows +
+                "</listctrl>"
+                "<treectrl name=\"tree\" pos=\"600,10,890,390\" row-height=\"20\" down-row=\"1\">"
+                "<column width=\"100\"/><column width=\"100\"/>" +
+                treeNodes + "</treectrl>");
         dialog_ = OpenDialog();
         ASSERT_NE(dialog_, nullptr);
         dialog_->SetWindowPos(static_cast<const CWnd*>(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -116,7 +117,8 @@ protected:
             };
             subject.current = [this] { return tree_->GetCurrentRow(); };
             subject.bottomOfCurrentInView = [this] {
-                return tree_->GetRowRect(tree_->GetNodeAt(tree_->GetCurrentRow())->nNodeId).bottom - tree_->GetScrollY();
+                return tree_->GetRowRect(tree_->GetNodeAt(tree_->GetCurrentRow())->nNodeId).bottom -
+                       tree_->GetScrollY();
             };
             subject.viewHeight = tree_->GetRect().Height();
         }

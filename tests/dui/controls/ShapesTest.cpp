@@ -14,7 +14,8 @@ protected:
     Shape* Make(std::initializer_list<std::pair<const char16_t*, const char16_t*>> attributes, CRect rc = kControl) {
         auto* shape = new Shape(nullptr, &parent_);
         parent_.AddControl(shape);
-        for (const auto& [name, value] : attributes) EXPECT_GE(shape->SetAttribute(name, value, TRUE), 0) << CString(name).ToUtf8();
+        for (const auto& [name, value] : attributes)
+            EXPECT_GE(shape->SetAttribute(name, value, TRUE), 0) << CString(name).ToUtf8();
         shape->SetRect(rc);
         return shape;
     }
@@ -39,8 +40,8 @@ void ExpectSamples(ShapesTest* test, const std::vector<Sample>& samples, const s
     (void)test;
     for (const Sample& s : samples) {
         COLORREF actual = at(s.x, s.y);
-        EXPECT_TRUE(Near(actual, s.colour, 3)) << "(" << s.x << ", " << s.y << "): " << std::hex << actual
-                                               << " expected " << s.colour;
+        EXPECT_TRUE(Near(actual, s.colour, 3))
+            << "(" << s.x << ", " << s.y << "): " << std::hex << actual << " expected " << s.colour;
     }
 }
 
@@ -51,9 +52,9 @@ TEST_F(ShapesTest, StarPointsLieOnTheOuterAndInnerCircles) {
     // Centre (50, 30); outer radius 30 (point 0 straight up at (50, 0)), inner radius 15.
     ExpectSamples(this,
                   {{50, 30, white},
-                   {50, 3, white},    // just inside the top point
-                   {50, 14, white},   // on the way up
-                   {28, 22, white},   // in the upper left arm, whose point is (21.5, 20.7)
+                   {50, 3, white},   // just inside the top point
+                   {50, 14, white},  // on the way up
+                   {28, 22, white},  // in the upper left arm, whose point is (21.5, 20.7)
                    {5, 5, kBackground},
                    {95, 55, kBackground},
                    {50, 58, kBackground},  // between the two lower points: the inner corner at (50, 45)
@@ -78,9 +79,10 @@ TEST_F(ShapesTest, RoundRectangleWithAndWithoutFrame) {
     CRectangle* plain = Make<CRectangle>({{u"color", u"00FF00"}, {u"round", u"true"}});
     Draw(*plain);
     const COLORREF green = RGB(0, 255, 0);
-    ExpectSamples(this, {{0, 0, kBackground}, {50, 30, green}, {1, 30, green}, {99, 30, green}, {50, 59, green},
-                         {99, 59, kBackground}},
-                  [this](int x, int y) { return At(x, y); });
+    ExpectSamples(
+        this,
+        {{0, 0, kBackground}, {50, 30, green}, {1, 30, green}, {99, 30, green}, {50, 59, green}, {99, 59, kBackground}},
+        [this](int x, int y) { return At(x, y); });
     parent_.RemoveControl(plain);
 
     CRectangle* framed = Make<CRectangle>({{u"color", u"00FF00"}, {u"round", u"1"}, {u"crframe", u"0000FF"}});
@@ -106,7 +108,8 @@ TEST_F(ShapesTest, PlainRectangleOpacityFollowsThePercents) {
         {u"100", u"0", RGB(255, 0, 0), RGB(4, 0, 0)},
     };
     for (const Case& c : cases) {
-        CRectangle* rect = Make<CRectangle>({{u"color", u"FF0000"}, {u"begin-transparent", c.begin}, {u"end-transparent", c.end}});
+        CRectangle* rect =
+            Make<CRectangle>({{u"color", u"FF0000"}, {u"begin-transparent", c.begin}, {u"end-transparent", c.end}});
         Draw(*rect);
         EXPECT_TRUE(Near(At(50, 1), c.first, 6)) << std::hex << At(50, 1);
         EXPECT_TRUE(Near(At(50, 59), c.last, 6)) << std::hex << At(50, 59);
@@ -126,7 +129,9 @@ TEST_F(ShapesTest, AreaWashesAtHalfStrengthByDefault) {
     COLORREF half = At(50, 30);
     EXPECT_NEAR(Red(half), 127, 3);
     EXPECT_NEAR(Green(half), 127, 3);
-    CArea* fade = Make<CArea>({{u"color", u"FFFFFF"}, {u"transparent-type", u"horizontal"}, {u"begin-transparent", u"0"},
+    CArea* fade = Make<CArea>({{u"color", u"FFFFFF"},
+                               {u"transparent-type", u"horizontal"},
+                               {u"begin-transparent", u"0"},
                                {u"end-transparent", u"100"}});
     Draw(*fade);
     EXPECT_EQ(At(0, 30), RGB(255, 255, 255));

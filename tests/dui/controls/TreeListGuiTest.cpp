@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kSkin = 0x3366AA;
-constexpr int kChildren = 9999;    // under the first node, which starts collapsed
-constexpr int kRoots = 40000;      // more nodes after it, each a root with no children
+constexpr int kChildren = 9999;  // under the first node, which starts collapsed
+constexpr int kRoots = 40000;    // more nodes after it, each a root with no children
 constexpr int kListRows = 10000;
 
 struct HeardEvent {
@@ -40,7 +40,8 @@ class TreeListHandler : public CDuiHandler {
 public:
     LRESULT OnDuiMessage(UINT, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         if (strName == u"tree" || strName == u"list") {
-            heard.push_back({strName, uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
+            heard.push_back(
+                {strName, uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
         }
         return 0;
     }
@@ -75,11 +76,14 @@ protected:
         WriteBytes("dlg_tree_gui.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                    "<dlg name=\"tree.gui\" width=\"700\" height=\"500\" bkimg=\"skin.bmp\" wnd-drag=\"0\"><body>"
-                   "<treectrl name=\"tree\" pos=\"10,20,350,480\" header-height=\"24\" row-height=\"24\" crrowhover=\"FFE0A0\" "
-                   "bk-transparent=\"100\" scroll-width=\"10\" img-scroll=\"scroll.bmp\"><column title=\"名稱\" width=\"200\"/>" +
+                   "<treectrl name=\"tree\" pos=\"10,20,350,480\" header-height=\"24\" row-height=\"24\" "
+                   "crrowhover=\"FFE0A0\" "
+                   "bk-transparent=\"100\" scroll-width=\"10\" img-scroll=\"scroll.bmp\"><column title=\"名稱\" "
+                   "width=\"200\"/>" +
                        nodes +
                        "</treectrl>"
-                       "<listctrl name=\"list\" pos=\"360,20,690,480\" row-height=\"30\" down-row=\"1\" crrowcurrent=\"A0C0FF\" "
+                       "<listctrl name=\"list\" pos=\"360,20,690,480\" row-height=\"30\" down-row=\"1\" "
+                       "crrowcurrent=\"A0C0FF\" "
                        "crsep=\"C0C0C0\" bk-transparent=\"100\" scroll-width=\"10\" img-scroll=\"scroll.bmp\">" +
                        rows + "</listctrl></body></dlg>");
         WriteBytes("xml/resource.xml",

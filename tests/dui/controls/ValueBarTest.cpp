@@ -48,7 +48,8 @@ TEST_F(ValueBarTest, ValueTextTable) {
         SCOPED_TRACE(CString(c.text).ToUtf8());
         CDuiProgress progress(nullptr, nullptr);
         CDuiSlider slider(nullptr, nullptr);
-        for (CControlBaseFont* control : {static_cast<CControlBaseFont*>(&progress), static_cast<CControlBaseFont*>(&slider)}) {
+        for (CControlBaseFont* control :
+             {static_cast<CControlBaseFont*>(&progress), static_cast<CControlBaseFont*>(&slider)}) {
             control->SetAttribute(u"title", c.title, TRUE);
             EXPECT_GE(control->SetAttribute(u"value", c.value, TRUE), 0);
             EXPECT_GE(control->SetAttribute(u"max-value", c.max, TRUE), 0);
@@ -64,8 +65,8 @@ TEST_F(ValueBarTest, FillWidthNeverDividesByZeroAndStaysInTheBar) {
         int max;
         int fill;
     };
-    const Case cases[] = {{35, 100, 35}, {50, 200, 25}, {0, 100, 0}, {150, 100, 100}, {-5, 100, 0},
-                          {5, 0, 0},     {5, -10, 0},   {2147483647, 1, 100}};
+    const Case cases[] = {{35, 100, 35}, {50, 200, 25}, {0, 100, 0}, {150, 100, 100},
+                          {-5, 100, 0},  {5, 0, 0},     {5, -10, 0}, {2147483647, 1, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << "/" << c.max);
         EXPECT_EQ(DuiBarFillWidth(100, c.value, c.max), c.fill);
@@ -168,12 +169,9 @@ TEST_F(ValueBarTest, SliderPressTable) {
     };
     // The slider lies at (10, 10, 210, 30): 200 pixels wide.
     const Case cases[] = {
-        {"middle", 100, 110, 50, {{0, 5, 50}}},
-        {"left edge", 100, 10, 0, {}},
-        {"left of the control", 100, -50, 0, {}},
-        {"right of the control", 100, 400, 100, {{0, 5, 100}}},
-        {"max 200", 200, 60, 50, {{0, 5, 50}}},
-        {"max 0", 0, 110, 0, {}},
+        {"middle", 100, 110, 50, {{0, 5, 50}}},   {"left edge", 100, 10, 0, {}},
+        {"left of the control", 100, -50, 0, {}}, {"right of the control", 100, 400, 100, {{0, 5, 100}}},
+        {"max 200", 200, 60, 50, {{0, 5, 50}}},   {"max 0", 0, 110, 0, {}},
         {"max negative", -5, 110, 0, {}},
     };
     for (const Case& c : cases) {

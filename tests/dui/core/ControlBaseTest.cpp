@@ -107,23 +107,23 @@ TEST_P(AttributeResults, FollowTheChain) {
 
 INSTANTIATE_TEST_SUITE_P(
     ControlAttributes, AttributeResults,
-    ::testing::Values(
-        AttributeCase{u"id", u"77", TRUE, 1}, AttributeCase{u"name", u"x", FALSE, 1},
-        AttributeCase{u"show", u"0", TRUE, 0}, AttributeCase{u"disable", u"", TRUE, E_FAIL},
-        AttributeCase{u"disable", u"1", TRUE, TRUE}, AttributeCase{u"disable", u"1", FALSE, FALSE},
-        AttributeCase{u"response", u"1", TRUE, 0}, AttributeCase{u"tabstop", u"true", TRUE, 0},
-        AttributeCase{u"pos", u"", TRUE, E_FAIL}, AttributeCase{u"pos", u"0,0,10", TRUE, TRUE},
-        AttributeCase{u"pos", u"1,1", FALSE, FALSE}, AttributeCase{u"width", u"", TRUE, E_FAIL},
-        AttributeCase{u"width", u"20", TRUE, TRUE}, AttributeCase{u"height", u"20", FALSE, FALSE},
-        AttributeCase{u"menupos", u"", TRUE, E_FAIL}, AttributeCase{u"menupos", u"|0,-0", TRUE, TRUE},
-        AttributeCase{u"action", u"dlg:x", FALSE, 1}, AttributeCase{u"taskmsg", u"1", TRUE, 0},
-        AttributeCase{u"img-ecm", u"1", TRUE, 0}, AttributeCase{u"tip", u"t", FALSE, 1},
-        AttributeCase{u"tip-width", u"100", TRUE, 0}, AttributeCase{u"shortcut", u"", TRUE, E_FAIL},
-        AttributeCase{u"shortcut", u"F5", TRUE, TRUE}, AttributeCase{u"cursor", u"", TRUE, E_FAIL},
-        AttributeCase{u"cursor", u"unknown", TRUE, TRUE}, AttributeCase{u"duimsg", u"", TRUE, E_FAIL},
-        AttributeCase{u"duimsg", u"keydown|nothing", TRUE, TRUE}, AttributeCase{u"img-change", u"1", TRUE, 1},
-        AttributeCase{u"skin1", u"a", TRUE, 1}, AttributeCase{u"skin2", u"b", TRUE, 1},
-        AttributeCase{u"Show", u"1", TRUE, E_FAIL}, AttributeCase{u"colour", u"1", TRUE, E_FAIL}));
+    ::testing::Values(AttributeCase{u"id", u"77", TRUE, 1}, AttributeCase{u"name", u"x", FALSE, 1},
+                      AttributeCase{u"show", u"0", TRUE, 0}, AttributeCase{u"disable", u"", TRUE, E_FAIL},
+                      AttributeCase{u"disable", u"1", TRUE, TRUE}, AttributeCase{u"disable", u"1", FALSE, FALSE},
+                      AttributeCase{u"response", u"1", TRUE, 0}, AttributeCase{u"tabstop", u"true", TRUE, 0},
+                      AttributeCase{u"pos", u"", TRUE, E_FAIL}, AttributeCase{u"pos", u"0,0,10", TRUE, TRUE},
+                      AttributeCase{u"pos", u"1,1", FALSE, FALSE}, AttributeCase{u"width", u"", TRUE, E_FAIL},
+                      AttributeCase{u"width", u"20", TRUE, TRUE}, AttributeCase{u"height", u"20", FALSE, FALSE},
+                      AttributeCase{u"menupos", u"", TRUE, E_FAIL}, AttributeCase{u"menupos", u"|0,-0", TRUE, TRUE},
+                      AttributeCase{u"action", u"dlg:x", FALSE, 1}, AttributeCase{u"taskmsg", u"1", TRUE, 0},
+                      AttributeCase{u"img-ecm", u"1", TRUE, 0}, AttributeCase{u"tip", u"t", FALSE, 1},
+                      AttributeCase{u"tip-width", u"100", TRUE, 0}, AttributeCase{u"shortcut", u"", TRUE, E_FAIL},
+                      AttributeCase{u"shortcut", u"F5", TRUE, TRUE}, AttributeCase{u"cursor", u"", TRUE, E_FAIL},
+                      AttributeCase{u"cursor", u"unknown", TRUE, TRUE}, AttributeCase{u"duimsg", u"", TRUE, E_FAIL},
+                      AttributeCase{u"duimsg", u"keydown|nothing", TRUE, TRUE},
+                      AttributeCase{u"img-change", u"1", TRUE, 1}, AttributeCase{u"skin1", u"a", TRUE, 1},
+                      AttributeCase{u"skin2", u"b", TRUE, 1}, AttributeCase{u"Show", u"1", TRUE, E_FAIL},
+                      AttributeCase{u"colour", u"1", TRUE, E_FAIL}));
 
 TEST_F(ControlBaseTest, BooleansAreAPositiveIntegerOrExactlyTrue) {
     CControlBase control(nullptr, nullptr);
@@ -207,18 +207,17 @@ INSTANTIATE_TEST_SUITE_P(
         PosCase{u"|-50,5", 144, 100, CRect(0, 0, 400, 300),
                 CRect(150, 8, 300, 8)},  // centre unscaled, 5 and width scaled
         PosCase{u"|10,%10,-0,-0", 144, 0, CRect(0, 0, 400, 300), CRect(210, 30, 400, 300)},  // neither scaled
-        PosCase{u"%50,0,-0,-0", 96, 0, CRect(0, 0, 401, 300), CRect(200, 0, 401, 300)},  // truncated share
-        PosCase{u"%150,0,-0,-0", 96, 0, CRect(0, 0, 400, 300),
-                kUnchanged},                                            // clamped to the right edge: width 0
-        PosCase{u"0,0,10", 96, 0, CRect(0, 0, 400, 300), kUnchanged},   // three items: ignored
-        PosCase{u"5", 96, 0, CRect(0, 0, 400, 300), kUnchanged},        // one item: ignored
-        PosCase{u"0,0,-0,-0", 96, 0, CRect(0, 0, 0, 300), kUnchanged},  // no width: unchanged
+        PosCase{u"%50,0,-0,-0", 96, 0, CRect(0, 0, 401, 300), CRect(200, 0, 401, 300)},      // truncated share
+        PosCase{u"%150,0,-0,-0", 96, 0, CRect(0, 0, 400, 300), kUnchanged},  // clamped to the right edge: width 0
+        PosCase{u"0,0,10", 96, 0, CRect(0, 0, 400, 300), kUnchanged},        // three items: ignored
+        PosCase{u"5", 96, 0, CRect(0, 0, 400, 300), kUnchanged},             // one item: ignored
+        PosCase{u"0,0,-0,-0", 96, 0, CRect(0, 0, 0, 300), kUnchanged},       // no width: unchanged
         PosCase{u"50%,0,-0,-0", 144, 0, CRect(0, 0, 400, 300), CRect(75, 0, 400, 300)},  // "50%" is plain 50
         PosCase{u" 1 , 2 , -3 , -4", 96, 0, CRect(10, 20, 110, 220), CRect(11, 22, 107, 216)},
         PosCase{u"1,2,3,4,5,6", 96, 0, CRect(0, 0, 400, 300), CRect(1, 2, 3, 4)},  // extra items ignored
         PosCase{u"-10,-20", 144, 0, CRect(0, 0, 400, 300), CRect(385, 270, 385, 270)},
         PosCase{u"x,y,-0,-0", 96, 0, CRect(0, 0, 40, 30), CRect(0, 0, 40, 30)},  // no number reads 0
-        PosCase{u"1e30,0,-0,-0", 96, 0, CRect(0, 0, 40, 30), kUnchanged},       // saturates, no overflow
+        PosCase{u"1e30,0,-0,-0", 96, 0, CRect(0, 0, 40, 30), kUnchanged},        // saturates, no overflow
         // A control is never larger than a display shows, nor placed past the coordinates of windows.
         PosCase{u"0,0,100000,20", 96, 0, CRect(0, 0, 400, 300), CRect(0, 0, 8192, 20)},
         PosCase{u"-1e9,-1e9,-1e9,-1e9", 96, 0, CRect(0, 0, 400, 300), kUnchanged},

@@ -43,7 +43,7 @@ TEST_F(ControlFactoryTest, ApplicationEntriesCreateByExactTag) {
     EXPECT_TRUE(made->IsClass(u"testbtn"));
     EXPECT_EQ(made->GetParent(), &parent);
     EXPECT_EQ(DuiSystem::CreateControlByName(u"TestBtn", nullptr, &parent),
-              nullptr);  // tags are case-sensitive
+              nullptr);                                                               // tags are case-sensitive
     EXPECT_EQ(DuiSystem::CreateControlByName(u"testbt", nullptr, &parent), nullptr);  // whole text
     EXPECT_EQ(DuiSystem::CreateControlByName(u"unknown", nullptr, &parent), nullptr);
 }
@@ -68,8 +68,8 @@ TEST_F(ControlFactoryTest, ReInitListsTheBuiltInEntriesAgainBeforeTheApplication
 
 TEST_F(ControlFactoryTest, CleanupsRunOnceAtShutdown) {
     g_cleanups = 0;
-    system_->AddControlFactory(new DuiControlFactory{&CTestButton::GetClassTag,
-                                                     &DuiCreateControl<CTestButton>, [] { ++g_cleanups; }});
+    system_->AddControlFactory(
+        new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, [] { ++g_cleanups; }});
     system_->ClearDialogsAndHandlers();
     DuiSystem::Release();
     EXPECT_EQ(g_cleanups, 1);

@@ -23,7 +23,8 @@ public:
                   "<probe name=\"b\" pos=\"150,10,250,110\" tabstop=\"1\" consume=\"1\"/>"
                   "<probe name=\"hidden\" pos=\"10,150,60,200\" tabstop=\"1\" show=\"0\"/>"
                   "<probe name=\"off\" pos=\"70,150,120,200\" tabstop=\"1\" disable=\"1\"/>"
-                  "<div name=\"panel\" pos=\"150,150,390,290\"><probe name=\"inner\" pos=\"10,10,110,110\" consume=\"1\"/></div>"
+                  "<div name=\"panel\" pos=\"150,150,390,290\"><probe name=\"inner\" pos=\"10,10,110,110\" "
+                  "consume=\"1\"/></div>"
                   "</body></dlg>");
         ReloadSkin();
     }
@@ -181,7 +182,7 @@ TEST_F(ControlHostTest, RoutingTable) {
 TEST_F(ControlHostTest, TabOrderSkipsHiddenAndDisabledStopsAndWraps) {
     struct Case {
         const char* name;
-        std::vector<bool> backwards;  // one Tab per entry, Shift+Tab for true
+        std::vector<bool> backwards;     // one Tab per entry, Shift+Tab for true
         std::vector<std::string> focus;  // the focus control after each
     };
     const Case cases[] = {

@@ -8,8 +8,9 @@ class ControlMessagesTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        AddDialog("dlg_host", "<dlg name=\"host\" width=\"300\" height=\"200\"><body>"
-                              "<probe name=\"ctl\" pos=\"10,10,110,60\"/></body></dlg>");
+        AddDialog("dlg_host",
+                  "<dlg name=\"host\" width=\"300\" height=\"200\"><body>"
+                  "<probe name=\"ctl\" pos=\"10,10,110,60\"/></body></dlg>");
         AddDialog("dlg_child", "<dlg name=\"child\" width=\"100\" height=\"100\"/>");
         AddDialog("dlg_other", "<dlg name=\"other\" width=\"100\" height=\"100\"/>");
         ReloadSkin();
@@ -60,7 +61,8 @@ TEST_F(ControlMessagesTest, KeySwitchesDecideTheResult) {
     // Key down with the switch counts as taken even when nothing consumed it; key up does not.
     EXPECT_TRUE(control_->OnKeyDown('Q', 1, 0x11));
     EXPECT_FALSE(control_->OnKeyUp('Q', 1, 0));
-    EXPECT_EQ(ControlMessages(), (std::vector<std::string>{Message(DUI_MSG_KEY_DOWN, 81), Message(DUI_MSG_KEY_UP, 81)}));
+    EXPECT_EQ(ControlMessages(),
+              (std::vector<std::string>{Message(DUI_MSG_KEY_DOWN, 81), Message(DUI_MSG_KEY_UP, 81)}));
     EXPECT_FALSE(control_->EnableDuiMessage(u"mousewheel"));
 }
 
@@ -100,8 +102,8 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
         const char* name;  // control name; the probe keeps "ctl" unless a standard button is tested
         const char* action;
         UINT message;
-        std::vector<std::string> handler;   // messages reaching the handler
-        std::vector<std::string> dialogs;   // end codes logged by dialogs
+        std::vector<std::string> handler;  // messages reaching the handler
+        std::vector<std::string> dialogs;  // end codes logged by dialogs
         int opened;
         bool parentIsHost;
         bool modal;
@@ -208,8 +210,9 @@ TEST_F(ControlMessagesTest, FontControlAttributes) {
     EXPECT_EQ(control_->SetAttribute(u"align", u"center", TRUE), 0);
     EXPECT_EQ(control_->GetHAlign(), DUI_ALIGN_CENTER);
     EXPECT_EQ(control_->SetAttribute(u"valign", u"bottom", TRUE), 0);
-    EXPECT_EQ(CControlBaseFont::GetHAlignFlag(control_->GetHAlign()) | CControlBaseFont::GetVAlignFlag(control_->GetVAlign()),
-              9u);
+    EXPECT_EQ(
+        CControlBaseFont::GetHAlignFlag(control_->GetHAlign()) | CControlBaseFont::GetVAlignFlag(control_->GetVAlign()),
+        9u);
     EXPECT_EQ(control_->SetAttribute(u"font", u"no.such.font", TRUE), E_FAIL);
     EXPECT_EQ(control_->SetAttribute(u"fontname", u"", TRUE), 1);
     EXPECT_EQ(control_->GetFontFace(), u"");

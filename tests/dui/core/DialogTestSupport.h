@@ -127,7 +127,8 @@ public:
         return TRUE;
     }
 
-    void SaveState(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override {
+    void SaveState(rapidjson::Value& object,
+                   rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override {
         rapidjson::Value state(rapidjson::kObjectType);
         state.AddMember("value", m_value, allocator);
         std::string key = m_strName.ToUtf8();

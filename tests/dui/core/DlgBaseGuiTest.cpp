@@ -21,8 +21,8 @@
 #include "tests/platform/ProgramFolderFixture.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so these come last.
-#include "tests/dui/GuiTestSupport.h"
 #include <X11/extensions/XTest.h>
+#include "tests/dui/GuiTestSupport.h"
 
 namespace {
 
@@ -90,16 +90,18 @@ protected:
         GtkDialogTest::SetUp();
         if (!Ready()) return;
         WriteBytes("skin.bmp", Bmp(360, 200, [](int, int) { return kSkin; }));
-        WriteBytes("dlg_gui.xml",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                   "<dlg name=\"gui\" title=\"報價視窗測試\" width=\"360\" height=\"200\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
-                   "<base><guititle name=\"title\" title=\"報價視窗測試\" fontwidth=\"20\" pos=\"10,5,350,40\"/></base>"
-                   "<body><guibutton name=\"gui.button\" pos=\"130,120,230,170\"/></body></dlg>");
+        WriteBytes(
+            "dlg_gui.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<dlg name=\"gui\" title=\"報價視窗測試\" width=\"360\" height=\"200\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
+            "<base><guititle name=\"title\" title=\"報價視窗測試\" fontwidth=\"20\" pos=\"10,5,350,40\"/></base>"
+            "<body><guibutton name=\"gui.button\" pos=\"130,120,230,170\"/></body></dlg>");
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_gui\" file=\"dlg_gui.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
-        system_->AddControlFactory(new DuiControlFactory{&CGuiTitle::GetClassTag, &DuiCreateControl<CGuiTitle>, nullptr});
+        system_->AddControlFactory(
+            new DuiControlFactory{&CGuiTitle::GetClassTag, &DuiCreateControl<CGuiTitle>, nullptr});
         system_->AddControlFactory(
             new DuiControlFactory{&CGuiButton::GetClassTag, &DuiCreateControl<CGuiButton>, nullptr});
     }
@@ -138,7 +140,8 @@ TEST_F(DlgBaseGuiTest, TheDialogShowsItsSkinAndTitleAndAClickEndsItWithOk) {
         dialog->GetWindowRect(&rcWindow);
         if (state == 0) {
             if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
-            std::vector<uint32_t> probe = Grab(CRect(rcWindow.left + 50, rcWindow.top + 80, rcWindow.left + 51, rcWindow.top + 81));
+            std::vector<uint32_t> probe =
+                Grab(CRect(rcWindow.left + 50, rcWindow.top + 80, rcWindow.left + 51, rcWindow.top + 81));
             if (probe.empty() || probe[0] != kSkin) return;
             skinSeen = true;
             shot = Grab(rcWindow);

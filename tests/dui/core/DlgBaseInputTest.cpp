@@ -54,7 +54,8 @@ public:
     std::vector<std::string> FocusEvents() {
         std::vector<std::string> events;
         for (const std::string& line : TakeEvents()) {
-            if (line.find(" focus") != std::string::npos || line.find(" blur") != std::string::npos) events.push_back(line);
+            if (line.find(" focus") != std::string::npos || line.find(" blur") != std::string::npos)
+                events.push_back(line);
         }
         return events;
     }
@@ -223,8 +224,8 @@ TEST_F(DialogInputTest, TabMovesTheFocusThroughTheTabStops) {
     ProbeLog().clear();
     for (int i = 0; i < 4; ++i) hd::TapKey(kTab);
     Pump();
-    EXPECT_EQ(FocusEvents(),
-              (std::vector<std::string>{"e1 focus", "e1 blur", "e2 focus", "e2 blur", "e3 focus", "e3 blur", "e1 focus"}));
+    EXPECT_EQ(FocusEvents(), (std::vector<std::string>{"e1 focus", "e1 blur", "e2 focus", "e2 blur", "e3 focus",
+                                                       "e3 blur", "e1 focus"}));
     system_->RemoveDuiDialog(forward);
 
     Open("dlg_tabs");
@@ -239,10 +240,11 @@ TEST_F(DialogInputTest, TabMovesTheFocusThroughTheTabStops) {
 // A form in a panel beside a list: Tab goes from field to field inside the panel while the pointer
 // rests over the list (a login window typed into without a click).
 TEST_F(DialogInputTest, TabStaysInThePanelOfTheFocusWhereverThePointerRests) {
-    AddDialog("dlg_form", "<dlg width=\"400\" height=\"200\"><body>"
-                          "<div name=\"form\" pos=\"0,0,200,200\"><probe name=\"f1\" pos=\"10,10,150,30\" tabstop=\"1\"/>"
-                          "<probe name=\"f2\" pos=\"10,50,150,70\" tabstop=\"1\"/></div>"
-                          "<probe name=\"list\" pos=\"200,0,400,200\" consume=\"1\"/></body></dlg>");
+    AddDialog("dlg_form",
+              "<dlg width=\"400\" height=\"200\"><body>"
+              "<div name=\"form\" pos=\"0,0,200,200\"><probe name=\"f1\" pos=\"10,10,150,30\" tabstop=\"1\"/>"
+              "<probe name=\"f2\" pos=\"10,50,150,70\" tabstop=\"1\"/></div>"
+              "<probe name=\"list\" pos=\"200,0,400,200\" consume=\"1\"/></body></dlg>");
     ReloadSkin();
     CProbeDialog* dialog = Open("dlg_form");
     dialog->SetFocusControl(Probe(dialog, u"f1"));
@@ -308,12 +310,13 @@ TEST_F(DialogInputTest, AnActivatableDialogMovesByThePointersTravel) {
 // a double click there maximises it and another restores it. A press or double click on a button there
 // is the button's.
 TEST_F(DialogInputTest, TheWholeEmptyCaptionDragsAndItsDoubleClickMaximises) {
-    AddDialog("dlg_caption",
-              "<dlg width=\"600\" height=\"300\" resize=\"1\">"
-              "<base><area name=\"win.caption\" pos=\"0,0,-0,40\"/>"
-              "<probe name=\"button.menu\" pos=\"-60,5,-5,35\" consume=\"1\"/></base>"
-              "<body><div name=\"bar\" pos=\"100,4,-100,36\"><probe name=\"bar.btn\" pos=\"0,2,70,-2\" consume=\"1\"/></div>"
-              "<probe name=\"page\" pos=\"0,40,-0,-0\" consume=\"1\"/></body></dlg>");
+    AddDialog(
+        "dlg_caption",
+        "<dlg width=\"600\" height=\"300\" resize=\"1\">"
+        "<base><area name=\"win.caption\" pos=\"0,0,-0,40\"/>"
+        "<probe name=\"button.menu\" pos=\"-60,5,-5,35\" consume=\"1\"/></base>"
+        "<body><div name=\"bar\" pos=\"100,4,-100,36\"><probe name=\"bar.btn\" pos=\"0,2,70,-2\" consume=\"1\"/></div>"
+        "<probe name=\"page\" pos=\"0,40,-0,-0\" consume=\"1\"/></body></dlg>");
     ReloadSkin();
     CProbeDialog* dialog = Open("dlg_caption");
     dialog->SetWindowPos(HWND(nullptr), 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -338,7 +341,8 @@ TEST_F(DialogInputTest, TheWholeEmptyCaptionDragsAndItsDoubleClickMaximises) {
     EXPECT_EQ(dragFrom(130, 20), CPoint(360, 230));
     EXPECT_EQ(dragFrom(570, 20), CPoint(360, 230));
     std::vector<std::string> presses = EventsOf({"bar.btn", "button.menu"});
-    EXPECT_NE(std::find(presses.begin(), presses.end(), "bar.btn ldown 130,20"), presses.end()) << ::testing::PrintToString(presses);
+    EXPECT_NE(std::find(presses.begin(), presses.end(), "bar.btn ldown 130,20"), presses.end())
+        << ::testing::PrintToString(presses);
     // Below the caption the page is no handle.
     EXPECT_EQ(dragFrom(300, 150), CPoint(360, 230));
 
@@ -380,9 +384,10 @@ TEST_F(DialogInputTest, APressOnAnEmptySpotWithoutWndDragMovesNothing) {
 }
 
 TEST_F(DialogInputTest, ADraggedPageStartsBeyondThreePixelsAndDropsOnATarget) {
-    AddDialog("dlg_pages", "<dlg width=\"400\" height=\"300\" wnd-drag=\"0\"><body>"
-                           "<probe name=\"layout_full\" pos=\"0,0,400,150\"/>"
-                           "<probe name=\"target\" pos=\"0,150,400,300\" droptarget=\"1\"/></body></dlg>");
+    AddDialog("dlg_pages",
+              "<dlg width=\"400\" height=\"300\" wnd-drag=\"0\"><body>"
+              "<probe name=\"layout_full\" pos=\"0,0,400,150\"/>"
+              "<probe name=\"target\" pos=\"0,150,400,300\" droptarget=\"1\"/></body></dlg>");
     ReloadSkin();
     std::vector<std::string> log;
     auto* handler = new RecordingHandler(&log);
@@ -434,6 +439,7 @@ TEST_F(DialogInputTest, TooltipsAndPressBroadcasts) {
     Release();
     Press(3);
     Release(3);
-    EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("h", dialog->GetID(), "", DUI_MSG_DLG_LBUTTON_DOWN, 0),
-                                             RecordingHandler::Line("h", dialog->GetID(), "", DUI_MSG_DLG_RBUTTON_UP, 0)}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{RecordingHandler::Line("h", dialog->GetID(), "", DUI_MSG_DLG_LBUTTON_DOWN, 0),
+                                        RecordingHandler::Line("h", dialog->GetID(), "", DUI_MSG_DLG_RBUTTON_UP, 0)}));
 }

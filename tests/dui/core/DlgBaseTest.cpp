@@ -201,10 +201,11 @@ TEST_F(DialogTest, MaxWidthLimitsTracking) {
 // told so); the size a window manager gives is the window's and its layout follows it; the maximise
 // button follows a maximising by the window manager as it follows the program's own.
 TEST_F(DialogTest, TheLeastSizeTheWindowManagersSizeAndItsMaximising) {
-    AddDialog("dlg_sized",
-              Dlg("width=\"800\" height=\"600\" Min_width=\"400\" Min_height=\"300\" resize=\"1\"",
-                  "<probe name=\"button.max\" pos=\"-40,0,-0,30\" skin1=\"IDB_MAX\" skin2=\"IDB_RESTORE\" img-change=\"1\"/>",
-                  "<probe name=\"corner\" pos=\"-50,-50,-0,-0\"/>"));
+    AddDialog(
+        "dlg_sized",
+        Dlg("width=\"800\" height=\"600\" Min_width=\"400\" Min_height=\"300\" resize=\"1\"",
+            "<probe name=\"button.max\" pos=\"-40,0,-0,30\" skin1=\"IDB_MAX\" skin2=\"IDB_RESTORE\" img-change=\"1\"/>",
+            "<probe name=\"corner\" pos=\"-50,-50,-0,-0\"/>"));
     ReloadSkin();
     CProbeDialog* dialog = Open("dlg_sized");
     dialog->SetWindowPos(HWND(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -233,7 +234,8 @@ TEST_F(DialogTest, TheLeastSizeTheWindowManagersSizeAndItsMaximising) {
     EXPECT_EQ(rc, CRect(0, 0, 683, 250));
     CRect client;
     dialog->GetClientRect(&client);
-    EXPECT_EQ(Probe(dialog, u"corner")->GetRect(), CRect(client.right - 50, client.bottom - 50, client.right, client.bottom));
+    EXPECT_EQ(Probe(dialog, u"corner")->GetRect(),
+              CRect(client.right - 50, client.bottom - 50, client.right, client.bottom));
 
     CControlBase* max = dialog->GetBaseControl(CString(u"button.max"));
     ASSERT_NE(max, nullptr);
@@ -267,10 +269,9 @@ TEST_F(DialogTest, TheFirstEditToFillHasTheKeyboardWhenTheDialogOpens) {
     };
     AddDialog("dlg_form", form(""));
     AddDialog("dlg_form_filled", form("title=\"A123456789\""));
-    AddDialog("dlg_form_choice",
-              Dlg("width=\"300\" height=\"200\"", "",
-                  "<combobox name=\"market\" pos=\"10,10,200,34\"/>"
-                  "<edit name=\"account\" pos=\"10,50,200,74\"/>"));
+    AddDialog("dlg_form_choice", Dlg("width=\"300\" height=\"200\"", "",
+                                     "<combobox name=\"market\" pos=\"10,10,200,34\"/>"
+                                     "<edit name=\"account\" pos=\"10,50,200,74\"/>"));
     ReloadSkin();
 
     CProbeDialog* empty = Open("dlg_form");
@@ -385,10 +386,12 @@ TEST_F(DialogTest, EndCodesBecomeTheModalResult) {
 // control that asks (also while the dialog is being built, or deep in a panel) gets a tick every
 // 30 ms, and the tick stops after the one in which the last animating control let go.
 TEST_F(DialogTest, TheAnimationTickRunsOnlyWhileAControlAnimates) {
-    AddDialog("dlg_anim", Dlg("width=\"200\" height=\"100\"", "",
-                              "<probe name=\"still\" pos=\"0,0,10,10\"/>"
-                              "<div name=\"panel\" pos=\"20,0,120,80\"><probe name=\"deep\" pos=\"0,0,10,10\"/></div>"));
-    AddDialog("dlg_anim_built", Dlg("width=\"200\" height=\"100\"", "<probe name=\"spin\" animate=\"2\" pos=\"0,0,10,10\"/>"));
+    AddDialog("dlg_anim",
+              Dlg("width=\"200\" height=\"100\"", "",
+                  "<probe name=\"still\" pos=\"0,0,10,10\"/>"
+                  "<div name=\"panel\" pos=\"20,0,120,80\"><probe name=\"deep\" pos=\"0,0,10,10\"/></div>"));
+    AddDialog("dlg_anim_built",
+              Dlg("width=\"200\" height=\"100\"", "<probe name=\"spin\" animate=\"2\" pos=\"0,0,10,10\"/>"));
     ReloadSkin();
     auto tick = [&](int n) {
         for (int i = 0; i < n; ++i) {
@@ -437,7 +440,8 @@ TEST_F(DialogTest, TheAnimationTickRunsOnlyWhileAControlAnimates) {
 
 TEST_F(DialogTest, ARefusedOkKeepsTheDialogAndItsTimers) {
     // A control that animates for long: the dialog's animation tick runs.
-    AddDialog("dlg_refuse", Dlg("width=\"100\" height=\"100\"", "", "<probe name=\"spin\" animate=\"100000\" pos=\"0,0,10,10\"/>"));
+    AddDialog("dlg_refuse",
+              Dlg("width=\"100\" height=\"100\"", "", "<probe name=\"spin\" animate=\"100000\" pos=\"0,0,10,10\"/>"));
     ReloadSkin();
     class Refusing : public CDuiHandler {
     public:
@@ -470,7 +474,8 @@ TEST_F(DialogTest, ARefusedOkKeepsTheDialogAndItsTimers) {
     public:
         BOOL CanCloseOK() override {
             ++asked;
-            if (CDlgBase* dialog = dynamic_cast<CDlgBase*>(GetDuiObject())) dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+            if (CDlgBase* dialog = dynamic_cast<CDlgBase*>(GetDuiObject()))
+                dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
             return FALSE;
         }
         int asked = 0;
@@ -562,7 +567,8 @@ TEST_F(DialogTest, StateRoundTrip) {
     ReloadSkin();
     class StateHandler : public CDuiHandler {
     public:
-        void SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override {
+        void SaveState(rapidjson::Value& value,
+                       rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override {
             value.SetObject();
             value.AddMember("page", page, allocator);
         }
@@ -708,7 +714,8 @@ TEST_F(DialogTest, TheCustomPictureIsChosenInTheFileDialogWhileOtherTimersRun) {
             clock_.AdvanceMs(100);
             return platform::headless::OpenFileAnswer::NotYet();
         }
-        return platform::headless::OpenFileAnswer::Choose(std::u16string(CString::FromUtf8(Native("custom.Png")).View()));
+        return platform::headless::OpenFileAnswer::Choose(
+            std::u16string(CString::FromUtf8(Native("custom.Png")).View()));
     });
     dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
     ::KillTimer(nullptr, timer);

@@ -152,10 +152,11 @@ TEST_F(DlgPopupTest, AutocloseClosesOnDeactivationAndWithoutItThePressedControlI
 
 TEST_F(DlgPopupTest, APressedControlKeepsTheMouseUntilTheRelease) {
     COwnerDialog* owner = OpenOwner();
-    CCountedPopup* popup = OpenPopup(owner,
-                                     "<popup width=\"200\" height=\"80\" autoclose=\"0\"><probe name=\"a\" pos=\"0,0,100,80\"/>"
-                                     "<probe name=\"b\" pos=\"100,0,200,80\"/></popup>",
-                                     CPoint(600, 400));
+    CCountedPopup* popup =
+        OpenPopup(owner,
+                  "<popup width=\"200\" height=\"80\" autoclose=\"0\"><probe name=\"a\" pos=\"0,0,100,80\"/>"
+                  "<probe name=\"b\" pos=\"100,0,200,80\"/></popup>",
+                  CPoint(600, 400));
     MoveTo(650, 440);
     hd::PressButton(1);
     Pump();
@@ -195,8 +196,9 @@ private:
 
 TEST_F(DlgPopupTest, APopupClosedWhileItsOwnClickRunsIsDeletedAfterwards) {
     COwnerDialog* owner = OpenOwner();
-    CCountedPopup* popup = OpenPopup(
-        owner, "<popup width=\"120\" height=\"80\"><testbtn name=\"go\" pos=\"0,0,120,80\"/></popup>", CPoint(600, 400));
+    CCountedPopup* popup =
+        OpenPopup(owner, "<popup width=\"120\" height=\"80\"><testbtn name=\"go\" pos=\"0,0,120,80\"/></popup>",
+                  CPoint(600, 400));
     HWND window = popup->GetSafeHwnd();
     int deletedInside = -1;
     auto* handler = new ModalInClickHandler([&] {
@@ -217,10 +219,11 @@ TEST_F(DlgPopupTest, APopupClosedWhileItsOwnClickRunsIsDeletedAfterwards) {
 // A popup ticks its controls' animations only while one of them animates, as a dialog does.
 TEST_F(DlgPopupTest, TheAnimationTickRunsOnlyWhileAControlAnimates) {
     COwnerDialog* owner = OpenOwner();
-    CCountedPopup* popup = OpenPopup(owner,
-                                     "<popup width=\"120\" height=\"80\"><probe name=\"spin\" animate=\"2\" pos=\"0,0,10,10\"/>"
-                                     "<probe name=\"still\" pos=\"20,0,30,10\"/></popup>",
-                                     CPoint(300, 250));
+    CCountedPopup* popup =
+        OpenPopup(owner,
+                  "<popup width=\"120\" height=\"80\"><probe name=\"spin\" animate=\"2\" pos=\"0,0,10,10\"/>"
+                  "<probe name=\"still\" pos=\"20,0,30,10\"/></popup>",
+                  CPoint(300, 250));
     auto* spin = dynamic_cast<CProbeControl*>(popup->GetControl(CString(u"spin")));
     auto* still = dynamic_cast<CProbeControl*>(popup->GetControl(CString(u"still")));
     ASSERT_TRUE(spin && still);
@@ -250,11 +253,21 @@ TEST_F(DlgPopupTest, AttributesAndTheirResults) {
         HRESULT result;
     };
     const Case cases[] = {
-        {u"bkmode", u"mid", 0},       {u"bkmode", u"tile", E_FAIL},   {u"bkimg", u"", E_FAIL},
-        {u"bkimg", u"skin:none", E_FAIL}, {u"bkimg", u"missing.png", E_FAIL}, {u"bkalpha", u"0", 0},
-        {u"translucent", u"128", 0},  {u"width", u"90", 1},         {u"framesize", u"2", 1},
-        {u"width-lt", u"3", 1},       {u"img-ecm", u"1", 0},        {u"autoclose", u"0", 1},
-        {u"topmost", u"0", 1},        {u"noframe", u"1", 1},        {u"name", u"pp", 1},
+        {u"bkmode", u"mid", 0},
+        {u"bkmode", u"tile", E_FAIL},
+        {u"bkimg", u"", E_FAIL},
+        {u"bkimg", u"skin:none", E_FAIL},
+        {u"bkimg", u"missing.png", E_FAIL},
+        {u"bkalpha", u"0", 0},
+        {u"translucent", u"128", 0},
+        {u"width", u"90", 1},
+        {u"framesize", u"2", 1},
+        {u"width-lt", u"3", 1},
+        {u"img-ecm", u"1", 0},
+        {u"autoclose", u"0", 1},
+        {u"topmost", u"0", 1},
+        {u"noframe", u"1", 1},
+        {u"name", u"pp", 1},
         {u"unknown", u"1", E_FAIL},
     };
     for (const Case& c : cases) {

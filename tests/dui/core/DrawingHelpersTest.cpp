@@ -13,12 +13,8 @@ namespace {
 
 using drawing_test::Near;
 
-const BYTE* Bytes(const std::string& s) {
-    return reinterpret_cast<const BYTE*>(s.data());
-}
-DWORD Length(const std::string& s) {
-    return static_cast<DWORD>(s.size());
-}
+const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+DWORD Length(const std::string& s) { return static_cast<DWORD>(s.size()); }
 
 // A memory DC over a new w by h bitmap, cleared to `fill`.
 class Canvas {
@@ -60,9 +56,9 @@ TEST(DrawingHelpers, NineGridPiecesLandWhereTheyBelong) {
     struct Sample {
         int x, y, col, row;
     };
-    for (const Sample& s : {Sample{25, 15, 0, 0}, Sample{25, 70, 0, 1}, Sample{25, 125, 0, 2},
-                            Sample{100, 15, 1, 0}, Sample{175, 15, 2, 0}, Sample{175, 70, 2, 1},
-                            Sample{175, 125, 2, 2}, Sample{100, 125, 1, 2}, Sample{100, 70, 1, 1}}) {
+    for (const Sample& s : {Sample{25, 15, 0, 0}, Sample{25, 70, 0, 1}, Sample{25, 125, 0, 2}, Sample{100, 15, 1, 0},
+                            Sample{175, 15, 2, 0}, Sample{175, 70, 2, 1}, Sample{175, 125, 2, 2},
+                            Sample{100, 125, 1, 2}, Sample{100, 70, 1, 1}}) {
         EXPECT_TRUE(Near(canvas.Pixel(s.x, s.y), BlockColour(s.col, s.row), 2))
             << s.x << "," << s.y << " shows " << drawing_test::Hex(canvas.Pixel(s.x, s.y));
     }
@@ -101,10 +97,9 @@ TEST_P(LinearFadeAlphas, FollowTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fades, LinearFadeAlphas,
-    ::testing::Values(FadeCase{0, 100, 100, 0, 255}, FadeCase{0, 100, 100, 1, 252},
-                      FadeCase{0, 100, 100, 2, 249}, FadeCase{0, 100, 100, 50, 127},
-                      FadeCase{0, 100, 100, 98, 5}, FadeCase{0, 100, 100, 99, 2}, FadeCase{100, 0, 100, 0, 0},
-                      FadeCase{100, 0, 100, 99, 252},                               // the other way round
+    ::testing::Values(FadeCase{0, 100, 100, 0, 255}, FadeCase{0, 100, 100, 1, 252}, FadeCase{0, 100, 100, 2, 249},
+                      FadeCase{0, 100, 100, 50, 127}, FadeCase{0, 100, 100, 98, 5}, FadeCase{0, 100, 100, 99, 2},
+                      FadeCase{100, 0, 100, 0, 0}, FadeCase{100, 0, 100, 99, 252},  // the other way round
                       FadeCase{30, 30, 40, 0, 178}, FadeCase{30, 30, 40, 39, 178},  // equal percents
                       FadeCase{20, 60, 4, 0, 204}, FadeCase{20, 60, 4, 3, 127}));   // (100-20)% to (100-60)%
 
@@ -122,9 +117,8 @@ TEST_P(CircleFadeAlphas, FadeAroundTheInnerCorner) {
 
 INSTANTIATE_TEST_SUITE_P(Fades, CircleFadeAlphas,
                          ::testing::Values(CircleCase{10, 0, 0, 255}, CircleCase{10, 9, 0, 25},
-                                           CircleCase{10, 0, 9, 25}, CircleCase{10, 6, 8, 0},
-                                           CircleCase{10, 9, 9, 0}, CircleCase{10, 3, 4, 127},
-                                           CircleCase{0, 0, 0, 0}));
+                                           CircleCase{10, 0, 9, 25}, CircleCase{10, 6, 8, 0}, CircleCase{10, 9, 9, 0},
+                                           CircleCase{10, 3, 4, 127}, CircleCase{0, 0, 0, 0}));
 
 TEST(DrawingHelpers, HorizontalFadeBlendsEachColumnWithItsAlpha) {
     Canvas source(100, 4, RGB(255, 255, 255));
@@ -209,8 +203,7 @@ TEST(DrawingHelpers, AlignOffsets) {
     EXPECT_EQ(GetAlignOffset(100, 50, 40, 10, 0, 0), CPoint(0, 0));
     EXPECT_EQ(GetAlignOffset(100, 50, 40, 10, 1, 4), CPoint(30, 20));
     EXPECT_EQ(GetAlignOffset(100, 50, 40, 10, 2, 8), CPoint(60, 40));
-    EXPECT_EQ(GetAlignOffset(100, 50, 140, 61, 1, 4),
-              CPoint(-20, -5));  // larger content overhangs both sides
+    EXPECT_EQ(GetAlignOffset(100, 50, 140, 61, 1, 4), CPoint(-20, -5));        // larger content overhangs both sides
     EXPECT_EQ(GetAlignOffset(100, 50, 40, 10, 0x4000, 0x1000), CPoint(0, 0));  // other values: left, top
 }
 

@@ -62,7 +62,7 @@ TEST_F(DuiDpiTest, ModeThreeAddsTheSuffixOfTheDisplayDpi) {
         const char16_t* given;
         const char16_t* style;
     } cases[] = {
-        {96, u"", u"default"},   {119, u"", u"default"},    {120, u"", u"default1x"}, {144, u"", u"default2x"},
+        {96, u"", u"default"},    {119, u"", u"default"},   {120, u"", u"default1x"},  {144, u"", u"default2x"},
         {168, u"", u"default3x"}, {192, u"", u"default4x"}, {144, u"dark", u"dark2x"},
     };
     for (const auto& c : cases) {

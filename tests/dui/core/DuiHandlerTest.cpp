@@ -138,7 +138,8 @@ TEST(DuiMessageBoxTest, OptionalValuesOnlyWhenGiven) {
     EXPECT_EQ(values.count({u"msgbox.text", u"pos"}), 0u);
     EXPECT_EQ(values.size(), 12u);  // text, ten button groups, icon
 
-    DuiMessageBoxRequest full = BuildDuiMessageBox(nullptr, u"t", u"訊息通知", MB_OK, 420, 200, u"10,10,-10,-40", u"top");
+    DuiMessageBoxRequest full =
+        BuildDuiMessageBox(nullptr, u"t", u"訊息通知", MB_OK, 420, 200, u"10,10,-10,-40", u"top");
     values = Values(full);
     EXPECT_EQ((values[{u"msgbox.title", u"title"}]), u"訊息通知");
     EXPECT_EQ((values[{u"msgbox.text", u"pos"}]), u"10,10,-10,-40");

@@ -44,8 +44,9 @@ protected:
     bool UseCommaLocale() {
         std::filesystem::path dir = root_ / "locales";
         std::filesystem::create_directories(dir);
-        std::ofstream(dir / "comma") << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
-                                        "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
+        std::ofstream(dir / "comma")
+            << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+               "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
         std::string command = "localedef -i '" + (dir / "comma").string() + "' -f ANSI_X3.4-1968 '" +
                               (dir / "xx_XX").string() + "' >/dev/null 2>&1";
         std::system(command.c_str());
@@ -97,9 +98,9 @@ TEST_F(DuiLayoutTest, DragsStayWithinTheLimitsAndPercentagesKeepTheirShare) {
     layout->SetRect(CRect(0, 0, 300, 1000));
     EXPECT_EQ(PanelRect(layout, 0).Height() + 1, 500);
 
-    CDuiLayout* pixels = MakeLayout(
-        "<layout split-width=\"6\"><layout-div div-pos=\"100\"/><layout-div div-pos=\"100\"/></layout>",
-        CRect(0, 0, 300, 400));
+    CDuiLayout* pixels =
+        MakeLayout("<layout split-width=\"6\"><layout-div div-pos=\"100\"/><layout-div div-pos=\"100\"/></layout>",
+                   CRect(0, 0, 300, 400));
     EXPECT_EQ(pixels->MoveSplitter(0, 900), 400) << "at most the layout's extent";
     EXPECT_EQ(pixels->MoveSplitter(5, 50), 50) << "no such panel";
     pixels->SetDisable(TRUE);
@@ -144,8 +145,8 @@ TEST_F(DuiLayoutTest, AMouseDragMovesTheBarAtOnceOrOnRelease) {
 }
 
 TEST_F(DuiLayoutTest, BarsWithoutWidthOrPicturesCannotBeGrabbed) {
-    CDuiLayout* layout =
-        MakeLayout("<layout><layout-div div-pos=\"100\"/><layout-div div-pos=\"100\"/></layout>", CRect(0, 0, 300, 300));
+    CDuiLayout* layout = MakeLayout("<layout><layout-div div-pos=\"100\"/><layout-div div-pos=\"100\"/></layout>",
+                                    CRect(0, 0, 300, 300));
     EXPECT_EQ(layout->GetSplitWidth(), 0);
     EXPECT_FALSE(layout->OnControlLButtonDown(0, CPoint(150, 100)));
     EXPECT_EQ(layout->GetDragIndex(), -1);
@@ -193,17 +194,20 @@ TEST_F(DuiLayoutTest, SavedSizesAreHeldToTheLayoutAndRestoreTheSameAgain) {
         const char* state;
         std::vector<std::string> saved;  // what the restored layout saves
     } cases[] = {
-        {"sizes past the int range and below zero", R"({"lay": {"layout-div": [{"name": "share", "pos": "-50%"},
+        {"sizes past the int range and below zero",
+         R"({"lay": {"layout-div": [{"name": "share", "pos": "-50%"},
             {"name": "fixed", "pos": "2147483647"}, {"name": "rest", "pos": "-300"}]}})",
          {"0.000000%", "500", "0"}},
         {"numbers too large for any size, shares past the whole",
          R"({"lay": {"layout-div": [{"name": "share", "pos": "1e30%"}, {"name": "fixed", "pos": "99999999999999999999"},
             {"name": "rest", "pos": "-99999999999999999999"}]}})",
          {"100.000000%", "500", "0"}},
-        {"a share that is no number is refused", R"({"lay": {"layout-div": [{"name": "share", "pos": "nan%"},
+        {"a share that is no number is refused",
+         R"({"lay": {"layout-div": [{"name": "share", "pos": "nan%"},
             {"name": "fixed", "pos": "120"}, {"name": "rest", "pos": "-1"}]}})",
          {"30.000000%", "120", "-1"}},
-        {"shares keep what their text says", R"({"lay": {"layout-div": [{"name": "share", "pos": "12.3456789%"},
+        {"shares keep what their text says",
+         R"({"lay": {"layout-div": [{"name": "share", "pos": "12.3456789%"},
             {"name": "fixed", "pos": "250"}]}})",
          {"12.345679%", "250", "-1"}},
     };
@@ -226,7 +230,8 @@ TEST_F(DuiLayoutTest, SavedSizesAreHeldToTheLayoutAndRestoreTheSameAgain) {
         layout->SaveState(saved, saved.GetAllocator());
         const rapidjson::Value& divs = saved["lay"]["layout-div"];
         ASSERT_EQ(divs.Size(), 3u);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(divs[static_cast<rapidjson::SizeType>(i)]["pos"].GetString(), c.saved[i]) << i;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(divs[static_cast<rapidjson::SizeType>(i)]["pos"].GetString(), c.saved[i]) << i;
 
         // Restoring what was saved changes nothing, and saves the same again.
         CDuiLayout* again = MakeLayout(xml, CRect(0, 0, 300, 500));

@@ -2,10 +2,10 @@
 // threshold, and its rotation into dated backups.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "dui/core/DuiLog.h"
 #include "dui/core/DuiSystem.h"
@@ -18,7 +18,8 @@ class DuiLogTest : public SkinTest {
 protected:
     // A resource list with the given cfg entries (name, value) and the strings of the banner.
     void WriteList(const std::vector<std::pair<std::string, std::string>>& cfg) {
-        std::string xml = "<root><res type='str' name='APP_NAME' value='雲杉七星'/><res type='str' name='APP_VER' value='2.5'/>";
+        std::string xml =
+            "<root><res type='str' name='APP_NAME' value='雲杉七星'/><res type='str' name='APP_VER' value='2.5'/>";
         for (const auto& [name, value] : cfg) xml += "<res type='cfg' name='" + name + "' value='" + value + "'/>";
         WriteText("xml/resource.xml", xml + "</root>");
     }
@@ -142,8 +143,8 @@ TEST_F(DuiLogTest, TwoRotationsWithinOneSecondKeepBothBackups) {
     DuiSystem::LogEvent(DUI_LOG_ERROR, u"after the first");
     WriteBytes("Log/dui.log", std::string(2000, '2'));
     DuiSystem::LogEvent(DUI_LOG_ERROR, u"after the second");
-    EXPECT_EQ(Backups(), (std::set<std::string>{"dui.logbak.2026-01-05-09-00-00.log",
-                                                "dui.logbak.2026-01-05-09-00-00_1.log"}));
+    EXPECT_EQ(Backups(),
+              (std::set<std::string>{"dui.logbak.2026-01-05-09-00-00.log", "dui.logbak.2026-01-05-09-00-00_1.log"}));
     EXPECT_EQ(ReadBytes("Log/dui.logbak.2026-01-05-09-00-00.log"), std::string(2000, '1'));
     EXPECT_EQ(ReadBytes("Log/dui.logbak.2026-01-05-09-00-00_1.log"), std::string(2000, '2'));
 }

@@ -69,8 +69,8 @@ TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
         if (state == 0) {
             if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
             // The dialog is on the screen: press its button.
-            std::vector<uint32_t> probe = Grab(CRect(rcDialog.left + 20, rcDialog.top + 20, rcDialog.left + 21,
-                                                     rcDialog.top + 21));
+            std::vector<uint32_t> probe =
+                Grab(CRect(rcDialog.left + 20, rcDialog.top + 20, rcDialog.left + 21, rcDialog.top + 21));
             if (probe.empty() || probe[0] != kSkin) return;
             Click(rcDialog.left + 150, rcDialog.top + 75);
             state = 1;

@@ -62,7 +62,8 @@ protected:
     static std::vector<int> Tops(CDuiMenu* menu) {
         std::vector<int> tops;
         for (const auto& control : menu->GetControls()) {
-            if (control->IsClass(u"menuitem") || control->GetID() == DUI_MENU_SEPARATOR_ID) tops.push_back(control->GetRect().top);
+            if (control->IsClass(u"menuitem") || control->GetID() == DUI_MENU_SEPARATOR_ID)
+                tops.push_back(control->GetRect().top);
         }
         return tops;
     }
@@ -146,7 +147,8 @@ TEST_F(DuiMenuTest, PastTheMaximumHeightTheMenuScrollsAWheelNotchAt120) {
         int position;
     };
     for (Step step : {Step{-120, 120}, Step{-120, 214}, Step{-120, 214}, Step{120, 94}, Step{360, 0}}) {
-        menu->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, step.delta)), MAKELPARAM(rc.left + 5, rc.top + 5));
+        menu->SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, step.delta)),
+                          MAKELPARAM(rc.left + 5, rc.top + 5));
         EXPECT_EQ(menu->GetScrollBar()->m_nCurrentPos, step.position) << step.delta;
     }
     // Drawn at position 120: the items move up by (214 - 100) * 120 / 214 = 63.
@@ -163,8 +165,9 @@ TEST_F(DuiMenuTest, AtTwiceTheDpiEverySizeOfTheMenuDoubles) {
         ~RestoreDpi() { InitDpi(96, 96); }
     } restore;
 
-    CDuiMenu* simple = OpenMenu("<menu><item title=\"Alpha\"/><item title=\"Bravo item\"/><item type=\"separator\"/>"
-                                "<item title=\"C\"/></menu>");
+    CDuiMenu* simple = OpenMenu(
+        "<menu><item title=\"Alpha\"/><item title=\"Bravo item\"/><item type=\"separator\"/>"
+        "<item title=\"C\"/></menu>");
     ASSERT_NE(simple, nullptr);
     EXPECT_EQ(Tops(simple), (std::vector<int>{4, 66, 72, 132}));
     EXPECT_EQ(simple->GetContentHeight(), 2 * (2 + 30 + 4 + 30 + 30 + 2));
@@ -402,7 +405,8 @@ TEST_F(DuiMenuTest, ItemValuesApplyWhenTheWindowIsMadeAndAMenuNamingItselfEnds) 
              "<menu width=\"150\"><menuitem name=\"a\" title=\"A\"/><menuitem name=\"b\" title=\"B\" select=\"1\"/>"
              "<menuitem name=\"c\" title=\"C\"/></menu>");
     auto* menu = new CDuiMenu;
-    menu->SetItemValues({{u"a", u"Renamed", TRUE, FALSE, -1}, {u"b", CString(), TRUE, TRUE, 1}, {u"c", CString(), FALSE}});
+    menu->SetItemValues(
+        {{u"a", u"Renamed", TRUE, FALSE, -1}, {u"b", CString(), TRUE, TRUE, 1}, {u"c", CString(), FALSE}});
     ASSERT_TRUE(menu->LoadXmlFile(u"menu_values.xml", owner(), 600, 300, DUI_WM_MENU_CLOSED));
     EXPECT_EQ(Item(menu, u"a")->GetTitle(), u"Renamed");
     EXPECT_TRUE(Item(menu, u"b")->GetDisable());
@@ -412,7 +416,8 @@ TEST_F(DuiMenuTest, ItemValuesApplyWhenTheWindowIsMadeAndAMenuNamingItselfEnds) 
     menu->Discard();
     Pump();
 
-    WriteXml("menu_self.xml", "<menu width=\"150\"><menuitem name=\"loop\" title=\"Loop\" menu=\"menu_self.xml\"/></menu>");
+    WriteXml("menu_self.xml",
+             "<menu width=\"150\"><menuitem name=\"loop\" title=\"Loop\" menu=\"menu_self.xml\"/></menu>");
     auto* self = new CDuiMenu;
     ASSERT_TRUE(self->LoadXmlFile(u"menu_self.xml", owner(), 600, 300, DUI_WM_MENU_CLOSED));
     EXPECT_LE(self->GetControls().size(), 12u);

@@ -54,8 +54,10 @@ TEST_F(DuiPanelTest, ScrollingTable) {
         int afterWheel;  // the bar's position after one wheel notch towards the user
     };
     const Case cases[] = {
-        {500, 1, 50, true, 30, 80, 90},   {500, 1, 0, true, 0, 50, 40}, {500, 0, 50, false, 30, 50, 50},
-        {200, 1, 50, false, 0, 50, 90},   // as tall as the panel: the hidden bar still takes the wheel
+        {500, 1, 50, true, 30, 80, 90},
+        {500, 1, 0, true, 0, 50, 40},
+        {500, 0, 50, false, 30, 50, 50},
+        {200, 1, 50, false, 0, 50, 90},  // as tall as the panel: the hidden bar still takes the wheel
     };
     for (const Case& c : cases) {
         std::string panel = "<div name=\"panel\" pos=\"0,0,300,200\" scroll=\"" + std::to_string(c.scroll) +
@@ -235,8 +237,9 @@ TEST_F(DuiPanelTest, XmlFilesThatComeRoundAgainAreRefused) {
     WriteXml("self.xml", "<div><probe name=\"self\"/><div name=\"again\" xml=\"self.xml\"/></div>");
     WriteXml("ping.xml", "<div><probe name=\"ping\"/><div name=\"to.pong\" xml=\"pong.xml\"/></div>");
     WriteXml("pong.xml", "<div><probe name=\"pong\"/><div name=\"to.ping\" xml=\".\\PING.XML\"/></div>");
-    COwnerDialog* dialog = OpenPanelDialog("<div name=\"panel\" xml=\"self.xml\" pos=\"0,0,200,100\"/>"
-                                           "<div name=\"other\" xml=\"ping.xml\" pos=\"0,100,200,200\"/>");
+    COwnerDialog* dialog = OpenPanelDialog(
+        "<div name=\"panel\" xml=\"self.xml\" pos=\"0,0,200,100\"/>"
+        "<div name=\"other\" xml=\"ping.xml\" pos=\"0,100,200,200\"/>");
     ASSERT_NE(dialog->GetControl(CString(u"self")), nullptr);
     ASSERT_NE(Panel(dialog, u"again"), nullptr);
     EXPECT_EQ(Panel(dialog, u"again")->GetControl(CString(u"self")), nullptr);
@@ -252,7 +255,8 @@ TEST_F(DuiPanelTest, SkinXmlIsHeldInDepthCountAndNesting) {
     // A chain of distinct files, each naming the next: with the dialog's own file, eight files deep.
     for (int i = 0; i < 12; ++i) {
         WriteXml("link" + std::to_string(i) + ".xml", "<div><probe name=\"probe" + std::to_string(i) +
-                                                          "\"/><div xml=\"link" + std::to_string(i + 1) + ".xml\"/></div>");
+                                                          "\"/><div xml=\"link" + std::to_string(i + 1) +
+                                                          ".xml\"/></div>");
     }
     // 5000 controls in one panel: the load of a dialog makes at most 4096 (the panel is one of them).
     std::string many;

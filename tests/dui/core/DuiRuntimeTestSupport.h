@@ -21,9 +21,7 @@
 #include "tests/platform/ProgramFolderFixture.h"
 #include "tests/platform/TestSync.h"
 
-inline void PrintTo(const CString& s, std::ostream* os) {
-    *os << '"' << s.ToUtf8() << '"';
-}
+inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
 
 // A control that draws a solid colour through its memory DC, as drawn controls do, and counts its
 // paints.
@@ -99,7 +97,8 @@ public:
     }
     // One line of the log: "label id name msg wParam".
     static std::string Line(const std::string& label, UINT uID, const std::string& name, UINT uMsg, WPARAM wParam) {
-        return label + " " + std::to_string(uID) + " " + name + " " + std::to_string(uMsg) + " " + std::to_string(wParam);
+        return label + " " + std::to_string(uID) + " " + name + " " + std::to_string(uMsg) + " " +
+               std::to_string(wParam);
     }
     void OnInit() override { m_log->push_back(m_label + " init"); }
     using CDuiHandler::OnTimer;
@@ -119,8 +118,7 @@ private:
 // The dialog the test builder makes: it ends on message 1029 with its code and records what reached it.
 class CTestDialog : public CDlgBase {
 public:
-    CTestDialog(UINT nIDTemplate, CWnd* pParent, int flag)
-        : CDlgBase(nIDTemplate, pParent, flag), flag(flag) {}
+    CTestDialog(UINT nIDTemplate, CWnd* pParent, int flag) : CDlgBase(nIDTemplate, pParent, flag), flag(flag) {}
     ~CTestDialog() override {
         if (onDestroy) onDestroy();
         if (destroyed) ++*destroyed;

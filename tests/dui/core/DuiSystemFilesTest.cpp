@@ -31,7 +31,9 @@ protected:
     }
     bool Logged(const std::string& text) const { return ReadBytes("Log/dui.log").find(text) != std::string::npos; }
 
-    static std::string Bytes(const BYTE* data, DWORD size) { return std::string(reinterpret_cast<const char*>(data), size); }
+    static std::string Bytes(const BYTE* data, DWORD size) {
+        return std::string(reinterpret_cast<const char*>(data), size);
+    }
 };
 
 TEST_F(SkinFilesTest, PackageListAndIncludesAreReadFromThePackage) {
@@ -85,7 +87,7 @@ TEST_F(SkinFilesTest, OnlyRegularFilesInsideTheProgramFolderAreRead) {
         const char* bytes;
     } cases[] = {
         {u"image\\inside.png", 1, "inside"},
-        {u"image\\in-link.png", 1, "inside"},  // a link that stays inside
+        {u"image\\in-link.png", 1, "inside"},                          // a link that stays inside
         {CString::FromUtf8(Native("image/inside.png")), 1, "inside"},  // absolute, inside
         {u"image\\out-link.png", 0, nullptr},
         {CString::FromUtf8(climb), 0, nullptr},
@@ -221,11 +223,11 @@ TEST_F(SkinFilesTest, XmlFilesByKeyNameAndPrefix) {
         const char16_t* name;
         const char16_t* dialog;
     } cases[] = {
-        {u"dlg_pkg", u"dlg_pkg"},            // key, file in the package
-        {u"xml:dlg_pkg", u"dlg_pkg"},        // "xml:" is dropped
-        {u"xml\\dlg_pkg.xml", u"dlg_pkg"},   // a file name is not a key
-        {u"dlg_pkg.xml", u"dlg_pkg"},        // the package's "xml\" folder
-        {u"dlg_both", u"from_disk"},         // the program's "xml\" folder wins over the package
+        {u"dlg_pkg", u"dlg_pkg"},           // key, file in the package
+        {u"xml:dlg_pkg", u"dlg_pkg"},       // "xml:" is dropped
+        {u"xml\\dlg_pkg.xml", u"dlg_pkg"},  // a file name is not a key
+        {u"dlg_pkg.xml", u"dlg_pkg"},       // the package's "xml\" folder
+        {u"dlg_both", u"from_disk"},        // the program's "xml\" folder wins over the package
     };
     for (const auto& c : cases) {
         DuiXmlDocument doc;

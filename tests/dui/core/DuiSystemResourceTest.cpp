@@ -166,11 +166,12 @@ TEST_F(ResourceListTest, StringsThatNameThemselvesAreReplacedOnceInAText) {
     // Texts that hold their own marker, or a marker that leads back to them: each such key is replaced
     // once in a text, and the substitution stops where it would come round again. Before, a text that
     // grew by its own marker was replaced a thousand times over, seconds for every title.
-    WriteText("xml/resource.xml",
-              "<root><res type='str' name='grow' value='x[grow]'/><res type='str' name='double' value='[double][double]'/>"
-              "<res type='str' name='a' value='1[b]'/><res type='str' name='b' value='2[c]'/>"
-              "<res type='str' name='c' value='3[a]'/><res type='str' name='plain' value='[leaf][leaf]'/>"
-              "<res type='str' name='leaf' value='L'/><res type='str' name='via' value='[grow]!'/></root>");
+    WriteText(
+        "xml/resource.xml",
+        "<root><res type='str' name='grow' value='x[grow]'/><res type='str' name='double' value='[double][double]'/>"
+        "<res type='str' name='a' value='1[b]'/><res type='str' name='b' value='2[c]'/>"
+        "<res type='str' name='c' value='3[a]'/><res type='str' name='plain' value='[leaf][leaf]'/>"
+        "<res type='str' name='leaf' value='L'/><res type='str' name='via' value='[grow]!'/></root>");
     DuiSystem* system = Open();
     EXPECT_EQ(system->GetString(u"grow"), u"xx[grow]");
     EXPECT_EQ(system->GetString(u"double"), u"[double][double][double][double]");
@@ -200,14 +201,17 @@ TEST_F(ResourceListTest, IncludeCyclesAreRefusedAndIncludedListsHeldInNumber) {
     MakeFolder("Log");
     DuiLogManager::Instance().SetLogFile(DuiSystem::GetPlatPath() + u"Log\\dui.log");
     DuiLogManager::Instance().SetLevel(DUI_LOG_DEBUG);
-    WriteText("xml/resource.xml", "<root>"
-                                      "<res type='api' name='first' file=''/><res type='res' file='xml\\a.xml'/>"
-                                      "<res type='cfg' name='after' value='yes'/></root>");
-    WriteText("xml/a.xml", "<root><res type='api' name='a' file=''/><res type='res' file='xml\\a.xml'/>"
-                           "<res type='res' file='xml\\resource.xml'/><res type='res' file='xml\\b.xml'/>"
-                           "<res type='res' file='XML\\B.XML'/><res type='res' file='xml\\.\\b.xml'/></root>");
-    WriteText("xml/b.xml", "<root><res type='api' name='b' file=''/><res type='res' file='xml\\a.xml'/>"
-                           "<res type='res' file='xml\\a.xml'/><res type='res' file='xml\\a.xml'/></root>");
+    WriteText("xml/resource.xml",
+              "<root>"
+              "<res type='api' name='first' file=''/><res type='res' file='xml\\a.xml'/>"
+              "<res type='cfg' name='after' value='yes'/></root>");
+    WriteText("xml/a.xml",
+              "<root><res type='api' name='a' file=''/><res type='res' file='xml\\a.xml'/>"
+              "<res type='res' file='xml\\resource.xml'/><res type='res' file='xml\\b.xml'/>"
+              "<res type='res' file='XML\\B.XML'/><res type='res' file='xml\\.\\b.xml'/></root>");
+    WriteText("xml/b.xml",
+              "<root><res type='api' name='b' file=''/><res type='res' file='xml\\a.xml'/>"
+              "<res type='res' file='xml\\a.xml'/><res type='res' file='xml\\a.xml'/></root>");
     DuiSystem* system = Open();
     std::vector<CString> reads;
     for (const auto& call : callback_.calls) reads.push_back(call.first);
@@ -219,7 +223,8 @@ TEST_F(ResourceListTest, IncludeCyclesAreRefusedAndIncludedListsHeldInNumber) {
     callback_.calls.clear();
     for (int i = 0; i < 5; ++i) {
         std::string list = "<root><res type='api' name='list" + std::to_string(i) + "' file=''/>";
-        for (int n = 0; n < 4 && i < 4; ++n) list += "<res type='res' file='xml\\list" + std::to_string(i + 1) + ".xml'/>";
+        for (int n = 0; n < 4 && i < 4; ++n)
+            list += "<res type='res' file='xml\\list" + std::to_string(i + 1) + ".xml'/>";
         WriteText("xml/list" + std::to_string(i) + ".xml", list + "</root>");
     }
     WriteText("xml/resource.xml", "<root><res type='res' file='xml\\list0.xml'/></root>");
@@ -241,8 +246,9 @@ TEST_F(ResourceListTest, TheSkinsLogStaysInTheProgramFolder) {
         DuiLogManager::Close();
     }
     MakeFolder("Log");
-    WriteText("xml/resource.xml", "<root><res type='cfg' name='logfile' value='Log\\.\\dui.log'/>"
-                                  "<res type='cfg' name='loglevel' value='0'/></root>");
+    WriteText("xml/resource.xml",
+              "<root><res type='cfg' name='logfile' value='Log\\.\\dui.log'/>"
+              "<res type='cfg' name='loglevel' value='0'/></root>");
     Open();
     EXPECT_TRUE(DuiLogManager::Instance().IsOn());
     EXPECT_TRUE(Exists("Log/dui.log"));

@@ -56,11 +56,11 @@ TEST_P(TemplateIds, ComeFromTheParentDialogOrTheDefault) {
     EXPECT_EQ(dialog->GetTemplateId(), c.expectedTemplate);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, TemplateIds,
-    ::testing::Values(TemplateCase{"none", 0, 102, false}, TemplateCase{"none", 55, 55, false},
-                      TemplateCase{"dialog", 0, 77, true}, TemplateCase{"dialog", 55, 55, true},
-                      TemplateCase{"control", 0, 102, true}, TemplateCase{"object", 0, 102, false}));
+INSTANTIATE_TEST_SUITE_P(Dialogs, TemplateIds,
+                         ::testing::Values(TemplateCase{"none", 0, 102, false}, TemplateCase{"none", 55, 55, false},
+                                           TemplateCase{"dialog", 0, 77, true}, TemplateCase{"dialog", 55, 55, true},
+                                           TemplateCase{"control", 0, 102, true},
+                                           TemplateCase{"object", 0, 102, false}));
 
 TEST_F(DuiSystemRuntimeTest, TheFirstNonZeroTemplateIdBecomesTheDefault) {
     DuiSystem::Release();
@@ -95,13 +95,13 @@ TEST_P(XmlSources, ResolveToTheDialogsXmlFile) {
     EXPECT_EQ(dialog->GetXmlFile(), CString(c.file));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, XmlSources,
-    ::testing::Values(XmlCase{u"dlg_about", true, u"dlg_about.xml"},  // a key of the XML table
-                      XmlCase{u"dlg_unknown", false, u""},            // an unknown key
-                      XmlCase{u"", false, u""},                       // nothing
-                      XmlCase{u"my.xml", true, u"xml:my.xml"}, XmlCase{u"xml:my.xml", true, u"xml:my.xml"},
-                      XmlCase{u"<?xml version=\"1.0\"?><dlg/>", true, u""}));
+INSTANTIATE_TEST_SUITE_P(Dialogs, XmlSources,
+                         ::testing::Values(XmlCase{u"dlg_about", true, u"dlg_about.xml"},  // a key of the XML table
+                                           XmlCase{u"dlg_unknown", false, u""},            // an unknown key
+                                           XmlCase{u"", false, u""},                       // nothing
+                                           XmlCase{u"my.xml", true, u"xml:my.xml"},
+                                           XmlCase{u"xml:my.xml", true, u"xml:my.xml"},
+                                           XmlCase{u"<?xml version=\"1.0\"?><dlg/>", true, u""}));
 
 TEST_F(DuiSystemRuntimeTest, InlineXmlIsKeptAsTheDialogsContent) {
     const char16_t* inlineXml = u"<?xml version=\"1.0\"?><dlg width=\"10\"/>";
@@ -144,9 +144,7 @@ TEST_F(DuiSystemRuntimeTest, AModelessDialogIsShownAndCascadedUpToOffset169) {
 }
 
 TEST_F(DuiSystemRuntimeTest, AnOpenOnlyOneDialogIsShownAgainInsteadOfOpeningAnother) {
-    builder_.onBuild = [](CTestDialog* dialog) {
-        dialog->SetAttribute(u"func", u"only_one|amount_limit", TRUE);
-    };
+    builder_.onBuild = [](CTestDialog* dialog) { dialog->SetAttribute(u"func", u"only_one|amount_limit", TRUE); };
     DuiSystem::ShowDuiDialog(u"dlg_single", nullptr, CString(), FALSE, 999, nullptr);
     ASSERT_EQ(builder_.built.size(), 1u);
     auto* open = static_cast<CTestDialog*>(system_->GetDuiDialog(0));
@@ -345,7 +343,7 @@ TEST_F(DuiSystemRuntimeTest, ControlLookups) {
     first->AddBodyControl(inFirst);
     second->AddBodyControl(inSecond);
     EXPECT_EQ(DuiSystem::GetControl(first, 90u), inFirst);
-    EXPECT_EQ(DuiSystem::GetControl(first, 91u), inSecond);  // by id, every listed dialog is searched
+    EXPECT_EQ(DuiSystem::GetControl(first, 91u), inSecond);             // by id, every listed dialog is searched
     EXPECT_EQ(DuiSystem::GetControl(first, CString(u"far")), nullptr);  // by name, only the object
     EXPECT_EQ(DuiSystem::GetControl(second, CString(u"far")), inSecond);
     EXPECT_EQ(DuiSystem::GetControl(inSecond, 91u), inSecond);
@@ -536,7 +534,8 @@ TEST_F(DuiSystemRuntimeTest, SkinChoiceGoesThroughTheFirstHandler) {
     auto* handler = new RecordingHandler(&log);
     handler->onMessage = [](UINT, CString, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == DUI_MSG_SKIN_GET_KIND) *reinterpret_cast<int*>(wParam) = DUI_SKIN_KIND_COLOR;
-        if (msg == DUI_MSG_SKIN_GET_VALUE && wParam == DUI_SKIN_KIND_COLOR) *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
+        if (msg == DUI_MSG_SKIN_GET_VALUE && wParam == DUI_SKIN_KIND_COLOR)
+            *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
     };
     handler->result = 1;
     system_->AddDuiHandler(handler);

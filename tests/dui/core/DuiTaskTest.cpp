@@ -65,8 +65,8 @@ TEST(DuiTaskManager, TasksRunBySmallerPriorityThenByArrival) {
     EXPECT_TRUE(manager.Stop());
     EXPECT_FALSE(manager.Stop());
     EXPECT_EQ(log.events,
-              (std::vector<std::string>{"run 1", "status 1 1", "run 3", "status 3 3", "run 5a", "status 5a 3",
-                                        "run 5b", "status 5b 3", "run end", "status end 3"}));
+              (std::vector<std::string>{"run 1", "status 1 1", "run 3", "status 3 3", "run 5a", "status 5a 3", "run 5b",
+                                        "status 5b 3", "run end", "status end 3"}));
 }
 
 TEST(DuiTaskManager, StoppingCancelsQueuedTasksUnrun) {
@@ -84,8 +84,7 @@ TEST(DuiTaskManager, StoppingCancelsQueuedTasksUnrun) {
     manager.QueueTask(new RecordingTask(&log, "a", 2));
     manager.QueueTask(new RecordingTask(&log, "b", 2));
     EXPECT_TRUE(manager.Stop());
-    EXPECT_EQ(log.events,
-              (std::vector<std::string>{"run blocker", "status blocker 3", "status a 2", "status b 2"}));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"run blocker", "status blocker 3", "status a 2", "status b 2"}));
     // The manager is as new: numbers count from 1 again.
     EXPECT_EQ(manager.QueueTask(new RecordingTask(&log, "again", 1)), 1);
 }
@@ -96,15 +95,13 @@ class DuiTaskRuntimeTest : public DuiRuntimeTest {
 protected:
     // A modeless dialog with a control of id 70 named "ctl" bound to a recording handler.
     CTestDialog* DialogWithControl(std::vector<std::string>* log) {
-        auto* dialog = static_cast<CTestDialog*>(
-            DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"main", FALSE, 0, TRUE, 1));
+        auto* dialog =
+            static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"main", FALSE, 0, TRUE, 1));
         auto* control = new CControlBase(nullptr, dialog, 70, CRect());
         control->SetName(u"ctl");
         dialog->AddBodyControl(control);
         auto* handler = new RecordingHandler(log, "ctl");
-        handler->onMessage = [this](UINT, CString, UINT, WPARAM, LPARAM) {
-            ranOnUiThread = platform::IsUiThread();
-        };
+        handler->onMessage = [this](UINT, CString, UINT, WPARAM, LPARAM) { ranOnUiThread = platform::IsUiThread(); };
         DuiSystem::RegisterHandler(dialog, handler, u"ctl", FALSE);
         return dialog;
     }
@@ -116,7 +113,8 @@ TEST_F(DuiTaskRuntimeTest, ActionTasksRunOnTheUiThreadThroughTheFirstDialog) {
     CTestDialog* dialog = DialogWithControl(&log);
     DuiSystem::AddDuiActionTask(70, DUI_MSG_LBUTTON_DOWN, 4, 0, u"ctl", CString(), dialog);
     // Queued from another thread too.
-    std::thread producer([dialog] { DuiSystem::AddDuiActionTask(70, DUI_MSG_LBUTTON_UP, 5, 0, u"ctl", CString(), dialog); });
+    std::thread producer(
+        [dialog] { DuiSystem::AddDuiActionTask(70, DUI_MSG_LBUTTON_UP, 5, 0, u"ctl", CString(), dialog); });
     producer.join();
     ASSERT_TRUE(DrainWorker());
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("ctl", 70, "ctl", DUI_MSG_LBUTTON_DOWN, 4),
@@ -140,8 +138,8 @@ TEST_F(DuiTaskRuntimeTest, AnEventWithoutAControlGoesToEveryHandler) {
 TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
     std::vector<std::string> log;
     CTestDialog* dialog = DialogWithControl(&log);
-    CTestDialog* other = static_cast<CTestDialog*>(
-        DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1));
+    CTestDialog* other =
+        static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1));
     system_->AddDuiHandler(new RecordingHandler(&log, "all"));
     DuiSystem::AddDuiActionTask(70, DUI_MSG_CLICKED, 0, 0, u"ctl", CString(), other);
     system_->RemoveDuiDialog(other);
@@ -222,8 +220,8 @@ protected:
                 if (d->m_nFlags & WF_CONTINUEMODAL) d->PostMessage(DUI_WM_END_DIALOG, 1, 0);
             };
         };
-        source_ = static_cast<CTestDialog*>(
-            DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"source", FALSE, 0, TRUE, 1));
+        source_ =
+            static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"source", FALSE, 0, TRUE, 1));
     }
     void Execute(const char16_t* action, UINT msg) {
         CDuiActionTask task(70, msg, 0, 0, u"ctl", action, source_);
@@ -236,9 +234,8 @@ protected:
 };
 
 TEST_F(ActionTaskTest, EveryPrefixActsOnlyOnAClick) {
-    for (const char16_t* action :
-         {u"dlg:dlg_about", u"win:dlg_about", u"link:https://example.com/", u"run:tool.exe",
-          u"close-window:source", u"show-window:source", u"other:x"}) {
+    for (const char16_t* action : {u"dlg:dlg_about", u"win:dlg_about", u"link:https://example.com/", u"run:tool.exe",
+                                   u"close-window:source", u"show-window:source", u"other:x"}) {
         Execute(action, 1);
         Execute(action, 3);
     }
@@ -324,14 +321,13 @@ TEST_P(RunActions, AreTakenApartInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, RunActions,
     ::testing::Values(
-        RunCase{u"admin@{platpath}Tools\\Editor.exe|-Open A.txt&", true, "@Tools\\Editor.exe", u"-Open A.txt",
-                true, true},
+        RunCase{u"admin@{platpath}Tools\\Editor.exe|-Open A.txt&", true, "@Tools\\Editor.exe", u"-Open A.txt", true,
+                true},
         RunCase{u"ADMIN@Tool.EXE", true, "Tool.EXE", u"", true, false},  // prefixes in any case, case kept
-        RunCase{u"editor", true, "@tools\\Editor.exe", u"-Open a.txt", false,
-                false},  // a key of the string table
+        RunCase{u"editor", true, "@tools\\Editor.exe", u"-Open a.txt", false, false},  // a key of the string table
         RunCase{u"EDITOR&", true, "@tools\\Editor.exe", u"-Open a.txt", false, true},  // keys are lower case
-        RunCase{u"a&b.exe", true, "a&b.exe", u"", false, false},  // "&" not last: part of the name
-        RunCase{u"x.exe&&", true, "x.exe&&", u"", false, false},  // the first "&" is not the last
+        RunCase{u"a&b.exe", true, "a&b.exe", u"", false, false},                       // "&" not last: part of the name
+        RunCase{u"x.exe&&", true, "x.exe&&", u"", false, false},                       // the first "&" is not the last
         RunCase{u"nokey", false, "", u"", false, false}, RunCase{u"", false, "", u"", false, false}));
 
 TEST_F(ActionTaskTest, ElevationIsRefused) {

@@ -27,7 +27,8 @@ public:
         return TRUE;
     }
     BOOL OnControlLButtonUp(UINT, CPoint point) override {
-        ProbeLog().push_back(m_strName.ToUtf8() + " release " + std::to_string(point.x) + "," + std::to_string(point.y));
+        ProbeLog().push_back(m_strName.ToUtf8() + " release " + std::to_string(point.x) + "," +
+                             std::to_string(point.y));
         if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
         return TRUE;
     }
@@ -93,7 +94,8 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         DuiSystem::SetDlgBuilder(&owners_);
-        system_->AddControlFactory(new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr});
+        system_->AddControlFactory(
+            new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr});
         AddDialog("dlg_owner",
                   "<dlg name=\"owner.dlg\" width=\"400\" height=\"300\" wnd-drag=\"1\"><body>"
                   "<testbtn name=\"owner.btn\" pos=\"0,0,40,40\"/>"

@@ -20,21 +20,20 @@ TEST_P(ParseColorValues, GiveTheArgbValue) {
     EXPECT_EQ(color.GetColor(), c.expected) << CString(c.text).ToUtf8();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SkinColours, ParseColorValues,
-    ::testing::Values(ColorCase{u"", 0x12345678},               // the caller's default
-                      ColorCase{u"FF8000", 0xFFFF8000},         // opaque hexadecimal
-                      ColorCase{u"ff8000", 0xFFFF8000},         // either case
-                      ColorCase{u"80FF8000", 0x80FF8000},       // alpha first
-                      ColorCase{u"255,128,0", 0xFFFF8000},      // opaque decimal
-                      ColorCase{u"128,255,128,0", 0x80FF8000},  // decimal with alpha first
-                      ColorCase{u"255,128", 0xFFFF0000},        // a single comma drops the rest
-                      ColorCase{u"300,0,0", 0xFF2C0000},        // low eight bits: 300 is 44
-                      ColorCase{u" 10, 20 ,30", 0xFF0A141E},    // leading blanks skipped
-                      ColorCase{u"a,b,c", 0xFF000000},          // no numbers read 0
-                      ColorCase{u"GG0000", 0xFF000000},         // a bad digit zeroes its component
-                      ColorCase{u"FF", 0xFFFF0000},             // short text: missing components 0
-                      ColorCase{u"1,2,3,", 0xFF010203}));       // an empty fourth part is no alpha
+INSTANTIATE_TEST_SUITE_P(SkinColours, ParseColorValues,
+                         ::testing::Values(ColorCase{u"", 0x12345678},               // the caller's default
+                                           ColorCase{u"FF8000", 0xFFFF8000},         // opaque hexadecimal
+                                           ColorCase{u"ff8000", 0xFFFF8000},         // either case
+                                           ColorCase{u"80FF8000", 0x80FF8000},       // alpha first
+                                           ColorCase{u"255,128,0", 0xFFFF8000},      // opaque decimal
+                                           ColorCase{u"128,255,128,0", 0x80FF8000},  // decimal with alpha first
+                                           ColorCase{u"255,128", 0xFFFF0000},        // a single comma drops the rest
+                                           ColorCase{u"300,0,0", 0xFF2C0000},        // low eight bits: 300 is 44
+                                           ColorCase{u" 10, 20 ,30", 0xFF0A141E},    // leading blanks skipped
+                                           ColorCase{u"a,b,c", 0xFF000000},          // no numbers read 0
+                                           ColorCase{u"GG0000", 0xFF000000},         // a bad digit zeroes its component
+                                           ColorCase{u"FF", 0xFFFF0000},             // short text: missing components 0
+                                           ColorCase{u"1,2,3,", 0xFF010203}));       // an empty fourth part is no alpha
 
 TEST(SkinParsers, HexToIntReadsUpToTheCountAndZeroesOnABadDigit) {
     EXPECT_EQ(HexToInt(u"ff", 2), 255);
@@ -95,15 +94,13 @@ TEST_P(ParseShortcuts, GiveKeyAndModifier) {
 INSTANTIATE_TEST_SUITE_P(
     SkinShortcuts, ParseShortcuts,
     ::testing::Values(ShortcutCase{u"ctrl + f5", 116, 0x11}, ShortcutCase{u"Alt+x", 0x58, 0x12},
-                      ShortcutCase{u"SHIFT+TAB", 9, 0x10}, ShortcutCase{u"9", 0x39, 0},
-                      ShortcutCase{u"Z", 0x5A, 0}, ShortcutCase{u"  return ", 13, 0},
-                      ShortcutCase{u"F12", 123, 0}, ShortcutCase{u"esc", 27, 0},
+                      ShortcutCase{u"SHIFT+TAB", 9, 0x10}, ShortcutCase{u"9", 0x39, 0}, ShortcutCase{u"Z", 0x5A, 0},
+                      ShortcutCase{u"  return ", 13, 0}, ShortcutCase{u"F12", 123, 0}, ShortcutCase{u"esc", 27, 0},
                       ShortcutCase{u"PAGEUP", 0x50, 0},  // an unknown name takes its first letter
                       ShortcutCase{u"WIN+A", 0x41, 0},   // an unknown modifier keeps the key
                       ShortcutCase{u"CTRL+", 0, 0},      // no key: no shortcut at all
                       ShortcutCase{u"", 0, 0}, ShortcutCase{u"CTRL+#", 0, 0x11},
-                      ShortcutCase{u"ctrl+shift+a", 0x53,
-                                   0x11}));  // one modifier only: "SHIFT+A" is the key text
+                      ShortcutCase{u"ctrl+shift+a", 0x53, 0x11}));  // one modifier only: "SHIFT+A" is the key text
 
 class ReplaceStringKeysTest : public DuiRuntimeTest {};
 

@@ -55,8 +55,9 @@ protected:
 
     // Copies a fixture skin folder into the program folder.
     void CopyFixture(const std::string& name) const {
-        std::filesystem::copy(Fixture(name), root_, std::filesystem::copy_options::recursive |
-                                                        std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            Fixture(name), root_,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
 
     using Entries = std::vector<std::pair<std::string, std::string>>;

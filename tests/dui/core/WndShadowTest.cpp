@@ -20,8 +20,8 @@ protected:
         CWndShadow::RegisterShadowClass(nullptr);
     }
     HWND MakeDialog(int x, int y, int w, int h) {
-        HWND hwnd = ::CreateWindowEx(0, u"ShadowTestDialog", u"", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
-                                     nullptr, nullptr, nullptr);
+        HWND hwnd = ::CreateWindowEx(0, u"ShadowTestDialog", u"", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                                     nullptr, nullptr);
         std::vector<RECT> whole{RECT{0, 0, w, h}};
         platform::SetWindowShape(hwnd, &whole, FALSE);
         return hwnd;
@@ -59,8 +59,7 @@ TEST_F(WndShadowTest, APictureShadowSurroundsTheDialogByItsBorders) {
     shadow.SetImage(picture.get(), 10, 10, 10, 10);
     shadow.Create(dialog);
     ASSERT_NE(shadow.GetShadowWindow(), nullptr);
-    EXPECT_EQ(shadow.GetStatus(),
-              CWndShadow::SS_ENABLED | CWndShadow::SS_VISIBLE | CWndShadow::SS_PARENTVISIBLE);
+    EXPECT_EQ(shadow.GetStatus(), CWndShadow::SS_ENABLED | CWndShadow::SS_VISIBLE | CWndShadow::SS_PARENTVISIBLE);
     EXPECT_EQ(WindowRect(shadow.GetShadowWindow()), CRect(90, 70, 410, 290));  // 320 by 220
     ::SetWindowPos(dialog, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     EXPECT_EQ(WindowRect(shadow.GetShadowWindow()).TopLeft(), CPoint(190, 140));
@@ -106,9 +105,7 @@ TEST_F(WndShadowTest, AHiddenDialogsShadowComesBackWhenItIsShown) {
 
 // ---- The computed picture ------------------------------------------------------------------------------
 
-int Alpha(const platform::Surface& s, int x, int y) {
-    return static_cast<int>(s.Pixel(x, y) >> 24);
-}
+int Alpha(const platform::Surface& s, int x, int y) { return static_cast<int>(s.Pixel(x, y) >> 24); }
 
 TEST(WndShadowPicture, SolidBehindFadingOutsideClearUnderTheWindow) {
     platform::Surface picture;
