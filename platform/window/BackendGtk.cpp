@@ -861,7 +861,7 @@ private:
     // Where the window really is: a window manager places a window when it maps it and moves or sizes
     // it when the user asks it to. The core learns of every such change (its hit testing and client
     // points depend on it); the echoes of its own requests are passed over.
-    static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
+    static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
         GtkBackend* b = Self();
         if (!b) return FALSE;
         auto it = b->windows_.find(IdOf(data));
@@ -873,11 +873,7 @@ private:
         // of a change, and a report read after a later request (a size asked while the window was
         // being mapped, a manager's unmaximise before its own resize) is history that must not undo
         // what came after it.
-        int x = 0, y = 0, width = e->width, height = e->height;
-        gdk_window_get_origin(window, &x, &y);
-        int unusedX = 0, unusedY = 0;
-        gdk_window_get_geometry(window, &unusedX, &unusedY, &width, &height);
-        const RECT now{x, y, x + width, y + height};
+        const RECT now = DisplayRect(window);
         auto samePlace = [&](const RECT& r) { return r.left == now.left && r.top == now.top; };
         auto sameSize = [&](const RECT& r) {
             return r.right - r.left == now.right - now.left && r.bottom - r.top == now.bottom - now.top;
@@ -896,12 +892,26 @@ private:
             if (shown != w.requested.end()) w.requested.erase(w.requested.begin(), shown + 1);
             return FALSE;
         }
+        TakeOutsidePlace(w, now);
+        return FALSE;
+    }
+
+    // The window's place and size on the display as of now (a round trip for the place).
+    static RECT DisplayRect(GdkWindow* window) {
+        int x = 0, y = 0, width = 0, height = 0, unusedX = 0, unusedY = 0;
+        gdk_window_get_origin(window, &x, &y);
+        gdk_window_get_geometry(window, &unusedX, &unusedY, &width, &height);
+        return RECT{x, y, x + width, y + height};
+    }
+
+    // A place and size from outside (the window manager's) become the window's: the requests before
+    // it are history, and the core is told.
+    static void TakeOutsidePlace(Window& w, const RECT& now) {
         w.requested.clear();
         w.state.rect = now;
         InputEvent ev = Base(InputEvent::Kind::Configured, w.id, 0, 0, 0);
         ev.rect = now;
         QueueInput(ev);
-        return FALSE;
     }
 
     static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* e, gpointer data) {
@@ -934,18 +944,8 @@ private:
         // has now is taken at once as well.
         w.requested.clear();
         if (GdkWindow* window = gtk_widget_get_window(widget); window && w.mapped) {
-            int x = 0, y = 0, width = 0, height = 0, unusedX = 0, unusedY = 0;
-            gdk_window_get_origin(window, &x, &y);
-            gdk_window_get_geometry(window, &unusedX, &unusedY, &width, &height);
-            const RECT now{x, y, x + width, y + height};
-            if (width > 0 && height > 0 &&
-                (now.left != w.state.rect.left || now.top != w.state.rect.top || now.right != w.state.rect.right ||
-                 now.bottom != w.state.rect.bottom)) {
-                w.state.rect = now;
-                InputEvent placed = Base(InputEvent::Kind::Configured, w.id, 0, 0, 0);
-                placed.rect = now;
-                QueueInput(placed);
-            }
+            const RECT now = DisplayRect(window);
+            if (now.right > now.left && now.bottom > now.top && now != w.state.rect) TakeOutsidePlace(w, now);
         }
         return FALSE;
     }
