@@ -63,10 +63,16 @@ struct TimerPool::Impl {
     uint64_t generation = 0;
     Monotonic lastNow{};
 
+    // Idle workers handed a run under the lock, told once it is released: a worker told while the lock
+    // is held would wake only to wait for it, a second wake-up for every run.
+    std::vector<std::shared_ptr<Worker>> toWake;
+
     void SchedulerLoop();
     void WorkerLoop(std::shared_ptr<Worker> self, std::shared_ptr<Timer> first);
     void Fire(const std::shared_ptr<Timer>& timer, Monotonic now);
     void Enqueue(const std::shared_ptr<Timer>& timer);
+    // Tells the workers in toWake, with the lock released meanwhile.
+    void WakeHandedWorkers(std::unique_lock<std::mutex>& lock);
     void Run(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Timer>& timer);
     bool DispatchedLocked();
 };
@@ -191,6 +197,11 @@ void TimerPool::Impl::SchedulerLoop() {
             auto it = live.find(id);
             if (it != live.end()) Fire(it->second, now);
         }
+        if (!toWake.empty()) {
+            // The clock and the schedule are read again after: time passes while the lock is out.
+            WakeHandedWorkers(lock);
+            continue;
+        }
         idleCv.notify_all();
         if (schedule.empty() || clock->IsFake()) {
             schedulerCv.wait(lock);
@@ -229,7 +240,7 @@ void TimerPool::Impl::Enqueue(const std::shared_ptr<Timer>& timer) {
         std::shared_ptr<Worker> worker = std::move(idle.back());
         idle.pop_back();
         worker->task = timer;
-        worker->cv.notify_one();
+        toWake.push_back(std::move(worker));
     } else if (workers < kMaxWorkers) {
         ++workers;
         auto worker = std::make_shared<Worker>();
@@ -240,6 +251,14 @@ void TimerPool::Impl::Enqueue(const std::shared_ptr<Timer>& timer) {
     } else {
         overflow.push_back(timer);
     }
+}
+
+void TimerPool::Impl::WakeHandedWorkers(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::shared_ptr<Worker>> handed;
+    handed.swap(toWake);
+    lock.unlock();
+    for (const auto& worker : handed) worker->cv.notify_one();
+    lock.lock();
 }
 
 void TimerPool::Impl::Run(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Timer>& timer) {

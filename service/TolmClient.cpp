@@ -41,9 +41,12 @@ StateListeners& Listeners() {
     return *listeners;
 }
 
-// The login flag follows the connection; every change of it may change IsTolmConnected.
+// The login flag follows the connection; every change of it may change IsTolmConnected. A keep-alive
+// sets it again unchanged every few seconds: the listeners hear only of a change, so that a watching
+// thread sleeps while the connection stays as it is.
 void SetLoginFlag(int value) {
-    checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().login_ok, value);
+    int& flag = checkconnect::GetCheckConnect().login_ok;
+    if (std::atomic_ref<int>(flag).exchange(value) == value) return;
     StateListeners& l = Listeners();
     std::lock_guard<std::mutex> lock(l.mutex);
     for (const auto& [id, listener] : l.listeners) listener();

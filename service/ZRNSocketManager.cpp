@@ -171,7 +171,7 @@ uint32_t ZRNSocketManager::NextRequestIdLocked() {
 }
 
 uint32_t ZRNSocketManager::PushMessage(SZRNMessage message) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     const uint32_t id = NextRequestIdLocked();
     message.requestId = id;
     if (queueClosed_) {
@@ -180,9 +180,12 @@ uint32_t ZRNSocketManager::PushMessage(SZRNMessage message) {
     }
     const bool stop = message.kind == SZRNMessage::kStop;
     queue_.push_back(std::move(message));
-    if (lease_ == Lease::kIdle) PassOnLocked();
-    // The stop also ends a pause between connection attempts.
-    if (stop) workerSignal_.notify_all();
+    bool wakeWorker = false;
+    if (lease_ == Lease::kIdle) wakeWorker = PassOnLocked(Notify::kCaller);
+    lock.unlock();
+    // Told after the lock is released, so that the worker does not wake only to wait for it. The stop
+    // also ends a pause between connection attempts.
+    if (wakeWorker || stop) workerSignal_.notify_all();
     return id;
 }
 
@@ -370,10 +373,10 @@ ZRNSocketManager::TurnEnd ZRNSocketManager::ServeQueued(std::unique_lock<std::mu
     return TurnEnd::kPassedOn;
 }
 
-void ZRNSocketManager::PassOnLocked() {
+bool ZRNSocketManager::PassOnLocked(Notify notify) {
     if (queue_.empty()) {
         lease_ = Lease::kIdle;
-        return;
+        return false;
     }
     lease_ = Lease::kHeld;
     const SZRNMessage& next = queue_.front();
@@ -382,12 +385,15 @@ void ZRNSocketManager::PassOnLocked() {
         if (waiter != waiters_.end() && waiter->second->mayHold && !waiter->second->done) {
             waiter->second->granted = true;
             queue_.pop_front();
+            // Under the lock: the waiter's signal lives on its caller's stack.
             waiter->second->signal.notify_one();
-            return;
+            return false;
         }
     }
     workerTurn_ = true;
+    if (notify == Notify::kCaller) return true;
     workerSignal_.notify_all();
+    return false;
 }
 
 void ZRNSocketManager::HandBrokenToWorkerLocked() {

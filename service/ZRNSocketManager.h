@@ -177,9 +177,13 @@ private:
     // passes the connection on. `worker` says who holds it: the worker keeps the stop and a broken
     // connection for itself; a caller hands them to the worker.
     TurnEnd ServeQueued(std::unique_lock<std::mutex>& lock, bool worker);
+    // Whether PassOnLocked tells the worker itself or leaves that to its caller.
+    enum class Notify { kHere, kCaller };
     // The lock held, the connection free: to the caller of the next queued request (who sends it
-    // itself), to the worker when the next message is its own, or idle when nothing is queued.
-    void PassOnLocked();
+    // itself), to the worker when the next message is its own, or idle when nothing is queued. With
+    // Notify::kCaller, true means the worker is still to be told, which the caller does once it has
+    // released the lock.
+    bool PassOnLocked(Notify notify = Notify::kHere);
     // A caller's exchange failed: the connection is the worker's to close.
     void HandBrokenToWorkerLocked();
     // Sends a request on the held connection and passes the connection on afterwards.

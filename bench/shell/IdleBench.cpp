@@ -8,16 +8,20 @@
 //   bare_wakeups_per_s, bare_cpu_percent   the same for the bare GTK window
 //   wakeup_ratio                     wakeups over the bare window's (at least one wake-up counted)
 // The period is 60 seconds (3 in quick mode), taken after the main window has stood alone for 5 s.
-// Needs an X display (scripts/run-bench runs it inside Xvfb).
+// Both run as on a user's desktop, under a window manager: the benchmark starts itself again on a
+// display of its own with openbox (scripts/with-window-manager). Without one, GDK asks the server at
+// every paint whether a manager has appeared, a round trip no desktop pays.
 #include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/support/ProgramRun.h"
 
@@ -173,4 +177,21 @@ BENCHMARK(BM_IdleAtTheMainWindow)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunProgramBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    if (!std::getenv("QV_WITH_WINDOW_MANAGER")) {
+        std::vector<char*> args{const_cast<char*>(QV_SOURCE_DIR "/scripts/with-window-manager"),
+                                const_cast<char*>("/proc/self/exe")};
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            self[n] = 0;
+            args[1] = self;
+        }
+        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        std::perror("idle benchmark: cannot start under a window manager");
+        return 1;
+    }
+    return bench::RunProgramBenchmarks(argc, argv);
+}

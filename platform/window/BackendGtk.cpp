@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
+#include "platform/window/PaintX11.h"
 #include "platform/window/ServerFocusX11.h"
 #include "platform/window/WindowImeGtk.h"
 #include "platform/window/XServerDpi.h"
@@ -675,6 +676,7 @@ private:
         if (!b) return FALSE;
         auto it = b->windows_.find(IdOf(data));
         if (it == b->windows_.end() || !it->second.image) return TRUE;
+        if (x11::PutSmallImage(cr, it->second.image)) return TRUE;
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, it->second.image, 0, 0);
         cairo_paint(cr);

@@ -267,6 +267,41 @@ TEST_F(GtkWindowTest, AWindowShowsItsPixelsWhereAskedAndReceivesClickAndKey) {
     }
 }
 
+// Small changes (a clock's second) reach the display by a path of their own: each presented rectangle
+// shows its new pixels exactly where it lies, and nothing around it changes.
+TEST_F(GtkWindowTest, SmallPresentedChangesShowExactlyWhereTheyLie) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 200, 150, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(ShowPainted(w, 0xFF2060C0), 0u);
+    platform::WindowPaintTarget target;
+    ASSERT_TRUE(platform::GetWindowPaintTarget(w, &target));
+    struct Change {
+        RECT rect;
+        uint32_t colour;
+    };
+    const Change changes[] = {{RECT{30, 50, 41, 59}, 0xFF10C020}, {RECT{150, 100, 171, 105}, 0xFFE01010}};
+    for (const Change& c : changes) {
+        for (int y = c.rect.top; y < c.rect.bottom; ++y) {
+            for (int x = c.rect.left; x < c.rect.right; ++x) target.surface->SetPixel(x, y, c.colour);
+        }
+    }
+    // The pixels just outside the first change differ in the picture but are not presented.
+    target.surface->SetPixel(29, 50, 0xFFFFFFFF);
+    for (const Change& c : changes) platform::PresentWindowRect(w, c.rect);
+
+    const Change& last = changes[1];
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(100 + last.rect.left, 120 + last.rect.top) == 0xE01010; }));
+    for (const Change& c : changes) {
+        const unsigned long shown = c.colour & 0xFFFFFF;
+        EXPECT_EQ(RootPixel(100 + c.rect.left, 120 + c.rect.top), shown);
+        EXPECT_EQ(RootPixel(100 + c.rect.right - 1, 120 + c.rect.bottom - 1), shown);
+        EXPECT_EQ(RootPixel(100 + c.rect.right, 120 + c.rect.top), 0x2060C0u);
+        EXPECT_EQ(RootPixel(100 + c.rect.left, 120 + c.rect.bottom), 0x2060C0u);
+    }
+    EXPECT_EQ(RootPixel(100 + 29, 120 + 50), 0x2060C0u);
+}
+
 // A program that is never idle (a timer due again before its work ends) still has what it drew shown
 // and still receives a click: the display gets its turn once a frame, not only when the queue is empty.
 TEST_F(GtkWindowTest, ABusyProgramStillShowsWhatItDrewAndTakesAClick) {

@@ -117,17 +117,21 @@ TEST_F(TolmClientTest, ConnectWalksTheServersAndStartsAgainAtTheFirstAfterASucce
 }
 
 // Whoever follows the connection (the trading module's watch) hears of each change, with the state
-// already changed, instead of looking on a timer.
+// already changed, instead of looking on a timer; a keep-alive on a connection that stays up is no
+// change, so a program at rest wakes no listener for it.
 TEST_F(TolmClientTest, ListenersHearEachChangeOfTheConnection) {
+    channeltest::FakeClockScope clock;
     ServiceUnderTest service;
-    SetLoginServers({service.TolmPort(false)});
+    service.SetAnswer(ZrnChannel::kLogin, 2, 1, "{\"code\":\"00000\",\"dt\":\"20260105090000\"}");
     std::vector<bool> heard;
     std::mutex mutex;
     const int id = SubscribeTolmStateChanges([&] {
         std::lock_guard<std::mutex> lock(mutex);
         heard.push_back(LoginFlag() != 0);
     });
-    EXPECT_TRUE(ConnectTolm());
+    ConnectWithKey(service, false);
+    EXPECT_TRUE(TCPTolmHeartbeat());
+    EXPECT_TRUE(TCPTolmHeartbeat());
     ReleaseTolmClient();
     UnsubscribeTolmStateChanges(id);
     EXPECT_TRUE(ConnectTolm());
