@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -50,6 +51,17 @@ std::shared_ptr<SSL_CTX> ClientContext() {
     return owned;
 }
 
+// The worker that builds the context ahead of the first connection (PrepareTlsClientContext). Defined
+// after the context, so that at exit it is joined before the context goes.
+struct ContextPreparation {
+    std::mutex mutex;
+    std::thread worker;
+    ~ContextPreparation() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (worker.joinable()) worker.join();
+    }
+} g_preparation;
+
 LONG HandshakeError(long verifyResult) {
     switch (verifyResult) {
         case X509_V_OK:
@@ -73,6 +85,16 @@ LONG HandshakeError(long verifyResult) {
 }
 
 }  // namespace
+
+namespace service {
+
+void PrepareTlsClientContext() {
+    std::lock_guard<std::mutex> lock(g_preparation.mutex);
+    if (g_preparation.worker.joinable()) return;
+    g_preparation.worker = std::thread([] { ClientContext(); });
+}
+
+}  // namespace service
 
 struct CSslSocket::Tls {
     std::shared_ptr<SSL_CTX> context;

@@ -8,6 +8,15 @@
 
 #include "service/BaseSocket.h"
 
+namespace service {
+
+// Builds the process's TLS client context (reading the system trust store takes a good part of a
+// first connection's time) on a worker of its own, so that the first connection finds it made. Once
+// per process; the worker is joined at exit.
+void PrepareTlsClientContext();
+
+}  // namespace service
+
 class CSslSocket : public CBaseSocket {
 public:
     CSslSocket();

@@ -24,6 +24,7 @@
 #include "platform/WebViewSettings.h"
 #include "service/ClientIdentity.h"
 #include "service/Portfolio.h"
+#include "service/SslSocket.h"
 #include "service/Telegram.h"
 #include "service/TlsSettings.h"
 #include "service/UpdateNotes.h"
@@ -112,6 +113,8 @@ BOOL CQVApp::InitInstance() {
     Log_init(folder, folder + u"\\Log");
     // The embedded web views trust what the program's TLS connections trust.
     platform::SetWebViewTrustedCaFile(service::GetTlsTrustSettings().caFile);
+    // The update's first connection is TLS: its trust store is read meanwhile, beside the first window.
+    service::PrepareTlsClientContext();
     DebugLogEnabled = GetFileAttributes(folder + u"\\USER\\SET\\DEBUG.INI") != INVALID_FILE_ATTRIBUTES;
 
     auto stages = [&]() {

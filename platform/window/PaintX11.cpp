@@ -78,10 +78,10 @@ bool PutSmallImage(cairo_t* cr, cairo_surface_t* image) {
 
     cairo_surface_flush(image);
     cairo_surface_flush(target);
-    XImage* ximage = XCreateImage(display, visual, 24, ZPixmap, 0,
-                                  reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
-                                  static_cast<unsigned>(imageWidth), static_cast<unsigned>(imageHeight), 32,
-                                  cairo_image_surface_get_stride(image));
+    XImage* ximage =
+        XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+                     static_cast<unsigned>(imageWidth), static_cast<unsigned>(imageHeight), 32,
+                     cairo_image_surface_get_stride(image));
     if (!ximage) return false;
     const ::Drawable drawable = cairo_xlib_surface_get_drawable(target);
     GC gc = XCreateGC(display, drawable, 0, nullptr);
