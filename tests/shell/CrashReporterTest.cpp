@@ -605,6 +605,8 @@ TEST_F(CrashFeedbackTest, AnEventAfterTheDialogIsGoneTouchesNothingOfIt) {
     Pump();
     EXPECT_TRUE(endCodes_.empty());
     EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
+    DuiSystem::Instance()->RemoveDuiHandler(handler_);
+    handler_ = nullptr;
 }
 
 TEST_F(CrashFeedbackTest, AnEmptyDescriptionOrCancelSendsNothing) {
