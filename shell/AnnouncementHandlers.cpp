@@ -96,8 +96,7 @@ void RunAnnouncementDialog(const char16_t* xmlName, std::unique_ptr<CDuiHandlerA
         DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE, 1);
     if (!dialog) return;
     handler->SetOwnerDialog(dialog);
-    CDuiHandlerAnnouncementBase* bound = handler.release();
-    DuiSystem::RegisterHandler(dialog, bound, CString(), FALSE);
+    CDuiHandlerAnnouncementBase* bound = DuiSystem::RegisterHandler(dialog, std::move(handler), CString(), FALSE);
     dialog->DoModal();
     system->RemoveDuiDialog(dialog);
     system->RemoveDuiHandler(bound);

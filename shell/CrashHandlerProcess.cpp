@@ -76,10 +76,12 @@ INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& 
     new DuiSystem(nullptr, nullptr, 0, kMainSkin, 1116, 102, CString());
     INT_PTR result = 0;
     if (CDlgBase* dialog = DuiSystem::CreateDuiDialog(kFeedbackDialog, nullptr, CString(), TRUE, 0, TRUE)) {
-        auto* handler = new CDuiHandlerCrashFeedback(dialog, info.identity, CString::FromUtf8(kCrashProductCode),
-                                                     CString::FromUtf8(report.md5),
-                                                     CString::FromUtf8(report.exceptionBody), baseUrl);
-        DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+        auto* handler = DuiSystem::RegisterHandler(
+            dialog,
+            std::make_unique<CDuiHandlerCrashFeedback>(dialog, info.identity, CString::FromUtf8(kCrashProductCode),
+                                                       CString::FromUtf8(report.md5),
+                                                       CString::FromUtf8(report.exceptionBody), baseUrl),
+            CString(), FALSE);
         result = dialog->DoModal();
         DuiSystem::Instance()->RemoveDuiDialog(dialog);
         DuiSystem::Instance()->RemoveDuiHandler(handler);

@@ -103,9 +103,9 @@ LRESULT CDuiHandlerCrashFeedback::OnDuiMessage(UINT uID, CString strName, UINT u
         return 1;
     }
     if (strName == kFeedback && uMsg == DUI_MSG_KEY_UP) {
-        if (CControlBaseFont* count = AsText(m_pWordCount)) {
+        if (CControlBaseFont* count = AsText(m_pWordCount.Get())) {
             CString text;
-            text.Format(u"(%d/300)", TextOf(m_pFeedback).GetLength());
+            text.Format(u"(%d/300)", TextOf(m_pFeedback.Get()).GetLength());
             count->SetTitleAndRedraw(text);
         }
         return 1;
@@ -121,10 +121,10 @@ std::string CDuiHandlerCrashFeedback::FeedbackForm(const CString& md5, const CSt
 }
 
 void CDuiHandlerCrashFeedback::SendFeedback() {
-    const CString feedback = TextOf(m_pFeedback);
+    const CString feedback = TextOf(m_pFeedback.Get());
     if (!feedback.IsEmpty()) {
-        const std::string form =
-            FeedbackForm(m_strMd5, feedback, TextOf(m_pName), TextOf(m_pPhone), TextOf(m_pMail), m_strExceptionBody);
+        const std::string form = FeedbackForm(m_strMd5, feedback, TextOf(m_pName.Get()), TextOf(m_pPhone.Get()),
+                                              TextOf(m_pMail.Get()), m_strExceptionBody);
         WriteCrashDiagnostic("crash report post feedback: " +
                              BuildForm(PercentEncode(m_strMd5.ToUtf8()), PercentEncode(feedback.ToUtf8()), kWithheld,
                                        kWithheld, kWithheld, m_strExceptionBody.ToUtf8()) +

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dui/core/DuiHandler.h"
+#include "dui/core/DuiObjectRef.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
@@ -36,17 +37,19 @@ public:
 private:
     CString TextOf(CControlBase* control) const;
 
-    CDlgBase* m_pDlg = nullptr;
+    // The dialog and its fields are the runtime's: held by checked references that answer null once
+    // the dialog is gone.
+    DuiObjectRef<CDlgBase> m_pDlg;
     std::array<std::string, 7> m_identity;
     CString m_strProductCode;
     CString m_strMd5;
     CString m_strExceptionBody;
     std::string m_baseUrl;
-    CControlBase* m_pSend = nullptr;
-    CControlBase* m_pCancel = nullptr;
-    CControlBase* m_pFeedback = nullptr;
-    CControlBase* m_pWordCount = nullptr;
-    CControlBase* m_pName = nullptr;
-    CControlBase* m_pPhone = nullptr;
-    CControlBase* m_pMail = nullptr;
+    DuiObjectRef<CControlBase> m_pSend;
+    DuiObjectRef<CControlBase> m_pCancel;
+    DuiObjectRef<CControlBase> m_pFeedback;
+    DuiObjectRef<CControlBase> m_pWordCount;
+    DuiObjectRef<CControlBase> m_pName;
+    DuiObjectRef<CControlBase> m_pPhone;
+    DuiObjectRef<CControlBase> m_pMail;
 };

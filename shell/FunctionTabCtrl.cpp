@@ -59,9 +59,10 @@ void CFunctionTabCtrl::LoadItemPage(CControlBase* pPage, DuiXmlNode tabElement, 
     if (!pPage) return;
     // While it loads, the page stands outside the control: a placeholder holds its place in the
     // child list and in its tab.
-    CControlBase* placeholder = CreateControl(u"div");
+    std::unique_ptr<CControlBase> created = CreateControl(u"div");
+    CControlBase* placeholder = created.get();
     if (placeholder) placeholder->SetVisible(FALSE);
-    std::unique_ptr<CControlBase> page = placeholder ? ReplacePage(pPage, placeholder) : nullptr;
+    std::unique_ptr<CControlBase> page = placeholder ? ReplacePage(pPage, std::move(created)) : nullptr;
     if (auto* panel = dynamic_cast<CDuiPanel*>(pPage)) {
         panel->Load(tabElement, TRUE);
         if (!strDivXml.IsEmpty()) panel->LoadXmlFile(strDivXml);
@@ -69,7 +70,7 @@ void CFunctionTabCtrl::LoadItemPage(CControlBase* pPage, DuiXmlNode tabElement, 
         pPage->Load(tabElement, TRUE);
     }
     if (page) {
-        ReplacePage(placeholder, page.release()).reset();
+        ReplacePage(placeholder, std::move(page)).reset();
     }
 }
 
@@ -100,11 +101,9 @@ void CFunctionTabCtrl::RestoreHandlerState(int nItem) {
 
 void CFunctionTabCtrl::AddElementItem(DuiXmlNode tab, const TabElement& element) {
     // The page waits, unbuilt, until its tab is entered.
-    CControlBase* page = CreatePage(element.strName, element.bScroll);
-    if (page) {
-        page->ShowControl(FALSE);
-        AddControl(page);
-    }
+    std::unique_ptr<CControlBase> created = CreatePage(element.strName, element.bScroll);
+    if (created) created->ShowControl(FALSE);
+    CControlBase* page = AddControl(std::move(created));
     InsertElementItem(element, element.strTitle, page);
     TabPageRecord record;
     record.tabXml = tab.SaveAsDocument();
@@ -159,10 +158,10 @@ int CFunctionTabCtrl::SetSelectItem(int nItem) {
                     DuiXmlDocument stored;
                     stored.LoadString(record.tabXml);
                     DuiXmlNode tab = stored.Child(u"tab");
-                    if (CControlBase* placeholder =
+                    if (std::unique_ptr<CControlBase> placeholder =
                             CreatePage(tab.Attribute(u"name").Value(), tab.Attribute(u"scroll").Value() == u"1")) {
                         // The old page goes with its handlers; the placeholder waits for the next visit.
-                        ReplacePage(oldPage, placeholder).reset();
+                        ReplacePage(oldPage, std::move(placeholder)).reset();
                     }
                 }
             }
@@ -239,7 +238,9 @@ BOOL CFunctionTabCtrl::SetItemXml(const CString& strXmlFile, int nItem) {
         record.pageXml = strXmlFile;
 
         CControlBase* oldPage = GetItemPage(nItem);
-        if (CControlBase* page = CreatePage(m_vecItemInfo[static_cast<size_t>(nItem)].strName, FALSE)) {
+        if (std::unique_ptr<CControlBase> created =
+                CreatePage(m_vecItemInfo[static_cast<size_t>(nItem)].strName, FALSE)) {
+            CControlBase* page = created.get();
             if (nItem == m_nDownItem) {
                 DuiXmlNode tab = tabDoc.Child(u"tab");
                 if (auto* panel = dynamic_cast<CDuiPanel*>(page)) {
@@ -249,11 +250,11 @@ BOOL CFunctionTabCtrl::SetItemXml(const CString& strXmlFile, int nItem) {
                 }
             }
             if (oldPage) {
-                std::unique_ptr<CControlBase> old = ReplacePage(oldPage, page);
+                std::unique_ptr<CControlBase> old = ReplacePage(oldPage, std::move(created));
                 if (longTitle) SetItemImage(nItem, image);
                 old.reset();
             } else {
-                AddControl(page);
+                AddControl(std::move(created));
                 m_vecItemInfo[static_cast<size_t>(nItem)].pPage = page;
                 if (longTitle) SetItemImage(nItem, image);
             }

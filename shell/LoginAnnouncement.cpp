@@ -32,9 +32,7 @@ CControlBase* AddPart(CControlBase& parent, HWND hWnd, const char16_t* tag, cons
     if (!control) return nullptr;
     control->SetName(name);
     for (const auto& [attribute, value] : settings) control->SetAttribute(attribute, value, TRUE);
-    CControlBase* part = control.get();
-    parent.AddControl(control.release());
-    return part;
+    return parent.AddControl(std::move(control));
 }
 
 bool IsBuiltInPart(const CString& name) {
@@ -55,12 +53,14 @@ void SetPartTitle(CControlBase* item, const char16_t* name, const CString& text)
 }
 
 void PostOpened(HWND window, const LoginAnnouncementItem& item) {
-    auto* id = new CString(item.id);
-    auto* kind = new CString(item.kind);
-    if (!::PostMessage(window, WM_TP_ANNOUNCEMENT_OPENED, reinterpret_cast<WPARAM>(id),
-                       reinterpret_cast<LPARAM>(kind))) {
-        delete id;
-        delete kind;
+    // A posted message hands both texts to the login window, which deletes them; a message that
+    // cannot be posted leaves them here.
+    auto id = std::make_unique<CString>(item.id);
+    auto kind = std::make_unique<CString>(item.kind);
+    if (::PostMessage(window, WM_TP_ANNOUNCEMENT_OPENED, reinterpret_cast<WPARAM>(id.get()),
+                      reinterpret_cast<LPARAM>(kind.get()))) {
+        id.release();
+        kind.release();
     }
 }
 
@@ -108,8 +108,7 @@ CDuiLoginAnnouncement::CDuiLoginAnnouncement(HWND hWnd, CDuiObject* pParent) : C
     for (const auto& [attribute, value] : settings) list->SetAttribute(attribute, value, TRUE);
     list->SetScrollWidth(kListScrollWidth);
     list->GetVScrollBar()->m_nThumbInset = kThumbInset;
-    m_pList = list.get();
-    AddControl(list.release());
+    m_pList = AddControl(std::move(list));
 }
 
 CDuiLoginAnnouncement::~CDuiLoginAnnouncement() = default;
@@ -155,12 +154,14 @@ BOOL CDuiLoginAnnouncement::Load(DuiXmlNode node, BOOL) {
 void FillLoginAnnouncements(CDuiLoginAnnouncement& panel, const std::vector<ZRN::_notice>& notices, HWND loginWindow) {
     CSliderPane* list = panel.GetList();
     if (!list) return;
-    list->OnItemCreated = [](CControlBase* control) { return new LoginAnnouncementItem(control); };
+    list->OnItemCreated = [](CControlBase* control) -> std::unique_ptr<SliderPaneItem> {
+        return std::make_unique<LoginAnnouncementItem>(control);
+    };
     DuiObjectRef<CSliderPane> listRef(list);
     list->OnItemClick = [listRef, loginWindow](CControlBase* control) {
         CSliderPane* pane = listRef.Get();
         if (!pane) return;
-        for (SliderPaneItem* item : pane->m_vecItems) {
+        for (SliderPaneItem* item : pane->DisplayedItems()) {
             auto* announcement = dynamic_cast<LoginAnnouncementItem*>(item);
             if (announcement && item->control == control) PostOpened(loginWindow, *announcement);
         }
@@ -168,13 +169,13 @@ void FillLoginAnnouncements(CDuiLoginAnnouncement& panel, const std::vector<ZRN:
 
     std::unique_lock<std::mutex> guard(list->GetLock());
     // Every item goes back to the pool and the list takes from it again: nothing is rebuilt.
-    const std::vector<SliderPaneItem*> shown = list->m_vecItems;
-    for (SliderPaneItem* item : shown) list->ReleaseItem(item);
+    for (SliderPaneItem* item : list->DisplayedItems()) list->ReleaseItem(item);
     int top = 0;
     for (const ZRN::_notice& notice : notices) {
         CControlBase* control = list->AcquireItem();
         if (!control) break;
-        auto* item = list->m_vecItems.empty() ? nullptr : dynamic_cast<LoginAnnouncementItem*>(list->m_vecItems.back());
+        auto* item =
+            list->m_vecItems.empty() ? nullptr : dynamic_cast<LoginAnnouncementItem*>(list->m_vecItems.back().get());
         if (item && item->control == control) {
             item->id = notice.id;
             item->kind = notice.c;

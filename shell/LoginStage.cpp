@@ -86,9 +86,8 @@ BOOL CQVApp::RunLoginDialog() {
 
     // The login window becomes the main window and runs its loop as a created window.
     DuiSystem* system = DuiSystem::Instance();
-    auto* login = new CTradeLoginDlg(kDefaultDialogTemplate, nullptr, 1);
+    auto* login = system->AddDuiDialog(std::make_unique<CTradeLoginDlg>(kDefaultDialogTemplate, nullptr, 1));
     login->SetXmlFile(system->GetXmlFile(u"dlg_login"));
-    system->AddDuiDialog(login);
     m_pMainWnd = login;
     m_pLoginWnd = login;
     if (!login->Create(kDefaultDialogTemplate, nullptr)) return FALSE;
@@ -156,9 +155,9 @@ void CQVApp::RunMainWindow() {
 INT_PTR CQVApp::RunStartupNotes() {
     CDlgBase* notes = DuiSystem::CreateDuiDialog(u"dlg_billborad", nullptr, CString(), TRUE, 0, TRUE, 1);
     if (!notes) return IDCANCEL;
-    auto* handler = new CDuiHandlerBillborad;
-    handler->m_pDlg = notes;
-    DuiSystem::RegisterHandler(notes, handler, CString(), FALSE);
+    auto billboard = std::make_unique<CDuiHandlerBillborad>();
+    billboard->m_pDlg = notes;
+    CDuiHandler* handler = DuiSystem::RegisterHandler(notes, std::move(billboard), CString(), FALSE);
     m_pBillboardDlg = notes;
     INT_PTR result = notes->DoModal();
     m_pBillboardDlg = nullptr;

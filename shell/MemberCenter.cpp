@@ -278,8 +278,8 @@ void DuiHandlerMemberCenter::RunLoginForm(const char16_t* xmlName, int mode) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     CMemberCenterLoginDlg* dialog = CreateMemberLoginDlg(xmlName);
     if (!system || !dialog) return;
-    auto* handler = new CDuiHandlerMemberLogin(dialog, mode);
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    auto* handler =
+        DuiSystem::RegisterHandler(dialog, std::make_unique<CDuiHandlerMemberLogin>(dialog, mode), CString(), FALSE);
     const INT_PTR result = dialog->DoModal();
     system->RemoveDuiDialog(dialog);
     system->RemoveDuiHandler(handler);
@@ -321,9 +321,9 @@ INT_PTR RunMemberCenter() {
     CDlgBase* dialog =
         DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE);
     if (!dialog) return 0;
-    auto* handler = new DuiHandlerMemberCenter;
-    handler->m_pDialog = dialog;
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    auto center = std::make_unique<DuiHandlerMemberCenter>();
+    center->m_pDialog = dialog;
+    CDuiHandler* handler = DuiSystem::RegisterHandler(dialog, std::move(center), CString(), FALSE);
     const INT_PTR result = dialog->DoModal();
     system->RemoveDuiDialog(dialog);
     system->RemoveDuiHandler(handler);
@@ -337,11 +337,10 @@ CMemberCenterLoginDlg* CreateMemberLoginDlg(CString strName) {
     if (!system) return nullptr;
     const CString xml = system->GetXmlFile(strName);
     if (xml.IsEmpty()) return nullptr;
-    auto* dialog = new CMemberCenterLoginDlg(kDefaultDialogTemplate, nullptr, 1);
+    auto dialog = std::make_unique<CMemberCenterLoginDlg>(kDefaultDialogTemplate, nullptr, 1);
     dialog->SetXmlFile(xml);
     dialog->SetXmlContent(CString());
-    system->AddDuiDialog(dialog);
-    return dialog;
+    return system->AddDuiDialog(std::move(dialog));
 }
 
 CDuiHandlerMemberLogin::CDuiHandlerMemberLogin(CDlgBase* pDialog, int nMode) : m_pDialog(pDialog), m_nMode(nMode) {}

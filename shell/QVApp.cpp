@@ -340,11 +340,11 @@ BOOL CQVApp::RunClosingDialog() {
 INT_PTR CQVApp::RunUpdateDialog() {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_patch", nullptr, CString(), TRUE, 0, TRUE, 1);
     if (!dialog) return IDCANCEL;
-    auto* handler = new CDuiHandlerPatch;
-    handler->m_strOwnVersion = GetModuleProductVersion(nullptr);
-    handler->m_pDlg = dialog;
-    handler->m_restart = [this](const CString& path) { return StartUpdatedProgram(path); };
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    auto patch = std::make_unique<CDuiHandlerPatch>();
+    patch->m_strOwnVersion = GetModuleProductVersion(nullptr);
+    patch->m_pDlg = dialog;
+    patch->m_restart = [this](const CString& path) { return StartUpdatedProgram(path); };
+    CDuiHandler* handler = DuiSystem::RegisterHandler(dialog, std::move(patch), CString(), FALSE);
     INT_PTR result = dialog->DoModal();
     DuiSystem::Instance()->RemoveDuiDialog(dialog);
     DuiSystem::Instance()->RemoveDuiHandler(handler);
@@ -362,9 +362,9 @@ BOOL CQVApp::StartUpdatedProgram(const CString& path) {
 INT_PTR CQVApp::RunConsentDialog() {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_license", nullptr, CString(), TRUE, 0, TRUE, 1);
     if (!dialog) return -1;
-    auto* handler = new CDuiHandlerLicense;
-    handler->m_pDlg = dialog;
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    auto license = std::make_unique<CDuiHandlerLicense>();
+    license->m_pDlg = dialog;
+    CDuiHandler* handler = DuiSystem::RegisterHandler(dialog, std::move(license), CString(), FALSE);
     INT_PTR result = dialog->DoModal();
     DuiSystem::Instance()->RemoveDuiDialog(dialog);
     DuiSystem::Instance()->RemoveDuiHandler(handler);

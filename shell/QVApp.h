@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
@@ -142,11 +143,12 @@ public:
     // The library the crash reporter words system error codes with (the skins' "ntdll" entry).
     const CString& GetNtdllPath() const { return m_strNtdllPath; }
 
-    // The login-stage dialog and the open start-up notes dialog (not owned; the runtime owns them).
-    CQVDlg* m_pLoginStageDlg = nullptr;
-    CDlgBase* m_pBillboardDlg = nullptr;
-    CDlgBase* m_pLoginWnd = nullptr;
-    CDlgBase* m_pMainDlg = nullptr;
+    // The login-stage dialog, the open start-up notes dialog, the login window and the main window:
+    // the runtime owns them, so each is held by a checked reference that answers null once it is gone.
+    DuiObjectRef<CQVDlg> m_pLoginStageDlg;
+    DuiObjectRef<CDlgBase> m_pBillboardDlg;
+    DuiObjectRef<CDlgBase> m_pLoginWnd;
+    DuiObjectRef<CDlgBase> m_pMainDlg;
     bool m_bProductReloadRequested = false;
 
 protected:

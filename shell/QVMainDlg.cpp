@@ -172,8 +172,8 @@ BOOL CQVMainDlg::AttachMainHandler() {
     SetXmlFile(system->GetXmlFile(m_strSkinName));
     system->AddDuiDialog(this);
     const CString settings = platform::GetProgramFolder() + u"\\SYS\\SET\\QV.ini";
-    m_pMainHandler = new CQVMainHandler(this, settings);
-    DuiSystem::RegisterHandler(this, m_pMainHandler, CString(), FALSE);
+    m_pMainHandler =
+        DuiSystem::RegisterHandler(this, std::make_unique<CQVMainHandler>(this, settings), CString(), FALSE);
     system->CreateNotifyMsgWindow(u"dlg_notifymsg", CString());
     AddPayloadDiscardHook();
     CWnd* parent = AfxGetMainWnd();
@@ -955,7 +955,7 @@ void CQVMainDlg::LayoutSystemBar() {
     CControlBase* more = m_pMoreButton.Get();
     if (!more && !m_bMoreButtonTried) {
         m_bMoreButtonTried = true;
-        if (CControlBase* created = panel->CreateControl(u"textbtn")) {
+        if (std::unique_ptr<CControlBase> created = panel->CreateControl(u"textbtn")) {
             created->SetAttribute(u"name", kMoreButton, TRUE);
             created->SetAttribute(u"title", u"更多", TRUE);
             created->SetAttribute(u"crtext", u"A3AEB2", TRUE);
@@ -964,9 +964,8 @@ void CQVMainDlg::LayoutSystemBar() {
             // Its title stands level with its neighbours' titles (they are centred in their height).
             created->SetAttribute(u"align", u"center", TRUE);
             created->SetAttribute(u"valign", u"middle", TRUE);
-            panel->AddControl(created);
-            m_pMoreButton = created;
-            more = created;
+            more = panel->AddControl(std::move(created));
+            m_pMoreButton = more;
         }
     }
     // The room kept for the "more" button, in skin pixels; the buttons' rectangles are in the display's

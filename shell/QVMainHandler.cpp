@@ -84,7 +84,7 @@ void CQVMainHandler::OnInit() {
     if (!m_pMainDlg) return;
     // Only the full layout has the toolbar; a handler bound to nothing would take other windows' clicks.
     if (m_pMainDlg->GetControl(CString(kToolbarName))) {
-        DuiSystem::RegisterHandler(m_pMainDlg, new CToolbarSplit, kToolbarName, TRUE);
+        DuiSystem::RegisterHandler(m_pMainDlg.Get(), std::make_unique<CToolbarSplit>(), kToolbarName, TRUE);
     }
 }
 
@@ -197,7 +197,7 @@ void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
     }
     // The main window of this handler, in whichever layout it was built (the single-line and lite
     // layouts are not named "dlg_main").
-    CDlgBase* main = m_pMainDlg;
+    CDlgBase* main = m_pMainDlg.Get();
     if (!main || !main->GetSafeHwnd()) {
         DuiSystem* system = DuiSystem::GetInstancePointer();
         main = system ? system->GetDuiDialogByName(u"dlg_main") : nullptr;
@@ -270,7 +270,7 @@ LRESULT CQVMainHandler::ShowMainMenu(const CString& strButtonName) {
         point = CPoint(rc.right - offset, rc.bottom);
         button->ClientToScreen(point);
     }
-    OpenMenu(u"menu_main", m_pMainDlg, point);
+    OpenMenu(u"menu_main", m_pMainDlg.Get(), point);
     return 1;
 }
 
@@ -278,7 +278,7 @@ void CQVMainHandler::OpenMenu(const CString& strXml, CDuiObject* pOpener, CPoint
     DuiMenuRequest request;
     request.xml = strXml;
     request.opener = pOpener;
-    request.owner = m_pMainDlg;
+    request.owner = m_pMainDlg.Get();
     request.point = point;
     request.message = DUI_WM_MENU_CLOSED;
     DuiOpenMenu(request);
@@ -325,7 +325,7 @@ void CQVMainHandler::ShowConnectionState() {
     const CString text = line(u"交易主機", check.trade_ok, check.trade) +
                          line(u"報價主機", check.quote_ok, check.quote) +
                          line(u"登入主機", check.login_ok, check.login);
-    DuiMessageBox(m_pMainDlg, text, u"連線狀態", MB_ICONINFORMATION);
+    DuiMessageBox(m_pMainDlg.Get(), text, u"連線狀態", MB_ICONINFORMATION);
 }
 
 void CQVMainHandler::PostToMainWindowLater(UINT message) {

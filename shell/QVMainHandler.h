@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "dui/core/DuiHandler.h"
+#include "dui/core/DuiObjectRef.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -34,7 +35,7 @@ public:
     // Saves the layout before the window may close.
     void OnCloseCheck() override;
 
-    CQVMainDlg* GetMainDlg() const { return m_pMainDlg; }
+    CQVMainDlg* GetMainDlg() const { return m_pMainDlg.Get(); }
     const CString& GetSettingsFile() const { return m_strSettingsFile; }
     // Mirrors the main window's embedded-order flag.
     void SetBusy(bool bBusy) { m_bBusy = bBusy; }
@@ -73,7 +74,8 @@ private:
     void PostToMainWindowLater(UINT message);
     void ShowSecondInstanceNotice(LPARAM lParam);
 
-    CQVMainDlg* m_pMainDlg;
+    // The main window, which the runtime owns and may delete before its handler (a rebuild).
+    DuiObjectRef<CQVMainDlg> m_pMainDlg;
     CString m_strSettingsFile;
     bool m_bBusy = false;
     std::unique_ptr<ReloadCallback> m_pPendingReload;

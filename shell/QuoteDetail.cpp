@@ -70,8 +70,8 @@ void RunQuoteDetail(CControlBase* owner, const CString& market, const CString& s
     // for the symbol.
     dialog->SetXmlContent(text);
 
-    auto* handler = new CDialogPrice(dialog, placement);
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    auto* handler =
+        DuiSystem::RegisterHandler(dialog, std::make_unique<CDialogPrice>(dialog, placement), CString(), FALSE);
     handler->SetSymbol(text);
     handler->SetName(text);
     dialog->DoModal();

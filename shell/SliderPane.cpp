@@ -20,14 +20,7 @@ void DrawPaneDropFrame(CDC& dc, const CRect& rc) {
 
 CSliderPane::CSliderPane(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {}
 
-CSliderPane::~CSliderPane() {
-    for (SliderPaneItem* item : m_vecItems) delete item;
-    m_vecItems.clear();
-    while (!m_freeItems.empty()) {
-        delete m_freeItems.front();
-        m_freeItems.pop();
-    }
-}
+CSliderPane::~CSliderPane() = default;
 
 LRESULT CSliderPane::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
@@ -96,14 +89,15 @@ BOOL CSliderPane::LoadChildControls(CRect rc, DuiXmlNode node) {
 
 CControlBase* CSliderPane::AcquireItem() {
     if (!m_freeItems.empty()) {
-        SliderPaneItem* item = m_freeItems.front();
+        std::unique_ptr<SliderPaneItem> item = std::move(m_freeItems.front());
         m_freeItems.pop();
-        m_vecItemsInUse.push_back(item->control);
-        m_vecItems.push_back(item);
-        if (item->control) item->control->ShowControl(TRUE);
-        return item->control;
+        CControlBase* control = item->control;
+        m_vecItemsInUse.push_back(control);
+        m_vecItems.push_back(std::move(item));
+        if (control) control->ShowControl(TRUE);
+        return control;
     }
-    std::unique_ptr<CControlBase> created(CreateControl(u"div"));
+    std::unique_ptr<CControlBase> created = CreateControl(u"div");
     auto* control = dynamic_cast<CDuiPanel*>(created.get());
     if (!control) return nullptr;
     if (!m_strTemplateXml.IsEmpty()) {
@@ -113,23 +107,32 @@ CControlBase* CSliderPane::AcquireItem() {
         DuiXmlNode templateNode = m_templateDoc ? m_templateDoc->Root().FirstChild() : DuiXmlNode();
         control->Load(templateNode, TRUE);
     }
-    AddControl(created.release());
+    AddControl(std::move(created));
     ++m_nBuilt;
     m_vecItemsInUse.push_back(control);
     if (OnItemCreated) {
-        if (SliderPaneItem* item = OnItemCreated(control)) m_vecItems.push_back(item);
+        if (std::unique_ptr<SliderPaneItem> item = OnItemCreated(control)) m_vecItems.push_back(std::move(item));
     }
     return control;
 }
 
+std::vector<SliderPaneItem*> CSliderPane::DisplayedItems() const {
+    std::vector<SliderPaneItem*> items;
+    items.reserve(m_vecItems.size());
+    for (const auto& item : m_vecItems) items.push_back(item.get());
+    return items;
+}
+
 void CSliderPane::ReleaseItem(SliderPaneItem* pItem) {
-    auto it = std::find(m_vecItems.begin(), m_vecItems.end(), pItem);
+    auto it =
+        std::find_if(m_vecItems.begin(), m_vecItems.end(), [pItem](const auto& item) { return item.get() == pItem; });
     if (!pItem || it == m_vecItems.end()) return;
+    std::unique_ptr<SliderPaneItem> released = std::move(*it);
     m_vecItems.erase(it);
     auto used = std::find(m_vecItemsInUse.begin(), m_vecItemsInUse.end(), pItem->control);
     if (used != m_vecItemsInUse.end()) m_vecItemsInUse.erase(used);
     if (pItem->control) pItem->control->ShowControl(FALSE);
-    m_freeItems.push(pItem);
+    m_freeItems.push(std::move(released));
 }
 
 void CSliderPane::SwapItems(int nFirst, int nSecond) {
@@ -193,9 +196,9 @@ SliderPaneItem* CSliderPane::HitItem(CPoint point) {
 }
 
 SliderPaneItem* CSliderPane::HitItemInContent(CPoint point) {
-    for (SliderPaneItem* item : m_vecItems) {
+    for (const auto& item : m_vecItems) {
         if (item && item->control && item->control->GetVisible() && ItemArea(item->control).PtInRect(point))
-            return item;
+            return item.get();
     }
     return nullptr;
 }
@@ -293,7 +296,7 @@ BOOL CSliderPane::OnControlTimer() {
 
 std::vector<CControlBase*> CSliderPane::DisplayedControls() const {
     std::vector<CControlBase*> controls;
-    for (SliderPaneItem* item : m_vecItems) {
+    for (const auto& item : m_vecItems) {
         if (item && item->control) controls.push_back(item->control);
     }
     for (CControlBase* control : m_vecItemsInUse) {

@@ -61,6 +61,8 @@ public:
     // One item: the oldest released one when there is one, else a new "div" from the template (null
     // when none can be made). Appended to the items in use (and its object to the item objects).
     CControlBase* AcquireItem();
+    // The displayed items' objects, in display order: a copy to walk while items are given back.
+    std::vector<SliderPaneItem*> DisplayedItems() const;
     // Gives a displayed item back: its object leaves the item objects for the free queue, its control
     // leaves the items in use and is hidden (it stays a child of the pane for the next AcquireItem).
     void ReleaseItem(SliderPaneItem* pItem);
@@ -90,12 +92,13 @@ public:
     int GetBuiltItemCount() const { return m_nBuilt; }
 
     // ---- What the filling code reaches directly ----
-    std::vector<CControlBase*> m_vecItemsInUse;    // controls handed out, in the order acquired
-    std::queue<SliderPaneItem*> m_freeItems;       // released objects, oldest first; owned
-    std::vector<SliderPaneItem*> m_vecItems;       // one per displayed item, in display order; owned
-    std::list<SliderPaneItem*> m_listReserved;     // free for the filling code; not owned
-    std::map<int, SliderPaneItem*> m_mapReserved;  // free for the filling code; not owned
-    std::function<SliderPaneItem*(CControlBase*)> OnItemCreated;
+    std::vector<CControlBase*> m_vecItemsInUse;               // controls handed out, in the order acquired
+    std::queue<std::unique_ptr<SliderPaneItem>> m_freeItems;  // released objects, oldest first
+    std::vector<std::unique_ptr<SliderPaneItem>> m_vecItems;  // one per displayed item, in display order
+    std::list<SliderPaneItem*> m_listReserved;                // free for the filling code; not owned
+    std::map<int, SliderPaneItem*> m_mapReserved;             // free for the filling code; not owned
+    // The filling code's object for a new item control, handed to the pane.
+    std::function<std::unique_ptr<SliderPaneItem>(CControlBase*)> OnItemCreated;
     std::function<void(int, int)> OnItemsSwapped;
     std::function<void(CControlBase*)> OnItemClick;
     std::function<void(CControlBase*)> OnItemRClick;

@@ -117,8 +117,7 @@ CDuiSearchBox::CDuiSearchBox(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(
         control->SetName(part.name);
         control->SetAttribute(u"pos", part.pos, TRUE);
         for (const auto& [name, value] : part.settings) control->SetAttribute(name, value, TRUE);
-        CControlBase* created = control.get();
-        AddControl(control.release());
+        CControlBase* created = AddControl(std::move(control));
         if (created->GetName() == kBackgroundName) m_pBackground = created;
         if (created->GetName() == kEditName) m_pEdit = dynamic_cast<CDuiEdit*>(created);
         if (created->GetName() == kClearButtonName) m_pClearButton = created;
@@ -197,7 +196,7 @@ BOOL CDuiSearchBox::Load(DuiXmlNode node, BOOL bLoading) {
         std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
         if (!control) return;
         control->Load(child, TRUE);
-        AddControl(control.release());
+        AddControl(std::move(control));
     });
     return CDuiObject::Load(node, bLoading);
 }

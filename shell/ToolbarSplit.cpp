@@ -140,12 +140,14 @@ void CToolbarSplit::SaveCustomView(UINT uID) {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_saveCustomView", GetControlDialog(uID), CString(), TRUE,
                                                   DuiSystem::GetDialogTemplateId(), TRUE);
     if (!dialog) return;
-    CDuiHandler* handler = nullptr;
+    // The quote module hands over the handler it makes; the runtime owns it from then on.
+    std::unique_ptr<CDuiHandler> moduleHandler;
     CQVApp* app = GetQVApp();
     if (app && app->Quote().GetPanelHandler)
-        handler = app->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView");
-    if (handler) {
-        DuiSystem::RegisterHandler(dialog, handler, CString(), TRUE);
+        moduleHandler.reset(app->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView"));
+    CDuiHandler* handler = nullptr;
+    if (moduleHandler) {
+        handler = DuiSystem::RegisterHandler(dialog, std::move(moduleHandler), CString(), TRUE);
     } else if (auto* shellDialog = dynamic_cast<CQVDlg*>(dialog)) {
         // A quote module that keeps no custom pages of its own: the shell's handler keeps them.
         shellDialog->AdoptDuiHandler(std::make_unique<CDuiHandlerSaveCustomView>(dialog, OwnerDialog()));

@@ -96,10 +96,10 @@ struct Fixture {
         DuiXmlDocument doc;
         doc.LoadString(xml);
         DuiSystem::ForEachXmlChild(doc.Child(u"div"), [&](DuiXmlNode node) {
-            CControlBase* control = DuiSystem::CreateControlByName(node.Name(), nullptr, root.get());
+            std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(node.Name(), nullptr, root.get()));
             if (!control) return;
             control->Load(node);
-            root->AddControl(control);
+            root->AddControl(std::move(control));
         });
         return root;
     }

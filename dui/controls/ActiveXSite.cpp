@@ -48,11 +48,7 @@ ULONG CActiveXCtrl::AddRef() { return ++m_dwRef; }
 ULONG CActiveXCtrl::Release() {
     LONG lRef = static_cast<LONG>(--m_dwRef);
     if (lRef == 0) {
-        if (m_pWindow) {
-            if (::IsWindow(m_pWindow->GetHWND())) ::DestroyWindow(m_pWindow->GetHWND());
-            delete m_pWindow;
-            m_pWindow = nullptr;
-        }
+        DestroyActiveXWnd();
         if (m_pUnkSite) m_pUnkSite->Release();
         m_pUnkSite = nullptr;
         if (m_pViewObject) m_pViewObject->Release();
@@ -230,11 +226,7 @@ HRESULT CActiveXCtrl::OnInPlaceDeactivateEx(BOOL) {
         m_pInPlaceObject->Release();
         m_pInPlaceObject = nullptr;
     }
-    if (m_pWindow) {
-        if (::IsWindow(m_pWindow->GetHWND())) ::DestroyWindow(m_pWindow->GetHWND());
-        delete m_pWindow;
-        m_pWindow = nullptr;
-    }
+    DestroyActiveXWnd();
     return S_OK;
 }
 
@@ -398,11 +390,17 @@ HRESULT CActiveXCtrl::FilterDataObject(IUnknown*, IUnknown** ppDORet) {
 
 HRESULT CActiveXCtrl::CreateActiveXWnd() {
     if (m_pWindow) return S_OK;
-    m_pWindow = new (std::nothrow) CActiveXWnd(this);
+    m_pWindow.reset(new (std::nothrow) CActiveXWnd(this));
     if (!m_pWindow) return E_OUTOFMEMORY;
     HWND hwnd = m_pWindow->Init(m_pOwner ? m_pOwner->GetPaintHWnd() : nullptr);
     if (m_pOwner) m_pOwner->m_hwndNative = hwnd;
     return S_OK;
+}
+
+void CActiveXCtrl::DestroyActiveXWnd() {
+    if (!m_pWindow) return;
+    if (::IsWindow(m_pWindow->GetHWND())) ::DestroyWindow(m_pWindow->GetHWND());
+    m_pWindow.reset();
 }
 
 // ---- CActiveXEnum -------------------------------------------------------------------------------------

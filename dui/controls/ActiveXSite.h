@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "platform/Ole.h"
 
@@ -121,7 +122,7 @@ public:
     bool IsCaptured() const { return m_bCaptured; }
     bool IsLocked() const { return m_bLocked; }
     IViewObject* GetViewObject() const { return m_pViewObject; }
-    CActiveXWnd* GetActiveXWnd() const { return m_pWindow; }
+    CActiveXWnd* GetActiveXWnd() const { return m_pWindow.get(); }
 
 protected:
     virtual ~CActiveXCtrl();
@@ -129,12 +130,14 @@ protected:
     // The site's window, once per site: a CActiveXWnd child of the dialog window, which becomes the
     // owner control's native window.
     HRESULT CreateActiveXWnd();
+    // Destroys the site's window and deletes its object.
+    void DestroyActiveXWnd();
     // The owner is gone (the host released its control) or not visible.
     bool OwnerVisible() const;
 
     ULONG m_dwRef = 1;
     CDuiActiveX* m_pOwner = nullptr;
-    CActiveXWnd* m_pWindow = nullptr;  // owned
+    std::unique_ptr<CActiveXWnd> m_pWindow;
     IUnknown* m_pUnkSite = nullptr;
     IViewObject* m_pViewObject = nullptr;
     IOleInPlaceObject* m_pInPlaceObject = nullptr;  // IOleInPlaceObjectWindowless when windowless

@@ -169,7 +169,8 @@ void CDuiComboBox::OpenDropDown() {
     }
     rc.top = m_nReverse ? rc.bottom - m_nObjectHeight - m_nListHeight : rc.bottom;
 
-    auto* popup = new CPopupList;
+    auto created = std::make_unique<CPopupList>();
+    CPopupList* popup = created.get();
     popup->SetParentObject(this);
     popup->SetBackColor(m_clrList.ToColorRef().GetColor());
     popup->SetListWidth(m_nListWidth > 0 ? m_nListWidth : m_rc.Width());
@@ -188,9 +189,9 @@ void CDuiComboBox::OpenDropDown() {
     // A popup whose window cannot be made is deleted by the opening call: the reference tells.
     DuiObjectRef<CPopupList> opened(popup);
     if (CDlgBase* dialog = GetParentDialog(TRUE)) {
-        dialog->OpenDlgPopup(popup, rc, DUI_ID_COMBO_POPUP, FALSE);
+        dialog->OpenDlgPopup(std::move(created), rc, DUI_ID_COMBO_POPUP, FALSE);
     } else {
-        OpenPopup(popup, rc, DUI_ID_COMBO_POPUP, FALSE);
+        OpenPopup(std::move(created), rc, DUI_ID_COMBO_POPUP, FALSE);
     }
     if (!opened) return;
     m_popupList = popup;

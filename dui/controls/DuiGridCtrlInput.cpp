@@ -391,14 +391,14 @@ BOOL CDuiGridCtrl::PageButtonsDown(CPoint point) {
 }
 
 void CDuiGridCtrl::OpenPagePopup() {
-    auto* popup = new CPopupPageNum(this, GetPageCount(), m_nCurrentPage);
-    m_pagePopup = popup;
+    auto popup = std::make_unique<CPopupPageNum>(this, GetPageCount(), m_nCurrentPage);
+    m_pagePopup = popup.get();
     const CRect rc(m_rcPageDown.left - kPopupWidth, m_rcPageDown.bottom - kPopupHeight, m_rcPageDown.left,
                    m_rcPageDown.bottom);
     // A popup whose window cannot be made is deleted by the opener: the reference then answers null.
     if (CDlgBase* dialog = GetParentDialog(TRUE)) {
-        dialog->OpenDlgPopup(popup, rc, DUI_ID_GRID_PAGE_POPUP, TRUE);
+        dialog->OpenDlgPopup(std::move(popup), rc, DUI_ID_GRID_PAGE_POPUP, TRUE);
     } else {
-        OpenPopup(popup, rc, DUI_ID_GRID_PAGE_POPUP, TRUE);
+        OpenPopup(std::move(popup), rc, DUI_ID_GRID_PAGE_POPUP, TRUE);
     }
 }

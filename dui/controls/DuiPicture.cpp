@@ -110,9 +110,9 @@ void CDuiPicture::DrawControl(CDC& dc, CRect) {
     });
 }
 
-CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame, int wlt, int hlt,
-                                 int wrb, int hrb, int frameSize) {
-    auto* picture = new CDuiPicture(hWnd, pParent, DUI_ID_FRAME, rc, TRUE);
+std::unique_ptr<CControlBase> CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame,
+                                                 int wlt, int hlt, int wrb, int hrb, int frameSize) {
+    auto picture = std::make_unique<CDuiPicture>(hWnd, pParent, DUI_ID_FRAME, rc, TRUE);
     picture->SetImageAttribute(frame, TRUE);
     if (wlt != 0) {
         picture->SetMidFrame(wlt, hlt, wrb, hrb);

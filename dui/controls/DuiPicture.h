@@ -42,5 +42,5 @@ protected:
 
 // The frame picture of a dialog: a picture control (id 903) over `rc` with the image `frame`, drawn
 // as a frame of `frameSize` or, when `wlt` is not 0, with the four corner sizes.
-CControlBase* CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame, int wlt, int hlt,
-                                 int wrb, int hrb, int frameSize);
+std::unique_ptr<CControlBase> CreateFramePicture(HWND hWnd, CDuiObject* pParent, CRect rc, const CString& frame,
+                                                 int wlt, int hlt, int wrb, int hrb, int frameSize);

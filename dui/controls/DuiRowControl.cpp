@@ -180,9 +180,7 @@ void CDuiRowControl::LoadHostedControls(DuiXmlNode cell, const std::function<voi
         if (!control) return;
         control->Load(child, TRUE);
         control->ShowControl(FALSE);
-        CControlBase* hosted = control.release();
-        AddControl(hosted);
-        attach(hosted);
+        attach(AddControl(std::move(control)));
     });
 }
 

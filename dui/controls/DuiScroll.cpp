@@ -37,12 +37,13 @@ CDuiScroll::~CDuiScroll() = default;
 void CDuiScroll::CreateArrows() {
     UINT first = m_bHorizontal ? DUI_ID_SCROLL_LEFT : DUI_ID_SCROLL_UP;
     UINT second = m_bHorizontal ? DUI_ID_SCROLL_RIGHT : DUI_ID_SCROLL_DOWN;
-    m_pControlUpImage = new CDuiButton(m_hWnd, this, first, CRect(), CString(), FALSE);
-    m_pControlDownImage = new CDuiButton(m_hWnd, this, second, CRect(), CString(), FALSE);
-    for (CDuiButton* arrow : {m_pControlUpImage, m_pControlDownImage}) {
+    auto addArrow = [this](UINT id) {
+        auto arrow = std::make_unique<CDuiButton>(m_hWnd, this, id, CRect(), CString(), FALSE);
         arrow->SetAttribute(u"tabstop", u"0", TRUE);
-        AddControl(arrow);
-    }
+        return AddControl(std::move(arrow));
+    };
+    m_pControlUpImage = addArrow(first);
+    m_pControlDownImage = addArrow(second);
     m_nDownTop = -1;
     OnPositionChanged(FALSE);
 }

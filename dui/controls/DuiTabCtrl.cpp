@@ -204,8 +204,8 @@ CDuiTabCtrl::TabElement CDuiTabCtrl::ReadTabElement(DuiXmlNode node, int nDefaul
     return element;
 }
 
-CControlBase* CDuiTabCtrl::CreatePage(const CString& strName, BOOL bScroll) {
-    CControlBase* page = CreateControl(u"div");
+std::unique_ptr<CControlBase> CDuiTabCtrl::CreatePage(const CString& strName, BOOL bScroll) {
+    std::unique_ptr<CControlBase> page = CreateControl(u"div");
     if (!page) return nullptr;
     page->SetName(strName);
     if (bScroll) page->SetAttribute(u"scroll", u"1", TRUE);
@@ -274,10 +274,9 @@ BOOL CDuiTabCtrl::Load(DuiXmlNode node, BOOL bLoading) {
 }
 
 void CDuiTabCtrl::AddElementItem(DuiXmlNode tab, const TabElement& element) {
-    CControlBase* page = CreatePage(element.strName, element.bScroll);
+    CControlBase* page = AddControl(CreatePage(element.strName, element.bScroll));
     CString title = element.strTitle;
     if (page) {
-        AddControl(page);
         if (auto* panel = dynamic_cast<CDuiPanel*>(page)) {
             panel->Load(tab, TRUE);
             if (!element.strDivXml.IsEmpty()) panel->LoadXmlFile(element.strDivXml);
@@ -1092,7 +1091,8 @@ BOOL CDuiTabCtrl::OnControlKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
     return page ? page->OnKeyUp(nChar, nRepCnt, nFlags) : FALSE;
 }
 
-std::unique_ptr<CControlBase> CDuiTabCtrl::ReplacePage(CControlBase* pOld, CControlBase* pNew) {
+std::unique_ptr<CControlBase> CDuiTabCtrl::ReplacePage(CControlBase* pOld, std::unique_ptr<CControlBase> pNew) {
+    CControlBase* placed = pNew.get();
     std::unique_ptr<CControlBase> removed;
     for (auto& child : m_vecControl) {
         if (child.get() != pOld) continue;
@@ -1100,13 +1100,13 @@ std::unique_ptr<CControlBase> CDuiTabCtrl::ReplacePage(CControlBase* pOld, CCont
             dialog->SetFocusControl(nullptr);
         }
         removed = std::move(child);
-        child.reset(pNew);
+        child = std::move(pNew);
         break;
     }
-    if (!removed) AddControl(pNew);
+    if (!removed) AddControl(std::move(pNew));
     for (TabItemInfo& item : m_vecItemInfo) {
         if (item.pPage == pOld) {
-            item.pPage = pNew;
+            item.pPage = placed;
             break;
         }
     }

@@ -166,7 +166,7 @@ protected:
     // The tab sizes that the hover image gives before any tab exists.
     void PrepareItemSizes();
     // A new page ("div") named after the tab, with its scroll flag; null without an owning window.
-    CControlBase* CreatePage(const CString& strName, BOOL bScroll);
+    std::unique_ptr<CControlBase> CreatePage(const CString& strName, BOOL bScroll);
     // One tab of the element at the end: its page built from the element (and its "div" file), its
     // title the page's.
     virtual void AddElementItem(DuiXmlNode tab, const TabElement& element);
@@ -202,9 +202,10 @@ protected:
     // The selection after any page work of a derived control: action, outlink, current index, pages,
     // slide, repaint (bUpdate for the repaint's first argument).
     int SelectItem(int nItem, BOOL bNotify, BOOL bUpdate);
-    // Replaces a page in the child list and in its tab (the old one is returned, no longer owned by the
-    // list, to be deleted by the caller); the dialog forgets it as its focus control.
-    std::unique_ptr<CControlBase> ReplacePage(CControlBase* pOld, CControlBase* pNew);
+    // Puts `pNew` in the place of a page in the child list and in its tab (at the end of the list when
+    // `pOld` is not a child) and returns the old page, taken out of the list, for the caller to
+    // delete; the dialog forgets it as its focus control.
+    std::unique_ptr<CControlBase> ReplacePage(CControlBase* pOld, std::unique_ptr<CControlBase> pNew);
     // Queues a tab's action as an action task.
     void QueueItemAction(int nItem);
     // Paints the strip into rows 0 to 2 and their copy in rows 3 to 5.

@@ -73,8 +73,7 @@ CDuiText::CDuiText(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pPar
     SetImageCount(1);
     // The bar's thickness is a skin size: it follows the display's DPI like every other.
     ScaleByDpi(m_nScrollWidth);
-    m_pControlScrollV = new CDuiScrollVertical(hWnd, this, kScrollBarId, CRect(), TRUE);
-    AddControl(m_pControlScrollV);
+    m_pControlScrollV = AddControl(std::make_unique<CDuiScrollVertical>(hWnd, this, kScrollBarId, CRect(), TRUE));
 }
 
 CDuiText::~CDuiText() = default;

@@ -52,6 +52,7 @@ BOOL CDuiNativeWnd::AttachNativeWnd(CWnd* pWnd) {
     SetControlVisible(FALSE);
     SetPos(m_strPos, FALSE);
     m_pNativeWnd = pWnd;
+    if (!m_bUserDelete) m_ownedNativeWnd.reset(pWnd);
     return TRUE;
 }
 
@@ -67,9 +68,7 @@ void CDuiNativeWnd::ReleaseNativeWnd() {
     }
     if (m_hwndNative && ::IsWindow(m_hwndNative)) ::DestroyWindow(m_hwndNative);
     m_hwndNative = nullptr;
-    if (m_pNativeWnd) {
-        CWnd* wnd = m_pNativeWnd;
-        m_pNativeWnd = nullptr;
-        delete wnd;
-    }
+    m_pNativeWnd = nullptr;
+    std::unique_ptr<CWnd> owned = std::move(m_ownedNativeWnd);
+    owned.reset();
 }

@@ -5,6 +5,8 @@
 // when it is released or the control dies. It draws nothing: the hosted window paints itself.
 #pragma once
 
+#include <memory>
+
 #include "dui/core/ControlBase.h"
 
 class CWnd;
@@ -41,7 +43,11 @@ public:
 protected:
     void SetUserDelete(bool bUserDelete) { m_bUserDelete = bUserDelete; }
 
-    CWnd* m_pNativeWnd = nullptr;  // owned unless m_bUserDelete
+    // The hosted window object. Without the user-delete flag (as it stood at AttachNativeWnd) the
+    // control owns it through m_ownedNativeWnd; with it, the window closes itself and whoever made it
+    // deletes it.
+    CWnd* m_pNativeWnd = nullptr;
+    std::unique_ptr<CWnd> m_ownedNativeWnd;
     CString m_strTitle;
     bool m_bDelayCreate = false;
     bool m_bUserDelete = false;

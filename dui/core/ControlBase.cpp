@@ -255,14 +255,15 @@ void CControlBase::SetHWND(HWND hWnd) {
     if (m_bAnimating) RequestAnimationTick();
 }
 
-void CControlBase::AddControl(CControlBase* pControl) {
-    if (!pControl) return;
-    m_vecControl.emplace_back(pControl);
-    if (pControl->HasAnimation()) RequestAnimationTick();
+void CControlBase::PlaceControl(std::unique_ptr<CControlBase> control) {
+    if (!control) return;
+    const bool animates = control->HasAnimation();
+    m_vecControl.push_back(std::move(control));
+    if (animates) RequestAnimationTick();
 }
 
-void CControlBase::AddArea(CControlBase* pArea) {
-    if (pArea) m_vecArea.emplace_back(pArea);
+void CControlBase::AddArea(std::unique_ptr<CControlBase> area) {
+    if (area) m_vecArea.push_back(std::move(area));
 }
 
 BOOL CControlBase::RemoveControl(CControlBase* pControl) {
@@ -299,7 +300,7 @@ CControlBase* CControlBase::GetControl(const CString& strControlName) {
     return nullptr;
 }
 
-CControlBase* CControlBase::CreateControl(LPCTSTR lpszTag) {
+std::unique_ptr<CControlBase> CControlBase::CreateControl(LPCTSTR lpszTag) {
     HWND owner = m_hWnd;
     if (!owner) {
         for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
@@ -310,7 +311,7 @@ CControlBase* CControlBase::CreateControl(LPCTSTR lpszTag) {
         }
         if (!owner) return nullptr;
     }
-    return DuiSystem::CreateControlByName(lpszTag, owner, this);
+    return std::unique_ptr<CControlBase>(DuiSystem::CreateControlByName(lpszTag, owner, this));
 }
 
 CDlgBase* CControlBase::GetParentDialog(BOOL bThroughPopup) const {

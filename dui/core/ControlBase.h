@@ -130,20 +130,26 @@ public:
     virtual void LoadState(const rapidjson::Value& object);
 
     // ---- Children and areas ----
-    // Takes a non-null control as the last child.
-    void AddControl(CControlBase* pControl);
+    // Takes the control as the last child and returns it, owned by this control from now on (null
+    // for a null control).
+    template <class T>
+    T* AddControl(std::unique_ptr<T> control) {
+        T* placed = control.get();
+        PlaceControl(std::move(control));
+        return placed;
+    }
     // Deletes a child; FALSE when it is not a child. Whoever followed it (the hot child, the router's
     // hover, focus and captured control) holds a checked reference that answers null from then on.
     BOOL RemoveControl(CControlBase* pControl);
     // Takes a control of class "area": drawn before the children, never hit-tested.
-    void AddArea(CControlBase* pArea);
+    void AddArea(std::unique_ptr<CControlBase> area);
     const std::vector<std::unique_ptr<CControlBase>>& GetControls() const { return m_vecControl; }
     const std::vector<std::unique_ptr<CControlBase>>& GetAreas() const { return m_vecArea; }
     CControlBase* GetHotChild() const { return m_hotChild.Get(); }
     void SetHotChild(CControlBase* pControl);
-    // A new child of that tag through the control factory, owned by the caller; null for an unknown
-    // tag or without an owning window.
-    CControlBase* CreateControl(LPCTSTR lpszTag);
+    // A new child of that tag through the control factory, for the caller to place; null for an
+    // unknown tag or without an owning window.
+    std::unique_ptr<CControlBase> CreateControl(LPCTSTR lpszTag);
 
     // Tab order over the children: the next (previous) visible, enabled tab stop after `pCurrent`,
     // searching into the hot child.
@@ -170,11 +176,12 @@ public:
     void SetTooltipControlId(UINT uControlID);
 
     // ---- Popups ----
-    // Closes the control's previous popup, then creates `pPopup` over the owner window at `rc` (the
+    // Closes the control's previous popup, then creates `popup` over the owner window at `rc` (the
     // owner window's client coordinates), with the close message `uMessageID`, and shows it when
-    // asked. The control keeps a checked reference: the popup deletes itself when it closes. A popup
-    // whose window cannot be made is deleted.
-    void OpenPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
+    // asked. Once its window exists the popup owns itself (it deletes itself when its window is
+    // destroyed) and the control keeps a checked reference; the popup is returned. A popup whose
+    // window cannot be made is deleted here and null returned.
+    CDlgPopup* OpenPopup(std::unique_ptr<CDlgPopup> popup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
     // WM_CLOSE to the control's popup while its window exists; the popup is forgotten.
     void ClosePopup();
     CDlgPopup* GetPopup() const { return m_popup.Get(); }
@@ -336,6 +343,8 @@ protected:
     virtual BOOL AfterInputRouted(BOOL bResult);
 
 private:
+    // AddControl's work: appends the child and asks for the animation tick when it animates.
+    void PlaceControl(std::unique_ptr<CControlBase> control);
     // The routing to the children, one routine for each kind of event: left and right share theirs.
     BOOL RouteMouseMove(UINT nFlags, CPoint point);
     BOOL RoutePress(UINT nFlags, CPoint point, bool bRight);

@@ -275,25 +275,23 @@ LRESULT CDlgBase::OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lP
 
 void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
     DuiSystem::ForEachXmlChild(node, [this, bBase](DuiXmlNode child) {
-        CControlBase* control = DuiSystem::CreateControlByName(child.Name(), m_hWnd, this);
+        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
         if (!control) return;
         control->Load(child, TRUE);
         if (bBase) {
-            AddBaseControl(control);
+            AddBaseControl(std::move(control));
         } else {
-            AddBodyControl(control);
+            AddBodyControl(std::move(control));
         }
     });
 }
 
 void CDlgBase::InitUI(CRect rcClient, DuiXmlNode nodeBody) {
     if (!m_strFramePicture.IsEmpty()) {
-        CControlBase* frame = CreateFramePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT, m_nFrameHLT,
-                                                 m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
-        if (frame) {
-            frame->SetPos(u"0,0,-0,-0");
-            m_controls.Base().areas.emplace_back(frame);
-        }
+        std::unique_ptr<CControlBase> frame = CreateFramePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT,
+                                                                 m_nFrameHLT, m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
+        frame->SetPos(u"0,0,-0,-0");
+        m_controls.Base().areas.push_back(std::move(frame));
     }
     LoadXmlLayer(nodeBody, false);
 }
@@ -687,18 +685,18 @@ int CDlgBase::RunMessageBox(const DuiMessageBoxRequest& request) {
 
 // ---- Popups ------------------------------------------------------------------------------------------
 
-void CDlgBase::OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow) {
+CDlgPopup* CDlgBase::OpenDlgPopup(std::unique_ptr<CDlgPopup> popup, CRect rc, UINT uMessageID, BOOL bShow) {
     CloseDlgPopup();
-    if (!pPopup) return;
+    if (!popup) return nullptr;
     ClientToScreen(&rc);
-    if (!pPopup->GetParentObject()) pPopup->SetParentObject(this);
-    // A popup whose window cannot be made is still the opener's: it goes.
-    if (!pPopup->Create(this, rc, uMessageID)) {
-        delete pPopup;
-        return;
-    }
-    m_pWndPopup = pPopup;
-    if (bShow) pPopup->ShowWindow(SW_SHOW);
+    if (!popup->GetParentObject()) popup->SetParentObject(this);
+    // A popup whose window cannot be made is still the opener's: it goes with `popup`.
+    if (!popup->Create(this, rc, uMessageID)) return nullptr;
+    // Its window exists: from now on the popup deletes itself after the window is destroyed.
+    CDlgPopup* opened = popup.release();
+    m_pWndPopup = opened;
+    if (bShow) opened->ShowWindow(SW_SHOW);
+    return opened;
 }
 
 void CDlgBase::CloseDlgPopup() {

@@ -159,12 +159,19 @@ public:
     // The same over the top level of the base layer.
     CControlBase* GetBaseControl(UINT uControlID) { return m_controls.GetBaseControl(uControlID); }
     CControlBase* GetBaseControl(const CString& strControlName) { return m_controls.GetBaseControl(strControlName); }
-    // Adds a control to the body or base layer (areas by their class); the dialog owns it.
-    void AddBodyControl(CControlBase* pControl) {
-        m_controls.Take(m_controls.Body(), std::unique_ptr<CControlBase>(pControl));
+    // Adds a control to the body or base layer (areas by their class); the dialog owns it. Returns
+    // the control placed.
+    template <class T>
+    T* AddBodyControl(std::unique_ptr<T> control) {
+        T* placed = control.get();
+        m_controls.Take(m_controls.Body(), std::move(control));
+        return placed;
     }
-    void AddBaseControl(CControlBase* pControl) {
-        m_controls.Take(m_controls.Base(), std::unique_ptr<CControlBase>(pControl));
+    template <class T>
+    T* AddBaseControl(std::unique_ptr<T> control) {
+        T* placed = control.get();
+        m_controls.Take(m_controls.Base(), std::move(control));
+        return placed;
     }
     const std::vector<std::unique_ptr<CControlBase>>& GetBodyControls() const { return m_vecControl; }
     const std::vector<std::unique_ptr<CControlBase>>& GetBaseControls() const { return m_vecBaseControl; }
@@ -201,7 +208,9 @@ public:
     CControlBase* GetCapturedControl() const { return m_host.GetCapturedControl(); }
     // A control that drags something of its own gets every move and the next release.
     void SetCapturedControl(CControlBase* pControl) { m_host.SetCapturedControl(pControl); }
-    void OpenDlgPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
+    // The dialog's one popup, as CControlBase::OpenPopup: the popup owns itself once its window
+    // exists and is returned; null, the popup deleted, when its window cannot be made.
+    CDlgPopup* OpenDlgPopup(std::unique_ptr<CDlgPopup> popup, CRect rc, UINT uMessageID, BOOL bShow = TRUE);
     void CloseDlgPopup();
     CDlgPopup* GetCurrentPopup() const { return m_pWndPopup.Get(); }
     // The skin message box "dlg_msgbox", modal; its result (0 when it cannot be shown).

@@ -538,20 +538,20 @@ LRESULT CDlgPopup::OnKeyUpHook(UINT, UINT, UINT) { return 0; }
 
 // ---- The popup of a control --------------------------------------------------------------------------
 
-void CControlBase::OpenPopup(CDlgPopup* pPopup, CRect rc, UINT uMessageID, BOOL bShow) {
+CDlgPopup* CControlBase::OpenPopup(std::unique_ptr<CDlgPopup> popup, CRect rc, UINT uMessageID, BOOL bShow) {
     ClosePopup();
-    if (!pPopup) return;
+    if (!popup) return nullptr;
     CPoint topLeft(rc.left, rc.top);
     if (m_hWnd) ::ClientToScreen(m_hWnd, &topLeft);
     rc.OffsetRect(topLeft.x - rc.left, topLeft.y - rc.top);
-    if (!pPopup->GetParentObject()) pPopup->SetParentObject(this);
-    // A popup whose window cannot be made is still the opener's: it goes.
-    if (!pPopup->Create(CWnd::FromHandle(m_hWnd), rc, uMessageID)) {
-        delete pPopup;
-        return;
-    }
-    m_popup = pPopup;
-    if (bShow) pPopup->ShowWindow(SW_SHOW);
+    if (!popup->GetParentObject()) popup->SetParentObject(this);
+    // A popup whose window cannot be made is still the opener's: it goes with `popup`.
+    if (!popup->Create(CWnd::FromHandle(m_hWnd), rc, uMessageID)) return nullptr;
+    // Its window exists: from now on the popup deletes itself after the window is destroyed.
+    CDlgPopup* opened = popup.release();
+    m_popup = opened;
+    if (bShow) opened->ShowWindow(SW_SHOW);
+    return opened;
 }
 
 void CControlBase::ClosePopup() {

@@ -93,14 +93,9 @@ BOOL CDuiLayout::Load(DuiXmlNode node, BOOL bLoading) {
         DuiXmlAttribute resetAttribute = element.Attribute(u"reset_pos");
         int minPos = wtoi16(element.Attribute(u"min-pos").Value());
         CString maxPos = element.Attribute(u"max-pos").Value();
-        CControlBase* control = DuiSystem::CreateControlByName(u"div", m_hWnd, this);
-        if (!control) continue;
-        if (!control->IsClass(u"div")) {
-            delete control;
-            continue;
-        }
-        auto* panel = static_cast<CDuiPanel*>(control);
-        AddControl(panel);
+        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"div", m_hWnd, this));
+        if (!control || !control->IsClass(u"div")) continue;
+        auto* panel = static_cast<CDuiPanel*>(AddControl(std::move(control)));
         panel->Load(element, TRUE);
         DuiSplitRecord record;
         ParsePosItem(divPos, record.divPos);

@@ -508,8 +508,10 @@ HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, 
 
 // ---- Opening -----------------------------------------------------------------------------------------
 
+CDuiMenu* NewSelfOwnedMenu() { return new CDuiMenu(DuiSystem::GetFontFace(CString()), 14, 0); }
+
 CDuiMenu* DuiOpenMenu(const DuiMenuRequest& request) {
-    auto* menu = new CDuiMenu(DuiSystem::GetFontFace(CString()), 14, 0);
+    CDuiMenu* menu = NewSelfOwnedMenu();
     menu->SetAutoClose(FALSE);
     menu->SetParentObject(request.opener);
     if (request.handler) menu->SetDuiHandler(request.handler);

@@ -168,3 +168,8 @@ struct DuiMenuRequest {
     bool moveUp = false;
 };
 CDuiMenu* DuiOpenMenu(const DuiMenuRequest& request);
+
+// A new menu window object with the skin's default face, size 14 and style 0. The menu owns itself:
+// once LoadXmlFile has made its window it deletes itself after the window is destroyed; an opener
+// whose menu does not load gives it up with Discard. Openers keep a DuiObjectRef to it.
+CDuiMenu* NewSelfOwnedMenu();

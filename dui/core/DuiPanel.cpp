@@ -59,10 +59,8 @@ CDuiPanel::CDuiPanel(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pP
         std::make_unique<CDuiScrollVertical>(hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
     auto horizontal = std::make_unique<CDuiScrollHorizontal>(hWnd, this, DUI_ID_SCROLL_HORIZONTAL,
                                                              CRect(0, 0, m_nScrollWidth, 0), TRUE);
-    m_pVScroll = vertical.get();
-    m_pHScroll = horizontal.get();
-    AddControl(vertical.release());
-    AddControl(horizontal.release());
+    m_pVScroll = AddControl(std::move(vertical));
+    m_pHScroll = AddControl(std::move(horizontal));
 }
 
 CDuiPanel::~CDuiPanel() {
@@ -188,9 +186,9 @@ BOOL CDuiPanel::AddChildFromXml(DuiXmlNode node) {
     if (!control) return FALSE;
     control->Load(node, TRUE);
     if (control->IsClass(u"area")) {
-        AddArea(control.release());
+        AddArea(std::move(control));
     } else {
-        AddControl(control.release());
+        AddControl(std::move(control));
     }
     // Every child is placed again against the current virtual rect.
     if (m_nVirtualHeight > 0 || m_nVirtualWidth > 0) RefreshPosition();

@@ -14,6 +14,7 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DuiLog.h"
+#include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiTask.h"
 #include "dui/core/DuiXml.h"
 #include "dui/core/InterprocessRecord.h"
@@ -220,6 +221,13 @@ public:
                              std::function<void(CDlgBase*)> init);
     // The runtime takes the dialog (a dialog already listed keeps its place); returns its index.
     int AddDuiDialog(CDlgBase* pDuiDialog);
+    // Lists a new dialog, which the runtime owns from then on; returns it.
+    template <class T>
+    T* AddDuiDialog(std::unique_ptr<T> dialog) {
+        T* listed = dialog.get();
+        AddDuiDialog(static_cast<CDlgBase*>(dialog.release()));
+        return listed;
+    }
     // Takes the dialog out of the list and deletes it (also an unlisted dialog that still exists).
     void RemoveDuiDialog(CDlgBase* pDuiDialog);
     CDlgBase* GetDuiDialog(int nIndex) const;
@@ -232,7 +240,7 @@ public:
     void ReloadAllDialogSkins();
     // Replaces the hidden notification window.
     void CreateNotifyMsgWindow(LPCTSTR lpszXml, CString strName);
-    CDlgBase* GetNotifyMsgWindow() const { return m_pNotifyMsgWnd; }
+    CDlgBase* GetNotifyMsgWindow() const { return m_pNotifyMsgWnd.Get(); }
     void AddOnlyOneDialog(CDlgBase* pDuiDialog);
     void RemoveOnlyOneDialog(CDlgBase* pDuiDialog);
     CDlgBase* GetOnlyOneDialog(const CString& strXmlKey) const;
@@ -255,11 +263,16 @@ public:
     int GetDuiHandlerCount() const;
     // The first listed handler (the application's main handler), or null.
     CDuiHandler* FirstDuiHandler() const;
-    // Lists the handler and binds it to the object or to the object's control of that name; with
-    // bInit its OnInit runs. FALSE for a null object or handler, or a name that finds no control
-    // (the handler stays listed).
-    static BOOL RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler, CString strControlName = CString(),
-                                BOOL bInit = TRUE);
+    // Lists the handler, which the runtime owns from then on, and binds it to the object or to the
+    // object's control of that name; with bInit its OnInit runs. Returns the handler bound, or null:
+    // with a null object the handler is deleted at once; with a name that finds no control it stays
+    // listed and goes with the others.
+    template <class T>
+    static T* RegisterHandler(CDuiObject* pDuiObject, std::unique_ptr<T> handler, CString strControlName = CString(),
+                              BOOL bInit = TRUE) {
+        T* bound = handler.get();
+        return BindHandler(pDuiObject, std::move(handler), strControlName, bInit) ? bound : nullptr;
+    }
     // Every listed handler's OnDuiMessage, in list order (handlers listed meanwhile included); 0.
     LRESULT CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // A named DUI timer tick for every handler: OnTimer (id, name), then OnTimer (id).
@@ -321,6 +334,8 @@ public:
     void SetDpiAware(int dpix, int dpiy);
 
 private:
+    static BOOL BindHandler(CDuiObject* pDuiObject, std::unique_ptr<CDuiHandler> handler, const CString& strControlName,
+                            BOOL bInit);
     void StoreStartValues(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin, UINT appMessageId,
                           int dialogTemplateId, CString style);
     void InitDuiSystem();
@@ -373,7 +388,7 @@ private:
     std::vector<std::unique_ptr<CDlgBase>> m_vecDuiDialog;
     // Removed handlers are left as null slots while a broadcast runs, and deleted when it ends.
     std::vector<std::unique_ptr<CDuiHandler>> m_vecDuiHandler;
-    CDlgBase* m_pNotifyMsgWnd = nullptr;
+    DuiObjectRef<CDlgBase> m_pNotifyMsgWnd;  // a listed dialog: null once it is gone
     DuiTrayIconData m_trayIcon;
     std::set<CDlgBase*> m_setShown;
     std::vector<CDlgBase*> m_vecOnlyOne;

@@ -50,14 +50,17 @@ CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
     if (nIDTemplate == 0) nIDTemplate = static_cast<UINT>(ms_nDefaultTemplateId);
     if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = static_cast<int>(nIDTemplate);
 
-    CDlgBase* dialog = ms_pDlgBuilder ? ms_pDlgBuilder->BuildDialog(nIDTemplate, pParentWnd, flag)
-                                      : new CDlgBase(nIDTemplate, pParentWnd, flag);
-    if (!dialog) return nullptr;
-    dialog->SetParentObject(pParentObject);
-    dialog->SetXmlFile(file);
-    dialog->SetXmlContent(content);
-    if (!strName.IsEmpty()) dialog->SetControlValue(CString(), u"name", strName);
-    if (bAdd) system->AddDuiDialog(dialog);
+    // The builder (the application's dialog class) hands over the dialog it makes.
+    std::unique_ptr<CDlgBase> built(ms_pDlgBuilder ? ms_pDlgBuilder->BuildDialog(nIDTemplate, pParentWnd, flag)
+                                                   : nullptr);
+    if (!ms_pDlgBuilder) built = std::make_unique<CDlgBase>(nIDTemplate, pParentWnd, flag);
+    if (!built) return nullptr;
+    built->SetParentObject(pParentObject);
+    built->SetXmlFile(file);
+    built->SetXmlContent(content);
+    if (!strName.IsEmpty()) built->SetControlValue(CString(), u"name", strName);
+    // With bAdd the runtime's list owns the dialog, else the caller does.
+    CDlgBase* dialog = bAdd ? system->AddDuiDialog(std::move(built)) : built.release();
     if (!bModal) {
         dialog->Create(nIDTemplate, pParentWnd);
         dialog->SetModeless(TRUE);
@@ -196,7 +199,7 @@ void DuiSystem::ReloadAllDialogSkins() {
 }
 
 void DuiSystem::CreateNotifyMsgWindow(LPCTSTR lpszXml, CString strName) {
-    if (m_pNotifyMsgWnd) RemoveDuiDialog(m_pNotifyMsgWnd);
+    if (m_pNotifyMsgWnd) RemoveDuiDialog(m_pNotifyMsgWnd.Get());
     CDlgBase* dialog = CreateDuiDialog(lpszXml, nullptr, strName, FALSE, 0, TRUE, 1);
     if (dialog) dialog->ShowWindow(SW_HIDE);
     m_pNotifyMsgWnd = dialog;
@@ -271,9 +274,11 @@ int DuiSystem::GetDuiHandlerCount() const {
                                           [](const auto& entry) { return entry != nullptr; }));
 }
 
-BOOL DuiSystem::RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler, CString strControlName, BOOL bInit) {
-    if (!pDuiObject || !pDuiHandler) return FALSE;
-    Instance()->AddDuiHandler(pDuiHandler);
+BOOL DuiSystem::BindHandler(CDuiObject* pDuiObject, std::unique_ptr<CDuiHandler> handler, const CString& strControlName,
+                            BOOL bInit) {
+    if (!pDuiObject || !handler) return FALSE;
+    CDuiHandler* pDuiHandler = handler.get();
+    Instance()->AddDuiHandler(handler.release());
     if (strControlName.IsEmpty()) {
         pDuiObject->SetDuiHandler(pDuiHandler);
     } else {

@@ -176,7 +176,7 @@ void CMenuItem::RearmHoldingMenu() {
 void CMenuItem::ShowSubMenu() {
     if (m_subMenu.Get() || !m_bHasSubMenu) return;
     CDuiMenu* holding = GetParentMenu();
-    auto* subMenu = new CDuiMenu(DuiSystem::GetFontFace(CString()), 14, 0);
+    CDuiMenu* subMenu = NewSelfOwnedMenu();
     m_subMenu = subMenu;
     subMenu->SetAutoClose(FALSE);
     subMenu->SetParentObject(this);

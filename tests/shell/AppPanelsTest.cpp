@@ -64,11 +64,13 @@ struct RowItem : SliderPaneItem {
 class RowFiller {
 public:
     RowFiller(CSliderPane& pane, int visible) : m_pane(pane), m_visible(visible) {
-        pane.OnItemCreated = [](CControlBase* control) { return new RowItem(control); };
+        pane.OnItemCreated = [](CControlBase* control) -> std::unique_ptr<SliderPaneItem> {
+            return std::make_unique<RowItem>(control);
+        };
     }
     void Show(int first, int rows) {
         const int last = std::min(first + m_visible, rows);
-        for (SliderPaneItem* item : std::vector<SliderPaneItem*>(m_pane.m_vecItems)) {
+        for (SliderPaneItem* item : m_pane.DisplayedItems()) {
             const int row = static_cast<RowItem*>(item)->row;
             if (row < first || row >= last) m_pane.ReleaseItem(item);
         }
@@ -76,7 +78,7 @@ public:
             if (Control(row)) continue;
             CControlBase* control = m_pane.AcquireItem();
             ASSERT_NE(control, nullptr);
-            auto* item = static_cast<RowItem*>(m_pane.m_vecItems.back());
+            auto* item = static_cast<RowItem*>(m_pane.m_vecItems.back().get());
             item->row = row;
             CString pos;
             pos.Format(u"0,%d,-0,%d", (row - first) * 20, (row - first + 1) * 20);
@@ -86,7 +88,7 @@ public:
     }
     void SetVisibleRows(int visible) { m_visible = visible; }
     CControlBase* Control(int row) const {
-        for (SliderPaneItem* item : m_pane.m_vecItems) {
+        for (SliderPaneItem* item : m_pane.DisplayedItems()) {
             if (static_cast<RowItem*>(item)->row == row) return item->control;
         }
         return nullptr;
@@ -130,12 +132,14 @@ TEST_F(AppPanelsTest, APaneWithoutATemplateBuildsEmptyItems) {
 TEST_F(AppPanelsTest, ReleasedItemsAreHandedOutAgainOldestFirstBeforeAnyIsBuilt) {
     CSliderPane* pane = Open<CSliderPane>(300, 200, kPane, u"pane");
     ASSERT_NE(pane, nullptr);
-    pane->OnItemCreated = [](CControlBase* control) { return new RowItem(control); };
+    pane->OnItemCreated = [](CControlBase* control) -> std::unique_ptr<SliderPaneItem> {
+        return std::make_unique<RowItem>(control);
+    };
     CControlBase* a = pane->AcquireItem();
     CControlBase* b = pane->AcquireItem();
     ASSERT_TRUE(a && b);
-    pane->ReleaseItem(pane->m_vecItems[1]);  // b
-    pane->ReleaseItem(pane->m_vecItems[0]);  // a
+    pane->ReleaseItem(pane->m_vecItems[1].get());  // b
+    pane->ReleaseItem(pane->m_vecItems[0].get());  // a
     EXPECT_FALSE(b->GetVisible());
     EXPECT_EQ(pane->AcquireItem(), b);
     EXPECT_TRUE(b->GetVisible());

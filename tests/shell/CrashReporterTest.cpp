@@ -478,9 +478,11 @@ protected:
         dialog_ = DuiSystem::CreateDuiDialog(u"win_crash_feedback", nullptr, CString(), TRUE, 0, TRUE, 1);
         ASSERT_TRUE(dialog_);
         handler_ =
-            new CDuiHandlerCrashFeedback(dialog_, info_.identity, u"PLNX", CString::FromUtf8(std::string(32, 'f')),
-                                         u"id=PLNX&pl=PC&dev=PC", baseUrl);
-        DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
+            DuiSystem::RegisterHandler(dialog_,
+                                       std::make_unique<CDuiHandlerCrashFeedback>(
+                                           dialog_, info_.identity, u"PLNX", CString::FromUtf8(std::string(32, 'f')),
+                                           u"id=PLNX&pl=PC&dev=PC", baseUrl),
+                                       CString(), FALSE);
         dialog_->Create(dialog_->GetTemplateId(), nullptr);
         dialog_->SetModeless(TRUE);
         ASSERT_TRUE(dialog_);
@@ -586,6 +588,25 @@ TEST_F(CrashFeedbackTest, TheFeedbackGoesOverHttpsOnlyRedirectsIncluded) {
         }
     }
     EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
+}
+
+// The runtime may delete the dialog while its handler is still listed: an event that reaches the
+// handler then finds neither the dialog nor its fields, instead of following pointers into freed memory.
+TEST_F(CrashFeedbackTest, AnEventAfterTheDialogIsGoneTouchesNothingOfIt) {
+    ClickOn(u"crash.feedback.edit.feedback");
+    Type(u"text");
+    DuiSystem::Instance()->RemoveDuiDialog(dialog_);
+    dialog_ = nullptr;
+    Pump();
+    endCodes_.clear();
+    EXPECT_EQ(handler_->OnDuiMessage(0, u"crash.feedback.edit.feedback", DUI_MSG_KEY_UP, 0, 0), 1);
+    EXPECT_EQ(handler_->OnDuiMessage(0, u"crash.feedback.button.cancel", DUI_MSG_PRESSED, 0, 0), 1);
+    EXPECT_EQ(handler_->OnDuiMessage(0, u"crash.feedback.button.send", DUI_MSG_PRESSED, 0, 0), 1);
+    Pump();
+    EXPECT_TRUE(endCodes_.empty());
+    EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
+    DuiSystem::Instance()->RemoveDuiHandler(handler_);
+    handler_ = nullptr;
 }
 
 TEST_F(CrashFeedbackTest, AnEmptyDescriptionOrCancelSendsNothing) {

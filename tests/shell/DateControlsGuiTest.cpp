@@ -69,7 +69,8 @@ TEST_F(DateControlsGuiTest, ADayClickedInTheCalendarReachesTheHandlerAndTheBox) 
     CString before, after;
     bool hidden = false, blankBefore = false, blankAfter = true;
     SYSTEMTIME picked{};
-    auto* log = new PickLog;
+    auto ownedLog = std::make_unique<PickLog>();
+    auto* log = ownedLog.get();
 
     guitest::DialogSteps steps(display_, system_, {90, 120, false}, 30s);
     steps.Start([&](CDlgBase& dialog) {
@@ -132,7 +133,7 @@ TEST_F(DateControlsGuiTest, ADayClickedInTheCalendarReachesTheHandlerAndTheBox) 
         }
     });
     int result = DuiSystem::ShowDuiDialog(u"dlg_dates_gui", nullptr, CString(), TRUE, 999, [&](CDlgBase* dialog) {
-        DuiSystem::RegisterHandler(dialog, log, CString(), FALSE);
+        DuiSystem::RegisterHandler(dialog, std::move(ownedLog), CString(), FALSE);
     });
 
     ASSERT_EQ(result, IDOK) << "stopped in state " << state;

@@ -78,8 +78,7 @@ protected:
         // keyboard when it opened).
         dialog_->SetFocusControl(nullptr);
         Pump();
-        log_ = new EventLog;
-        DuiSystem::RegisterHandler(dialog_, log_, CString(), FALSE);
+        log_ = DuiSystem::RegisterHandler(dialog_, std::make_unique<EventLog>(), CString(), FALSE);
     }
     template <class T>
     T* Control(const char16_t* name) {
@@ -323,8 +322,7 @@ TEST_F(DateControlsTest, AQueuedCalendarPickOutlivesTheCalendar) {
     };
     CProbeDialog* dialog = Open("dlg_queued_date");
     ASSERT_TRUE(dialog);
-    auto* picks = new PickPoints;
-    DuiSystem::RegisterHandler(dialog, picks, CString(), FALSE);
+    auto* picks = DuiSystem::RegisterHandler(dialog, std::make_unique<PickPoints>(), CString(), FALSE);
     auto* day = dynamic_cast<CMFCDateTime*>(dialog->GetControl(CString(u"queued")));
     ASSERT_TRUE(day);
     // The pointer away from the calendar: the pick is at the calendar's centre.

@@ -48,7 +48,8 @@ protected:
     void Open(bool http) {
         SetHttpSwitch(http);
         if (!http) StartChannel();
-        patch_ = new CDuiHandlerPatch;
+        auto patch = std::make_unique<CDuiHandlerPatch>();
+        patch_ = patch.get();
         patch_->m_strOwnVersion = u"1.0.0.39";
         patch_->m_restart = [this](const CString& path) {
             restarts_.push_back(path.ToUtf8());
@@ -57,7 +58,7 @@ protected:
         patch_->m_onStateChanged = [this](int state) {
             if (states_.empty() || states_.back() != state) states_.push_back(state);
         };
-        dialog_ = OpenDialog(u"dlg_patch", patch_, [this](CDlgBase* dialog) { patch_->m_pDlg = dialog; });
+        dialog_ = OpenDialog(u"dlg_patch", std::move(patch), [this](CDlgBase* dialog) { patch_->m_pDlg = dialog; });
         ASSERT_NE(dialog_, nullptr);
         // The first state starts its worker at once, so nothing has changed the state yet.
         ASSERT_TRUE(states_.empty());

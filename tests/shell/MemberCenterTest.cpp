@@ -67,8 +67,8 @@ protected:
         CMemberCenterLoginDlg* dialog =
             CreateMemberLoginDlg(mode == kMemberFormSms ? u"dlg_memberOtp" : u"dlg_memberNormal");
         if (!dialog) return nullptr;
-        handler_ = new CDuiHandlerMemberLogin(dialog, mode);
-        DuiSystem::RegisterHandler(dialog, handler_, CString(), FALSE);
+        handler_ = DuiSystem::RegisterHandler(dialog, std::make_unique<CDuiHandlerMemberLogin>(dialog, mode), CString(),
+                                              FALSE);
         dialog->Create(dialog->GetTemplateId(), nullptr);
         dialog->SetModeless(TRUE);
         return dialog;
@@ -537,8 +537,10 @@ protected:
             r.info.uid = u"U0001-with-a-long-user-id-text";
             r.info.hid = u"0123456789AB";
         });
-        center_ = new DuiHandlerMemberCenter;
-        return OpenDialog(u"win_memberCenter", center_, [this](CDlgBase* dialog) { center_->m_pDialog = dialog; });
+        auto center = std::make_unique<DuiHandlerMemberCenter>();
+        center_ = center.get();
+        return OpenDialog(u"win_memberCenter", std::move(center),
+                          [this](CDlgBase* dialog) { center_->m_pDialog = dialog; });
     }
     void CloseCenter(CDlgBase* dialog) {
         DuiSystem::Instance()->RemoveDuiDialog(dialog);

@@ -115,10 +115,10 @@ TEST_F(MyViewTest, AViewInAHiddenPanelShowsWithItsPanel) {
     ASSERT_NE(panel, nullptr);
     panel->SetPos(u"0,0,300,200");
     panel->SetVisible(FALSE);
-    CControlBase* control = DuiSystem::CreateControlByName(u"myview", dialog_->GetSafeHwnd(), panel);
-    auto* host = dynamic_cast<CDuiMyView*>(control);
+    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"myview", dialog_->GetSafeHwnd(), panel));
+    auto* host = dynamic_cast<CDuiMyView*>(control.get());
     ASSERT_NE(host, nullptr);
-    panel->AddControl(control);
+    panel->AddControl(std::move(control));
     host->SetAttribute(u"type", u"OrderPanel", TRUE);
     host->SetPos(u"10,10,200,100");
     EXPECT_TRUE(host->OnInit());

@@ -45,8 +45,9 @@ protected:
     // A window that receives the workers' messages.
     HWND Window() {
         if (!window_) {
-            handler_ = new CDuiHandler;
-            window_ = OpenDialog(u"dlg_patch", handler_, [](CDlgBase*) {});
+            auto handler = std::make_unique<CDuiHandler>();
+            handler_ = handler.get();
+            window_ = OpenDialog(u"dlg_patch", std::move(handler), [](CDlgBase*) {});
         }
         return window_->GetSafeHwnd();
     }

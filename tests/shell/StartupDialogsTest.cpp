@@ -30,9 +30,10 @@ protected:
 
     template <class Handler>
     Handler* Open(const char16_t* xml) {
-        auto* handler = new Handler;
+        auto owned = std::make_unique<Handler>();
+        auto* handler = owned.get();
         handler_ = handler;
-        dialog_ = OpenDialog(xml, handler, [handler](CDlgBase* dialog) { handler->m_pDlg = dialog; });
+        dialog_ = OpenDialog(xml, std::move(owned), [handler](CDlgBase* dialog) { handler->m_pDlg = dialog; });
         EXPECT_NE(dialog_, nullptr);
         ::ShowWindow(dialog_->GetSafeHwnd(), SW_SHOW);
         Pump();

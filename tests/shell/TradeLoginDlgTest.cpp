@@ -43,8 +43,7 @@ protected:
         dialog_->SetXmlFile(system->GetXmlFile(u"dlg_login"));
         system->AddDuiDialog(dialog_);
         ASSERT_TRUE(dialog_->Create(kDefaultDialogTemplate, nullptr));
-        recorder_ = new BroadcastRecorder;
-        DuiSystem::RegisterHandler(dialog_, recorder_, CString(), FALSE);
+        recorder_ = DuiSystem::RegisterHandler(dialog_, std::make_unique<BroadcastRecorder>(), CString(), FALSE);
         checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().trade_ok, 0);
         checkconnect::GetCheckConnect().trade = CString();
     }

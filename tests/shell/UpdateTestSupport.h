@@ -21,6 +21,7 @@
 #include "devservice/HttpsServer.h"
 #include "devservice/ProgramFolder.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiHandler.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
 #include "foundation/SingletonManager.h"
@@ -188,10 +189,11 @@ protected:
 
     // A skin dialog of the runtime's list with its handler bound, created as a window: OnInit runs.
     // `bind` gives the handler its dialog before it initialises.
-    CDlgBase* OpenDialog(const char16_t* xml, CDuiHandler* handler, const std::function<void(CDlgBase*)>& bind) {
+    CDlgBase* OpenDialog(const char16_t* xml, std::unique_ptr<CDuiHandler> handler,
+                         const std::function<void(CDlgBase*)>& bind) {
         CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, 0, TRUE, 1);
         if (!dialog) return nullptr;
-        DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+        DuiSystem::RegisterHandler(dialog, std::move(handler), CString(), FALSE);
         bind(dialog);
         dialog->Create(dialog->GetTemplateId(), nullptr);
         dialog->SetModeless(TRUE);

@@ -194,12 +194,13 @@ TEST_F(ActiveXGuiTest, HandlerWithInvokeRefusesANavigationAndThePageStays) {
     if (!Ready()) return;
     WriteSkin("<webbrowser name=\"web\" duimsg=\"invoke\" pos=\"10,10,410,310\" url=\"" + PageUrl("index.html") +
               "\"/>");
-    auto* handler = new BrowserEventHandler;
+    auto ownedHandler = std::make_unique<BrowserEventHandler>();
+    auto* handler = ownedHandler.get();
     bool registered = false;
     int stage = 0;
     int result = RunDialog([&](CDlgBase* dialog) {
         if (!registered) {
-            DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+            DuiSystem::RegisterHandler(dialog, std::move(ownedHandler), CString(), FALSE);
             registered = true;
         }
         auto* web = dynamic_cast<CDuiWebBrowserCtrl*>(dialog->GetControl(u"web"));

@@ -17,8 +17,7 @@ class CheckButtonTest : public ControlTest {
 protected:
     template <class T>
     T* Make(CControlBase& parent, CRect rc = CRect(10, 10, 110, 30)) {
-        auto* control = new T(nullptr, &parent);
-        parent.AddControl(control);
+        auto* control = parent.AddControl(std::make_unique<T>(nullptr, &parent));
         control->SetRect(rc);
         return control;
     }

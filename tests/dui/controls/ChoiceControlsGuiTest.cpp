@@ -96,7 +96,8 @@ protected:
 };
 
 TEST_F(ChoiceControlsGuiTest, ComboListOpensAndChoicesByClickAndByKeysReachTheHandler) {
-    auto* handler = new ChoiceHandler;
+    auto ownedHandler = std::make_unique<ChoiceHandler>();
+    auto* handler = ownedHandler.get();
     int state = 0;
     std::vector<uint32_t> shot;
     CRect rcShot;
@@ -110,7 +111,7 @@ TEST_F(ChoiceControlsGuiTest, ComboListOpensAndChoicesByClickAndByKeysReachTheHa
         const CRect rcDialog = steps.Window();
         const CRect rcCombo = combo->GetRect();
         if (state == 0) {
-            DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
+            DuiSystem::RegisterHandler(&dialog, std::move(ownedHandler), CString(), FALSE);
             state = 1;
         } else if (state == 1) {
             std::vector<uint32_t> probe =

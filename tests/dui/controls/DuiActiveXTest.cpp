@@ -475,8 +475,8 @@ TEST_F(WebBrowserHostTest, WithInvokeTheHandlerDecidesEveryEvent) {
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->IsInvoke());
     Log handlerLog;
-    auto* handler = new RecordingHandler(&handlerLog);
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    auto* handler =
+        DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&handlerLog), CString(), FALSE);
     std::vector<std::pair<WPARAM, LPARAM>> received;
     handler->onMessage = [&](UINT, CString, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (uMsg < DUI_MSG_BROWSER_EVENT_FIRST) return;  // the dialog's own messages

@@ -31,8 +31,7 @@ std::vector<TestGifFrame> ThreeFrames() { return {{0, 0, 6, 4, 1, 10}, {0, 0, 6,
 class DuiAnimateImageTest : public ControlTest {
 protected:
     CDuiAnimateImage* Make(CRect rc = CRect(10, 10, 16, 14)) {
-        auto* image = new CDuiAnimateImage(nullptr, &parent_);
-        parent_.AddControl(image);
+        auto* image = parent_.AddControl(std::make_unique<CDuiAnimateImage>(nullptr, &parent_));
         image->SetRect(rc);
         return image;
     }

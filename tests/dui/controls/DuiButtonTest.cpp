@@ -13,8 +13,7 @@ class DuiButtonTest : public ControlTest {
 protected:
     // A button at (10, 10, 50, 30) under the recording parent.
     CDuiButton* MakeButton(bool image = false) {
-        auto* button = new CDuiButton(nullptr, &parent_);
-        parent_.AddControl(button);
+        auto* button = parent_.AddControl(std::make_unique<CDuiButton>(nullptr, &parent_));
         if (image) {
             WriteStrip("image/button.bmp", 20, 10, kStateColors);
             EXPECT_GE(button->SetAttribute(u"image", PathOf("image/button.bmp"), TRUE), 0);
@@ -165,8 +164,7 @@ TEST_F(DuiButtonTest, FadeSequences) {
 }
 
 TEST_F(DuiButtonTest, ImageButtonFadesByDefaultAndAPressStopsTheFade) {
-    auto* button = new CImageButton(nullptr, &parent_);
-    parent_.AddControl(button);
+    auto* button = parent_.AddControl(std::make_unique<CImageButton>(nullptr, &parent_));
     button->SetRect(CRect(10, 10, 50, 30));
     EXPECT_FALSE(button->IsAnimating());
     button->OnControlMouseMove(0, CPoint(20, 20));

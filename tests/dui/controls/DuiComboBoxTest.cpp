@@ -31,8 +31,7 @@ protected:
         if (!dialog_) return nullptr;
         dialog_->SetWindowPos(static_cast<const CWnd*>(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         dialog_->ShowWindow(SW_SHOW);
-        handler_ = new RecordingHandler(&log_);
-        DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
+        handler_ = DuiSystem::RegisterHandler(dialog_, std::make_unique<RecordingHandler>(&log_), CString(), FALSE);
         Pump();
         return dynamic_cast<CDuiComboBox*>(dialog_->GetControl(CString(u"combo")));
     }

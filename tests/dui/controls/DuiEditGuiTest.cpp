@@ -69,7 +69,8 @@ void StepTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DuiEditGuiTest, ComposedTraditionalChineseReachesTheTitle) {
-    auto* handler = new EditHandler;
+    auto ownedHandler = std::make_unique<EditHandler>();
+    auto* handler = ownedHandler.get();
     auto deadline = std::chrono::steady_clock::now() + 20s;
     int state = 0;
     int wait = 0;
@@ -89,7 +90,8 @@ TEST_F(DuiEditGuiTest, ComposedTraditionalChineseReachesTheTitle) {
         if (!edit) return;
         switch (state) {
             case 0: {
-                if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+                if (!handler->GetDuiObject())
+                    DuiSystem::RegisterHandler(dialog, std::move(ownedHandler), CString(), FALSE);
                 std::vector<uint32_t> probe =
                     Grab(CRect(rcWindow.left + 10, rcWindow.top + 10, rcWindow.left + 11, rcWindow.top + 11));
                 if (probe.empty() || probe[0] != kSkin) return;

@@ -138,8 +138,7 @@ protected:
         // keyboard when it opened).
         dialog_->SetFocusControl(nullptr);
         Pump();
-        handler_ = new RecordingHandler;
-        DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
+        handler_ = DuiSystem::RegisterHandler(dialog_, std::make_unique<RecordingHandler>(), CString(), FALSE);
     }
     void TearDown() override {
         hl::SetInputMethod(nullptr);
@@ -243,8 +242,7 @@ TEST_F(DuiEditTest, DialogKeysWorkFromInsideTheNativeEdit) {
     dialog_->ShowWindow(SW_HIDE);
     CProbeDialog* keys = Open("dlg_keys");
     ASSERT_TRUE(keys);
-    auto* handler = new RecordingHandler;
-    DuiSystem::RegisterHandler(keys, handler, CString(), FALSE);
+    auto* handler = DuiSystem::RegisterHandler(keys, std::make_unique<RecordingHandler>(), CString(), FALSE);
     auto* user = dynamic_cast<CDuiEdit*>(keys->GetControl(CString(u"user")));
     auto* secret = dynamic_cast<CDuiEdit*>(keys->GetControl(CString(u"secret")));
     ASSERT_TRUE(user && secret);

@@ -66,7 +66,8 @@ protected:
 
 TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
     if (!Ready()) return;
-    auto* handler = new GridHandler;
+    auto ownedHandler = std::make_unique<GridHandler>();
+    auto* handler = ownedHandler.get();
     int state = 0;
     int barPosition = 0;
     std::vector<uint32_t> shot;
@@ -77,7 +78,8 @@ TEST_F(DuiGridCtrlGuiTest, WheelScrollBarHeaderAndDoubleClick) {
     guitest::DialogSteps steps(display_, system_, {60, 80}, 60s);
     steps.Start([&](CDlgBase& dialog) {
         if (state == 0) {
-            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
+            if (!handler->GetDuiObject())
+                DuiSystem::RegisterHandler(&dialog, std::move(ownedHandler), CString(), FALSE);
             grid = dynamic_cast<CDuiGridCtrl*>(dialog.GetControl(CString(u"grid")));
             ASSERT_NE(grid, nullptr);
             ASSERT_EQ(grid->GetRowCount(), kRows);

@@ -19,8 +19,7 @@ class DuiGridCtrlTest : public ControlTest {
 protected:
     // A grid made from the XML of one "gridctrl" element, at `rc` under the recording parent.
     CDuiGridCtrl* Load(const std::string& xml, CRect rc = CRect(0, 0, 400, 300)) {
-        auto* grid = new CDuiGridCtrl(nullptr, &parent_);
-        parent_.AddControl(grid);
+        auto* grid = parent_.AddControl(std::make_unique<CDuiGridCtrl>(nullptr, &parent_));
         grid->SetRect(rc);
         DuiXmlDocument doc;
         EXPECT_TRUE(doc.LoadString(CString::FromUtf8(xml)));
@@ -314,8 +313,7 @@ TEST_F(DuiGridCtrlTest, HeaderClicksCycleAscendingDescendingAndTheHandlersOrder)
 
 TEST_F(DuiGridCtrlTest, AColumnOfHostedControlsIsNotSortedUnlessItSaysSo) {
     CDuiGridCtrl* grid = Titles({u"2", u"1"}, "sort-click=\"1\"");
-    auto* hosted = new CTestControl(nullptr, grid, 77, CRect());
-    grid->AddControl(hosted);
+    auto* hosted = grid->AddControl(std::make_unique<CTestControl>(nullptr, grid, 77, CRect()));
     grid->GetSubItem(0, 0)->Extra().vecControls.push_back(hosted);
     Click(grid, CPoint(50, 10));
     EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"2", "1"}));
@@ -323,8 +321,7 @@ TEST_F(DuiGridCtrlTest, AColumnOfHostedControlsIsNotSortedUnlessItSaysSo) {
     CDuiGridCtrl* sortable = Load(
         "<gridctrl header-height=\"30\" sort-click=\"1\"><column controlSort=\"1\" width=\"100\"/>"
         "<row><item title=\"2\"/></row><row><item title=\"1\"/></row></gridctrl>");
-    auto* other = new CTestControl(nullptr, sortable, 78, CRect());
-    sortable->AddControl(other);
+    auto* other = sortable->AddControl(std::make_unique<CTestControl>(nullptr, sortable, 78, CRect()));
     sortable->GetSubItem(0, 0)->Extra().vecControls.push_back(other);
     Click(sortable, CPoint(50, 10));
     EXPECT_EQ(Column(sortable, 0), (std::vector<std::string>{"1", "2"}));

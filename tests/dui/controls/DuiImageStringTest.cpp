@@ -16,8 +16,7 @@ protected:
             int level = 20 * (x / 5 + 1);
             return RGB(level, level, level);
         });
-        auto* digits = new CDuiImageString(nullptr, &parent_);
-        parent_.AddControl(digits);
+        auto* digits = parent_.AddControl(std::make_unique<CDuiImageString>(nullptr, &parent_));
         EXPECT_EQ(digits->SetAttribute(u"mask", u"0123456789.%", TRUE), TRUE);
         EXPECT_EQ(digits->SetAttribute(u"image", PathOf("image/digits.bmp"), TRUE), TRUE);
         EXPECT_EQ(digits->SetAttribute(u"align", align, TRUE), 0);

@@ -18,8 +18,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 class DuiListCtrlTest : public ControlTest {
 protected:
     CDuiListCtrl* Load(const std::string& xml, CRect rc = CRect(0, 0, 400, 300)) {
-        auto* list = new CDuiListCtrl(nullptr, &parent_);
-        parent_.AddControl(list);
+        auto* list = parent_.AddControl(std::make_unique<CDuiListCtrl>(nullptr, &parent_));
         list->SetRect(rc);
         DuiXmlDocument doc;
         EXPECT_TRUE(doc.LoadString(CString::FromUtf8(xml)));

@@ -17,8 +17,7 @@ protected:
     CDuiPicture* MakePicture(CRect rc, const std::string& image, int width, int height,
                              const std::function<COLORREF(int, int)>& colour) {
         WriteBmp(image, width, height, colour);
-        auto* picture = new CDuiPicture(nullptr, &parent_);
-        parent_.AddControl(picture);
+        auto* picture = parent_.AddControl(std::make_unique<CDuiPicture>(nullptr, &parent_));
         EXPECT_GE(picture->SetAttribute(u"image", PathOf(image), TRUE), 0);
         picture->SetRect(rc);
         return picture;
@@ -142,8 +141,7 @@ TEST_F(DuiPictureTest, SetShowModeTable) {
 }
 
 TEST_F(DuiPictureTest, WithoutAnImageOnlyTheBackgroundShows) {
-    auto* picture = new CDuiPicture(nullptr, &parent_);
-    parent_.AddControl(picture);
+    auto* picture = parent_.AddControl(std::make_unique<CDuiPicture>(nullptr, &parent_));
     picture->SetRect(CRect(0, 0, 20, 20));
     Canvas canvas(20, 20, kBackground);
     canvas.Draw(*picture);

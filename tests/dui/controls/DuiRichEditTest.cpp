@@ -56,8 +56,7 @@ protected:
         ReloadSkin();
         dialog_ = Open("dlg_rich");
         ASSERT_TRUE(dialog_);
-        handler_ = new RecordingHandler;
-        DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
+        handler_ = DuiSystem::RegisterHandler(dialog_, std::make_unique<RecordingHandler>(), CString(), FALSE);
     }
     void TearDown() override {
         hl::SetInputMethod(nullptr);

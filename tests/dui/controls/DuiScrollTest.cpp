@@ -11,8 +11,7 @@ class DuiScrollTest : public ControlTest {
 protected:
     template <class Bar = CDuiScrollVertical>
     Bar* MakeBar(CRect rc, bool arrows = false) {
-        auto* bar = new Bar(nullptr, &parent_);
-        parent_.AddControl(bar);
+        auto* bar = parent_.AddControl(std::make_unique<Bar>(nullptr, &parent_));
         if (arrows) {
             WriteStrip("image/arrow.bmp", 14, 14, {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12)});
             bool horizontal = bar->IsHorizontal();

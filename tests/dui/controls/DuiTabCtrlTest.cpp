@@ -63,8 +63,7 @@ protected:
     }
     // The events the dialog's handler saw, as "name msg wParam".
     void RecordEvents() {
-        handler_ = new RecordingHandler(&log_);
-        DuiSystem::RegisterHandler(dialog_, handler_, CString(), FALSE);
+        handler_ = DuiSystem::RegisterHandler(dialog_, std::make_unique<RecordingHandler>(&log_), CString(), FALSE);
     }
     std::vector<std::string> Events() { return std::exchange(log_, {}); }
     // Moves the fake clock by one animation tick of the dialog and runs what became due.

@@ -11,8 +11,7 @@ class DuiTextButtonTest : public ControlTest {
 protected:
     template <class T = CTextButton>
     T* Make(CRect rc = CRect(10, 10, 110, 34)) {
-        auto* button = new T(nullptr, &parent_);
-        parent_.AddControl(button);
+        auto* button = parent_.AddControl(std::make_unique<T>(nullptr, &parent_));
         button->SetRect(rc);
         parent_.events.clear();
         return button;

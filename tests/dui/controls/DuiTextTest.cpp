@@ -56,8 +56,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 class DuiTextTest : public ControlTest {
 protected:
     CDuiText* MakeText(CRect rc) {
-        auto* text = new CDuiText(nullptr, &parent_);
-        parent_.AddControl(text);
+        auto* text = parent_.AddControl(std::make_unique<CDuiText>(nullptr, &parent_));
         text->SetRect(rc);
         return text;
     }

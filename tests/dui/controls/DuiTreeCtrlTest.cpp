@@ -38,8 +38,7 @@ class DuiTreeCtrlTest : public ControlTest {
 protected:
     // A tree made from the XML of one "treectrl" element, at `rc` under the recording parent.
     CDuiTreeCtrl* Load(const std::string& xml, CRect rc = CRect(0, 0, 400, 300)) {
-        auto* tree = new CDuiTreeCtrl(nullptr, &parent_);
-        parent_.AddControl(tree);
+        auto* tree = parent_.AddControl(std::make_unique<CDuiTreeCtrl>(nullptr, &parent_));
         tree->SetRect(rc);
         DuiXmlDocument doc;
         EXPECT_TRUE(doc.LoadString(CString::FromUtf8(xml)));

@@ -29,8 +29,7 @@ protected:
     }
     template <class T>
     T* Make(const char16_t* title) {
-        auto* control = new T(nullptr, &parent_);
-        parent_.AddControl(control);
+        auto* control = parent_.AddControl(std::make_unique<T>(nullptr, &parent_));
         control->SetAttribute(u"title", title, TRUE);
         control->SetAttribute(u"fontwidth", u"16", TRUE);
         control->SetRect(CRect(10, 10, 210, 40));

@@ -15,8 +15,7 @@ protected:
     CSelectBox* Load(const std::string& xml) {
         DuiXmlDocument doc;
         EXPECT_TRUE(doc.LoadString(CString::FromUtf8(xml)));
-        auto* box = new CSelectBox(nullptr, &parent_);
-        parent_.AddControl(box);
+        auto* box = parent_.AddControl(std::make_unique<CSelectBox>(nullptr, &parent_));
         box->SetRect(CRect(0, 0, 100, 50));
         EXPECT_TRUE(box->Load(doc.Child(u"selectbox"), TRUE));
         parent_.events.clear();

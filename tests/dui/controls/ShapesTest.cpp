@@ -12,8 +12,7 @@ class ShapesTest : public ControlTest {
 protected:
     template <class Shape>
     Shape* Make(std::initializer_list<std::pair<const char16_t*, const char16_t*>> attributes, CRect rc = kControl) {
-        auto* shape = new Shape(nullptr, &parent_);
-        parent_.AddControl(shape);
+        auto* shape = parent_.AddControl(std::make_unique<Shape>(nullptr, &parent_));
         for (const auto& [name, value] : attributes)
             EXPECT_GE(shape->SetAttribute(name, value, TRUE), 0) << CString(name).ToUtf8();
         shape->SetRect(rc);
@@ -158,8 +157,7 @@ TEST_F(ShapesTest, LinesAlongTheirEdge) {
 }
 
 TEST_F(ShapesTest, LinePositionAllowsOneEmptySize) {
-    auto* line = new CDuiLine(nullptr, &parent_);
-    parent_.AddControl(line);
+    auto* line = parent_.AddControl(std::make_unique<CDuiLine>(nullptr, &parent_));
     EXPECT_EQ(line->SetPos(u"10,20,-10,20", TRUE), TRUE);
     EXPECT_EQ(line->GetRect(), CRect(10, 20, 390, 20));
     EXPECT_EQ(line->SetPos(u"5,5,5,5", FALSE), FALSE);  // both empty: unchanged

@@ -95,7 +95,8 @@ protected:
 
 TEST_F(TreeListGuiTest, ClickExpandScrollAndDoubleClick) {
     if (!Ready()) return;
-    auto* handler = new TreeListHandler;
+    auto ownedHandler = std::make_unique<TreeListHandler>();
+    auto* handler = ownedHandler.get();
     int state = 0;
     int waited = 0;
     int settled = 0;
@@ -125,7 +126,8 @@ TEST_F(TreeListGuiTest, ClickExpandScrollAndDoubleClick) {
     steps.Start([&](CDlgBase& dialog) {
         const CRect& rcDialog = steps.Window();
         if (state == 0) {
-            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
+            if (!handler->GetDuiObject())
+                DuiSystem::RegisterHandler(&dialog, std::move(ownedHandler), CString(), FALSE);
             tree = dynamic_cast<CDuiTreeCtrl*>(dialog.GetControl(CString(u"tree")));
             list = dynamic_cast<CDuiListCtrl*>(dialog.GetControl(CString(u"list")));
             ASSERT_NE(tree, nullptr);

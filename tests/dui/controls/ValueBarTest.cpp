@@ -16,8 +16,7 @@ class ValueBarTest : public ControlTest {
 protected:
     template <class T>
     T* Make(CRect rc = CRect(0, 0, 100, 20)) {
-        auto* control = new T(nullptr, &parent_);
-        parent_.AddControl(control);
+        auto* control = parent_.AddControl(std::make_unique<T>(nullptr, &parent_));
         control->SetRect(rc);
         parent_.events.clear();
         return control;
@@ -190,8 +189,7 @@ TEST_F(ValueBarTest, SliderPressTable) {
 
 TEST_F(ValueBarTest, SliderThumbStaysInsideAndDragFollowsThePointer) {
     WriteBmp("image/thumb.bmp", 40, 16, [](int x, int) { return RGB(60 * (x / 10), 0, 0); });
-    auto* slider = new CDuiSlider(nullptr, &parent_);
-    parent_.AddControl(slider);
+    auto* slider = parent_.AddControl(std::make_unique<CDuiSlider>(nullptr, &parent_));
     ASSERT_EQ(slider->SetAttribute(u"img-thumb", PathOf("image/thumb.bmp"), TRUE), 1);
     EXPECT_EQ(slider->SetAttribute(u"img-thumb", PathOf("image/thumb.bmp"), FALSE), 0);
     EXPECT_EQ(slider->SetAttribute(u"img-back", u"nothing.png", FALSE), E_FAIL);
@@ -236,8 +234,7 @@ TEST_F(ValueBarTest, SliderDrawsTrackFillAndThumbLayer) {
         const COLORREF looks[] = {RGB(255, 0, 0), RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 0, 0)};
         return looks[x / 10];
     });
-    auto* slider = new CDuiSlider(nullptr, &parent_);
-    parent_.AddControl(slider);
+    auto* slider = parent_.AddControl(std::make_unique<CDuiSlider>(nullptr, &parent_));
     ASSERT_GE(slider->SetAttribute(u"img-back", PathOf("image/back.bmp"), TRUE), 0);
     ASSERT_GE(slider->SetAttribute(u"img-fore", PathOf("image/fore.bmp"), TRUE), 0);
     ASSERT_GE(slider->SetAttribute(u"img-thumb", PathOf("image/thumb.bmp"), TRUE), 0);

@@ -248,8 +248,7 @@ TEST_F(ControlBaseTest, RefreshPositionFollowsTheParentThenTellsTheHandler) {
     std::vector<std::string> log;
     RecordingHandler handler(&log);
     CControlBase parent(nullptr, nullptr, 1, CRect(0, 0, 100, 100));
-    auto* child = new CControlBase(nullptr, &parent, 2, CRect());
-    parent.AddControl(child);
+    auto* child = parent.AddControl(std::make_unique<CControlBase>(nullptr, &parent, 2, CRect()));
     parent.SetDuiHandler(&handler);
     child->SetName(u"child");
     child->SetPosStr(u"10,10,-10,-10");
@@ -264,27 +263,24 @@ TEST_F(ControlBaseTest, RefreshPositionFollowsTheParentThenTellsTheHandler) {
 
 TEST_F(ControlBaseTest, GetControlSearchesInsideAChildBeforeItsLaterSiblings) {
     CControlBase root(nullptr, nullptr, 1, CRect());
-    auto* first = new CControlBase(nullptr, &root, 10, CRect());
-    auto* inner = new CControlBase(nullptr, first, 11, CRect());
-    auto* second = new CControlBase(nullptr, &root, 12, CRect());
-    auto* area = new CTestArea(nullptr, &root, 13, CRect());
+    auto* first = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 10, CRect()));
+    auto* inner = first->AddControl(std::make_unique<CControlBase>(nullptr, first, 11, CRect()));
+    auto* second = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 12, CRect()));
+    auto area = std::make_unique<CTestArea>(nullptr, &root, 13, CRect());
+    CTestArea* areaControl = area.get();
     inner->SetName(u"same");
     second->SetName(u"same");
     area->SetName(u"area");
-    first->AddControl(inner);
-    root.AddControl(first);
-    root.AddControl(second);
-    root.AddArea(area);
+    root.AddArea(std::move(area));
     EXPECT_EQ(root.GetControl(CString(u"same")), inner);
     EXPECT_EQ(root.GetControl(12u), second);
-    EXPECT_EQ(root.GetControl(CString(u"area")), area);  // areas after the children
+    EXPECT_EQ(root.GetControl(CString(u"area")), areaControl);  // areas after the children
     EXPECT_EQ(root.GetControl(99u), nullptr);
 }
 
 TEST_F(ControlBaseTest, RemovingTheHotChildLeavesNoHotChild) {
     CControlBase root(nullptr, nullptr, 1, CRect());
-    auto* child = new CControlBase(nullptr, &root, 2, CRect());
-    root.AddControl(child);
+    auto* child = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 2, CRect()));
     root.SetHotChild(child);
     CControlBase stranger(nullptr, nullptr, 3, CRect());
     EXPECT_FALSE(root.RemoveControl(&stranger));
@@ -295,8 +291,7 @@ TEST_F(ControlBaseTest, RemovingTheHotChildLeavesNoHotChild) {
 
 TEST_F(ControlBaseTest, VisibilityAndHitTests) {
     CControlBase root(nullptr, nullptr, 1, CRect(0, 0, 100, 100));
-    auto* child = new CControlBase(nullptr, &root, 2, CRect(10, 10, 20, 20));
-    root.AddControl(child);
+    auto* child = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 2, CRect(10, 10, 20, 20)));
     EXPECT_TRUE(child->PtInRect(CPoint(10, 10)));
     EXPECT_FALSE(child->PtInRect(CPoint(20, 20)));  // right and bottom edges are outside
     root.SetVisible(FALSE);
@@ -323,14 +318,12 @@ TEST_F(ControlBaseTest, DrawsAreasThenChildrenWithScrollBarsLast) {
         bool m_scroll;
     };
     Ordered root(nullptr, 100, &order, false);
-    root.AddControl(new Ordered(&root, 1, &order, true));   // vertical scroll bar
-    root.AddControl(new Ordered(&root, 2, &order, false));  // any control with id 2
-    root.AddControl(new Ordered(&root, 3, &order, false));
-    root.AddArea(new Ordered(&root, 4, &order, false));
-    auto* hidden = new Ordered(&root, 5, &order, false);
-    hidden->SetVisible(FALSE);
-    root.AddControl(hidden);
-    root.AddControl(new Ordered(&root, 6, &order, false));
+    root.AddControl(std::make_unique<Ordered>(&root, 1, &order, true));   // vertical scroll bar
+    root.AddControl(std::make_unique<Ordered>(&root, 2, &order, false));  // any control with id 2
+    root.AddControl(std::make_unique<Ordered>(&root, 3, &order, false));
+    root.AddArea(std::make_unique<Ordered>(&root, 4, &order, false));
+    root.AddControl(std::make_unique<Ordered>(&root, 5, &order, false))->SetVisible(FALSE);
+    root.AddControl(std::make_unique<Ordered>(&root, 6, &order, false));
 
     MemoryCanvas canvas(20, 20);
     root.Draw(canvas.dc, CRect(0, 0, 20, 20));
@@ -360,9 +353,8 @@ TEST_F(ControlBaseTest, TabOrderSkipsHiddenDisabledAndNonStops) {
     CControlBase root(nullptr, nullptr, 1, CRect(0, 0, 100, 100));
     std::vector<CControlBase*> c;
     for (UINT i = 0; i < 5; ++i) {
-        c.push_back(new CControlBase(nullptr, &root, 10 + i, CRect()));
+        c.push_back(root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 10 + i, CRect())));
         c.back()->SetAttribute(u"tabstop", u"1", TRUE);
-        root.AddControl(c.back());
     }
     c[1]->SetVisible(FALSE);
     c[2]->SetDisable(TRUE);
@@ -378,11 +370,9 @@ TEST_F(ControlBaseTest, TabOrderSkipsHiddenDisabledAndNonStops) {
 
 TEST_F(ControlBaseTest, TabOrderSearchesInsideTheHotChild) {
     CControlBase root(nullptr, nullptr, 1, CRect());
-    auto* group = new CControlBase(nullptr, &root, 2, CRect());
-    auto* inner = new CControlBase(nullptr, group, 3, CRect());
+    auto* group = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 2, CRect()));
+    auto* inner = group->AddControl(std::make_unique<CControlBase>(nullptr, group, 3, CRect()));
     inner->SetAttribute(u"tabstop", u"1", TRUE);
-    group->AddControl(inner);
-    root.AddControl(group);
     root.SetHotChild(group);
     CControlBase stranger(nullptr, nullptr, 4, CRect());
     EXPECT_EQ(root.GetNextTabControl(&stranger), inner);
@@ -418,11 +408,9 @@ TEST_F(HandlerChainTest, ControlThenNearestAncestorThenEveryHandler) {
     RecordingHandler ancestor(&log, "up");
 
     CControlBase root(nullptr, nullptr, 1, CRect());
-    auto* middle = new CControlBase(nullptr, &root, 2, CRect());
-    auto* leaf = new CControlBase(nullptr, middle, 3, CRect());
+    auto* middle = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 2, CRect()));
+    auto* leaf = middle->AddControl(std::make_unique<CControlBase>(nullptr, middle, 3, CRect()));
     leaf->SetName(u"leaf");
-    middle->AddControl(leaf);
-    root.AddControl(middle);
 
     leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 1, 0);
     root.SetDuiHandler(&ancestor);
@@ -442,8 +430,7 @@ TEST_F(HandlerChainTest, TheWalkGoesThroughADialogToItsParentObject) {
     openerControl.SetDuiHandler(&opener);
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", &openerControl, CString(), TRUE, 0, TRUE, 1);
     ASSERT_NE(dialog, nullptr);
-    auto* control = new CControlBase(nullptr, dialog, 60, CRect());
-    dialog->AddBodyControl(control);
+    auto* control = dialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, dialog, 60, CRect()));
     control->CallDuiHandler(DUI_MSG_LBUTTON_DOWN, 0, 0);
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("opener", 60, "", DUI_MSG_LBUTTON_DOWN, 0)}));
     EXPECT_EQ(control->GetParentDialog(), dialog);
@@ -457,8 +444,7 @@ TEST_F(HandlerChainTest, RemovingHandlersDeletesThemThroughTheRuntime) {
     handler->destroyed = &destroyed;
     system_->AddDuiHandler(handler);
     CControlBase root(nullptr, nullptr, 1, CRect());
-    auto* child = new CControlBase(nullptr, &root, 2, CRect());
-    root.AddControl(child);
+    auto* child = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 2, CRect()));
     child->SetDuiHandler(handler);
     root.RemoveDuiHandlers();
     EXPECT_EQ(destroyed, 1);

@@ -81,8 +81,7 @@ TEST_F(ControlFactoryTest, AControlCreatesItsChildWithTheOwningDialogsWindow) {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->GetSafeHwnd(), nullptr);
-    auto* panel = new CTestControl(nullptr, dialog, 70, CRect());
-    dialog->AddBodyControl(panel);
+    auto* panel = dialog->AddBodyControl(std::make_unique<CTestControl>(nullptr, dialog, 70, CRect()));
     std::unique_ptr<CControlBase> child(panel->CreateControl(u"testbtn"));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetHWND(), dialog->GetSafeHwnd());

@@ -16,8 +16,8 @@ protected:
         ReloadSkin();
         host_ = Open("dlg_host");
         control_ = Probe(host_, u"ctl");
-        handler_ = new RecordingHandler(&handlerLog_);
-        DuiSystem::RegisterHandler(host_, handler_, CString(), FALSE);
+        handler_ =
+            DuiSystem::RegisterHandler(host_, std::make_unique<RecordingHandler>(&handlerLog_), CString(), FALSE);
         ProbeLog().clear();
     }
 

@@ -120,7 +120,8 @@ void ScriptTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DlgBaseGuiTest, TheDialogShowsItsSkinAndTitleAndAClickEndsItWithOk) {
-    auto* handler = new ClickHandler;
+    auto ownedHandler = std::make_unique<ClickHandler>();
+    auto* handler = ownedHandler.get();
     auto deadline = std::chrono::steady_clock::now() + 15s;
     int state = 0;
     bool skinSeen = false;
@@ -139,7 +140,7 @@ TEST_F(DlgBaseGuiTest, TheDialogShowsItsSkinAndTitleAndAClickEndsItWithOk) {
         }
         dialog->GetWindowRect(&rcWindow);
         if (state == 0) {
-            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(dialog, std::move(ownedHandler), CString(), FALSE);
             std::vector<uint32_t> probe =
                 Grab(CRect(rcWindow.left + 50, rcWindow.top + 80, rcWindow.left + 51, rcWindow.top + 81));
             if (probe.empty() || probe[0] != kSkin) return;

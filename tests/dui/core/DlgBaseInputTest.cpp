@@ -200,8 +200,7 @@ TEST_F(DialogInputTest, KeysCarryTheModifierCode) {
 TEST_F(DialogInputTest, AShortcutActsAsAClick) {
     std::vector<std::string> log;
     CProbeDialog* dialog = OpenInput();
-    auto* handler = new RecordingHandler(&log);
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    auto* handler = DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&log), CString(), FALSE);
     Probe(dialog, u"under")->SetAttribute(u"shortcut", u"ctrl + f5", TRUE);
     hd::PressKey(kControl);
     hd::PressKey(0xffc2);  // F5

@@ -47,7 +47,8 @@ TEST_F(DialogTest, InitialisationRunsItsStepsInOrderWithTheQueuedValues) {
                                "<probe name=\"base.a\" pos=\"0,0,100,20\"/>",
                                "<probe name=\"body.a\" pos=\"10,30,110,60\" tip=\"hint\"/>"));
     ReloadSkin();
-    auto* handler = new RecordingHandler(&ProbeLog(), "handler");
+    auto ownedHandler = std::make_unique<RecordingHandler>(&ProbeLog(), "handler");
+    auto* handler = ownedHandler.get();
     probes_.onBuild = [&](CProbeDialog* dialog) {
         dialog->SetControlValue(u"", u"width", u"320");
         dialog->SetControlValue(u"body.a", u"title", u"第一");
@@ -55,7 +56,7 @@ TEST_F(DialogTest, InitialisationRunsItsStepsInOrderWithTheQueuedValues) {
         dialog->SetControlValue(u"base.a", u"show", u"0");
         dialog->SetControlValue(u"body.a", u"action", u"dlg:x");
         dialog->SetControlValue(u"", u"title", u"佇列標題");
-        DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+        DuiSystem::RegisterHandler(dialog, std::move(ownedHandler), CString(), FALSE);
     };
     CProbeDialog* dialog = Open("dlg_probe");
     ASSERT_NE(dialog, nullptr);
@@ -450,9 +451,10 @@ TEST_F(DialogTest, ARefusedOkKeepsTheDialogAndItsTimers) {
     };
 
     // Modeless: refused, it stays listed and alive; accepted, it deletes itself.
-    auto* handler = new Refusing;
+    auto ownedHandler = std::make_unique<Refusing>();
+    auto* handler = ownedHandler.get();
     CProbeDialog* dialog = Open("dlg_refuse");
-    DuiSystem::RegisterHandler(dialog, handler, CString(), FALSE);
+    DuiSystem::RegisterHandler(dialog, std::move(ownedHandler), CString(), FALSE);
     UINT timer = dialog->GetAnimationTimerId();
     ASSERT_NE(timer, 0u);
     dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
@@ -480,9 +482,10 @@ TEST_F(DialogTest, ARefusedOkKeepsTheDialogAndItsTimers) {
         }
         int asked = 0;
     };
-    auto* modalHandler = new RefusingOnce;
+    auto ownedModalHandler = std::make_unique<RefusingOnce>();
+    auto* modalHandler = ownedModalHandler.get();
     probes_.onBuild = [&](CProbeDialog* built) {
-        DuiSystem::RegisterHandler(built, modalHandler, CString(), FALSE);
+        DuiSystem::RegisterHandler(built, std::move(ownedModalHandler), CString(), FALSE);
         built->endOnInit = IDOK;
     };
     EXPECT_EQ(DuiSystem::ShowDuiDialog(u"dlg_refuse", nullptr, CString(), TRUE, 999, nullptr), IDCANCEL);
@@ -575,10 +578,11 @@ TEST_F(DialogTest, StateRoundTrip) {
         void LoadState(const rapidjson::Value& value) override { page = value["page"].GetInt(); }
         int page = 0;
     };
-    auto* savedHandler = new StateHandler;
+    auto ownedSavedHandler = std::make_unique<StateHandler>();
+    auto* savedHandler = ownedSavedHandler.get();
     savedHandler->page = 3;
     CProbeDialog* saved = Open("dlg_state");
-    DuiSystem::RegisterHandler(saved, savedHandler, CString(), FALSE);
+    DuiSystem::RegisterHandler(saved, std::move(ownedSavedHandler), CString(), FALSE);
 
     rapidjson::Document doc;
     saved->SaveState(doc, doc.GetAllocator());
@@ -587,9 +591,10 @@ TEST_F(DialogTest, StateRoundTrip) {
     EXPECT_EQ(doc["first"]["value"].GetInt(), 7);
     EXPECT_EQ(doc["handler"]["page"].GetInt(), 3);
 
-    auto* loadedHandler = new StateHandler;
+    auto ownedLoadedHandler = std::make_unique<StateHandler>();
+    auto* loadedHandler = ownedLoadedHandler.get();
     CProbeDialog* loaded = Open("dlg_state");
-    DuiSystem::RegisterHandler(loaded, loadedHandler, CString(), FALSE);
+    DuiSystem::RegisterHandler(loaded, std::move(ownedLoadedHandler), CString(), FALSE);
     Probe(loaded, u"first")->m_value = 0;
     Probe(loaded, u"second")->m_value = 0;
     loaded->LoadState(doc);

@@ -76,9 +76,9 @@ TEST_F(DlgPopupTest, TheCloseButtonClosesTellsTheOwnerAndNothingKeepsThePopup) {
     WriteXml("popup_test.xml",
              "<popup width=\"120\" height=\"80\"><testbtn name=\"button.close\" pos=\"90,0,120,20\"/></popup>");
     // Opened by a control, then again by the dialog: each holds a checked reference only.
-    auto* first = new CCountedPopup(&deleted_);
-    first->LoadXmlFile(u"popup_test.xml");
-    opener->OpenPopup(first, CRect(0, 40, 120, 120), kCloseMessage, TRUE);
+    auto firstPopup = std::make_unique<CCountedPopup>(&deleted_);
+    firstPopup->LoadXmlFile(u"popup_test.xml");
+    CDlgPopup* first = opener->OpenPopup(std::move(firstPopup), CRect(0, 40, 120, 120), kCloseMessage, TRUE);
     Pump();
     ASSERT_EQ(opener->GetPopup(), first);
     EXPECT_EQ(first->GetParentObject(), opener);
@@ -90,9 +90,9 @@ TEST_F(DlgPopupTest, TheCloseButtonClosesTellsTheOwnerAndNothingKeepsThePopup) {
     EXPECT_EQ(opener->GetPopup(), nullptr);
     opener->ClosePopup();  // a second close finds nothing
 
-    auto* second = new CCountedPopup(&deleted_);
-    second->LoadXmlFile(u"popup_test.xml");
-    owner->OpenDlgPopup(second, CRect(0, 0, 120, 80), kCloseMessage, TRUE);
+    auto secondPopup = std::make_unique<CCountedPopup>(&deleted_);
+    secondPopup->LoadXmlFile(u"popup_test.xml");
+    CDlgPopup* second = owner->OpenDlgPopup(std::move(secondPopup), CRect(0, 0, 120, 80), kCloseMessage, TRUE);
     Pump();
     ASSERT_EQ(owner->GetCurrentPopup(), second);
     rc = WindowRect(second);
@@ -102,9 +102,10 @@ TEST_F(DlgPopupTest, TheCloseButtonClosesTellsTheOwnerAndNothingKeepsThePopup) {
     owner->CloseDlgPopup();
 
     // A popup still open when the dialog closes it: closed through WM_CLOSE, the owner told once.
-    auto* third = new CCountedPopup(&deleted_);
-    third->LoadXmlFile(u"popup_test.xml");
-    owner->OpenDlgPopup(third, CRect(0, 0, 120, 80), kCloseMessage, TRUE);
+    auto thirdPopup = std::make_unique<CCountedPopup>(&deleted_);
+    thirdPopup->LoadXmlFile(u"popup_test.xml");
+    CDlgPopup* third = owner->OpenDlgPopup(std::move(thirdPopup), CRect(0, 0, 120, 80), kCloseMessage, TRUE);
+    ASSERT_NE(third, nullptr);
     owner->received.clear();
     owner->CloseDlgPopup();
     Pump();

@@ -31,8 +31,7 @@ protected:
         holder->SetRect(rcParent);
         DuiXmlDocument doc;
         EXPECT_TRUE(doc.LoadString(CString::FromUtf8(xml)));
-        auto* layout = new CDuiLayout(nullptr, holder.get());
-        holder->AddControl(layout);
+        auto* layout = holder->AddControl(std::make_unique<CDuiLayout>(nullptr, holder.get()));
         layout->Load(doc.Child(u"layout"), TRUE);
         layout->SetRect(rc);
         holders_.push_back(std::move(holder));

@@ -56,7 +56,8 @@ protected:
 };
 
 TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
-    auto* handler = new ChoiceHandler;
+    auto ownedHandler = std::make_unique<ChoiceHandler>();
+    auto* handler = ownedHandler.get();
     int state = 0;
     DuiObjectRef<CDlgPopup> menu;
     HWND menuWindow = nullptr;
@@ -67,7 +68,8 @@ TEST_F(DuiMenuGuiTest, AButtonOpensTheMenuAndAClickOnAnItemReachesTheHandler) {
     steps.Start([&](CDlgBase& dialog) {
         const CRect rcDialog = steps.Window();
         if (state == 0) {
-            if (!handler->GetDuiObject()) DuiSystem::RegisterHandler(&dialog, handler, CString(), FALSE);
+            if (!handler->GetDuiObject())
+                DuiSystem::RegisterHandler(&dialog, std::move(ownedHandler), CString(), FALSE);
             // The dialog is on the screen: press its button.
             std::vector<uint32_t> probe =
                 Grab(CRect(rcDialog.left + 20, rcDialog.top + 20, rcDialog.left + 21, rcDialog.top + 21));

@@ -21,8 +21,8 @@ class DuiMenuTest : public PopupTest {
 protected:
     void SetUp() override {
         PopupTest::SetUp();
-        handler_ = new RecordingHandler(&handled_, "h");
-        DuiSystem::RegisterHandler(owner(), handler_, CString(), FALSE);
+        handler_ =
+            DuiSystem::RegisterHandler(owner(), std::make_unique<RecordingHandler>(&handled_, "h"), CString(), FALSE);
     }
 
     COwnerDialog* owner() {

@@ -37,8 +37,7 @@ TEST_P(TemplateIds, ComeFromTheParentDialogOrTheDefault) {
     // A parent dialog made with its own template id.
     CDlgBase* parentDialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 77, TRUE, 1);
     ASSERT_NE(parentDialog, nullptr);
-    auto* control = new CControlBase(nullptr, parentDialog, 500, CRect());
-    parentDialog->AddBodyControl(control);
+    auto* control = parentDialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, parentDialog, 500, CRect()));
     CDuiObject plainObject;
 
     CDuiObject* parent = nullptr;
@@ -295,6 +294,7 @@ TEST_F(DuiSystemRuntimeTest, BroadcastSurvivesHandlersRemovedDuringIt) {
     EXPECT_EQ(system_->GetDuiHandlerCount(), 1);
     system_->CallDuiHandler(1, u"n", DUI_MSG_LBUTTON_DBLCLK, 0, 0);
     EXPECT_EQ(log.back(), RecordingHandler::Line("c", 1, "n", DUI_MSG_LBUTTON_DBLCLK, 0));
+    c->destroyed = nullptr;  // "c" stays listed past this test's counter
 }
 
 TEST_F(DuiSystemRuntimeTest, ClearingDuringABroadcastDeletesAfterIt) {
@@ -314,34 +314,38 @@ TEST_F(DuiSystemRuntimeTest, ClearingDuringABroadcastDeletesAfterIt) {
 TEST_F(DuiSystemRuntimeTest, RegisterHandlerBindsToTheObjectOrANamedControl) {
     std::vector<std::string> log;
     CDlgBase* dialog = OpenModeless();
-    auto* control = new CControlBase(nullptr, dialog, 80, CRect());
+    auto* control = dialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, dialog, 80, CRect()));
     control->SetName(u"btn.ok");
-    dialog->AddBodyControl(control);
 
-    auto* own = new RecordingHandler(&log, "dlg");
-    EXPECT_TRUE(DuiSystem::RegisterHandler(dialog, own));
+    auto* own = DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&log, "dlg"));
+    ASSERT_NE(own, nullptr);
     EXPECT_EQ(dialog->GetDuiHandler(), own);
     EXPECT_EQ(own->GetDuiObject(), dialog);
 
-    auto* forButton = new RecordingHandler(&log, "btn");
-    EXPECT_TRUE(DuiSystem::RegisterHandler(dialog, forButton, u"btn.ok", FALSE));
+    auto* forButton =
+        DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&log, "btn"), u"btn.ok", FALSE);
+    ASSERT_NE(forButton, nullptr);
     EXPECT_EQ(control->GetDuiHandler(), forButton);
 
-    auto* missing = new RecordingHandler(&log, "none");
-    EXPECT_FALSE(DuiSystem::RegisterHandler(dialog, missing, u"btn.nothing"));
+    EXPECT_EQ(DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&log, "none"), u"btn.nothing"),
+              nullptr);
     EXPECT_EQ(system_->GetDuiHandlerCount(), 3);  // stays listed, deleted with the others
-    EXPECT_FALSE(DuiSystem::RegisterHandler(nullptr, missing));
+    // Without an object to bind to, the handler is not listed: it goes at once.
+    int destroyed = 0;
+    auto unbound = std::make_unique<RecordingHandler>(&log, "unbound");
+    unbound->destroyed = &destroyed;
+    EXPECT_EQ(DuiSystem::RegisterHandler(nullptr, std::move(unbound)), nullptr);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(system_->GetDuiHandlerCount(), 3);
     EXPECT_EQ(log, (std::vector<std::string>{"dlg init"}));
 }
 
 TEST_F(DuiSystemRuntimeTest, ControlLookups) {
     CDlgBase* first = OpenModeless();
     CDlgBase* second = OpenModeless();
-    auto* inFirst = new CControlBase(nullptr, first, 90, CRect());
-    auto* inSecond = new CControlBase(nullptr, second, 91, CRect());
+    auto* inFirst = first->AddBodyControl(std::make_unique<CControlBase>(nullptr, first, 90, CRect()));
+    auto* inSecond = second->AddBodyControl(std::make_unique<CControlBase>(nullptr, second, 91, CRect()));
     inSecond->SetName(u"far");
-    first->AddBodyControl(inFirst);
-    second->AddBodyControl(inSecond);
     EXPECT_EQ(DuiSystem::GetControl(first, 90u), inFirst);
     EXPECT_EQ(DuiSystem::GetControl(first, 91u), inSecond);             // by id, every listed dialog is searched
     EXPECT_EQ(DuiSystem::GetControl(first, CString(u"far")), nullptr);  // by name, only the object
@@ -353,10 +357,9 @@ TEST_F(DuiSystemRuntimeTest, ControlLookups) {
 TEST_F(DuiSystemRuntimeTest, AHandlerFindsControlsAndTheirDialogsFromItsObject) {
     CDlgBase* first = OpenModeless();
     CDlgBase* second = OpenModeless();
-    auto* a = new CControlBase(nullptr, first, 95, CRect());
+    auto* a = first->AddBodyControl(std::make_unique<CControlBase>(nullptr, first, 95, CRect()));
     a->SetName(u"a");
-    first->AddBodyControl(a);
-    second->AddBodyControl(new CControlBase(nullptr, second, 96, CRect()));
+    second->AddBodyControl(std::make_unique<CControlBase>(nullptr, second, 96, CRect()));
     std::vector<std::string> log;
     RecordingHandler handler(&log);
     EXPECT_EQ(handler.GetControl(u"a"), nullptr);  // not bound yet

@@ -97,12 +97,12 @@ protected:
     CTestDialog* DialogWithControl(std::vector<std::string>* log) {
         auto* dialog =
             static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"main", FALSE, 0, TRUE, 1));
-        auto* control = new CControlBase(nullptr, dialog, 70, CRect());
+        auto* control = dialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, dialog, 70, CRect()));
         control->SetName(u"ctl");
-        dialog->AddBodyControl(control);
-        auto* handler = new RecordingHandler(log, "ctl");
+        auto ownedHandler = std::make_unique<RecordingHandler>(log, "ctl");
+        auto* handler = ownedHandler.get();
         handler->onMessage = [this](UINT, CString, UINT, WPARAM, LPARAM) { ranOnUiThread = platform::IsUiThread(); };
-        DuiSystem::RegisterHandler(dialog, handler, u"ctl", FALSE);
+        DuiSystem::RegisterHandler(dialog, std::move(ownedHandler), u"ctl", FALSE);
         return dialog;
     }
     bool ranOnUiThread = false;
