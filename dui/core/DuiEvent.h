@@ -97,7 +97,11 @@ using DuiEventPayload = std::variant<std::monostate, DuiEventValues, DuiEventPoi
 
 class DuiEvent {
 public:
-    DuiEvent(DuiEventKind kind, DuiEventPayload payload = {}) : m_kind(kind), m_payload(std::move(payload)) {}
+    explicit DuiEvent(DuiEventKind kind) : m_kind(kind) {}
+    // An event with one of the payloads above.
+    template <class Payload>
+    DuiEvent(DuiEventKind kind, Payload payload)
+        : m_kind(kind), m_payload(std::in_place_type<Payload>, std::move(payload)) {}
     // An event with two plain values.
     DuiEvent(DuiEventKind kind, WPARAM wParam, LPARAM lParam) : DuiEvent(kind, DuiEventValues{wParam, lParam}) {}
     // The hosted browser's event: its DISPID (the handler's message) and its borrowed arguments and result.
@@ -117,22 +121,30 @@ public:
         return *this;
     }
 
-    // The event as a queue keeps it until its task runs: its values by value. The values that were
-    // addresses the dispatcher lent for the time of its call (pointer events, a dropped file, a
-    // control drag, a search text, the web view's and the browser's events) travel as none; a place
-    // the calendar reported is kept.
+    // The event as a queue keeps it until its task runs: everything by value; borrowed values, which
+    // are addresses of the sender's data, travel as none.
     DuiEvent Queued() const;
+    // The event as a "taskmsg" control queues it: as Queued, and without values for the kinds of
+    // TaskMessageDropsValues, whose handlers receive (0, 0) from a queue.
+    DuiEvent ForTaskMessage() const;
+    // The kinds whose numbers carry the dispatcher's addresses (the pointer events, a dropped file, a
+    // control drag, a search text, the web view's and the browser's events), and a row's double click
+    // and the calendar's notice, which share such a number.
+    static bool TaskMessageDropsValues(DuiEventKind kind);
 
     // Helpers for the receivers inside the framework.
     bool Is(DuiEventKind kind) const { return m_kind == kind; }
     bool IsClick() const { return m_kind == DuiEventKind::Clicked; }
-    // The first and second plain value (0 for another payload).
+    // The first and second plain or borrowed value (0 for another payload).
     WPARAM First() const;
     LPARAM Second() const;
     // The point of a pointer event, a drag, a calendar place or a file drop (null for another payload).
     const POINT* Point() const;
 
 private:
+    // The event without values: the same kind, DISPID and sender.
+    DuiEvent WithoutValues() const;
+
     DuiEventKind m_kind;
     DuiEventPayload m_payload;
     UINT m_dispId = 0;

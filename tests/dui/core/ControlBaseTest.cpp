@@ -392,8 +392,8 @@ TEST_F(ControlBaseTest, ShortcutClicksThroughTheParent) {
     class Parent : public CControlBase {
     public:
         Parent() : CControlBase(nullptr, nullptr, 1, CRect()) {}
-        LRESULT OnChildMessage(CControlBase* sender, UINT msg, WPARAM, LPARAM) override {
-            seen.push_back({sender->GetID(), msg});
+        LRESULT OnChildMessage(CControlBase* sender, const DuiEvent& event) override {
+            seen.push_back({sender->GetID(), DuiEventNumber(event.Kind())});
             return 0;
         }
         std::vector<std::pair<UINT, UINT>> seen;
@@ -424,11 +424,11 @@ TEST_F(HandlerChainTest, ControlThenNearestAncestorThenEveryHandler) {
     middle->AddControl(leaf);
     root.AddControl(middle);
 
-    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 1, 0);
+    leaf->CallDuiHandler(DuiEvent(DuiEventKind::MouseMove, 1, 0));
     root.SetDuiHandler(&ancestor);
-    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 2, 0);
+    leaf->CallDuiHandler(DuiEvent(DuiEventKind::MouseMove, 2, 0));
     leaf->SetDuiHandler(&own);
-    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 3, 0);
+    leaf->CallDuiHandler(DuiEvent(DuiEventKind::MouseMove, 3, 0));
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("all", 3, "leaf", DUI_MSG_MOUSE_MOVE, 1),
                                              RecordingHandler::Line("up", 3, "leaf", DUI_MSG_MOUSE_MOVE, 2),
                                              RecordingHandler::Line("own", 3, "leaf", DUI_MSG_MOUSE_MOVE, 3)}));
@@ -444,7 +444,7 @@ TEST_F(HandlerChainTest, TheWalkGoesThroughADialogToItsParentObject) {
     ASSERT_NE(dialog, nullptr);
     auto* control = new CControlBase(nullptr, dialog, 60, CRect());
     dialog->AddBodyControl(control);
-    control->CallDuiHandler(DUI_MSG_LBUTTON_DOWN, 0, 0);
+    control->CallDuiHandler(DuiEvent(DuiEventKind::LButtonDown));
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("opener", 60, "", DUI_MSG_LBUTTON_DOWN, 0)}));
     EXPECT_EQ(control->GetParentDialog(), dialog);
     EXPECT_EQ(DuiSystem::GetControl(dialog, 60u), control);

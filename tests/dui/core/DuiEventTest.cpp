@@ -16,17 +16,23 @@ struct KindCase {
 
 // Every kind with the number handlers have always received for it.
 const KindCase kKinds[] = {
-    {DuiEventKind::Pressed, 1},          {DuiEventKind::Clicked, 2},           {DuiEventKind::LButtonDblClk, 3},
-    {DuiEventKind::ItemDblClk, 3},       {DuiEventKind::MenuCheck, 4},         {DuiEventKind::CheckChanged, 4},
-    {DuiEventKind::ScrollPosition, 5},   {DuiEventKind::EditPart, 6},          {DuiEventKind::CalendarPick, 6},
-    {DuiEventKind::TabButton, 6},        {DuiEventKind::MouseMove, 7},         {DuiEventKind::CalendarNotice, 7},
-    {DuiEventKind::MouseLeave, 8},       {DuiEventKind::LButtonDown, 9},       {DuiEventKind::LButtonUp, 10},
-    {DuiEventKind::RButtonDown, 11},     {DuiEventKind::RButtonUp, 12},        {DuiEventKind::KeyDown, 13},
-    {DuiEventKind::WebViewEvent, 14},    {DuiEventKind::RButtonDblClk, 15},    {DuiEventKind::ComboItemChosen, 16},
-    {DuiEventKind::ComboItemDeleted, 17}, {DuiEventKind::FileDropped, 18},     {DuiEventKind::FocusChange, 19},
-    {DuiEventKind::KeyUp, 20},           {DuiEventKind::SizeChanged, 21},      {DuiEventKind::ControlMoved, 23},
-    {DuiEventKind::SmallImageLeave, 26}, {DuiEventKind::PageChosen, 27},       {DuiEventKind::EditTextChange, 28},
-    {DuiEventKind::Search, 29},          {DuiEventKind::TabSelected, 1},       {DuiEventKind::BrowserEvent, 100},
+    {DuiEventKind::Pressed, 1},          {DuiEventKind::Clicked, 2},
+    {DuiEventKind::LButtonDblClk, 3},    {DuiEventKind::ItemDblClk, 3},
+    {DuiEventKind::MenuCheck, 4},        {DuiEventKind::CheckChanged, 4},
+    {DuiEventKind::ScrollPosition, 5},   {DuiEventKind::EditPart, 6},
+    {DuiEventKind::CalendarPick, 6},     {DuiEventKind::TabButton, 6},
+    {DuiEventKind::MouseMove, 7},        {DuiEventKind::CalendarNotice, 7},
+    {DuiEventKind::MouseLeave, 8},       {DuiEventKind::LButtonDown, 9},
+    {DuiEventKind::LButtonUp, 10},       {DuiEventKind::RButtonDown, 11},
+    {DuiEventKind::RButtonUp, 12},       {DuiEventKind::KeyDown, 13},
+    {DuiEventKind::WebViewEvent, 14},    {DuiEventKind::RButtonDblClk, 15},
+    {DuiEventKind::ComboItemChosen, 16}, {DuiEventKind::ComboItemDeleted, 17},
+    {DuiEventKind::FileDropped, 18},     {DuiEventKind::FocusChange, 19},
+    {DuiEventKind::KeyUp, 20},           {DuiEventKind::SizeChanged, 21},
+    {DuiEventKind::ControlMoved, 23},    {DuiEventKind::SmallImageLeave, 26},
+    {DuiEventKind::PageChosen, 27},      {DuiEventKind::EditTextChange, 28},
+    {DuiEventKind::Search, 29},          {DuiEventKind::TabSelected, 1},
+    {DuiEventKind::BrowserEvent, 100},
 };
 
 TEST(DuiEventTest, EveryKindIsOneMeaningWithTheNumberHandlersKnow) {
@@ -54,8 +60,7 @@ TEST(DuiEventTest, EachPayloadBecomesTheValuesItsMessageHasAlwaysCarried) {
     const DuiEvent text(DuiEventKind::Search, DuiEventText{0, CString(u"2330")});
     const DuiEvent drop(DuiEventKind::FileDropped, DuiEventFileDrop{CPoint(7, 8), CString(u"/tmp/a.txt")});
     int args = 0, result = 0;
-    const DuiEvent browser =
-        DuiEvent::Browser(250, reinterpret_cast<WPARAM>(&args), reinterpret_cast<LPARAM>(&result));
+    const DuiEvent browser = DuiEvent::Browser(250, reinterpret_cast<WPARAM>(&args), reinterpret_cast<LPARAM>(&result));
 
     DuiHandlerMessage m = ToHandlerMessage(none);
     EXPECT_EQ(m.uMsg, DUI_MSG_CLICKED);
@@ -94,9 +99,22 @@ TEST(DuiEventTest, EachPayloadBecomesTheValuesItsMessageHasAlwaysCarried) {
     EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(&result));
 }
 
-// A queue keeps the calendar's place by value; the values the dispatcher lent for its call travel as
-// (0, 0), as handlers of a queued event have always received them.
-TEST(DuiEventTest, AQueuedEventKeepsItsValuesAndDropsWhatWasLent) {
+// A queue keeps plain values and everything else it holds by value; borrowed addresses travel as none.
+TEST(DuiEventTest, AQueueKeepsTheRecordByValueAndDropsBorrowedAddresses) {
+    const DuiEvent plain = DuiEvent(DuiEventKind::LButtonDown, 4, 0).From(70, u"ctl").Queued();
+    EXPECT_EQ(plain.SenderId(), 70u);
+    EXPECT_EQ(ToHandlerMessage(plain).wParam, 4u);
+    const DuiEvent browser = DuiEvent::Browser(251, 1, 2).Queued();
+    const DuiHandlerMessage message = ToHandlerMessage(browser);
+    EXPECT_EQ(message.uMsg, 251u);
+    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_EQ(message.lParam, 0);
+}
+
+// A "taskmsg" control's queued event keeps the calendar's pick and plain values by value; the values
+// the dispatcher lent for its call, and every event of a number that carries addresses, reach the
+// handler as (0, 0), as they always have.
+TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
     struct QueueCase {
         const char* what;
         DuiEvent event;
@@ -110,10 +128,15 @@ TEST(DuiEventTest, AQueuedEventKeepsItsValuesAndDropsWhatWasLent) {
         {"search text", DuiEvent(DuiEventKind::Search, DuiEventText{0, CString(u"x")}), false},
         {"file drop", DuiEvent(DuiEventKind::FileDropped, DuiEventFileDrop{CPoint(1, 1), CString(u"f")}), false},
         {"browser", DuiEvent::Browser(251, 1, 2), false},
+        {"borrowed record", DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, 1234}), false},
+        // Plain values of a number that carries addresses for its other meaning.
+        {"row double click", DuiEvent(DuiEventKind::ItemDblClk, 3, -1), false},
+        {"row right release", DuiEvent(DuiEventKind::RButtonUp, 3, 1), false},
+        {"calendar notice", DuiEvent(DuiEventKind::CalendarNotice, DuiEventPlace{9, POINT{4, 5}}), false},
     };
     for (const QueueCase& c : cases) {
         SCOPED_TRACE(c.what);
-        DuiEvent queued = DuiEvent(c.event).From(42, u"name").Queued();
+        DuiEvent queued = DuiEvent(c.event).From(42, u"name").ForTaskMessage();
         EXPECT_EQ(queued.Kind(), c.event.Kind());
         EXPECT_EQ(queued.SenderId(), 42u);
         EXPECT_EQ(queued.SenderName(), u"name");
