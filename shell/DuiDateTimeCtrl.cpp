@@ -15,7 +15,7 @@ LRESULT CDateTimeCtrlDui::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT result = CDateTimeCtrl::WindowProc(message, wParam, lParam);
     // The picker has taken the key; a handler then hears of it (the window may have gone meanwhile).
     if (::IsWindow(self) && m_bNotifyKeyDown && m_pOwner) {
-        m_pOwner->SendParentMessage(DUI_MSG_KEY_DOWN, wParam, lParam);
+        m_pOwner->SendParentMessage(DuiEvent(DuiEventKind::KeyDown, wParam, lParam));
     }
     return result;
 }

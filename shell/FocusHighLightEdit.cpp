@@ -67,12 +67,12 @@ BOOL CFocusHighLightEdit::OnControlLButtonDown(UINT, CPoint point) {
     if (OverSmallImage(point)) {
         m_bSmallImagePressed = TRUE;
         m_bActive = m_bActive ? 0 : 1;
-        SendParentMessage(DUI_MSG_EDIT_PART, 1, 1);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 1));
         HideEditWnd();
     } else {
         m_bActive = 0;
         ShowEditWnd();
-        SendParentMessage(DUI_MSG_EDIT_PART, 2, 1);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 2, 1));
     }
     return FALSE;
 }
@@ -80,9 +80,9 @@ BOOL CFocusHighLightEdit::OnControlLButtonDown(UINT, CPoint point) {
 BOOL CFocusHighLightEdit::OnControlLButtonUp(UINT, CPoint point) {
     if (!m_bIsDisable && m_rc.PtInRect(point)) {
         if (OverSmallImage(point)) {
-            SendParentMessage(DUI_MSG_EDIT_PART, 1, 2);
+            SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 2));
         } else {
-            SendParentMessage(DUI_MSG_EDIT_PART, 2, 2);
+            SendParentMessage(DuiEvent(DuiEventKind::EditPart, 2, 2));
         }
     }
     m_bSmallImagePressed = FALSE;

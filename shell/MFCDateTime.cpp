@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "dui/core/DlgBase.h"
-#include "dui/core/DuiEventPayload.h"
 #include "platform/Time.h"
 
 namespace {
@@ -48,38 +47,36 @@ SYSTEMTIME AddDays(SYSTEMTIME date, int days) {
 
 // ---- The calendar window --------------------------------------------------------------------------------
 
-CMFCMonthCalCtrl::CMFCMonthCalCtrl(UINT uMessage, UINT uControlID, CDuiObject* pOwner)
-    : m_uMessage(uMessage), m_uControlID(uControlID), m_pOwner(pOwner) {}
+CMFCMonthCalCtrl::CMFCMonthCalCtrl(DuiEventKind kind, UINT uControlID, CDuiObject* pOwner)
+    : m_kind(kind), m_uControlID(uControlID), m_pOwner(pOwner) {}
 
 CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
     if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
 }
 
-void CMFCMonthCalCtrl::NotifyOwner(UINT uMsg, POINT* pPoint) {
+void CMFCMonthCalCtrl::NotifyOwner(DuiEventKind kind, const POINT& point) {
     if (!m_pOwner) return;
-    // The point is the calendar's, and the owner may delete the calendar: an owner that queues the
-    // event copies the point.
-    DuiEventPointScope payload(pPoint);
-    LPARAM lParam = reinterpret_cast<LPARAM>(pPoint);
+    // The event holds the point by value: the owner may delete this calendar while it handles it.
+    const DuiEvent event(kind, DuiEventPlace{m_uControlID, point});
     if (auto* control = DuiCast<CControlBase>(m_pOwner)) {
-        control->OnMessage(m_uControlID, uMsg, m_uControlID, lParam);
+        control->OnMessage(m_uControlID, event);
     } else if (auto* dialog = DuiCast<CDlgBase>(m_pOwner)) {
-        dialog->OnControlMessage(m_uControlID, uMsg, m_uControlID, lParam);
+        dialog->OnControlMessage(m_uControlID, event);
     }
 }
 
 LRESULT CMFCMonthCalCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
-            m_uMessage = DUI_MSG_CALENDAR_NOTICE;
+            m_kind = DuiEventKind::CalendarNotice;
             ::GetCursorPos(&m_ptNotice);
-            NotifyOwner(m_uMessage, &m_ptNotice);
+            NotifyOwner(m_kind, m_ptNotice);
             break;
         case WM_CAPTURECHANGED:
             m_bCaptureToggle = m_bCaptureToggle ? 0 : 1;
             if (m_bCaptureToggle) {
                 ::GetCursorPos(&m_ptNotice);
-                NotifyOwner(m_uMessage, &m_ptNotice);
+                NotifyOwner(m_kind, m_ptNotice);
             }
             break;
         // Double clicks and moves do nothing of the calendar's own.
@@ -108,7 +105,7 @@ BOOL CMFCMonthCalCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam,
     m_ptNotice = over ? cursor : POINT{(window.left + window.right) / 2, (window.top + window.bottom) / 2};
     if (CWnd* parent = GetParent()) parent->ScreenToClient(&m_ptNotice);
     // The owner may delete this calendar while it handles the choice: nothing of it is used after.
-    NotifyOwner(DUI_MSG_CALENDAR_PICK, &m_ptNotice);
+    NotifyOwner(DuiEventKind::CalendarPick, m_ptNotice);
     return TRUE;
 }
 
@@ -267,20 +264,20 @@ BOOL CMFCDateTime::OnControlLButtonDown(UINT nFlags, CPoint point) {
     return CDuiEdit::OnControlLButtonDown(nFlags, point);
 }
 
-LRESULT CMFCDateTime::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = CDuiEdit::OnMessage(uID, uMsg, wParam, lParam);
-    // The calendar's notice carries the control's id; a pointer move (the same number) carries flags.
-    if (uMsg == DUI_MSG_CALENDAR_NOTICE && wParam == m_uID) {
+LRESULT CMFCDateTime::OnMessage(UINT uID, const DuiEvent& event) {
+    LRESULT result = CDuiEdit::OnMessage(uID, event);
+    const auto* place = std::get_if<DuiEventPlace>(&event.Payload());
+    if (event.Is(DuiEventKind::CalendarNotice) && place && place->id == m_uID) {
         // While the calendar is being made its maker shows it once it exists.
         if (m_bCreatingCalendar) return result;
         if (m_hWnd && ::IsWindow(m_hWnd)) {
             ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         }
         ShowCalendar();
-    } else if (uID == m_uID && uMsg == DUI_MSG_EDIT_PART && (wParam == 1 || wParam == 2)) {
+    } else if (uID == m_uID && event.Is(DuiEventKind::EditPart) && (event.First() == 1 || event.First() == 2)) {
         ShowCalendar();
-    } else if (uID == m_uID && uMsg == DUI_MSG_CALENDAR_PICK && wParam == m_uID && lParam) {
-        TakeCalendarPick(*reinterpret_cast<const POINT*>(lParam));
+    } else if (uID == m_uID && event.Is(DuiEventKind::CalendarPick) && place && place->id == m_uID) {
+        TakeCalendarPick(place->point);
     }
     return result;
 }
@@ -337,7 +334,7 @@ void CMFCDateTime::ShowCalendar() {
     }
     CWnd* owner = m_hWnd ? CWnd::FromHandle(m_hWnd) : nullptr;
     if (!owner) return;
-    m_pCalendar = std::make_unique<CMFCMonthCalCtrl>(DUI_MSG_CALENDAR_PICK, m_uID, this);
+    m_pCalendar = std::make_unique<CMFCMonthCalCtrl>(DuiEventKind::CalendarPick, m_uID, this);
     m_bCreatingCalendar = true;
     BOOL created = m_pCalendar->Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | MCS_NOTODAYCIRCLE | MCS_NOTODAY,
                                        m_rcCalendar, owner, m_uID);

@@ -16,25 +16,27 @@
 
 class CMFCMonthCalCtrl : public CMonthCalCtrl {
 public:
-    // `uMessage` is the code of the creation notice (DUI_MSG_CALENDAR_PICK until the window exists,
-    // then DUI_MSG_CALENDAR_NOTICE); the owner is not owned.
-    CMFCMonthCalCtrl(UINT uMessage, UINT uControlID, CDuiObject* pOwner);
+    // `kind` is the kind of the creation notice (CalendarPick until the window exists, then
+    // CalendarNotice); the owner is not owned.
+    CMFCMonthCalCtrl(DuiEventKind kind, UINT uControlID, CDuiObject* pOwner);
     ~CMFCMonthCalCtrl() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
-    UINT GetMessageCode() const { return m_uMessage; }
+    // The number a handler receives for the creation notice.
+    UINT GetMessageCode() const { return DuiEventNumber(m_kind); }
 
 private:
-    // The owner's event (code, id, &point): a control's OnMessage, or a dialog's control message.
-    void NotifyOwner(UINT uMsg, POINT* pPoint);
+    // The owner's event (the kind, with the control's id and the point by value): a control's
+    // OnMessage, or a dialog's control message.
+    void NotifyOwner(DuiEventKind kind, const POINT& point);
 
     BYTE m_bCaptureToggle = 0;
-    UINT m_uMessage;
+    DuiEventKind m_kind;
     UINT m_uControlID;
     CDuiObject* m_pOwner;
-    POINT m_ptNotice;  // the point the last notice carried, valid while the calendar lives
+    POINT m_ptNotice;  // the point of the last notice
 };
 
 class CMFCDateTime : public CDuiEdit {
@@ -50,7 +52,7 @@ public:
     void SetControlVisible(BOOL bIsVisible) override;
     BOOL SetControlFocus(BOOL bFocus) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
     // The calendar's window text mirrors the title.
     void SetTitle(CString strTitle) override;
 

@@ -38,7 +38,7 @@ void RestoreMainLayout(CDlgBase& mainWindow, int mode) {
     switch (mode) {
         case kMainModeFull:
             if (CControlBase* control = mainWindow.GetControl(button))
-                control->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+                control->SendParentMessage(DuiEvent(DuiEventKind::Clicked));
             break;
         case kMainModeSingleLine: {
             if (CControlBase* menuButton = mainWindow.GetControl(CString(u"dlg.split.btn"))) {

@@ -408,12 +408,12 @@ CMainForce5DaysPanel::CMainForce5DaysPanel(HWND hWnd, CDuiObject* pParent) : CSl
 
 CMainForce5DaysPanel::~CMainForce5DaysPanel() = default;
 
-LRESULT CMainForce5DaysPanel::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == DUI_MSG_SCROLL_POSITION) {
+LRESULT CMainForce5DaysPanel::OnMessage(UINT uID, const DuiEvent& event) {
+    if (event.Is(DuiEventKind::ScrollPosition)) {
         if (CMainForce5DaysTitle* title = m_title.Get()) {
             title->GetHScrollBar()->SetCurPos(GetHScrollBar()->m_nCurrentPos);
             title->UpdateControl(TRUE, FALSE);
         }
     }
-    return CDuiPanel::OnMessage(uID, uMsg, wParam, lParam);
+    return CDuiPanel::OnMessage(uID, event);
 }

@@ -151,7 +151,7 @@ public:
     ~CMainForce5DaysPanel() override;
 
     // A scroll position from a child moves the title across with the pane.
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     void SetTitle(CMainForce5DaysTitle* pTitle) { m_title = pTitle; }
     CMainForce5DaysTitle* GetTitle() const { return m_title.Get(); }

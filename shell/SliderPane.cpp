@@ -22,8 +22,8 @@ CSliderPane::CSliderPane(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pPare
 
 CSliderPane::~CSliderPane() = default;
 
-LRESULT CSliderPane::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+LRESULT CSliderPane::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    return OnMessage(pSender->GetID(), event);
 }
 
 HRESULT CSliderPane::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {

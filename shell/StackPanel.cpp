@@ -138,8 +138,8 @@ CString CDuiSearchBox::BackColorText(ARGB32 clr) {
     return text;
 }
 
-LRESULT CDuiSearchBox::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+LRESULT CDuiSearchBox::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    return OnMessage(pSender->GetID(), event);
 }
 
 LRESULT CDuiSearchBox::OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) {
@@ -223,13 +223,13 @@ void CDuiSearchBox::SetTitleAndRedraw(CString strTitle) {
 
 CString CDuiSearchBox::GetTitle() { return m_pEdit ? m_pEdit->GetTitle() : CString(); }
 
-LRESULT CDuiSearchBox::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CDuiSearchBox::OnMessage(UINT uID, const DuiEvent& event) {
     CControlBase* child = nullptr;
     if (m_pEdit && uID == m_uEditId) {
-        OnEditMessage(uMsg, wParam);
+        OnEditMessage(event);
         child = m_pEdit;
     } else if (m_pClearButton && uID == m_uClearButtonId) {
-        if (uMsg == DUI_MSG_CLICKED) {
+        if (event.IsClick()) {
             if (m_pEdit) m_pEdit->SetTitleAndRedraw(CString());
             // Back to its normal look: enabling a button resets its state.
             m_pClearButton->SetDisable(TRUE);
@@ -237,28 +237,29 @@ LRESULT CDuiSearchBox::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPar
         }
         child = m_pClearButton;
     } else if (m_pSearchButton && uID == m_uSearchButtonId) {
-        if (uMsg == DUI_MSG_CLICKED) SendSearch();
+        if (event.IsClick()) SendSearch();
         child = m_pSearchButton;
     }
-    if (child) child->CallDuiHandler(uMsg, wParam, lParam);
-    return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
+    if (child) child->CallDuiHandler(event);
+    return CControlBaseFont::OnMessage(uID, event);
 }
 
-void CDuiSearchBox::OnEditMessage(UINT uMsg, WPARAM wParam) {
-    switch (uMsg) {
-        case DUI_MSG_EDIT_PART:
+void CDuiSearchBox::OnEditMessage(const DuiEvent& event) {
+    const WPARAM wParam = event.First();
+    switch (event.Kind()) {
+        case DuiEventKind::EditPart:
             if (m_pEdit->GetTitle() == m_strDefaultText) m_pEdit->SetTitleAndRedraw(CString());
             break;
-        case DUI_MSG_KEY_DOWN:
+        case DuiEventKind::KeyDown:
             if (wParam == static_cast<WPARAM>(VK_RETURN)) {
                 RestoreDefaultText();
                 SendSearch();
             }
             break;
-        case DUI_MSG_FOCUS_CHANGE:
+        case DuiEventKind::FocusChange:
             if (wParam == 0) RestoreDefaultText();
             break;
-        case DUI_MSG_EDIT_TEXT_CHANGE: {
+        case DuiEventKind::EditTextChange: {
             const CString text = m_pEdit->GetTitle();
             if (m_nAutoSearch != -1 && text != m_strDefaultText && text.GetLength() >= m_nAutoSearch) SendSearch();
             if (m_pClearButton) m_pClearButton->ShowControl(!text.IsEmpty() && text != m_strDefaultText);
@@ -276,5 +277,5 @@ void CDuiSearchBox::RestoreDefaultText() {
 void CDuiSearchBox::SendSearch() {
     CString text = m_pEdit ? m_pEdit->GetTitle() : CString();
     if (text == m_strDefaultText) text = CString();
-    CallDuiHandler(DUI_MSG_SEARCH, 0, reinterpret_cast<LPARAM>(text.GetString()));
+    CallDuiHandler(DuiEvent(DuiEventKind::Search, DuiEventText{0, text}));
 }

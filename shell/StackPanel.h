@@ -49,7 +49,7 @@ public:
     ~CDuiSearchBox() override;
 
     // A child's event goes to the search box's own OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // Any part asking for a repaint repaints the whole box.
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
@@ -57,7 +57,7 @@ public:
     BOOL Load(DuiXmlNode node, BOOL bLoading = TRUE) override;
     // Gives the parts their colours, the default text and the font.
     BOOL OnInit() override;
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
     // The text of the edit.
     void SetTitleAndRedraw(CString strTitle) override;
     CString GetTitle() override;
@@ -74,7 +74,7 @@ public:
     static CString BackColorText(ARGB32 clr);
 
 private:
-    void OnEditMessage(UINT uMsg, WPARAM wParam);
+    void OnEditMessage(const DuiEvent& event);
     void RestoreDefaultText();
     void SendSearch();
 

@@ -419,8 +419,7 @@ void CDuiWkeView::OnTitleChanged(wkeWebView, void* param, wkeString title) {
     auto* view = static_cast<CDuiWkeView*>(param);
     if (!view) return;
     CString text = Text(title);
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_TITLE_CHANGED,
-                            reinterpret_cast<LPARAM>(text.GetString()));
+    view->SendParentMessage(DuiEvent(DuiEventKind::WebViewEvent, DuiEventText{DUI_WEB_VIEW_TITLE_CHANGED, text}));
 }
 
 void CDuiWkeView::OnURLChanged(wkeWebView, void* param, wkeString url) {
@@ -428,16 +427,14 @@ void CDuiWkeView::OnURLChanged(wkeWebView, void* param, wkeString url) {
     if (!view) return;
     view->m_strURL = Text(url);
     CString text = view->m_strURL;
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_URL_CHANGED,
-                            reinterpret_cast<LPARAM>(text.GetString()));
+    view->SendParentMessage(DuiEvent(DuiEventKind::WebViewEvent, DuiEventText{DUI_WEB_VIEW_URL_CHANGED, text}));
 }
 
 bool CDuiWkeView::OnNavigation(wkeWebView, void* param, wkeNavigationType, wkeString url) {
     auto* view = static_cast<CDuiWkeView*>(param);
     if (!view) return true;
     CString text = Text(url);
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_NAVIGATION,
-                            reinterpret_cast<LPARAM>(text.GetString()));
+    view->SendParentMessage(DuiEvent(DuiEventKind::WebViewEvent, DuiEventText{DUI_WEB_VIEW_NAVIGATION, text}));
     return true;
 }
 
@@ -453,7 +450,8 @@ void CDuiWkeView::OnPaintUpdated(wkeWebView, void* param, HDC, int x, int y, int
 void CDuiWkeView::OnDocumentReady(wkeWebView, void* param, wkeWebFrameHandle frame) {
     auto* view = static_cast<CDuiWkeView*>(param);
     if (!view) return;
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_DOCUMENT_READY, reinterpret_cast<LPARAM>(frame));
+    view->SendParentMessage(DuiEvent(DuiEventKind::WebViewEvent,
+                                     DuiEventBorrowed{DUI_WEB_VIEW_DOCUMENT_READY, reinterpret_cast<LPARAM>(frame)}));
 }
 
 void CDuiWkeView::OnLoadingFinish(wkeWebView, void* param, wkeString url, wkeLoadingResult result,
@@ -475,6 +473,7 @@ void CDuiWkeView::OnLoadingFinish(wkeWebView, void* param, wkeString url, wkeLoa
     record->failedReason = texts + urlUnits;
     // The record is the receiver's; one that reached no handler is still the view's.
     DuiHandoverWatch handover(reinterpret_cast<LPARAM>(record));
-    view->SendParentMessage(DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_LOADING_FINISHED, reinterpret_cast<LPARAM>(record));
+    view->SendParentMessage(DuiEvent(
+        DuiEventKind::WebViewEvent, DuiEventBorrowed{DUI_WEB_VIEW_LOADING_FINISHED, reinterpret_cast<LPARAM>(record)}));
     if (!handover.Delivered()) std::free(record);
 }

@@ -147,14 +147,14 @@ BOOL CDuiCheckButton::OnControlLButtonUp(UINT, CPoint point) {
     // A toggle changes the picture even when the state number stays (the cells differ).
     const BOOL changed = old != m_nState || clicked;
     if (changed) UpdateControl(FALSE, FALSE);
-    if (clicked) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    if (clicked) SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     return changed;
 }
 
 BOOL CDuiCheckButton::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
     if (!IsToggleKey(nChar, nFlags)) return FALSE;
     SetCheck(!m_bCheck);
-    SendParentMessage(DUI_MSG_CHECK_CHANGED, 0, m_bCheck);
+    SendParentMessage(DuiEvent(DuiEventKind::CheckChanged, 0, m_bCheck));
     return TRUE;
 }
 
@@ -220,7 +220,7 @@ BOOL CDuiRadioButton::OnControlLButtonUp(UINT, CPoint point) {
     if (changed) UpdateControl(FALSE, FALSE);
     if (clicked) {
         ResetGroupCheck();
-        SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+        SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     }
     return changed;
 }
@@ -236,6 +236,6 @@ BOOL CDuiRadioButton::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
             UpdateControl(FALSE, FALSE);
         }
     }
-    SendParentMessage(DUI_MSG_CHECK_CHANGED, 0, m_bCheck);
+    SendParentMessage(DuiEvent(DuiEventKind::CheckChanged, 0, m_bCheck));
     return TRUE;
 }

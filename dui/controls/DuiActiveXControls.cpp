@@ -130,9 +130,9 @@ HRESULT CWebBrowserCtrl::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPAR
     auto* owner = dynamic_cast<CDuiWebBrowserCtrl*>(GetOwner());
     if (!owner) return E_UNEXPECTED;
     if (owner->IsInvoke()) {
-        return static_cast<HRESULT>(owner->SendParentMessage(static_cast<UINT>(dispIdMember),
-                                                             reinterpret_cast<WPARAM>(pDispParams),
-                                                             reinterpret_cast<LPARAM>(pVarResult)));
+        return static_cast<HRESULT>(owner->SendParentMessage(DuiEvent::Browser(static_cast<UINT>(dispIdMember),
+                                                                               reinterpret_cast<WPARAM>(pDispParams),
+                                                                               reinterpret_cast<LPARAM>(pVarResult))));
     }
     switch (dispIdMember) {
         case DISPID_FILEDOWNLOAD:

@@ -207,7 +207,7 @@ BOOL CDuiButton::OnControlLButtonDown(UINT, CPoint point) {
     const BOOL changed = old != m_enButtonState;
     if (changed) UpdateControl(FALSE, FALSE);
     // Last: what the press does may close the window this button lives in.
-    SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+    SendParentMessage(DuiEvent(DuiEventKind::Pressed));
     return changed;
 }
 
@@ -227,7 +227,7 @@ BOOL CDuiButton::OnControlLButtonUp(UINT, CPoint point) {
     FollowFade();
     if (m_enButtonState == old) return FALSE;
     UpdateControl(FALSE, FALSE);
-    if (old == kDown && inside) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    if (old == kDown && inside) SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     return TRUE;
 }
 
@@ -236,8 +236,8 @@ BOOL CDuiButton::OnControlPageScroll(BOOL, UINT, CPoint) { return FALSE; }
 
 BOOL CDuiButton::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (m_bFocus && nChar == VK_SPACE && nFlags == 0) {
-        SendParentMessage(DUI_MSG_PRESSED, 0, 0);
-        SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed));
+        SendParentMessage(DuiEvent(DuiEventKind::Clicked));
         return TRUE;
     }
     return CControlBaseFont::OnControlKeyDown(nChar, nRepCnt, nFlags);

@@ -243,14 +243,16 @@ void CDuiComboBox::CloseDropDown() {
 
 BOOL CDuiComboBox::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
     if (!m_bActive || nChar != VK_DOWN || nFlags != 0 || !IsFocusControl()) return FALSE;
-    SendParentMessage(DUI_MSG_EDIT_PART, 1, 1);
+    SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 1));
     return TRUE;
 }
 
-LRESULT CDuiComboBox::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == DUI_MSG_EDIT_PART && (wParam == 1 || wParam == 2) && lParam == 1) {
+LRESULT CDuiComboBox::OnMessage(UINT uID, const DuiEvent& event) {
+    const WPARAM wParam = event.First();
+    const LPARAM lParam = event.Second();
+    if (event.Is(DuiEventKind::EditPart) && (wParam == 1 || wParam == 2) && lParam == 1) {
         OpenDropDown();
-    } else if (uMsg == DUI_MSG_COMBO_ITEM_CHOSEN && m_popupList) {
+    } else if (event.Is(DuiEventKind::ComboItemChosen) && m_popupList) {
         CString name, value;
         const int index = static_cast<int>(lParam);
         CPopupList* popup = m_popupList.Get();
@@ -263,11 +265,11 @@ LRESULT CDuiComboBox::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
         m_nImageState = 0;
         m_nBackState = 0;
         InvalidateRect(&m_rc, TRUE);
-    } else if (uMsg == DUI_MSG_COMBO_ITEM_DELETED && m_popupList &&
+    } else if (event.Is(DuiEventKind::ComboItemDeleted) && m_popupList &&
                (m_nDelImageResourceID != 0 || !m_strDelImageFile.IsEmpty())) {
         DeleteItem(static_cast<int>(lParam));
     }
-    return CDuiEdit::OnMessage(uID, uMsg, wParam, lParam);
+    return CDuiEdit::OnMessage(uID, event);
 }
 
 // ---- Saved state -----------------------------------------------------------------------------------------
@@ -296,5 +298,5 @@ void CDuiComboBox::LoadState(const rapidjson::Value& object) {
     const ComboItem& item = items[static_cast<size_t>(index)];
     SetTitleAndRedraw(item.strName);
     SetComboValue(item.strValue);
-    CallDuiHandler(DUI_MSG_COMBO_ITEM_CHOSEN, 0, index);
+    CallDuiHandler(DuiEvent(DuiEventKind::ComboItemChosen, 0, index));
 }

@@ -33,7 +33,7 @@ public:
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     // Opens on a press (6), takes a choice (16) or a deletion (17) from the drop-down; then the
     // message goes on as every control's does.
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
     void SaveState(rapidjson::Value& object,
                    rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) override;
     void LoadState(const rapidjson::Value& object) override;

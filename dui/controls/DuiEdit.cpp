@@ -129,9 +129,7 @@ BOOL CDuiEdit::EnableDuiMessage(const CString& strMessage) {
     return FALSE;
 }
 
-LRESULT CDuiEdit::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
-}
+LRESULT CDuiEdit::OnMessage(UINT uID, const DuiEvent& event) { return CControlBaseFont::OnMessage(uID, event); }
 
 // ---- Geometry ------------------------------------------------------------------------------------------
 
@@ -262,7 +260,7 @@ void CDuiEdit::DestroyEditWnd() {
 
 void CDuiEdit::TakeTextFromEdit(const CString& strText) {
     CControlBaseFont::SetTitle(strText);
-    if (m_bTextChangeNotify) SendParentMessage(DUI_MSG_EDIT_TEXT_CHANGE, 0, 0);
+    if (m_bTextChangeNotify) SendParentMessage(DuiEvent(DuiEventKind::EditTextChange));
 }
 
 void CDuiEdit::SetBackColor(ARGB32 clr) {
@@ -356,12 +354,12 @@ BOOL CDuiEdit::OnControlMouseMove(UINT, CPoint point) {
             if (OverSmallImage(point)) {
                 m_nImageState = 1;
             } else {
-                if (m_nImageState != 0) SendParentMessage(DUI_MSG_SMALL_IMAGE_LEAVE, 1, 2);
+                if (m_nImageState != 0) SendParentMessage(DuiEvent(DuiEventKind::SmallImageLeave, 1, 2));
                 m_nImageState = 0;
             }
         }
     } else {
-        if (m_nImageState != 0) SendParentMessage(DUI_MSG_SMALL_IMAGE_LEAVE, 1, 2);
+        if (m_nImageState != 0) SendParentMessage(DuiEvent(DuiEventKind::SmallImageLeave, 1, 2));
         if (m_nImageState != 2) m_nImageState = m_nBackState = 0;
     }
     if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
@@ -377,7 +375,7 @@ BOOL CDuiEdit::OnControlLButtonDown(UINT, CPoint point) {
     } else if (OverSmallImage(point)) {
         m_bActive = m_bActive ? 0 : 1;
         m_nImageState = m_bActive ? 2 : 1;
-        SendParentMessage(DUI_MSG_EDIT_PART, 1, 1);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 1));
         HideEditWnd();
     } else {
         if (m_bActive) {
@@ -385,7 +383,7 @@ BOOL CDuiEdit::OnControlLButtonDown(UINT, CPoint point) {
             m_nImageState = 1;
         }
         ShowEditWnd();
-        SendParentMessage(DUI_MSG_EDIT_PART, 2, 1);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 2, 1));
     }
     if (oldImage == m_nImageState && oldBack == m_nBackState) return FALSE;
     UpdateControl(FALSE, FALSE);
@@ -399,10 +397,10 @@ BOOL CDuiEdit::OnControlLButtonUp(UINT, CPoint point) {
         m_nBackState = 1;
         if (OverSmallImage(point)) {
             m_nImageState = m_bActive ? 2 : 1;
-            SendParentMessage(DUI_MSG_EDIT_PART, 1, 2);
+            SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 2));
         } else {
             m_nImageState = m_bActive ? 2 : 0;
-            SendParentMessage(DUI_MSG_EDIT_PART, 2, 2);
+            SendParentMessage(DuiEvent(DuiEventKind::EditPart, 2, 2));
         }
     } else if (!m_bActive) {
         m_nImageState = m_nBackState = 0;
@@ -416,13 +414,13 @@ BOOL CDuiEdit::OnControlLButtonUp(UINT, CPoint point) {
 
 BOOL CDuiEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (!IsControlVisible() || !m_bResponse) return FALSE;
-    if (m_bRawEvent[kKeyDown]) SendParentMessage(DUI_MSG_KEY_DOWN, nChar, nFlags);
+    if (m_bRawEvent[kKeyDown]) SendParentMessage(DuiEvent(DuiEventKind::KeyDown, nChar, nFlags));
     return OnControlKeyDown(nChar, nRepCnt, nFlags);
 }
 
 BOOL CDuiEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
     LRESULT handled = 0;
-    if (m_bRawEvent[kKeyUp]) handled = CallDuiHandler(DUI_MSG_KEY_UP, nChar, nFlags);
+    if (m_bRawEvent[kKeyUp]) handled = CallDuiHandler(DuiEvent(DuiEventKind::KeyUp, nChar, nFlags));
     return (handled || CControlBaseFont::OnControlKeyUp(nChar, nRepCnt, nFlags)) ? TRUE : FALSE;
 }
 

@@ -109,7 +109,7 @@ public:
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlRButtonUp(UINT nFlags, CPoint point) override;
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // ---- Columns, rows and cells ----
     // Before `nIndex`, or appended when it is negative or past the end.
@@ -234,11 +234,13 @@ protected:
     // The rows hold other records: the tooltip goes and the hover row is found again under the pointer.
     void RetrackHoverRow();
     void HandleItemTip(int nRow);
-    BOOL PressRow(CPoint point, UINT uMsg, bool bRight);
+    BOOL PressRow(CPoint point, DuiEventKind kind, bool bRight);
     BOOL HeaderClickSort(CPoint point);
     BOOL PageButtonsDown(CPoint point);
     void OpenPagePopup();
-    void SendRowMessage(UINT uMsg, int nRow, int nItem) { SendParentMessage(uMsg, static_cast<WPARAM>(nRow), nItem); }
+    void SendRowMessage(DuiEventKind kind, int nRow, int nItem) {
+        SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(nRow), nItem));
+    }
     BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetRowCount(); }
     // Pressed on the row outside its check box.
     BOOL PtInRowBody(CPoint point, int nRow) const { return PtInRow(point, nRow) && !PtInRowCheck(point, nRow); }

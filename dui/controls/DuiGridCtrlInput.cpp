@@ -181,11 +181,11 @@ BOOL CDuiGridCtrl::OnControlMouseMove(UINT nFlags, CPoint point) {
 
 // A press of either button on the rows: the hover row, else the current row, outside its check box.
 // With "down-row" the hover row becomes the current row. FALSE when no row took it.
-BOOL CDuiGridCtrl::PressRow(CPoint point, UINT uMsg, bool bRight) {
+BOOL CDuiGridCtrl::PressRow(CPoint point, DuiEventKind kind, bool bRight) {
     if (!IsRowValid(m_nHoverRow)) {
         if (!IsRowValid(m_nDownRow) || !PtInRowBody(point, m_nDownRow)) return FALSE;
         UpdateHoverItem(m_nDownRow, point);
-        SendRowMessage(uMsg, m_nDownRow, m_vecRowInfo[static_cast<size_t>(m_nDownRow)].nHoverItem);
+        SendRowMessage(kind, m_nDownRow, m_vecRowInfo[static_cast<size_t>(m_nDownRow)].nHoverItem);
         return TRUE;
     }
     // A right press on the current row reports nothing.
@@ -198,7 +198,7 @@ BOOL CDuiGridCtrl::PressRow(CPoint point, UINT uMsg, bool bRight) {
     }
     const int row = m_bEnableDownRow ? m_nDownRow : m_nHoverRow;
     UpdateControl(TRUE, FALSE);
-    SendRowMessage(uMsg, row, hot);
+    SendRowMessage(kind, row, hot);
     return TRUE;
 }
 
@@ -215,7 +215,7 @@ BOOL CDuiGridCtrl::OnControlLButtonDown(UINT, CPoint point) {
         }
     }
     if (GetRowCount() == 0) return FALSE;
-    return PressRow(point, DUI_MSG_PRESSED, false) || PageButtonsDown(point);
+    return PressRow(point, DuiEventKind::Pressed, false) || PageButtonsDown(point);
 }
 
 BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
@@ -238,7 +238,7 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
             if (row.nCheck != -1) row.nCheck = m_nHeaderCheck;
         }
         UpdateControl(TRUE, FALSE);
-        SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(-1), m_nHeaderCheck);
+        SendParentMessage(DuiEvent(DuiEventKind::CheckChanged, static_cast<WPARAM>(-1), m_nHeaderCheck));
         return TRUE;
     }
 
@@ -254,7 +254,7 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
     const int clickRow = (!IsRowValid(m_nHoverRow) || m_bHeaderHit) ? m_nDownRow : m_nHoverRow;
     if (IsRowValid(clickRow) && PtInRowBody(point, clickRow)) {
         UpdateHoverItem(clickRow, point);
-        SendRowMessage(DUI_MSG_CLICKED, clickRow, m_vecRowInfo[static_cast<size_t>(clickRow)].nHoverItem);
+        SendRowMessage(DuiEventKind::Clicked, clickRow, m_vecRowInfo[static_cast<size_t>(clickRow)].nHoverItem);
         return TRUE;
     }
     return FALSE;
@@ -263,14 +263,14 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
 BOOL CDuiGridCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
     if (GetRowCount() == 0 || !m_rc.PtInRect(point)) return FALSE;
     const int row = RowAtPoint(point);
-    if (row >= 0 && !PtInRowCheck(point, row)) SendRowMessage(DUI_MSG_ITEM_DBLCLK, row, PtInRowItem(point, row));
+    if (row >= 0 && !PtInRowCheck(point, row)) SendRowMessage(DuiEventKind::ItemDblClk, row, PtInRowItem(point, row));
     return TRUE;
 }
 
 BOOL CDuiGridCtrl::OnControlRButtonDown(UINT, CPoint point) {
     if (GetRowCount() == 0) return FALSE;
     SetWindowFocus();
-    return PressRow(point, DUI_MSG_RBUTTON_DOWN, true);
+    return PressRow(point, DuiEventKind::RButtonDown, true);
 }
 
 BOOL CDuiGridCtrl::OnControlRButtonUp(UINT, CPoint point) {
@@ -279,7 +279,7 @@ BOOL CDuiGridCtrl::OnControlRButtonUp(UINT, CPoint point) {
     if (row < 0 || !PtInRowBody(point, row)) return FALSE;
     UpdateHoverItem(row, point);
     UpdateControl(TRUE, FALSE);
-    SendRowMessage(DUI_MSG_RBUTTON_UP, row, m_vecRowInfo[static_cast<size_t>(row)].nHoverItem);
+    SendRowMessage(DuiEventKind::RButtonUp, row, m_vecRowInfo[static_cast<size_t>(row)].nHoverItem);
     return TRUE;
 }
 
@@ -318,20 +318,22 @@ BOOL CDuiGridCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 // ---- Messages --------------------------------------------------------------------------------------------
 
-LRESULT CDuiGridCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && uMsg == DUI_MSG_SCROLL_POSITION) {
+LRESULT CDuiGridCtrl::OnMessage(UINT uID, const DuiEvent& event) {
+    const WPARAM wParam = event.First();
+    const LPARAM lParam = event.Second();
+    if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && event.Is(DuiEventKind::ScrollPosition)) {
         UpdateControl(TRUE, FALSE);
-    } else if (uID == m_uID && uMsg == DUI_MSG_PRESSED && lParam != -1) {
+    } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && lParam != -1) {
         const GridItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->LinkAction().IsEmpty()) {
-            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, item->LinkAction(),
-                                        m_pParent);
+            DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName),
+                                        item->LinkAction(), m_pParent);
         }
-    } else if (uID == DUI_ID_GRID_PAGE_POPUP && uMsg == DUI_MSG_PAGE_CHOSEN) {
+    } else if (uID == DUI_ID_GRID_PAGE_POPUP && event.Is(DuiEventKind::PageChosen)) {
         // A page outside 1..page count is taken as the nearest page.
         SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(wParam, 0, INT_MAX)));
     }
-    return CDuiPanel::OnMessage(uID, uMsg, wParam, lParam);
+    return CDuiPanel::OnMessage(uID, event);
 }
 
 // ---- Header click and paging -----------------------------------------------------------------------------

@@ -462,14 +462,16 @@ BOOL CDuiListCtrl::OnControlLButtonDown(UINT, CPoint point) {
             m_nHoverRow = -1;
         }
         UpdateControl(TRUE, FALSE);
-        SendParentMessage(DUI_MSG_PRESSED, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink);
+        SendParentMessage(
+            DuiEvent(DuiEventKind::Pressed, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink));
         return TRUE;
     }
     if (IsRowValid(m_nCurrentRow)) {
         const int row = m_nCurrentRow;
         if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
         UpdateHoverLink(row, point, unused);
-        SendParentMessage(DUI_MSG_PRESSED, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink);
+        SendParentMessage(
+            DuiEvent(DuiEventKind::Pressed, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink));
         return TRUE;
     }
     return FALSE;
@@ -492,7 +494,7 @@ BOOL CDuiListCtrl::OnControlLButtonUp(UINT, CPoint point) {
 BOOL CDuiListCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
     const int row = RowAtPoint(point);
     if (row < 0) return FALSE;
-    SendParentMessage(DUI_MSG_ITEM_DBLCLK, static_cast<WPARAM>(row), -1);
+    SendParentMessage(DuiEvent(DuiEventKind::ItemDblClk, static_cast<WPARAM>(row), -1));
     return TRUE;
 }
 
@@ -511,15 +513,18 @@ BOOL CDuiListCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
 }
 
-LRESULT CDuiListCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uID == DUI_ID_SCROLL_VERTICAL && uMsg == DUI_MSG_SCROLL_POSITION) {
+LRESULT CDuiListCtrl::OnMessage(UINT uID, const DuiEvent& event) {
+    const WPARAM wParam = event.First();
+    const LPARAM lParam = event.Second();
+    if (uID == DUI_ID_SCROLL_VERTICAL && event.Is(DuiEventKind::ScrollPosition)) {
         UpdateControl(TRUE, FALSE);
-    } else if (uID == m_uID && uMsg == DUI_MSG_PRESSED && IsRowValid(static_cast<int>(wParam))) {
+    } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && IsRowValid(static_cast<int>(wParam))) {
         const ListRowInfo& row = m_vecRow[static_cast<size_t>(wParam)];
         const CString* action = lParam == 0 ? &row.strLinkAction1 : (lParam == 1 ? &row.strLinkAction2 : nullptr);
         if (action && !action->IsEmpty()) {
-            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, *action, m_pParent);
+            DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), *action,
+                                        m_pParent);
         }
     }
-    return CDuiPanel::OnMessage(uID, uMsg, wParam, lParam);
+    return CDuiPanel::OnMessage(uID, event);
 }

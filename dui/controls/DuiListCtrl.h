@@ -65,7 +65,7 @@ public:
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // Before nIndex, or appended when it is negative or past the end; the new row's index.
     int InsertItem(int nIndex, const CString& strId, const CString& strTitle, const CString& strContent = CString(),

@@ -578,13 +578,13 @@ BOOL CDuiRichEdit::OnControlLButtonDown(UINT, CPoint point) {
     if (OverClickableSmallImage(point)) {
         m_bActive = m_bActive ? 0 : 1;
         m_nImageState = m_bActive ? 2 : 1;
-        SendParentMessage(DUI_MSG_EDIT_PART, 1, 1);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 1));
     } else if (m_rc.PtInRect(point)) {
         if (m_bActive) {
             m_bActive = 0;
             m_nImageState = 1;
         }
-        SendParentMessage(DUI_MSG_EDIT_PART, 2, 1);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 2, 1));
     } else {
         m_nImageState = 0;
         m_nBackState = 0;
@@ -600,11 +600,11 @@ BOOL CDuiRichEdit::OnControlLButtonUp(UINT, CPoint point) {
     if (OverClickableSmallImage(point)) {
         m_nBackState = 1;
         m_nImageState = m_bActive ? 2 : 1;
-        SendParentMessage(DUI_MSG_EDIT_PART, 1, 2);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 2));
     } else if (m_rc.PtInRect(point)) {
         m_nBackState = 1;
         m_nImageState = m_bActive ? 2 : 0;
-        SendParentMessage(DUI_MSG_EDIT_PART, 2, 2);
+        SendParentMessage(DuiEvent(DuiEventKind::EditPart, 2, 2));
     } else if (!m_bActive) {
         m_nImageState = 0;
         m_nBackState = 0;

@@ -32,9 +32,9 @@ ARGB32 CDuiRowControl::ColourValue(const CString& text) { return text.IsEmpty() 
 
 int CDuiRowControl::ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
-LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), uMsg, wParam, lParam);
-    return CDuiPanel::OnChildMessage(pSender, uMsg, wParam, lParam);
+LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), event);
+    return CDuiPanel::OnChildMessage(pSender, event);
 }
 
 BOOL CDuiRowControl::OnControlScroll(BOOL, UINT nFlags, CPoint, int nDelta) {

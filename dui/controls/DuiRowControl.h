@@ -22,7 +22,7 @@ public:
     ~CDuiRowControl() override;
 
     // The scroll bars are the control's own parts: their movement reaches its OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // Plain child controls only: data elements make no control and are not counted against the skin's
     // control limit (a long list would use it up for the rest of the dialog).
     BOOL LoadChildControls(CRect rc, DuiXmlNode node) override;
@@ -89,7 +89,7 @@ protected:
             row.nCheck = row.nCheck == 1 ? 0 : 1;
         }
         UpdateControl(TRUE, FALSE);
-        SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(nRow), row.nCheck);
+        SendParentMessage(DuiEvent(DuiEventKind::CheckChanged, static_cast<WPARAM>(nRow), row.nCheck));
     }
     // A header column put in as InsertRecord does: the columns are laid out again for the control's
     // width under a header `headerHeight` high, the horizontal bar follows them and the control repaints.

@@ -227,14 +227,14 @@ int CDuiScroll::MoveThumb(int nDelta) {
         m_nCurrentPos = static_cast<int>(std::clamp<int64_t>(pos, std::min(0, m_nMaxRange), std::max(0, m_nMaxRange)));
     }
     UpdateControl(TRUE, FALSE);
-    SendParentMessage(DUI_MSG_SCROLL_POSITION, static_cast<WPARAM>(m_nCurrentPos), 0);
+    SendParentMessage(DuiEvent(DuiEventKind::ScrollPosition, static_cast<WPARAM>(m_nCurrentPos), 0));
     return nDelta;
 }
 
 // ---- Messages ------------------------------------------------------------------------------------------
 
-LRESULT CDuiScroll::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+LRESULT CDuiScroll::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    OnMessage(pSender->GetID(), event);
     return 0;
 }
 
@@ -243,8 +243,8 @@ LRESULT CDuiScroll::OnControlUpdate(CRect, BOOL, CControlBase*) {
     return 0;
 }
 
-LRESULT CDuiScroll::OnMessage(UINT uID, UINT uMsg, WPARAM, LPARAM) {
-    if (uMsg != DUI_MSG_CLICKED) return 0;
+LRESULT CDuiScroll::OnMessage(UINT uID, const DuiEvent& event) {
+    if (!event.IsClick()) return 0;
     if (uID == DUI_ID_SCROLL_UP || uID == DUI_ID_SCROLL_LEFT) {
         MoveThumb(-m_nRowRange);
     } else if (uID == DUI_ID_SCROLL_DOWN || uID == DUI_ID_SCROLL_RIGHT) {

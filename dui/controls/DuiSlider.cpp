@@ -93,7 +93,7 @@ int CDuiSlider::SetValueFromPoint(int x) {
         m_nValue = value;
         PlaceThumb();
         UpdateControl(TRUE, FALSE);
-        SendParentMessage(DUI_MSG_SCROLL_POSITION, m_nValue, 0);
+        SendParentMessage(DuiEvent(DuiEventKind::ScrollPosition, m_nValue, 0));
     }
     return m_nValue;
 }

@@ -44,8 +44,8 @@ CDuiTabCtrl::~CDuiTabCtrl() = default;
 
 // ---- Container -----------------------------------------------------------------------------------------
 
-LRESULT CDuiTabCtrl::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return pSender->OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+LRESULT CDuiTabCtrl::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    return pSender->OnMessage(pSender->GetID(), event);
 }
 
 LRESULT CDuiTabCtrl::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
@@ -619,8 +619,8 @@ void CDuiTabCtrl::SetControlRect(CRect rc) {
 void CDuiTabCtrl::QueueItemAction(int nItem) {
     const TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(nItem)];
     if (item.strAction.IsEmpty()) return;
-    DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, static_cast<WPARAM>(nItem), 0, m_strName, item.strAction,
-                                GetParent());
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, static_cast<WPARAM>(nItem), 0).From(m_uID, m_strName),
+                                item.strAction, GetParent());
 }
 
 int CDuiTabCtrl::SetSelectItem(int nItem) { return SetSelectItem(nItem, TRUE); }
@@ -636,7 +636,7 @@ int CDuiTabCtrl::SelectItem(int nItem, BOOL bNotify, BOOL bUpdate) {
     QueueItemAction(nItem);
     m_nHoverItem = -1;
     if (m_vecItemInfo[static_cast<size_t>(nItem)].bOutLink) {
-        if (bNotify) SendParentMessage(DUI_MSG_TAB_SELECTED, static_cast<WPARAM>(nItem), 0);
+        if (bNotify) SendParentMessage(DuiEvent(DuiEventKind::TabSelected, static_cast<WPARAM>(nItem), 0));
     } else {
         m_nOldItem = old;
         m_nDownItem = nItem;
@@ -645,7 +645,7 @@ int CDuiTabCtrl::SelectItem(int nItem, BOOL bNotify, BOOL bUpdate) {
         if (bNotify) {
             // What the handler does with the news may take the control away.
             std::weak_ptr<void> alive = GetAliveToken();
-            SendParentMessage(DUI_MSG_TAB_SELECTED, static_cast<WPARAM>(m_nDownItem), 0);
+            SendParentMessage(DuiEvent(DuiEventKind::TabSelected, static_cast<WPARAM>(m_nDownItem), 0));
             if (alive.expired()) return old;
         }
         for (size_t i = 0; i < m_vecItemInfo.size(); ++i) {
@@ -1065,7 +1065,7 @@ BOOL CDuiTabCtrl::OnControlLButtonDown(UINT, CPoint point) {
             if (!button.PtInRect(point)) continue;
             item.nButtonState = 2;
             UpdateControl(FALSE, FALSE);
-            SendParentMessage(DUI_MSG_TAB_BUTTON, static_cast<WPARAM>(i), 0);
+            SendParentMessage(DuiEvent(DuiEventKind::TabButton, static_cast<WPARAM>(i), 0));
             return TRUE;
         }
     }

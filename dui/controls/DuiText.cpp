@@ -312,14 +312,14 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
 
 // ---- Input ---------------------------------------------------------------------------------------------
 
-LRESULT CDuiText::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+LRESULT CDuiText::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    OnMessage(pSender->GetID(), event);
     return 0;
 }
 
-LRESULT CDuiText::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uID == kScrollBarId && uMsg == DUI_MSG_SCROLL_POSITION) UpdateControl(TRUE, FALSE);
-    return CControlBaseFont::OnMessage(uID, uMsg, wParam, lParam);
+LRESULT CDuiText::OnMessage(UINT uID, const DuiEvent& event) {
+    if (uID == kScrollBarId && event.Is(DuiEventKind::ScrollPosition)) UpdateControl(TRUE, FALSE);
+    return CControlBaseFont::OnMessage(uID, event);
 }
 
 BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {

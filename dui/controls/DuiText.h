@@ -37,7 +37,7 @@ public:
     ~CDuiText() override;
 
     // A child's message (the scroll bar's) goes to the text's own OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     // Places the scroll bar at the right edge when scrolling is enabled.
@@ -50,7 +50,7 @@ public:
     // While the bar is visible: the arrows, Page Up and Down, Home and End scroll the text.
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     // Message 5 from the scroll bar repaints the text; every message then goes on as the base's.
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
     // Parses the markup and stores the displayed title; no repaint.
     void SetTitle(CString strTitle) override;
 

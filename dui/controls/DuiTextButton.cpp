@@ -161,7 +161,7 @@ BOOL CTextButton::OnControlLButtonDown(UINT, CPoint point) {
     const BOOL changed = old != m_enButtonState;
     if (changed) UpdateControl(FALSE, FALSE);
     // Last: what the press does may close the window this button lives in.
-    SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+    SendParentMessage(DuiEvent(DuiEventKind::Pressed));
     return changed;
 }
 
@@ -172,7 +172,7 @@ BOOL CTextButton::OnControlLButtonUp(UINT, CPoint point) {
     m_enButtonState = inside ? kHover : kNormal;
     if (m_enButtonState != old) UpdateControl(FALSE, FALSE);
     // Last, as for the press.
-    if (inside && old == kDown) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    if (inside && old == kDown) SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     return m_enButtonState != old;
 }
 

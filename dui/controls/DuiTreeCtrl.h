@@ -101,7 +101,7 @@ public:
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // ---- Columns, nodes and items ----
     // Before nIndex, or appended when it is negative or past the end; TRUE.
@@ -226,10 +226,10 @@ protected:
     int LoadNodeRecord(DuiXmlNode element, int nParentId);
     void UpdateHoverItem(int nRow, CPoint point, BOOL& bChanged);
     void HandleItemTip(int nRow);
-    void SendNodeMessage(UINT uMsg, int nRow, int nItem);
+    void SendNodeMessage(DuiEventKind kind, int nRow, int nItem);
     // A press of either button: the hover row, else the current row, outside its check box (and for the
     // hover row its toggle box). FALSE when no row took it.
-    BOOL PressRow(CPoint point, UINT uMsg);
+    BOOL PressRow(CPoint point, DuiEventKind kind);
 
     // Drawing (DuiTreeCtrlDraw.cpp).
     void PaintRows(CDC& dc);

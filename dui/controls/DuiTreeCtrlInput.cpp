@@ -105,8 +105,8 @@ void CDuiTreeCtrl::UpdateHoverItem(int nRow, CPoint point, BOOL& bChanged) {
     node->nHoverItem = item;
 }
 
-void CDuiTreeCtrl::SendNodeMessage(UINT uMsg, int nRow, int nItem) {
-    SendParentMessage(uMsg, static_cast<WPARAM>(NodeAtRow(nRow).nNodeId), nItem);
+void CDuiTreeCtrl::SendNodeMessage(DuiEventKind kind, int nRow, int nItem) {
+    SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(NodeAtRow(nRow).nNodeId), nItem));
 }
 
 BOOL CDuiTreeCtrl::OnControlMouseMove(UINT, CPoint point) {
@@ -137,7 +137,7 @@ BOOL CDuiTreeCtrl::OnControlMouseMove(UINT, CPoint point) {
     return TRUE;
 }
 
-BOOL CDuiTreeCtrl::PressRow(CPoint point, UINT uMsg) {
+BOOL CDuiTreeCtrl::PressRow(CPoint point, DuiEventKind kind) {
     if (m_vecNode.empty()) return FALSE;
     SetWindowFocus();
     BOOL unused = FALSE;
@@ -153,22 +153,22 @@ BOOL CDuiTreeCtrl::PressRow(CPoint point, UINT uMsg) {
             m_nHoverRow = -1;
         }
         UpdateControl(TRUE, FALSE);
-        SendNodeMessage(uMsg, row, NodeAtRow(row).nHoverItem);
+        SendNodeMessage(kind, row, NodeAtRow(row).nHoverItem);
         return TRUE;
     }
     if (IsRowValid(m_nCurrentRow)) {
         const int row = m_nCurrentRow;
         if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
         UpdateHoverItem(row, point, unused);
-        SendNodeMessage(uMsg, row, NodeAtRow(row).nHoverItem);
+        SendNodeMessage(kind, row, NodeAtRow(row).nHoverItem);
         return TRUE;
     }
     return FALSE;
 }
 
-BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_PRESSED); }
+BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::Pressed); }
 
-BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DUI_MSG_RBUTTON_DOWN); }
+BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::RButtonDown); }
 
 BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (m_vecNode.empty()) return FALSE;
@@ -178,7 +178,7 @@ BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (PtInRowCheck(point, row)) {
         node.nCheck = node.nCheck == 1 ? 0 : 1;
         UpdateControl(TRUE, FALSE);
-        SendParentMessage(DUI_MSG_CHECK_CHANGED, static_cast<WPARAM>(node.nNodeId), node.nCheck);
+        SendParentMessage(DuiEvent(DuiEventKind::CheckChanged, static_cast<WPARAM>(node.nNodeId), node.nCheck));
         return TRUE;
     }
     if (PtInRowToggle(point, row)) {
@@ -193,7 +193,7 @@ BOOL CDuiTreeCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
     if (m_vecNode.empty() || !m_rc.PtInRect(point)) return FALSE;
     const int row = RowAtPoint(point);
     if (row < 0 || PtInRowCheck(point, row) || PtInToggleBox(point, row)) return FALSE;
-    SendNodeMessage(DUI_MSG_ITEM_DBLCLK, row, PtInRowItem(point, row));
+    SendNodeMessage(DuiEventKind::ItemDblClk, row, PtInRowItem(point, row));
     return TRUE;
 }
 
@@ -216,15 +216,17 @@ BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 // ---- Messages --------------------------------------------------------------------------------------------
 
-LRESULT CDuiTreeCtrl::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && uMsg == DUI_MSG_SCROLL_POSITION) {
+LRESULT CDuiTreeCtrl::OnMessage(UINT uID, const DuiEvent& event) {
+    const WPARAM wParam = event.First();
+    const LPARAM lParam = event.Second();
+    if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && event.Is(DuiEventKind::ScrollPosition)) {
         UpdateControl(TRUE, FALSE);
-    } else if (uID == m_uID && uMsg == DUI_MSG_PRESSED && lParam != -1) {
+    } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && lParam != -1) {
         const TreeItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->strLinkAction.IsEmpty()) {
-            DuiSystem::AddDuiActionTask(m_uID, DUI_MSG_CLICKED, wParam, lParam, m_strName, item->strLinkAction,
-                                        m_pParent);
+            DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName),
+                                        item->strLinkAction, m_pParent);
         }
     }
-    return CDuiPanel::OnMessage(uID, uMsg, wParam, lParam);
+    return CDuiPanel::OnMessage(uID, event);
 }

@@ -106,7 +106,7 @@ BOOL CHideButton::OnControlLButtonDown(UINT, CPoint point) {
     const int old = m_enBtnState;
     m_enBtnState = kDown;
     if (old != m_enBtnState) UpdateControl(FALSE, FALSE);
-    SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+    SendParentMessage(DuiEvent(DuiEventKind::Pressed));
     return old != m_enBtnState;
 }
 
@@ -124,7 +124,7 @@ BOOL CHideButton::OnControlLButtonUp(UINT, CPoint point) {
     }
     const BOOL changed = old != m_enBtnState || oldOver != m_bOver;
     if (changed) UpdateControl(FALSE, FALSE);
-    if (clicked) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    if (clicked) SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     return changed;
 }
 
@@ -184,7 +184,7 @@ BOOL CLinkButton::OnControlLButtonDown(UINT, CPoint point) {
     const int old = m_enBtnState;
     m_enBtnState = kDown;
     if (old != m_enBtnState) UpdateControl(FALSE, FALSE);
-    SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+    SendParentMessage(DuiEvent(DuiEventKind::Pressed));
     return old != m_enBtnState;
 }
 
@@ -198,6 +198,6 @@ BOOL CLinkButton::OnControlLButtonUp(UINT, CPoint point) {
     m_enBtnState = onLink ? kHover : kNormal;
     if (old == m_enBtnState) return FALSE;
     UpdateControl(FALSE, FALSE);
-    if (clicked) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    if (clicked) SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     return TRUE;
 }

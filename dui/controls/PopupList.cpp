@@ -389,11 +389,11 @@ BOOL CPopupList::OnLButtonUpHook(CPoint point) {
     const bool inCurrent = HasCurrent() && m_vecItem[static_cast<size_t>(m_nHoverItem)].rcItem.PtInRect(point);
     // The opener may close the drop-down on either message: nothing of it is touched afterwards.
     if (m_nDeleteState != 2) {
-        if (inCurrent) SendMessageToParent(DUI_MSG_COMBO_ITEM_CHOSEN, DUI_ID_COMBO_POPUP, m_nHoverItem);
+        if (inCurrent) SendMessageToParent(DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, m_nHoverItem));
         return FALSE;
     }
     if (m_delImage.image && m_rcDelete.PtInRect(point) && HasCurrent()) {
-        SendMessageToParent(DUI_MSG_COMBO_ITEM_DELETED, DUI_ID_COMBO_POPUP, m_nHoverItem);
+        SendMessageToParent(DuiEvent(DuiEventKind::ComboItemDeleted, DUI_ID_COMBO_POPUP, m_nHoverItem));
         return TRUE;
     }
     m_nDeleteState = 0;
@@ -424,7 +424,7 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
                 CloseWindow();
                 return TRUE;
             }
-            SendMessageToParent(DUI_MSG_COMBO_ITEM_CHOSEN, DUI_ID_COMBO_POPUP, m_nHoverItem);
+            SendMessageToParent(DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, m_nHoverItem));
             return TRUE;
         case VK_UP:
             if (!HasCurrent()) return FALSE;
@@ -451,8 +451,8 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
     }
 }
 
-LRESULT CPopupList::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = CDlgPopup::OnControlMessage(pControl, uMsg, wParam, lParam);
+LRESULT CPopupList::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
+    LRESULT result = CDlgPopup::OnControlMessage(pControl, event);
     if (pControl == m_pScroll) InvalidateAll();
     return result;
 }

@@ -75,7 +75,7 @@ public:
     BOOL OnLButtonUpHook(CPoint point) override;
     LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     // A move of the scroll bar moves the whole list.
-    LRESULT OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlMessage(CControlBase* pControl, const DuiEvent& event) override;
 
     // ---- Items ----
     // Appends an item, loading its picture (the file, else the resource id as "PNG"); the first item

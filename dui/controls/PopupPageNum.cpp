@@ -114,7 +114,7 @@ BOOL CPopupPageNum::ChoosePage(int nPage) {
     if (nPage == m_nCurrentPage) return FALSE;
     m_nCurrentPage = nPage;
     // The grid hears it through the parent object, a checked reference: nothing when it is gone.
-    SendMessageToParent(DUI_MSG_PAGE_CHOSEN, static_cast<WPARAM>(nPage), 0);
+    SendMessageToParent(DuiEvent(DuiEventKind::PageChosen, static_cast<WPARAM>(nPage), 0));
     return TRUE;
 }
 

@@ -210,17 +210,14 @@ BOOL CSelectBox::OnControlLButtonDown(UINT, CPoint point) {
     if (m_bImage) {
         m_nSelectImage = index;
         SelectBoxInfo info{0, 0xFF000000, index};
-        SendParentMessage(DUI_MSG_PRESSED, 0, reinterpret_cast<LPARAM>(&info));
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&info)}));
     } else if (index < GetColorCount()) {
         m_clrSelect = m_vecColor[static_cast<size_t>(index)];
         SelectBoxInfo info{1, m_clrSelect.GetColor(), 0};
-        SendParentMessage(DUI_MSG_PRESSED, 0, reinterpret_cast<LPARAM>(&info));
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&info)}));
     }
     // A colour cell the skin left empty is framed but has no colour to report: nothing is sent.
     return TRUE;
 }
 
-LRESULT CSelectBox::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (GetTaskMsg() && uMsg == DUI_MSG_PRESSED) lParam = 0;
-    return CControlBase::OnMessage(uID, uMsg, wParam, lParam);
-}
+LRESULT CSelectBox::OnMessage(UINT uID, const DuiEvent& event) { return CControlBase::OnMessage(uID, event); }

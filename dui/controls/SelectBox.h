@@ -35,7 +35,7 @@ public:
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     // A "taskmsg" select box queues its pick without the record's address: the task runs later.
-    LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // Replaces the image at `nIndex` (0 .. count - 1) or, with -1, appends one while the grid has room;
     // TRUE and a repaint when it loaded.

@@ -242,7 +242,8 @@ void CControlBase::SetControlRect(CRect rc) { m_rc = rc; }
 void CControlBase::RefreshPosition() {
     SetPos(m_strPos, FALSE);
     for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->RefreshPosition();
-    CallDuiHandler(DUI_MSG_SIZE_CHANGED, static_cast<WPARAM>(m_rc.Width()), static_cast<LPARAM>(m_rc.Height()));
+    CallDuiHandler(
+        DuiEvent(DuiEventKind::SizeChanged, static_cast<WPARAM>(m_rc.Width()), static_cast<LPARAM>(m_rc.Height())));
 }
 
 // ---- Tree --------------------------------------------------------------------------------------------
@@ -465,7 +466,8 @@ BOOL CControlBase::SetWindowFocus() {
 }
 
 BOOL CControlBase::SetControlFocus(BOOL bFocus) {
-    if (m_bRawEvent[kFocusChange]) SendParentMessage(DUI_MSG_FOCUS_CHANGE, static_cast<WPARAM>(bFocus), 0);
+    if (m_bRawEvent[kFocusChange])
+        SendParentMessage(DuiEvent(DuiEventKind::FocusChange, static_cast<WPARAM>(bFocus), 0));
     if (!bFocus) {
         for (auto& child : m_vecControl) child->SetControlFocus(FALSE);
     }
@@ -536,11 +538,13 @@ BOOL CControlBase::IsThisObject(UINT uID, const CString& strName) const {
     return uID == m_uID || strName == m_strName;
 }
 
-LRESULT CControlBase::SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return m_pParent ? m_pParent->OnChildMessage(this, uMsg, wParam, lParam) : 0;
+LRESULT CControlBase::SendParentMessage(const DuiEvent& event) {
+    return m_pParent ? m_pParent->OnChildMessage(this, event) : 0;
 }
 
-LRESULT CControlBase::CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CControlBase::CallDuiHandler(const DuiEvent& event) {
+    // The numbers the handler receives; an address in them points into `event`, valid during the call.
+    const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
     if (m_pDuiHandler) {
         DuiHandoverWatch::NoteDelivery(lParam);
         return m_pDuiHandler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
@@ -606,8 +610,8 @@ BOOL CControlBase::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
     // Every control of the dialog is offered the key: the shortcut of a control the user cannot see or
     // use (a hidden button group of a message box, a disabled button) is no shortcut.
     if (!IsControlVisible() || m_bIsDisable) return FALSE;
-    SendParentMessage(DUI_MSG_PRESSED, 0, 0);
-    SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    SendParentMessage(DuiEvent(DuiEventKind::Pressed));
+    SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     return TRUE;
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "dui/core/DuiEvents.h"
+#include "dui/core/DuiEvent.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiPosition.h"
@@ -123,8 +123,10 @@ public:
     virtual BOOL OnDropPage(const CString& strXml, const CString& strKind);
     virtual void HideNativeWindows();
     virtual void ShowNativeWindows();
-    // An event of this control reaches the program; the base gives it to the handler chain.
-    virtual LRESULT OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // An event of this control (heard as `uID`) reaches the program: the base queues it for a
+    // "taskmsg" control, runs the control's action or standard button, else gives it to the handler
+    // chain.
+    virtual LRESULT OnMessage(UINT uID, const DuiEvent& event);
     virtual void SaveState(rapidjson::Value& object,
                            rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
     virtual void LoadState(const rapidjson::Value& object);
@@ -190,11 +192,11 @@ public:
     // FALSE unless both are given; then whether the id or the name is this control's.
     BOOL IsThisObject(UINT uID, const CString& strName) const;
     // The parent's OnChildMessage with this control as the sender.
-    LRESULT SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    // (own id, own name, message, wParam, lParam) to this control's handler, else the nearest
-    // ancestor's (through popups to their opener, through dialogs to their parent object), else to
-    // every registered handler.
-    LRESULT CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT SendParentMessage(const DuiEvent& event);
+    // The event as (own id, own name, message, wParam, lParam) (ToHandlerMessage) to this control's
+    // handler, else the nearest ancestor's (through popups to their opener, through dialogs to their
+    // parent object), else to every registered handler.
+    LRESULT CallDuiHandler(const DuiEvent& event);
     void SetScrollOffset(int nOffsetX, int nOffsetY);
     // A dragged tab page dropped at the point: the first child there takes it when it is a drop
     // target, else the search goes on inside it; FALSE when no child is at the point.

@@ -65,18 +65,17 @@ BOOL CControlBase::RouteMouseMove(UINT nFlags, CPoint point) {
         SetRect(rcNew);
         m_ptLastMouse = point;
         if (m_bControlDrag) {
-            SendParentMessage(DUI_MSG_CONTROL_MOVED, reinterpret_cast<WPARAM>(&delta),
-                              reinterpret_cast<LPARAM>(&point));
+            SendParentMessage(DuiEvent(DuiEventKind::ControlMoved, DuiEventDrag{delta, point}));
         }
         if (m_bIsVisible && m_pParent) m_pParent->OnControlUpdate(rcNew, TRUE, this);
     }
 
     if (m_bRawEvent[kMouseMove]) {
         if (m_rc.PtInRect(point)) {
-            SendParentMessage(DUI_MSG_MOUSE_MOVE, nFlags, reinterpret_cast<LPARAM>(&point));
+            SendParentMessage(DuiEvent(DuiEventKind::MouseMove, DuiEventPointer{nFlags, point}));
             m_bMouseLeave = FALSE;
         } else if (!m_bMouseLeave) {
-            SendParentMessage(DUI_MSG_MOUSE_LEAVE, nFlags, reinterpret_cast<LPARAM>(&point));
+            SendParentMessage(DuiEvent(DuiEventKind::MouseLeave, DuiEventPointer{nFlags, point}));
             m_bMouseLeave = TRUE;
         }
     }
@@ -134,8 +133,8 @@ BOOL CControlBase::RoutePress(UINT nFlags, CPoint point, bool bRight) {
     }
     const RawEvent raw = bRight ? kMouseRDown : kMouseLDown;
     if (m_bRawEvent[raw] && m_rc.PtInRect(point)) {
-        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DOWN : DUI_MSG_LBUTTON_DOWN, nFlags,
-                          reinterpret_cast<LPARAM>(&point));
+        SendParentMessage(
+            DuiEvent(bRight ? DuiEventKind::RButtonDown : DuiEventKind::LButtonDown, DuiEventPointer{nFlags, point}));
     }
     return bRight ? OnControlRButtonDown(nFlags, point) : OnControlLButtonDown(nFlags, point);
 }
@@ -160,7 +159,8 @@ BOOL CControlBase::RouteRelease(UINT nFlags, CPoint point, bool bRight) {
         return (bRight ? hot->OnRButtonUp(nFlags, childPoint) : hot->OnLButtonUp(nFlags, childPoint)) ? TRUE : FALSE;
     }
     if (m_bRawEvent[bRight ? kMouseRUp : kMouseLUp]) {
-        SendParentMessage(bRight ? DUI_MSG_RBUTTON_UP : DUI_MSG_LBUTTON_UP, nFlags, reinterpret_cast<LPARAM>(&point));
+        SendParentMessage(
+            DuiEvent(bRight ? DuiEventKind::RButtonUp : DuiEventKind::LButtonUp, DuiEventPointer{nFlags, point}));
     }
     return bRight ? OnControlRButtonUp(nFlags, point) : OnControlLButtonUp(nFlags, point);
 }
@@ -193,8 +193,8 @@ BOOL CControlBase::RouteDoubleClick(UINT nFlags, CPoint point, bool bRight) {
     }
     if (!m_bDblClk) return (this->*controlPress)(nFlags, point);
     if (m_bRawEvent[bRight ? kMouseRDblClk : kMouseLDblClk] && m_rc.PtInRect(point)) {
-        SendParentMessage(bRight ? DUI_MSG_RBUTTON_DBLCLK : DUI_MSG_LBUTTON_DBLCLK, nFlags,
-                          reinterpret_cast<LPARAM>(&point));
+        SendParentMessage(DuiEvent(bRight ? DuiEventKind::RButtonDblClk : DuiEventKind::LButtonDblClk,
+                                   DuiEventPointer{nFlags, point}));
     }
     return (this->*controlDblClk)(nFlags, point);
 }
@@ -245,7 +245,7 @@ BOOL CControlBase::RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags) {
     for (size_t i = 0; !consumed && i < m_vecControl.size(); ++i) consumed = send(m_vecControl[i].get());
     // With "keydown" a key down counts as taken whether or not anything consumed it; a key up does not.
     if (m_bRawEvent[bDown ? kKeyDown : kKeyUp]) {
-        SendParentMessage(bDown ? DUI_MSG_KEY_DOWN : DUI_MSG_KEY_UP, nChar, nFlags);
+        SendParentMessage(DuiEvent(bDown ? DuiEventKind::KeyDown : DuiEventKind::KeyUp, nChar, nFlags));
         if (bDown) return TRUE;
     }
     return consumed ? TRUE : FALSE;
@@ -265,8 +265,7 @@ BOOL CControlBase::OnDropFile(CPoint point, const CString& strFileName) {
     if (!m_bIsVisible || !m_bResponse) return FALSE;
     if (CControlBase* hot = m_hotChild.Get(); hot && hot->PtInRect(point)) return hot->OnDropFile(point, strFileName);
     if (m_rc.PtInRect(point) && m_bDropFileEnable) {
-        CString file = strFileName;
-        SendParentMessage(DUI_MSG_FILE_DROPPED, reinterpret_cast<WPARAM>(&point), reinterpret_cast<LPARAM>(&file));
+        SendParentMessage(DuiEvent(DuiEventKind::FileDropped, DuiEventFileDrop{point, strFileName}));
         return TRUE;
     }
     return FALSE;
@@ -301,19 +300,16 @@ BOOL CControlBase::DropPageAtPoint(CPoint point, const CString& strXml, const CS
 
 // ---- The event reaches the program -------------------------------------------------------------------
 
-LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CControlBase::OnMessage(UINT uID, const DuiEvent& event) {
     CDlgBase* dialog = GetParentDialog(TRUE);
     if (m_uTaskMsg) {
-        // The task runs after this call has returned: it keeps the event's values by value
-        // (DuiQueuedEventValues), never an address of the sender's data; the events whose numbers
-        // carry addresses travel as 0.
-        if (DuiMessageCarriesAddresses(uMsg)) wParam = lParam = 0;
-        DuiSystem::AddDuiActionTask(uID, uMsg, wParam, lParam, m_strName, m_strAction, dialog);
+        // The task runs after this call has returned: it holds the event's record by value.
+        DuiSystem::AddDuiActionTask(event.ForTaskMessage().From(uID, m_strName), m_strAction, dialog);
         return 0;
     }
 
     const CString& action = m_strAction;
-    const bool click = uMsg == DUI_MSG_CLICKED;
+    const bool click = event.IsClick();
     if (action.Left(5) == u"menu:") {
         DuiMenuRequest request;
         request.xml = action.Mid(5);
@@ -334,7 +330,7 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     // A link also opens on the release of the left button.
-    if (RunCommonDuiAction(action, uMsg, dialog, DUI_MSG_LBUTTON_UP)) return 0;
+    if (RunCommonDuiAction(action, event.Kind(), dialog, true)) return 0;
 
     struct StandardButton {
         UINT id;
@@ -350,5 +346,5 @@ LRESULT CControlBase::OnMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPara
         if (click && dialog && dialog->GetSafeHwnd()) dialog->PostMessage(DUI_WM_END_DIALOG, button.result, 0);
         return 0;
     }
-    return CallDuiHandler(uMsg, wParam, lParam);
+    return CallDuiHandler(event);
 }

@@ -261,10 +261,10 @@ void CDlgBase::BindPanelHandler(CControlBase*, const CString&) {}
 
 void CDlgBase::OnLayout(CRect) {}
 
-LRESULT CDlgBase::OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CDlgBase::OnControlMessage(UINT uID, const DuiEvent& event) {
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         if (m_vecControl[i]->GetID() == uID) {
-            m_vecControl[i]->OnMessage(uID, uMsg, wParam, lParam);
+            m_vecControl[i]->OnMessage(uID, event);
             break;
         }
     }

@@ -86,7 +86,7 @@ public:
     BOOL IsClass(LPCTSTR tag) const override;
     // A system button of the base layer acts (minimise, maximise, close, skin); any other control's
     // event goes to that control's OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The first body control, then the first body area, whose id (name) matches, searching each
@@ -122,7 +122,7 @@ public:
     virtual void OnLayout(CRect rcClient);
     // Hands the message to the first top-level body control with that id (OnMessage); 0. For an object
     // that is not a control of the dialog (a popup reporting to the dialog that opened it).
-    virtual LRESULT OnControlMessage(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnControlMessage(UINT uID, const DuiEvent& event);
     // {"xml": file, the body controls' members, "handler": the handler's state}.
     virtual void SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
     virtual void LoadState(const rapidjson::Value& value);

@@ -50,25 +50,25 @@ void ShowNamed(CControlBase* control, BOOL show) {
 
 // ---- System buttons ----------------------------------------------------------------------------------
 
-LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
     if (!pSender) return 0;
     if (IsBaseLayerControl(pSender)) {
         CControlBase* base = pSender;
         switch (RecogniseSystemButton(base)) {
             case SystemButton::Minimize:
-                if (uMsg == DUI_MSG_CLICKED) {
+                if (event.IsClick()) {
                     OnMinimize();
                     m_bMinimizedByButton = true;
                 }
                 return 0;
             case SystemButton::Maximize:
-                if (uMsg == DUI_MSG_CLICKED) OnMaximize();
+                if (event.IsClick()) OnMaximize();
                 return 0;
             case SystemButton::MaximizeLite:
-                if (uMsg == DUI_MSG_CLICKED) OnMaximizeLite();
+                if (event.IsClick()) OnMaximizeLite();
                 return 0;
             case SystemButton::Skin:
-                if (uMsg == DUI_MSG_CLICKED) OnSkin();
+                if (event.IsClick()) OnSkin();
                 return 0;
             case SystemButton::Close: {
                 const CString& action = base->GetAction();
@@ -76,11 +76,11 @@ LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam
                     ShowWindow(SW_HIDE);
                 } else if (action == u"close-check-window") {
                     if (m_pDuiHandler) m_pDuiHandler->OnCloseCheck();
-                    if (uMsg == DUI_MSG_CLICKED &&
+                    if (event.IsClick() &&
                         DuiSystem::ShowDuiDialog(u"dlg_CloseWindow", nullptr, CString(), TRUE, 999, nullptr) == 1) {
                         PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
                     }
-                } else if (uMsg == DUI_MSG_CLICKED) {
+                } else if (event.IsClick()) {
                     PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
                 }
                 return 0;
@@ -89,7 +89,7 @@ LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam
                 break;
         }
     }
-    pSender->OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+    pSender->OnMessage(pSender->GetID(), event);
     return 0;
 }
 
@@ -110,7 +110,7 @@ void CDlgBase::DoCloseWindow() {
             PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
         }
     } else if (CControlBase* quotesClose = GetBaseControl(CString(u"compositequotes.close"))) {
-        quotesClose->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+        quotesClose->SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     }
 }
 
@@ -406,11 +406,11 @@ LRESULT CDlgBase::OnTrayMessage(WPARAM, LPARAM lParam) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     switch (static_cast<UINT>(lParam)) {
         case WM_LBUTTONDOWN:
-            DuiSystem::AddDuiActionTask(800, DUI_MSG_CLICKED, 0, 0, u"tray.icon", CString(), this);
+            DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(800, u"tray.icon"), CString(), this);
             break;
         case WM_LBUTTONDBLCLK:
             if (system && system->GetConfig(u"trayDbClickMsg") == u"1") {
-                DuiSystem::AddDuiActionTask(800, DUI_MSG_PRESSED, 0, 0, u"tray.icon", CString(), this);
+                DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Pressed).From(800, u"tray.icon"), CString(), this);
             } else {
                 SetForegroundWindow();
                 ShowWindow(SW_SHOWNORMAL);

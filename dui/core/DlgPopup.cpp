@@ -416,34 +416,34 @@ LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pCont
 
 // ---- Messages ----------------------------------------------------------------------------------------
 
-LRESULT CDlgPopup::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CDlgPopup::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
     if (!pSender) return 0;
     if (pSender->IsThisObject(DUI_POPUP_ID_CLOSE, u"button.close")) {
         if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
         m_bOpen = FALSE;
         return 0;
     }
-    return OnControlMessage(pSender, uMsg, wParam, lParam);
+    return OnControlMessage(pSender, event);
 }
 
-LRESULT CDlgPopup::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    pControl->OnMessage(pControl->GetID(), uMsg, wParam, lParam);
+LRESULT CDlgPopup::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
+    pControl->OnMessage(pControl->GetID(), event);
     return 0;
 }
 
-void CDlgPopup::SendMessageToParent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+void CDlgPopup::SendMessageToParent(const DuiEvent& event) {
     CDuiObject* parent = m_parentObject.Get();
     if (!parent) return;
     if (auto* dialog = DuiCast<CDlgBase>(parent)) {
-        dialog->OnControlMessage(m_uID, uMsg, wParam, lParam);
+        dialog->OnControlMessage(m_uID, event);
     } else if (auto* popup = DuiCast<CDlgPopup>(parent)) {
         // A popup is no control of its parent: the parent's controls with the popup's id hear it.
         for (size_t i = 0; i < popup->m_vecControl.size(); ++i) {
             CControlBase* control = popup->m_vecControl[i].get();
-            if (control->GetID() == m_uID) popup->OnControlMessage(control, uMsg, wParam, lParam);
+            if (control->GetID() == m_uID) popup->OnControlMessage(control, event);
         }
     } else if (auto* control = DuiCast<CControlBase>(parent)) {
-        control->OnMessage(m_uID, uMsg, wParam, lParam);
+        control->OnMessage(m_uID, event);
     }
 }
 

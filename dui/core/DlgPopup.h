@@ -45,7 +45,7 @@ public:
 
     // ---- CDuiObject ----
     // The close button closes the popup; any other control's event goes to OnControlMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The attributes; with bLoadSubControl also the own rectangle (0, 0, width, height), the controls
@@ -86,7 +86,7 @@ public:
     virtual LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual LRESULT OnKeyUpHook(UINT nChar, UINT nRepCnt, UINT nFlags);
     // An event of one of the popup's controls: the control's OnMessage; 0.
-    virtual LRESULT OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnControlMessage(CControlBase* pControl, const DuiEvent& event);
     // Posts the close request to the window and clears open; TRUE.
     virtual BOOL CloseWindow();
     // SetControlRect, SetControlVisible, SetControlDisable (CControlContainerWindow): each changes the
@@ -111,9 +111,9 @@ public:
     void Discard();
 
     // ---- Messages ----
-    // (the popup's id, msg, wParam, lParam) to the parent object: a dialog's or a popup's
+    // The event, heard as the popup's id, to the parent object: a dialog's or a popup's
     // OnControlMessage, a control's OnMessage.
-    void SendMessageToParent(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void SendMessageToParent(const DuiEvent& event);
     // A window message to the owner window; FALSE when there is none.
     BOOL PostParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     LRESULT SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -26,21 +26,22 @@ void CDlgSkin::ShowPage(int nPage, int nMarkerShift, const char16_t* strShow, co
     if (CControlBase* show = GetControl(CString(strShow))) show->ShowControl(TRUE);
 }
 
-LRESULT CDlgSkin::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM, LPARAM lParam) {
+LRESULT CDlgSkin::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
+    const LPARAM lParam = event.Second();
     const CString name = pControl->GetName();
     if (name == u"skin.button.image") {
-        if (uMsg == DUI_MSG_CLICKED && m_nCurrentPage == DUI_SKIN_PAGE_COLORS) {
+        if (event.IsClick() && m_nCurrentPage == DUI_SKIN_PAGE_COLORS) {
             ShowPage(DUI_SKIN_PAGE_PICTURES, -kMarkerShift, u"skin.box.image", u"skin.box.color");
         }
     } else if (name == u"skin.button.color") {
-        if (uMsg == DUI_MSG_CLICKED && m_nCurrentPage == DUI_SKIN_PAGE_PICTURES) {
+        if (event.IsClick() && m_nCurrentPage == DUI_SKIN_PAGE_PICTURES) {
             ShowPage(DUI_SKIN_PAGE_COLORS, kMarkerShift, u"skin.box.color", u"skin.box.image");
         }
     } else if (name == u"skin.box.color" || name == u"skin.box.image") {
         // The record behind lParam lives only during this call: it is sent, never posted.
-        if (uMsg == DUI_MSG_PRESSED) SendParentWndMessage(m_uMessageID, DUI_SKIN_CHOOSE, lParam);
+        if (event.Is(DuiEventKind::Pressed)) SendParentWndMessage(m_uMessageID, DUI_SKIN_CHOOSE, lParam);
     } else if (name == u"skin.button.customize") {
-        if (uMsg == DUI_MSG_PRESSED) PostParentWndMessage(m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
+        if (event.Is(DuiEventKind::Pressed)) PostParentWndMessage(m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
     }
     return 0;
 }

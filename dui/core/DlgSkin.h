@@ -20,7 +20,7 @@ public:
     // The page buttons switch pages; a pick in a box is sent (wParam 1001) to the owner window before
     // the press returns; the customize button is posted (wParam 1002), so the file dialog opens after
     // the press is over.
-    LRESULT OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlMessage(CControlBase* pControl, const DuiEvent& event) override;
 
     int GetCurrentPage() const { return m_nCurrentPage; }
 

@@ -3,9 +3,11 @@
 // dialog broadcasts to every handler. Each is defined here once, by what it means; the numbers are
 // the ones the skins, the plug-in modules and their handlers use, so they never change.
 //
-// Events that carry an address (of a point, a pair or a file name) point at the sender's own data:
-// it is valid only during the synchronous call. A queued event never keeps such an address: it holds
-// its values by value (DuiEventPayload.h).
+// Inside the framework an event is a DuiEvent record (DuiEvent.h): its kind has one meaning even where
+// two meanings share a number here (3, 4, 6 and 7), and it holds its values by value. These numbers,
+// and (wParam, lParam), are made from the record only where a handler receives it (ToHandlerMessage);
+// an address among them (of a point, a pair, a text or a file name) points into the record and is
+// valid during that call. A queued event holds the record, never an address of its sender's data.
 #pragma once
 
 #include "platform/Types.h"
@@ -133,12 +135,3 @@ constexpr UINT DUI_MSG_NOTICE = 0;
 constexpr UINT DUI_MSG_SKIN_GET_KIND = 1;
 constexpr UINT DUI_MSG_SKIN_GET_VALUE = 2;
 constexpr UINT DUI_MSG_SKIN_SAVE = 3;
-
-// Whether an event's wParam or lParam is an address of the dispatcher's own data (a queued event
-// carries 0 for both).
-constexpr bool DuiMessageCarriesAddresses(UINT message) {
-    return message == DUI_MSG_LBUTTON_DBLCLK || (message >= DUI_MSG_MOUSE_MOVE && message <= DUI_MSG_RBUTTON_UP) ||
-           message == DUI_MSG_RBUTTON_DBLCLK || message == DUI_MSG_FILE_DROPPED || message == DUI_MSG_CONTROL_MOVED ||
-           message == DUI_MSG_WEB_VIEW_EVENT || message == DUI_MSG_SEARCH ||
-           (message >= DUI_MSG_BROWSER_EVENT_FIRST && message <= DUI_MSG_BROWSER_EVENT_LAST);
-}

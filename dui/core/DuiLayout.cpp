@@ -153,7 +153,8 @@ void CDuiLayout::SetControlRect(CRect rc) {
 
 void CDuiLayout::RefreshPosition() {
     SetPos(m_strPos, FALSE);
-    CallDuiHandler(DUI_MSG_SIZE_CHANGED, static_cast<WPARAM>(m_rc.Width()), static_cast<LPARAM>(m_rc.Height()));
+    CallDuiHandler(
+        DuiEvent(DuiEventKind::SizeChanged, static_cast<WPARAM>(m_rc.Width()), static_cast<LPARAM>(m_rc.Height())));
 }
 
 int CDuiLayout::MaxLimit(const DuiSplitRecord& record) const {

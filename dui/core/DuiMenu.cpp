@@ -386,16 +386,16 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Choices and closing -----------------------------------------------------------------------------
 
-LRESULT CDuiMenu::OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg != DUI_MSG_CLICKED && uMsg != DUI_MSG_MENU_CHECK) return 0;
+LRESULT CDuiMenu::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
+    if (!event.IsClick() && !event.Is(DuiEventKind::MenuCheck)) return 0;
     DuiObjectRef<CControlBase> chosen(pControl);
     if (!pControl->GetAction().IsEmpty()) {
-        DuiSystem::AddDuiActionTask(pControl->GetID(), uMsg, wParam, lParam, pControl->GetName(), pControl->GetAction(),
+        DuiSystem::AddDuiActionTask(DuiEvent(event).From(pControl->GetID(), pControl->GetName()), pControl->GetAction(),
                                     pControl->GetParentDialog(TRUE));
     } else {
-        CDlgPopup::OnControlMessage(pControl, uMsg, wParam, lParam);
+        CDlgPopup::OnControlMessage(pControl, event);
     }
-    if (uMsg != DUI_MSG_CLICKED) return 0;
+    if (!event.IsClick()) return 0;
     // The choice's handler may have taken the entry away.
     CMenuItem* item = AsMenuItem(chosen.Get());
     if (item && item->HasSubMenu()) return 0;

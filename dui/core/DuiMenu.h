@@ -48,7 +48,7 @@ public:
     void InitWindow(CRect rcClient) override;
     void DrawWindow(CDC& dc, CRect rcClient) override;
     // Clicks (2) and check presses (4) of the items; see the choice rules in DuiMenu.cpp.
-    LRESULT OnControlMessage(CControlBase* pControl, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlMessage(CControlBase* pControl, const DuiEvent& event) override;
     BOOL CloseWindow() override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // With bLoadSubControl: the items of the element, the window, the simple "item" elements and the

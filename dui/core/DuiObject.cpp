@@ -26,7 +26,7 @@ BOOL CDuiObject::IsClass(LPCTSTR) const { return FALSE; }
 LPCTSTR CDuiObject::GetClassName() const { return nullptr; }
 LPCTSTR CDuiObject::GetBaseClassName() const { return nullptr; }
 
-LRESULT CDuiObject::OnChildMessage(CControlBase*, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CDuiObject::OnChildMessage(CControlBase*, const DuiEvent&) { return 0; }
 LRESULT CDuiObject::OnControlUpdate(CRect, BOOL, CControlBase*) { return 0; }
 
 HRESULT CDuiObject::SetAttribute(const CString& strName, const CString& strValue, BOOL) {

@@ -18,6 +18,7 @@
 
 class CDuiHandler;
 class CControlBase;
+class DuiEvent;
 
 // Whether two class tags are the same text (a null tag matches nothing).
 bool DuiTagEquals(LPCTSTR a, LPCTSTR b);
@@ -45,10 +46,10 @@ public:
     virtual BOOL IsClass(LPCTSTR tag) const;
     virtual LPCTSTR GetClassName() const;
     virtual LPCTSTR GetBaseClassName() const;
-    // A child reports an event: the control that raised it, the message, wParam and lParam. A
+    // A child reports an event: the control that raised it and the event's record. A
     // container passes it to that control's OnMessage (where its action, the standard buttons and the
     // handler chain take it), or acts on it itself.
-    virtual LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event);
     // A control asks its container to repaint `rect`.
     virtual LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl);
     // One attribute: a value of 0 or more when the name was handled, E_FAIL when not. Every class

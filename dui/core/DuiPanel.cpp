@@ -456,8 +456,8 @@ BOOL CDuiPanel::OnDragMouseMove(UINT nFlags, CPoint point) {
     return TRUE;
 }
 
-LRESULT CDuiPanel::OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return pSender->OnMessage(pSender->GetID(), uMsg, wParam, lParam);
+LRESULT CDuiPanel::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    return pSender->OnMessage(pSender->GetID(), event);
 }
 
 // ---- Dropped tab pages -------------------------------------------------------------------------------

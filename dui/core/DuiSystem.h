@@ -287,8 +287,7 @@ public:
 
     // ---- Tasks ----
     // Queues an action task (any thread).
-    static void AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, CString strName, CString strAction,
-                                 CDuiObject* pSource);
+    static void AddDuiActionTask(const DuiEvent& event, CString strAction, CDuiObject* pSource);
     // The worker hands a task to the UI thread: message 1027 to the first listed dialog. FALSE when
     // there is none; the task then does not run.
     static BOOL PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager);

@@ -125,11 +125,10 @@ BOOL DuiSystem::GetInterprocessRecord(DuiInterprocessRecord& record) const {
 
 // ---- Tasks -------------------------------------------------------------------------------------------
 
-void DuiSystem::AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, CString strName, CString strAction,
-                                 CDuiObject* pSource) {
+void DuiSystem::AddDuiActionTask(const DuiEvent& event, CString strAction, CDuiObject* pSource) {
     DuiSystem* system = GetInstancePointer();
     if (!system) return;
-    system->m_taskManager.QueueTask(new CDuiActionTask(uID, uMsg, wParam, lParam, strName, strAction, pSource));
+    system->m_taskManager.QueueTask(new CDuiActionTask(event, strAction, pSource));
 }
 
 BOOL DuiSystem::PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager) {

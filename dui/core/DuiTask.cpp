@@ -197,14 +197,8 @@ LRESULT DuiTaskManager::RunPostedTask(DuiCore::IBaseTask* pTask, DuiTaskManager*
 
 // ---- Action tasks ------------------------------------------------------------------------------------
 
-CDuiActionTask::CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName,
-                               const CString& strAction, CDuiObject* pSource)
-    : m_pSource(pSource),
-      m_uID(uID),
-      m_strName(strName),
-      m_uMsg(uMsg),
-      m_values(DuiQueuedEventValues::Take(wParam, lParam)),
-      m_strAction(strAction) {
+CDuiActionTask::CDuiActionTask(const DuiEvent& event, const CString& strAction, CDuiObject* pSource)
+    : m_pSource(pSource), m_event(event.Queued()), m_strAction(strAction) {
     if (pSource) m_sourceAlive = pSource->GetAliveToken();
     m_nReserved = 1;
     m_nPriority = DUI_ACTION_TASK_PRIORITY;
@@ -226,11 +220,11 @@ void CDuiActionTask::ExecuteAction() {
         DeliverEvent();
         return;
     }
-    if (RunCommonDuiAction(m_strAction, m_uMsg, LiveSource())) return;
+    if (RunCommonDuiAction(m_strAction, m_event.Kind(), LiveSource())) return;
     if (m_strAction.Left(12) == u"show-window:") {
         CString name = m_strAction.Mid(12);
         DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (m_uMsg != DUI_MSG_CLICKED || name.IsEmpty() || !system) return;
+        if (!m_event.IsClick() || name.IsEmpty() || !system) return;
         if (CDlgBase* dlg = system->GetDuiDialogByName(name)) {
             dlg->SetForegroundWindow();
             dlg->ShowWindow(SW_SHOWNORMAL);
@@ -241,8 +235,8 @@ void CDuiActionTask::ExecuteAction() {
     }
 }
 
-BOOL RunCommonDuiAction(const CString& strAction, UINT uMsg, CDuiObject* pParent, UINT uLinkMessage) {
-    const bool click = uMsg == DUI_MSG_CLICKED;
+BOOL RunCommonDuiAction(const CString& strAction, DuiEventKind kind, CDuiObject* pParent, bool bLinkOnRelease) {
+    const bool click = kind == DuiEventKind::Clicked;
     if (strAction.Left(4) == u"dlg:") {
         CString xml = strAction.Mid(4);
         if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, pParent, CString(), TRUE, 999, nullptr);
@@ -256,7 +250,8 @@ BOOL RunCommonDuiAction(const CString& strAction, UINT uMsg, CDuiObject* pParent
         if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, parent, CString(), FALSE, 999, nullptr);
     } else if (strAction.Left(5) == u"link:") {
         CString url = strAction.Mid(5);
-        if ((click || (uLinkMessage != 0 && uMsg == uLinkMessage)) && !url.IsEmpty()) DuiSystem::OpenLink(url);
+        const bool release = bLinkOnRelease && kind == DuiEventKind::LButtonUp;
+        if ((click || release) && !url.IsEmpty()) DuiSystem::OpenLink(url);
     } else if (strAction.Left(4) == u"run:") {
         DuiRunRequest request;
         if (click && ParseRunAction(strAction.Mid(4), request)) {
@@ -277,15 +272,19 @@ void CDuiActionTask::DeliverEvent() {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     if (CDuiObject* source = LiveSource()) {
         CControlBase* target = nullptr;
-        if (source->GetID() == m_uID) target = dynamic_cast<CControlBase*>(source);
-        if (!target) target = source->GetControl(m_uID);
-        if (!target && system) target = system->FindControlInDialogs(m_uID);
+        const UINT id = m_event.SenderId();
+        if (source->GetID() == id) target = dynamic_cast<CControlBase*>(source);
+        if (!target) target = source->GetControl(id);
+        if (!target && system) target = system->FindControlInDialogs(id);
         if (target) {
-            target->CallDuiHandler(m_uMsg, m_values.WParam(), m_values.LParam());
+            target->CallDuiHandler(m_event);
             return;
         }
     }
-    if (system) system->CallDuiHandler(m_uID, m_strName, m_uMsg, m_values.WParam(), m_values.LParam());
+    if (!system) return;
+    // The sender is gone: every registered handler hears it by the sender's id and name.
+    const DuiHandlerMessage message = ToHandlerMessage(m_event);
+    system->CallDuiHandler(m_event.SenderId(), m_event.SenderName(), message.uMsg, message.wParam, message.lParam);
 }
 
 // ---- "run:" ------------------------------------------------------------------------------------------

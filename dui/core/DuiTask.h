@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "dui/core/DuiEventPayload.h"
+#include "dui/core/DuiEvent.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
@@ -117,19 +117,19 @@ private:
 // "win:" (modeless; " -nop" at the end: without parent), "link:" (open a web link), "run:" (start a
 // program), "close-window:" and "show-window:" (a listed dialog by name); each acts only on message 2
 // (a click). Without an action the event goes to the control with the id (its handler chain), else to
-// every registered handler. The event's values are held by value (DuiQueuedEventValues): the task
-// never keeps an address of its sender's data.
+// every registered handler. The task holds the event's record by value (DuiEvent::Queued): it never
+// keeps an address of its sender's data, and the handler's values point into the task's own record.
 class CDuiActionTask : public DuiCore::IBaseTask {
 public:
-    CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName, const CString& strAction,
-                   CDuiObject* pSource);
+    // `event` names its sender's id and name (DuiEvent::From).
+    CDuiActionTask(const DuiEvent& event, const CString& strAction, CDuiObject* pSource);
 
     BOOL ProcessTask(DuiTaskManager* pManager) override;
     void ExecuteAction();
 
-    UINT GetUID() const { return m_uID; }
-    UINT GetMsg() const { return m_uMsg; }
-    const CString& GetName() const { return m_strName; }
+    UINT GetUID() const { return m_event.SenderId(); }
+    const DuiEvent& GetEvent() const { return m_event; }
+    const CString& GetName() const { return m_event.SenderName(); }
     const CString& GetAction() const { return m_strAction; }
 
 private:
@@ -139,10 +139,7 @@ private:
 
     CDuiObject* m_pSource;
     std::weak_ptr<void> m_sourceAlive;
-    UINT m_uID;
-    CString m_strName;
-    UINT m_uMsg;
-    DuiQueuedEventValues m_values;
+    DuiEvent m_event;
     CString m_strAction;
 };
 
@@ -159,6 +156,6 @@ BOOL ParseRunAction(const CString& strText, DuiRunRequest& request);
 
 // The actions a control's event and an action task share: "dlg:" (a modal dialog), "win:" (modeless;
 // " -nop" at the end: without parent), "link:", "run:" and "close-window:", each acting on a click
-// (message 2); "link:" also on `uLinkMessage` when it is not 0. Dialogs get `pParent` as their parent
+// (a click); "link:" also on a left release when `bLinkOnRelease`. Dialogs get `pParent` as their parent
 // object. TRUE when the text began with one of these prefixes, whether or not the message acted.
-BOOL RunCommonDuiAction(const CString& strAction, UINT uMsg, CDuiObject* pParent, UINT uLinkMessage = 0);
+BOOL RunCommonDuiAction(const CString& strAction, DuiEventKind kind, CDuiObject* pParent, bool bLinkOnRelease = false);

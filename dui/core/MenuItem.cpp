@@ -248,10 +248,10 @@ BOOL CMenuItem::OnControlLButtonDown(UINT, CPoint point) {
     if (m_bSelect) {
         BOOL before = m_bCheck;
         SetState(before ? DUI_MENUITEM_HOVER : DUI_MENUITEM_HOVER_CHECKED);
-        SendParentMessage(DUI_MSG_MENU_CHECK, before, 1);
+        SendParentMessage(DuiEvent(DuiEventKind::MenuCheck, before, 1));
     } else {
         SetState(DUI_MENUITEM_PRESSED);
-        SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed));
     }
     return old != m_nState;
 }
@@ -282,7 +282,7 @@ BOOL CMenuItem::OnControlLButtonUp(UINT, CPoint point) {
     if (old == DUI_MENUITEM_HOVER) return FALSE;
     SetState(DUI_MENUITEM_HOVER);
     // The choice the menu handles.
-    SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     return TRUE;
 }
 

@@ -415,10 +415,10 @@ TEST_F(AppPanelsTest, TheFiveDayTitleScrollsAcrossWithItsPane) {
     ASSERT_NE(title, nullptr);
     days->GetHScrollBar()->SetCurPos(120);
     // No title set: nothing moves but the pane.
-    days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DUI_MSG_SCROLL_POSITION, 120, 0);
+    days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DuiEvent(DuiEventKind::ScrollPosition, 120, 0));
     EXPECT_EQ(title->GetHScrollBar()->m_nCurrentPos, 0);
     days->SetTitle(title);
-    days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DUI_MSG_SCROLL_POSITION, 120, 0);
+    days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DuiEvent(DuiEventKind::ScrollPosition, 120, 0));
     EXPECT_EQ(title->GetHScrollBar()->m_nCurrentPos, 120);
     EXPECT_GT(title->GetHScrollOffset(), 0);
     Canvas canvas(300, 200, RGB(0, 0, 0));
@@ -501,8 +501,8 @@ protected:
     }
     // The edit's own reports, as the native edit makes them.
     void Type(CDuiSearchBox& box, const char16_t* text) { box.GetEdit()->TakeTextFromEdit(text); }
-    void Send(CDuiSearchBox& box, CControlBase* from, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
-        box.OnChildMessage(from, msg, wParam, lParam);
+    void Send(CDuiSearchBox& box, CControlBase* from, DuiEventKind kind, WPARAM wParam = 0, LPARAM lParam = 0) {
+        box.OnChildMessage(from, DuiEvent(kind, wParam, lParam));
     }
     std::vector<std::string> log_;
     std::vector<std::string> searches_;
@@ -514,13 +514,13 @@ TEST_F(SearchBoxTest, TheDefaultTextLeavesWhenTheBoxIsUsedAndComesBackWhenItIsLe
     ASSERT_NE(box->GetEdit(), nullptr);
     EXPECT_EQ(box->GetTitle(), CString(u"搜尋商品"));
     EXPECT_FALSE(box->GetClearButton()->GetVisible());
-    Send(*box, box->GetEdit(), DUI_MSG_EDIT_PART, 2, 1);
+    Send(*box, box->GetEdit(), DuiEventKind::EditPart, 2, 1);
     EXPECT_EQ(box->GetTitle(), CString());
-    Send(*box, box->GetEdit(), DUI_MSG_FOCUS_CHANGE, 0);
+    Send(*box, box->GetEdit(), DuiEventKind::FocusChange, 0);
     EXPECT_EQ(box->GetTitle(), CString(u"搜尋商品"));
     // Enter on an empty box searches for nothing: the default text is no search text.
-    Send(*box, box->GetEdit(), DUI_MSG_EDIT_PART, 2, 1);
-    Send(*box, box->GetEdit(), DUI_MSG_KEY_DOWN, VK_RETURN);
+    Send(*box, box->GetEdit(), DuiEventKind::EditPart, 2, 1);
+    Send(*box, box->GetEdit(), DuiEventKind::KeyDown, VK_RETURN);
     EXPECT_EQ(searches_, std::vector<std::string>{""});
     EXPECT_EQ(box->GetTitle(), CString(u"搜尋商品"));
     // Every message of a part also reaches the handler as the part's own.
@@ -553,13 +553,13 @@ TEST_F(SearchBoxTest, TypingSearchesFromTheAutoSearchLengthAndTheButtonsActOnThe
 
     CDuiSearchBox* box = OpenBox("default_txt=\"代號\"");
     ASSERT_NE(box, nullptr);
-    Send(*box, box->GetEdit(), DUI_MSG_EDIT_PART, 2, 1);
+    Send(*box, box->GetEdit(), DuiEventKind::EditPart, 2, 1);
     Type(*box, u"2330");
     EXPECT_TRUE(box->GetClearButton()->GetVisible());
     searches_.clear();
-    Send(*box, box->GetSearchButton(), DUI_MSG_CLICKED);
+    Send(*box, box->GetSearchButton(), DuiEventKind::Clicked);
     EXPECT_EQ(searches_, std::vector<std::string>{"2330"});
-    Send(*box, box->GetClearButton(), DUI_MSG_CLICKED);
+    Send(*box, box->GetClearButton(), DuiEventKind::Clicked);
     EXPECT_EQ(box->GetTitle(), CString());
     Type(*box, u"");
     EXPECT_FALSE(box->GetClearButton()->GetVisible());

@@ -90,6 +90,22 @@ protected:
         Release();
     }
 
+    // Opens the date edit's calendar and chooses the day with the pointer away from it, so that the
+    // pick is at the calendar's centre (`centre`). Only the calendar's own messages run: a queued
+    // task waits for the next pump. FALSE when no calendar opened or the day could not be chosen.
+    bool PickAwayFromTheCalendar(CMFCDateTime* day, SYSTEMTIME date, CPoint& centre) {
+        hl::MovePointer(0, 0);
+        Pump();
+        day->ShowCalendar();
+        if (!day->GetCalendar()) return false;
+        centre = day->GetCalendarRect().CenterPoint();
+        HWND calendar = day->GetCalendar()->GetSafeHwnd();
+        if (!platform::ChooseMonthCalendarDate(calendar, date)) return false;
+        MSG msg;
+        while (PeekMessage(&msg, calendar, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        return true;
+    }
+
     CProbeDialog* dialog_ = nullptr;
     EventLog* log_ = nullptr;
 };
@@ -325,17 +341,8 @@ TEST_F(DateControlsTest, AQueuedCalendarPickOutlivesTheCalendar) {
     auto* picks = DuiSystem::RegisterHandler(dialog, std::make_unique<PickPoints>(), CString(), FALSE);
     auto* day = dynamic_cast<CMFCDateTime*>(dialog->GetControl(CString(u"queued")));
     ASSERT_TRUE(day);
-    // The pointer away from the calendar: the pick is at the calendar's centre.
-    hl::MovePointer(0, 0);
-    Pump();
-    day->ShowCalendar();
-    ASSERT_TRUE(day->GetCalendar());
-    const CPoint centre = day->GetCalendarRect().CenterPoint();
-    HWND calendar = day->GetCalendar()->GetSafeHwnd();
-    ASSERT_TRUE(platform::ChooseMonthCalendarDate(calendar, Date(2024, 3, 20)));
-    // Only the calendar's own messages run: the queued task waits for the next pump.
-    MSG msg;
-    while (PeekMessage(&msg, calendar, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    CPoint centre;
+    ASSERT_TRUE(PickAwayFromTheCalendar(day, Date(2024, 3, 20), centre));
     // The box took the day at once; the handler hears of it only when the task runs.
     EXPECT_EQ(day->GetTitle(), u"2024-03-20");
     EXPECT_TRUE(picks->points.empty());
@@ -346,6 +353,45 @@ TEST_F(DateControlsTest, AQueuedCalendarPickOutlivesTheCalendar) {
     ASSERT_EQ(picks->points.size(), 1u);
     EXPECT_EQ(picks->points[0].x, centre.x);
     EXPECT_EQ(picks->points[0].y, centre.y);
+}
+
+// The queued pick holds its record by value: the date edit that sent it, its calendar and its dialog
+// are all deleted before the task runs, and every registered handler still hears the pick with the
+// sender's id and name and the point, read from the task's own record.
+TEST_F(DateControlsTest, AQueuedCalendarPickOutlivesItsSender) {
+    struct PickPoints : CDuiHandler {
+        LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+            if (strName == u"queued" && uMsg == DUI_MSG_CALENDAR_PICK && lParam) {
+                picks.push_back({uID, wParam, *reinterpret_cast<const POINT*>(lParam)});
+            }
+            return 0;
+        }
+        struct Pick {
+            UINT id;
+            WPARAM wParam;
+            POINT point;
+        };
+        std::vector<Pick> picks;
+    };
+    CProbeDialog* dialog = Open("dlg_queued_date");
+    ASSERT_TRUE(dialog);
+    auto* picks = new PickPoints;
+    system_->AddDuiHandler(picks);
+    auto* day = dynamic_cast<CMFCDateTime*>(dialog->GetControl(CString(u"queued")));
+    ASSERT_TRUE(day);
+    const UINT id = day->GetID();
+    CPoint centre;
+    ASSERT_TRUE(PickAwayFromTheCalendar(day, Date(2024, 3, 21), centre));
+    EXPECT_TRUE(picks->picks.empty());
+    // The sender goes: its dialog, the date edit and the calendar are deleted.
+    system_->RemoveDuiDialog(dialog);
+    ASSERT_TRUE(DrainWorker());
+    Pump();
+    ASSERT_EQ(picks->picks.size(), 1u);
+    EXPECT_EQ(picks->picks[0].id, id);
+    EXPECT_EQ(picks->picks[0].wParam, id);
+    EXPECT_EQ(picks->picks[0].point.x, centre.x);
+    EXPECT_EQ(picks->picks[0].point.y, centre.y);
 }
 
 TEST_F(DateControlsTest, AReadOnlyDateEditNeverOpensACalendar) {

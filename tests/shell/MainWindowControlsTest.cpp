@@ -364,7 +364,7 @@ TEST_F(MainWindowControlsTest, TheNotificationWindowAndTheErrorBoxAreThere) {
         g_onDialog = [&shown, button](CDlgBase* box) {
             if (box->GetName() != u"dlg_ErrMsgBox") return;
             shown = true;
-            box->GetControl(CString(button))->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+            box->GetControl(CString(button))->SendParentMessage(DuiEvent(DuiEventKind::Clicked));
         };
         app_.SetRestart(FALSE);
         dialog->SendMessage(WM_QV_ERROR_RESTART, 0, 0);

@@ -56,7 +56,9 @@ inline void PrintTo(const ChildEvent& e, std::ostream* os) {
 class CRecordingParent : public CControlBase {
 public:
     CRecordingParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 400, 300)) {}
-    LRESULT OnChildMessage(CControlBase* pSender, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override {
+        // Recorded as the numbers a handler would receive (valid during this call).
+        const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
         events.push_back({pSender->GetID(), uMsg, wParam});
         lParams.push_back(lParam);
         if (onMessage) onMessage(pSender, uMsg, wParam, lParam);
@@ -92,7 +94,8 @@ inline void PrintTo(const RowEvent& e, std::ostream* os) {
 class CRowEventParent : public CControlBase {
 public:
     CRowEventParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 800, 600)) {}
-    LRESULT OnChildMessage(CControlBase*, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+    LRESULT OnChildMessage(CControlBase*, const DuiEvent& event) override {
+        const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
         events.push_back({uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
         return 0;
     }

@@ -132,7 +132,7 @@ TEST_F(DuiComboBoxTest, AClickOpensTheListAndAClickOnAnItemChoosesIt) {
     EXPECT_EQ(list->GetItem(1).rcItem, CRect(2, 26, 158, 50));
 
     // A second press while it is open opens no second one.
-    combo->OnMessage(combo->GetID(), DUI_MSG_EDIT_PART, 2, 1);
+    combo->OnMessage(combo->GetID(), DuiEvent(DuiEventKind::EditPart, 2, 1));
     EXPECT_EQ(combo->GetPopupList(), list);
 
     // Click the third item.
@@ -218,7 +218,7 @@ TEST_F(DuiComboBoxTest, EnterOnAnEmptyListChoosesNothing) {
     // A choice message with no item behind it is ignored as well.
     ClickDialog(100, 30);
     ASSERT_NE(combo->GetPopupList(), nullptr);
-    combo->OnMessage(DUI_ID_COMBO_POPUP, DUI_MSG_COMBO_ITEM_CHOSEN, DUI_ID_COMBO_POPUP, -1);
+    combo->OnMessage(DUI_ID_COMBO_POPUP, DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, -1));
     EXPECT_TRUE(Choices().empty());
     EXPECT_EQ(combo->GetPopupList(), nullptr);
 }

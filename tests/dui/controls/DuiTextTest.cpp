@@ -273,7 +273,7 @@ TEST_F(DuiTextTest, TheBarsPositionRepaintsAndGoesOn) {
     Canvas canvas(100, 40, kWhite);
     canvas.Draw(*text);
     ASSERT_TRUE(text->IsMemDCCurrent());
-    text->OnChildMessage(text->GetControl(DUI_ID_SCROLL_VERTICAL), DUI_MSG_SCROLL_POSITION, 10, 0);
+    text->OnChildMessage(text->GetControl(DUI_ID_SCROLL_VERTICAL), DuiEvent(DuiEventKind::ScrollPosition, 10, 0));
     EXPECT_FALSE(text->IsMemDCCurrent());
 }
 

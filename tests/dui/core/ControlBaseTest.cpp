@@ -382,8 +382,8 @@ TEST_F(ControlBaseTest, ShortcutClicksThroughTheParent) {
     class Parent : public CControlBase {
     public:
         Parent() : CControlBase(nullptr, nullptr, 1, CRect()) {}
-        LRESULT OnChildMessage(CControlBase* sender, UINT msg, WPARAM, LPARAM) override {
-            seen.push_back({sender->GetID(), msg});
+        LRESULT OnChildMessage(CControlBase* sender, const DuiEvent& event) override {
+            seen.push_back({sender->GetID(), DuiEventNumber(event.Kind())});
             return 0;
         }
         std::vector<std::pair<UINT, UINT>> seen;
@@ -412,11 +412,11 @@ TEST_F(HandlerChainTest, ControlThenNearestAncestorThenEveryHandler) {
     auto* leaf = middle->AddControl(std::make_unique<CControlBase>(nullptr, middle, 3, CRect()));
     leaf->SetName(u"leaf");
 
-    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 1, 0);
+    leaf->CallDuiHandler(DuiEvent(DuiEventKind::MouseMove, 1, 0));
     root.SetDuiHandler(&ancestor);
-    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 2, 0);
+    leaf->CallDuiHandler(DuiEvent(DuiEventKind::MouseMove, 2, 0));
     leaf->SetDuiHandler(&own);
-    leaf->CallDuiHandler(DUI_MSG_MOUSE_MOVE, 3, 0);
+    leaf->CallDuiHandler(DuiEvent(DuiEventKind::MouseMove, 3, 0));
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("all", 3, "leaf", DUI_MSG_MOUSE_MOVE, 1),
                                              RecordingHandler::Line("up", 3, "leaf", DUI_MSG_MOUSE_MOVE, 2),
                                              RecordingHandler::Line("own", 3, "leaf", DUI_MSG_MOUSE_MOVE, 3)}));
@@ -431,7 +431,7 @@ TEST_F(HandlerChainTest, TheWalkGoesThroughADialogToItsParentObject) {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", &openerControl, CString(), TRUE, 0, TRUE, 1);
     ASSERT_NE(dialog, nullptr);
     auto* control = dialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, dialog, 60, CRect()));
-    control->CallDuiHandler(DUI_MSG_LBUTTON_DOWN, 0, 0);
+    control->CallDuiHandler(DuiEvent(DuiEventKind::LButtonDown));
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("opener", 60, "", DUI_MSG_LBUTTON_DOWN, 0)}));
     EXPECT_EQ(control->GetParentDialog(), dialog);
     EXPECT_EQ(DuiSystem::GetControl(dialog, 60u), control);

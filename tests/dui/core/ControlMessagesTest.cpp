@@ -101,7 +101,7 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
     struct Case {
         const char* name;  // control name; the probe keeps "ctl" unless a standard button is tested
         const char* action;
-        UINT message;
+        DuiEventKind kind;
         std::vector<std::string> handler;  // messages reaching the handler
         std::vector<std::string> dialogs;  // end codes logged by dialogs
         int opened;
@@ -109,20 +109,20 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
         bool modal;
     };
     const Case cases[] = {
-        {"ctl", "dlg:dlg_child", DUI_MSG_PRESSED, {}, {}, 0, false, false},
-        {"ctl", "dlg:dlg_child", DUI_MSG_CLICKED, {}, {"dlg end 1", "dlg hidden"}, 1, true, true},
-        {"ctl", "win:dlg_child", DUI_MSG_CLICKED, {}, {}, 1, true, false},
-        {"ctl", "win:dlg_child -nop", DUI_MSG_CLICKED, {}, {}, 1, false, false},
-        {"ctl", "link:https://example.test/a", DUI_MSG_PRESSED, {}, {}, 0, false, false},
-        {"ctl", "close-window:other", DUI_MSG_PRESSED, {}, {}, 0, false, false},
-        {"ctl", "close-window:other", DUI_MSG_CLICKED, {}, {"dlg end 2", "dlg hidden"}, 0, false, false},
-        {"ctl", "unknown:thing", DUI_MSG_CLICKED, {Message(DUI_MSG_CLICKED, 0)}, {}, 0, false, false},
-        {"ctl", "", DUI_MSG_MOUSE_MOVE, {Message(DUI_MSG_MOUSE_MOVE, 0)}, {}, 0, false, false},
-        {"button.ok", "", DUI_MSG_PRESSED, {}, {}, 0, false, false},
-        {"button.ok", "", DUI_MSG_CLICKED, {}, {"dlg end 1", "dlg hidden"}, 0, false, false},
+        {"ctl", "dlg:dlg_child", DuiEventKind::Pressed, {}, {}, 0, false, false},
+        {"ctl", "dlg:dlg_child", DuiEventKind::Clicked, {}, {"dlg end 1", "dlg hidden"}, 1, true, true},
+        {"ctl", "win:dlg_child", DuiEventKind::Clicked, {}, {}, 1, true, false},
+        {"ctl", "win:dlg_child -nop", DuiEventKind::Clicked, {}, {}, 1, false, false},
+        {"ctl", "link:https://example.test/a", DuiEventKind::Pressed, {}, {}, 0, false, false},
+        {"ctl", "close-window:other", DuiEventKind::Pressed, {}, {}, 0, false, false},
+        {"ctl", "close-window:other", DuiEventKind::Clicked, {}, {"dlg end 2", "dlg hidden"}, 0, false, false},
+        {"ctl", "unknown:thing", DuiEventKind::Clicked, {Message(DUI_MSG_CLICKED, 0)}, {}, 0, false, false},
+        {"ctl", "", DuiEventKind::MouseMove, {Message(DUI_MSG_MOUSE_MOVE, 0)}, {}, 0, false, false},
+        {"button.ok", "", DuiEventKind::Pressed, {}, {}, 0, false, false},
+        {"button.ok", "", DuiEventKind::Clicked, {}, {"dlg end 1", "dlg hidden"}, 0, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.message));
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(DuiEventNumber(c.kind)));
         if (c.name != std::string("ctl")) {
             // A standard button of another dialog, so that ending it leaves the host running.
             CProbeDialog* owner = Open("dlg_host");
@@ -130,7 +130,7 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
             button->SetName(CString::FromUtf8(c.name));
             ProbeLog().clear();
             handlerLog_.clear();
-            button->OnMessage(button->GetID(), c.message, 0, 0);
+            button->OnMessage(button->GetID(), DuiEvent(c.kind));
             Pump();
             EXPECT_EQ(TakeEvents(), c.dialogs);
             for (const std::string& line : handlerLog_) EXPECT_EQ(line.find(" button.ok "), std::string::npos);
@@ -139,7 +139,7 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
         control_->SetAttribute(u"action", CString::FromUtf8(c.action), TRUE);
         ProbeLog().clear();
         opened.clear();
-        control_->OnMessage(control_->GetID(), c.message, 0, 0);
+        control_->OnMessage(control_->GetID(), DuiEvent(c.kind));
         Pump();
         EXPECT_EQ(ControlMessages(), c.handler);
         std::vector<std::string> ends;
@@ -156,12 +156,12 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
 
     // Links open on a click and on a release; programs start on a click, with their parameters.
     control_->SetAttribute(u"action", u"link:https://example.test/a", TRUE);
-    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
-    control_->OnMessage(control_->GetID(), DUI_MSG_LBUTTON_UP, 0, 0);
+    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
+    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::LButtonUp));
     EXPECT_EQ(links, (std::vector<std::string>{"https://example.test/a", "https://example.test/a"}));
     control_->SetAttribute(u"action", u"run:Tool.exe|-a b&", TRUE);
-    control_->OnMessage(control_->GetID(), DUI_MSG_PRESSED, 0, 0);
-    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
+    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Pressed));
+    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0].substr(programs[0].find('|')), "|-a b&");
 }
@@ -178,14 +178,14 @@ TEST_F(ControlMessagesTest, ALinkThatNoProgramOpensIsToldInABox) {
     DuiSystem::SetShellOps(ops);
     Open("dlg_host");
     control_->SetAttribute(u"action", u"link:https://example.test/help", TRUE);
-    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
+    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("https://example.test/help"), std::string::npos) << boxes_[0];
     EXPECT_NE(boxes_[0].find("瀏覽器"), std::string::npos) << boxes_[0];
 
     boxes_.clear();
     control_->SetAttribute(u"action", u"link:file:///etc/passwd", TRUE);
-    control_->OnMessage(control_->GetID(), DUI_MSG_CLICKED, 0, 0);
+    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(links.size(), 2u);
 }

@@ -63,11 +63,11 @@ public:
         dc.FillSolidRect(&m_rc, RGB((kButton >> 16) & 0xFF, (kButton >> 8) & 0xFF, kButton & 0xFF));
     }
     BOOL OnControlLButtonDown(UINT, CPoint) override {
-        SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed));
         return TRUE;
     }
     BOOL OnControlLButtonUp(UINT, CPoint point) override {
-        if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+        if (m_rc.PtInRect(point)) SendParentMessage(DuiEvent(DuiEventKind::Clicked));
         return TRUE;
     }
 };

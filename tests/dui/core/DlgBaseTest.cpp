@@ -498,7 +498,7 @@ TEST_F(DialogTest, TheCloseButtonAndWmCloseCancel) {
                               "<probe name=\"button.close\" action=\"hide-window\" pos=\"80,0,100,20\"/>"));
     ReloadSkin();
     CProbeDialog* dialog = Open("dlg_close");
-    Probe(dialog, u"button.close")->SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+    Probe(dialog, u"button.close")->SendParentMessage(DuiEvent(DuiEventKind::Pressed));
     Pump();
     EXPECT_TRUE(dialog->endCodes.empty());
     int destroyed = probes_.destroyed;
@@ -507,7 +507,7 @@ TEST_F(DialogTest, TheCloseButtonAndWmCloseCancel) {
     EXPECT_EQ(probes_.destroyed, destroyed + 1);
 
     CProbeDialog* hiding = Open("dlg_hide");
-    Probe(hiding, u"button.close")->SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+    Probe(hiding, u"button.close")->SendParentMessage(DuiEvent(DuiEventKind::Clicked));
     Pump();
     EXPECT_FALSE(::IsWindowVisible(hiding->GetSafeHwnd()));
     EXPECT_TRUE(hiding->endCodes.empty());
@@ -794,7 +794,7 @@ TEST_F(DialogTest, TasksTimersAndTheTrayRunThroughTheFirstDialog) {
     log.clear();
 
     // A task without an action reaches every handler on the UI thread.
-    DuiSystem::AddDuiActionTask(42, DUI_MSG_CLICKED, 0, 0, u"task.name", CString(), nullptr);
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(42, u"task.name"), CString(), nullptr);
     ASSERT_TRUE(DrainWorker());
     // The runtime's named timers tick on the first dialog.
     UINT timer = DuiSystem::AddDuiTimer(100, u"poll", 1);

@@ -19,7 +19,7 @@ public:
         DuiSkinMessage pick;
         pick.kind = 1;
         pick.color = 0x336699;
-        SendParentMessage(DUI_MSG_PRESSED, 0, reinterpret_cast<LPARAM>(&pick));
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&pick)}));
         ProbeLog().push_back(m_strName.ToUtf8() + " returned");
         return TRUE;
     }

@@ -111,10 +111,11 @@ protected:
 TEST_F(DuiTaskRuntimeTest, ActionTasksRunOnTheUiThreadThroughTheFirstDialog) {
     std::vector<std::string> log;
     CTestDialog* dialog = DialogWithControl(&log);
-    DuiSystem::AddDuiActionTask(70, DUI_MSG_LBUTTON_DOWN, 4, 0, u"ctl", CString(), dialog);
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::LButtonDown, 4, 0).From(70, u"ctl"), CString(), dialog);
     // Queued from another thread too.
-    std::thread producer(
-        [dialog] { DuiSystem::AddDuiActionTask(70, DUI_MSG_LBUTTON_UP, 5, 0, u"ctl", CString(), dialog); });
+    std::thread producer([dialog] {
+        DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::LButtonUp, 5, 0).From(70, u"ctl"), CString(), dialog);
+    });
     producer.join();
     ASSERT_TRUE(DrainWorker());
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("ctl", 70, "ctl", DUI_MSG_LBUTTON_DOWN, 4),
@@ -126,8 +127,9 @@ TEST_F(DuiTaskRuntimeTest, AnEventWithoutAControlGoesToEveryHandler) {
     std::vector<std::string> log;
     CTestDialog* dialog = DialogWithControl(&log);
     system_->AddDuiHandler(new RecordingHandler(&log, "all"));
-    DuiSystem::AddDuiActionTask(800, DUI_MSG_CLICKED, 0, 0, u"tray.icon", CString(), dialog);  // no control 800
-    DuiSystem::AddDuiActionTask(70, DUI_MSG_CLICKED, 0, 0, u"ctl", CString(), nullptr);        // no source
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(800, u"tray.icon"), CString(),
+                                dialog);  // no control 800
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(70, u"ctl"), CString(), nullptr);  // no source
     ASSERT_TRUE(DrainWorker());
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("ctl", 800, "tray.icon", DUI_MSG_CLICKED, 0),
                                              RecordingHandler::Line("all", 800, "tray.icon", DUI_MSG_CLICKED, 0),
@@ -141,7 +143,7 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
     CTestDialog* other =
         static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1));
     system_->AddDuiHandler(new RecordingHandler(&log, "all"));
-    DuiSystem::AddDuiActionTask(70, DUI_MSG_CLICKED, 0, 0, u"ctl", CString(), other);
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(70, u"ctl"), CString(), other);
     system_->RemoveDuiDialog(other);
     ASSERT_TRUE(DrainWorker());
     // The gone source is skipped: the event is broadcast. (The dialogs' own broadcasts, as the
@@ -158,7 +160,7 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
 TEST_F(DuiTaskRuntimeTest, WithoutADialogTheTaskIsDroppedUnrun) {
     std::vector<std::string> log;
     system_->AddDuiHandler(new RecordingHandler(&log, "all"));
-    DuiSystem::AddDuiActionTask(1, DUI_MSG_CLICKED, 0, 0, u"x", CString(), nullptr);
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(1, u"x"), CString(), nullptr);
     ASSERT_TRUE(DrainWorker());
     EXPECT_TRUE(log.empty());
 }
@@ -223,8 +225,8 @@ protected:
         source_ =
             static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"source", FALSE, 0, TRUE, 1));
     }
-    void Execute(const char16_t* action, UINT msg) {
-        CDuiActionTask task(70, msg, 0, 0, u"ctl", action, source_);
+    void Execute(const char16_t* action, DuiEventKind kind) {
+        CDuiActionTask task(DuiEvent(kind).From(70, u"ctl"), action, source_);
         task.ExecuteAction();
     }
 
@@ -236,8 +238,8 @@ protected:
 TEST_F(ActionTaskTest, EveryPrefixActsOnlyOnAClick) {
     for (const char16_t* action : {u"dlg:dlg_about", u"win:dlg_about", u"link:https://example.com/", u"run:tool.exe",
                                    u"close-window:source", u"show-window:source", u"other:x"}) {
-        Execute(action, 1);
-        Execute(action, 3);
+        Execute(action, DuiEventKind::Pressed);
+        Execute(action, DuiEventKind::LButtonDblClk);
     }
     EXPECT_EQ(builder_.built.size(), 1u);  // only the source
     EXPECT_TRUE(runs.empty());
@@ -247,17 +249,17 @@ TEST_F(ActionTaskTest, EveryPrefixActsOnlyOnAClick) {
 }
 
 TEST_F(ActionTaskTest, DlgOpensTheDialogModallyUnderTheSource) {
-    Execute(u"dlg:dlg_about", 2);
+    Execute(u"dlg:dlg_about", DuiEventKind::Clicked);
     ASSERT_EQ(builder_.built.size(), 2u);
     EXPECT_EQ(builder_.built[1].parent, source_);
-    EXPECT_EQ(builder_.destroyed, 1);  // ran, ended and was deleted
-    Execute(u"dlg:", 2);               // no name: nothing
+    EXPECT_EQ(builder_.destroyed, 1);         // ran, ended and was deleted
+    Execute(u"dlg:", DuiEventKind::Clicked);  // no name: nothing
     EXPECT_EQ(builder_.built.size(), 2u);
 }
 
 TEST_F(ActionTaskTest, WinOpensModelessWithOrWithoutParent) {
-    Execute(u"win:dlg_about", 2);
-    Execute(u"win:dlg_about -nop", 2);
+    Execute(u"win:dlg_about", DuiEventKind::Clicked);
+    Execute(u"win:dlg_about -nop", DuiEventKind::Clicked);
     ASSERT_EQ(system_->GetDuiDialogCount(), 3);
     EXPECT_EQ(system_->GetDuiDialog(1)->GetParentObject(), source_);
     EXPECT_EQ(system_->GetDuiDialog(1)->GetXmlFile(), CString(u"dlg_about.xml"));
@@ -267,27 +269,27 @@ TEST_F(ActionTaskTest, WinOpensModelessWithOrWithoutParent) {
 }
 
 TEST_F(ActionTaskTest, LinkRunCloseAndShow) {
-    Execute(u"link:https://example.com/a?b=1", 2);
-    Execute(u"link:", 2);
+    Execute(u"link:https://example.com/a?b=1", DuiEventKind::Clicked);
+    Execute(u"link:", DuiEventKind::Clicked);
     EXPECT_EQ(links, std::vector<std::string>{"https://example.com/a?b=1"});
 
-    Execute(u"run:Tool.exe|-Flag Value", 2);
+    Execute(u"run:Tool.exe|-Flag Value", DuiEventKind::Clicked);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], "Tool.exe | -Flag Value");
 
     source_->ShowWindow(SW_HIDE);
-    Execute(u"show-window:source", 2);
+    Execute(u"show-window:source", DuiEventKind::Clicked);
     EXPECT_TRUE(source_->IsWindowVisible());
-    Execute(u"close-window:nobody", 2);
-    Execute(u"close-window:source", 2);
+    Execute(u"close-window:nobody", DuiEventKind::Clicked);
+    Execute(u"close-window:source", DuiEventKind::Clicked);
     Pump();
     EXPECT_EQ(source_->endCodes, std::vector<int>{2});
-    Execute(u"unknown:source", 2);
+    Execute(u"unknown:source", DuiEventKind::Clicked);
     EXPECT_EQ(runs.size(), 1u);
 }
 
 TEST_F(ActionTaskTest, ActionsArriveThroughTheWorker) {
-    DuiSystem::AddDuiActionTask(70, DUI_MSG_CLICKED, 0, 0, u"ctl", u"run:worker.exe&", source_);
+    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(70, u"ctl"), u"run:worker.exe&", source_);
     ASSERT_TRUE(DrainWorker());
     EXPECT_EQ(runs, std::vector<std::string>{"worker.exe |  | wait"});
 }
@@ -332,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ActionTaskTest, ElevationIsRefused) {
     EXPECT_FALSE(DuiSystem::RunProcess(u"tool.exe", CString(), TRUE, FALSE));
-    Execute(u"run:admin@tool.exe", 2);
+    Execute(u"run:admin@tool.exe", DuiEventKind::Clicked);
     EXPECT_TRUE(runs.empty());
 }
 
@@ -348,7 +350,7 @@ protected:
 };
 
 TEST_F(RunProgramTest, TheProgramGetsEveryArgumentInItsCase) {
-    CDuiActionTask task(1, 2, 0, 0, u"x", u"run:shell&", nullptr);
+    CDuiActionTask task(DuiEvent(DuiEventKind::Clicked).From(1, u"x"), u"run:shell&", nullptr);
     task.ExecuteAction();  // waits for the program to end
     EXPECT_EQ(ReadBytes("out.txt"), "First,Second");
 }

@@ -23,13 +23,13 @@ public:
     BOOL OnControlLButtonDown(UINT, CPoint point) override {
         if (!m_rc.PtInRect(point)) return FALSE;
         ProbeLog().push_back(m_strName.ToUtf8() + " press");
-        SendParentMessage(DUI_MSG_PRESSED, 0, 0);
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed));
         return TRUE;
     }
     BOOL OnControlLButtonUp(UINT, CPoint point) override {
         ProbeLog().push_back(m_strName.ToUtf8() + " release " + std::to_string(point.x) + "," +
                              std::to_string(point.y));
-        if (m_rc.PtInRect(point)) SendParentMessage(DUI_MSG_CLICKED, 0, 0);
+        if (m_rc.PtInRect(point)) SendParentMessage(DuiEvent(DuiEventKind::Clicked));
         return TRUE;
     }
     void DrawControl(CDC& dc, CRect) override { dc.FillSolidRect(&m_rc, m_color); }
