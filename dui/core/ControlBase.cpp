@@ -542,12 +542,12 @@ LRESULT CControlBase::SendParentMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 LRESULT CControlBase::CallDuiHandler(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (m_pDuiHandler) {
         DuiHandoverWatch::NoteDelivery(lParam);
-        return m_pDuiHandler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
+        return m_pDuiHandler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
     }
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
         if (CDuiHandler* handler = p->GetDuiHandler()) {
             DuiHandoverWatch::NoteDelivery(lParam);
-            return handler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
+            return handler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
         }
     }
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) {

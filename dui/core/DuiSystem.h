@@ -260,7 +260,8 @@ public:
     // (the handler stays listed).
     static BOOL RegisterHandler(CDuiObject* pDuiObject, CDuiHandler* pDuiHandler, CString strControlName = CString(),
                                 BOOL bInit = TRUE);
-    // Every listed handler's OnDuiMessage, in list order (handlers listed meanwhile included); 0.
+    // Every listed handler receives the message (CDuiHandler::DeliverDuiMessage), in list order (handlers
+    // listed meanwhile included); 0.
     LRESULT CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // A named DUI timer tick for every handler: OnTimer (id, name), then OnTimer (id).
     void CallDuiHandlerTimer(UINT uTimerID, CString strTimerName);
