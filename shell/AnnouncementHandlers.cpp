@@ -43,14 +43,15 @@ void CDuiHandlerAnnouncementBase::ShowTitleAndDate() {
     }
 }
 
-LRESULT CDuiHandlerAnnouncementBase::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(m_pszClassName, uID, strName, uMsg, wParam, lParam);
-    if ((strName == u"detail.exit" || strName == u"detail.close") && uMsg == DUI_MSG_CLICKED) {
-        if (m_pOwnerDialog) m_pOwnerDialog->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
-        return 1;
-    }
-    return 0;
+CDuiHandlerAnnouncementBase::CDuiHandlerAnnouncementBase(const char16_t* className) {
+    TraceAs(className);
+    BindEvent(u"detail.exit", DUI_MSG_CLICKED, &CDuiHandlerAnnouncementBase::OnCloseClicked);
+    BindEvent(u"detail.close", DUI_MSG_CLICKED, &CDuiHandlerAnnouncementBase::OnCloseClicked);
+}
+
+LRESULT CDuiHandlerAnnouncementBase::OnCloseClicked() {
+    if (m_pOwnerDialog) m_pOwnerDialog->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
+    return 1;
 }
 
 void CDuiHandlerAnnouncementInportant::OnInit() {
@@ -75,16 +76,16 @@ void CDuiHandlerAnnouncementDetail::OnInit() {
     }
 }
 
-LRESULT CDuiHandlerAnnouncementDetail::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam,
-                                                    LPARAM lParam) {
-    if (LRESULT handled = CDuiHandlerAnnouncementBase::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    if (strName == u"detail.more" && uMsg == DUI_MSG_CLICKED) {
-        // Only http and https links are opened (the platform refuses anything else); a desktop without a
-        // browser is told in a box.
-        DuiSystem::OpenLink(ReadAnnouncement().url);
-        return 1;
-    }
-    return 0;
+CDuiHandlerAnnouncementDetail::CDuiHandlerAnnouncementDetail()
+    : CDuiHandlerAnnouncementBase(u"CDuiHandlerAnnouncementDetail") {
+    BindEvent(u"detail.more", DUI_MSG_CLICKED, &CDuiHandlerAnnouncementDetail::OnMoreClicked);
+}
+
+LRESULT CDuiHandlerAnnouncementDetail::OnMoreClicked() {
+    // Only http and https links are opened (the platform refuses anything else); a desktop without a
+    // browser is told in a box.
+    DuiSystem::OpenLink(ReadAnnouncement().url);
+    return 1;
 }
 
 void RunAnnouncementDialog(const char16_t* xmlName, std::unique_ptr<CDuiHandlerAnnouncementBase> handler) {

@@ -19,10 +19,10 @@ public:
 
     void SetOwnerDialog(CDlgBase* pDialog) { m_pOwnerDialog = pDialog; }
     CDlgBase* GetOwnerDialog() const { return m_pOwnerDialog; }
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 protected:
-    explicit CDuiHandlerAnnouncementBase(const char16_t* className) : m_pszClassName(className) {}
+    // `className` names the handler in the message trace.
+    explicit CDuiHandlerAnnouncementBase(const char16_t* className);
     // "text.title" the title, "text.date" the publication date.
     void ShowTitleAndDate();
     // The control of that name in the owner dialog as a text control, or null.
@@ -33,7 +33,7 @@ protected:
     bool m_bFlag = false;
 
 private:
-    const char16_t* m_pszClassName;
+    LRESULT OnCloseClicked();
 };
 
 // The important announcement: title, date and content.
@@ -48,9 +48,11 @@ public:
 // the content.
 class CDuiHandlerAnnouncementDetail : public CDuiHandlerAnnouncementBase {
 public:
-    CDuiHandlerAnnouncementDetail() : CDuiHandlerAnnouncementBase(u"CDuiHandlerAnnouncementDetail") {}
+    CDuiHandlerAnnouncementDetail();
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    LRESULT OnMoreClicked();
 };
 
 // Builds the skin dialog of that XML name modally with the handler bound to it, runs it, then removes

@@ -164,18 +164,21 @@ void CDuiHandlerSaveCustomView::ChoosePlace(int place) {
     SetText(m_pDialog, u"custom.status", CString());
 }
 
-LRESULT CDuiHandlerSaveCustomView::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CDuiHandlerSaveCustomView", uID, strName, uMsg, wParam, lParam);
-    if (strName == kList && uMsg == DUI_MSG_PRESSED) {
-        ChoosePlace(static_cast<int>(wParam) + 1);
-        return 1;
-    }
-    if (strName == u"custom.btn.save" && uMsg == DUI_MSG_CLICKED) {
-        Save();
-        return 1;
-    }
-    return 0;
+CDuiHandlerSaveCustomView::CDuiHandlerSaveCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow)
+    : CDuiHandlerCustomPages(pDialog, pMainWindow) {
+    TraceAs(u"CDuiHandlerSaveCustomView");
+    BindEvent(kList, DUI_MSG_PRESSED, &CDuiHandlerSaveCustomView::OnPlacePressed);
+    BindEvent(u"custom.btn.save", DUI_MSG_CLICKED, &CDuiHandlerSaveCustomView::OnSaveClicked);
+}
+
+LRESULT CDuiHandlerSaveCustomView::OnPlacePressed(const DuiEventArgs& args) {
+    ChoosePlace(static_cast<int>(args.wParam) + 1);
+    return 1;
+}
+
+LRESULT CDuiHandlerSaveCustomView::OnSaveClicked() {
+    Save();
+    return 1;
 }
 
 void CDuiHandlerSaveCustomView::Save() {
@@ -217,19 +220,22 @@ void CDuiHandlerLoadCustomView::OnInit() {
         load->SetControlDisable(none ? TRUE : FALSE);
 }
 
-LRESULT CDuiHandlerLoadCustomView::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CDuiHandlerLoadCustomView", uID, strName, uMsg, wParam, lParam);
-    if (strName == kList && uMsg == DUI_MSG_ITEM_DBLCLK) {
-        Load(static_cast<int>(wParam));
-        return 1;
-    }
-    if (strName == u"custom.btn.load" && uMsg == DUI_MSG_CLICKED) {
-        auto* list = Control<CDuiListCtrl>(m_pDialog, kList);
-        Load(list ? list->GetCurrentRow() : -1);
-        return 1;
-    }
-    return 0;
+CDuiHandlerLoadCustomView::CDuiHandlerLoadCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow)
+    : CDuiHandlerCustomPages(pDialog, pMainWindow) {
+    TraceAs(u"CDuiHandlerLoadCustomView");
+    BindEvent(kList, DUI_MSG_ITEM_DBLCLK, &CDuiHandlerLoadCustomView::OnPageDoubleClicked);
+    BindEvent(u"custom.btn.load", DUI_MSG_CLICKED, &CDuiHandlerLoadCustomView::OnLoadClicked);
+}
+
+LRESULT CDuiHandlerLoadCustomView::OnPageDoubleClicked(const DuiEventArgs& args) {
+    Load(static_cast<int>(args.wParam));
+    return 1;
+}
+
+LRESULT CDuiHandlerLoadCustomView::OnLoadClicked() {
+    auto* list = Control<CDuiListCtrl>(m_pDialog, kList);
+    Load(list ? list->GetCurrentRow() : -1);
+    return 1;
 }
 
 void CDuiHandlerLoadCustomView::Load(int row) {

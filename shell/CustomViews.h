@@ -49,11 +49,13 @@ protected:
 // "dlg_saveCustomView": the five places, the name, 儲存.
 class CDuiHandlerSaveCustomView : public CDuiHandlerCustomPages {
 public:
-    using CDuiHandlerCustomPages::CDuiHandlerCustomPages;
+    CDuiHandlerSaveCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow);
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // A place of the list pressed (wParam: its row); 儲存 clicked.
+    LRESULT OnPlacePressed(const DuiEventArgs& args);
+    LRESULT OnSaveClicked();
     void ChoosePlace(int place);
     void Save();
 
@@ -63,10 +65,12 @@ private:
 // "dlg_loadCustomView": the kept pages, 載入 (or a double click).
 class CDuiHandlerLoadCustomView : public CDuiHandlerCustomPages {
 public:
-    using CDuiHandlerCustomPages::CDuiHandlerCustomPages;
+    CDuiHandlerLoadCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow);
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // A kept page double-clicked (wParam: its row); 載入 clicked (the list's current row).
+    LRESULT OnPageDoubleClicked(const DuiEventArgs& args);
+    LRESULT OnLoadClicked();
     void Load(int row);
 };

@@ -17,13 +17,6 @@ void CDuiHandlerBillborad::OnInit() {
     m_uGuardTimer = DuiSystem::AddDuiTimer(kGuardPeriod, kGuardTimerName, 1);
 }
 
-LRESULT CDuiHandlerBillborad::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CDuiHandlerBillborad", uID, strName, uMsg, wParam, lParam);
-    if (LRESULT result = 0; OnNoteBroadcast(strName, wParam, result)) return result;
-    return 0;
-}
-
 void CDuiHandlerBillborad::OnTimer(UINT uTimerID, CString strTimerName) {
     if (uTimerID == 0 || !m_pDlg) return;
     if (uTimerID == m_uEndTimer && strTimerName == kEndTimerName) {

@@ -18,11 +18,10 @@ public:
     // How long the notes wait for "EndPatchNode" before they end by themselves.
     static constexpr UINT kGuardPeriod = 120000;
 
-    CDuiHandlerBillborad() : CDuiHandlerNotes(kEndTimerName) {}
+    CDuiHandlerBillborad() : CDuiHandlerNotes(kEndTimerName) { TraceAs(u"CDuiHandlerBillborad"); }
     ~CDuiHandlerBillborad() override;
 
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT uTimerID, CString strTimerName) override;
     using CDuiHandler::OnTimer;
 

@@ -57,7 +57,13 @@ CDuiHandlerCrashFeedback::CDuiHandlerCrashFeedback(CDlgBase* dialog, const std::
       m_strProductCode(productCode),
       m_strMd5(md5),
       m_strExceptionBody(exceptionBody),
-      m_baseUrl(baseUrl) {}
+      m_baseUrl(baseUrl) {
+    // The feedback's keys would carry the user's typing.
+    TraceAs(u"CDuiHandlerCrashFeedback", KeyTrace::kWithoutKeys);
+    BindEvent(kSend, DUI_MSG_PRESSED, &CDuiHandlerCrashFeedback::OnSendPressed);
+    BindEvent(kCancel, DUI_MSG_PRESSED, &CDuiHandlerCrashFeedback::OnCancelPressed);
+    BindEvent(kFeedback, DUI_MSG_KEY_UP, &CDuiHandlerCrashFeedback::OnFeedbackKeyUp);
+}
 
 CDuiHandlerCrashFeedback::~CDuiHandlerCrashFeedback() { m_pDlg = nullptr; }
 
@@ -90,27 +96,23 @@ CString CDuiHandlerCrashFeedback::TextOf(CControlBase* control) const {
     return text ? text->GetTitle() : CString();
 }
 
-LRESULT CDuiHandlerCrashFeedback::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    // The feedback's keys would carry the user's typing.
-    TraceDuiMessage(u"CDuiHandlerCrashFeedback", uID, strName, uMsg, wParam, lParam, false);
-    if (strName == kSend && uMsg == DUI_MSG_PRESSED) {
-        SendFeedback();
-        return 1;
+LRESULT CDuiHandlerCrashFeedback::OnSendPressed() {
+    SendFeedback();
+    return 1;
+}
+
+LRESULT CDuiHandlerCrashFeedback::OnCancelPressed() {
+    if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    return 1;
+}
+
+LRESULT CDuiHandlerCrashFeedback::OnFeedbackKeyUp() {
+    if (CControlBaseFont* count = AsText(m_pWordCount.Get())) {
+        CString text;
+        text.Format(u"(%d/300)", TextOf(m_pFeedback.Get()).GetLength());
+        count->SetTitleAndRedraw(text);
     }
-    if (strName == kCancel && uMsg == DUI_MSG_PRESSED) {
-        if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
-        return 1;
-    }
-    if (strName == kFeedback && uMsg == DUI_MSG_KEY_UP) {
-        if (CControlBaseFont* count = AsText(m_pWordCount.Get())) {
-            CString text;
-            text.Format(u"(%d/300)", TextOf(m_pFeedback.Get()).GetLength());
-            count->SetTitleAndRedraw(text);
-        }
-        return 1;
-    }
-    return 0;
+    return 1;
 }
 
 std::string CDuiHandlerCrashFeedback::FeedbackForm(const CString& md5, const CString& feedback, const CString& name,

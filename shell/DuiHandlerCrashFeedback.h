@@ -26,7 +26,6 @@ public:
     ~CDuiHandlerCrashFeedback() override;
 
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     // Posts the feedback (nothing when the description is empty) and closes the dialog.
     void SendFeedback();
 
@@ -35,6 +34,10 @@ public:
                                     const CString& phone, const CString& mail, const CString& exceptionBody);
 
 private:
+    // 送出 and 取消 pressed; a key released in the description updates the count.
+    LRESULT OnSendPressed();
+    LRESULT OnCancelPressed();
+    LRESULT OnFeedbackKeyUp();
     CString TextOf(CControlBase* control) const;
 
     // The dialog and its fields are the runtime's: held by checked references that answer null once

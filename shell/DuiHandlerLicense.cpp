@@ -31,6 +31,12 @@ bool IsLicenseAccepted() {
     return value[0] != u'\0';
 }
 
+CDuiHandlerLicense::CDuiHandlerLicense() {
+    TraceAs(u"CDuiHandlerLicense");
+    BindEvent(u"license.exit", DUI_MSG_CLICKED, &CDuiHandlerLicense::OnExitClicked);
+    BindEvent(u"license.ok", DUI_MSG_CLICKED, &CDuiHandlerLicense::OnOkClicked);
+}
+
 CDuiHandlerLicense::~CDuiHandlerLicense() {
     if (m_uTimer) DuiSystem::RemoveDuiTimer(m_uTimer);
     m_pDlg = nullptr;
@@ -59,26 +65,22 @@ void CDuiHandlerLicense::OnTimer(UINT uTimerID, CString) {
     if (CControlBase* ok = m_pDlg->GetControl(CString(u"license.ok"))) ok->SetControlDisable(FALSE);
 }
 
-LRESULT CDuiHandlerLicense::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CDuiHandlerLicense", uID, strName, uMsg, wParam, lParam);
-    if (strName == u"license.exit" && uMsg == DUI_MSG_CLICKED) {
-        if (DuiMessageBox(nullptr, u"確認是否要離開程式", u"訊息通知", 0x11) == IDOK && m_pDlg) {
-            m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
-        }
-        return 1;
+LRESULT CDuiHandlerLicense::OnExitClicked() {
+    if (DuiMessageBox(nullptr, u"確認是否要離開程式", u"訊息通知", 0x11) == IDOK && m_pDlg) {
+        m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
     }
-    if (strName == u"license.ok" && uMsg == DUI_MSG_CLICKED) {
-        // Consent counts only once the text has been read to its end, which is what enables the button.
-        CControlBase* ok = m_pDlg ? m_pDlg->GetControl(CString(u"license.ok")) : nullptr;
-        if (ok && ok->GetDisable()) return 1;
-        CString path = UpdateNotePath();
-        WritePrivateProfileString(kSection, kAcceptedKey, u"1", path);
-        std::string evidence = platform::FormatLocalTime("同意風險預告書的時間 %Y-%m-%d-%H點%M分%S秒");
-        CString evidenceText = CString::FromUtf8(evidence).Left(kEvidenceLimit - 1);
-        WritePrivateProfileString(kSection, kEvidenceKey, evidenceText, path);
-        if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
-        return 1;
-    }
-    return 0;
+    return 1;
+}
+
+LRESULT CDuiHandlerLicense::OnOkClicked() {
+    // Consent counts only once the text has been read to its end, which is what enables the button.
+    CControlBase* ok = m_pDlg ? m_pDlg->GetControl(CString(u"license.ok")) : nullptr;
+    if (ok && ok->GetDisable()) return 1;
+    CString path = UpdateNotePath();
+    WritePrivateProfileString(kSection, kAcceptedKey, u"1", path);
+    std::string evidence = platform::FormatLocalTime("同意風險預告書的時間 %Y-%m-%d-%H點%M分%S秒");
+    CString evidenceText = CString::FromUtf8(evidence).Left(kEvidenceLimit - 1);
+    WritePrivateProfileString(kSection, kEvidenceKey, evidenceText, path);
+    if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+    return 1;
 }

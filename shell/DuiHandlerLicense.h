@@ -16,10 +16,10 @@ public:
     static constexpr char16_t kTimerName[] = u"CDuiHandlerLicense";
     static constexpr UINT kTimerPeriod = 500;
 
+    CDuiHandlerLicense();
     ~CDuiHandlerLicense() override;
 
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT uTimerID, CString strTimerName) override;
     using CDuiHandler::OnTimer;
 
@@ -29,6 +29,10 @@ public:
     CDlgBase* m_pDlg = nullptr;
 
 private:
+    // "license.exit" asks before the program ends; "license.ok" records the consent while enabled.
+    LRESULT OnExitClicked();
+    LRESULT OnOkClicked();
+
     UINT m_uTimer = 0;
     int m_nReserved = 0;
 };

@@ -26,13 +26,15 @@ public:
     CDlgBase* m_pDlg = nullptr;
 
 protected:
-    // `endTimerName` names the end timer (a string that outlives the handler).
-    explicit CDuiHandlerNotes(const char16_t* endTimerName) : m_endTimerName(endTimerName) {}
+    // `endTimerName` names the end timer (a string that outlives the handler). Binds the main
+    // window's broadcasts, whatever their message number.
+    explicit CDuiHandlerNotes(const char16_t* endTimerName);
 
-    // The main window's broadcasts: "AddPatchNode" adds the note wParam points to (the broadcaster's:
-    // every handler that shows notes reads it, none frees it) and answers 0; "EndPatchNode" starts the
-    // end timer, notes "結束" and answers 1. False, `result` untouched, for any other name.
-    bool OnNoteBroadcast(const CString& strName, WPARAM wParam, LRESULT& result);
+    // "AddPatchNode" adds the note wParam points to (the broadcaster's: every handler that shows notes
+    // reads it, none frees it) and answers 0; "EndPatchNode" starts the end timer, notes "結束" and
+    // answers 1.
+    LRESULT OnAddNoteBroadcast(const DuiEventArgs& args);
+    LRESULT OnEndNoteBroadcast();
     // The end timer, one second from now.
     void StartEndTimer();
 

@@ -232,6 +232,8 @@ DownloadStep ReadDownloadStep(int index, SelectList selectList, NameOf nameOf) {
 CDuiHandlerPatch::CDuiHandlerPatch() : CDuiHandlerNotes(kEndTimerName), m_slot(std::make_shared<PatchStepSlot>()) {
     m_slot->handler = this;
     m_restart = [](const CString& path) { return StartAndExit(path); };
+    TraceAs(u"CDuiHandlerPatch");
+    BindEvent(u"Patch.btn.close", DUI_MSG_CLICKED, &CDuiHandlerPatch::OnCloseClicked);
 }
 
 CDuiHandlerPatch::~CDuiHandlerPatch() {
@@ -331,27 +333,21 @@ void CDuiHandlerPatch::OnTimer(UINT uTimerID, CString strTimerName) {
     if (uTimerID != 0 && uTimerID == m_uEndTimer && strTimerName == kEndTimerName) EndPatch();
 }
 
-LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CDuiHandlerPatch", uID, strName, uMsg, wParam, lParam);
-    if (strName == u"Patch.btn.close" && uMsg == DUI_MSG_CLICKED) {
-        bool hadMain = m_uMainTimer != 0;
-        bool hadEnd = m_uEndTimer != 0;
-        RemoveMainTimer();
-        if (m_uEndTimer) DuiSystem::RemoveDuiTimer(m_uEndTimer);
-        m_uEndTimer = 0;
-        if (AskWithoutTimer(nullptr, u"確認是否要離開程式", kOkCancelError, 0) == kAnswerOk) {
-            DuiSystem::RemoveDuiTimerByName(kMainTimerName);
-            DuiSystem::RemoveDuiTimerByName(kEndTimerName);
-            PostEndCode(IDNO);
-        } else {
-            if (hadMain) AddMainTimer();
-            if (hadEnd) StartEndTimer();
-        }
-        return 1;
+LRESULT CDuiHandlerPatch::OnCloseClicked() {
+    bool hadMain = m_uMainTimer != 0;
+    bool hadEnd = m_uEndTimer != 0;
+    RemoveMainTimer();
+    if (m_uEndTimer) DuiSystem::RemoveDuiTimer(m_uEndTimer);
+    m_uEndTimer = 0;
+    if (AskWithoutTimer(nullptr, u"確認是否要離開程式", kOkCancelError, 0) == kAnswerOk) {
+        DuiSystem::RemoveDuiTimerByName(kMainTimerName);
+        DuiSystem::RemoveDuiTimerByName(kEndTimerName);
+        PostEndCode(IDNO);
+    } else {
+        if (hadMain) AddMainTimer();
+        if (hadEnd) StartEndTimer();
     }
-    if (LRESULT result = 0; OnNoteBroadcast(strName, wParam, result)) return result;
-    return 0;
+    return 1;
 }
 
 // ---- States ----

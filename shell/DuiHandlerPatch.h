@@ -68,7 +68,6 @@ public:
     ~CDuiHandlerPatch() override;
 
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT uTimerID, CString strTimerName) override;
     using CDuiHandler::OnTimer;
 
@@ -93,6 +92,9 @@ public:
     UINT GetMainTimerId() const { return m_uMainTimer; }
 
 private:
+    // 離開 asks first; the timers wait while it asks and go on when the user stays.
+    LRESULT OnCloseClicked();
+
     struct StepRow;
     static const StepRow kSteps[];
     static const StepRow* FindStep(int state);

@@ -183,9 +183,9 @@ bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const CString& str
     CString name = CString::FromUtf8(request->message);
     if (request->message == "tp.online.service") {
         auto* text = new std::string(request->items.empty() ? std::string() : request->items.front());
-        handler->OnDuiMessage(0, name, 0, 0, reinterpret_cast<LPARAM>(text));
+        handler->DeliverDuiMessage(0, name, 0, 0, reinterpret_cast<LPARAM>(text));
     } else {
-        handler->OnDuiMessage(0, name, 0, 0, reinterpret_cast<LPARAM>(&request->items));
+        handler->DeliverDuiMessage(0, name, 0, 0, reinterpret_cast<LPARAM>(&request->items));
     }
     return true;
 }

@@ -249,24 +249,30 @@ void DuiHandlerMemberCenter::OnInit() {
     }
 }
 
-LRESULT DuiHandlerMemberCenter::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"DuiHandlerMemberCenter", uID, strName, uMsg, wParam, lParam);
-    if (uMsg != DUI_MSG_PRESSED) return 0;
-    if (strName == u"member.btn.deleteVerify") {
-        StartConfirmLogin();
-        return 1;
-    }
-    if (strName == u"member.btn.changeNums" || strName == u"member.btn.otpLogin") return OpenLoginDialog(strName);
-    if (strName == u"member.btn.pwdLogin") {
-        RunLoginForm(u"dlg_memberNormal", kMemberFormPassword);
-        return 1;
-    }
-    if (strName == u"member.btn.modifyPwd") {
-        shell::OpenLinkOf(shell::kPasswordLink);
-        return 1;
-    }
-    return 0;
+DuiHandlerMemberCenter::DuiHandlerMemberCenter() {
+    TraceAs(u"DuiHandlerMemberCenter");
+    BindEvent(u"member.btn.deleteVerify", DUI_MSG_PRESSED, &DuiHandlerMemberCenter::OnDeleteVerifyPressed);
+    BindEvent(u"member.btn.changeNums", DUI_MSG_PRESSED, &DuiHandlerMemberCenter::OnSmsLoginPressed);
+    BindEvent(u"member.btn.otpLogin", DUI_MSG_PRESSED, &DuiHandlerMemberCenter::OnSmsLoginPressed);
+    BindEvent(u"member.btn.pwdLogin", DUI_MSG_PRESSED, &DuiHandlerMemberCenter::OnPasswordLoginPressed);
+    BindEvent(u"member.btn.modifyPwd", DUI_MSG_PRESSED, &DuiHandlerMemberCenter::OnModifyPasswordPressed);
+}
+
+LRESULT DuiHandlerMemberCenter::OnDeleteVerifyPressed() {
+    StartConfirmLogin();
+    return 1;
+}
+
+LRESULT DuiHandlerMemberCenter::OnSmsLoginPressed(const DuiEventArgs& args) { return OpenLoginDialog(args.strName); }
+
+LRESULT DuiHandlerMemberCenter::OnPasswordLoginPressed() {
+    RunLoginForm(u"dlg_memberNormal", kMemberFormPassword);
+    return 1;
+}
+
+LRESULT DuiHandlerMemberCenter::OnModifyPasswordPressed() {
+    shell::OpenLinkOf(shell::kPasswordLink);
+    return 1;
 }
 
 int DuiHandlerMemberCenter::OpenLoginDialog(CString) {
@@ -343,7 +349,15 @@ CMemberCenterLoginDlg* CreateMemberLoginDlg(CString strName) {
     return system->AddDuiDialog(std::move(dialog));
 }
 
-CDuiHandlerMemberLogin::CDuiHandlerMemberLogin(CDlgBase* pDialog, int nMode) : m_pDialog(pDialog), m_nMode(nMode) {}
+CDuiHandlerMemberLogin::CDuiHandlerMemberLogin(CDlgBase* pDialog, int nMode) : m_pDialog(pDialog), m_nMode(nMode) {
+    // Keys are not traced: they may be the password's.
+    TraceAs(u"CDuiHandlerMemberLogin", KeyTrace::kWithoutKeys);
+    BindEvent(u"member.btn.cancel", DUI_MSG_CLICKED, &CDuiHandlerMemberLogin::OnCancelClicked);
+    BindEvent(u"Login.edit.normalPwd", DUI_MSG_EDIT_PART, &CDuiHandlerMemberLogin::OnPasswordEye);
+    BindEvent(u"Login.edit.normalPwd", DUI_MSG_SMALL_IMAGE_LEAVE, &CDuiHandlerMemberLogin::OnPasswordEye);
+    BindEvent(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, &CDuiHandlerMemberLogin::OnNumberPart);
+    BindEvent(u"member.btn.login", DUI_MSG_CLICKED, &CDuiHandlerMemberLogin::OnLoginClicked);
+}
 
 CDuiHandlerMemberLogin::~CDuiHandlerMemberLogin() {
     // The count-down lives with its form, not with the program.
@@ -367,31 +381,29 @@ void CDuiHandlerMemberLogin::ReadVerifyTimer() {
     m_nVerifyPeriod = wtoi16(value);
 }
 
-LRESULT CDuiHandlerMemberLogin::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    // Keys are not traced: they may be the password's.
-    TraceDuiMessage(u"CDuiHandlerMemberLogin", uID, strName, uMsg, wParam, lParam, false);
-    if (strName == u"member.btn.cancel" && uMsg == DUI_MSG_CLICKED) {
-        if (m_pDialog && m_pDialog->GetSafeHwnd()) m_pDialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
-        return 1;
-    }
-    if (strName == u"Login.edit.normalPwd" && (uMsg == DUI_MSG_EDIT_PART || uMsg == DUI_MSG_SMALL_IMAGE_LEAVE)) {
-        // The password shows in the clear only while the eye image is held down.
-        if (lParam == 2) {
-            m_nMasked = 1;
-        } else if (lParam == 1 && wParam == 1) {
-            m_nMasked = 0;
-        }
-        TogglePasswordEye();
-        return 1;
-    }
-    if (strName == u"Login.edit.otpAcc" && uMsg == DUI_MSG_EDIT_PART && wParam == 1 && lParam == 1 && m_pDialog) {
-        RequestSmsCode();
-        return 1;
-    }
-    if (strName == u"member.btn.login" && uMsg == DUI_MSG_CLICKED) return SubmitLogin(strName);
-    return 0;
+LRESULT CDuiHandlerMemberLogin::OnCancelClicked() {
+    if (m_pDialog && m_pDialog->GetSafeHwnd()) m_pDialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    return 1;
 }
+
+LRESULT CDuiHandlerMemberLogin::OnPasswordEye(const DuiEventArgs& args) {
+    // The password shows in the clear only while the eye image is held down.
+    if (args.lParam == 2) {
+        m_nMasked = 1;
+    } else if (args.lParam == 1 && args.wParam == 1) {
+        m_nMasked = 0;
+    }
+    TogglePasswordEye();
+    return 1;
+}
+
+LRESULT CDuiHandlerMemberLogin::OnNumberPart(const DuiEventArgs& args) {
+    if (args.wParam != 1 || args.lParam != 1 || !m_pDialog) return 0;
+    RequestSmsCode();
+    return 1;
+}
+
+LRESULT CDuiHandlerMemberLogin::OnLoginClicked(const DuiEventArgs& args) { return SubmitLogin(args.strName); }
 
 void CDuiHandlerMemberLogin::RequestSmsCode() {
     auto* edit = dynamic_cast<CDuiEdit*>(FindControl(u"Login.edit.otpAcc"));

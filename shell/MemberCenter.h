@@ -54,12 +54,12 @@ struct MemberLoginSuccess {
 
 class DuiHandlerMemberCenter : public CDuiHandler {
 public:
+    DuiHandlerMemberCenter();
     ~DuiHandlerMemberCenter() override;
 
     // Shows the controls of the membership state (password member, SMS member, or not verified) and the
     // member's ids.
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     // Runs the SMS form ("dlg_memberOtp"); the name is not used otherwise. Returns 1.
     int OpenLoginDialog(CString strName);
@@ -73,6 +73,12 @@ public:
     CString m_strPassword;
 
 private:
+    // The centre's buttons (pressed): remove this device's verification, the SMS form, the password
+    // form, the password page of the broker's site.
+    LRESULT OnDeleteVerifyPressed();
+    LRESULT OnSmsLoginPressed(const DuiEventArgs& args);
+    LRESULT OnPasswordLoginPressed();
+    LRESULT OnModifyPasswordPressed();
     // Runs a login form modally; a login there ends the centre with 1.
     void RunLoginForm(const char16_t* xmlName, int mode);
     // Asks the service to remove this device's verification, on a worker.
@@ -87,7 +93,6 @@ public:
 
     // Starts the one-second count-down timer, shows the masked password and reads the resend period.
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     using CDuiHandler::OnTimer;
     // A tick of the count-down: the seconds left, then the hint and the code image again at 0.
     void OnTimer(UINT uTimerID, CString strTimerName) override;
@@ -114,6 +119,12 @@ public:
     bool IsLoginRunning() const { return m_bLoginRunning; }
 
 private:
+    // The form's controls: 取消; the password's eye image held (lParam 1 with wParam 1) or let go
+    // (lParam 2); the number edit's send-code part (wParam 1, lParam 1); 登入.
+    LRESULT OnCancelClicked();
+    LRESULT OnPasswordEye(const DuiEventArgs& args);
+    LRESULT OnNumberPart(const DuiEventArgs& args);
+    LRESULT OnLoginClicked(const DuiEventArgs& args);
     void SetLoginRunning(bool running);
     // Asks the service to send a code to the number in the number edit, on a worker.
     void RequestSmsCode();

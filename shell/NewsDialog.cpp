@@ -110,14 +110,14 @@ void CDuiHandlerNews::OnInit() {
         });
 }
 
-LRESULT CDuiHandlerNews::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CDuiHandlerNews", uID, strName, uMsg, wParam, lParam);
-    if (strName == kList && uMsg == DUI_MSG_PRESSED) {
-        ShowArticle(static_cast<int>(wParam));
-        return 1;
-    }
-    return 0;
+CDuiHandlerNews::CDuiHandlerNews(CDlgBase* pDialog) : m_pDialog(pDialog) {
+    TraceAs(u"CDuiHandlerNews");
+    BindEvent(kList, DUI_MSG_PRESSED, &CDuiHandlerNews::OnRowPressed);
+}
+
+LRESULT CDuiHandlerNews::OnRowPressed(const DuiEventArgs& args) {
+    ShowArticle(static_cast<int>(args.wParam));
+    return 1;
 }
 
 void CDuiHandlerNews::ShowHeadlines(std::vector<NewsHeadline> headlines, const CString& error) {

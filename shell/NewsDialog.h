@@ -32,12 +32,10 @@ CString NewsArticleUrl(const CString& base, const CString& id);
 
 class CDuiHandlerNews : public CDuiHandler {
 public:
-    explicit CDuiHandlerNews(CDlgBase* pDialog) : m_pDialog(pDialog) {}
+    explicit CDuiHandlerNews(CDlgBase* pDialog);
 
     // Asks the site for the headlines ("news.status" says so meanwhile).
     void OnInit() override;
-    // A pressed row of "news.list" shows its article.
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     // The list answer has come: the rows, and the first article; or why there is none.
     void ShowHeadlines(std::vector<NewsHeadline> headlines, const CString& error);
@@ -48,6 +46,8 @@ public:
     const CString& ShownArticle() const { return m_strShownArticle; }
 
 private:
+    // A pressed row of "news.list" (wParam) shows its article.
+    LRESULT OnRowPressed(const DuiEventArgs& args);
     void SetStatus(const CString& text);
 
     CDlgBase* m_pDialog;  // the dialog that owns this handler

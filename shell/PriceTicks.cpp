@@ -182,5 +182,5 @@ void SendJumpPointList(CString symbol, CDuiHandler* target) {
     // runs, so a refill of the tables on a worker never waits for a screen.
     std::vector<JumpPointRule> ranges;
     if (!CopyTableOf(symbol, ranges)) return;
-    target->OnDuiMessage(0, kJumpPointListMessage, 0, 0, reinterpret_cast<LPARAM>(&ranges));
+    target->DeliverDuiMessage(0, kJumpPointListMessage, 0, 0, reinterpret_cast<LPARAM>(&ranges));
 }

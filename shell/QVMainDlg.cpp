@@ -286,7 +286,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_SHELL_RELOAD_TREE_OVER_TCP:
             if (m_pMainHandler) {
-                m_pMainHandler->OnDuiMessage(0, u"Reconnect.TCPZRNGetAATree", DUI_MSG_NOTICE, 0, lParam);
+                m_pMainHandler->DeliverDuiMessage(0, u"Reconnect.TCPZRNGetAATree", DUI_MSG_NOTICE, 0, lParam);
             } else {
                 FreeMainWindowPayload(message, wParam, lParam);
             }
@@ -440,7 +440,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_QV_OPEN_RANKING:
             if (auto* handler = reinterpret_cast<CDuiHandler*>(w)) {
-                handler->OnDuiMessage(0, u"marketdynamics.open.ranking", DUI_MSG_NOTICE, 0, lParam);
+                handler->DeliverDuiMessage(0, u"marketdynamics.open.ranking", DUI_MSG_NOTICE, 0, lParam);
             }
             return true;
         case WM_QV_REFRESH_DIALOGS:

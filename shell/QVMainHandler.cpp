@@ -75,7 +75,32 @@ void PostReply(UINT message, std::unique_ptr<CStringA> reply) {
 }  // namespace
 
 CQVMainHandler::CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile)
-    : m_pMainDlg(pMainDlg), m_strSettingsFile(std::move(strSettingsFile)) {}
+    : m_pMainDlg(pMainDlg), m_strSettingsFile(std::move(strSettingsFile)) {
+    TraceAs(u"CQVMainHandler");
+    BindEvent(u"skin.wnd", DUI_EVENT_ANY, &CQVMainHandler::OnSkinSettings);
+    BindEvent(u"order.main.close", DUI_MSG_LBUTTON_DOWN, &CQVMainHandler::OnOrderBarClose);
+    BindEvent(u"statusbar_btn_order", DUI_MSG_LBUTTON_DOWN, &CQVMainHandler::OnOrderBarButton);
+    BindEvent(u"statusbar_btn_active", DUI_MSG_CLICKED, &CQVMainHandler::ShowConnectionState);
+    BindEvent(u"button.menu", DUI_MSG_CLICKED, &CQVMainHandler::ShowMainMenu);
+    for (const char16_t* mode : {u"normal.mode", u"single.line.mode", u"lite.mode"}) {
+        BindEvent(u"menuitem_mode." + CString(mode), DUI_MSG_CLICKED, &CQVMainHandler::SwitchDialogMode);
+    }
+    for (const char16_t* item : {u"custom", u"save", u"reset"}) {
+        BindEvent(u"menuitem_split." + CString(item), DUI_MSG_CLICKED, &CQVMainHandler::SwitchSplitLayout);
+    }
+    for (int number = 1; number <= 10; ++number) {
+        CString item;
+        item.Format(u"menuitem_split.%d", number);
+        BindEvent(item, DUI_MSG_CLICKED, &CQVMainHandler::SwitchSplitLayout);
+    }
+    BindEvent(u"menuitem_member", DUI_MSG_CLICKED, &CQVMainHandler::OnMemberCenterItem);
+    BindEvent(u"systembar_more", DUI_MSG_CLICKED, &CQVMainHandler::ShowSystemBarMenu);
+    for (const char16_t* button :
+         {u"systembar_news", u"systembar_member", u"systembar_reload", u"systembar_help", u"systembar_youtube"}) {
+        BindEvent(button, DUI_MSG_CLICKED, &CQVMainHandler::OnSystemBarButton);
+    }
+    BindEvent(u"Reconnect.TCPZRNGetAATree", DUI_EVENT_ANY, &CQVMainHandler::OnTreeReloadRequest);
+}
 
 CQVMainHandler::~CQVMainHandler() = default;
 
@@ -89,60 +114,48 @@ void CQVMainHandler::OnInit() {
 }
 
 LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CQVMainHandler", uID, strName, uMsg, wParam, lParam);
+    // The second instance's notice is known by its id alone.
     if (uID == 100) {
         ShowSecondInstanceNotice(lParam);
         return 1;
     }
-    if (strName == u"skin.wnd") return OnSkinSettings(uMsg, wParam, lParam);
-    if (strName == u"order.main.close" && uMsg == DUI_MSG_LBUTTON_DOWN) {
-        if (shell::IsOrderBarOpen() && m_pMainDlg) {
-            m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
-            m_pMainDlg->PostMessage(WM_QV_ORDER_BAR_CLOSE, 0, 0);
+    return CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+}
+
+LRESULT CQVMainHandler::OnOrderBarClose() {
+    if (shell::IsOrderBarOpen() && m_pMainDlg) {
+        m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
+        m_pMainDlg->PostMessage(WM_QV_ORDER_BAR_CLOSE, 0, 0);
+    }
+    return 1;
+}
+
+LRESULT CQVMainHandler::OnOrderBarButton() {
+    if (!m_pMainDlg) return 1;
+    if (shell::IsOrderBarOpen()) {
+        m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
+        m_pMainDlg->PostMessage(WM_QV_ORDER_BAR_CLOSE, 0, 0);
+    } else {
+        m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITH_ORDER, 0, 0);
+        auto request = std::make_unique<QVOrderRequest>(MakeDefaultOrderRequest());
+        if (m_pMainDlg->PostMessage(WM_QV_ORDER_REQUEST, reinterpret_cast<WPARAM>(request.get()), 1)) {
+            request.release();
         }
-        return 1;
     }
-    if (strName == u"statusbar_btn_order" && uMsg == DUI_MSG_LBUTTON_DOWN) {
-        if (!m_pMainDlg) return 1;
-        if (shell::IsOrderBarOpen()) {
-            m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITHOUT_ORDER, 0, 0);
-            m_pMainDlg->PostMessage(WM_QV_ORDER_BAR_CLOSE, 0, 0);
-        } else {
-            m_pMainDlg->PostMessage(WM_QV_LAYOUT_WITH_ORDER, 0, 0);
-            auto request = std::make_unique<QVOrderRequest>(MakeDefaultOrderRequest());
-            if (m_pMainDlg->PostMessage(WM_QV_ORDER_REQUEST, reinterpret_cast<WPARAM>(request.get()), 1)) {
-                request.release();
-            }
-        }
-        return 1;
-    }
-    if (strName == u"statusbar_btn_active" && uMsg == DUI_MSG_CLICKED) {
-        ShowConnectionState();
-        return 1;
-    }
-    if (strName == u"button.menu" && uMsg == DUI_MSG_CLICKED) return ShowMainMenu(strName);
-    if (uMsg == DUI_MSG_CLICKED &&
-        (strName == u"menuitem_mode.normal.mode" || strName == u"menuitem_mode.single.line.mode" ||
-         strName == u"menuitem_mode.lite.mode")) {
-        return SwitchDialogMode(strName);
-    }
-    SplitMenuItem item;
-    if (uMsg == DUI_MSG_CLICKED && MapSplitMenuItem(strName, item)) return SwitchSplitLayout(strName);
-    // The main menu's member centre item: the main window opens the centre as a module's request does,
-    // once the menu has closed (the menu closes itself by a message it posts after this choice).
-    if (strName == u"menuitem_member" && uMsg == DUI_MSG_CLICKED) {
-        PostToMainWindowLater(WM_QV_MEMBER_CENTER);
-        return 1;
-    }
-    if (strName == u"systembar_more" && uMsg == DUI_MSG_CLICKED) return ShowSystemBarMenu();
-    if (uMsg == DUI_MSG_CLICKED && OnSystemBarButton(strName)) return 1;
-    if (strName == u"Reconnect.TCPZRNGetAATree") {
-        if (lParam != 0) m_pPendingReload.reset(reinterpret_cast<ReloadCallback*>(lParam));
-        StartTreeReload();
-        return 1;
-    }
-    return 0;
+    return 1;
+}
+
+LRESULT CQVMainHandler::OnMemberCenterItem() {
+    // The main window opens the centre as a module's request does, once the menu has closed (the menu
+    // closes itself by a message it posts after this choice).
+    PostToMainWindowLater(WM_QV_MEMBER_CENTER);
+    return 1;
+}
+
+LRESULT CQVMainHandler::OnTreeReloadRequest(const DuiEventArgs& args) {
+    if (args.lParam != 0) m_pPendingReload.reset(reinterpret_cast<ReloadCallback*>(args.lParam));
+    StartTreeReload();
+    return 1;
 }
 
 void CQVMainHandler::OnTimer(UINT uTimerID, CString strTimerName) {
@@ -209,9 +222,11 @@ void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
     main->BringWindowToTop();
 }
 
-LRESULT CQVMainHandler::OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CQVMainHandler::OnSkinSettings(const DuiEventArgs& args) {
     const CString& file = m_strSettingsFile;
-    switch (uMsg) {
+    const WPARAM wParam = args.wParam;
+    const LPARAM lParam = args.lParam;
+    switch (args.uMsg) {
         case DUI_MSG_SKIN_GET_KIND:
             if (auto* type = reinterpret_cast<int*>(wParam)) {
                 *type = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkType", 0, file));
@@ -259,11 +274,11 @@ LRESULT CQVMainHandler::OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam) 
     }
 }
 
-LRESULT CQVMainHandler::ShowMainMenu(const CString& strButtonName) {
+LRESULT CQVMainHandler::ShowMainMenu(const DuiEventArgs& args) {
     SaveLayoutState();
     if (!m_pMainDlg) return 1;
     CPoint point(0, 0);
-    if (CControlBase* button = m_pMainDlg->GetBaseControl(strButtonName)) {
+    if (CControlBase* button = m_pMainDlg->GetBaseControl(args.strName)) {
         int offset = 75;
         ScaleByDpi(offset);
         CRect rc = button->GetRect();
@@ -284,7 +299,8 @@ void CQVMainHandler::OpenMenu(const CString& strXml, CDuiObject* pOpener, CPoint
     DuiOpenMenu(request);
 }
 
-LRESULT CQVMainHandler::SwitchDialogMode(const CString& strItemName) {
+LRESULT CQVMainHandler::SwitchDialogMode(const DuiEventArgs& args) {
+    const CString& strItemName = args.strName;
     auto* main = dynamic_cast<CQVMainDlg*>(m_pDuiObject);
     if (!main) return 1;
     if (strItemName == u"menuitem_mode.normal.mode") {
@@ -298,9 +314,9 @@ LRESULT CQVMainHandler::SwitchDialogMode(const CString& strItemName) {
     return 1;
 }
 
-LRESULT CQVMainHandler::SwitchSplitLayout(const CString& strItemName) {
+LRESULT CQVMainHandler::SwitchSplitLayout(const DuiEventArgs& args) {
     SplitMenuItem item;
-    if (!MapSplitMenuItem(strItemName, item) || !m_pMainDlg) return 1;
+    if (!MapSplitMenuItem(args.strName, item) || !m_pMainDlg) return 1;
     CControlBase* menuButton = m_pMainDlg->GetControl(CString(kSplitMenuButton));
     UINT id = item.useMenuButtonId && menuButton ? menuButton->GetID() : 0;
     if (!item.icon.IsEmpty() && menuButton) {
@@ -314,7 +330,7 @@ LRESULT CQVMainHandler::SwitchSplitLayout(const CString& strItemName) {
 
 // ---- System bar --------------------------------------------------------------------------------------
 
-void CQVMainHandler::ShowConnectionState() {
+LRESULT CQVMainHandler::ShowConnectionState() {
     checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
     auto line = [](const char16_t* what, int& flag, const CString& server) {
         CString text;
@@ -326,6 +342,7 @@ void CQVMainHandler::ShowConnectionState() {
                          line(u"報價主機", check.quote_ok, check.quote) +
                          line(u"登入主機", check.login_ok, check.login);
     DuiMessageBox(m_pMainDlg.Get(), text, u"連線狀態", MB_ICONINFORMATION);
+    return 1;
 }
 
 void CQVMainHandler::PostToMainWindowLater(UINT message) {
@@ -334,7 +351,8 @@ void CQVMainHandler::PostToMainWindowLater(UINT message) {
     platform::PostUiTask(main, [main, message] { ::PostMessage(main, message, 0, 0); });
 }
 
-bool CQVMainHandler::OnSystemBarButton(const CString& strName) {
+LRESULT CQVMainHandler::OnSystemBarButton(const DuiEventArgs& args) {
+    const CString& strName = args.strName;
     // What the main window does for a module that asks for the same: news (1202), the member centre
     // (1285), the product reload (1341); help and the videos are pages of the broker's site.
     static const struct {
@@ -348,17 +366,17 @@ bool CQVMainHandler::OnSystemBarButton(const CString& strName) {
     for (const auto& button : kPosted) {
         if (strName != button.name) continue;
         PostToMainWindowLater(button.message);
-        return true;
+        return 1;
     }
     if (strName == u"systembar_help") {
         shell::OpenLinkOf(shell::kHelpLink);
-        return true;
+        return 1;
     }
     if (strName == u"systembar_youtube") {
         shell::OpenLinkOf(shell::kVideoLink);
-        return true;
+        return 1;
     }
-    return false;
+    return 0;
 }
 
 LRESULT CQVMainHandler::ShowSystemBarMenu() {

@@ -29,6 +29,7 @@ public:
 
     // The tray icon, then the split toolbar's handler.
     void OnInit() override;
+    // The second-instance notice (id 100), then the table.
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT uTimerID, CString strTimerName) override;
     using CDuiHandler::OnTimer;
@@ -57,17 +58,26 @@ public:
     void StartTreeReload();
 
 private:
-    LRESULT OnSkinSettings(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    LRESULT ShowMainMenu(const CString& strButtonName);
+    // The rows of the table; each answers 1 when it took the message.
+    LRESULT OnSkinSettings(const DuiEventArgs& args);
+    // The order bar's close button closes the bar; the status bar's order button opens or closes it.
+    LRESULT OnOrderBarClose();
+    LRESULT OnOrderBarButton();
+    // The main menu under the button that was clicked.
+    LRESULT ShowMainMenu(const DuiEventArgs& args);
+    // The main menu's member centre item.
+    LRESULT OnMemberCenterItem();
+    // A module hands over the result callback of the tree reload it asks for (lParam, may be 0).
+    LRESULT OnTreeReloadRequest(const DuiEventArgs& args);
     // A menu (its XML's name or text) of the main window at a screen point, opened by `pOpener`.
     void OpenMenu(const CString& strXml, CDuiObject* pOpener, CPoint point);
-    LRESULT SwitchDialogMode(const CString& strItemName);
-    LRESULT SwitchSplitLayout(const CString& strItemName);
+    LRESULT SwitchDialogMode(const DuiEventArgs& args);
+    LRESULT SwitchSplitLayout(const DuiEventArgs& args);
     // The system bar's text buttons (and the items of its "more" menu, which carry their names): news,
-    // the member centre, the product reload, help and the tutorial videos. False for any other name.
-    bool OnSystemBarButton(const CString& strName);
+    // the member centre, the product reload, help and the tutorial videos. 0 for any other name.
+    LRESULT OnSystemBarButton(const DuiEventArgs& args);
     // 連線狀態: the state of the trade, quote and login servers in a box.
-    void ShowConnectionState();
+    LRESULT ShowConnectionState();
     // The menu of the system bar's buttons that did not fit, under the "more" button.
     LRESULT ShowSystemBarMenu();
     // Posts the message to the main window once the click (and a menu that closes after it) is done.

@@ -5,7 +5,9 @@
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 
-CDialogPrice::CDialogPrice(CDlgBase* pDialog, const RECT& placement) : m_pDialog(pDialog), m_rcPlacement(placement) {}
+CDialogPrice::CDialogPrice(CDlgBase* pDialog, const RECT& placement) : m_pDialog(pDialog), m_rcPlacement(placement) {
+    TraceAs(u"CDialogPrice");
+}
 
 CDialogPrice::~CDialogPrice() = default;
 
@@ -18,12 +20,6 @@ void CDialogPrice::OnInit() {
     const CRect rc(m_rcPlacement);
     if (rc.IsRectEmpty() || !m_pDialog->GetSafeHwnd()) return;
     m_pDialog->MoveWindow(rc.left, rc.top, rc.Width(), rc.Height(), TRUE);
-}
-
-LRESULT CDialogPrice::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CDialogPrice", uID, strName, uMsg, wParam, lParam);
-    return 0;
 }
 
 namespace shell {

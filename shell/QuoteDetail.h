@@ -24,7 +24,6 @@ public:
 
     // Shows the symbol in "view_adstkref_stkID" and moves the dialog window to the placement.
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     void SetSymbol(const CString& strSymbol) { m_strSymbol = strSymbol; }
     const CString& GetSymbol() const { return m_strSymbol; }

@@ -55,6 +55,18 @@ void SaveLayout(CDuiPanel* panel) {
 
 }  // namespace
 
+CToolbarSplit::CToolbarSplit() {
+    TraceAs(u"CToolbarSplit");
+    for (int number = 1; number <= 10; ++number) {
+        CString button;
+        button.Format(u"%s%02d", kButtonPrefix, number);
+        BindEvent(button, DUI_MSG_CLICKED, &CToolbarSplit::OnSplitButton);
+    }
+    BindEvent(u"toolbar.split.reset", DUI_MSG_CLICKED, &CToolbarSplit::OnResetButton);
+    BindEvent(u"toolbar.split.save", DUI_MSG_CLICKED, &CToolbarSplit::OnSaveButton);
+    BindEvent(kCustomButtonName, DUI_MSG_CLICKED, &CToolbarSplit::OnCustomButton);
+}
+
 CToolbarSplit::~CToolbarSplit() = default;
 
 void CToolbarSplit::OnInit() {
@@ -68,28 +80,25 @@ void CToolbarSplit::OnInit() {
     }
 }
 
-LRESULT CToolbarSplit::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-    TraceDuiMessage(u"CToolbarSplit", uID, strName, uMsg, wParam, lParam);
-    if (uMsg != DUI_MSG_CLICKED) return 0;
-    if (int number = SplitButtonNumber(strName)) {
-        CString page;
-        page.Format(u"%s%02d", kPagePrefix, number);
-        return LoadSplitPage(strName, page);
-    }
-    if (strName == u"toolbar.split.reset") {
-        ResetSplitters(uID);
-        return 1;
-    }
-    if (strName == u"toolbar.split.save") {
-        SaveCustomView(uID);
-        return 1;
-    }
-    if (strName == kCustomButtonName) {
-        LoadCustomView(uID);
-        return 1;
-    }
-    return 0;
+LRESULT CToolbarSplit::OnSplitButton(const DuiEventArgs& args) {
+    CString page;
+    page.Format(u"%s%02d", kPagePrefix, SplitButtonNumber(args.strName));
+    return LoadSplitPage(args.strName, page);
+}
+
+LRESULT CToolbarSplit::OnResetButton(const DuiEventArgs& args) {
+    ResetSplitters(args.uID);
+    return 1;
+}
+
+LRESULT CToolbarSplit::OnSaveButton(const DuiEventArgs& args) {
+    SaveCustomView(args.uID);
+    return 1;
+}
+
+LRESULT CToolbarSplit::OnCustomButton(const DuiEventArgs& args) {
+    LoadCustomView(args.uID);
+    return 1;
 }
 
 CDlgBase* CToolbarSplit::OwnerDialog() const {
@@ -174,7 +183,7 @@ void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButt
     // page it replaces removes that handler with the rest of its content.
     CToolbarSplit temporary;
     temporary.SetDuiObject(pPanel);
-    temporary.OnDuiMessage(uID, strButtonName, DUI_MSG_CLICKED, 0, 0);
+    temporary.DeliverDuiMessage(uID, strButtonName, DUI_MSG_CLICKED, 0, 0);
 }
 
 // ---- The user's files -------------------------------------------------------------------------------

@@ -17,18 +17,23 @@ class CDuiPanel;
 
 class CToolbarSplit : public CDuiHandler {
 public:
+    CToolbarSplit();
     ~CToolbarSplit() override;
 
     // Enables the custom button when the user has a custom page (one of the files 1 to 5 whose root
     // is an object with "splitXml").
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     // Shows the page in "layout_full" of the handler's dialog and selects the button; FALSE (with the
     // plain box "ERROR: load split page failed.") when the dialog, the panel or the page is missing.
     BOOL LoadSplitPage(const CString& strButtonName, const CString& strPageName);
 
 private:
+    // The clicks of the toolbar's buttons.
+    LRESULT OnSplitButton(const DuiEventArgs& args);
+    LRESULT OnResetButton(const DuiEventArgs& args);
+    LRESULT OnSaveButton(const DuiEventArgs& args);
+    LRESULT OnCustomButton(const DuiEventArgs& args);
     // The dialog of the control the handler is bound to (through popups).
     CDlgBase* OwnerDialog() const;
     void ResetSplitters(UINT uID);

@@ -687,7 +687,7 @@ BOOL CDuiGridCtrl::SortColumn(int nColumn, int nMode) {
                 if (CDuiObject* grandparent = parent->GetParentObject()) handler = grandparent->GetDuiHandler();
             }
         }
-        if (handler) handler->OnDuiMessage(0, u"sort.default.data", DUI_MSG_NOTICE, 0, 0);
+        if (handler) handler->DeliverDuiMessage(0, u"sort.default.data", DUI_MSG_NOTICE, 0, 0);
     } else {
         bool numeric = true;
         for (const GridRowInfo& row : m_vecRowInfo) {

@@ -547,12 +547,12 @@ LRESULT CControlBase::CallDuiHandler(const DuiEvent& event) {
     const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
     if (m_pDuiHandler) {
         DuiHandoverWatch::NoteDelivery(lParam);
-        return m_pDuiHandler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
+        return m_pDuiHandler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
     }
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
         if (CDuiHandler* handler = p->GetDuiHandler()) {
             DuiHandoverWatch::NoteDelivery(lParam);
-            return handler->OnDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
+            return handler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
         }
     }
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) {

@@ -34,7 +34,16 @@ void CDuiHandler::OnInit() {}
 
 BOOL CDuiHandler::CanCloseOK() { return TRUE; }
 
-LRESULT CDuiHandler::OnDuiMessage(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CDuiHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    m_eventTable.Dispatch(DuiEventArgs{uID, strName, uMsg, wParam, lParam}, result);
+    return result;
+}
+
+LRESULT CDuiHandler::DeliverDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (m_pszTraceName) TraceDuiMessage(m_pszTraceName, uID, strName, uMsg, wParam, lParam, m_bTraceKeys);
+    return OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+}
 
 void CDuiHandler::TraceDuiMessage(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                   LPARAM lParam, bool bWithKeys) {

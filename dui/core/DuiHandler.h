@@ -3,14 +3,23 @@
 // application or a plug-in module and handed to DuiSystem, which owns and deletes them. The plug-in
 // modules derive from this class too, so the order of the virtual operations stays as it is; the
 // hooks have no behaviour here and exist for subclasses.
+//
+// A handler names the events it takes in its table (BindEvent: a name, a DUI message, a member) and
+// OnDuiMessage runs them; a subclass that overrides OnDuiMessage still receives every message and
+// reaches its table through the base. The runtime hands messages over through DeliverDuiMessage,
+// which writes the trace a handler asked for (TraceAs) once per delivery.
 #pragma once
 
 #include <rapidjson/fwd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 
+#include "dui/core/DuiHandlerTable.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
@@ -56,6 +65,8 @@ public:
     virtual void Hook6() {}
     // FALSE keeps the dialog open when it would end with OK.
     virtual BOOL CanCloseOK();
+    // Runs the row of the handler's table that takes the message and answers what it answers; 0
+    // without one.
     virtual LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // A tick of a named DUI timer; every handler receives every one.
     virtual void OnTimer(UINT uTimerID, CString strTimerName);
@@ -103,6 +114,11 @@ public:
     // timer id, 0 when no timer could be made (nothing is stored then).
     UINT AddOneShotTimer(UINT interval, CString strTimerName, std::function<void()> callable);
 
+    // How the runtime hands a message to the handler (a control's router, the broadcast to every
+    // handler, a direct request): the trace the handler asked for, then OnDuiMessage, whose answer it
+    // returns.
+    LRESULT DeliverDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
     // Writes the message to the runtime's log at the debug level as "<class>::OnDuiMessage:uID=..,
     // name=.., msg=.., wParam=.., lParam=..". Pointer moves are left out (one comes with every move of
     // the mouse); so are keys without `bWithKeys`, for a handler whose edits take passwords (a key
@@ -115,6 +131,38 @@ public:
                       int nHeight = 0, LPCTSTR lpszPos = u"", LPCTSTR lpszVAlign = u"");
 
 protected:
+    // Whether key messages appear in the handler's trace: not for a handler whose edits take
+    // passwords.
+    enum class KeyTrace { kWithKeys, kWithoutKeys };
+
+    // Every message delivered to the handler is traced under `className` (a string that outlives
+    // the handler); a handler that names none is not traced.
+    void TraceAs(const char16_t* className, KeyTrace keys = KeyTrace::kWithKeys) {
+        m_pszTraceName = className;
+        m_bTraceKeys = keys == KeyTrace::kWithKeys;
+    }
+
+    // Adds a row to the handler's table: `member` of this handler runs for the message `uMsg` (or any
+    // message, DUI_EVENT_ANY) of the control or notice `strName`, and its answer is OnDuiMessage's.
+    // The member takes the message's values or nothing. Rows are bound before the handler receives
+    // messages.
+    template <class T>
+    void BindEvent(const CString& strName, UINT uMsg, LRESULT (T::*member)(const DuiEventArgs&)) {
+        T* self = BoundSelf<T>();
+        m_eventTable.Add(strName, uMsg, [self, member](const DuiEventArgs& args) { return (self->*member)(args); });
+    }
+    template <class T>
+    void BindEvent(const CString& strName, UINT uMsg, LRESULT (T::*member)()) {
+        T* self = BoundSelf<T>();
+        m_eventTable.Add(strName, uMsg, [self, member](const DuiEventArgs&) { return (self->*member)(); });
+    }
+
+    // The table's row for the message, for an override of OnDuiMessage that looks at a message before
+    // or after its table: false, `result` untouched, when no row takes it.
+    bool DispatchBoundEvent(const DuiEventArgs& args, LRESULT& result) const {
+        return m_eventTable.Dispatch(args, result);
+    }
+
     CDuiObject* m_pDuiObject = nullptr;
     CString m_strName;
     CString m_strSecondText;
@@ -122,4 +170,24 @@ protected:
     std::map<UINT, std::function<void()>> m_mapOneShotTimers;
     // Kept for the subclass; released with the handler.
     std::shared_ptr<void> m_spShared;
+
+private:
+    // This handler as the class whose member a row binds; a debug build stops when the handler is not
+    // one.
+    template <class T>
+    T* BoundSelf() {
+        static_assert(std::is_base_of_v<CDuiHandler, T>, "a handler's table binds the handler's own members");
+        T* self = static_cast<T*>(this);
+#ifndef NDEBUG
+        if (dynamic_cast<T*>(this) != self) {
+            std::fprintf(stderr, "DirectUI: a handler bound a member of a class it is not\n");
+            std::abort();
+        }
+#endif
+        return self;
+    }
+
+    DuiHandlerTable m_eventTable;
+    const char16_t* m_pszTraceName = nullptr;
+    bool m_bTraceKeys = true;
 };

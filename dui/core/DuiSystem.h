@@ -273,7 +273,8 @@ public:
         T* bound = handler.get();
         return BindHandler(pDuiObject, std::move(handler), strControlName, bInit) ? bound : nullptr;
     }
-    // Every listed handler's OnDuiMessage, in list order (handlers listed meanwhile included); 0.
+    // Every listed handler receives the message (CDuiHandler::DeliverDuiMessage), in list order (handlers
+    // listed meanwhile included); 0.
     LRESULT CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // A named DUI timer tick for every handler: OnTimer (id, name), then OnTimer (id).
     void CallDuiHandlerTimer(UINT uTimerID, CString strTimerName);

@@ -304,7 +304,7 @@ LRESULT DuiSystem::CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM w
     for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
         if (CDuiHandler* handler = m_vecDuiHandler[i].get()) {
             DuiHandoverWatch::NoteDelivery(lParam);
-            handler->OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+            handler->DeliverDuiMessage(uID, strName, uMsg, wParam, lParam);
         }
     }
     EndBroadcast();

@@ -242,8 +242,8 @@ CDuiHandler* DuiSystem::FirstDuiHandler() const {
 int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
     CDuiHandler* handler = FirstDuiHandler();
     if (!handler || !pKind) return 0;
-    if (handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_KIND,
-                              reinterpret_cast<WPARAM>(pKind), 0) == 0) {
+    if (handler->DeliverDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_KIND,
+                                   reinterpret_cast<WPARAM>(pKind), 0) == 0) {
         return 0;
     }
     void* out = nullptr;
@@ -261,8 +261,8 @@ int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CStrin
             return 0;
     }
     if (!out) return 0;
-    return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_VALUE,
-                                                  static_cast<WPARAM>(*pKind), reinterpret_cast<LPARAM>(out)));
+    return static_cast<int>(handler->DeliverDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_VALUE,
+                                                       static_cast<WPARAM>(*pKind), reinterpret_cast<LPARAM>(out)));
 }
 
 int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage) {
@@ -282,6 +282,6 @@ int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString str
         default:
             return 1;
     }
-    return static_cast<int>(handler->OnDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_SAVE,
-                                                  static_cast<WPARAM>(nKind), value));
+    return static_cast<int>(handler->DeliverDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_SAVE,
+                                                       static_cast<WPARAM>(nKind), value));
 }

@@ -137,28 +137,35 @@ CString CDuiHandlerTradeLogin::FieldText(const char16_t* name) const {
     return field ? field->GetTitle() : CString();
 }
 
-LRESULT CDuiHandlerTradeLogin::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+CDuiHandlerTradeLogin::CDuiHandlerTradeLogin(CControlBase* panel) : m_pPanel(panel) {
     // Key messages carry the typed key: from the password edit that is the password.
-    TraceDuiMessage(u"CDuiHandlerTradeLogin", uID, strName, uMsg, wParam, lParam, false);
-    if (strName == u"Login.btn.Login" && uMsg == DUI_MSG_CLICKED) {
-        StartLogin();
-        return 1;
-    }
-    if (strName == u"Login.edit.password" && uMsg == DUI_MSG_KEY_DOWN && wParam == VK_RETURN) {
-        StartLogin();
-        return 1;
-    }
-    if (strName == kLoginRefusedNotice && uMsg == DUI_MSG_NOTICE) {
-        FocusFieldToCorrect();
-        return 0;  // a notice for every handler
-    }
-    if (strName == u"Login.btn.Exit" && uMsg == DUI_MSG_CLICKED) {
-        HWND window = ModuleState().loginHwnd;
-        if (window) ::PostMessage(window, WM_TP_EXIT_CONFIRM, 0, 0);
-        return 1;
-    }
-    return 0;
+    TraceAs(u"CDuiHandlerTradeLogin", KeyTrace::kWithoutKeys);
+    BindEvent(u"Login.btn.Login", DUI_MSG_CLICKED, &CDuiHandlerTradeLogin::OnLoginClicked);
+    BindEvent(u"Login.edit.password", DUI_MSG_KEY_DOWN, &CDuiHandlerTradeLogin::OnPasswordKeyDown);
+    BindEvent(kLoginRefusedNotice, DUI_MSG_NOTICE, &CDuiHandlerTradeLogin::OnLoginRefused);
+    BindEvent(u"Login.btn.Exit", DUI_MSG_CLICKED, &CDuiHandlerTradeLogin::OnExitClicked);
+}
+
+LRESULT CDuiHandlerTradeLogin::OnLoginClicked() {
+    StartLogin();
+    return 1;
+}
+
+LRESULT CDuiHandlerTradeLogin::OnPasswordKeyDown(const DuiEventArgs& args) {
+    if (args.wParam != VK_RETURN) return 0;
+    StartLogin();
+    return 1;
+}
+
+LRESULT CDuiHandlerTradeLogin::OnLoginRefused() {
+    FocusFieldToCorrect();
+    return 0;  // a notice for every handler
+}
+
+LRESULT CDuiHandlerTradeLogin::OnExitClicked() {
+    HWND window = ModuleState().loginHwnd;
+    if (window) ::PostMessage(window, WM_TP_EXIT_CONFIRM, 0, 0);
+    return 1;
 }
 
 void CDuiHandlerTradeLogin::FocusFieldToCorrect() {

@@ -33,15 +33,19 @@ inline constexpr char16_t kLoginRefusedNotice[] = u"tp.login.failed.response";
 
 class CDuiHandlerTradeLogin : public CDuiHandler {
 public:
-    explicit CDuiHandlerTradeLogin(CControlBase* panel) : m_pPanel(panel) {}
+    explicit CDuiHandlerTradeLogin(CControlBase* panel);
 
     CControlBase* GetPanel() const { return m_pPanel; }
     bool IsInitialised() const { return m_bInitialised; }
 
     void OnInit() override;
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    LRESULT OnLoginClicked();
+    // Enter in the password logs in.
+    LRESULT OnPasswordKeyDown(const DuiEventArgs& args);
+    LRESULT OnLoginRefused();
+    LRESULT OnExitClicked();
     void StartLogin();
     CString FieldText(const char16_t* name) const;
     // After a refused login: the field to correct (the account when it is empty, else the password)

@@ -1,0 +1,200 @@
+// A handler's table of events: which row runs for a message and what it answers, the trace that the
+// delivery writes once per message (keys left out for a handler whose edits take passwords), and a
+// subclass that overrides OnDuiMessage and still sees every message.
+#include "dui/core/DuiHandlerTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dui/core/DuiEvent.h"
+#include "dui/core/DuiEvents.h"
+#include "dui/core/DuiHandler.h"
+#include "tests/dui/core/DuiRuntimeTestSupport.h"
+
+namespace {
+
+// Records which member ran. Rows: a click of "button.ok"; a pressed row of "list" (answers its
+// wParam + 1); a key down in "edit.pwd"; the notice "notice" with any number; "twice" with a row for
+// clicks before a row for any message.
+class TableHandler : public CDuiHandler {
+public:
+    explicit TableHandler(bool passwordEdits = false, const char16_t* traceName = u"TableHandler") {
+        if (traceName) TraceAs(traceName, passwordEdits ? KeyTrace::kWithoutKeys : KeyTrace::kWithKeys);
+        BindEvent(u"button.ok", DUI_MSG_CLICKED, &TableHandler::OnOk);
+        BindEvent(u"list", DUI_MSG_PRESSED, &TableHandler::OnRow);
+        BindEvent(u"edit.pwd", DUI_MSG_KEY_DOWN, &TableHandler::OnKey);
+        BindEvent(u"notice", DUI_EVENT_ANY, &TableHandler::OnNotice);
+        BindEvent(u"twice", DUI_MSG_CLICKED, &TableHandler::OnTwiceClicked);
+        BindEvent(u"twice", DUI_EVENT_ANY, &TableHandler::OnTwiceAny);
+    }
+
+    std::vector<std::string> calls;
+
+private:
+    LRESULT OnOk() {
+        calls.push_back("ok");
+        return 1;
+    }
+    LRESULT OnRow(const DuiEventArgs& args) {
+        calls.push_back("row " + std::to_string(args.uID) + " " + args.strName.ToUtf8() + " " +
+                        std::to_string(args.wParam) + " " + std::to_string(args.lParam));
+        return static_cast<LRESULT>(args.wParam) + 1;
+    }
+    LRESULT OnKey() {
+        calls.push_back("key");
+        return 1;
+    }
+    LRESULT OnNotice(const DuiEventArgs& args) {
+        calls.push_back("notice " + std::to_string(args.uMsg));
+        return 0;
+    }
+    LRESULT OnTwiceClicked() {
+        calls.push_back("twice clicked");
+        return 2;
+    }
+    LRESULT OnTwiceAny() {
+        calls.push_back("twice any");
+        return 3;
+    }
+};
+
+// A subclass that looks at every message before its table, as a plug-in module's handler may.
+class OverridingHandler : public TableHandler {
+public:
+    OverridingHandler() : TableHandler(false, u"OverridingHandler") {}
+    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        seen.push_back(strName.ToUtf8() + " " + std::to_string(uMsg));
+        return TableHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+    }
+    std::vector<std::string> seen;
+};
+
+struct RowCase {
+    const char16_t* name;
+    UINT msg;
+    WPARAM wParam;
+    const char* call;  // nullptr: no member runs
+    LRESULT result;
+};
+
+TEST(DuiHandlerTableTest, ARowRunsForItsNameAndEventOnly) {
+    const RowCase cases[] = {
+        {u"button.ok", DUI_MSG_CLICKED, 0, "ok", 1},
+        {u"button.ok", DUI_MSG_PRESSED, 0, nullptr, 0},  // the name is in the table, the event is not
+        {u"button.ok", DUI_MSG_NOTICE, 0, nullptr, 0},
+        {u"button.cancel", DUI_MSG_CLICKED, 0, nullptr, 0},
+        {u"BUTTON.OK", DUI_MSG_CLICKED, 0, nullptr, 0},  // names match exactly
+        {u"list", DUI_MSG_PRESSED, 4, "row 9 list 4 -2", 5},
+        {u"list", DUI_MSG_CLICKED, 4, nullptr, 0},
+        {u"notice", DUI_MSG_NOTICE, 0, "notice 0", 0},
+        {u"notice", DUI_MSG_SCROLL_POSITION, 0, "notice 5", 0},
+        {u"twice", DUI_MSG_CLICKED, 0, "twice clicked", 2},  // the first row of the name that takes it
+        {u"twice", DUI_MSG_PRESSED, 0, "twice any", 3},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(CString(c.name).ToUtf8() + " " + std::to_string(c.msg));
+        TableHandler handler;
+        EXPECT_EQ(handler.OnDuiMessage(9, c.name, c.msg, c.wParam, -2), c.result);
+        if (c.call) {
+            EXPECT_EQ(handler.calls, std::vector<std::string>{c.call});
+        } else {
+            EXPECT_TRUE(handler.calls.empty());
+        }
+    }
+}
+
+TEST(DuiHandlerTableTest, ASubclassOverrideSeesEveryMessageAndReachesItsTable) {
+    OverridingHandler handler;
+    EXPECT_EQ(handler.OnDuiMessage(1, u"button.ok", DUI_MSG_CLICKED, 0, 0), 1);
+    EXPECT_EQ(handler.OnDuiMessage(1, u"button.ok", DUI_MSG_PRESSED, 0, 0), 0);
+    EXPECT_EQ(handler.OnDuiMessage(2, u"elsewhere", DUI_MSG_MOUSE_MOVE, 0, 0), 0);
+    EXPECT_EQ(handler.seen, (std::vector<std::string>{"button.ok 2", "button.ok 1", "elsewhere 7"}));
+    EXPECT_EQ(handler.calls, std::vector<std::string>{"ok"});
+}
+
+TEST(DuiHandlerTableTest, EmptyTableTakesNothing) {
+    DuiHandlerTable table;
+    EXPECT_TRUE(table.IsEmpty());
+    LRESULT result = 42;
+    const CString name = u"x";
+    EXPECT_FALSE(table.Dispatch(DuiEventArgs{1, name, DUI_MSG_CLICKED, 0, 0}, result));
+    EXPECT_EQ(result, 42);
+    table.Add(u"x", DUI_MSG_CLICKED, [](const DuiEventArgs& args) { return static_cast<LRESULT>(args.lParam); });
+    EXPECT_FALSE(table.IsEmpty());
+    EXPECT_TRUE(table.Dispatch(DuiEventArgs{1, name, DUI_MSG_CLICKED, 0, 0}, result));
+    EXPECT_EQ(result, 0);  // a row's answer, 0 included
+}
+
+// The runtime with its log at the debug level in "trace.log" of the program folder.
+class DuiHandlerTraceTest : public DuiRuntimeTest {
+protected:
+    std::string SkinList() const override {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
+               "<res type=\"cfg\" name=\"logfile\" value=\"trace.log\"/>\n"
+               "<res type=\"cfg\" name=\"loglevel\" value=\"1\"/>\n"
+               "</root>\n";
+    }
+    // The trace lines of the log, from "<class>::OnDuiMessage" on.
+    std::vector<std::string> TraceLines() const {
+        std::vector<std::string> lines;
+        const std::string log = ReadBytes("trace.log");
+        size_t start = 0;
+        while (start < log.size()) {
+            size_t end = log.find('\n', start);
+            if (end == std::string::npos) end = log.size();
+            const std::string line = log.substr(start, end - start);
+            const size_t at = line.find(" : ");
+            if (line.find("::OnDuiMessage:") != std::string::npos && at != std::string::npos) {
+                lines.push_back(line.substr(at + 3));
+            }
+            start = end + 1;
+        }
+        return lines;
+    }
+};
+
+TEST_F(DuiHandlerTraceTest, EachDeliveryIsTracedOnce) {
+    auto* handler = new OverridingHandler;
+    system_->AddDuiHandler(handler);
+    system_->CallDuiHandler(3, u"button.ok", DUI_MSG_CLICKED, 1, 2);
+    system_->CallDuiHandler(3, u"button.ok", DUI_MSG_MOUSE_MOVE, 0, 0);  // pointer moves are not traced
+    system_->CallDuiHandler(4, u"edit.pwd", DUI_MSG_KEY_DOWN, 65, 0);
+
+    TableHandler own;
+    CControlBase control(nullptr, nullptr, 5, CRect());
+    control.SetName(u"list");
+    control.SetDuiHandler(&own);
+    EXPECT_EQ(control.CallDuiHandler(DuiEvent(DuiEventKind::Pressed, 2, 0)), 3);  // the router runs the row directly
+    EXPECT_EQ(own.calls, std::vector<std::string>{"row 5 list 2 0"});
+
+    EXPECT_EQ(TraceLines(), (std::vector<std::string>{
+                                "OverridingHandler::OnDuiMessage:uID=3, name=button.ok, msg=2, wParam=1, lParam=2",
+                                "OverridingHandler::OnDuiMessage:uID=4, name=edit.pwd, msg=13, wParam=65, lParam=0",
+                                "TableHandler::OnDuiMessage:uID=5, name=list, msg=1, wParam=2, lParam=0",
+                            }));
+    EXPECT_EQ(handler->calls, (std::vector<std::string>{"ok", "key"}));
+    EXPECT_EQ(handler->seen.size(), 3u);  // the untraced move reached the handler too
+}
+
+TEST_F(DuiHandlerTraceTest, APasswordHandlerLeavesKeysOut) {
+    auto* handler = new TableHandler(true, u"PasswordHandler");
+    system_->AddDuiHandler(handler);
+    system_->CallDuiHandler(4, u"edit.pwd", DUI_MSG_KEY_DOWN, 65, 0);
+    system_->CallDuiHandler(4, u"edit.pwd", DUI_MSG_KEY_UP, 65, 0);
+    system_->CallDuiHandler(3, u"button.ok", DUI_MSG_CLICKED, 0, 0);
+    EXPECT_EQ(TraceLines(), std::vector<std::string>{
+                                "PasswordHandler::OnDuiMessage:uID=3, name=button.ok, msg=2, wParam=0, lParam=0"});
+    EXPECT_EQ(handler->calls, (std::vector<std::string>{"key", "ok"}));  // delivered all the same
+}
+
+TEST_F(DuiHandlerTraceTest, AHandlerWithoutATraceNameIsNotTraced) {
+    auto* handler = new TableHandler(false, nullptr);
+    system_->AddDuiHandler(handler);
+    system_->CallDuiHandler(3, u"button.ok", DUI_MSG_CLICKED, 0, 0);
+    EXPECT_TRUE(TraceLines().empty());
+    EXPECT_EQ(handler->calls, std::vector<std::string>{"ok"});
+}
+
+}  // namespace
