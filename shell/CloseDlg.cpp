@@ -1,5 +1,6 @@
 #include "shell/CloseDlg.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,6 @@
 #include "service/MyCurl.h"
 #include "service/TolmClient.h"
 #include "service/ZRNSocketManager.h"
-#include "shell/QVApp.h"
 #include "shell/ServiceWorkers.h"
 #include "shell/SystemInfo.h"
 #include "shell/UsageTime.h"
@@ -42,15 +42,6 @@ void BuildTemplate(BYTE* buffer) {
     // Menu, class and title words follow, all 0 (the buffer is zeroed).
 }
 
-}  // namespace
-
-ShellTimerIds& GetShellTimerIds() {
-    static ShellTimerIds* ids = new ShellTimerIds;
-    return *ids;
-}
-
-namespace {
-
 void KillShellTimers() {
     KillTolmTimers();
     KillUsageTimeTimers();
@@ -71,14 +62,14 @@ const ShutdownSteps& DefaultShutdownSteps() {
 
 void SetShutdownStepsForTesting(const ShutdownSteps* steps) { StepsForTesting().store(steps); }
 
-std::unique_ptr<CloseDlg> CloseDlg::Make(CQVApp& app) {
+std::unique_ptr<CloseDlg> CloseDlg::Make(IClosingHost& app) {
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kTemplateSize]);
     if (!buffer) return nullptr;
     BuildTemplate(buffer.get());
     return std::unique_ptr<CloseDlg>(new CloseDlg(app, std::move(buffer)));
 }
 
-CloseDlg::CloseDlg(CQVApp& app, std::unique_ptr<BYTE[]> templateBuffer)
+CloseDlg::CloseDlg(IClosingHost& app, std::unique_ptr<BYTE[]> templateBuffer)
     : m_app(app), m_template(std::move(templateBuffer)) {
     InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.get()), nullptr, nullptr);
 }

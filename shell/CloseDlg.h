@@ -9,27 +9,34 @@
 // on the dialog, and the release must run before the program goes on to release the runtime.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "platform/Dialog.h"
 
 class CDC;
-class CQVApp;
+namespace platform {
+class WorkerThread;
+}
 
 // Timer ids of the dialog.
 constexpr UINT_PTR kCloseStartTimer = 1289;      // 2000 ms after initialisation, once
 constexpr UINT_PTR kCloseAnimationTimer = 1157;  // every 500 ms
 
-// The shell's multimedia timers that the shutdown work kills (0: not started). The parts of the shell
-// that start them keep their ids here.
-struct ShellTimerIds {
-    std::atomic<UINT> tolmKeepAlive{0};
-    std::atomic<UINT> usageTime{0};
-    std::atomic<UINT> usageTimeRetry{0};
-    std::atomic<UINT> tolmReconnect{0};
+// What the closing dialog asks of the application object: whether this process is a second instance,
+// and the release of what the UI thread owns (the crash reporter's thread, the timer queue, the plug-in
+// modules). CQVApp implements it.
+class IClosingHost {
+public:
+    // Whether this process only handed its command line over to the running instance.
+    virtual bool IsSecondInstance() const = 0;
+    virtual std::unique_ptr<platform::WorkerThread>& DumpCheckThread() = 0;
+    // Stops the software clock and releases the timer queue.
+    virtual void ReleaseTimerQueue() = 0;
+    virtual void FreePluginModules() = 0;
+
+protected:
+    ~IClosingHost() = default;
 };
-ShellTimerIds& GetShellTimerIds();
 
 // The steps of the shutdown work, in the order it runs them. A second instance, which only handed its
 // command line to the running one, skips the first two: the usage time and the update files are the
@@ -49,7 +56,7 @@ void SetShutdownStepsForTesting(const ShutdownSteps* steps);
 class CloseDlg : public CDialog {
 public:
     // Null when the memory for the in-memory template cannot be had.
-    static std::unique_ptr<CloseDlg> Make(CQVApp& app);
+    static std::unique_ptr<CloseDlg> Make(IClosingHost& app);
     ~CloseDlg() override;
 
     BOOL OnInitDialog() override;
@@ -66,7 +73,7 @@ public:
     static void DrawFace(CDC& dc, const CRect& client, int dots);
 
 private:
-    CloseDlg(CQVApp& app, std::unique_ptr<BYTE[]> templateBuffer);
+    CloseDlg(IClosingHost& app, std::unique_ptr<BYTE[]> templateBuffer);
     void OnTimer(UINT_PTR id);
     void OnPaint();
     void ReleaseEverything();
@@ -74,7 +81,7 @@ private:
     void OnOK() override {}
     void OnCancel() override {}
 
-    CQVApp& m_app;
+    IClosingHost& m_app;
     std::unique_ptr<BYTE[]> m_template;  // 2048 bytes
     int m_nAnimation = 0;
     bool m_bSecondInstance = false;

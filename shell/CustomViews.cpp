@@ -11,7 +11,6 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPanel.h"
 #include "platform/Time.h"
-#include "shell/ToolbarSplit.h"
 #include "shell/UserFiles.h"
 
 namespace {
@@ -108,12 +107,12 @@ bool SaveCustomPage(int place, const CString& name, CDuiPanel* layout) {
     return WriteJsonFile(document, path);
 }
 
-bool ApplyCustomPage(int place, CDlgBase* mainWindow) {
+bool ApplyCustomPage(int place, CDlgBase* mainWindow, ShowSplitPage showPage) {
     rapidjson::Document document;
     CustomPage page;
     auto* layout = mainWindow ? dynamic_cast<CDuiPanel*>(mainWindow->GetControl(CString(u"layout_full"))) : nullptr;
     const int number = ReadPlace(place, document, page) ? PageNumber(page.page) : 0;
-    if (!layout || !number) return false;
+    if (!layout || !number || !showPage) return false;
     CString button, icon;
     button.Format(u"toolbar.split.%02d", number);
     icon.Format(u"IDB_PC_NAVI_ICON_STYLE%02d", number);
@@ -122,7 +121,7 @@ bool ApplyCustomPage(int place, CDlgBase* mainWindow) {
         menuButton->SetAttribute(u"skin", icon, FALSE);
         menuButton->UpdateControl(TRUE);
     }
-    ClickSplitButtonOnPanel(layout, 0, button);
+    showPage(layout, 0, button);
     if (layout->GetXmlFile() != page.page) return false;
     auto state = document.FindMember("state");
     if (state != document.MemberEnd() && state->value.IsObject()) {
@@ -220,8 +219,8 @@ void CDuiHandlerLoadCustomView::OnInit() {
         load->SetControlDisable(none ? TRUE : FALSE);
 }
 
-CDuiHandlerLoadCustomView::CDuiHandlerLoadCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow)
-    : CDuiHandlerCustomPages(pDialog, pMainWindow) {
+CDuiHandlerLoadCustomView::CDuiHandlerLoadCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow, ShowSplitPage showPage)
+    : CDuiHandlerCustomPages(pDialog, pMainWindow), m_showPage(showPage) {
     TraceAs(u"CDuiHandlerLoadCustomView");
     BindEvent(kList, DUI_MSG_ITEM_DBLCLK, &CDuiHandlerLoadCustomView::OnPageDoubleClicked);
     BindEvent(u"custom.btn.load", DUI_MSG_CLICKED, &CDuiHandlerLoadCustomView::OnLoadClicked);
@@ -240,6 +239,6 @@ LRESULT CDuiHandlerLoadCustomView::OnLoadClicked() {
 
 void CDuiHandlerLoadCustomView::Load(int row) {
     if (row < 0 || row >= static_cast<int>(m_pages.size())) return;
-    ApplyCustomPage(m_pages[static_cast<size_t>(row)].place, m_pMainWindow);
+    ApplyCustomPage(m_pages[static_cast<size_t>(row)].place, m_pMainWindow, m_showPage);
     if (m_pDialog) m_pDialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
 }

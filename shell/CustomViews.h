@@ -16,6 +16,9 @@
 class CDlgBase;
 class CDuiPanel;
 
+// The number of custom page files looked at.
+constexpr int kCustomPageCount = 5;
+
 struct CustomPage {
     int place = 0;  // 1 to 5
     CString name;
@@ -28,9 +31,14 @@ std::vector<CustomPage> ReadCustomPages();
 // Keeps the page that `layout` shows now (with its splitters) in that place under that name; false
 // when the panel shows no split page or the file cannot be written.
 bool SaveCustomPage(int place, const CString& name, CDuiPanel* layout);
-// Shows the custom page of that place in the main window's "layout_full", with its splitters, and
-// selects its page's button; false when there is none there or it names no split page.
-bool ApplyCustomPage(int place, CDlgBase* mainWindow);
+// Does on the panel what a click on the split button named `button` does (the split toolbar's
+// ClickSplitButtonOnPanel, shell/ToolbarSplit.h, which opens the custom-page dialogs).
+using ShowSplitPage = void (*)(CDuiPanel* panel, UINT id, const CString& button);
+
+// Shows the custom page of that place in the main window's "layout_full" (through `showPage`, with
+// its page's button), then puts its splitters back; false when there is none there or it names no
+// split page.
+bool ApplyCustomPage(int place, CDlgBase* mainWindow, ShowSplitPage showPage);
 // The default name of a custom page: "自訂版面N".
 CString DefaultCustomPageName(int place);
 
@@ -62,10 +70,10 @@ private:
     int m_nPlace = 1;
 };
 
-// "dlg_loadCustomView": the kept pages, 載入 (or a double click).
+// "dlg_loadCustomView": the kept pages, 載入 (or a double click); `showPage` shows a loaded page.
 class CDuiHandlerLoadCustomView : public CDuiHandlerCustomPages {
 public:
-    CDuiHandlerLoadCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow);
+    CDuiHandlerLoadCustomView(CDlgBase* pDialog, CDlgBase* pMainWindow, ShowSplitPage showPage);
     void OnInit() override;
 
 private:
@@ -73,4 +81,6 @@ private:
     LRESULT OnPageDoubleClicked(const DuiEventArgs& args);
     LRESULT OnLoadClicked();
     void Load(int row);
+
+    ShowSplitPage m_showPage;
 };

@@ -33,19 +33,6 @@ constexpr DWORD kBrowserEmulationLevel = 11000;
 
 }  // namespace
 
-// ---- Main window skins ----------------------------------------------------------------------------
-
-const char16_t* MainSkinOfMode(int mode) {
-    switch (mode) {
-        case kMainModeSingleLine:
-            return u"dlg_main_single_line";
-        case kMainModeLite:
-            return u"dlg_main_lite";
-        default:
-            return u"dlg_main";
-    }
-}
-
 // ---- Browser emulation and message centre -----------------------------------------------------------
 
 void EnsureBrowserEmulation() {
@@ -119,6 +106,7 @@ void CQVApp::RunMainWindow() {
 
     for (bool firstPass = true;; firstPass = false) {
         CDlgBase* mainWindow = BuildMainWindow(*this, mode, !firstPass);
+        m_pMainDlg = mainWindow;
         if (!mainWindow) return;
         m_bReachedMainWindow = true;
         if (firstPass && RunStartupNotes() != IDOK) return;
@@ -171,6 +159,7 @@ void CQVApp::ReloadDialogMode() {
     if (m_quote.SetZRNInfo) m_quote.SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
     int mode = shell::ReadDialogMode();
     CDlgBase* mainWindow = BuildMainWindow(*this, mode, false);
+    m_pMainDlg = mainWindow;
     if (!mainWindow) return;
     mainWindow->ShowWindow(SW_HIDE);
     if (std::shared_ptr<CColorCenter> colors = CSingletonManager::Instance()->GetInstance<CColorCenter>()) {

@@ -1,5 +1,6 @@
 #include "shell/MainMessages.h"
 
+#include <atomic>
 #include <memory>
 
 #include "dui/core/DlgBase.h"
@@ -111,3 +112,24 @@ void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
 }
+
+namespace shell {
+namespace {
+
+// The handle of the main window while it exists; the software clock and the workers read it.
+std::atomic<HWND> g_mainWindow{nullptr};
+
+}  // namespace
+
+HWND CurrentMainDlgWindow() {
+    HWND window = g_mainWindow.load();
+    return window && ::IsWindow(window) ? window : nullptr;
+}
+
+void SetCurrentMainDlgWindow(HWND window) { g_mainWindow = window; }
+
+void ForgetCurrentMainDlgWindow(HWND window) {
+    if (window) g_mainWindow.compare_exchange_strong(window, nullptr);
+}
+
+}  // namespace shell

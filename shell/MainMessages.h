@@ -156,3 +156,14 @@ constexpr UINT
 // the main window and the discard hook for messages whose main window closed before they were
 // dispatched share it. 1324's dialog and handler are removed from the DirectUI runtime.
 void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace shell {
+
+// The window of the current main window while it exists (the checked handle the workers and the
+// clock reach it through); null otherwise. The main window sets it as it initialises and forgets it,
+// when it is still its own, as it goes.
+HWND CurrentMainDlgWindow();
+void SetCurrentMainDlgWindow(HWND window);
+void ForgetCurrentMainDlgWindow(HWND window);
+
+}  // namespace shell

@@ -5,8 +5,8 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
-#include "shell/LoginStage.h"
-#include "shell/QVApp.h"
+#include "shell/AppServices.h"
+#include "shell/PluginModules.h"
 #include "shell/QVMainDlg.h"
 #include "shell/QVMainHandler.h"
 #include "shell/ToolbarSplit.h"
@@ -18,13 +18,23 @@ constexpr char16_t kFirstSplitButton[] = u"toolbar.split.01";
 
 }  // namespace
 
-CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool rebuild) {
+const char16_t* MainSkinOfMode(int mode) {
+    switch (mode) {
+        case kMainModeSingleLine:
+            return u"dlg_main_single_line";
+        case kMainModeLite:
+            return u"dlg_main_lite";
+        default:
+            return u"dlg_main";
+    }
+}
+
+CDlgBase* BuildMainWindow(CWinApp& app, int mode, bool rebuild) {
     auto* window = new CQVMainDlg;
     window->m_nDialogMode = mode;
     window->m_strSkinName = MainSkinOfMode(mode);
     window->m_bRebuild = rebuild;
     app.m_pMainWnd = window;
-    app.m_pMainDlg = window;
     // The runtime owns the window from here on, also when it could not be created.
     if (!window->AttachMainHandler()) return window;
     if (mode != kMainModeLite) window->OnMaximize();
@@ -63,8 +73,8 @@ void SaveMainLayout(CDlgBase& mainWindow) {
     if (!panel) return;
     // The page in use is the panel's XML file, "layout_split_NN": its button is "toolbar.split.NN".
     SaveSplitButtonName((u"toolbar.split." + panel->GetXmlFile().Right(2)).ToAnsi());
-    CQVApp* app = GetQVApp();
-    if (app && app->Quote().SaveLayoutSetting) app->Quote().SaveLayoutSetting(panel);
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (modules && modules->Quote().SaveLayoutSetting) modules->Quote().SaveLayoutSetting(panel);
 }
 
 int RequestedDialogMode(CDlgBase& mainWindow) {

@@ -4,12 +4,15 @@
 #pragma once
 
 class CDlgBase;
-class CQVApp;
+class CWinApp;
 
-// A new CQVMainDlg in `mode` (rebuild: not the first build of the loop): made the framework's and the
-// application's main window, attached (registered with the runtime, its handler bound, created) and
-// (modes other than lite) maximised. The runtime owns it, also when its window could not be created.
-CDlgBase* BuildMainWindow(CQVApp& app, int mode, bool rebuild);
+// The skin dialog of each layout mode (any other number: the full layout's).
+const char16_t* MainSkinOfMode(int mode);
+
+// A new CQVMainDlg in `mode` (rebuild: not the first build of the loop): made the application's main
+// window, attached (registered with the runtime, its handler bound, created) and (modes other than
+// lite) maximised. The runtime owns it, also when its window could not be created.
+CDlgBase* BuildMainWindow(CWinApp& app, int mode, bool rebuild);
 // Puts the user's saved split page (the first when none is saved) back into the layout of `mode`; the
 // lite layout gets its own page.
 void RestoreMainLayout(CDlgBase& mainWindow, int mode);

@@ -20,8 +20,8 @@
 #include "service/ClientIdentity.h"
 #include "service/OtpLogin.h"
 #include "service/ZRN.h"
+#include "shell/AppServices.h"
 #include "shell/Links.h"
-#include "shell/QVApp.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "shell/MyView.h"
 
 #include "dui/core/SkinParsers.h"
-#include "shell/QVApp.h"
+#include "shell/AppServices.h"
+#include "shell/PluginModules.h"
 
 CDuiMyView::CDuiMyView(HWND hWnd, CDuiObject* pParent) : CDuiNativeWnd(hWnd, pParent) {}
 
 CDuiMyView::~CDuiMyView() {
-    if (CQVApp* app = GetQVApp()) app->RemoveHostedView(this);
+    if (IHostedViews* views = AppService<IHostedViews>()) views->RemoveHostedView(this);
 }
 
 HRESULT CDuiMyView::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
@@ -30,15 +31,14 @@ BOOL CDuiMyView::OnInit() {
     if (m_strUserDelete == u"1") SetUserDelete(true);
     CWnd* parent = GetParentDlgWnd();
     CWnd* view = nullptr;
-    CQVApp* app = GetQVApp();
-    if (app) {
-        if (app->Quote().GetView) view = app->Quote().GetView(parent, m_strType, m_strParam);
-        if (!view && app->IsTradeModuleLoaded() && app->Trade().GetView) {
-            view = app->Trade().GetView(parent, m_strType, m_strParam);
+    if (const IPluginModuleHost* modules = AppService<const IPluginModuleHost>()) {
+        if (modules->Quote().GetView) view = modules->Quote().GetView(parent, m_strType, m_strParam);
+        if (!view && modules->IsTradeModuleLoaded() && modules->Trade().GetView) {
+            view = modules->Trade().GetView(parent, m_strType, m_strParam);
         }
     }
     AttachNativeWnd(view);
-    if (app) app->AddHostedView(this, GetNativeWnd());
+    if (IHostedViews* views = AppService<IHostedViews>()) views->AddHostedView(this, GetNativeWnd());
     // A view in a panel that is hidden (the order bar until it opens) shows with its panel, not over
     // what stands where the panel will be.
     SetControlVisible(IsControlVisible());

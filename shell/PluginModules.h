@@ -30,6 +30,19 @@ struct TradeModuleApi {
 };
 #undef QV_EXPORT_FIELD
 
+// The loaded modules as the windows and stages use them: each module's entry points, and whether the
+// trading module is there (the maker's edition runs without it). The application object keeps the
+// modules and offers them as AppService<const IPluginModuleHost>() (shell/AppServices.h).
+class IPluginModuleHost {
+public:
+    virtual const QuoteModuleApi& Quote() const = 0;
+    virtual const TradeModuleApi& Trade() const = 0;
+    virtual bool IsTradeModuleLoaded() const = 0;
+
+protected:
+    ~IPluginModuleHost() = default;
+};
+
 // Loads the module from `api.path` and resolves every export in the interface's order. On failure the
 // application's message box says "ERROR: unable to load %s (%d)" or "ERROR: unable to find %s
 // function (%d)" (the module path, not the export's name, and the last error code), a half-loaded

@@ -5,7 +5,8 @@
 
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
-#include "shell/QVApp.h"
+#include "shell/AppServices.h"
+#include "shell/PluginModules.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ shell::MarketTypeSource& TestMarketTypeSource() {
 
 CString MarketTypeOf(const CString& symbol) {
     if (const shell::MarketTypeSource& source = TestMarketTypeSource()) return source(symbol);
-    CQVApp* app = GetQVApp();
-    if (!app || !app->Quote().GetStockMarketType) return CString();
-    return app->Quote().GetStockMarketType(symbol);
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (!modules || !modules->Quote().GetStockMarketType) return CString();
+    return modules->Quote().GetStockMarketType(symbol);
 }
 
 bool IsOneOf(const CString& text, std::initializer_list<const char16_t*> values) {

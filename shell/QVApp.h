@@ -7,6 +7,10 @@
 // The stages after start-up (the update dialog, the consent dialog, the login stage and the main
 // window, the crash reporter's upload thread, usage time) are virtual operations, so that a test can
 // run the program's life with stages of its own in their place.
+//
+// The windows and stages below it never include this header: they reach the few services they use
+// through narrow interfaces that it implements (shell/AppServices.h lists them). Only the program's
+// entry and the login stage, whose stages are members of it, stand above it.
 #pragma once
 
 #include <memory>
@@ -18,19 +22,19 @@
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
 #include "platform/Wnd.h"
+#include "shell/AppServices.h"
+#include "shell/CloseDlg.h"
+#include "shell/MainWindowRequests.h"
+#include "shell/MyView.h"
 #include "shell/PluginModules.h"
 
 class CDlgBase;
-class CDuiMyView;
 class CQVDlg;
 
 // The firm code: the key of the single-instance lock and of a second instance's record.
 inline constexpr char16_t kFirmCode[] = u"PLNX";
 // The maker's own edition code, which runs without a trading module.
 inline constexpr char16_t kMakerEditionCode[] = u"VNL";
-// The application message id of the runtime and the default dialog template.
-constexpr UINT kAppMessageId = 1116;
-constexpr UINT kDefaultDialogTemplate = 102;
 // Thread message 1290: build a main window outside the main loop.
 constexpr UINT WM_QV_RELOAD_DIALOG_MODE = WM_USER + 266;
 
@@ -45,7 +49,13 @@ struct SystemInfoRecord {
     std::string tradeModuleVersion;  // ANSI code page
 };
 
-class CQVApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback {
+class CQVApp : public CWinApp,
+               public IDuiDialogBuilder,
+               public IDuiLoadCallback,
+               public IPluginModuleHost,
+               public IHostedViews,
+               public IClosingHost,
+               public IMainWindowRequests {
 public:
     // `arguments`: the command line after the program's name.
     explicit CQVApp(std::vector<CString> arguments = {});
@@ -109,37 +119,43 @@ public:
     // and does not wait for it. The single-instance lock and the runtime are gone by then.
     virtual BOOL StartNewProcess();
 
-    // ---- What the rest of the shell reads ----
-    const QuoteModuleApi& Quote() const { return m_quote; }
-    const TradeModuleApi& Trade() const { return m_trade; }
-    bool IsTradeModuleLoaded() const { return m_trade.IsLoaded(); }
+    // ---- IPluginModuleHost ----
+    const QuoteModuleApi& Quote() const override { return m_quote; }
+    const TradeModuleApi& Trade() const override { return m_trade; }
+    bool IsTradeModuleLoaded() const override { return m_trade.IsLoaded(); }
+
+    // ---- IHostedViews: the views that "myview" controls host, index-aligned with their controls ----
+    std::vector<CDuiMyView*>& ViewHosts() override { return m_viewHosts; }
+    std::vector<CWnd*>& Views() override { return m_views; }
+    void AddHostedView(CDuiMyView* host, CWnd* view) override;
+    void RemoveHostedView(CDuiMyView* host) override;
+
+    // ---- IMainWindowRequests ----
+    void SetRestart(BOOL restart) override { m_bRestart = restart; }
+    void AbortLoginStage() override;
+    void CloseBillboardDialog() override;
+    bool IsProductReloadRequested() const override { return m_bProductReloadRequested; }
+    void SetProductReloadRequested(bool requested) override { m_bProductReloadRequested = requested; }
+
+    // ---- IClosingHost ----
+    // Whether this process found another instance running and handed its command line over.
+    bool IsSecondInstance() const override { return m_bSecondInstance; }
+    std::unique_ptr<platform::WorkerThread>& DumpCheckThread() override { return m_pDumpCheckThread; }
+    // Stops the software clock and releases the timer queue (the closing dialog).
+    void ReleaseTimerQueue() override;
     // Frees the quote module, then the trading module (the closing dialog, after every dialog and
     // handler is gone).
-    void FreePluginModules();
-    // Posts 1029 with 7 to the login-stage dialog, or the start-up notes dialog, when one is open.
-    void AbortLoginStage();
-    void CloseBillboardDialog();
+    void FreePluginModules() override;
 
-    // The views that "myview" controls host, index-aligned with their controls.
-    std::vector<CDuiMyView*>& ViewHosts() { return m_viewHosts; }
-    std::vector<CWnd*>& Views() { return m_views; }
-    void AddHostedView(CDuiMyView* host, CWnd* view);
-    void RemoveHostedView(CDuiMyView* host);
-
-    void SetRestart(BOOL restart) { m_bRestart = restart; }
+    // ---- What the program and the tests read ----
     BOOL GetRestart() const { return m_bRestart; }
-    // Whether this process found another instance running and handed its command line over.
-    bool IsSecondInstance() const { return m_bSecondInstance; }
     // The process's exit status when a start ended before the main window; a start the user ended
     // (consent declined, the login window closed or left with 離開) ends with 0.
     static constexpr int kStartFailedExitCode = 1;
     bool StartFailed() const { return m_bStartFailed; }
     HANDLE GetTimerQueue() const { return m_hTimerQueue; }
-    std::unique_ptr<platform::WorkerThread>& DumpCheckThread() { return m_pDumpCheckThread; }
     const SystemInfoRecord& GetSystemInfoRecord() const { return m_systemInfo; }
     const std::vector<CString>& Arguments() const { return m_arguments; }
-    // Stops the software clock and releases the timer queue (the closing dialog).
-    void ReleaseTimerQueue();
     // The library the crash reporter words system error codes with (the skins' "ntdll" entry).
     const CString& GetNtdllPath() const { return m_strNtdllPath; }
 

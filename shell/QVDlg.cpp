@@ -11,8 +11,9 @@
 #include "platform/Resource.h"
 #include "platform/Windowing.h"
 #include "service/ZRNSocketManager.h"
+#include "shell/AppServices.h"
 #include "shell/MyView.h"
-#include "shell/QVApp.h"
+#include "shell/PluginModules.h"
 
 namespace {
 
@@ -96,15 +97,14 @@ LRESULT CQVDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CQVDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    CQVApp* app = GetQVApp();
     switch (message) {
         case WM_QV_FOCUS_VIEW: {
-            if (app) {
+            if (IHostedViews* hosted = AppService<IHostedViews>()) {
                 auto* view = reinterpret_cast<CWnd*>(wParam);
-                const std::vector<CWnd*>& views = app->Views();
-                for (size_t i = 0; i < views.size() && i < app->ViewHosts().size(); ++i) {
+                const std::vector<CWnd*>& views = hosted->Views();
+                for (size_t i = 0; i < views.size() && i < hosted->ViewHosts().size(); ++i) {
                     if (views[i] == view) {
-                        SetFocusControl(app->ViewHosts()[i]);
+                        SetFocusControl(hosted->ViewHosts()[i]);
                         break;
                     }
                 }
@@ -129,24 +129,24 @@ LRESULT CQVDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    if (app) {
-        if (app->IsTradeModuleLoaded() && app->Trade().DefWindowProc &&
-            app->Trade().DefWindowProc(message, wParam, lParam) != 0) {
+    if (const IPluginModuleHost* modules = AppService<const IPluginModuleHost>()) {
+        if (modules->IsTradeModuleLoaded() && modules->Trade().DefWindowProc &&
+            modules->Trade().DefWindowProc(message, wParam, lParam) != 0) {
             return 1;
         }
-        if (app->Quote().CreateDialog && app->Quote().CreateDialog(message, wParam, lParam) != 0) return 1;
+        if (modules->Quote().CreateDialog && modules->Quote().CreateDialog(message, wParam, lParam) != 0) return 1;
     }
     return CDlgBase::DefWindowProc(message, wParam, lParam);
 }
 
 void CQVDlg::BindPanelHandler(CControlBase* pPanel, const CString& strHandlerName) {
-    CQVApp* app = GetQVApp();
-    if (!app) return;
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (!modules) return;
     CDuiHandler* handler = nullptr;
-    if (app->Quote().GetPanelHandler) handler = app->Quote().GetPanelHandler(pPanel, strHandlerName);
+    if (modules->Quote().GetPanelHandler) handler = modules->Quote().GetPanelHandler(pPanel, strHandlerName);
     if (!handler) {
-        if (!app->IsTradeModuleLoaded() || !app->Trade().GetPanelHandler) return;
-        handler = app->Trade().GetPanelHandler(pPanel, strHandlerName);
+        if (!modules->IsTradeModuleLoaded() || !modules->Trade().GetPanelHandler) return;
+        handler = modules->Trade().GetPanelHandler(pPanel, strHandlerName);
         if (!handler) return;
     }
     DuiSystem* system = DuiSystem::Instance();

@@ -23,11 +23,14 @@
 #include "service/Telegram.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
+#include "shell/AppServices.h"
 #include "shell/Links.h"
+#include "shell/MainWindowRequests.h"
 #include "shell/MemberCenter.h"
+#include "shell/MyView.h"
 #include "shell/NewsDialog.h"
+#include "shell/PluginModules.h"
 #include "shell/PriceTicks.h"
-#include "shell/QVApp.h"
 #include "shell/QVMainHandler.h"
 #include "shell/QuoteDetail.h"
 #include "shell/ServiceWorkers.h"
@@ -43,8 +46,6 @@ constexpr char16_t kSystemBar[] = u"systembar.pannel";
 constexpr char16_t kMoreButton[] = u"systembar_more";
 constexpr char16_t kLiteMaxButton[] = u"button.max.lite";
 
-// The handle of the main window while it exists; the software clock and the workers read it.
-std::atomic<HWND> g_mainWindow{nullptr};
 // Handles of every main window made in this run: a message posted to one of them that is discarded
 // because the window died carries a payload only the main window knows how to free. Handles are never
 // reused (they carry a generation), so the set grows by one per rebuild of the window.
@@ -68,7 +69,9 @@ void PostOrFree(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!window || !::PostMessage(window, message, wParam, lParam)) FreeMainWindowPayload(message, wParam, lParam);
 }
 
-CQVApp* App() { return GetQVApp(); }
+const IPluginModuleHost* Modules() { return AppService<const IPluginModuleHost>(); }
+
+IMainWindowRequests* Requests() { return AppService<IMainWindowRequests>(); }
 
 HWND AppMainWindow() {
     CWnd* main = AfxGetMainWnd();
@@ -79,9 +82,9 @@ void WriteModuleLog(char16_t level, const CString& text) { shell::WriteQuoteLog(
 
 // The connection-check record and the service information go to the quote module after each change.
 void PublishConnectionState() {
-    CQVApp* app = App();
-    if (app && app->Quote().SetZRNInfo) {
-        app->Quote().SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
+    const IPluginModuleHost* modules = Modules();
+    if (modules && modules->Quote().SetZRNInfo) {
+        modules->Quote().SetZRNInfo(ZRN::GetServiceInfo(), checkconnect::GetCheckConnect());
     }
 }
 
@@ -155,17 +158,14 @@ CQVMainDlg::CQVMainDlg() : CQVDlg(kDefaultDialogTemplate, nullptr, 1) {}
 CQVMainDlg::~CQVMainDlg() {
     ForgetWindow();
     if (m_nRequestedMode != kMainModeNone) return;
-    CQVApp* app = App();
-    if (!app) return;
+    const IPluginModuleHost* modules = Modules();
+    if (!modules) return;
     CWnd* main = AfxGetMainWnd();
-    if (app->Quote().Finish) app->Quote().Finish(main);
-    if (app->IsTradeModuleLoaded() && app->Trade().Finish) app->Trade().Finish(main);
+    if (modules->Quote().Finish) modules->Quote().Finish(main);
+    if (modules->IsTradeModuleLoaded() && modules->Trade().Finish) modules->Trade().Finish(main);
 }
 
-void CQVMainDlg::ForgetWindow() {
-    HWND expected = m_hWnd;
-    if (expected) g_mainWindow.compare_exchange_strong(expected, nullptr);
-}
+void CQVMainDlg::ForgetWindow() { shell::ForgetCurrentMainDlgWindow(m_hWnd); }
 
 BOOL CQVMainDlg::AttachMainHandler() {
     DuiSystem* system = DuiSystem::Instance();
@@ -182,17 +182,17 @@ BOOL CQVMainDlg::AttachMainHandler() {
 }
 
 BOOL CQVMainDlg::OnInitDialog() {
-    g_mainWindow = m_hWnd;
+    shell::SetCurrentMainDlgWindow(m_hWnd);
     g_mainWindowHandles.insert(m_hWnd);
-    CQVApp* app = App();
+    const IPluginModuleHost* modules = Modules();
     CWnd* main = AfxGetMainWnd();
-    if (app) {
+    if (modules) {
         if (m_bRebuild) {
-            if (app->Quote().SetAppMainWnd) app->Quote().SetAppMainWnd(main);
-        } else if (app->Quote().Init) {
-            app->Quote().Init(main);
+            if (modules->Quote().SetAppMainWnd) modules->Quote().SetAppMainWnd(main);
+        } else if (modules->Quote().Init) {
+            modules->Quote().Init(main);
         }
-        if (app->IsTradeModuleLoaded() && app->Trade().SetDlgWnd) app->Trade().SetDlgWnd(main);
+        if (modules->IsTradeModuleLoaded() && modules->Trade().SetDlgWnd) modules->Trade().SetDlgWnd(main);
     }
     // The shell dialog's initialisation sets the program icon (128) as both window icons.
     BOOL result = CQVDlg::OnInitDialog();
@@ -204,9 +204,9 @@ BOOL CQVMainDlg::OnInitDialog() {
 }
 
 BOOL CQVMainDlg::PreTranslateMessage(MSG* pMsg) {
-    CQVApp* app = App();
-    if (pMsg->hwnd != m_hWnd && app && app->Quote().FromHandlePermanent) {
-        if (CWnd* window = app->Quote().FromHandlePermanent(pMsg->hwnd)) {
+    const IPluginModuleHost* modules = Modules();
+    if (pMsg->hwnd != m_hWnd && modules && modules->Quote().FromHandlePermanent) {
+        if (CWnd* window = modules->Quote().FromHandlePermanent(pMsg->hwnd)) {
             if (window->PreTranslateMessage(pMsg)) return TRUE;
         }
     }
@@ -249,11 +249,11 @@ LRESULT CQVMainDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CQVMainDlg::DefaultChain(UINT message, WPARAM wParam, LPARAM lParam) {
-    CQVApp* app = App();
-    if (app) {
-        if (app->Quote().DefWindowProc && app->Quote().DefWindowProc(message, wParam, lParam) != 0) return 1;
-        if (app->IsTradeModuleLoaded() && app->Trade().DefWindowProc &&
-            app->Trade().DefWindowProc(message, wParam, lParam) != 0) {
+    const IPluginModuleHost* modules = Modules();
+    if (modules) {
+        if (modules->Quote().DefWindowProc && modules->Quote().DefWindowProc(message, wParam, lParam) != 0) return 1;
+        if (modules->IsTradeModuleLoaded() && modules->Trade().DefWindowProc &&
+            modules->Trade().DefWindowProc(message, wParam, lParam) != 0) {
             return 1;
         }
     }
@@ -267,16 +267,16 @@ void CQVMainDlg::Broadcast(const CString& name, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    CQVApp* app = App();
-    const bool tradeLoaded = app && app->IsTradeModuleLoaded();
+    const IPluginModuleHost* modules = Modules();
+    const bool tradeLoaded = modules && modules->IsTradeModuleLoaded();
     const auto w = static_cast<uintptr_t>(wParam);
     const auto l = static_cast<uintptr_t>(lParam);
     result = 1;
     switch (message) {
         case WM_QV_MODULES_BOTH_A:
         case WM_QV_MODULES_BOTH_B:
-            if (app && app->Quote().DefWindowProc) app->Quote().DefWindowProc(message, wParam, lParam);
-            if (tradeLoaded && app->Trade().DefWindowProc) app->Trade().DefWindowProc(message, wParam, lParam);
+            if (modules && modules->Quote().DefWindowProc) modules->Quote().DefWindowProc(message, wParam, lParam);
+            if (tradeLoaded && modules->Trade().DefWindowProc) modules->Trade().DefWindowProc(message, wParam, lParam);
             return true;
         case WM_QV_PATCH_NOTE_ADD: {
             // The window owns the note; every handler that shows notes reads it during the broadcast.
@@ -299,10 +299,10 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             return true;
         case WM_QV_GET_ACCOUNTS: {
             auto* accounts = reinterpret_cast<std::vector<QVAccountRecord>*>(w);
-            if (!tradeLoaded || !accounts || !app->Trade().GetAccount) return true;
+            if (!tradeLoaded || !accounts || !modules->Trade().GetAccount) return true;
             accounts->clear();
             std::vector<CUserDetailInfo> list;
-            app->Trade().GetAccount(list);
+            modules->Trade().GetAccount(list);
             for (const CUserDetailInfo& info : list) {
                 if (info.marketType != "S" && info.marketType != "F") continue;
                 accounts->push_back(QVAccountRecord{
@@ -312,23 +312,23 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_QV_SEND_INVENTORY: {
             std::unique_ptr<QVAccountRecord> record = Take<QVAccountRecord>(w);
-            if (tradeLoaded && record && app->Trade().SendInventoryStock) {
-                app->Trade().SendInventoryStock(record->texts[1], record->texts[2], record->texts[4],
-                                                reinterpret_cast<HWND>(l));
+            if (tradeLoaded && record && modules->Trade().SendInventoryStock) {
+                modules->Trade().SendInventoryStock(record->texts[1], record->texts[2], record->texts[4],
+                                                    reinterpret_cast<HWND>(l));
             }
             return true;
         }
         case WM_QV_SET_RESTART:
-            if (app) app->SetRestart(TRUE);
+            if (IMainWindowRequests* requests = Requests()) requests->SetRestart(TRUE);
             return true;
         case WM_QV_MEMBER_CENTER:
             ShowMemberCenter();
             return true;
         case WM_QV_ERROR_RESTART: {
             const int answer = DuiSystem::ShowDuiDialog(u"dlg_ErrMsgBox", nullptr, CString(), TRUE, 999, nullptr);
-            if (app) {
-                app->AbortLoginStage();
-                app->CloseBillboardDialog();
+            if (IMainWindowRequests* requests = Requests()) {
+                requests->AbortLoginStage();
+                requests->CloseBillboardDialog();
             }
             if (answer == 1) {
                 PostMessage(WM_QV_SET_RESTART, 0, 0);
@@ -387,7 +387,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             return true;
         }
         case WM_QV_LOGIN_DONE:
-            if (tradeLoaded && app->Trade().OnLoginDone) app->Trade().OnLoginDone();
+            if (tradeLoaded && modules->Trade().OnLoginDone) modules->Trade().OnLoginDone();
             return true;
         case WM_QV_ADD_ACCOUNT_REFRESH:
             Broadcast(u"tp.login.addacc.refresh", wParam, 0);
@@ -403,11 +403,11 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_RELAYED_VALUE, wParam, 0);
             return true;
         case WM_QV_CLOUD_DOWN:
-            if (tradeLoaded && app->Trade().GetAccount && app->Trade().SendCloudDown) {
+            if (tradeLoaded && modules->Trade().GetAccount && modules->Trade().SendCloudDown) {
                 std::vector<CUserDetailInfo> accounts;
-                app->Trade().GetAccount(accounts);
+                modules->Trade().GetAccount(accounts);
                 const auto* text = reinterpret_cast<LPCWSTR>(w);
-                app->Trade().SendCloudDown(accounts, text ? CString(text) : CString(), reinterpret_cast<HWND>(l));
+                modules->Trade().SendCloudDown(accounts, text ? CString(text) : CString(), reinterpret_cast<HWND>(l));
             }
             return true;
         case WM_QV_TREE_RELOAD_RESULT:
@@ -490,7 +490,7 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 1;
         }
     }
-    CQVApp* app = App();
+    const IPluginModuleHost* modules = Modules();
     const auto w = static_cast<uintptr_t>(wParam);
     switch (message) {
         case WM_QV_NOTIFY_VIEWS:
@@ -561,15 +561,15 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 1;
         case WM_QV_FUZZY_SEARCH_MODE_1:
         case WM_QV_FUZZY_SEARCH_MODE_3:
-            if (app && app->Quote().ControlFUZZYVIew) {
-                app->Quote().ControlFUZZYVIew(reinterpret_cast<CDuiEdit*>(w), lParam,
-                                              message == WM_QV_FUZZY_SEARCH_MODE_1 ? 1 : 3);
+            if (modules && modules->Quote().ControlFUZZYVIew) {
+                modules->Quote().ControlFUZZYVIew(reinterpret_cast<CDuiEdit*>(w), lParam,
+                                                  message == WM_QV_FUZZY_SEARCH_MODE_1 ? 1 : 3);
             }
             return 1;
         case WM_QV_STOCK_PROFILE:
-            if (app && app->IsTradeModuleLoaded() && app->Trade().SetAllStockProfile) {
-                app->Trade().SetAllStockProfile(app->Quote().GetAllStockProfile ? app->Quote().GetAllStockProfile()
-                                                                                : nullptr);
+            if (modules && modules->IsTradeModuleLoaded() && modules->Trade().SetAllStockProfile) {
+                modules->Trade().SetAllStockProfile(
+                    modules->Quote().GetAllStockProfile ? modules->Quote().GetAllStockProfile() : nullptr);
             }
             return 1;
         case WM_QV_PRICE_STEP_UP:
@@ -588,9 +588,9 @@ LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CQVMainDlg::BroadcastMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    CQVApp* app = App();
-    if (!app) return;
-    for (CWnd* view : app->Views()) {
+    IHostedViews* hosted = AppService<IHostedViews>();
+    if (!hosted) return;
+    for (CWnd* view : hosted->Views()) {
         if (view && view->GetSafeHwnd()) ::PostMessage(view->GetSafeHwnd(), message, wParam, lParam);
     }
 }
@@ -629,21 +629,21 @@ void CQVMainDlg::OnProductReloadRequest() {
                                          u"訊息", MB_OKCANCEL | MB_ICONQUESTION);
     // Only a reload the user confirmed fetches every tree again and is reported as asked for.
     if (answer != 1) return;
-    if (CQVApp* app = App()) app->m_bProductReloadRequested = true;
+    if (IMainWindowRequests* requests = Requests()) requests->SetProductReloadRequested(true);
     SetAATreeTimestamp(u"00000000000000");
     WriteModuleLog(u'M', u"使用者按下「重載商品資訊」");
     auto done = std::make_unique<ProductReloadCallback>([](bool ok) {
         WarnProductDataIncomplete(ok, [] {
-            if (CQVApp* current = GetQVApp()) current->m_bProductReloadRequested = false;
+            if (IMainWindowRequests* current = Requests()) current->SetProductReloadRequested(false);
         });
     });
     ReloadProductTree(m_hWnd, std::move(done));
 }
 
 void CQVMainDlg::OnProductReloadDone(WPARAM wParam, LPARAM lParam) {
-    CQVApp* app = App();
-    if (app && app->m_bProductReloadRequested) {
-        app->m_bProductReloadRequested = false;
+    IMainWindowRequests* requests = Requests();
+    if (requests && requests->IsProductReloadRequested()) {
+        requests->SetProductReloadRequested(false);
         SYSTEMTIME now{};
         GetLocalTime(&now);
         CString stamp;
@@ -1040,11 +1040,6 @@ void CQVMainDlg::LayoutSystemBar() {
 
 namespace shell {
 
-HWND CurrentMainDlgWindow() {
-    HWND window = g_mainWindow.load();
-    return window && ::IsWindow(window) ? window : nullptr;
-}
-
 bool IsOrderBarOpen() { return g_orderBarOpen; }
 void SetOrderBarOpen(bool open) { g_orderBarOpen = open; }
 
@@ -1055,7 +1050,7 @@ void ResetMainWindowStateForTesting() {
     g_orderBarOpen = false;
     g_quoteSymbolControl.Reset();
     g_symbolTitleControl.Reset();
-    g_mainWindow = nullptr;
+    SetCurrentMainDlgWindow(nullptr);
 }
 
 }  // namespace shell

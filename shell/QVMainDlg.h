@@ -118,10 +118,6 @@ private:
 
 namespace shell {
 
-// The window of the current main window while it exists (the checked handle the workers and the
-// clock reach it through); null otherwise.
-HWND CurrentMainDlgWindow();
-
 // The order-bar-open flag of the program.
 bool IsOrderBarOpen();
 void SetOrderBarOpen(bool open);

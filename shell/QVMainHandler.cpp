@@ -17,9 +17,10 @@
 #include "service/CheckConnect.h"
 #include "service/Portfolio.h"
 #include "service/ProductTree.h"
+#include "shell/AppServices.h"
 #include "shell/Links.h"
 #include "shell/MainMessages.h"
-#include "shell/QVApp.h"
+#include "shell/PluginModules.h"
 #include "shell/QVMainDlg.h"
 #include "shell/ServiceWorkers.h"
 #include "shell/ToolbarSplit.h"
@@ -159,13 +160,13 @@ LRESULT CQVMainHandler::OnTreeReloadRequest(const DuiEventArgs& args) {
 }
 
 void CQVMainHandler::OnTimer(UINT uTimerID, CString strTimerName) {
-    CQVApp* app = GetQVApp();
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
     if (strTimerName == u"WM_TIMER_SEC") {
-        if (app && app->Quote().OnTimer) app->Quote().OnTimer(1148);
+        if (modules && modules->Quote().OnTimer) modules->Quote().OnTimer(1148);
         return;
     }
     if (strTimerName == u"WM_TIMER_GET_LAST_NEWS") {
-        if (app && app->Quote().OnTimer) app->Quote().OnTimer(1198);
+        if (modules && modules->Quote().OnTimer) modules->Quote().OnTimer(1198);
         return;
     }
     struct LayoutTimer {
@@ -190,9 +191,9 @@ void CQVMainHandler::OnCloseCheck() { SaveLayoutState(); }
 
 void CQVMainHandler::SaveLayoutState() {
     if (!m_pMainDlg) return;
-    CQVApp* app = GetQVApp();
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
     auto* panel = dynamic_cast<CDuiPanel*>(m_pMainDlg->GetControl(CString(kLayoutPanelName)));
-    if (panel && app && app->Quote().SaveLayoutSetting) app->Quote().SaveLayoutSetting(panel);
+    if (panel && modules && modules->Quote().SaveLayoutSetting) modules->Quote().SaveLayoutSetting(panel);
     if (CControlBase* toolbar = m_pMainDlg->GetControl(CString(kToolbarName))) SavePressedSplitButton(toolbar);
 }
 

@@ -23,7 +23,7 @@
 #include "service/UpdateHttp.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
-#include "shell/CloseDlg.h"
+#include "shell/ShellTimers.h"
 #include "shell/UpdateDownloads.h"
 
 namespace {

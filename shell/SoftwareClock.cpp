@@ -14,7 +14,6 @@
 #include "platform/Time.h"
 #include "platform/WinUser.h"
 #include "shell/MainMessages.h"
-#include "shell/QVMainDlg.h"
 #include "shell/ServiceWorkers.h"
 
 namespace shell {

@@ -2,10 +2,6 @@
 
 #include <rapidjson/document.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "dui/controls/DuiButton.h"
@@ -16,9 +12,9 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "service/UpdateHttp.h"
+#include "shell/AppServices.h"
 #include "shell/CustomViews.h"
-#include "shell/QVApp.h"
+#include "shell/PluginModules.h"
 #include "shell/QVDlg.h"
 #include "shell/UserFiles.h"
 
@@ -49,8 +45,8 @@ bool IsCustomPageFile(const CString& path) {
 }
 
 void SaveLayout(CDuiPanel* panel) {
-    CQVApp* app = GetQVApp();
-    if (panel && app && app->Quote().SaveLayoutSetting) app->Quote().SaveLayoutSetting(panel);
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (panel && modules && modules->Quote().SaveLayoutSetting) modules->Quote().SaveLayoutSetting(panel);
 }
 
 }  // namespace
@@ -112,8 +108,8 @@ BOOL CToolbarSplit::LoadSplitPage(const CString& strButtonName, const CString& s
     if (panel) {
         SaveLayout(panel);
         if (panel->OnDropPage(strPageName, CString())) {
-            CQVApp* app = GetQVApp();
-            if (app && app->Quote().LoadLayoutSetting) app->Quote().LoadLayoutSetting(panel);
+            const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+            if (modules && modules->Quote().LoadLayoutSetting) modules->Quote().LoadLayoutSetting(panel);
             // The toolbar of the dialog, also when this handler is a temporary one on the panel.
             if (CControlBase* toolbar = dialog->GetControl(CString(kToolbarName))) {
                 for (const auto& child : toolbar->GetControls()) {
@@ -151,9 +147,9 @@ void CToolbarSplit::SaveCustomView(UINT uID) {
     if (!dialog) return;
     // The quote module hands over the handler it makes; the runtime owns it from then on.
     std::unique_ptr<CDuiHandler> moduleHandler;
-    CQVApp* app = GetQVApp();
-    if (app && app->Quote().GetPanelHandler)
-        moduleHandler.reset(app->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView"));
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (modules && modules->Quote().GetPanelHandler)
+        moduleHandler.reset(modules->Quote().GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView"));
     CDuiHandler* handler = nullptr;
     if (moduleHandler) {
         handler = DuiSystem::RegisterHandler(dialog, std::move(moduleHandler), CString(), TRUE);
@@ -172,7 +168,8 @@ void CToolbarSplit::LoadCustomView(UINT uID) {
     DuiSystem::ShowDuiDialog(
         u"dlg_loadCustomView", GetControlDialog(uID), CString(), TRUE, 999, [mainWindow](CDlgBase* dialog) {
             if (auto* shellDialog = dynamic_cast<CQVDlg*>(dialog)) {
-                shellDialog->AdoptDuiHandler(std::make_unique<CDuiHandlerLoadCustomView>(dialog, mainWindow));
+                shellDialog->AdoptDuiHandler(
+                    std::make_unique<CDuiHandlerLoadCustomView>(dialog, mainWindow, &ClickSplitButtonOnPanel));
             }
         });
 }
@@ -225,30 +222,4 @@ bool LoadSplitButtonName(std::string& name) {
     if (member == document.MemberEnd() || !member->value.IsString()) return false;
     name = WideToAnsi(Utf8ToWide(std::string_view(member->value.GetString(), member->value.GetStringLength())));
     return true;
-}
-
-bool WriteJsonFile(const rapidjson::Document& document, const CString& path) {
-    // The service layer's writer: compact UTF-8, the file replaced whole through a file beside it.
-    if (!SaveJsonFile(document, path)) {
-        std::fputs("create file error!\n", stdout);
-        return false;
-    }
-    return true;
-}
-
-bool ReadJsonFile(rapidjson::Document& document, const CString& path) {
-    const std::string resolved = platform::ResolvePath(path);
-    std::ifstream in(resolved, std::ios::binary);
-    if (!in) {
-        // The split button and custom page files are optional: only one that is there and cannot be
-        // read is worth a line.
-        std::error_code ignored;
-        if (std::filesystem::exists(resolved, ignored)) std::fputs("open file error!\n", stdout);
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The files are the user's, edited or damaged by anything: the parser keeps its own stack, so
-    // however deep the file nests, it never runs out of the thread's.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    return !document.HasParseError();
 }

@@ -46,9 +46,6 @@ private:
 // the panel keeps its own handler. Nothing without a panel.
 void ClickSplitButtonOnPanel(CDuiPanel* pPanel, UINT uID, const CString& strButtonName);
 
-// The number of custom page files looked at.
-constexpr int kCustomPageCount = 5;
-
 // Saves the name of the toolbar's selected button (the first "button" child that is selected; an
 // empty name, which writes nothing, when none is). False for a null toolbar or when nothing was
 // written.
@@ -57,9 +54,3 @@ bool SavePressedSplitButton(CControlBase* pToolbar);
 // file holds UTF-8. Saving an empty name writes nothing (false).
 bool SaveSplitButtonName(std::string name);
 bool LoadSplitButtonName(std::string& name);
-
-// The whole file as compact UTF-8 JSON, replacing the file atomically ("create file error!\n" on the
-// standard output and false when it cannot be written); the file parsed as UTF-8 JSON, true when it
-// parses ("open file error!\n" when a file that is there cannot be opened; a missing file is no error).
-bool WriteJsonFile(const rapidjson::Document& document, const CString& path);
-bool ReadJsonFile(rapidjson::Document& document, const CString& path);

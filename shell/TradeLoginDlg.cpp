@@ -13,8 +13,9 @@
 #include "service/CheckConnect.h"
 #include "service/ZRN.h"
 #include "shell/AnnouncementHandlers.h"
+#include "shell/AppServices.h"
 #include "shell/LoginAnnouncement.h"
-#include "shell/QVApp.h"
+#include "shell/PluginModules.h"
 #include "shell/ServiceWorkers.h"
 
 namespace {
@@ -73,8 +74,9 @@ CTradeLoginDlg::~CTradeLoginDlg() = default;
 
 BOOL CTradeLoginDlg::OnInitDialog() {
     LoginWindows().insert(GetSafeHwnd());
-    CQVApp* app = GetQVApp();
-    if (app && app->IsTradeModuleLoaded() && app->Trade().Init) app->Trade().Init(app->m_pMainWnd);
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (modules && modules->IsTradeModuleLoaded() && modules->Trade().Init)
+        modules->Trade().Init(AfxGetApp()->m_pMainWnd);
     BOOL result = CQVDlg::OnInitDialog();
     ListAnnouncements();
     ShowImportantAnnouncement();
@@ -101,9 +103,9 @@ LRESULT CTradeLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
         default:
             break;
     }
-    CQVApp* app = GetQVApp();
-    if (app && app->IsTradeModuleLoaded() && app->Trade().DefWindowProc &&
-        app->Trade().DefWindowProc(message, wParam, lParam) != 0) {
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (modules && modules->IsTradeModuleLoaded() && modules->Trade().DefWindowProc &&
+        modules->Trade().DefWindowProc(message, wParam, lParam) != 0) {
         return 1;
     }
     return CQVDlg::DefWindowProc(message, wParam, lParam);
@@ -143,8 +145,8 @@ void CTradeLoginDlg::OnTradeServerState(WPARAM wParam, LPARAM lParam) {
     checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
     checkconnect::SetCheckFlag(check.trade_ok, static_cast<int>(lParam));
     check.trade = text ? *text : CString();
-    CQVApp* app = GetQVApp();
-    if (app && app->Quote().SetZRNInfo) app->Quote().SetZRNInfo(ZRN::GetServiceInfo(), check);
+    const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
+    if (modules && modules->Quote().SetZRNInfo) modules->Quote().SetZRNInfo(ZRN::GetServiceInfo(), check);
 }
 
 void CTradeLoginDlg::OnLoginErrorBox(WPARAM wParam, LPARAM lParam) {

@@ -5,8 +5,8 @@
 
 #include "platform/Time.h"
 #include "service/UseTime.h"
-#include "shell/CloseDlg.h"
 #include "shell/ServiceWorkers.h"
+#include "shell/ShellTimers.h"
 
 namespace {
 

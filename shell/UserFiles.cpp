@@ -1,5 +1,13 @@
 #include "shell/UserFiles.h"
 
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "dui/core/DuiSystem.h"
 #include "foundation/Log.h"
 #include "platform/Files.h"
@@ -129,3 +137,29 @@ BOOL WriteDialogMode(int mode) {
 }
 
 }  // namespace shell
+
+bool WriteJsonFile(const rapidjson::Document& document, const CString& path) {
+    // The service layer's writer: compact UTF-8, the file replaced whole through a file beside it.
+    if (!SaveJsonFile(document, path)) {
+        std::fputs("create file error!\n", stdout);
+        return false;
+    }
+    return true;
+}
+
+bool ReadJsonFile(rapidjson::Document& document, const CString& path) {
+    const std::string resolved = platform::ResolvePath(path);
+    std::ifstream in(resolved, std::ios::binary);
+    if (!in) {
+        // The split button and custom page files are optional: only one that is there and cannot be
+        // read is worth a line.
+        std::error_code ignored;
+        if (std::filesystem::exists(resolved, ignored)) std::fputs("open file error!\n", stdout);
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The files are the user's, edited or damaged by anything: the parser keeps its own stack, so
+    // however deep the file nests, it never runs out of the thread's.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    return !document.HasParseError();
+}

@@ -11,6 +11,8 @@
 // counts as absent and nothing is written.
 #pragma once
 
+#include <rapidjson/fwd.h>
+
 #include "platform/String.h"
 
 namespace shell {
@@ -50,3 +52,10 @@ int ReadDialogMode();
 BOOL WriteDialogMode(int mode);
 
 }  // namespace shell
+
+// The JSON files among them (the last split button, the custom pages): the whole file as compact UTF-8
+// JSON, replacing the file atomically ("create file error!\n" on the standard output and false when it
+// cannot be written); the file parsed as UTF-8 JSON, true when it parses ("open file error!\n" when a
+// file that is there cannot be opened; a missing file is no error).
+bool WriteJsonFile(const rapidjson::Document& document, const CString& path);
+bool ReadJsonFile(rapidjson::Document& document, const CString& path);

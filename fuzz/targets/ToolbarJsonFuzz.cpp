@@ -16,6 +16,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "service/ZRN.h"
+#include "shell/CustomViews.h"
 #include "shell/ToolbarSplit.h"
 #include "shell/UserFiles.h"
 

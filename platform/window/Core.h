@@ -340,8 +340,6 @@ bool PointerOverClient(HWND hwnd, POINT screen);
 LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The native widget of an edit window, or null.
 NativeEdit* NativeEditOf(HWND hwnd);
-// Where an edit window's caret stands now (client coordinates); false for another window.
-bool EditCaretPoint(HWND hwnd, POINT* point);
 // An ImeCommit event becomes WM_IME_COMPOSITION (GCS_RESULTSTR) for its window.
 // A WM_IME_COMPOSITION result taken from the queue makes its string the window's current result.
 void TakeImeResultOnRetrieval(const MSG& msg);

@@ -383,19 +383,20 @@ void Paint(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
-}  // namespace
-
-NativeEdit* NativeEditOf(HWND hwnd) {
-    EditData* d = DataOf(Lookup(hwnd));
-    return d ? d->view.get() : nullptr;
-}
-
+// Where an edit window's caret stands now (client coordinates); false for another window.
 bool EditCaretPoint(HWND hwnd, POINT* point) {
     WindowObject* w = Lookup(hwnd);
     EditData* d = DataOf(w);
     if (!d) return false;
     *point = PointOfIndex(w, d, d->caret);
     return true;
+}
+
+}  // namespace
+
+NativeEdit* NativeEditOf(HWND hwnd) {
+    EditData* d = DataOf(Lookup(hwnd));
+    return d ? d->view.get() : nullptr;
 }
 
 LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -620,3 +621,15 @@ LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace platform::window
+
+// The caret's place: an edit's caret is where its insertion point is laid out now (the rest of the
+// caret is TextInput.cpp's).
+BOOL GetCaretPos(POINT* point) {
+    using namespace platform::window;
+    if (!point || !OnUiThread()) return FALSE;
+    CaretState& caret = TheCore().caret;
+    POINT at;
+    if (caret.owner && EditCaretPoint(caret.owner, &at)) caret.pos = at;
+    *point = caret.pos;
+    return TRUE;
+}

@@ -1,4 +1,5 @@
-// Input-method results and the caret. A result travels with its window: queued results wait in the
+// Input-method results and the caret (its place is read in Edit.cpp, which knows where an edit's
+// caret stands). A result travels with its window: queued results wait in the
 // window until their WM_IME_COMPOSITION is taken from the queue, which makes the text the window's
 // current result for ImmGetCompositionString. An input context is the window itself.
 #include <algorithm>
@@ -209,16 +210,6 @@ BOOL DestroyCaret() {
 BOOL SetCaretPos(int x, int y) {
     if (!OnUiThread() || !TheCore().caret.owner) return FALSE;
     TheCore().caret.pos = POINT{x, y};
-    return TRUE;
-}
-
-BOOL GetCaretPos(POINT* point) {
-    if (!point || !OnUiThread()) return FALSE;
-    CaretState& caret = TheCore().caret;
-    // An edit's caret is where its insertion point is laid out now.
-    POINT at;
-    if (caret.owner && EditCaretPoint(caret.owner, &at)) caret.pos = at;
-    *point = caret.pos;
     return TRUE;
 }
 
