@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,16 +52,23 @@ std::shared_ptr<SSL_CTX> ClientContext() {
     return owned;
 }
 
-// The worker that builds the context ahead of the first connection (PrepareTlsClientContext). Defined
-// after the context, so that at exit it is joined before the context goes.
+// The worker that builds the context ahead of the first connection (PrepareTlsClientContext). It is
+// joined at exit before OpenSSL's own clean-up runs (see there).
 struct ContextPreparation {
     std::mutex mutex;
     std::thread worker;
-    ~ContextPreparation() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (worker.joinable()) worker.join();
-    }
-} g_preparation;
+};
+
+ContextPreparation& Preparation() {
+    static auto* preparation = new ContextPreparation;
+    return *preparation;
+}
+
+void JoinContextPreparation() {
+    ContextPreparation& p = Preparation();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.worker.joinable()) p.worker.join();
+}
 
 LONG HandshakeError(long verifyResult) {
     switch (verifyResult) {
@@ -89,9 +97,15 @@ LONG HandshakeError(long verifyResult) {
 namespace service {
 
 void PrepareTlsClientContext() {
-    std::lock_guard<std::mutex> lock(g_preparation.mutex);
-    if (g_preparation.worker.joinable()) return;
-    g_preparation.worker = std::thread([] { ClientContext(); });
+    ContextPreparation& p = Preparation();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.worker.joinable()) return;
+    // OpenSSL frees its tables in a handler it registers with atexit when it starts. Started here, on
+    // this thread, before the join is registered, its clean-up runs after the join (handlers run in the
+    // reverse order of their registration): the worker never reads the store while OpenSSL ends.
+    if (OPENSSL_init_ssl(0, nullptr) != 1) return;
+    std::atexit(&JoinContextPreparation);
+    p.worker = std::thread([] { ClientContext(); });
 }
 
 }  // namespace service
