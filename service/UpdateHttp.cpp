@@ -353,6 +353,11 @@ bool SaveJsonFile(const rapidjson::Document& document, const CString& path) {
     if (!document.Accept(writer)) return false;
 
     std::string nativePath = platform::ResolvePath(path);
+    // The service sends the same set on most starts: a file that already holds exactly these bytes is
+    // left as it is, which spares a synced rewrite (tens of milliseconds before the login window).
+    const std::string_view text(buffer.GetString(), buffer.GetSize());
+    std::string existing;
+    if (platform::ReadRegularFileBytes(nativePath, text.size(), existing) && existing == text) return true;
     FileReplacement file(nativePath);
     return file.Open(false) == Result::kOk && file.Write(buffer.GetString(), buffer.GetSize()) &&
            file.Commit(-1, std::string()) == Result::kOk;

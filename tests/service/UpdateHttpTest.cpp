@@ -344,6 +344,17 @@ TEST_F(UpdateHttpTest, SaveJsonFileWritesCompactTextAndReportsFailures) {
     EXPECT_EQ(R"({"ver":"3","list":[1,2],"名":"值"})", ReadBytes("DAT/AlertCondition/AlertCondition.json"));
     EXPECT_EQ(std::set<std::string>{"AlertCondition.json"}, Listing("DAT/AlertCondition"));
 
+    // The same text again leaves the file in place (no rewrite); another text replaces it.
+    struct stat before {};
+    ASSERT_EQ(0, stat((root_ / "DAT/AlertCondition/AlertCondition.json").c_str(), &before));
+    EXPECT_TRUE(SaveJsonFile(document, u"DAT\\AlertCondition\\AlertCondition.json"));
+    struct stat after {};
+    ASSERT_EQ(0, stat((root_ / "DAT/AlertCondition/AlertCondition.json").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    document["ver"].SetString("4");
+    EXPECT_TRUE(SaveJsonFile(document, u"DAT\\AlertCondition\\AlertCondition.json"));
+    EXPECT_EQ(R"({"ver":"4","list":[1,2],"名":"值"})", ReadBytes("DAT/AlertCondition/AlertCondition.json"));
+
     // One missing level is made, two are not; a folder in the file's place cannot be replaced.
     EXPECT_FALSE(SaveJsonFile(document, u"X\\Y\\a.json"));
     EXPECT_FALSE(Exists("X"));
