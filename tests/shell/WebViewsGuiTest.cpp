@@ -247,7 +247,11 @@ TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
                 return false;
             }
             case kTyping: {
-                if (::GetFocus() != view->GetNativeHWnd()) return false;
+                // The page names its field's focus in its title: keys sent before the engine has moved
+                // its focus into the field would go to the page's body.
+                if (::GetFocus() != view->GetNativeHWnd() || !events_.Saw(DUI_WEB_VIEW_TITLE_CHANGED, "輸入:")) {
+                    return false;
+                }
                 // The keys go through the program's loop, which makes each key's character.
                 for (UINT key : {UINT('A'), UINT('B'), UINT('1')}) {
                     ::PostMessage(view->GetNativeHWnd(), WM_KEYDOWN, key, 1);
