@@ -180,6 +180,25 @@ TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
     EXPECT_EQ(text->GetShownOffset(), std::min(3 * line, height - 40));
 }
 
+// A measure is taken again when anything it depends on changes: the width, the font's size, the title.
+TEST_F(DuiTextTest, TheMeasureFollowsTheWidthTheFontAndTheTitle) {
+    CDuiText* text = MakeText(CRect(0, 0, 300, 40));
+    text->SetTitle(u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。");
+    const int wide = text->GetContentHeight();
+    text->SetRect(CRect(0, 0, 100, 40));
+    const int narrow = text->GetContentHeight();
+    EXPECT_GT(narrow, wide);
+    ASSERT_EQ(text->SetAttribute(u"fontwidth", u"24", TRUE), TRUE);
+    const int larger = text->GetContentHeight();
+    EXPECT_GT(larger, narrow);
+    text->SetTitle(u"短");
+    EXPECT_EQ(text->GetContentHeight(), 40);
+    text->SetRect(CRect(0, 0, 300, 40));
+    ASSERT_EQ(text->SetAttribute(u"fontwidth", u"14", TRUE), TRUE);
+    text->SetTitle(u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。");
+    EXPECT_EQ(text->GetContentHeight(), wide);
+}
+
 // The reading keys of a text that scrolls (the risk disclosure): Down a line, Page Down a page less a
 // line, End to the end (the bar at its range's end, which the consent waits for), Home back; two
 // notches of the wheel six lines. A key with a modifier, or a text that fits, takes none of them.
