@@ -55,7 +55,7 @@ public:
 
     BOOL RunLoginDialog() override {
         ShellTestRecord("login dialog");
-        DuiSystem::Instance()->AddDuiHandler(new RecordingHandler);
+        DuiSystem::Instance()->AddDuiHandler(std::make_unique<RecordingHandler>());
         SetRestart(TRUE);
         return FALSE;
     }

@@ -147,7 +147,7 @@ protected:
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     }
-    void RecordBroadcasts() { DuiSystem::Instance()->AddDuiHandler(new BroadcastRecorder); }
+    void RecordBroadcasts() { DuiSystem::Instance()->AddDuiHandler(std::make_unique<BroadcastRecorder>()); }
 
     // What a quote detail opened by 1537 or 1542 showed before the test closed it.
     struct DetailSeen {
@@ -286,10 +286,8 @@ TEST_F(QVMainDlgTest, PayloadsOfMessagesLeftForAClosedWindowAreFreed) {
 // LeakSanitizer a note nobody freed), also when the window closed before the note came.
 TEST_F(QVMainDlgTest, AProgressNoteReachesEveryNoteHandlerAndIsFreedOnce) {
     CQVMainDlg* dialog = Build(kMainModeFull, false);
-    auto* patch = new CDuiHandlerPatch;
-    auto* billboard = new CDuiHandlerBillborad;
-    DuiSystem::Instance()->AddDuiHandler(patch);
-    DuiSystem::Instance()->AddDuiHandler(billboard);
+    auto* patch = DuiSystem::Instance()->AddDuiHandler(std::make_unique<CDuiHandlerPatch>());
+    auto* billboard = DuiSystem::Instance()->AddDuiHandler(std::make_unique<CDuiHandlerBillborad>());
     EXPECT_EQ(dialog->SendMessage(WM_QV_PATCH_NOTE_ADD, reinterpret_cast<WPARAM>(new CString(u"報價主機連線成功")), 0),
               1);
     ASSERT_FALSE(patch->GetNotes().empty());
