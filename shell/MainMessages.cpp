@@ -132,4 +132,9 @@ void ForgetCurrentMainDlgWindow(HWND window) {
     if (window) g_mainWindow.compare_exchange_strong(window, nullptr);
 }
 
+bool PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND main = CurrentMainDlgWindow();
+    return main && ::PostMessage(main, message, wParam, lParam);
+}
+
 }  // namespace shell

@@ -165,5 +165,8 @@ namespace shell {
 HWND CurrentMainDlgWindow();
 void SetCurrentMainDlgWindow(HWND window);
 void ForgetCurrentMainDlgWindow(HWND window);
+// Posts to the current main window through its checked handle (any thread); false when there is none
+// or the post fails, and a heap payload then stays the sender's.
+bool PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace shell

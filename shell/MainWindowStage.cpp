@@ -1,10 +1,12 @@
 #include "shell/MainWindowStage.h"
 
+#include <memory>
 #include <string>
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
+#include "platform/Paths.h"
 #include "shell/AppServices.h"
 #include "shell/PluginModules.h"
 #include "shell/QVMainDlg.h"
@@ -29,15 +31,25 @@ const char16_t* MainSkinOfMode(int mode) {
     }
 }
 
-CDlgBase* BuildMainWindow(CWinApp& app, int mode, bool rebuild) {
-    auto* window = new CQVMainDlg;
-    window->m_nDialogMode = mode;
-    window->m_strSkinName = MainSkinOfMode(mode);
-    window->m_bRebuild = rebuild;
-    app.m_pMainWnd = window;
+AttachedMainWindow AttachMainWindow(CWinApp& app, int mode, bool rebuild) {
+    auto made = std::make_unique<CQVMainDlg>();
+    made->m_nDialogMode = mode;
+    made->m_strSkinName = MainSkinOfMode(mode);
+    made->m_bRebuild = rebuild;
+    app.m_pMainWnd = made.get();
+    DuiSystem* system = DuiSystem::Instance();
+    made->SetXmlFile(system->GetXmlFile(made->m_strSkinName));
     // The runtime owns the window from here on, also when it could not be created.
-    if (!window->AttachMainHandler()) return window;
-    if (mode != kMainModeLite) window->OnMaximize();
+    CQVMainDlg* window = system->AddDuiDialog(std::move(made));
+    const CString settings = platform::GetProgramFolder() + u"\\SYS\\SET\\QV.ini";
+    window->SetMainHandler(
+        DuiSystem::RegisterHandler(window, std::make_unique<CQVMainHandler>(window, settings), CString(), FALSE));
+    return {window, window->CreateMainWindow() != FALSE};
+}
+
+CDlgBase* BuildMainWindow(CWinApp& app, int mode, bool rebuild) {
+    auto [window, created] = AttachMainWindow(app, mode, rebuild);
+    if (created && mode != kMainModeLite) window->OnMaximize();
     return window;
 }
 

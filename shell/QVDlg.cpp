@@ -142,15 +142,15 @@ LRESULT CQVDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CQVDlg::BindPanelHandler(CControlBase* pPanel, const CString& strHandlerName) {
     const IPluginModuleHost* modules = AppService<const IPluginModuleHost>();
     if (!modules) return;
-    CDuiHandler* handler = nullptr;
-    if (modules->Quote().GetPanelHandler) handler = modules->Quote().GetPanelHandler(pPanel, strHandlerName);
-    if (!handler) {
+    // A module hands over a new handler as a plain pointer; the runtime owns it from here on.
+    std::unique_ptr<CDuiHandler> made;
+    if (modules->Quote().GetPanelHandler) made.reset(modules->Quote().GetPanelHandler(pPanel, strHandlerName));
+    if (!made) {
         if (!modules->IsTradeModuleLoaded() || !modules->Trade().GetPanelHandler) return;
-        handler = modules->Trade().GetPanelHandler(pPanel, strHandlerName);
-        if (!handler) return;
+        made.reset(modules->Trade().GetPanelHandler(pPanel, strHandlerName));
+        if (!made) return;
     }
-    DuiSystem* system = DuiSystem::Instance();
-    system->AddDuiHandler(handler);
+    CDuiHandler* handler = DuiSystem::Instance()->AddDuiHandler(std::move(made));
     if (pPanel) pPanel->SetDuiHandler(handler);
     handler->OnInit();
 }

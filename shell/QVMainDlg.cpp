@@ -16,7 +16,6 @@
 #include "foundation/SingletonManager.h"
 #include "foundation/StringHelpers.h"
 #include "platform/MultimediaTimer.h"
-#include "platform/Paths.h"
 #include "platform/Time.h"
 #include "platform/Windowing.h"
 #include "service/CheckConnect.h"
@@ -30,8 +29,8 @@
 #include "shell/MyView.h"
 #include "shell/NewsDialog.h"
 #include "shell/PluginModules.h"
+#include "shell/PortfolioRequests.h"
 #include "shell/PriceTicks.h"
-#include "shell/QVMainHandler.h"
 #include "shell/QuoteDetail.h"
 #include "shell/ServiceWorkers.h"
 #include "shell/SoftwareClock.h"
@@ -167,14 +166,8 @@ CQVMainDlg::~CQVMainDlg() {
 
 void CQVMainDlg::ForgetWindow() { shell::ForgetCurrentMainDlgWindow(m_hWnd); }
 
-BOOL CQVMainDlg::AttachMainHandler() {
-    DuiSystem* system = DuiSystem::Instance();
-    SetXmlFile(system->GetXmlFile(m_strSkinName));
-    system->AddDuiDialog(this);
-    const CString settings = platform::GetProgramFolder() + u"\\SYS\\SET\\QV.ini";
-    m_pMainHandler =
-        DuiSystem::RegisterHandler(this, std::make_unique<CQVMainHandler>(this, settings), CString(), FALSE);
-    system->CreateNotifyMsgWindow(u"dlg_notifymsg", CString());
+BOOL CQVMainDlg::CreateMainWindow() {
+    DuiSystem::Instance()->CreateNotifyMsgWindow(u"dlg_notifymsg", CString());
     AddPayloadDiscardHook();
     CWnd* parent = AfxGetMainWnd();
     if (parent == this) parent = nullptr;
@@ -340,7 +333,7 @@ bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         }
         case WM_QV_GET_PORTFOLIO:
         case WM_QV_SET_PORTFOLIO: {
-            CQVMainHandler::StartPortfolioRequest(message == WM_QV_SET_PORTFOLIO, Take<CString>(w));
+            StartPortfolioRequest(message == WM_QV_SET_PORTFOLIO, Take<CString>(w));
             return true;
         }
         case WM_QV_AI_SERVER_STATE:

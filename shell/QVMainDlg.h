@@ -19,10 +19,10 @@
 #include "dui/core/DuiObjectRef.h"
 #include "platform/String.h"
 #include "shell/MainMessages.h"
+#include "shell/MainWindowHandler.h"
 #include "shell/QVDlg.h"
 
 class CControlBase;
-class CQVMainHandler;
 
 // Layout modes of the main window and the requested mode that means "close for good".
 constexpr int kMainModeFull = 0;
@@ -37,10 +37,12 @@ public:
     // Ordrix_Finish when the trading module is loaded. A rebuild finishes nothing.
     ~CQVMainDlg() override;
 
-    // Registers the window with the runtime on its skin's XML, binds a new CQVMainHandler, replaces
-    // the hidden notification window and creates the window (modeless). FALSE when the window could
-    // not be created.
-    BOOL AttachMainHandler();
+    // The handler the window hands its handler's messages to (the main-window stage binds it); the
+    // runtime owns it.
+    void SetMainHandler(CMainWindowHandler* pHandler) { m_pMainHandler = pHandler; }
+    // Replaces the hidden notification window and creates the window (modeless), once the runtime lists
+    // it and its handler is set. FALSE when the window could not be created.
+    BOOL CreateMainWindow();
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -66,7 +68,8 @@ public:
     bool m_bRebuild = false;
     CString m_strSkinName = u"dlg_main";
 
-    CQVMainHandler* GetMainHandler() const { return m_pMainHandler; }
+    // Null once the runtime has deleted the handler.
+    CMainWindowHandler* GetMainHandler() const { return m_pMainHandler.Get(); }
     bool IsEmbeddedOrder() const { return m_bEmbeddedOrder; }
     int GetEmbeddedOrderCount() const { return m_nEmbeddedOrderCount; }
     WPARAM GetQuoteDetailOwner() const { return m_quoteDetailOwner; }
@@ -107,7 +110,7 @@ private:
     // The window is going: the clock and the workers no longer reach it.
     void ForgetWindow();
 
-    CQVMainHandler* m_pMainHandler = nullptr;  // the runtime owns it
+    DuiObjectRef<CMainWindowHandler> m_pMainHandler;  // the runtime owns it
     WPARAM m_quoteDetailOwner = 0;
     bool m_bEmbeddedOrder = false;
     int m_nEmbeddedOrderCount = 0;

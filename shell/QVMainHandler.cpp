@@ -15,7 +15,6 @@
 #include "platform/MultimediaTimer.h"
 #include "platform/Profile.h"
 #include "service/CheckConnect.h"
-#include "service/Portfolio.h"
 #include "service/ProductTree.h"
 #include "shell/AppServices.h"
 #include "shell/Links.h"
@@ -60,17 +59,6 @@ bool MapSplitMenuItem(const CString& item, SplitMenuItem& out) {
     out.icon.Format(u"IDB_PC_NAVI_ICON_STYLE%02d", number);
     out.useMenuButtonId = false;
     return true;
-}
-
-// Posts to the main window through its checked handle; false when it is gone or the post fails.
-bool PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND main = shell::CurrentMainDlgWindow();
-    return main && ::PostMessage(main, message, wParam, lParam);
-}
-
-// Posts the reply to the main window, which frees it; freed here when it cannot be posted.
-void PostReply(UINT message, std::unique_ptr<CStringA> reply) {
-    if (PostToMainWindow(message, reinterpret_cast<WPARAM>(reply.get()), 0)) reply.release();
 }
 
 }  // namespace
@@ -392,25 +380,6 @@ LRESULT CQVMainHandler::ShowSystemBarMenu() {
 
 // ---- Workers -----------------------------------------------------------------------------------------
 
-void CQVMainHandler::StartPortfolioRequest(bool upload, std::unique_ptr<CString> request) {
-    if (!request) return;
-    platform::PostWorkerTask([upload, request = std::move(request)] {
-        auto reply = std::make_unique<CStringA>();
-        if (!upload) {
-            TCPGetPortfolio(*request, *reply);
-            PostReply(WM_QV_PORTFOLIO_REPLY, std::move(reply));
-            return;
-        }
-        if (!TCPSetPortfolio(*request, *reply)) {
-            auto text =
-                std::make_unique<CString>(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!");
-            if (PostToMainWindow(WM_QV_ERROR_TEXT, reinterpret_cast<WPARAM>(text.get()), 0)) text.release();
-            WriteLog(u"上傳自選股失敗 => 網路異常!", u'E');
-        }
-        PostReply(WM_QV_PORTFOLIO_SAVED, std::move(reply));
-    });
-}
-
 void CQVMainHandler::StartTreeReload() {
     const HWND window = m_pMainDlg ? m_pMainDlg->GetSafeHwnd() : nullptr;
     auto reload = [] {
@@ -418,8 +387,8 @@ void CQVMainHandler::StartTreeReload() {
         const bool ok = TCPZRNGetAATree(code, error) && DownloadTreeFiles();
         HWND main = shell::CurrentMainDlgWindow();
         if (main) ::SendMessage(main, WM_SHELL_TREE_RELOADED_SENT, 0, 0);
-        PostToMainWindow(WM_SHELL_TREE_RELOADED, 0, 0);
-        const bool posted = PostToMainWindow(WM_SHELL_TREE_RELOADED_TOO, 0, 0);
+        shell::PostToMainWindow(WM_SHELL_TREE_RELOADED, 0, 0);
+        const bool posted = shell::PostToMainWindow(WM_SHELL_TREE_RELOADED_TOO, 0, 0);
         CString line;
         line.Format(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗");
         shell::WriteQuoteLog(u'M', line);

@@ -2,23 +2,24 @@
 // controls (the main menu button, the layout-mode and split-page menu items, the order-bar buttons, the
 // system bar's buttons and its "more" menu, the background-skin settings), the named DUI timers that drive the quote
 // module's periodic work and the layout changes the modules ask for, the second-instance notice and the request to
-// reload the product tree over the message channel. It also runs the portfolio download and upload and the tree reload
-// on workers, which talk back to the main window only through its checked window handle.
+// reload the product tree over the message channel. It also runs the tree reload on a worker, which talks back to the
+// main window only through its checked window handle. The main window knows it only as a CMainWindowHandler
+// (shell/MainWindowHandler.h); the main-window stage makes it and binds it to the window.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include "dui/core/DuiHandler.h"
 #include "dui/core/DuiObjectRef.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+#include "shell/MainWindowHandler.h"
 #include "shell/ServiceWorkers.h"
 
 class CQVMainDlg;
 
-class CQVMainHandler : public CDuiHandler {
+class CQVMainHandler : public CMainWindowHandler {
 public:
     // The result callback of a tree reload that a module hands over (Reconnect.TCPZRNGetAATree).
     using ReloadCallback = ProductReloadCallback;
@@ -38,20 +39,11 @@ public:
 
     CQVMainDlg* GetMainDlg() const { return m_pMainDlg.Get(); }
     const CString& GetSettingsFile() const { return m_strSettingsFile; }
-    // Mirrors the main window's embedded-order flag.
-    void SetBusy(bool bBusy) { m_bBusy = bBusy; }
+    void SetBusy(bool bBusy) override { m_bBusy = bBusy; }
     bool IsBusy() const { return m_bBusy; }
-    // 1356: the held result callback gets the result once and is destroyed; nothing when none is held.
-    void CompletePendingReload(bool ok);
+    void CompletePendingReload(bool ok) override;
     bool HasPendingReload() const { return m_pPendingReload != nullptr; }
-
-    // Saves the full layout's module layout and the split toolbar's selected button (each when the
-    // main window has it).
-    void SaveLayoutState();
-
-    // The portfolio download (1354 to the main window with the reply) and upload (1355, and the error
-    // text 1360 when it failed) on a worker, which owns the request.
-    static void StartPortfolioRequest(bool upload, std::unique_ptr<CString> request);
+    void SaveLayoutState() override;
     // The tree reload over the message channel on a worker: the tree list and its files, then 1301
     // sent and 1178 and 1310 posted to the main window for the modules; the held result callback gets
     // the outcome on the UI thread while the main window lives.

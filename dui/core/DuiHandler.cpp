@@ -36,7 +36,7 @@ BOOL CDuiHandler::CanCloseOK() { return TRUE; }
 
 LRESULT CDuiHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
-    m_eventTable.Dispatch(DuiEventArgs{uID, strName, uMsg, wParam, lParam}, result);
+    DispatchBoundEvent(DuiEventArgs{uID, strName, uMsg, wParam, lParam}, result);
     return result;
 }
 

@@ -109,6 +109,9 @@ public:
     CDlgBase* GetControlDialog(UINT uControlID) const;
     const CString& GetName() const { return m_strName; }
     const CString& GetSecondText() const { return m_strSecondText; }
+    // Expires when the handler is deleted: a window that keeps its handler across events holds a
+    // DuiObjectRef to it, which answers null once the runtime has deleted the handler.
+    std::weak_ptr<void> GetAliveToken() const { return m_alive; }
 
     // Runs `callable` once, `interval` ms from now, on a named DUI timer of the runtime. Returns the
     // timer id, 0 when no timer could be made (nothing is stored then).
@@ -188,6 +191,7 @@ private:
     }
 
     DuiHandlerTable m_eventTable;
+    std::shared_ptr<void> m_alive = std::make_shared<char>();
     const char16_t* m_pszTraceName = nullptr;
     bool m_bTraceKeys = true;
 };

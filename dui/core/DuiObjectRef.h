@@ -1,5 +1,6 @@
-// DuiObjectRef: a checked reference to a DirectUI object that someone else owns or that deletes
-// itself (a popup window after its window is destroyed, a sub-menu, the control that opened a popup).
+// DuiObjectRef: a checked reference to a DirectUI object or handler that someone else owns or that
+// deletes itself (a popup window after its window is destroyed, a sub-menu, the control that opened a
+// popup, a handler the runtime deletes when it is removed).
 // It answers null once the object is gone, so a stored reference is never followed into freed memory.
 #pragma once
 

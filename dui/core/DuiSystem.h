@@ -256,8 +256,16 @@ public:
     void OnDialogGone(CDlgBase* pDuiDialog);
 
     // ---- Handlers and DUI messages ----
-    // The runtime takes the handler unless it is listed; returns its index.
-    int AddDuiHandler(CDuiHandler* pDuiHandler);
+    // Lists a new handler, which the runtime owns from then on (it deletes it when the handler is
+    // removed or the lists are cleared), and returns it; null for a null handler. A handler that is
+    // listed already stays listed once: a plug-in module hands its handlers over as plain pointers and
+    // may hand one over twice, so the second hand-over is dropped, not deleted.
+    template <class T>
+    T* AddDuiHandler(std::unique_ptr<T> handler) {
+        T* placed = handler.get();
+        ListDuiHandler(std::move(handler));
+        return placed;
+    }
     // Takes the handler out and deletes it; FALSE, deleting nothing, when it is not listed.
     BOOL RemoveDuiHandler(CDuiHandler* pDuiHandler);
     int GetDuiHandlerCount() const;
@@ -334,6 +342,7 @@ public:
     void SetDpiAware(int dpix, int dpiy);
 
 private:
+    void ListDuiHandler(std::unique_ptr<CDuiHandler> handler);
     static BOOL BindHandler(CDuiObject* pDuiObject, std::unique_ptr<CDuiHandler> handler, const CString& strControlName,
                             BOOL bInit);
     void StoreStartValues(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin, UINT appMessageId,

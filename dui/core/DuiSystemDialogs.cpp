@@ -242,14 +242,17 @@ void DuiSystem::UnregisterShownDialog(CDlgBase* pDuiDialog) {
 
 // ---- Handlers ----------------------------------------------------------------------------------------
 
-int DuiSystem::AddDuiHandler(CDuiHandler* pDuiHandler) {
+void DuiSystem::ListDuiHandler(std::unique_ptr<CDuiHandler> handler) {
     CheckDuiUiThread("DuiSystem::AddDuiHandler");
-    if (!pDuiHandler) return -1;
-    for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
-        if (m_vecDuiHandler[i].get() == pDuiHandler) return static_cast<int>(i);
+    if (!handler) return;
+    auto listed = std::find_if(m_vecDuiHandler.begin(), m_vecDuiHandler.end(),
+                               [&handler](const auto& entry) { return entry.get() == handler.get(); });
+    if (listed != m_vecDuiHandler.end()) {
+        // The list owns it already.
+        (void)handler.release();
+        return;
     }
-    m_vecDuiHandler.emplace_back(pDuiHandler);
-    return static_cast<int>(m_vecDuiHandler.size()) - 1;
+    m_vecDuiHandler.push_back(std::move(handler));
 }
 
 BOOL DuiSystem::RemoveDuiHandler(CDuiHandler* pDuiHandler) {
@@ -277,8 +280,7 @@ int DuiSystem::GetDuiHandlerCount() const {
 BOOL DuiSystem::BindHandler(CDuiObject* pDuiObject, std::unique_ptr<CDuiHandler> handler, const CString& strControlName,
                             BOOL bInit) {
     if (!pDuiObject || !handler) return FALSE;
-    CDuiHandler* pDuiHandler = handler.get();
-    Instance()->AddDuiHandler(handler.release());
+    CDuiHandler* pDuiHandler = Instance()->AddDuiHandler(std::move(handler));
     if (strControlName.IsEmpty()) {
         pDuiObject->SetDuiHandler(pDuiHandler);
     } else {

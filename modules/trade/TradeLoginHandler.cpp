@@ -200,8 +200,9 @@ void CDuiHandlerTradeLogin::StartLogin() {
     if (StartAccountLogin(ModuleState().loginHwnd, account, password)) SetLoginButtonEnabled(false);
 }
 
-CDuiHandler* CreatePanelHandler(CControlBase* control, const CString& name) {
-    if (name == kTradeLoginHandlerName) return new (std::nothrow) CDuiHandlerTradeLogin(control);
+std::unique_ptr<CDuiHandler> CreatePanelHandler(CControlBase* control, const CString& name) {
+    if (name == kTradeLoginHandlerName)
+        return std::unique_ptr<CDuiHandler>(new (std::nothrow) CDuiHandlerTradeLogin(control));
     return nullptr;
 }
 

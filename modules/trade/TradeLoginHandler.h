@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "dui/core/DuiHandler.h"
 #include "platform/String.h"
@@ -56,9 +57,9 @@ private:
     bool m_bInitialised = false;
 };
 
-// A new handler for the name (owned by the caller, which registers it with the runtime); null for a
-// name the module does not know.
-CDuiHandler* CreatePanelHandler(CControlBase* control, const CString& name);
+// A new handler for the name, which the caller registers with the runtime; null for a name the module
+// does not know.
+std::unique_ptr<CDuiHandler> CreatePanelHandler(CControlBase* control, const CString& name);
 
 // The account login of the module. `login` runs on the login thread with the account and password and
 // returns the error text ("" on success); the default is the service's account login. Tests replace it.

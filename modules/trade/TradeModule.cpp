@@ -57,7 +57,8 @@ CWnd* Ordrix_GetView(CWnd* parent, LPCWSTR type, LPCWSTR) {
 }
 
 CDuiHandler* Ordrix_GetPanelHandler(CControlBase* control, LPCWSTR handlerName) {
-    return ordrix::CreatePanelHandler(control, handlerName ? CString(handlerName) : CString());
+    // The export hands the handler over as a plain pointer; the shell takes ownership of it.
+    return ordrix::CreatePanelHandler(control, handlerName ? CString(handlerName) : CString()).release();
 }
 
 int Ordrix_DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }

@@ -490,12 +490,11 @@ TEST_F(AppPanelsTest, AStackFromAFileTakesTheFilesStackPanelElement) {
 class SearchBoxTest : public AppPanelsTest {
 protected:
     CDuiSearchBox* OpenBox(const std::string& attributes) {
-        auto* handler = new RecordingHandler(&log_, "h");
+        auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log_, "h"));
         handler->onMessage = [this](UINT, CString, UINT uMsg, WPARAM, LPARAM lParam) {
             if (uMsg == DUI_MSG_SEARCH)
                 searches_.push_back(CString(reinterpret_cast<const char16_t*>(lParam)).ToUtf8());
         };
-        system_->AddDuiHandler(handler);
         return Open<CDuiSearchBox>(300, 100, "<search_box name=\"search\" pos=\"10,10,210,40\" " + attributes + "/>",
                                    u"search");
     }

@@ -20,6 +20,7 @@
 #include "platform/MultimediaTimer.h"
 #include "platform/SingleInstance.h"
 #include "shell/CloseDlg.h"
+#include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
 #include "tests/platform/TestSync.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -55,7 +56,7 @@ public:
 
     BOOL RunLoginDialog() override {
         ShellTestRecord("login dialog");
-        DuiSystem::Instance()->AddDuiHandler(new RecordingHandler);
+        DuiSystem::Instance()->AddDuiHandler(std::make_unique<RecordingHandler>());
         SetRestart(TRUE);
         return FALSE;
     }
@@ -113,11 +114,10 @@ public:
     }
     void StartStartupUsageTime() override {}
     void RunMainWindow() override {
-        auto* window = new CQVMainDlg;
         m_bReachedMainWindow = true;
-        m_pMainWnd = window;
+        auto [window, created] = AttachMainWindow(*this, kMainModeFull, false);
         m_pMainDlg = window;
-        if (!window->AttachMainHandler()) ShellTestRecord("main window not created");
+        if (!created) ShellTestRecord("main window not created");
         m_pMainWnd = nullptr;
         ShellTestRecord("main window closed");
     }

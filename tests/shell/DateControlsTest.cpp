@@ -375,8 +375,7 @@ TEST_F(DateControlsTest, AQueuedCalendarPickOutlivesItsSender) {
     };
     CProbeDialog* dialog = Open("dlg_queued_date");
     ASSERT_TRUE(dialog);
-    auto* picks = new PickPoints;
-    system_->AddDuiHandler(picks);
+    auto* picks = system_->AddDuiHandler(std::make_unique<PickPoints>());
     auto* day = dynamic_cast<CMFCDateTime*>(dialog->GetControl(CString(u"queued")));
     ASSERT_TRUE(day);
     const UINT id = day->GetID();

@@ -48,8 +48,7 @@ public:
         : CTestDialog(id, parent, flag), m_loaded(loaded) {}
     void BindPanelHandler(CControlBase* pPanel, const CString& strHandler) override {
         if (strHandler != u"counter" || !pPanel) return;
-        auto* handler = new CounterHandler(m_loaded);
-        DuiSystem::Instance()->AddDuiHandler(handler);
+        auto* handler = DuiSystem::Instance()->AddDuiHandler(std::make_unique<CounterHandler>(m_loaded));
         pPanel->SetDuiHandler(handler);
     }
 

@@ -270,7 +270,7 @@ TEST_F(MainWindowControlsTest, TheSkinButtonOpensTheChooserAndAPickStays) {
     pick.color = 0x336699;
     dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_CHOOSE, reinterpret_cast<LPARAM>(&pick));
     EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x33, 0x66, 0x99));
-    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, dialog->GetMainHandler()->GetSettingsFile()), 1u);
+    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, MainHandlerOf(dialog)->GetSettingsFile()), 1u);
     Close(dialog);
 }
 

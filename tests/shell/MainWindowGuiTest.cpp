@@ -64,12 +64,10 @@ TEST_F(MainWindowGuiTest, EveryLayoutShowsItsCaptionTitleAndStatus) {
         {kMainModeLite, u"dlg_main_lite", "MainWindowGuiTest_lite.png"},
     };
     for (const auto& layout : layouts) {
-        auto* dialog = new CQVMainDlg;
-        dialog->m_nDialogMode = layout.mode;
-        dialog->m_strSkinName = layout.skin;
-        dialog->m_bRebuild = layout.mode != kMainModeFull;
-        app_.m_pMainWnd = dialog;
-        ASSERT_TRUE(dialog->AttachMainHandler());
+        const AttachedMainWindow attached = AttachMainWindow(app_, layout.mode, layout.mode != kMainModeFull);
+        ASSERT_TRUE(attached.created);
+        CQVMainDlg* dialog = attached.window;
+        ASSERT_EQ(dialog->m_strSkinName, CString(layout.skin));
         RestoreMainLayout(*dialog, layout.mode);
         dialog->SetWindowPos(HWND(nullptr), 40, 40, layout.mode == kMainModeLite ? 360 : 1100, 640,
                              SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -121,11 +119,9 @@ TEST_F(MainWindowGuiTest, EveryLayoutShowsItsCaptionTitleAndStatus) {
 // it, right-aligned with it, and shows the symbol.
 TEST_F(MainWindowGuiTest, TheQuoteDetailOpensBesideTheAskingControl) {
     if (!Ready()) return;
-    auto* dialog = new CQVMainDlg;
-    dialog->m_nDialogMode = kMainModeFull;
-    dialog->m_strSkinName = u"dlg_main";
-    app_.m_pMainWnd = dialog;
-    ASSERT_TRUE(dialog->AttachMainHandler());
+    const AttachedMainWindow attached = AttachMainWindow(app_, kMainModeFull, false);
+    ASSERT_TRUE(attached.created);
+    CQVMainDlg* dialog = attached.window;
     RestoreMainLayout(*dialog, kMainModeFull);
     const int screenWidth = ::GetSystemMetrics(SM_CXFULLSCREEN);
     const int screenHeight = ::GetSystemMetrics(SM_CYFULLSCREEN);

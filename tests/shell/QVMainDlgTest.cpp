@@ -147,7 +147,7 @@ protected:
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     }
-    void RecordBroadcasts() { DuiSystem::Instance()->AddDuiHandler(new BroadcastRecorder); }
+    void RecordBroadcasts() { DuiSystem::Instance()->AddDuiHandler(std::make_unique<BroadcastRecorder>()); }
 
     // What a quote detail opened by 1537 or 1542 showed before the test closed it.
     struct DetailSeen {
@@ -286,10 +286,8 @@ TEST_F(QVMainDlgTest, PayloadsOfMessagesLeftForAClosedWindowAreFreed) {
 // LeakSanitizer a note nobody freed), also when the window closed before the note came.
 TEST_F(QVMainDlgTest, AProgressNoteReachesEveryNoteHandlerAndIsFreedOnce) {
     CQVMainDlg* dialog = Build(kMainModeFull, false);
-    auto* patch = new CDuiHandlerPatch;
-    auto* billboard = new CDuiHandlerBillborad;
-    DuiSystem::Instance()->AddDuiHandler(patch);
-    DuiSystem::Instance()->AddDuiHandler(billboard);
+    auto* patch = DuiSystem::Instance()->AddDuiHandler(std::make_unique<CDuiHandlerPatch>());
+    auto* billboard = DuiSystem::Instance()->AddDuiHandler(std::make_unique<CDuiHandlerBillborad>());
     EXPECT_EQ(dialog->SendMessage(WM_QV_PATCH_NOTE_ADD, reinterpret_cast<WPARAM>(new CString(u"報價主機連線成功")), 0),
               1);
     ASSERT_FALSE(patch->GetNotes().empty());
@@ -369,10 +367,10 @@ TEST_F(QVMainDlgTest, AccountsAndSecondTableRows) {
     dialog->SendMessage(WM_QV_EMBEDDED_ORDER_ENTER, 0, 0);
     dialog->SendMessage(WM_QV_EMBEDDED_ORDER_LEAVE, 0, 0);
     EXPECT_TRUE(dialog->IsEmbeddedOrder());
-    EXPECT_TRUE(dialog->GetMainHandler()->IsBusy());
+    EXPECT_TRUE(MainHandlerOf(dialog)->IsBusy());
     dialog->SendMessage(WM_QV_EMBEDDED_ORDER_LEAVE, 0, 0);
     EXPECT_FALSE(dialog->IsEmbeddedOrder());
-    EXPECT_FALSE(dialog->GetMainHandler()->IsBusy());
+    EXPECT_FALSE(MainHandlerOf(dialog)->IsBusy());
     // 1549 with an unknown kind does nothing; 1537 remembers the owner.
     g_calls.clear();
     EXPECT_EQ(dialog->SendMessage(WM_QV_TRADE_QUERY, 0, 3), 1);
@@ -386,6 +384,28 @@ TEST_F(QVMainDlgTest, AccountsAndSecondTableRows) {
     dialog->SendMessage(WM_QV_READ_CLOCK, reinterpret_cast<WPARAM>(&clockValue), 0);
     EXPECT_NE(clockValue, -1);
     EXPECT_EQ(dialog->SendMessage(WM_QV_TREE_RELOAD_RESULT, 1, 0), 1);
+    Close(dialog);
+}
+
+// The runtime may delete the main window's handler before the window (clearing its lists deletes the
+// handlers first): what the window hands its handler from then on reaches none, and the result
+// callback of a module's reload request is freed by the window (LeakSanitizer sees one nobody freed,
+// AddressSanitizer a handler used after it was deleted).
+TEST_F(QVMainDlgTest, WhatTheWindowHandsItsDeletedHandlerReachesNone) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    CMainWindowHandler* handler = dialog->GetMainHandler();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE(DuiSystem::Instance()->RemoveDuiHandler(handler));
+    EXPECT_EQ(dialog->GetMainHandler(), nullptr);
+    dialog->SendMessage(WM_QV_EMBEDDED_ORDER_ENTER, 0, 0);
+    EXPECT_TRUE(dialog->IsEmbeddedOrder());
+    dialog->SendMessage(WM_QV_EMBEDDED_ORDER_LEAVE, 0, 0);
+    EXPECT_FALSE(dialog->IsEmbeddedOrder());
+    dialog->SendMessage(WM_QV_TREE_RELOAD_RESULT, 1, 0);
+    bool called = false;
+    auto callback = std::make_unique<ProductReloadCallback>([&called](bool) { called = true; });
+    dialog->SendMessage(WM_SHELL_RELOAD_TREE_OVER_TCP, 0, reinterpret_cast<LPARAM>(callback.release()));
+    EXPECT_FALSE(called);
     Close(dialog);
 }
 
@@ -502,7 +522,7 @@ TEST_F(QVMainDlgTest, SystemBarButtonsThatDoNotFitAreHiddenAndListedUnderMore) {
 
 TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     CQVMainDlg* dialog = Build(kMainModeFull, false);
-    CQVMainHandler* handler = dialog->GetMainHandler();
+    CQVMainHandler* handler = MainHandlerOf(dialog);
     // The modules' periodic timers; a layout timer posts its message to the window.
     g_quoteTimers.clear();
     handler->OnTimer(1, u"WM_TIMER_SEC");

@@ -120,12 +120,8 @@ inline const std::vector<MainLayout>& MainLayouts() {
 // (the application becomes its dialog builder and its controls are registered; its quote module must
 // be loaded): shown at (x, y) with the layout's size at `dpi`.
 inline CQVMainDlg* OpenMainWindow(QuoteModuleApp& app, const MainLayout& layout, int dpi, int x, int y) {
-    auto* dialog = new CQVMainDlg;
-    dialog->m_nDialogMode = layout.mode;
-    dialog->m_strSkinName = layout.skin;
-    dialog->m_bRebuild = layout.mode != kMainModeFull;
-    app.m_pMainWnd = dialog;
-    if (!dialog->AttachMainHandler()) return nullptr;
+    auto [dialog, created] = AttachMainWindow(app, layout.mode, layout.mode != kMainModeFull);
+    if (!created) return nullptr;
     RestoreMainLayout(*dialog, layout.mode);
     // The client area is the one at 96 scaled: the resizable window's frame is a pixel wide at any DPI.
     CRect window, client;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
+#include "shell/QVMainHandler.h"
 #include "tests/platform/TestSync.h"
 
 namespace {
@@ -35,14 +37,13 @@ void ClearShellTestRecords() {
 }
 
 CQVMainDlg* BuildMainWindowForTesting(CQVApp& app, int mode, bool rebuild) {
-    static const char16_t* const kSkins[] = {u"dlg_main", u"dlg_main_single_line", u"dlg_main_lite"};
-    auto* dialog = new CQVMainDlg;
-    dialog->m_nDialogMode = mode;
-    dialog->m_strSkinName = kSkins[mode];
-    dialog->m_bRebuild = rebuild;
-    app.m_pMainWnd = dialog;
-    EXPECT_TRUE(dialog->AttachMainHandler());
+    auto [dialog, created] = AttachMainWindow(app, mode, rebuild);
+    EXPECT_TRUE(created);
     return dialog;
+}
+
+CQVMainHandler* MainHandlerOf(const CQVMainDlg* dialog) {
+    return dynamic_cast<CQVMainHandler*>(dialog->GetMainHandler());
 }
 
 void CloseMainWindowForTesting(CQVApp& app, CQVMainDlg* dialog) {

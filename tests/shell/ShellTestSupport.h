@@ -19,12 +19,15 @@
 #include "tests/platform/ProgramFolderFixture.h"
 
 class CQVMainDlg;
+class CQVMainHandler;
 
 // A main window in the layout `mode` ("dlg_main", "dlg_main_single_line", "dlg_main_lite"), made the
 // application's main window and created as the main-window stage creates it (not maximised); and the
 // same taken away again.
 CQVMainDlg* BuildMainWindowForTesting(CQVApp& app, int mode, bool rebuild);
 void CloseMainWindowForTesting(CQVApp& app, CQVMainDlg* dialog);
+// The main window's handler as the stage made it; null once the runtime has deleted it.
+CQVMainHandler* MainHandlerOf(const CQVMainDlg* dialog);
 
 // The record the recording modules and the recording application write into, in call order.
 std::vector<std::string> ShellTestRecords();

@@ -95,12 +95,7 @@ protected:
         shell::ResetMainWindowStateForTesting();
     }
 
-    CQVMainDlg* OpenMainWindow() {
-        auto* dialog = new CQVMainDlg;
-        app_.m_pMainWnd = dialog;
-        EXPECT_TRUE(dialog->AttachMainHandler());
-        return dialog;
-    }
+    CQVMainDlg* OpenMainWindow() { return BuildMainWindowForTesting(app_, kMainModeFull, false); }
     void CloseMainWindow(CQVMainDlg* dialog) {
         DuiSystem::Instance()->RemoveDuiDialog(dialog);
         app_.m_pMainWnd = nullptr;

@@ -286,8 +286,7 @@ TEST_F(DuiGridCtrlTest, SortNumbersParseAsTheStandardConversionWould) {
 
 TEST_F(DuiGridCtrlTest, HeaderClicksCycleAscendingDescendingAndTheHandlersOrder) {
     std::vector<std::string> log;
-    auto* handler = new RecordingHandler(&log);
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     parent_.SetDuiHandler(handler);
     CDuiGridCtrl* grid = Titles({u"2", u"3", u"1"}, "sort-click=\"1\"");
     const CPoint header(50, 10);

@@ -402,8 +402,7 @@ class HandlerChainTest : public DuiRuntimeTest {};
 
 TEST_F(HandlerChainTest, ControlThenNearestAncestorThenEveryHandler) {
     std::vector<std::string> log;
-    auto* global = new RecordingHandler(&log, "all");
-    system_->AddDuiHandler(global);
+    auto* global = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "all"));
     RecordingHandler own(&log, "own");
     RecordingHandler ancestor(&log, "up");
 
@@ -440,9 +439,8 @@ TEST_F(HandlerChainTest, TheWalkGoesThroughADialogToItsParentObject) {
 TEST_F(HandlerChainTest, RemovingHandlersDeletesThemThroughTheRuntime) {
     std::vector<std::string> log;
     int destroyed = 0;
-    auto* handler = new RecordingHandler(&log);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     handler->destroyed = &destroyed;
-    system_->AddDuiHandler(handler);
     CControlBase root(nullptr, nullptr, 1, CRect());
     auto* child = root.AddControl(std::make_unique<CControlBase>(nullptr, &root, 2, CRect()));
     child->SetDuiHandler(handler);

@@ -389,8 +389,7 @@ TEST_F(DialogInputTest, ADraggedPageStartsBeyondThreePixelsAndDropsOnATarget) {
               "<probe name=\"target\" pos=\"0,150,400,300\" droptarget=\"1\"/></body></dlg>");
     ReloadSkin();
     std::vector<std::string> log;
-    auto* handler = new RecordingHandler(&log);
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     CProbeDialog* dialog = Open("dlg_pages");
     dialog->SetWindowPos(HWND(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Pump();
@@ -418,8 +417,7 @@ TEST_F(DialogInputTest, ADraggedPageStartsBeyondThreePixelsAndDropsOnATarget) {
 
 TEST_F(DialogInputTest, TooltipsAndPressBroadcasts) {
     std::vector<std::string> log;
-    auto* handler = new RecordingHandler(&log);
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     CProbeDialog* dialog = OpenInput();
     // Entering the control adds the tool; its tip shows one hover delay after that one move.
     MoveTo(dialog, 250, 250);

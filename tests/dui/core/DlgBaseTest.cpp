@@ -655,10 +655,9 @@ TEST_F(DialogTest, PaintingCopiesTheSkinAndNeverReadsPastIt) {
 TEST_F(DialogTest, ASavedChoiceAppliesWhenCrbkIsBlackAndSkinMessagesSaveAndReload) {
     AddDialog("dlg_choice", Dlg("width=\"100\" height=\"100\" crbk=\"000000\""));
     ReloadSkin();
-    auto* handler = new SkinChoiceHandler;
+    auto* handler = system_->AddDuiHandler(std::make_unique<SkinChoiceHandler>());
     handler->kind = DUI_SKIN_KIND_COLOR;
     handler->color = RGB(1, 2, 3);
-    system_->AddDuiHandler(handler);
     CProbeDialog* dialog = Open("dlg_choice");
     EXPECT_FALSE(dialog->IsSkinPicture());
     EXPECT_EQ(dialog->GetBackgroundColor(), RGB(1, 2, 3));
@@ -677,8 +676,7 @@ TEST_F(DialogTest, DroppedImageFilesBecomeTheSkinByTheConfiguration) {
     AddDialog("dlg_drop", Dlg("width=\"100\" height=\"100\"", "", "<probe name=\"target\" pos=\"0,0,50,50\"/>"));
     extraResources_ = "<res type=\"cfg\" name=\"enableDragFile\" value=\"2\"/>\n";
     ReloadSkin();
-    auto* handler = new SkinChoiceHandler;
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<SkinChoiceHandler>());
     CProbeDialog* dialog = Open("dlg_drop");
     EXPECT_TRUE(dialog->GetExStyle() & WS_EX_ACCEPTFILES);
     ProbeLog().clear();
@@ -702,8 +700,7 @@ TEST_F(DialogTest, TheCustomPictureIsChosenInTheFileDialogWhileOtherTimersRun) {
     WriteBytes("custom.Png", Bmp(20, 20, [](int, int) { return 0x445566u; }));
     AddDialog("dlg_custom", Dlg("width=\"100\" height=\"100\""));
     ReloadSkin();
-    auto* handler = new SkinChoiceHandler;
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<SkinChoiceHandler>());
     CProbeDialog* dialog = Open("dlg_custom");
     const HWND owner = dialog->GetSafeHwnd();
     g_otherWindowTicks = 0;
@@ -752,12 +749,11 @@ TEST_F(DialogTest, TheSecondInstanceRecordReachesTheHandlersThroughTheFirstDialo
     AddDialog("dlg_first", Dlg("width=\"100\" height=\"100\""));
     ReloadSkin();
     std::vector<std::string> log;
-    auto* handler = new RecordingHandler(&log);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     CString text;
     handler->onMessage = [&](UINT uID, CString, UINT, WPARAM, LPARAM lParam) {
         if (uID == 100) text = reinterpret_cast<const DuiInterprocessRecord*>(lParam)->text;
     };
-    system_->AddDuiHandler(handler);
     Open("dlg_first");
     Open("dlg_first");
     log.clear();
@@ -787,8 +783,7 @@ TEST_F(DialogTest, TasksTimersAndTheTrayRunThroughTheFirstDialog) {
     AddDialog("dlg_first", Dlg("width=\"100\" height=\"100\""));
     ReloadSkin();
     std::vector<std::string> log;
-    auto* handler = new RecordingHandler(&log);
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     CProbeDialog* first = Open("dlg_first");
     EXPECT_EQ(DuiSystem::GetDuiTimerOwner(), static_cast<CTimer*>(first));
     log.clear();

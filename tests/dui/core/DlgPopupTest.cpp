@@ -202,14 +202,13 @@ TEST_F(DlgPopupTest, APopupClosedWhileItsOwnClickRunsIsDeletedAfterwards) {
                   CPoint(600, 400));
     HWND window = popup->GetSafeHwnd();
     int deletedInside = -1;
-    auto* handler = new ModalInClickHandler([&] {
+    auto* handler = system_->AddDuiHandler(std::make_unique<ModalInClickHandler>([&] {
         // What a modal dialog's loop does meanwhile: the popup loses the activation and closes.
         owner->SetActiveWindow();
         Pump();
         deletedInside = deleted_;
         EXPECT_FALSE(::IsWindow(window));
-    });
-    system_->AddDuiHandler(handler);
+    }));
     popup->SetDuiHandler(handler);
     ClickAt(620, 420);
     EXPECT_EQ(deletedInside, 0);

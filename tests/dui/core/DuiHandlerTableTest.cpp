@@ -156,8 +156,7 @@ protected:
 };
 
 TEST_F(DuiHandlerTraceTest, EachDeliveryIsTracedOnce) {
-    auto* handler = new OverridingHandler;
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<OverridingHandler>());
     system_->CallDuiHandler(3, u"button.ok", DUI_MSG_CLICKED, 1, 2);
     system_->CallDuiHandler(3, u"button.ok", DUI_MSG_MOUSE_MOVE, 0, 0);  // pointer moves are not traced
     system_->CallDuiHandler(4, u"edit.pwd", DUI_MSG_KEY_DOWN, 65, 0);
@@ -179,8 +178,7 @@ TEST_F(DuiHandlerTraceTest, EachDeliveryIsTracedOnce) {
 }
 
 TEST_F(DuiHandlerTraceTest, APasswordHandlerLeavesKeysOut) {
-    auto* handler = new TableHandler(true, u"PasswordHandler");
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<TableHandler>(true, u"PasswordHandler"));
     system_->CallDuiHandler(4, u"edit.pwd", DUI_MSG_KEY_DOWN, 65, 0);
     system_->CallDuiHandler(4, u"edit.pwd", DUI_MSG_KEY_UP, 65, 0);
     system_->CallDuiHandler(3, u"button.ok", DUI_MSG_CLICKED, 0, 0);
@@ -190,8 +188,7 @@ TEST_F(DuiHandlerTraceTest, APasswordHandlerLeavesKeysOut) {
 }
 
 TEST_F(DuiHandlerTraceTest, AHandlerWithoutATraceNameIsNotTraced) {
-    auto* handler = new TableHandler(false, nullptr);
-    system_->AddDuiHandler(handler);
+    auto* handler = system_->AddDuiHandler(std::make_unique<TableHandler>(false, nullptr));
     system_->CallDuiHandler(3, u"button.ok", DUI_MSG_CLICKED, 0, 0);
     EXPECT_TRUE(TraceLines().empty());
     EXPECT_EQ(handler->calls, std::vector<std::string>{"ok"});

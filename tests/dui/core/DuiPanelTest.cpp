@@ -179,8 +179,7 @@ TEST_F(DuiPanelTest, ADroppedPageRebuildsTheSwapPanelOrGoesToItsSplitTabHandler)
     ASSERT_TRUE(div->IsDropTarget());
 
     // A first "div" child with a split-tab handler takes a "tab" page and nothing else changes.
-    auto* splitTab = new CDuiHandlerSplitTab;
-    system_->AddDuiHandler(splitTab);
+    auto* splitTab = system_->AddDuiHandler(std::make_unique<CDuiHandlerSplitTab>());
     CControlBase* tabs = div->GetControl(CString(u"tabs"));
     tabs->SetDuiHandler(splitTab);
     EXPECT_TRUE(div->OnDropPage(u"page.xml", u"tab"));

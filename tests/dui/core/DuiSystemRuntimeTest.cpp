@@ -247,11 +247,14 @@ TEST_F(DuiSystemRuntimeTest, TheTaskTargetFollowsTheFirstDialog) {
 TEST_F(DuiSystemRuntimeTest, HandlersAreListedOnceAndOnlyListedOnesAreDeleted) {
     std::vector<std::string> log;
     int destroyed = 0;
-    auto* handler = new RecordingHandler(&log);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     handler->destroyed = &destroyed;
-    EXPECT_EQ(system_->AddDuiHandler(handler), 0);
-    EXPECT_EQ(system_->AddDuiHandler(handler), 0);
+    EXPECT_EQ(system_->AddDuiHandler(std::unique_ptr<RecordingHandler>()), nullptr);
+    // A plug-in module hands handlers over as plain pointers and may hand one over again: it stays
+    // listed once, and the second hand-over deletes nothing.
+    EXPECT_EQ(system_->AddDuiHandler(std::unique_ptr<RecordingHandler>(handler)), handler);
     EXPECT_EQ(system_->GetDuiHandlerCount(), 1);
+    EXPECT_EQ(destroyed, 0);
     RecordingHandler stranger(&log);
     EXPECT_FALSE(system_->RemoveDuiHandler(&stranger));
     EXPECT_TRUE(system_->RemoveDuiHandler(handler));
@@ -261,11 +264,10 @@ TEST_F(DuiSystemRuntimeTest, HandlersAreListedOnceAndOnlyListedOnesAreDeleted) {
 
 TEST_F(DuiSystemRuntimeTest, BroadcastReachesHandlersAddedDuringIt) {
     std::vector<std::string> log;
-    auto* first = new RecordingHandler(&log, "a");
+    auto* first = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "a"));
     first->onMessage = [&](UINT, CString, UINT msg, WPARAM, LPARAM) {
-        if (msg == DUI_MSG_SCROLL_POSITION) system_->AddDuiHandler(new RecordingHandler(&log, "late"));
+        if (msg == DUI_MSG_SCROLL_POSITION) system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "late"));
     };
-    system_->AddDuiHandler(first);
     EXPECT_EQ(system_->CallDuiHandler(3, u"x", DUI_MSG_SCROLL_POSITION, 1, 0), 0);
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("a", 3, "x", DUI_MSG_SCROLL_POSITION, 1),
                                              RecordingHandler::Line("late", 3, "x", DUI_MSG_SCROLL_POSITION, 1)}));
@@ -274,9 +276,9 @@ TEST_F(DuiSystemRuntimeTest, BroadcastReachesHandlersAddedDuringIt) {
 TEST_F(DuiSystemRuntimeTest, BroadcastSurvivesHandlersRemovedDuringIt) {
     std::vector<std::string> log;
     int destroyed = 0;
-    auto* a = new RecordingHandler(&log, "a");
-    auto* b = new RecordingHandler(&log, "b");
-    auto* c = new RecordingHandler(&log, "c");
+    auto* a = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "a"));
+    auto* b = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "b"));
+    auto* c = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "c"));
     for (RecordingHandler* h : {a, b, c}) h->destroyed = &destroyed;
     // "a" removes itself and "b"; the broadcast goes on to "c" without touching either.
     a->onMessage = [&](UINT, CString, UINT, WPARAM, LPARAM) {
@@ -284,9 +286,6 @@ TEST_F(DuiSystemRuntimeTest, BroadcastSurvivesHandlersRemovedDuringIt) {
         EXPECT_TRUE(system_->RemoveDuiHandler(a));
         EXPECT_EQ(destroyed, 0);  // nothing goes while the broadcast runs
     };
-    system_->AddDuiHandler(a);
-    system_->AddDuiHandler(b);
-    system_->AddDuiHandler(c);
     system_->CallDuiHandler(1, u"n", DUI_MSG_CLICKED, 0, 0);
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("a", 1, "n", DUI_MSG_CLICKED, 0),
                                              RecordingHandler::Line("c", 1, "n", DUI_MSG_CLICKED, 0)}));
@@ -300,12 +299,10 @@ TEST_F(DuiSystemRuntimeTest, BroadcastSurvivesHandlersRemovedDuringIt) {
 TEST_F(DuiSystemRuntimeTest, ClearingDuringABroadcastDeletesAfterIt) {
     std::vector<std::string> log;
     int destroyed = 0;
-    auto* a = new RecordingHandler(&log, "a");
-    auto* b = new RecordingHandler(&log, "b");
+    auto* a = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "a"));
+    auto* b = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "b"));
     a->destroyed = b->destroyed = &destroyed;
     a->onMessage = [&](UINT, CString, UINT, WPARAM, LPARAM) { system_->ClearDialogsAndHandlers(); };
-    system_->AddDuiHandler(a);
-    system_->AddDuiHandler(b);
     system_->CallDuiHandler(1, u"n", DUI_MSG_CLICKED, 0, 0);
     EXPECT_EQ(log, (std::vector<std::string>{RecordingHandler::Line("a", 1, "n", DUI_MSG_CLICKED, 0)}));
     EXPECT_EQ(destroyed, 2);
@@ -376,8 +373,8 @@ TEST_F(DuiSystemRuntimeTest, TimersLiveOnTheFirstDialogAndTickEveryHandler) {
     std::vector<std::string> log;
     EXPECT_EQ(DuiSystem::AddDuiTimer(100, u"clock", 1), 0u);  // no dialog: refused
     OpenModeless();
-    system_->AddDuiHandler(new RecordingHandler(&log, "a"));
-    system_->AddDuiHandler(new RecordingHandler(&log, "b"));
+    system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "a"));
+    system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "b"));
     UINT id = DuiSystem::AddDuiTimer(100, u"clock", 1);
     ASSERT_NE(id, 0u);
     clock_.AdvanceMs(100);
@@ -534,14 +531,13 @@ TEST_F(DuiSystemRuntimeTest, SkinChoiceGoesThroughTheFirstHandler) {
     CString image;
     EXPECT_EQ(system_->GetSkinChoice(&kind, &picture, &colour, &image), 0);  // no handler
     std::vector<std::string> log;
-    auto* handler = new RecordingHandler(&log);
+    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
     handler->onMessage = [](UINT, CString, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == DUI_MSG_SKIN_GET_KIND) *reinterpret_cast<int*>(wParam) = DUI_SKIN_KIND_COLOR;
         if (msg == DUI_MSG_SKIN_GET_VALUE && wParam == DUI_SKIN_KIND_COLOR)
             *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
     };
     handler->result = 1;
-    system_->AddDuiHandler(handler);
     EXPECT_EQ(system_->GetSkinChoice(&kind, &picture, &colour, &image), 1);
     EXPECT_EQ(kind, DUI_SKIN_KIND_COLOR);
     EXPECT_EQ(colour, RGB(1, 2, 3));

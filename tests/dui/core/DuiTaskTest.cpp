@@ -126,7 +126,7 @@ TEST_F(DuiTaskRuntimeTest, ActionTasksRunOnTheUiThreadThroughTheFirstDialog) {
 TEST_F(DuiTaskRuntimeTest, AnEventWithoutAControlGoesToEveryHandler) {
     std::vector<std::string> log;
     CTestDialog* dialog = DialogWithControl(&log);
-    system_->AddDuiHandler(new RecordingHandler(&log, "all"));
+    system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "all"));
     DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(800, u"tray.icon"), CString(),
                                 dialog);  // no control 800
     DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(70, u"ctl"), CString(), nullptr);  // no source
@@ -142,7 +142,7 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
     CTestDialog* dialog = DialogWithControl(&log);
     CTestDialog* other =
         static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1));
-    system_->AddDuiHandler(new RecordingHandler(&log, "all"));
+    system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "all"));
     DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(70, u"ctl"), CString(), other);
     system_->RemoveDuiDialog(other);
     ASSERT_TRUE(DrainWorker());
@@ -159,7 +159,7 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
 
 TEST_F(DuiTaskRuntimeTest, WithoutADialogTheTaskIsDroppedUnrun) {
     std::vector<std::string> log;
-    system_->AddDuiHandler(new RecordingHandler(&log, "all"));
+    system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "all"));
     DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(1, u"x"), CString(), nullptr);
     ASSERT_TRUE(DrainWorker());
     EXPECT_TRUE(log.empty());
