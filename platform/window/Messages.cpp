@@ -301,7 +301,7 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     return id;
 }
 
-// ---- Window text ---------------------------------------------------------------------------------
+// ---- Window text -----------------------------------------------------------------------------------
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
