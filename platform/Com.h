@@ -211,6 +211,10 @@ constexpr DWORD CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSC
 // The export of an in-process server module: its class factory (or another interface of it).
 using LPFNGETCLASSOBJECT = HRESULT (*)(REFCLSID clsid, REFIID riid, void** object);
 
+// The classes of the built-in components.
+extern const CLSID CLSID_WebBrowser;          // {8856F961-340A-11D0-A96B-00C04FD705A2}, "Shell.Explorer.2"
+extern const CLSID CLSID_WindowsMediaPlayer;  // {6BF52A52-394A-11D3-B153-00C04F79FAA6}, "WMPlayer.OCX"
+
 // A new instance of the class, asked for `riid`. REGDB_E_CLASSNOTREG for a class that nobody
 // registered; CLASS_E_NOAGGREGATION with an outer object; CO_E_ERRORINDLL when a built-in
 // component's module cannot be loaded or lacks its export; otherwise what the factory answers.

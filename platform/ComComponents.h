@@ -7,7 +7,7 @@
 
 // ---- Web browser ------------------------------------------------------------------------------------
 
-extern const CLSID CLSID_WebBrowser;  // {8856F961-340A-11D0-A96B-00C04FD705A2}, "Shell.Explorer.2"
+// Its class, CLSID_WebBrowser, stands with the class registry (Com.h).
 extern const IID IID_IWebBrowser2;
 extern const IID DIID_DWebBrowserEvents2;  // the dispatch interface of the browser's events
 
@@ -64,7 +64,7 @@ constexpr DISPID DISPID_NEWWINDOW3 = 273;
 
 // ---- Media player -----------------------------------------------------------------------------------
 
-extern const CLSID CLSID_WindowsMediaPlayer;  // {6BF52A52-394A-11D3-B153-00C04F79FAA6}, "WMPlayer.OCX"
+// Its class, CLSID_WindowsMediaPlayer, stands with the class registry (Com.h).
 extern const IID IID_IWMPPlayer4;
 
 enum WMPPlayState : LONG {

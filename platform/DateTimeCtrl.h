@@ -19,77 +19,9 @@
 // a typed value that would leave the day past the end of its month puts it on the month's last day.
 #pragma once
 
-#include "platform/Notify.h"
+#include "platform/CommCtrl.h"
 #include "platform/Types.h"
 #include "platform/Wnd.h"
-
-constexpr const char16_t* DATETIMEPICK_CLASS = u"SysDateTimePick32";
-constexpr const char16_t* MONTHCAL_CLASS = u"SysMonthCal32";
-
-// ---- Month calendar ----
-
-constexpr DWORD MCS_DAYSTATE = 0x0001;
-constexpr DWORD MCS_MULTISELECT = 0x0002;
-constexpr DWORD MCS_WEEKNUMBERS = 0x0004;
-constexpr DWORD MCS_NOTODAYCIRCLE = 0x0008;
-constexpr DWORD MCS_NOTODAY = 0x0010;
-
-constexpr UINT MCM_FIRST = 0x1000;
-constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1;  // (0, SYSTEMTIME*) -> TRUE
-constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2;  // (0, const SYSTEMTIME*) -> FALSE for a date that is no day
-constexpr UINT MCM_SETCOLOR = MCM_FIRST + 10;  // (MCSC_*, COLORREF) -> the previous colour
-constexpr UINT MCM_GETCOLOR = MCM_FIRST + 11;  // (MCSC_*, 0) -> the colour
-constexpr UINT MCM_SETTODAY = MCM_FIRST + 12;  // (0, const SYSTEMTIME* or null for the clock's day)
-constexpr UINT MCM_GETTODAY = MCM_FIRST + 13;  // (0, SYSTEMTIME*) -> TRUE
-
-// The colours of MCM_SETCOLOR.
-constexpr int MCSC_BACKGROUND = 0;
-constexpr int MCSC_TEXT = 1;
-constexpr int MCSC_TITLEBK = 2;
-constexpr int MCSC_TITLETEXT = 3;
-constexpr int MCSC_MONTHBK = 4;
-constexpr int MCSC_TRAILINGTEXT = 5;
-
-constexpr UINT MCN_FIRST = 0U - 746U;
-constexpr UINT MCN_SELECT = MCN_FIRST;         // the user chose a day (NMSELCHANGE)
-constexpr UINT MCN_SELCHANGE = MCN_FIRST - 3;  // the selection moved (NMSELCHANGE)
-
-struct NMSELCHANGE {
-    NMHDR nmhdr;
-    SYSTEMTIME stSelStart;
-    SYSTEMTIME stSelEnd;
-};
-using NMSELECT = NMSELCHANGE;
-
-// ---- Date-time picker ----
-
-constexpr DWORD DTS_SHORTDATEFORMAT = 0x0000;
-constexpr DWORD DTS_UPDOWN = 0x0001;
-constexpr DWORD DTS_SHOWNONE = 0x0002;
-constexpr DWORD DTS_LONGDATEFORMAT = 0x0004;
-constexpr DWORD DTS_TIMEFORMAT = 0x0009;
-
-constexpr UINT DTM_FIRST = 0x1000;
-constexpr UINT DTM_GETSYSTEMTIME = DTM_FIRST + 1;  // (0, SYSTEMTIME*) -> GDT_VALID or GDT_NONE
-constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;  // (GDT_VALID or GDT_NONE, const SYSTEMTIME*) -> TRUE/FALSE
-constexpr UINT DTM_GETMONTHCAL = DTM_FIRST + 8;    // -> the dropped-down calendar's window, or null
-constexpr UINT DTM_CLOSEMONTHCAL = DTM_FIRST + 13;
-constexpr UINT DTM_SETFORMATW = DTM_FIRST + 50;  // (0, format or null for the style's own)
-
-constexpr LRESULT GDT_ERROR = -1;
-constexpr LRESULT GDT_VALID = 0;
-constexpr LRESULT GDT_NONE = 1;
-
-constexpr UINT DTN_FIRST2 = 0U - 753U;
-constexpr UINT DTN_CLOSEUP = DTN_FIRST2;             // the drop-down calendar closed (NMHDR)
-constexpr UINT DTN_DROPDOWN = DTN_FIRST2 - 1;        // the drop-down calendar opened (NMHDR)
-constexpr UINT DTN_DATETIMECHANGE = DTN_FIRST2 - 6;  // the date changed (NMDATETIMECHANGE)
-
-struct NMDATETIMECHANGE {
-    NMHDR nmhdr;
-    DWORD dwFlags = 0;  // GDT_VALID or GDT_NONE
-    SYSTEMTIME st;
-};
 
 class CDateTimeCtrl : public CWnd {
 public:

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gdi.h"
+#include "platform/GdiTypes.h"
 #include "platform/Types.h"
 
 namespace Gdiplus {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
 #include "platform/internal/CairoSurface.h"
 #include "platform/internal/Gdi.h"

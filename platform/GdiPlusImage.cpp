@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
 #include "platform/Paths.h"
 #include "platform/internal/CairoSurface.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/CodePage.h"
+#include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
 #include "platform/internal/GdiPlusText.h"
 

@@ -13,14 +13,14 @@
 #pragma once
 
 #include "platform/Com.h"
-#include "platform/Edit.h"
+#include "platform/EditControl.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Imm.h"
 #include "platform/Notify.h"
 #include "platform/WinUser.h"
 
-// ---- Rich edit messages (beyond the edit messages of platform/Edit.h) ----
+// ---- Rich edit messages (beyond the edit messages of platform/EditControl.h) ----
 
 constexpr UINT EM_EXGETSEL = WM_USER + 52;
 constexpr UINT EM_EXLIMITTEXT = WM_USER + 53;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Edit.h"
+#include "platform/EditControl.h"
 #include "platform/Notify.h"
 #include "platform/Windowing.h"
 #include "platform/window/Core.h"

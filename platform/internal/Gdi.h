@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Gdi.h"
+#include "platform/GdiTypes.h"
 #include "platform/internal/CairoSurface.h"
 
 namespace platform::gdi {

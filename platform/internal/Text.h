@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Gdi.h"
+#include "platform/GdiTypes.h"
 
 namespace platform::text {
 

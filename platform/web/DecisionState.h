@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/web/WebView.h"
+#include "platform/web/WebViewClient.h"
 
 namespace platform::web {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/web/WebView.h"
+#include "platform/web/WebViewClient.h"
 
 namespace platform::web {
 

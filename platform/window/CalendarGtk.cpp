@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/DateTimeCtrl.h"
+#include "platform/CommCtrl.h"
 #include "platform/Windowing.h"
 #include "platform/window/CalendarWidget.h"
 

@@ -236,13 +236,25 @@ BOOL FilterMessage(MSG* msg);
 
 // ---- Handles and the table (Core.cpp) ----
 HWND MakeHandle(int slot, uint32_t generation);
+// Enters a window in the table under a fresh handle and hands it back.
+WindowObject* AddToTable(std::unique_ptr<WindowObject> w);
+// Removes a window from the table: its handle stops being a window from here on.
+void RemoveFromTable(WindowObject* w);
+// Frees the windows removed from the table once no window procedure runs any more.
+void ReleaseZombies();
 // The live window of a handle, or null. On the UI thread without the lock; from other threads the
 // caller holds the mutex.
 WindowObject* Lookup(HWND hwnd);
 WindowObject* LookupLocked(HWND hwnd);
 WindowObject* TopLevelOf(WindowObject* w);
 bool IsDescendant(WindowObject* ancestor, WindowObject* w);
+bool VisibleThrough(WindowObject* w);  // WS_VISIBLE on it and every ancestor
+// Class names and property names compare case-blind (ASCII): Lower is the key of a name; ClassKey that
+// of a class name or atom, empty for an atom that no class has.
+std::u16string Lower(std::u16string_view s);
+std::u16string ClassKey(LPCWSTR name);
 
+// ---- Creation and destruction (Creation.cpp) ----
 HWND CreateWindowInternal(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                           int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindowInternal(HWND hwnd);
@@ -266,6 +278,9 @@ R OnUi(R fallback, F&& f) {
     if (!RunOnUiThread([&] { result = f(); })) return fallback;
     return result;
 }
+// Hands a sent message (or a task) from another thread to the UI thread and waits for its end, or
+// for `timeout` to pass before it started; false when it was not delivered or not run.
+bool SendAcross(const std::shared_ptr<SentMessage>& s, std::optional<std::chrono::milliseconds> timeout);
 
 // ---- Calling window procedures (Messages.cpp) ----
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -278,12 +293,20 @@ void KillTimersOf(HWND hwnd);
 void FailSendsTo(HWND hwnd);
 Clock::Monotonic Now();
 DWORD TickCount();
+// Whether a posted message is the entry of a task of PostUiTask.
+bool IsTaskEntry(const MSG& m);
+// Takes the task of a task entry out of the table. The caller holds the core's mutex and destroys the
+// task after releasing it (the task's captures may be anything).
+platform::Task TakeTaskLocked(Core& c, const MSG& m);
+// Tells the discard hooks of messages that will never be retrieved.
+void RunDiscardHooks(const std::vector<MSG>& messages);
+
+// ---- Retrieval and waits (MessageLoop.cpp) ----
 // Waits for work on the UI thread: a posted, sent or input message, or the deadline.
 void WaitForWork(std::optional<Clock::Monotonic> deadline);
 // Lets the backend run what the display has ready (events, repaints) when the UI thread has not
 // waited in it for about a frame; every loop that retrieves messages calls it.
 void GiveDisplayItsTurn();
-void ReleaseZombies();
 bool PeekInternal(MSG* msg, HWND filter, UINT min, UINT max, UINT flags);
 std::optional<Clock::Monotonic> NextDeadline();
 // UI thread: whether a retrieval would find something now (a queued message, input, a due timer).
@@ -292,8 +315,7 @@ bool HasPendingWork();
 // ---- Geometry and state (Geometry.cpp) ----
 RECT ScreenRect(WindowObject* w);  // window rectangle in screen coordinates
 POINT ClientOriginScreen(WindowObject* w);
-bool VisibleThrough(WindowObject* w);  // WS_VISIBLE on it and every ancestor
-void SyncTopLevel(WindowObject* w);    // tells the backend what it shows
+void SyncTopLevel(WindowObject* w);  // tells the backend what it shows
 void SyncStacking();
 void SyncNativeWidgets(WindowObject* w);  // the widgets of `w` and its descendants
 void InvalidateInternal(WindowObject* w, const RECT* clientRect, bool erase, bool children);

@@ -6,9 +6,9 @@
 // text, a password edit never gives its text to the clipboard.
 #include <algorithm>
 
-#include "platform/Edit.h"
+#include "platform/EditControl.h"
 #include "platform/Imm.h"
-#include "platform/WindowDC.h"
+#include "platform/WindowPaint.h"
 #include "platform/window/Core.h"
 #include "platform/window/EditText.h"
 

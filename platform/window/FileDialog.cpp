@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/CommDlg.h"
-#include "platform/Wnd.h"
 #include "platform/window/Core.h"
 
 namespace {
@@ -32,6 +31,18 @@ std::vector<std::u16string> SplitPatterns(std::u16string_view text) {
         start = end + 1;
     }
     return patterns;
+}
+
+// Runs one message of the UI thread as the framework's loops do, its message filter first (the
+// framework's PreTranslateMessage, SetMessageFilter); false on WM_QUIT.
+bool PumpMessage() {
+    MSG msg;
+    if (!::GetMessageW(&msg, nullptr, 0, 0)) return false;
+    if (!platform::window::FilterMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,7 +88,7 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     });
     bool quit = false;
     while (!state->answered) {
-        if (!AfxPumpMessage()) {
+        if (!PumpMessage()) {
             quit = true;
             break;
         }

@@ -1,5 +1,6 @@
 // Geometry and window state: positions, sizes, showing, minimising and maximising, stacking,
-// activation and focus, invalidation and painting targets, layered windows, monitors and metrics.
+// activation and focus, invalidation and painting targets, layered windows, native widgets, changes
+// of style and parent, monitors and metrics.
 #include <algorithm>
 #include <cmath>
 
@@ -116,13 +117,6 @@ RECT ScreenRect(WindowObject* w) {
 POINT ClientOriginScreen(WindowObject* w) {
     RECT r = ScreenRect(w);
     return POINT{r.left + w->client.left, r.top + w->client.top};
-}
-
-bool VisibleThrough(WindowObject* w) {
-    for (WindowObject* p = w; p; p = p->IsChild() ? Lookup(p->parent) : nullptr) {
-        if (!(p->style & WS_VISIBLE)) return false;
-    }
-    return true;
 }
 
 void SyncTopLevel(WindowObject* w) {
@@ -612,6 +606,20 @@ int GetScreenDpi() {
     return c.running.load() ? c.dpi : 96;
 }
 
+void AttachNativeWidget(HWND hwnd, void* widget, bool takesInput) {
+    OnUi(0, [&] {
+        WindowObject* w = Lookup(hwnd);
+        if (!w) return 0;
+        if (widget && takesInput) TheCore().backend->SetNativeChildTakesInput(widget);
+        if (w->nativeWidget && w->nativeWidget != widget) {
+            TheCore().backend->PlaceNativeChild(w->nativeWidget, -1, RECT{}, false);
+        }
+        w->nativeWidget = widget;
+        SyncNativeWidgets(w);
+        return 0;
+    });
+}
+
 }  // namespace platform
 
 // ---- Positions and sizes ---------------------------------------------------------------------------
@@ -927,6 +935,87 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
 }
 
 // ---- State -----------------------------------------------------------------------------------------
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+    return OnUi(LONG_PTR{0}, [&]() -> LONG_PTR {
+        WindowObject* w = Lookup(hwnd);
+        if (!w) return 0;
+        LONG_PTR old = 0;
+        switch (index) {
+            case GWLP_WNDPROC:
+                old = reinterpret_cast<LONG_PTR>(w->proc);
+                w->proc = reinterpret_cast<WNDPROC>(value);
+                return old;
+            case GWLP_HINSTANCE:
+                old = reinterpret_cast<LONG_PTR>(w->instance);
+                w->instance = reinterpret_cast<HINSTANCE>(value);
+                return old;
+            case GWLP_HWNDPARENT:
+                if (w->IsChild()) return 0;
+                old = reinterpret_cast<LONG_PTR>(w->owner);
+                w->owner = reinterpret_cast<HWND>(value);
+                return old;
+            case GWLP_ID:
+                old = static_cast<LONG_PTR>(w->id);
+                w->id = static_cast<UINT_PTR>(value);
+                return old;
+            case GWL_STYLE:
+            case GWL_EXSTYLE: {
+                bool ex = index == GWL_EXSTYLE;
+                DWORD before = ex ? w->exStyle : w->style;
+                struct {
+                    DWORD styleOld, styleNew;
+                } change{before, static_cast<DWORD>(value)};
+                SendInternal(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+                if (!(w = Lookup(hwnd))) return 0;
+                DWORD now = change.styleNew;
+                if (!ex) {
+                    // Visibility, the child bit and the min/max state change only through their functions.
+                    constexpr DWORD kKept = WS_VISIBLE | WS_CHILD | WS_MINIMIZE | WS_MAXIMIZE;
+                    now = (now & ~kKept) | (w->style & kKept);
+                    w->style = now;
+                } else {
+                    w->exStyle = now;
+                }
+                SendInternal(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+                if ((w = Lookup(hwnd)) && !w->IsChild()) {
+                    if (ex && !(now & WS_EX_LAYERED)) {
+                        w->perPixelAlpha = false;
+                        w->layeredFlags = 0;
+                        w->alpha = 255;
+                    }
+                    SyncTopLevel(w);
+                    if (ex && ((before ^ now) & WS_EX_TOPMOST)) SyncStacking();
+                }
+                return static_cast<LONG_PTR>(static_cast<LONG>(before));
+            }
+            case GWLP_USERDATA:
+                old = w->userData;
+                w->userData = value;
+                return old;
+            default:
+                return 0;
+        }
+    });
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+    return OnUi(static_cast<HWND>(nullptr), [&]() -> HWND {
+        WindowObject* w = Lookup(child);
+        WindowObject* p = Lookup(newParent);
+        if (!w || !w->IsChild() || !p || IsDescendant(w, p)) return nullptr;
+        HWND old = w->parent;
+        if (WindowObject* op = Lookup(old)) {
+            std::erase(op->children, child);
+            InvalidateInternal(op, nullptr, true, false);
+        }
+        w->parent = newParent;
+        p->children.insert(p->children.begin(), child);
+        SyncNativeWidgets(w);
+        InvalidateInternal(w, nullptr, true, true);
+        return old;
+    });
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     return OnUi(BOOL{FALSE}, [&]() -> BOOL {

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
-#include "platform/Edit.h"
+#include "platform/EditControl.h"
 #include "platform/Fonts.h"
 #include "platform/internal/Text.h"
 #include "platform/window/Core.h"

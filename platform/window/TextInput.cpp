@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/Edit.h"
+#include "platform/EditControl.h"
 #include "platform/Imm.h"
 #include "platform/Windowing.h"
 #include "platform/window/Core.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
 
 using namespace Gdiplus;
