@@ -46,9 +46,7 @@ BOOL ImmReleaseContext(HWND hwnd, HIMC context);
 // GCS_RESULTSTR: the result being delivered; GCS_COMPSTR: the composition in progress. Returns the
 // size in bytes; copies at most `bufferBytes` (nothing with a null buffer or a size of 0).
 LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bufferBytes);
-inline LONG ImmGetCompositionString(HIMC context, DWORD index, LPVOID buffer, DWORD bufferBytes) {
-    return ImmGetCompositionStringW(context, index, buffer, bufferBytes);
-}
+LONG ImmGetCompositionString(HIMC context, DWORD index, LPVOID buffer, DWORD bufferBytes);
 // NI_COMPOSITIONSTR with CPS_COMPLETE commits the composition in progress (its text arrives as a
 // result, at once, before the call returns); CPS_CANCEL drops it.
 BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value);

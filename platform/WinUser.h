@@ -761,7 +761,7 @@ constexpr int SM_REMOTESESSION = 0x1000;
 // Registered classes are process-wide; the dialog class "#32770" and the tooltip class exist from
 // the start. Returns 0 when a class of that name exists already.
 ATOM RegisterClassExW(const WNDCLASSEXW* wc);
-inline ATOM RegisterClassEx(const WNDCLASSEXW* wc) { return RegisterClassExW(wc); }
+ATOM RegisterClassEx(const WNDCLASSEXW* wc);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* out);
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
@@ -772,11 +772,8 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
 // FALSE or WM_CREATE returns -1, after destroying the half-made window.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
-inline HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                           int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
-    return CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent, menuOrId, instance,
-                           param);
-}
+HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 // Hides the window (and deactivates it), sends WM_DESTROY to it and then to each descendant (parents
 // before children), destroys owned windows first, then sends WM_NCDESTROY (children before parents).
 // Queued messages of the dead windows go to the discard hooks (platform/Windowing.h).
@@ -786,27 +783,21 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The default processing of template dialogs: DefWindowProc plus WM_CLOSE as IDCANCEL and the
 // dialog's own focus handling.
 LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcW(proc, hwnd, msg, wParam, lParam);
-}
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
-inline LONG_PTR GetWindowLongPtr(HWND hwnd, int index) { return GetWindowLongPtrW(hwnd, index); }
-inline LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) { return SetWindowLongPtrW(hwnd, index, value); }
-inline LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }
-inline LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
-    return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));
-}
-inline LONG GetWindowLong(HWND hwnd, int index) { return GetWindowLongW(hwnd, index); }
-inline LONG SetWindowLong(HWND hwnd, int index, LONG value) { return SetWindowLongW(hwnd, index, value); }
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+LONG GetWindowLongW(HWND hwnd, int index);
+LONG SetWindowLongW(HWND hwnd, int index, LONG value);
+LONG GetWindowLong(HWND hwnd, int index);
+LONG SetWindowLong(HWND hwnd, int index, LONG value);
 
 // Window properties (the ActiveX host keeps its object under a name).
 BOOL SetPropW(HWND hwnd, LPCWSTR name, void* data);
@@ -816,9 +807,9 @@ void* RemovePropW(HWND hwnd, LPCWSTR name);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
 int GetWindowTextLengthW(HWND hwnd);
-inline BOOL SetWindowText(HWND hwnd, LPCWSTR text) { return SetWindowTextW(hwnd, text); }
-inline int GetWindowText(HWND hwnd, LPWSTR buffer, int size) { return GetWindowTextW(hwnd, buffer, size); }
-inline int GetWindowTextLength(HWND hwnd) { return GetWindowTextLengthW(hwnd); }
+BOOL SetWindowText(HWND hwnd, LPCWSTR text);
+int GetWindowText(HWND hwnd, LPWSTR buffer, int size);
+int GetWindowTextLength(HWND hwnd);
 
 HWND GetParent(HWND hwnd);  // the parent of a child, the owner of a popup
 HWND SetParent(HWND child, HWND newParent);
@@ -845,51 +836,39 @@ BOOL IsZoomed(HWND hwnd);
 
 // Thread-safe and FIFO. Fails (FALSE) for a dead window; the caller then keeps a heap payload.
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PostMessageW(hwnd, msg, wParam, lParam);
-}
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Only the UI thread has a message queue.
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
-inline BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PostThreadMessageW(threadId, msg, wParam, lParam);
-}
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // On the UI thread the window procedure runs at once; from another thread the caller waits until the
 // UI thread runs it (it runs sent messages before anything else, also while it waits itself). A
 // message for a window that dies before it runs returns 0.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return SendMessageW(hwnd, msg, wParam, lParam);
-}
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessage, giving up after `timeoutMs` (process clock) when the UI thread has not started the
 // message by then. A message that has started is waited for to its end, since it may use the
 // sender's memory. HWND_BROADCAST sends to every top-level window. Returns 0 on failure or time-out.
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             DWORD_PTR* result);
-inline LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                                  DWORD_PTR* result) {
-    return SendMessageTimeoutW(hwnd, msg, wParam, lParam, flags, timeoutMs, result);
-}
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result);
 BOOL InSendMessage();
 // Ids from 0xC000 up; the same name (compared without case) gives the same id. Any thread.
 UINT RegisterWindowMessageW(LPCWSTR name);
-inline UINT RegisterWindowMessage(LPCWSTR name) { return RegisterWindowMessageW(name); }
+UINT RegisterWindowMessage(LPCWSTR name);
 
 // Retrieval order as on Windows: messages sent from other threads (run, not returned), posted
 // messages (WM_QUIT once none is left), input, WM_PAINT, WM_TIMER. Filters by window (its
 // descendants too) and message range; hwnd (HWND)-1 takes thread messages only.
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-inline BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-    return GetMessageW(msg, hwnd, filterMin, filterMax);
-}
-inline BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    return PeekMessageW(msg, hwnd, filterMin, filterMax, removeFlags);
-}
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Posts WM_CHAR (WM_SYSCHAR after WM_SYSKEYDOWN) for a key that makes a character.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
-inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageW(msg); }
+LRESULT DispatchMessage(const MSG* msg);
 BOOL WaitMessage();
 DWORD GetMessageTime();
 DWORD GetMessagePos();
@@ -926,7 +905,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 UINT GetDoubleClickTime();
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);  // null instance: the standard cursors
-inline HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name) { return LoadCursorW(instance, name); }
+HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 BOOL DestroyCursor(HCURSOR cursor);
@@ -970,7 +949,7 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 // Accepts MONITORINFO (40 bytes) and MONITORINFOEX; the primary monitor is the first.
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
-inline BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) { return GetMonitorInfoW(monitor, info); }
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 using MONITORENUMPROC = BOOL (*)(HMONITOR, void*, RECT*, LPARAM);
 BOOL EnumDisplayMonitors(void* hdc, const RECT* clip, MONITORENUMPROC proc, LPARAM lParam);
 BOOL EnumDisplaySettingsW(LPCWSTR device, DWORD mode, DEVMODEW* out);

@@ -503,3 +503,8 @@ BOOL IsZoomed(HWND hwnd) {
         return w && (w->style & WS_MAXIMIZE);
     });
 }
+
+// The names without the W, as the Win32 headers give them.
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) { return GetWindowLongPtrW(hwnd, index); }
+LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }
+LONG GetWindowLong(HWND hwnd, int index) { return GetWindowLongW(hwnd, index); }

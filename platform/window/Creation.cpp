@@ -399,3 +399,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 BOOL DestroyWindow(HWND hwnd) {
     return OnUi(BOOL{FALSE}, [&] { return DestroyWindowInternal(hwnd); });
 }
+
+// The names without the W, as the Win32 headers give them.
+ATOM RegisterClassEx(const WNDCLASSEXW* wc) { return RegisterClassExW(wc); }
+HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+    return CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent, menuOrId, instance,
+                           param);
+}

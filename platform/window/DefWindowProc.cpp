@@ -357,3 +357,11 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     if (!proc) return 0;
     return proc(hwnd, msg, wParam, lParam);
 }
+
+// The names without the W, as the Win32 headers give them.
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcW(proc, hwnd, msg, wParam, lParam);
+}

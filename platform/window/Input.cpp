@@ -1437,3 +1437,6 @@ HWND ChildWindowFromPoint(HWND parent, POINT clientPt) {
         return parent;
     });
 }
+
+// The names without the W, as the Win32 headers give them.
+HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name) { return LoadCursorW(instance, name); }

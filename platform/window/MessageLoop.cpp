@@ -448,3 +448,12 @@ DWORD GetMessagePos() {
     POINT p = TheCore().lastMessage.pt;
     return static_cast<DWORD>(MAKELONG(p.x, p.y));
 }
+
+// The names without the W, as the Win32 headers give them.
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    return GetMessageW(msg, hwnd, filterMin, filterMax);
+}
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    return PeekMessageW(msg, hwnd, filterMin, filterMax, removeFlags);
+}
+LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageW(msg); }

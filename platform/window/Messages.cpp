@@ -368,3 +368,20 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
         return TRUE;
     });
 }
+
+// The names without the W, as the Win32 headers give them.
+BOOL SetWindowText(HWND hwnd, LPCWSTR text) { return SetWindowTextW(hwnd, text); }
+int GetWindowText(HWND hwnd, LPWSTR buffer, int size) { return GetWindowTextW(hwnd, buffer, size); }
+int GetWindowTextLength(HWND hwnd) { return GetWindowTextLengthW(hwnd); }
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return PostMessageW(hwnd, msg, wParam, lParam); }
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostThreadMessageW(threadId, msg, wParam, lParam);
+}
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessageW(hwnd, msg, wParam, lParam);
+}
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result) {
+    return SendMessageTimeoutW(hwnd, msg, wParam, lParam, flags, timeoutMs, result);
+}
+UINT RegisterWindowMessage(LPCWSTR name) { return RegisterWindowMessageW(name); }

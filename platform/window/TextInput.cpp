@@ -226,3 +226,8 @@ BOOL HideCaret(HWND hwnd) {
     ++caret.hideCount;
     return TRUE;
 }
+
+// The names without the W, as the Win32 headers give them.
+LONG ImmGetCompositionString(HIMC context, DWORD index, LPVOID buffer, DWORD bufferBytes) {
+    return ImmGetCompositionStringW(context, index, buffer, bufferBytes);
+}
