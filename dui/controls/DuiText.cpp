@@ -175,23 +175,14 @@ void CDuiText::SetControlRect(CRect rc) {
 // ---- Measures ------------------------------------------------------------------------------------------
 
 Gdiplus::Size CDuiText::MeasureTitle() {
-    const int width = m_rc.Width() - (m_bScrollImage ? kScrollMeasureMargin : 0);
-    TitleMeasure& last = m_titleMeasure;
-    if (last.taken && last.width == width && last.fontWidth == m_nFontWidth && last.fontStyle == m_nFontStyle &&
-        last.alignment == m_uAlignment && last.vAlignment == m_uVAlignment && last.title == m_strTitle &&
-        last.font == m_strFont) {
-        return last.size;
-    }
     Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
     Gdiplus::StringFormat format;
     format.SetAlignment(DuiHorizontalAlignment(m_uAlignment));
     format.SetLineAlignment(DuiVerticalAlignment(m_uVAlignment));
     format.SetFormatFlags(Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    const int width = m_rc.Width() - (m_bScrollImage ? kScrollMeasureMargin : 0);
     Gdiplus::Size size;
-    GetTextSizeInWidth(size, font, &format, width, m_strTitle);
-    last =
-        TitleMeasure{m_strTitle, m_strFont, m_nFontWidth, m_nFontStyle, width, m_uAlignment, m_uVAlignment, size, true};
-    return size;
+    return GetTextSizeInWidth(size, font, &format, width, m_strTitle);
 }
 
 int CDuiText::GetTextWidth() { return MeasureTitle().Width; }

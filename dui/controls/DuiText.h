@@ -97,16 +97,4 @@ protected:
     int m_nContentHeight = 0;
     int m_nBkTransparent = 0;
     std::vector<DuiTextSegment> m_vecSegments;
-
-private:
-    // The last measure of the title and what it was taken of. The title is measured through its
-    // outline, which costs more than the rest of a paint, and most paints show an unchanged title.
-    struct TitleMeasure {
-        CString title, font;
-        int fontWidth = 0, fontStyle = 0, width = 0;
-        UINT alignment = 0, vAlignment = 0;
-        Gdiplus::Size size;
-        bool taken = false;
-    };
-    TitleMeasure m_titleMeasure;
 };
