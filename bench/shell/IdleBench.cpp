@@ -4,7 +4,10 @@
 // stays open all day.
 //   wakeups_per_s, wakeups_per_min   the program's threads going to sleep again (their voluntary
 //                                    context switches, summed over its threads and child processes)
-//   cpu_percent                      the CPU time the program took, in percent of one core
+//   cpu_percent                      the CPU time the program took, in percent of one core (each
+//                                    thread's time on a CPU as the scheduler counts it, in
+//                                    nanoseconds: the processes' tick counts are charged a whole tick
+//                                    at a time, and a program at rest runs a millisecond a second)
 //   bare_wakeups_per_s, bare_cpu_percent   the same for the bare GTK window
 //   wakeup_ratio                     wakeups over the bare window's (at least one wake-up counted)
 // The period is 60 seconds (3 in quick mode), taken after the main window has stood alone for 5 s.
@@ -27,35 +30,26 @@
 
 namespace {
 
-// What a process and its children have used so far: each thread's voluntary context switches, and
-// the CPU time of the processes in clock ticks.
+// What a process and its children have used so far: each thread's voluntary context switches and
+// its time on a CPU.
 struct Usage {
     std::map<std::string, long long> switches;  // by "pid/tid"
     std::map<std::string, std::string> names;   // the thread's name, by "pid/tid"
-    long long cpuTicks = 0;
+    std::map<std::string, long long> runNs;     // by "pid/tid", from the thread's schedstat
 };
 
 void AddProcess(pid_t pid, Usage& usage) {
     const std::string base = "/proc/" + std::to_string(pid);
-    std::ifstream stat(base + "/stat");
     std::string line;
-    if (std::getline(stat, line)) {
-        // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        std::string field;
-        long long utime = 0, stime = 0;
-        for (int i = 1; i <= 13 && rest >> field; ++i) {
-            if (i == 12) utime = std::atoll(field.c_str());
-            if (i == 13) stime = std::atoll(field.c_str());
-        }
-        usage.cpuTicks += utime + stime;
-    }
     DIR* tasks = opendir((base + "/task").c_str());
     if (!tasks) return;
     while (dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.') continue;
         const std::string task = base + "/task/" + entry->d_name;
         const std::string thread = std::to_string(pid) + "/" + entry->d_name;
+        std::ifstream schedstat(task + "/schedstat");
+        long long runNs = 0;
+        if (schedstat >> runNs) usage.runNs[thread] = runNs;
         std::ifstream status(task + "/status");
         while (std::getline(status, line)) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) usage.switches[thread] = std::atoll(line.c_str() + 24);
@@ -77,6 +71,7 @@ Usage ReadUsage(pid_t pid) {
 struct Rest {
     double wakeupsPerSecond = 0;
     double cpuPercent = 0;
+    bool measured = false;                          // the threads' CPU times could be read
     std::map<std::string, long long> byThreadName;  // wake-ups over the period
 };
 
@@ -88,18 +83,25 @@ Rest Measure(pid_t pid, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
     const Usage after = ReadUsage(pid);
     const double elapsed = std::chrono::duration<double>(bench::Clock::now() - start).count();
+    // What each thread did over the period: from its first reading, or from its start if it began
+    // meanwhile.
+    auto grown = [](const std::map<std::string, long long>& earlier, const std::string& thread, long long now) {
+        auto it = earlier.find(thread);
+        return now - (it == earlier.end() ? 0 : it->second);
+    };
     long long wakeups = 0;
     Rest rest;
     for (const auto& [thread, count] : after.switches) {
-        auto earlier = before.switches.find(thread);
-        const long long woken = count - (earlier == before.switches.end() ? 0 : earlier->second);
+        const long long woken = grown(before.switches, thread, count);
         wakeups += woken;
         auto name = after.names.find(thread);
         if (woken > 0) rest.byThreadName[name == after.names.end() ? thread : name->second] += woken;
     }
+    long long runNs = 0;
+    for (const auto& [thread, ns] : after.runNs) runNs += grown(before.runNs, thread, ns);
+    rest.measured = !after.runNs.empty();
     rest.wakeupsPerSecond = static_cast<double>(wakeups) / elapsed;
-    rest.cpuPercent = 100.0 * static_cast<double>(after.cpuTicks - before.cpuTicks) /
-                      static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+    rest.cpuPercent = 100.0 * static_cast<double>(runNs) / 1e9 / elapsed;
     return rest;
 }
 
@@ -164,6 +166,10 @@ void BM_IdleAtTheMainWindow(benchmark::State& state) {
             break;
         }
         bare = Measure(hello.pid(), period);
+        if (!subject.measured || !bare.measured) {
+            state.SkipWithError("no thread's time on a CPU could be read (/proc/<pid>/task/<tid>/schedstat)");
+            break;
+        }
         state.SetIterationTime(period);
     }
     state.counters["wakeups_per_s"] = subject.wakeupsPerSecond;

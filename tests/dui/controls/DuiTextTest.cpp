@@ -180,6 +180,26 @@ TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
     EXPECT_EQ(text->GetShownOffset(), std::min(3 * line, height - 40));
 }
 
+// A text without a scroll image is drawn without being measured; the wheel still finds its bar as
+// the text's length says: it passes over a text that fits and is taken by one that overflows.
+TEST_F(DuiTextTest, TheWheelOverATextThatIsOnlyDrawnFollowsItsLength) {
+    CDuiText* text = MakeText(CRect(0, 0, 100, 40));
+    text->SetTitle(u"短");
+    Canvas canvas(200, 100, kWhite);
+    canvas.Draw(*text);
+    EXPECT_FALSE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+
+    text->SetTitle(
+        u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。這是一段很長的文字，用來測試換行與捲動"
+        u"。");
+    canvas.Draw(*text);
+    EXPECT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+
+    text->SetTitle(u"短");
+    canvas.Draw(*text);
+    EXPECT_FALSE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+}
+
 // A measure is taken again when anything it depends on changes: the width, the font's size, the title.
 TEST_F(DuiTextTest, TheMeasureFollowsTheWidthTheFontAndTheTitle) {
     CDuiText* text = MakeText(CRect(0, 0, 300, 40));
