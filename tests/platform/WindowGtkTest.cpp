@@ -25,6 +25,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include "tests/shell/ProgramWindows.h"
@@ -300,6 +301,44 @@ TEST_F(GtkWindowTest, SmallPresentedChangesShowExactlyWhereTheyLie) {
         EXPECT_EQ(RootPixel(100 + c.rect.left, 120 + c.rect.bottom), 0x2060C0u);
     }
     EXPECT_EQ(RootPixel(100 + 29, 120 + 50), 0x2060C0u);
+}
+
+// A widget GTK draws over the window (an edit, a page view) stays on top of a change presented beneath
+// it, while a small change elsewhere shows at once.
+TEST_F(GtkWindowTest, AChangeBeneathANativeWidgetLeavesTheWidgetOnTop) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 200, 150, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(ShowPainted(w, 0xFF2060C0), 0u);
+    HWND child =
+        CreateWindowExW(0, u"GtkTestWindow", u"", WS_CHILD | WS_VISIBLE, 20, 20, 60, 40, w, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    GtkWidget* widget = gtk_drawing_area_new();
+    g_signal_connect(widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                         cairo_set_source_rgb(cr, 0x10 / 255.0, 0xC0 / 255.0, 0x20 / 255.0);
+                         cairo_paint(cr);
+                         return TRUE;
+                     }),
+                     nullptr);
+    platform::AttachNativeWidget(child, widget);
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(100 + 40, 120 + 30) == 0x10C020; }));
+
+    platform::WindowPaintTarget target;
+    ASSERT_TRUE(platform::GetWindowPaintTarget(w, &target));
+    const RECT beneath{10, 10, 50, 30};  // reaches under the widget's corner
+    const RECT beside{150, 100, 170, 110};
+    for (const RECT& r : {beneath, beside}) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) target.surface->SetPixel(x, y, 0xFFE01010);
+        }
+        platform::PresentWindowRect(w, r);
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] { return RootPixel(100 + 150, 120 + 100) == 0xE01010 && RootPixel(100 + 12, 120 + 12) == 0xE01010; }));
+    EXPECT_EQ(RootPixel(100 + 25, 120 + 25), 0x10C020u);  // the widget, over the change
+    EXPECT_EQ(RootPixel(100 + 40, 120 + 30), 0x10C020u);
+    DestroyWindow(child);
+    DestroyWindow(w);
 }
 
 // A program that is never idle (a timer due again before its work ends) still has what it drew shown
