@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace platform {
 
@@ -12,6 +13,14 @@ namespace platform {
 // in GTK's widgets, resolves face names through it. False when the file cannot be loaded; the
 // system's configuration stays in use then.
 bool LoadFontConfiguration(std::u16string_view path);
+
+// Loads what text of the face `face` needs (fontconfig's choice of fonts, the font files and their
+// tables, regular and bold, for Chinese and Latin letters) on a thread of its own, and returns that
+// thread: the program's first text otherwise spends 10 to 20 ms of the first window's paint on it. Each
+// thread keeps its own Pango fonts, so the first window still makes its own; what it finds loaded is
+// what the process shares (fontconfig, FreeType's faces through cairo). Join the thread before the
+// process ends.
+std::thread StartFontWarmUp(std::u16string face);
 
 // The family that draws text of the face `face` (for example "Noto Sans CJK TC" for "微軟正黑體").
 std::u16string ResolveFontFamily(std::u16string_view face);

@@ -237,6 +237,21 @@ bool platform::LoadFontConfiguration(std::u16string_view programPath) {
     return true;
 }
 
+std::thread platform::StartFontWarmUp(std::u16string face) {
+    return std::thread([face = std::move(face)] {
+        text::FontSpec spec;
+        spec.family = WideToUtf8(face);
+        spec.pixelSize = 13;
+        for (int weight : {400, 700}) {
+            spec.weight = weight;
+            text::LayoutPtr layout = text::NewLayout(u"更新程式 登入帳號 Update 0123456789", spec,
+                                                     text::LayoutOptions{}, text::Quality::Antialiased);
+            PangoRectangle logical;
+            pango_layout_get_extents(layout.get(), nullptr, &logical);
+        }
+    });
+}
+
 std::u16string platform::ResolveFontFamily(std::u16string_view face) {
     PangoContext* ctx = text::Context(text::Quality::Antialiased);
     text::FontSpec spec;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -36,6 +37,13 @@ int main(int argc, char** argv) {
         return RunCrashHandlerProcess(platform::ParseCrashHandlerDescriptor(argv[2]));
     }
     platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
+    // The skins' text face ("general", the user's face; 微軟正黑體 unless changed: the program's font
+    // file gives every Chinese face the same fonts) is loaded beside the start of the display.
+    std::thread fontWarmUp = platform::StartFontWarmUp(u"微軟正黑體");
+    struct Joined {
+        std::thread& thread;
+        ~Joined() { thread.join(); }
+    } joined{fontWarmUp};
     // What the layer refuses goes to the application log (queued until the log runs).
     platform::SetSystemLogHook(
         [](char level, const CString& text) { foundation::QueueLogLine(text, static_cast<char16_t>(level)); });

@@ -1,6 +1,9 @@
 // GDI text with the program's pinned fonts.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "platform/DC.h"
 #include "platform/Fonts.h"
 #include "platform/Gdi.h"
@@ -81,6 +84,20 @@ TEST_F(GdiTextTest, MeasuringChineseAndLatinIsStableAndAdds) {
     EXPECT_EQ(dc_.GetTextExtent(CString(u"台積電AB")).cx,
               dc_.GetTextExtent(CString(u"台積電")).cx + dc_.GetTextExtent(CString(u"AB")).cx);
     EXPECT_EQ(dc_.GetTextExtent(CString()).cx, 0);
+}
+
+// The start-up loads the text face's fonts on a thread of its own while the first window lays out its
+// text: text measured meanwhile measures as it does once the loading has ended.
+TEST_F(GdiTextTest, TextMeasuredWhileTheFontsLoadElsewhereMeasuresTheSame) {
+    const CString texts[] = {u"更新程式", u"登入帳號 Login", u"委託單已送出，請稍候。"};
+    std::vector<CSize> during;
+    std::thread loading = platform::StartFontWarmUp(u"微軟正黑體");
+    for (const CString& text : texts) during.push_back(dc_.GetTextExtent(text));
+    loading.join();
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_GT(during[i].cx, 0);
+        EXPECT_EQ(dc_.GetTextExtent(texts[i]), during[i]);
+    }
 }
 
 TEST_F(GdiTextTest, CalcRectMeasuresWithoutDrawing) {
