@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -237,7 +238,7 @@ bool platform::LoadFontConfiguration(std::u16string_view programPath) {
     return true;
 }
 
-std::thread platform::StartFontWarmUp(std::u16string face) {
+std::thread platform::StartFontWarmUp(std::u16string face) try {
     return std::thread([face = std::move(face)] {
         text::FontSpec spec;
         spec.family = WideToUtf8(face);
@@ -250,6 +251,8 @@ std::thread platform::StartFontWarmUp(std::u16string face) {
             pango_layout_get_extents(layout.get(), nullptr, &logical);
         }
     });
+} catch (const std::system_error&) {
+    return {};  // no thread to spare: the first window loads the fonts itself
 }
 
 std::u16string platform::ResolveFontFamily(std::u16string_view face) {

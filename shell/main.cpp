@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
     std::thread fontWarmUp = platform::StartFontWarmUp(u"微軟正黑體");
     struct Joined {
         std::thread& thread;
-        ~Joined() { thread.join(); }
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
     } joined{fontWarmUp};
     // What the layer refuses goes to the application log (queued until the log runs).
     platform::SetSystemLogHook(
