@@ -18,9 +18,9 @@ bool LoadFontConfiguration(std::u16string_view path);
 // tables, regular and bold, for Chinese and Latin letters) on a thread of its own, and returns that
 // thread: the program's first text otherwise spends 10 to 20 ms of the first window's paint on it. Each
 // thread keeps its own Pango fonts, so the first window still makes its own; what it finds loaded is
-// what the process shares (fontconfig, FreeType's faces through cairo). Join the thread before the
-// process ends (an empty thread, when none could be started, needs no join).
-std::thread StartFontWarmUp(std::u16string face);
+// what the process shares (fontconfig, FreeType's faces through cairo). The thread is joined when it is
+// destroyed; keep it until the process ends (empty when none could be started).
+std::jthread StartFontWarmUp(std::u16string face);
 
 // The family that draws text of the face `face` (for example "Noto Sans CJK TC" for "微軟正黑體").
 std::u16string ResolveFontFamily(std::u16string_view face);

@@ -238,8 +238,8 @@ bool platform::LoadFontConfiguration(std::u16string_view programPath) {
     return true;
 }
 
-std::thread platform::StartFontWarmUp(std::u16string face) try {
-    return std::thread([face = std::move(face)] {
+std::jthread platform::StartFontWarmUp(std::u16string face) try {
+    return std::jthread([face = std::move(face)] {
         text::FontSpec spec;
         spec.family = WideToUtf8(face);
         spec.pixelSize = 13;

@@ -39,13 +39,8 @@ int main(int argc, char** argv) {
     platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
     // The skins' text face ("general", the user's face; 微軟正黑體 unless changed: the program's font
     // file gives every Chinese face the same fonts) is loaded beside the start of the display.
-    std::thread fontWarmUp = platform::StartFontWarmUp(u"微軟正黑體");
-    struct Joined {
-        std::thread& thread;
-        ~Joined() {
-            if (thread.joinable()) thread.join();
-        }
-    } joined{fontWarmUp};
+    // Joined as `main` returns.
+    const std::jthread fontWarmUp = platform::StartFontWarmUp(u"微軟正黑體");
     // What the layer refuses goes to the application log (queued until the log runs).
     platform::SetSystemLogHook(
         [](char level, const CString& text) { foundation::QueueLogLine(text, static_cast<char16_t>(level)); });

@@ -91,7 +91,7 @@ TEST_F(GdiTextTest, MeasuringChineseAndLatinIsStableAndAdds) {
 TEST_F(GdiTextTest, TextMeasuredWhileTheFontsLoadElsewhereMeasuresTheSame) {
     const CString texts[] = {u"更新程式", u"登入帳號 Login", u"委託單已送出，請稍候。"};
     std::vector<CSize> during;
-    std::thread loading = platform::StartFontWarmUp(u"微軟正黑體");
+    std::jthread loading = platform::StartFontWarmUp(u"微軟正黑體");
     for (const CString& text : texts) during.push_back(dc_.GetTextExtent(text));
     loading.join();
     for (size_t i = 0; i < std::size(texts); ++i) {
