@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/Aes256.h"
@@ -11,6 +12,18 @@ SAes256Context ContextFor(const std::string& keyHex) {
     SAes256Context context;
     Aes256Init(&context, FromHex(keyHex).data());
     return context;
+}
+
+// The cipher's first FIPS 197 example, encrypted and decrypted; false when the library failed or
+// gave another block.
+bool CipherWorks() {
+    SAes256Context context = ContextFor("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    std::vector<uint8_t> block = FromHex("00112233445566778899aabbccddeeff");
+    uint8_t iv[16] = {};
+    return Aes256CbcEncrypt(&context, block.data(), iv, block.data(), 1) &&
+           ToHex(block) == "8ea2b7ca516745bfeafc49904b496089" &&
+           Aes256CbcDecrypt(&context, block.data(), iv, block.data(), 1) &&
+           ToHex(block) == "00112233445566778899aabbccddeeff";
 }
 
 }  // namespace
@@ -71,4 +84,20 @@ TEST(Aes256Test, ProcessesMoreThan255BlocksAndNothingForZero) {
     uint8_t untouched[16] = {9};
     EXPECT_TRUE(Aes256CbcEncrypt(&context, data.data(), iv, untouched, 0));
     EXPECT_EQ(untouched[0], 9);
+}
+
+// Workers are not joined at exit: one may still encrypt (or open a TLS connection) while the process
+// ends. The check is registered before the cipher is first used, so it runs after every exit handler
+// the cipher library could have registered when it started.
+TEST(Aes256DeathTest, TheCipherStillWorksAfterTheProcessBeganToExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                if (!CipherWorks()) std::_Exit(3);
+            });
+            if (!CipherWorks()) std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
