@@ -184,8 +184,7 @@ public:
     int GetVirtualLeft() const { return m_nVirtualLeft; }
     int GetSeparatorState() const { return m_nSepState; }
     BOOL IsHeaderHit() const { return m_bHeaderHit; }
-    // Recomputes the offsets and the rows in view from the scroll bars (what every redraw does first).
-    void UpdateViewRange();
+    void UpdateViewRange() override;
     // The row at a window point (its check box included), -1 when none.
     int RowAtPoint(CPoint point) const;
     // The cell of the row at a window point, -1 when none.

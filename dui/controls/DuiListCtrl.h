@@ -104,8 +104,7 @@ public:
     int GetScrollY() const { return m_nScrollY; }
     BOOL IsSingleLine() const { return m_bSingleLine; }
     int GetRowsPainted() const { return m_nRowsPainted; }
-    // Recomputes the offset and the rows in view from the scroll bar (every paint does).
-    void UpdateViewRange();
+    void UpdateViewRange() override;
 
 protected:
     bool IsDataElement(const CString& strName) const override { return strName == u"row"; }

@@ -33,13 +33,19 @@ ARGB32 CDuiRowControl::ColourValue(const CString& text) { return text.IsEmpty() 
 int CDuiRowControl::ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
 LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    if (pSender == m_pVScroll || pSender == m_pHScroll) return OnMessage(pSender->GetID(), event);
+    if (pSender == m_pVScroll || pSender == m_pHScroll) {
+        if (event.Is(DuiEventKind::ScrollPosition)) UpdateViewRange();
+        return OnMessage(pSender->GetID(), event);
+    }
     return CDuiPanel::OnChildMessage(pSender, event);
 }
 
 BOOL CDuiRowControl::OnControlScroll(BOOL, UINT nFlags, CPoint, int nDelta) {
     if (WheelContentHeight() <= m_rc.Height()) return FALSE;
-    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) UpdateControl(TRUE, FALSE);
+    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) {
+        UpdateViewRange();
+        UpdateControl(TRUE, FALSE);
+    }
     return TRUE;
 }
 

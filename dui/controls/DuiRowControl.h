@@ -35,6 +35,12 @@ public:
     BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
     BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
 
+    // Recomputes the offsets and the rows in view from the scroll bars. Every paint does; a move of a
+    // bar by the user (its thumb, its arrows, the wheel) does at once, because the hit tests read the
+    // rows in view: a click that comes before the repaint acts on the row now under the pointer, not
+    // on the one that was there before the move.
+    virtual void UpdateViewRange() = 0;
+
 protected:
     // The height of what the vertical bar scrolls, compared with the control's height by the wheel.
     virtual int64_t WheelContentHeight() = 0;

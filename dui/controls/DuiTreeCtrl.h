@@ -160,8 +160,7 @@ public:
     int GetHeaderHeight() const { return m_nHeaderHeight; }
     // Rows whose hosted controls the last paint placed, and the number of rows it painted.
     int GetRowsPainted() const { return m_nRowsPainted; }
-    // Recomputes the offsets and the strip of rows in view from the scroll bars (every paint does).
-    void UpdateViewRange();
+    void UpdateViewRange() override;
 
     // ---- Hit tests (window point, display index) ----
     BOOL PtInRow(CPoint point, int nRow);

@@ -28,6 +28,7 @@ struct RowControl {
     std::function<int()> current;                // the current row
     std::function<int()> bottomOfCurrentInView;  // the current row's bottom from the top of the rows' view
     int viewHeight = 0;                          // the height of the rows' view
+    std::function<int(CPoint)> rowAt;            // the row at a point of the dialog's client area
 };
 
 class RowControlsDialogTest : public ControlTest {
@@ -94,6 +95,7 @@ protected:
                 return (grid_->GetCurrentRow() + 1) * kRowHeight - grid_->GetVirtualTop();
             };
             subject.viewHeight = grid_->GetRect().Height() - 20;
+            subject.rowAt = [this](CPoint point) { return grid_->RowAtPoint(point); };
         } else if (name == "list") {
             subject.control = list_;
             subject.url = "https://example.invalid/list";
@@ -107,6 +109,7 @@ protected:
                 return list_->GetRowRect(list_->GetCurrentRow()).bottom - list_->GetScrollY();
             };
             subject.viewHeight = list_->GetRect().Height();
+            subject.rowAt = [this](CPoint point) { return list_->RowAtPoint(point); };
         } else {
             subject.control = tree_;
             subject.url = "https://example.invalid/tree";
@@ -121,6 +124,7 @@ protected:
                        tree_->GetScrollY();
             };
             subject.viewHeight = tree_->GetRect().Height();
+            subject.rowAt = [this](CPoint point) { return tree_->RowAtPoint(point); };
         }
         return subject;
     }
@@ -162,6 +166,25 @@ TEST_P(RowControlsTable, ANotchOfTheWheelMovesTheBarOneStep) {
     hd::Wheel(120);
     Pump();
     EXPECT_EQ(bar->m_nCurrentPos, 0);
+}
+
+// The wheel and then a click at once, before any repaint (a quick hand, or a busy program): the click
+// acts on the row that the move brought under the pointer, which the next paint shows there.
+TEST_P(RowControlsTable, AClickRightAfterTheWheelActsOnTheRowNowUnderThePointer) {
+    RowControl subject = Subject(GetParam());
+    const CPoint point(subject.control->GetRect().CenterPoint().x, subject.control->GetRect().top + 65);
+    const int before = subject.rowAt(point);
+    ASSERT_GE(before, 0);
+    const CPoint screen = Screen(point);
+    hd::MovePointer(screen.x, screen.y);
+    Pump();
+    for (int notch = 0; notch < 3; ++notch) hd::Wheel(-120);
+    hd::Click(screen.x, screen.y);
+    Pump();
+    Paint();
+    const int shown = subject.rowAt(point);
+    EXPECT_GT(shown, before) << "the wheel moved the rows";
+    EXPECT_EQ(subject.current(), shown);
 }
 
 TEST_P(RowControlsTable, TheDownArrowMovesTheCurrentRowIntoView) {
