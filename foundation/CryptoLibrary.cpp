@@ -9,8 +9,16 @@
 // (service/MyCurl.cpp).
 #include <openssl/crypto.h>
 
+#include <cstdlib>
+
 namespace {
 
-[[maybe_unused]] const bool g_cryptoStarted = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+// What OpenSSL keeps for the main thread (its error queue, its random generators) is freed at the
+// main thread's end, as a thread's is when the thread exits; the tables it uses stay. Registered when
+// OpenSSL starts, before anything else of the program, the handler runs after every other.
+void StopMainThreadState() { OPENSSL_thread_stop(); }
+
+[[maybe_unused]] const bool g_cryptoStarted =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1 && std::atexit(&StopMainThreadState) == 0;
 
 }  // namespace
