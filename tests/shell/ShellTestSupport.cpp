@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/MultimediaTimer.h"
 #include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
 #include "shell/QVMainHandler.h"
@@ -80,6 +81,9 @@ void ShellProgramTest::TearDown() {
     DuiSystem::SetDlgBuilder(nullptr);
     platform::SetMessageBoxHookForTesting(nullptr);
     platform::ShutdownWindowing();
+    // Work the test started on the timer pool (a news list, an upload) ends before the program folder
+    // and the test's objects go, and before the process ends with it half done.
+    EXPECT_TRUE(platform::WaitForTimersIdle());
     // The log's writer runs on: what the test queued is written before the program folder goes, or
     // the writer would open its day's file again in a folder that no longer exists.
     foundation::WaitForLogWrittenForTesting();
