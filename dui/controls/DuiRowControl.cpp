@@ -40,12 +40,20 @@ LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& ev
     return CDuiPanel::OnChildMessage(pSender, event);
 }
 
+// A bar tells its position's changes here (a drag of its thumb comes as a message instead, above).
+void CDuiRowControl::OnScrollPosChanged(int nPos) {
+    CDuiPanel::OnScrollPosChanged(nPos);
+    // Not before both bars exist, and not from inside the recomputation itself (it puts a bar back to
+    // 0 when the rows have shrunk under it).
+    if (m_bFollowingBars || !m_pVScroll || !m_pHScroll) return;
+    m_bFollowingBars = true;
+    UpdateViewRange();
+    m_bFollowingBars = false;
+}
+
 BOOL CDuiRowControl::OnControlScroll(BOOL, UINT nFlags, CPoint, int nDelta) {
     if (WheelContentHeight() <= m_rc.Height()) return FALSE;
-    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) {
-        UpdateViewRange();
-        UpdateControl(TRUE, FALSE);
-    }
+    if (m_pVScroll->ScrollRows(nFlags == 1 ? nDelta : -nDelta)) UpdateControl(TRUE, FALSE);
     return TRUE;
 }
 

@@ -35,11 +35,12 @@ public:
     BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
     BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
 
-    // Recomputes the offsets and the rows in view from the scroll bars. Every paint does; a move of a
-    // bar by the user (its thumb, its arrows, the wheel) does at once, because the hit tests read the
-    // rows in view: a click that comes before the repaint acts on the row now under the pointer, not
-    // on the one that was there before the move.
+    // Recomputes the offsets and the rows in view from the scroll bars. Every paint does, and so does
+    // every move of a bar (by the user or by the program), at once: the hit tests and the keys read
+    // the rows in view, so a click that comes before the repaint acts on the row now under the
+    // pointer, not on the one that was there before the move.
     virtual void UpdateViewRange() = 0;
+    void OnScrollPosChanged(int nPos) override;
 
 protected:
     // The height of what the vertical bar scrolls, compared with the control's height by the wheel.
@@ -166,4 +167,7 @@ protected:
     CSize m_sizeCheck;  // one frame of 6
     // The hosted controls placed by the last paint.
     std::vector<DuiObjectRef<CControlBase>> m_vecShownControls;
+
+private:
+    bool m_bFollowingBars = false;  // inside OnScrollPosChanged's recomputation
 };

@@ -109,7 +109,7 @@ TEST_F(DuiGridCtrlPopupTest, ThePopupOpensOnceAndItsPageReachesTheGrid) {
     popup->RedrawNow();
     EXPECT_TRUE(popup->OnLButtonDownHook(CPoint(popup->XOfPage(7), 35)));
     EXPECT_EQ(grid_->GetCurrentPage(), 7);
-    EXPECT_EQ(grid_->GetFirstViewRow(), 0) << "drawn at the next paint";
+    EXPECT_EQ(grid_->GetFirstViewRow(), 60) << "page 7's rows are in view at once, before the next paint";
     EXPECT_FALSE(popup->OnLButtonDownHook(CPoint(popup->XOfPage(7), 35))) << "the same page again";
 
     // Closing forgets it: the grid can open a new one.

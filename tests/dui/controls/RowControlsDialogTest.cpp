@@ -168,23 +168,38 @@ TEST_P(RowControlsTable, ANotchOfTheWheelMovesTheBarOneStep) {
     EXPECT_EQ(bar->m_nCurrentPos, 0);
 }
 
-// The wheel and then a click at once, before any repaint (a quick hand, or a busy program): the click
-// acts on the row that the move brought under the pointer, which the next paint shows there.
-TEST_P(RowControlsTable, AClickRightAfterTheWheelActsOnTheRowNowUnderThePointer) {
+// A move of the bar and then a click at once, before any repaint (a quick hand, a busy program, a move
+// the program makes itself): the click acts on the row that the move brought under the pointer, which
+// the next paint shows there.
+TEST_P(RowControlsTable, AClickRightAfterTheBarMovesActsOnTheRowNowUnderThePointer) {
     RowControl subject = Subject(GetParam());
+    // Two points a few rows apart, so that the second click makes no double click with the first.
     const CPoint point(subject.control->GetRect().CenterPoint().x, subject.control->GetRect().top + 65);
-    const int before = subject.rowAt(point);
-    ASSERT_GE(before, 0);
+    const CPoint lower(point.x, point.y + 4 * kRowHeight);
+    const int top = subject.rowAt(point);
+    const int topLower = subject.rowAt(lower);
+    ASSERT_GE(top, 0);
+    ASSERT_GT(topLower, top);
     const CPoint screen = Screen(point);
     hd::MovePointer(screen.x, screen.y);
     Pump();
+
     for (int notch = 0; notch < 3; ++notch) hd::Wheel(-120);
     hd::Click(screen.x, screen.y);
     Pump();
     Paint();
     const int shown = subject.rowAt(point);
-    EXPECT_GT(shown, before) << "the wheel moved the rows";
+    EXPECT_GT(shown, top) << "the wheel moved the rows";
     EXPECT_EQ(subject.current(), shown);
+
+    subject.control->GetVScrollBar()->SetCurPos(0);
+    const CPoint screenLower = Screen(lower);
+    hd::MovePointer(screenLower.x, screenLower.y);
+    hd::Click(screenLower.x, screenLower.y);
+    Pump();
+    Paint();
+    EXPECT_EQ(subject.rowAt(lower), topLower) << "the program put the rows back";
+    EXPECT_EQ(subject.current(), topLower);
 }
 
 TEST_P(RowControlsTable, TheDownArrowMovesTheCurrentRowIntoView) {
