@@ -40,7 +40,8 @@ LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& ev
     return CDuiPanel::OnChildMessage(pSender, event);
 }
 
-// A bar tells its position's changes here (a drag of its thumb comes as a message instead, above).
+// A bar tells here the changes of its position made through it (the program's, the wheel's); the
+// user's moves on the bar itself (its thumb, its arrows, its channel) come as a message instead, above.
 void CDuiRowControl::OnScrollPosChanged(int nPos) {
     CDuiPanel::OnScrollPosChanged(nPos);
     // Not before both bars exist, and not from inside the recomputation itself (it puts a bar back to
