@@ -298,7 +298,11 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
     const int width = m_rc.Width();
     const int height = m_rc.Height();
     if (width <= 0 || height <= 0) return;
-    const int content = GetContentHeight();
+    // Only a text that scrolls needs its laid-out height to draw: it sizes the picture and the band
+    // shown. A text that does not scroll is drawn in its own height, and measuring it at each paint
+    // would lay it out twice (the status bar's clock, once a second). Its bar, which has no place on
+    // screen, is brought up to date where the wheel asks for it.
+    const int content = m_bScrollImage ? GetContentHeight() : height;
     int drawHeight = height;
     int offset = 0;
     if (m_bScrollImage && content > height) {
@@ -325,6 +329,8 @@ LRESULT CDuiText::OnMessage(UINT uID, const DuiEvent& event) {
 }
 
 BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {
+    // The bar of a text that does not scroll is not measured at its draw: measure it now.
+    if (!m_bScrollImage) GetContentHeight();
     if (!m_pControlScrollV->IsControlVisible()) return FALSE;
     // Three lines a notch, as the desktop's texts move.
     const int lines = kWheelLines * std::max(nDelta, 1);

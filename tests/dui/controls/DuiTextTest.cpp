@@ -180,8 +180,8 @@ TEST_F(DuiTextTest, MeasuresAndTheScrollBarOfATallText) {
     EXPECT_EQ(text->GetShownOffset(), std::min(3 * line, height - 40));
 }
 
-// A text that is only ever drawn (nothing asks for its measures): the wheel finds its bar as the
-// text's length says: it passes over a text that fits and is taken by one that overflows.
+// A text without a scroll image is drawn without being measured; the wheel still finds its bar as
+// the text's length says: it passes over a text that fits and is taken by one that overflows.
 TEST_F(DuiTextTest, TheWheelOverATextThatIsOnlyDrawnFollowsItsLength) {
     CDuiText* text = MakeText(CRect(0, 0, 100, 40));
     text->SetTitle(u"短");
