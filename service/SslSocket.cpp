@@ -53,7 +53,7 @@ std::shared_ptr<SSL_CTX> ClientContext() {
 }
 
 // The worker that builds the context ahead of the first connection (PrepareTlsClientContext). It is
-// joined at exit before OpenSSL's own clean-up runs (see there).
+// joined at exit, so that it never writes to the log while the log ends.
 struct ContextPreparation {
     std::mutex mutex;
     std::thread worker;
@@ -100,10 +100,9 @@ void PrepareTlsClientContext() {
     ContextPreparation& p = Preparation();
     std::lock_guard<std::mutex> lock(p.mutex);
     if (p.worker.joinable()) return;
-    // OpenSSL frees its tables in a handler it registers with atexit when it starts. Started here, on
-    // this thread, before the join is registered, its clean-up runs after the join (handlers run in the
-    // reverse order of their registration): the worker never reads the store while OpenSSL ends.
-    if (OPENSSL_init_ssl(0, nullptr) != 1) return;
+    // OpenSSL's TLS half (its configuration file, its error texts) starts on the worker too, with the
+    // context's first call: on this thread it cost the first window about 4 ms. Nothing orders it
+    // before the exit handlers any more: OpenSSL frees nothing at exit (foundation/CryptoLibrary.cpp).
     std::atexit(&JoinContextPreparation);
     p.worker = std::thread([] { ClientContext(); });
 }
