@@ -651,8 +651,13 @@ bool IsRegularFileInside(const std::string& nativePath, const std::string& folde
     return true;
 }
 
-bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
-                           std::string& bytes) {
+namespace {
+
+// Reads straight into `bytes` (sized from the file's status, grown if the file grows meanwhile): a
+// skin package of hundreds of kilobytes is copied and faulted in once.
+template <typename Bytes>
+bool ReadRegularFileInsideInto(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
+                               Bytes& bytes) {
     bytes.clear();
     struct stat st;
     int fd = OpenRegularFileInside(nativePath, folder, st);
@@ -664,21 +669,38 @@ bool ReadRegularFileInside(const std::string& nativePath, const std::string& fol
         return false;
     };
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return fail(EFBIG);
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (done == bytes.size()) {
+            // A file that grows while it is read is held to the bound too: one byte past it fails.
+            const uint64_t room = maxBytes - done;
+            bytes.resize(done + static_cast<size_t>(std::min<uint64_t>(room, 65535) + 1));
+        }
+        ssize_t n = read(fd, reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(errno);
         }
         if (n == 0) break;
-        // A file that grows while it is read is held to the bound too.
-        if (bytes.size() + static_cast<size_t>(n) > maxBytes) return fail(EFBIG);
-        bytes.append(buffer, static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
+        if (done > maxBytes) return fail(EFBIG);
     }
+    bytes.resize(done);
     close(fd);
     return true;
+}
+
+}  // namespace
+
+bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
+                           std::string& bytes) {
+    return ReadRegularFileInsideInto(nativePath, folder, maxBytes, bytes);
+}
+
+bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
+                           std::vector<BYTE>& bytes) {
+    return ReadRegularFileInsideInto(nativePath, folder, maxBytes, bytes);
 }
 
 }  // namespace platform

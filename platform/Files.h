@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/LastError.h"
 #include "platform/String.h"
@@ -139,5 +140,7 @@ bool IsRegularFileInside(const std::string& nativePath, const std::string& folde
 // (or another open error), EINVAL (not a regular file), EACCES (outside the folder), EFBIG (larger).
 bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
                            std::string& bytes);
+bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
+                           std::vector<BYTE>& bytes);
 
 }  // namespace platform

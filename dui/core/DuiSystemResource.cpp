@@ -81,11 +81,11 @@ BOOL DuiSystem::LoadResource() {
     if (candidate.Find(u".ui") >= 0) {
         if (FindOnDisk({candidate}).where) {
             m_package.reset();
-            std::string bytes;
+            std::vector<BYTE> bytes;
             if (platform::ReadRegularFileInside(platform::ResolvePath(candidate),
                                                 platform::ResolvePath(platform::GetProgramFolder()),
                                                 DUI_MAX_SKIN_PACKAGE_BYTES, bytes)) {
-                m_package = DuiSkinPackage::Open(std::vector<BYTE>(bytes.begin(), bytes.end()));
+                m_package = DuiSkinPackage::Open(std::move(bytes));
             }
             if (m_package) {
                 listPath = kResourceList;

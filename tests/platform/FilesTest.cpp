@@ -267,3 +267,42 @@ TEST_F(FilesTest, ARegularFileIsOpenedWithinItsBoundAndNothingElseIs) {
         EXPECT_EQ(bytes, c.error == 0 ? std::string(100, 'x') : std::string()) << c.name;
     }
 }
+
+// A skin names the files it reads: each is read whole, straight into a text or a byte vector, when it
+// lies inside the folder and within the bound.
+TEST_F(FilesTest, AFileInsideItsFolderIsReadWholeWithinItsBound) {
+    MakeFolder("skin");
+    const std::string large(200000, 'y');  // more than one read
+    std::ofstream(Native("skin/small.bin"), std::ios::binary) << std::string(100, 'x');
+    std::ofstream(Native("skin/large.bin"), std::ios::binary) << large;
+    std::ofstream(Native("skin/empty.bin"), std::ios::binary);
+    std::ofstream(Native("outside.bin"), std::ios::binary) << "secret";
+    std::filesystem::create_symlink(Native("outside.bin"), Native("skin/escape.bin"));
+    MakeFolder("skin/folder");
+    struct Case {
+        std::string name;
+        uint64_t bound;
+        int error;  // 0: read
+        std::string content;
+    } cases[] = {
+        {"small.bin", 100, 0, std::string(100, 'x')},
+        {"small.bin", 99, EFBIG, ""},
+        {"large.bin", large.size(), 0, large},
+        {"large.bin", large.size() - 1, EFBIG, ""},
+        {"empty.bin", 0, 0, ""},
+        {"escape.bin", 100, EACCES, ""},
+        {"folder", 100, EINVAL, ""},
+        {"missing.bin", 100, ENOENT, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Native("skin/" + c.name);
+        std::string text = "left";
+        errno = 0;
+        EXPECT_EQ(platform::ReadRegularFileInside(path, Native("skin"), c.bound, text), c.error == 0) << c.name;
+        EXPECT_EQ(c.error == 0 ? 0 : errno, c.error) << c.name << " " << c.bound;
+        EXPECT_EQ(text, c.content) << c.name << " " << c.bound;
+        std::vector<BYTE> bytes = {1, 2, 3};
+        EXPECT_EQ(platform::ReadRegularFileInside(path, Native("skin"), c.bound, bytes), c.error == 0) << c.name;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.content) << c.name << " " << c.bound;
+    }
+}
