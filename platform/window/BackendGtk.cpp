@@ -319,6 +319,9 @@ public:
             std::copy(surface.Row(y) + left, surface.Row(y) + right, row + left);
         }
         cairo_surface_mark_dirty(w.image);
+        const bool newPicture = copied.left != dirty.left || copied.top != dirty.top || copied.right != dirty.right ||
+                                copied.bottom != dirty.bottom;
+        if (!newPicture && PutOnWindow(w, left, top, right, bottom)) return;
         gtk_widget_queue_draw_area(w.area, left, top, right - left, bottom - top);
     }
 
@@ -608,6 +611,32 @@ private:
     // Whether a window manager runs that maximises windows on request (_NET_WM_STATE).
     bool ManagerMaximizes() const { return x11::ManagerMaximizes(screen_); }
     static constexpr size_t kMaxRequested = 64;
+
+    // A small change goes onto the window at once (x11::PutSmallImageOnWindow says why), unless a widget
+    // GTK draws over the window's own pixels (an edit, a web view) lies over it: GTK would have drawn it
+    // on top, the request would cover it. Whatever GTK draws later comes from the same picture.
+    static bool PutOnWindow(const Window& w, int left, int top, int right, int bottom) {
+        if (!w.mapped || !gtk_widget_get_mapped(w.area)) return false;
+        int areaX = 0, areaY = 0;
+        if (!gtk_widget_translate_coordinates(w.area, w.window, 0, 0, &areaX, &areaY)) return false;
+        bool covered = false;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w.fixed));
+        for (GList* l = children; l && !covered; l = l->next) {
+            GtkWidget* child = GTK_WIDGET(l->data);
+            if (!gtk_widget_get_mapped(child)) continue;
+            int x = 0, y = 0;
+            if (!gtk_widget_translate_coordinates(child, w.area, 0, 0, &x, &y)) {
+                covered = true;
+                break;
+            }
+            const int cx = gtk_widget_get_allocated_width(child), cy = gtk_widget_get_allocated_height(child);
+            covered = x < right && left < x + cx && y < bottom && top < y + cy;
+        }
+        g_list_free(children);
+        if (covered) return false;
+        return x11::PutSmallImageOnWindow(gtk_widget_get_window(w.window), w.image, left, top, right - left,
+                                          bottom - top, areaX, areaY);
+    }
 
     static GtkBackend* Self() { return static_cast<GtkBackend*>(TheCore().backend.get()); }
 

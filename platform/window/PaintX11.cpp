@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,21 +18,53 @@ constexpr double kMostDirectBytes = 64 * 1024;
 
 bool IsWhole(double v) { return std::floor(v) == v; }
 
+// The image's 32-bit pixels are 0xAARRGGBB in the machine's order: a 24-bit TrueColor drawable of a
+// server with the same byte order takes them as they are and ignores the top byte.
+bool TakesImagePixels(::Display* display, const ::Visual* visual, int depth) {
+    return display && visual && depth == 24 && visual->c_class == TrueColor && visual->red_mask == 0xff0000 &&
+           visual->green_mask == 0xff00 && visual->blue_mask == 0xff &&
+           ImageByteOrder(display) == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+}
+
+struct Piece {
+    int x, y, width, height;  // in the image; the drawable's are moved by (moveX, moveY)
+};
+
+// Sends the pieces of `image` to `drawable` with one PutImage request each.
+bool PutPieces(::Display* display, ::Drawable drawable, ::Visual* visual, cairo_surface_t* image, const Piece* pieces,
+               int count, int moveX, int moveY) {
+    cairo_surface_flush(image);
+    XImage* ximage = XCreateImage(
+        display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+        static_cast<unsigned>(cairo_image_surface_get_width(image)),
+        static_cast<unsigned>(cairo_image_surface_get_height(image)), 32, cairo_image_surface_get_stride(image));
+    if (!ximage) return false;
+    GC gc = XCreateGC(display, drawable, 0, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const Piece& p = pieces[i];
+        XPutImage(display, drawable, gc, ximage, p.x, p.y, p.x + moveX, p.y + moveY, static_cast<unsigned>(p.width),
+                  static_cast<unsigned>(p.height));
+    }
+    XFreeGC(display, gc);
+    ximage->data = nullptr;  // the image surface's pixels, not the XImage's to free
+    XDestroyImage(ximage);
+    return true;
+}
+
+bool IsArgbImage(cairo_surface_t* image) {
+    return image && cairo_surface_get_type(image) == CAIRO_SURFACE_TYPE_IMAGE &&
+           cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
+}
+
 }  // namespace
 
 bool PutSmallImage(cairo_t* cr, cairo_surface_t* image) {
-    if (!cr || !image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    if (cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) return false;
+    if (!cr || !IsArgbImage(image)) return false;
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return false;
     ::Display* display = cairo_xlib_surface_get_display(target);
     ::Visual* visual = cairo_xlib_surface_get_visual(target);
-    // The image's 32-bit pixels are 0xAARRGGBB in the machine's order: a 24-bit TrueColor drawable of
-    // a server with the same byte order takes them as they are and ignores the top byte.
-    if (!display || !visual || cairo_xlib_surface_get_depth(target) != 24 || visual->c_class != TrueColor ||
-        visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff ||
-        ImageByteOrder(display) != (std::endian::native == std::endian::little ? LSBFirst : MSBFirst))
-        return false;
+    if (!TakesImagePixels(display, visual, cairo_xlib_surface_get_depth(target))) return false;
 
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -50,9 +83,6 @@ bool PutSmallImage(cairo_t* cr, cairo_surface_t* image) {
     const int targetWidth = cairo_xlib_surface_get_width(target);
     const int targetHeight = cairo_xlib_surface_get_height(target);
     const int moveX = static_cast<int>(m.x0 + offsetX), moveY = static_cast<int>(m.y0 + offsetY);
-    struct Piece {
-        int x, y, width, height;  // in the image; the drawable's are moved by (moveX, moveY)
-    };
     Piece pieces[16];
     int count = 0;
     double bytes = 0;
@@ -76,24 +106,31 @@ bool PutSmallImage(cairo_t* cr, cairo_surface_t* image) {
     cairo_rectangle_list_destroy(clip);
     if (!fits) return false;
 
-    cairo_surface_flush(image);
     cairo_surface_flush(target);
-    XImage* ximage =
-        XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
-                     static_cast<unsigned>(imageWidth), static_cast<unsigned>(imageHeight), 32,
-                     cairo_image_surface_get_stride(image));
-    if (!ximage) return false;
-    const ::Drawable drawable = cairo_xlib_surface_get_drawable(target);
-    GC gc = XCreateGC(display, drawable, 0, nullptr);
-    for (int i = 0; i < count; ++i) {
-        const Piece& p = pieces[i];
-        XPutImage(display, drawable, gc, ximage, p.x, p.y, p.x + moveX, p.y + moveY, static_cast<unsigned>(p.width),
-                  static_cast<unsigned>(p.height));
-    }
-    XFreeGC(display, gc);
-    ximage->data = nullptr;  // the image surface's pixels, not the XImage's to free
-    XDestroyImage(ximage);
+    if (!PutPieces(display, cairo_xlib_surface_get_drawable(target), visual, image, pieces, count, moveX, moveY))
+        return false;
     cairo_surface_mark_dirty(target);
+    return true;
+}
+
+bool PutSmallImageOnWindow(GdkWindow* window, cairo_surface_t* image, int x, int y, int width, int height, int moveX,
+                           int moveY) {
+    if (!window || !GDK_IS_X11_WINDOW(window) || !IsArgbImage(image) || !gdk_window_is_viewable(window) ||
+        gdk_window_get_scale_factor(window) != 1)
+        return false;
+    // Only what the image holds; the server clips what falls outside the window.
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + width, cairo_image_surface_get_width(image));
+    const int bottom = std::min(y + height, cairo_image_surface_get_height(image));
+    if (right <= left || bottom <= top) return true;
+    if (4.0 * (right - left) * (bottom - top) > kMostDirectBytes) return false;
+    GdkVisual* gdkVisual = gdk_window_get_visual(window);
+    ::Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
+    ::Visual* visual = gdkVisual ? gdk_x11_visual_get_xvisual(gdkVisual) : nullptr;
+    if (!gdkVisual || !TakesImagePixels(display, visual, gdk_visual_get_depth(gdkVisual))) return false;
+    const Piece piece{left, top, right - left, bottom - top};
+    if (!PutPieces(display, gdk_x11_window_get_xid(window), visual, image, &piece, 1, moveX, moveY)) return false;
+    XFlush(display);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GdkWindow GdkWindow;
 
 namespace platform::window::x11 {
 
@@ -18,5 +19,16 @@ namespace platform::window::x11 {
 // paint. A clock that repaints its text each second would wake the program twice a second at rest;
 // a few kilobytes sent over the connection cost less than that wake-up.
 bool PutSmallImage(cairo_t* cr, cairo_surface_t* image);
+
+// Copies the rectangle (x, y, width, height) of `image` (ARGB32) straight onto the X window behind
+// `window` (a native top-level GDK window), moved by (moveX, moveY), with a plain PutImage request, when
+// the rectangle is small, the window is viewable at scale 1 and its visual takes the pixels as they are
+// (24-bit TrueColor). Returns false, having drawn nothing, otherwise; the caller then has GTK draw it.
+//
+// Why: GTK draws a queued change in its next frame, through a buffer of its own and two passes of the
+// main loop; for the clock's text each second that machinery cost as much as all of the program's own
+// work at rest.
+bool PutSmallImageOnWindow(GdkWindow* window, cairo_surface_t* image, int x, int y, int width, int height, int moveX,
+                           int moveY);
 
 }  // namespace platform::window::x11
