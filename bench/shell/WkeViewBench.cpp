@@ -70,6 +70,9 @@ void BM_Paint2(benchmark::State& state) {
         auto drawBare = [&] {
             const WebClock::time_point start = WebClock::now();
             cairo_t* cr = cairo_create(picture);
+            // As wkePaint2 does: a size set since the last layout is laid out before the draw (GTK
+            // refuses to draw a widget that waits for its allocation).
+            gtk_container_check_resize(GTK_CONTAINER(bare.window));
             gtk_widget_draw(GTK_WIDGET(bare.view), cr);
             cairo_destroy(cr);
             cairo_surface_flush(picture);
