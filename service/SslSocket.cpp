@@ -19,8 +19,10 @@ namespace {
 
 // Encrypted bytes are read from the socket in pieces of this size: several full records at a time.
 constexpr int kReceiveBufferSize = 64 * 1024;
-// Plaintext is encrypted and sent in pieces of this size (four full records per send).
-constexpr int kSendChunkSize = 64 * 1024;
+// Plaintext is encrypted and sent a full record at a time: the peer reads and decrypts one record
+// while the next is encrypted. Encrypting 64 KiB before the first send made a 64 KiB request over
+// TLS about 10 % slower than bare SSL_write, which sends each record as it is made.
+constexpr int kSendChunkSize = 16 * 1024;
 
 // The process's client context, shared by every TLS socket and rebuilt when the trust settings
 // change. Each session holds its own reference, so a rebuild never pulls it from under a socket.

@@ -240,18 +240,35 @@ void BM_ZrnRoundTrip(benchmark::State& state) {
     Clock::duration projectTime{}, rawTime{};
     uint32_t id = 1;
     for (auto _ : state) {
-        auto start = Clock::now();
-        size_t answer = project.RoundTrip(id, api, request);
-        auto middle = Clock::now();
-        size_t rawAnswer = raw.RoundTrip(id, api, request);
-        auto end = Clock::now();
+        // The two take turns at going first, so that neither always meets the server just after the
+        // other's round trip.
+        const bool projectFirst = id % 2 == 1;
+        size_t answer = 0, rawAnswer = 0;
+        Clock::duration projectTrip{}, rawTrip{};
+        auto timeProject = [&] {
+            auto start = Clock::now();
+            answer = project.RoundTrip(id, api, request);
+            projectTrip = Clock::now() - start;
+        };
+        auto timeRaw = [&] {
+            auto start = Clock::now();
+            rawAnswer = raw.RoundTrip(id, api, request);
+            rawTrip = Clock::now() - start;
+        };
+        if (projectFirst) {
+            timeProject();
+            timeRaw();
+        } else {
+            timeRaw();
+            timeProject();
+        }
         if (answer != size || rawAnswer != size) {
             state.SkipWithError("an answer of the wrong size");
             break;
         }
-        projectTime += middle - start;
-        rawTime += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+        projectTime += projectTrip;
+        rawTime += rawTrip;
+        state.SetIterationTime(std::chrono::duration<double>(projectTrip).count());
         ++id;
     }
     double projectSeconds = std::chrono::duration<double>(projectTime).count();
