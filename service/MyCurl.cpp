@@ -114,6 +114,12 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// A file being downloaded is handed to the disk as it comes, a few megabytes at a time, without
+// waiting: a file that is synced at its end (an update's) then waits only for its last piece, where
+// syncing 100 MB at once took 0.2 s after the transfer. Only a hint: a file system that cannot take
+// it writes the file back as it would have anyway.
+constexpr uint64_t kWritebackStep = 8u << 20;
+
 // Appends to a body kept in memory without its capacity ever passing `bound` (a string that grows by
 // itself may double past it).
 void AppendBounded(std::string& body, const char* data, size_t size, uint64_t bound) {
@@ -149,6 +155,13 @@ bool IsTlsFailure(int result) {
 // libcurl's callbacks, with libcurl's own signatures. No exception leaves them: one that would ends
 // the transfer instead, as does a body past its bound (the callback returns less than it was given).
 struct CurlCallbacks {
+    static void StartWriteback(CMyCurl& owner, uint64_t written) noexcept {
+        if (written - owner.writebackFrom_ < kWritebackStep) return;
+        (void)sync_file_range(owner.outputFd_, static_cast<off_t>(owner.writebackFrom_),
+                              static_cast<off_t>(written - owner.writebackFrom_), SYNC_FILE_RANGE_WRITE);
+        owner.writebackFrom_ = written;
+    }
+
     static size_t Write(char* data, size_t size, size_t count, void* context) noexcept {
         auto* ctx = static_cast<CMyCurl::WriteContext*>(context);
         CMyCurl& owner = *ctx->owner;
@@ -171,6 +184,7 @@ struct CurlCallbacks {
                     owner.keepError_ = errno;
                     return 0;
                 }
+                StartWriteback(owner, owner.bodyBytes_ + bytes);
             } else {
                 AppendBounded(owner.responseBody_, data, bytes, owner.maxBodyBytes_);
             }
@@ -276,6 +290,7 @@ void CMyCurl::ClearResponseData() {
     responseHeaderText_.clear();
     responseCode_ = 0;
     bodyBytes_ = 0;
+    writebackFrom_ = 0;
     bodyTooLarge_ = false;
     keepError_ = 0;
     // A file output starts again from its beginning.

@@ -193,8 +193,9 @@ private:
     bool failOnHttpError_ = false;
     int outputFd_ = -1;
     uint64_t maxBodyBytes_ = kMaxAnswerBytes;
-    uint64_t bodyBytes_ = 0;     // of the current attempt
-    bool bodyTooLarge_ = false;  // the body went past maxBodyBytes_
-    int keepError_ = 0;          // errno of a failed write of the body, ENOMEM when memory ran out
-    std::string postBody_;       // libcurl reads the posted bytes from here during the transfer
+    uint64_t bodyBytes_ = 0;      // of the current attempt
+    uint64_t writebackFrom_ = 0;  // the body's bytes in the output file up to here are on their way to disk
+    bool bodyTooLarge_ = false;   // the body went past maxBodyBytes_
+    int keepError_ = 0;           // errno of a failed write of the body, ENOMEM when memory ran out
+    std::string postBody_;        // libcurl reads the posted bytes from here during the transfer
 };

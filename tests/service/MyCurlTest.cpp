@@ -1,5 +1,6 @@
 #include "service/MyCurl.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -12,6 +13,8 @@
 #include <utime.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -523,6 +526,28 @@ TEST_F(MyCurlTest, GetFileRetriesFailedTransfersTwice) {
         }
         EXPECT_EQ(-1, fileTime) << c.path;
     }
+}
+
+// A file of several megabytes goes to disk in pieces as it arrives; what is written is the whole
+// file, in order, to its last byte, whatever the size of the last piece.
+TEST_F(MyCurlTest, ALargeFileReachesTheDiskWholeAndInOrder) {
+    std::string bytes(9u * 1024 * 1024 + 3, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xff);
+    httpstest::SharedService().Publish("large.bin", bytes);
+
+    zrntest::TempFolder folder;
+    const std::string path = folder.Path() + "/large.bin";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    int64_t fileTime = 0;
+    CString error;
+    EXPECT_EQ(0, CMyCurl::GetFile(WideUrl("/cdn/large.bin"), fd, 64u << 20, fileTime, error)) << error.ToUtf8();
+    close(fd);
+
+    std::ifstream in(path, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), written.size());
+    EXPECT_TRUE(written == bytes);
 }
 
 TEST_F(MyCurlTest, AFileIsFetchedOverHttpsOnlyUpToItsFinalAddress) {
