@@ -242,25 +242,19 @@ void BM_ZrnRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         // The two take turns at going first, so that neither always meets the server just after the
         // other's round trip.
-        const bool projectFirst = id % 2 == 1;
         size_t answer = 0, rawAnswer = 0;
         Clock::duration projectTrip{}, rawTrip{};
-        auto timeProject = [&] {
+        auto timed = [&](auto& client, size_t& got, Clock::duration& trip) {
             auto start = Clock::now();
-            answer = project.RoundTrip(id, api, request);
-            projectTrip = Clock::now() - start;
+            got = client.RoundTrip(id, api, request);
+            trip = Clock::now() - start;
         };
-        auto timeRaw = [&] {
-            auto start = Clock::now();
-            rawAnswer = raw.RoundTrip(id, api, request);
-            rawTrip = Clock::now() - start;
-        };
-        if (projectFirst) {
-            timeProject();
-            timeRaw();
+        if (id % 2 == 1) {
+            timed(project, answer, projectTrip);
+            timed(raw, rawAnswer, rawTrip);
         } else {
-            timeRaw();
-            timeProject();
+            timed(raw, rawAnswer, rawTrip);
+            timed(project, answer, projectTrip);
         }
         if (answer != size || rawAnswer != size) {
             state.SkipWithError("an answer of the wrong size");

@@ -13,8 +13,6 @@
 #include <utime.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -49,11 +47,9 @@ devservice::HttpHandler FailingThen(int failures, int failStatus, const std::str
     };
 }
 
-// CMyCurl::GetFile into an anonymous file, read back into `data`.
-int Download(const CString& url, std::string& data, int64_t& fileTime, CString& error, uint64_t maxBytes = 1u << 20) {
-    int fd = memfd_create("download", MFD_CLOEXEC);
-    int result = CMyCurl::GetFile(url, fd, maxBytes, fileTime, error);
-    data.clear();
+// What a file holds, read through its descriptor from the start.
+std::string ReadBack(int fd) {
+    std::string data;
     char buffer[65536];
     for (off_t at = 0;;) {
         ssize_t n = pread(fd, buffer, sizeof buffer, at);
@@ -61,6 +57,14 @@ int Download(const CString& url, std::string& data, int64_t& fileTime, CString& 
         data.append(buffer, static_cast<size_t>(n));
         at += n;
     }
+    return data;
+}
+
+// CMyCurl::GetFile into an anonymous file, read back into `data`.
+int Download(const CString& url, std::string& data, int64_t& fileTime, CString& error, uint64_t maxBytes = 1u << 20) {
+    int fd = memfd_create("download", MFD_CLOEXEC);
+    int result = CMyCurl::GetFile(url, fd, maxBytes, fileTime, error);
+    data = ReadBack(fd);
     close(fd);
     return result;
 }
@@ -542,10 +546,8 @@ TEST_F(MyCurlTest, ALargeFileReachesTheDiskWholeAndInOrder) {
     int64_t fileTime = 0;
     CString error;
     EXPECT_EQ(0, CMyCurl::GetFile(WideUrl("/cdn/large.bin"), fd, 64u << 20, fileTime, error)) << error.ToUtf8();
+    const std::string written = ReadBack(fd);
     close(fd);
-
-    std::ifstream in(path, std::ios::binary);
-    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), written.size());
     EXPECT_TRUE(written == bytes);
 }
