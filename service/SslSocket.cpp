@@ -30,6 +30,17 @@ std::mutex g_contextMutex;
 std::shared_ptr<SSL_CTX> g_context;
 std::string g_contextCaFile;
 
+// The system's trust store into the context, from where ChooseSystemTrustStore says.
+bool LoadSystemTrustStore(SSL_CTX* context) {
+    const char* folder = X509_get_default_cert_dir();
+    if (service::ChooseSystemTrustStore(
+            X509_get_default_cert_file(), folder, std::getenv(X509_get_default_cert_file_env()),
+            std::getenv(X509_get_default_cert_dir_env())) == service::SystemTrustStore::kHashedFolder) {
+        return SSL_CTX_load_verify_dir(context, folder) == 1;
+    }
+    return SSL_CTX_set_default_verify_paths(context) == 1;
+}
+
 std::shared_ptr<SSL_CTX> ClientContext() {
     service::TlsTrustSettings trust = service::GetTlsTrustSettings();
     std::lock_guard<std::mutex> lock(g_contextMutex);
@@ -43,7 +54,7 @@ std::shared_ptr<SSL_CTX> ClientContext() {
         return nullptr;
     }
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(context) != 1) {
+    if (!LoadSystemTrustStore(context)) {
         WriteLog(u"[TLS]The system trust store cannot be read.", u'E');
     }
     if (!trust.caFile.empty() && SSL_CTX_load_verify_locations(context, trust.caFile.c_str(), nullptr) != 1) {

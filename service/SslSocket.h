@@ -10,9 +10,9 @@
 
 namespace service {
 
-// Builds the process's TLS client context (reading the system trust store takes a good part of a
-// first connection's time) on a worker of its own, so that the first connection finds it made. Once
-// per process; the worker is joined at exit.
+// Builds the process's TLS client context (OpenSSL's start, and the system trust store where it has
+// to be read whole, take a good part of a first connection's time) on a worker of its own, so that
+// the first connection finds it made. Once per process; the worker is joined at exit.
 void PrepareTlsClientContext();
 
 }  // namespace service

@@ -611,7 +611,9 @@ TEST_F(MyCurlTest, ABodyPastItsBoundEndsTheTransferWithoutKeepingMore) {
         EXPECT_EQ(limitText, curl.ErrorText());
         EXPECT_LE(curl.ResponseBody().size(), kBound);
         EXPECT_LE(curl.ResponseBody().capacity(), kBound);
-        if (head == lying) EXPECT_TRUE(curl.ResponseBody().empty());  // refused before any of it
+        if (head == lying) {
+            EXPECT_TRUE(curl.ResponseBody().empty());  // refused before any of it
+        }
 
         // A file: tried once, never written past the bound.
         std::string data;
