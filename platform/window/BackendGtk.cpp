@@ -166,13 +166,15 @@ public:
         gtk_widget_show_all(w.overlay);
     }
 
-    void UpdateTopLevel(int id, const TopLevelState& s) override {
+    void UpdateTopLevel(int id, const TopLevelState& asked) override {
         auto it = windows_.find(id);
         if (it == windows_.end()) return;
         Window& w = it->second;
         GtkWindow* gw = GTK_WINDOW(w.window);
         bool firstState = !w.hasState;
         TopLevelState old = w.state;
+        TopLevelState s = asked;
+        if (!firstState && !KeepsOwnPlace(w, s.rect)) s.rect = old.rect;
         w.state = s;
         w.hasState = true;
         int width = std::max<int>(s.rect.right - s.rect.left, 1), height = std::max<int>(s.rect.bottom - s.rect.top, 1);
@@ -599,6 +601,10 @@ private:
         // change the program asked for is still on its way.
         bool managerMaximized = false;
         bool coreBehind = false;  // a maximised state the manager reported is not yet the core's
+        // The places the manager gave that the core has been told of and has not yet taken, oldest
+        // first, and the rectangle the core had before the first of them.
+        std::deque<RECT> outsidePending;
+        RECT coreRect{};
         bool maximizeAsked = false;
         Clock::Monotonic maximizeAskedAt{};  // real time: the window manager answers in it
     };
@@ -606,6 +612,24 @@ private:
 
     static bool Resizable(const TopLevelState& s) {
         return s.minSize.cx != s.maxSize.cx || s.minSize.cy != s.maxSize.cy || s.maxSize.cx == 0;
+    }
+
+    // Whether the rectangle of a core's update is its own to ask for. Until the core has taken the
+    // places the manager gave (they wait in its input queue while it is busy), its updates still carry
+    // the rectangle it had before them (a maximised state the manager ended, say): asked for, that
+    // would undo what the manager did after (its tiling of the window). A place of the manager's that
+    // the core takes while a newer one waits is history too. Anything else is the core's own.
+    static bool KeepsOwnPlace(Window& w, const RECT& rect) {
+        if (w.outsidePending.empty()) return true;
+        auto taken = std::find(w.outsidePending.begin(), w.outsidePending.end(), rect);
+        if (taken != w.outsidePending.end()) {
+            w.outsidePending.erase(w.outsidePending.begin(), taken + 1);
+            if (!w.outsidePending.empty()) w.coreRect = rect;
+            return w.outsidePending.empty();
+        }
+        if (rect == w.coreRect) return false;
+        w.coreRect = rect;
+        return true;
     }
 
     // Whether a window manager runs that maximises windows on request (_NET_WM_STATE).
@@ -939,6 +963,9 @@ private:
     // it are history, and the core is told.
     static void TakeOutsidePlace(Window& w, const RECT& now) {
         w.requested.clear();
+        if (w.outsidePending.empty()) w.coreRect = w.state.rect;
+        w.outsidePending.push_back(now);
+        if (w.outsidePending.size() > kMaxRequested) w.outsidePending.pop_front();
         w.state.rect = now;
         InputEvent ev = Base(InputEvent::Kind::Configured, w.id, 0, 0, 0);
         ev.rect = now;

@@ -871,7 +871,11 @@ static void ApplyOutsidePlacement(const InputEvent& e) {
         if (width <= 0 || height <= 0 || (slot->style & WS_MINIMIZE)) return;
         const bool moved = now.left != e.rect.left || now.top != e.rect.top;
         const bool sized = now.right - now.left != width || now.bottom - now.top != height;
-        if (!moved && !sized) return;
+        if (!moved && !sized) {
+            // Already there: the backend still learns that the place was taken.
+            SyncTopLevel(slot.get());
+            return;
+        }
         SetWindowPosInternal(
             slot->hwnd, nullptr, e.rect.left, e.rect.top, width, height,
             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING | (moved ? 0u : SWP_NOMOVE) | (sized ? 0u : SWP_NOSIZE));
