@@ -32,9 +32,10 @@ enum class SystemTrustStore {
 };
 
 // The choice for OpenSSL's default bundle and folder and the values of SSL_CERT_FILE and SSL_CERT_DIR
-// (nullptr when unset). A variable that moves the store elsewhere keeps OpenSSL's defaults, which
-// follow it; one naming the default itself changes nothing. A default folder that is missing or has
-// no hashed names keeps the defaults too.
+// (nullptr when unset). A variable that moves the store elsewhere (or is set but empty) keeps
+// OpenSSL's defaults, which follow it; one naming the default itself changes nothing. A default
+// folder that holds fewer hashed certificates than the bundle has certificates keeps the defaults
+// too.
 SystemTrustStore ChooseSystemTrustStore(const char* defaultFile, const char* defaultFolder, const char* fileVariable,
                                         const char* folderVariable);
 

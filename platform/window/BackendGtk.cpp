@@ -602,13 +602,14 @@ private:
         bool managerMaximized = false;
         bool coreBehind = false;  // a maximised state the manager reported is not yet the core's
         // The places the manager gave that the core has been told of and has not yet taken, oldest
-        // first, and the rectangle the core had before the first of them.
-        std::deque<RECT> outsidePending;
+        // first, with the time each was told, and the rectangle the core had before the first of them.
+        std::deque<std::pair<RECT, Clock::Monotonic>> outsidePending;
         RECT coreRect{};
         bool maximizeAsked = false;
         Clock::Monotonic maximizeAskedAt{};  // real time: the window manager answers in it
     };
     static constexpr std::chrono::seconds kMaximizeAnswerWait{2};
+    static constexpr std::chrono::seconds kOutsidePlaceWait{2};
 
     static bool Resizable(const TopLevelState& s) {
         return s.minSize.cx != s.maxSize.cx || s.minSize.cy != s.maxSize.cy || s.maxSize.cx == 0;
@@ -619,9 +620,14 @@ private:
     // the rectangle it had before them (a maximised state the manager ended, say): asked for, that
     // would undo what the manager did after (its tiling of the window). A place of the manager's that
     // the core takes while a newer one waits is history too. Anything else is the core's own.
+    // A place the core has not taken within a while never reaches it (it came while the window was
+    // minimised, or during a move loop that passes such reports over): the core's updates are its own
+    // again then.
     static bool KeepsOwnPlace(Window& w, const RECT& rect) {
+        ForgetUntakenPlaces(w);
         if (w.outsidePending.empty()) return true;
-        auto taken = std::find(w.outsidePending.begin(), w.outsidePending.end(), rect);
+        auto taken = std::find_if(w.outsidePending.begin(), w.outsidePending.end(),
+                                  [&](const auto& pending) { return pending.first == rect; });
         if (taken != w.outsidePending.end()) {
             w.outsidePending.erase(w.outsidePending.begin(), taken + 1);
             if (!w.outsidePending.empty()) w.coreRect = rect;
@@ -630,6 +636,13 @@ private:
         if (rect == w.coreRect) return false;
         w.coreRect = rect;
         return true;
+    }
+
+    static void ForgetUntakenPlaces(Window& w) {
+        const Clock::Monotonic now = MachineMonotonicNow();
+        while (!w.outsidePending.empty() && now - w.outsidePending.front().second > kOutsidePlaceWait) {
+            w.outsidePending.pop_front();
+        }
     }
 
     // Whether a window manager runs that maximises windows on request (_NET_WM_STATE).
@@ -963,9 +976,9 @@ private:
     // it are history, and the core is told.
     static void TakeOutsidePlace(Window& w, const RECT& now) {
         w.requested.clear();
+        ForgetUntakenPlaces(w);
         if (w.outsidePending.empty()) w.coreRect = w.state.rect;
-        w.outsidePending.push_back(now);
-        if (w.outsidePending.size() > kMaxRequested) w.outsidePending.pop_front();
+        w.outsidePending.emplace_back(now, MachineMonotonicNow());
         w.state.rect = now;
         InputEvent ev = Base(InputEvent::Kind::Configured, w.id, 0, 0, 0);
         ev.rect = now;

@@ -51,25 +51,32 @@ TEST_F(TlsSettingsTest, ARelativeCaFileIsInTheProgramFolder) {
     EXPECT_TRUE(socket.ConnectToHost(u"localhost", static_cast<UINT>(service.Port(true)))) << socket.GetFailureText();
 }
 
-// The system store is read from the folder of hashed certificates alone where that folder is laid out
-// so and nothing moves the store elsewhere; otherwise from OpenSSL's defaults, which follow the move.
+// The system store is read from the folder of hashed certificates alone where that folder holds every
+// certificate of the bundle and nothing moves the store elsewhere; otherwise from OpenSSL's defaults,
+// which follow the move.
 TEST(SystemTrustStoreTest, TheHashedFolderAloneOnlyWhereItHoldsTheStore) {
     namespace fs = std::filesystem;
     using service::SystemTrustStore;
     zrntest::TempFolder root;
-    const std::string hashed = root.Path() + "/hashed", plain = root.Path() + "/plain",
-                      bundle = root.Path() + "/bundle.pem", other = root.Path() + "/other.pem";
-    fs::create_directories(hashed);
-    fs::create_directories(plain);
-    std::ofstream(hashed + "/cert.pem") << "-";
-    std::ofstream(hashed + "/5ad8a5d6.0") << "-";
-    // Names that only look hashed.
-    std::ofstream(plain + "/cert.pem") << "-";
-    std::ofstream(plain + "/5ad8a5d6.pem") << "-";
-    std::ofstream(plain + "/5ad8a5dx.0") << "-";
-    std::ofstream(plain + "/5ad8a5d.0") << "-";
-    std::ofstream(bundle) << "-";
-    std::ofstream(other) << "-";
+    const std::string hashed = root.Path() + "/hashed", partial = root.Path() + "/partial",
+                      plain = root.Path() + "/plain", bundle = root.Path() + "/bundle.pem",
+                      other = root.Path() + "/other.pem";
+    const std::string certificate = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
+    for (const std::string& folder : {hashed, partial, plain}) fs::create_directories(folder);
+    std::ofstream(bundle) << certificate << certificate;
+    std::ofstream(other) << certificate;
+    // Two certificates under hashed names, one of them a link to its file as Debian keeps them.
+    std::ofstream(hashed + "/ca-one.pem") << certificate;
+    fs::create_symlink(hashed + "/ca-one.pem", hashed + "/5ad8a5d6.0");
+    std::ofstream(hashed + "/930ac5d2.0") << certificate;
+    // One of the bundle's two.
+    std::ofstream(partial + "/5ad8a5d6.0") << certificate;
+    // Names that only look hashed, and a hashed link to nothing.
+    std::ofstream(plain + "/cert.pem") << certificate;
+    std::ofstream(plain + "/5ad8a5d6.pem") << certificate;
+    std::ofstream(plain + "/5AD8A5D6.0") << certificate;
+    std::ofstream(plain + "/5ad8a5d.0") << certificate;
+    fs::create_symlink(plain + "/missing.pem", plain + "/930ac5d2.0");
     fs::create_directory_symlink(hashed, root.Path() + "/hashed-link");
     fs::create_symlink(bundle, root.Path() + "/bundle-link.pem");
 
@@ -79,12 +86,13 @@ TEST(SystemTrustStoreTest, TheHashedFolderAloneOnlyWhereItHoldsTheStore) {
         std::optional<std::string> fileVariable, folderVariable;
         SystemTrustStore expected;
     } cases[] = {
-        {"a hashed folder", hashed, {}, {}, SystemTrustStore::kHashedFolder},
-        {"a folder without hashed names", plain, {}, {}, SystemTrustStore::kDefaults},
+        {"a folder with the bundle's certificates", hashed, {}, {}, SystemTrustStore::kHashedFolder},
+        {"a folder with fewer than the bundle", partial, {}, {}, SystemTrustStore::kDefaults},
+        {"a folder without hashed certificates", plain, {}, {}, SystemTrustStore::kDefaults},
         {"a missing folder", root.Path() + "/missing", {}, {}, SystemTrustStore::kDefaults},
         {"variables naming the defaults", hashed, root.Path() + "/bundle-link.pem", root.Path() + "/hashed-link",
          SystemTrustStore::kHashedFolder},
-        {"empty variables", hashed, "", "", SystemTrustStore::kHashedFolder},
+        {"empty variables, which leave OpenSSL no store", hashed, "", "", SystemTrustStore::kDefaults},
         {"SSL_CERT_FILE naming another bundle", hashed, other, {}, SystemTrustStore::kDefaults},
         {"SSL_CERT_FILE naming a missing bundle",
          hashed,
