@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "foundation/SettingsCache.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 
@@ -51,8 +50,8 @@ size_t CountHashedCertificates(const char* folder) {
 
 // The certificates of a PEM bundle, by their opening lines; 0 when it cannot be read.
 size_t CountBundleCertificates(const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!platform::ReadFileBytes(file, text)) return 0;
     constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
     size_t count = 0;
     for (size_t at = text.find(kBegin); at != std::string::npos; at = text.find(kBegin, at + kBegin.size())) ++count;
