@@ -192,6 +192,8 @@ struct WebView::Impl {
     std::set<std::string> approvedDownloads;  // URLs whose download the owner allowed already
     std::string retryUrl;                     // loaded again once its certificate was accepted
     bool dropNextFinish = false;              // the end of the load that failed on the certificate
+    std::string cutUrl;                       // loaded again after its connection was cut, until a page commits
+    int cuts = 0;                             // of `cutUrl`
     std::vector<WebKitDownload*> downloads;   // in progress, referenced
     gulong downloadStarted = 0;
     bool externalProvided = false;
@@ -386,6 +388,8 @@ struct WebView::Impl {
                 self->Tell(&WebViewClient::OnLoadStarted, url);
                 break;
             case WEBKIT_LOAD_COMMITTED:
+                self->cutUrl.clear();
+                self->cuts = 0;
                 self->Tell(&WebViewClient::OnLoadCommitted, url);
                 break;
             case WEBKIT_LOAD_FINISHED:
@@ -397,7 +401,23 @@ struct WebView::Impl {
         }
     }
 
-    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, Impl* self) {
+    static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, Impl* self) {
+        // The network layer's own cancellation (GIO's, not the engine's WEBKIT_NETWORK_ERROR_CANCELLED
+        // that a stop or a newer navigation gives): on a busy machine it ends a view's first HTTPS load
+        // where the page's certificate would have been reported, and the engine would put its own
+        // "Operation was cancelled" page in its place. The load is made again, already allowed, a few
+        // times at most before a page commits.
+        constexpr int kCutRetries = 3;
+        if (uri && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+            (self->cutUrl != uri || self->cuts < kCutRetries)) {
+            if (self->cutUrl != uri) self->cuts = 0;
+            self->cutUrl = uri;
+            ++self->cuts;
+            self->retryUrl = uri;
+            self->dropNextFinish = true;
+            webkit_web_view_load_uri(view, uri);
+            return TRUE;
+        }
         // A load the owner refused, or one taken over by a download, did not fail.
         if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
             g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
@@ -469,8 +489,10 @@ struct WebView::Impl {
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, Impl*) { return nullptr; }
 
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, Impl* self) {
-        unsigned modifiers = ((e->state & GDK_CONTROL_MASK) ? kKeyControl : 0) |
-                             ((e->state & GDK_SHIFT_MASK) ? kKeyShift : 0) | ((e->state & GDK_MOD1_MASK) ? kKeyAlt : 0);
+        unsigned modifiers = 0;
+        if (e->state & GDK_CONTROL_MASK) modifiers |= kKeyControl;
+        if (e->state & GDK_SHIFT_MASK) modifiers |= kKeyShift;
+        if (e->state & GDK_MOD1_MASK) modifiers |= kKeyAlt;
         return self->client->SwallowsKey(VirtualKeyOf(e->keyval), modifiers) ? TRUE : FALSE;
     }
 };

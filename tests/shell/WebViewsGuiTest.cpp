@@ -5,6 +5,7 @@
 //   nothing when the same page comes from another origin (the same server on another port);
 // - a broker's page holding a frame of that other origin: each pseudo-address the frame sends (as an
 //   address of its own site and as one of the broker's) reaches no handler, the page's own does;
+// - an "htmlviewctrl" whose first load the network cuts as it starts still shows its page;
 // - a "wkeview" draws its page into the dialog (the page's blue band read back from the screen, a
 //   screenshot kept under build/<config>/artifacts/), text typed into the page's field arrives whole
 //   (the page puts it into its title), and a click on a link fires the navigation and URL events.
@@ -16,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtk/gtk.h>
 
 #include "devservice/HttpsEndpoints.h"
 #include "devservice/HttpsServer.h"
@@ -133,7 +136,8 @@ protected:
     }
 
     // Runs an "htmlviewctrl" on the page until the page has gone on to its next page.
-    void RunServicePage(const std::string& url) {
+    // `beforeNavigate` runs once the view exists, just before it is sent to `url`.
+    void RunServicePage(const std::string& url, const std::function<void()>& beforeNavigate = nullptr) {
         WriteSkin("<htmlviewctrl name=\"html\" pos=\"10,10,410,310\"/>");
         bool navigated = false;
         int result = RunDialog([&](CDlgBase* dialog) {
@@ -141,6 +145,7 @@ protected:
             CHtmlWebView* view = control ? control->GetHtmlView() : nullptr;
             if (!view || !view->HasBrowser()) return false;
             if (!navigated) {
+                if (beforeNavigate) beforeNavigate();
                 view->Navigate2(CString::FromUtf8(url));
                 navigated = true;
                 return false;
@@ -171,8 +176,31 @@ protected:
         return out;
     }
 
+    // The engine's own view among the windows' widgets.
+    static GtkWidget* FindEngineView() {
+        GtkWidget* found = nullptr;
+        std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+            if (found) return;
+            if (std::string(G_OBJECT_TYPE_NAME(widget)) == "WebKitWebView") {
+                found = widget;
+            } else if (GTK_IS_CONTAINER(widget)) {
+                gtk_container_forall(
+                    GTK_CONTAINER(widget),
+                    [](GtkWidget* child, gpointer walk) {
+                        (*static_cast<std::function<void(GtkWidget*)>*>(walk))(child);
+                    },
+                    &visit);
+            }
+        };
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* l = windows; l; l = l->next) visit(GTK_WIDGET(l->data));
+        g_list_free(windows);
+        return found;
+    }
+
     std::unique_ptr<devservice::HttpsServer> server_;
     std::unique_ptr<devservice::HttpsServer> other_;
+    int loadStarts_ = 0;  // loads started in the engine's view; outlives the view
     PageEvents events_;
     std::string debug_;
 };
@@ -210,6 +238,33 @@ TEST_F(WebViewsGuiTest, HtmlViewRefusesPseudoAddressesFromAForeignFrameInsideABr
         // The frame asked twice before the page did; only the page's own request arrives.
         EXPECT_EQ(events_.requests, std::vector<Request>{c.delivered});
     }
+}
+
+// On a busy machine the network layer sometimes cuts a view's first HTTPS load (GIO's cancellation)
+// where the page's certificate would have been reported, and the engine would put its own "Operation
+// was cancelled" page in its place: the view makes the load once more instead. The cut is reported
+// here as the engine reports it, as the first load starts.
+TEST_F(WebViewsGuiTest, HtmlViewLoadsThePageAgainWhenTheNetworkCutsItsFirstLoad) {
+    if (!Ready()) return;
+    RunServicePage(server_->BaseUrl() + "/web/service.html", [this] {
+        GtkWidget* engine = FindEngineView();
+        ASSERT_NE(engine, nullptr);
+        // WEBKIT_LOAD_STARTED is 0.
+        g_signal_connect(engine, "load-changed", G_CALLBACK(+[](GtkWidget* view, int event, int* starts) {
+                             if (event != 0 || (*starts)++ != 0) return;
+                             gchar* uri = nullptr;
+                             g_object_get(view, "uri", &uri, nullptr);
+                             GError* cut =
+                                 g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+                             gboolean handled = FALSE;
+                             g_signal_emit_by_name(view, "load-failed", 0, uri, cut, &handled);
+                             g_error_free(cut);
+                             g_free(uri);
+                         }),
+                         &loadStarts_);
+    });
+    EXPECT_GE(loadStarts_, 2) << "the first load was not cut, or not made again";
+    EXPECT_EQ(events_.requests, (std::vector<Request>{{"tp.online.service", {"W9050"}}}));
 }
 
 TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
@@ -289,7 +344,9 @@ TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
     EXPECT_TRUE(events_.Saw(DUI_WEB_VIEW_LOADING_FINISHED, "wke.html"));
     // Every character arrived once: the title never held a doubled one.
     for (const auto& [event, text] : events_.web) {
-        if (event == DUI_WEB_VIEW_TITLE_CHANGED) EXPECT_EQ(text.find("aa"), std::string::npos) << text;
+        if (event == DUI_WEB_VIEW_TITLE_CHANGED) {
+            EXPECT_EQ(text.find("aa"), std::string::npos) << text;
+        }
     }
 }
 
