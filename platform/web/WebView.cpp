@@ -190,8 +190,8 @@ struct WebView::Impl {
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     std::u16string status;
     std::set<std::string> approvedDownloads;  // URLs whose download the owner allowed already
-    std::string retryUrl;                     // loaded again once its certificate was accepted
-    bool dropNextFinish = false;              // the end of the load that failed on the certificate
+    std::string retryUrl;                     // a failed load made again (LoadAgain)
+    bool dropNextFinish = false;              // the end of that failed load
     std::string cutUrl;                       // loaded again after its connection was cut, until a page commits
     int cuts = 0;                             // of `cutUrl`
     std::vector<WebKitDownload*> downloads;   // in progress, referenced
@@ -408,15 +408,15 @@ struct WebView::Impl {
         // "Operation was cancelled" page in its place. The load is made again, already allowed, a few
         // times at most before a page commits.
         constexpr int kCutRetries = 3;
-        if (uri && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
-            (self->cutUrl != uri || self->cuts < kCutRetries)) {
-            if (self->cutUrl != uri) self->cuts = 0;
-            self->cutUrl = uri;
-            ++self->cuts;
-            self->retryUrl = uri;
-            self->dropNextFinish = true;
-            webkit_web_view_load_uri(view, uri);
-            return TRUE;
+        if (uri && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            if (self->cutUrl != uri) {
+                self->cutUrl = uri;
+                self->cuts = 0;
+            }
+            if (self->cuts++ < kCutRetries) {
+                self->LoadAgain(view, uri);
+                return TRUE;
+            }
         }
         // A load the owner refused, or one taken over by a download, did not fail.
         if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
@@ -434,10 +434,16 @@ struct WebView::Impl {
         // loads again.
         webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
                                                           HostOf(uri).c_str());
-        self->retryUrl = uri;
-        self->dropNextFinish = true;
-        webkit_web_view_load_uri(view, uri);
+        self->LoadAgain(view, uri);
         return TRUE;
+    }
+
+    // The failed load of `uri` again, from a failure's handler: the owner allowed it already, and the
+    // end of the failed load that follows is not reported.
+    void LoadAgain(WebKitWebView* view, const char* uri) {
+        retryUrl = uri;
+        dropNextFinish = true;
+        webkit_web_view_load_uri(view, uri);
     }
 
     static void OnTitle(WebKitWebView* view, GParamSpec*, Impl* self) {
