@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/web/Certificates.h"
+#include "platform/web/CutLoads.h"
 #include "platform/web/DecisionState.h"
 #include "platform/web/PageView.h"
 
@@ -192,8 +193,7 @@ struct WebView::Impl {
     std::set<std::string> approvedDownloads;  // URLs whose download the owner allowed already
     std::string retryUrl;                     // a failed load made again (LoadAgain)
     bool dropNextFinish = false;              // the end of that failed load
-    std::string cutUrl;                       // loaded again after its connection was cut, until a page commits
-    int cuts = 0;                             // of `cutUrl`
+    CutLoads cuts;                            // loads made again after the network layer cut them
     std::vector<WebKitDownload*> downloads;   // in progress, referenced
     gulong downloadStarted = 0;
     bool externalProvided = false;
@@ -388,8 +388,7 @@ struct WebView::Impl {
                 self->Tell(&WebViewClient::OnLoadStarted, url);
                 break;
             case WEBKIT_LOAD_COMMITTED:
-                self->cutUrl.clear();
-                self->cuts = 0;
+                self->cuts.Committed();
                 self->Tell(&WebViewClient::OnLoadCommitted, url);
                 break;
             case WEBKIT_LOAD_FINISHED:
@@ -402,21 +401,10 @@ struct WebView::Impl {
     }
 
     static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, Impl* self) {
-        // The network layer's own cancellation (GIO's, not the engine's WEBKIT_NETWORK_ERROR_CANCELLED
-        // that a stop or a newer navigation gives): on a busy machine it ends a view's first HTTPS load
-        // where the page's certificate would have been reported, and the engine would put its own
-        // "Operation was cancelled" page in its place. The load is made again, already allowed, a few
-        // times at most before a page commits.
-        constexpr int kCutRetries = 3;
-        if (uri && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            if (self->cutUrl != uri) {
-                self->cutUrl = uri;
-                self->cuts = 0;
-            }
-            if (self->cuts++ < kCutRetries) {
-                self->LoadAgain(view, uri);
-                return TRUE;
-            }
+        // The network layer cut it: made again, already allowed.
+        if (self->cuts.Again(uri, error)) {
+            self->LoadAgain(view, uri);
+            return TRUE;
         }
         // A load the owner refused, or one taken over by a download, did not fail.
         if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||

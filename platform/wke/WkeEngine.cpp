@@ -18,6 +18,7 @@
 #include "platform/Windowing.h"
 #include "platform/Wke.h"
 #include "platform/web/Certificates.h"
+#include "platform/web/CutLoads.h"
 
 struct _tagWkeWebView {
     GtkWidget* window = nullptr;  // the off-screen window
@@ -27,11 +28,11 @@ struct _tagWkeWebView {
     bool dirty = true;
     bool transparent = false;
     bool paintPending = false;
-    bool dropNextFinish = false;
-    bool failed = false;   // the load failed: its end was reported with the failure  // the end of a load that stopped
-                           // at a certificate the program trusts
-    std::string retryUrl;  // that load, started again
-    char16_t highSurrogate = 0;  // the first half of a character beyond the basic plane
+    bool dropNextFinish = false;   // the end of a failed load that is made again (retryUrl)
+    bool failed = false;           // the load failed: its end was reported with the failure
+    std::string retryUrl;          // that load, started again once it has ended
+    platform::web::CutLoads cuts;  // loads made again after the network layer cut them
+    char16_t highSurrogate = 0;    // the first half of a character beyond the basic plane
     HWND host = nullptr;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     wkeTitleChangedCallback onTitle = nullptr;
@@ -136,6 +137,7 @@ void Finished(wkeWebView v, const std::u16string& url, wkeLoadingResult result, 
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, wkeWebView v) {
     v->dirty = true;
+    if (event == WEBKIT_LOAD_COMMITTED) v->cuts.Committed();
     if (event != WEBKIT_LOAD_FINISHED) return;
     if (std::exchange(v->dropNextFinish, false)) {
         v->failed = false;
@@ -159,6 +161,12 @@ gboolean OnTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* cert
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, wkeWebView v) {
+    // The network layer cut it: made again, already allowed, once the failed load has ended.
+    if (v->cuts.Again(uri, error)) {
+        v->retryUrl = uri;
+        v->dropNextFinish = true;
+        return TRUE;
+    }
     bool cancelled =
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);

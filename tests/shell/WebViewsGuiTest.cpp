@@ -5,7 +5,8 @@
 //   nothing when the same page comes from another origin (the same server on another port);
 // - a broker's page holding a frame of that other origin: each pseudo-address the frame sends (as an
 //   address of its own site and as one of the broker's) reaches no handler, the page's own does;
-// - an "htmlviewctrl" whose first load the network cuts as it starts still shows its page;
+// - an "htmlviewctrl" or a "wkeview" whose first load the network cuts as it starts still shows its
+//   page;
 // - a "wkeview" draws its page into the dialog (the page's blue band read back from the screen, a
 //   screenshot kept under build/<config>/artifacts/), text typed into the page's field arrives whole
 //   (the page puts it into its title), and a click on a link fires the navigation and URL events.
@@ -58,6 +59,7 @@ public:
             if (wParam == DUI_WEB_VIEW_LOADING_FINISHED) {
                 auto* record = reinterpret_cast<DuiWebViewLoadResult*>(lParam);
                 web.push_back({wParam, CString(record->url).ToUtf8()});
+                if (record->result != 0) failedLoads++;
                 std::free(record);
             } else if (wParam != DUI_WEB_VIEW_DOCUMENT_READY) {
                 web.push_back({wParam, CString(reinterpret_cast<const char16_t*>(lParam)).ToUtf8()});
@@ -73,6 +75,7 @@ public:
     }
     std::vector<Request> requests;
     std::vector<std::pair<WPARAM, std::string>> web;
+    int failedLoads = 0;  // loads whose end was reported as failed or cancelled
 };
 
 class WebViewsGuiTest : public guitest::GtkDialogTest {
@@ -198,6 +201,24 @@ protected:
         return found;
     }
 
+    // Reports the engine view's first load as cut by the network layer, as the engine reports it, when
+    // the load starts; counts the loads started in `loadStarts_`.
+    void CutFirstLoad(GtkWidget* engine) {
+        // WEBKIT_LOAD_STARTED is 0.
+        g_signal_connect(engine, "load-changed", G_CALLBACK(+[](GtkWidget* view, int event, int* starts) {
+                             if (event != 0 || (*starts)++ != 0) return;
+                             gchar* uri = nullptr;
+                             g_object_get(view, "uri", &uri, nullptr);
+                             GError* cut =
+                                 g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+                             gboolean handled = FALSE;
+                             g_signal_emit_by_name(view, "load-failed", 0, uri, cut, &handled);
+                             g_error_free(cut);
+                             g_free(uri);
+                         }),
+                         &loadStarts_);
+    }
+
     std::unique_ptr<devservice::HttpsServer> server_;
     std::unique_ptr<devservice::HttpsServer> other_;
     int loadStarts_ = 0;  // loads started in the engine's view; outlives the view
@@ -249,22 +270,34 @@ TEST_F(WebViewsGuiTest, HtmlViewLoadsThePageAgainWhenTheNetworkCutsItsFirstLoad)
     RunServicePage(server_->BaseUrl() + "/web/service.html", [this] {
         GtkWidget* engine = FindEngineView();
         ASSERT_NE(engine, nullptr);
-        // WEBKIT_LOAD_STARTED is 0.
-        g_signal_connect(engine, "load-changed", G_CALLBACK(+[](GtkWidget* view, int event, int* starts) {
-                             if (event != 0 || (*starts)++ != 0) return;
-                             gchar* uri = nullptr;
-                             g_object_get(view, "uri", &uri, nullptr);
-                             GError* cut =
-                                 g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
-                             gboolean handled = FALSE;
-                             g_signal_emit_by_name(view, "load-failed", 0, uri, cut, &handled);
-                             g_error_free(cut);
-                             g_free(uri);
-                         }),
-                         &loadStarts_);
+        CutFirstLoad(engine);
     });
     EXPECT_GE(loadStarts_, 2) << "the first load was not cut, or not made again";
     EXPECT_EQ(events_.requests, (std::vector<Request>{{"tp.online.service", {"W9050"}}}));
+}
+
+// The same for a "wkeview": its page comes, and the cut load's end is not reported as a failure.
+TEST_F(WebViewsGuiTest, WkeViewLoadsThePageAgainWhenTheNetworkCutsItsFirstLoad) {
+    if (!Ready()) return;
+    WriteSkin("<wkeview name=\"wke\" pos=\"10,10,410,310\"/>");
+    bool loading = false;
+    int result = RunDialog([&](CDlgBase* dialog) {
+        auto* view = dynamic_cast<CDuiWkeView*>(dialog->GetControl(u"wke"));
+        if (!view || !view->GetWebView()) return false;
+        if (!loading) {
+            GtkWidget* engine = FindEngineView();
+            if (!engine) return false;
+            CutFirstLoad(engine);
+            view->LoadURL(CString::FromUtf8(server_->BaseUrl() + "/web/wke.html"));
+            loading = true;
+            return false;
+        }
+        return events_.Saw(DUI_WEB_VIEW_TITLE_CHANGED, "網頁元件") &&
+               events_.Saw(DUI_WEB_VIEW_LOADING_FINISHED, "wke.html");
+    });
+    ASSERT_EQ(result, IDOK) << "the page never came";
+    EXPECT_GE(loadStarts_, 2) << "the first load was not cut, or not made again";
+    EXPECT_EQ(events_.failedLoads, 0);
 }
 
 TEST_F(WebViewsGuiTest, WkeViewDrawsThePageTakesTypedTextAndFollowsALink) {
