@@ -148,6 +148,13 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, wkeWebView v) {
     Finished(v, Wide(webkit_web_view_get_uri(view)), WKE_LOADING_SUCCEEDED, u"");
 }
 
+// The failed load of `uri` again, from a failure's handler: started, already allowed, once the failed
+// load has ended, whose end is not reported.
+void LoadAgainWhenEnded(wkeWebView v, const char* uri) {
+    v->retryUrl = uri;
+    v->dropNextFinish = true;
+}
+
 // A certificate the system's store does not accept: one that checks out against the program's own
 // authority is accepted for its host, and the page loads again once the failed load has ended.
 gboolean OnTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
@@ -155,16 +162,14 @@ gboolean OnTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* cert
     if (!uri || !platform::web::TrustedByProgram(certificate, uri)) return FALSE;
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
                                                       platform::web::HostOf(uri).c_str());
-    v->retryUrl = uri;
-    v->dropNextFinish = true;
+    LoadAgainWhenEnded(v, uri);
     return TRUE;
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, wkeWebView v) {
-    // The network layer cut it: made again, already allowed, once the failed load has ended.
+    // The network layer cut it: made again.
     if (v->cuts.Again(uri, error)) {
-        v->retryUrl = uri;
-        v->dropNextFinish = true;
+        LoadAgainWhenEnded(v, uri);
         return TRUE;
     }
     bool cancelled =
