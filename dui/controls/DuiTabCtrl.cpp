@@ -316,11 +316,21 @@ BOOL CDuiTabCtrl::SetItemXml(const CString&, int) { return TRUE; }
 
 BOOL CDuiTabCtrl::InsertItem(int nItem, TabItemInfo&& item) {
     if (!m_vecItemInfo.empty()) m_vecRcSeperator.emplace_back();
+    int inserted = GetItemCount();
     if (nItem < 0 || nItem >= GetItemCount()) {
         m_vecItemInfo.push_back(std::move(item));
     } else {
         m_vecItemInfo.insert(m_vecItemInfo.begin() + nItem, std::move(item));
+        inserted = nItem;
+        // The indexes of the tabs from there on move with their tabs: the page on view stays current,
+        // and the new tab (an outlink too) becomes current only when it is chosen.
+        for (int* index : {&m_nDownItem, &m_nHoverItem, &m_nOldItem, &m_nTipItem}) {
+            if (*index >= nItem) ++*index;
+        }
     }
+    // A tab added to a loaded control does not show its page over the current one.
+    CControlBase* page = m_vecItemInfo[static_cast<size_t>(inserted)].pPage;
+    if (m_bInit && page && inserted != m_nDownItem) page->ShowControl(FALSE);
     LayoutItems(true);
     if (m_nTabType == kHorizontal) {
         SetItemWidth(m_nItemWidth, m_nItemWidthMin, TRUE);

@@ -105,6 +105,8 @@ public:
     int GetItemIndex(const CString& strName) const;
     int GetSelectItem() const { return m_nDownItem; }
     int SetSelectItem(int nItem, BOOL bNotify);
+    // Inserts the tab before tab nItem (at the end for a negative index or one past the end); the
+    // current, hover, previous and tooltip indexes move with their tabs. TRUE.
     BOOL InsertItem(int nItem, TabItemInfo&& item);
     BOOL InsertItemFromFile(int nItem, int nItemID, const CString& strName, const CString& strText,
                             const CString& strAction, const CString& strImage, CControlBase* pPage,

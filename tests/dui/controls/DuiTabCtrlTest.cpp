@@ -1,7 +1,8 @@
 // The tab control in a dialog of the headless display: its tabs and pages from inline XML and from
 // other files ("tabxml", a file naming itself refused), hidden and duplicate tabs, selection (actions,
-// outlinks, messages), keys reaching the current page, the tab widths, the tab buttons, the saved
-// state, the strip's three looks and the page slide on the fake clock.
+// outlinks, messages), inserting and deleting tabs around the current one, keys reaching the current
+// page, the tab widths, the tab buttons, the saved state, the strip's three looks and the page slide
+// on the fake clock.
 #include <rapidjson/document.h>
 
 #include <chrono>
@@ -362,6 +363,60 @@ TEST_F(DuiTabCtrlTest, DeletingATabKeepsThePageOnViewCurrent) {
         std::vector<std::string> events;
         for (int index : c.events) events.push_back(RecordingHandler::Line("h", tabs->GetID(), "tabs", 1, index));
         EXPECT_EQ(Events(), events);
+        system_->RemoveDuiHandler(handler_);
+        system_->RemoveDuiDialog(dialog_);
+    }
+}
+
+// Inserting a tab keeps the page on view current, as deleting does: a tab inserted before the current
+// one, or at its index, moves the current index with the page; the new tab's page stays hidden, and a
+// click on the new tab selects it (an outlink only reports itself and never becomes current).
+TEST_F(DuiTabCtrlTest, InsertingATabKeepsThePageOnViewCurrent) {
+    struct Case {
+        const char* name;
+        const char* current;
+        int at;  // where the new tab "n" goes; -1 at the end
+        bool outlink;
+        const char* afterClick;  // the current tab after a click on "n"
+    };
+    const Case cases[] = {
+        {"before the current tab", "b", 0, false, "n"},
+        {"at the current tab's index", "b", 1, false, "n"},
+        {"after the current tab", "b", 2, false, "n"},
+        {"at the end", "b", -1, false, "n"},
+        {"before the first tab, which is current", "a", 0, false, "n"},
+        {"an outlink before the current tab", "b", 0, true, "b"},
+        {"an outlink at the current tab's index", "b", 1, true, "b"},
+        {"an outlink after the current tab", "b", 2, true, "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDuiTabCtrl* tabs =
+            OpenTabs("tab-height=\"24\" item-width=\"80\"", "<tab name=\"a\"/><tab name=\"b\"/><tab name=\"c\"/>");
+        ASSERT_NE(tabs, nullptr);
+        tabs->SetSelectItem(tabs->GetItemIndex(CString::FromUtf8(c.current)));
+        tabs->OnMouseMove(0, CPoint(390, 100));  // the pointer rests on the page: no tab under it
+        CControlBase* page = tabs->AddControl(
+            std::unique_ptr<CControlBase>(DuiSystem::CreateControlByName(u"div", dialog_->GetSafeHwnd(), tabs)));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->GetVisible());
+        RecordEvents();
+        ASSERT_TRUE(tabs->InsertItemFromFile(c.at, 9, u"n", u"新", CString(), CString(), page, -1, c.outlink, 80));
+        EXPECT_EQ(Names(*tabs)[static_cast<size_t>(c.at < 0 ? 3 : c.at)], "n");
+        const int current = tabs->GetItemIndex(CString::FromUtf8(c.current));
+        EXPECT_EQ(tabs->GetSelectItem(), current);
+        std::vector<int> shown(4, 0);
+        shown[static_cast<size_t>(current)] = 1;
+        EXPECT_EQ(Shown(*tabs), shown);
+        EXPECT_EQ(Events(), std::vector<std::string>{});
+
+        // A click on the new tab selects it as a click on any other tab would.
+        const int added = tabs->GetItemIndex(u"n");
+        const CPoint point = tabs->GetItemInfo(added)->rc.CenterPoint();
+        tabs->OnMouseMove(0, point);
+        tabs->OnLButtonDown(MK_LBUTTON, point);
+        EXPECT_EQ(tabs->GetSelectItem(), tabs->GetItemIndex(CString::FromUtf8(c.afterClick)));
+        EXPECT_EQ(Events(), std::vector<std::string>{RecordingHandler::Line("h", tabs->GetID(), "tabs", 1, added)});
         system_->RemoveDuiHandler(handler_);
         system_->RemoveDuiDialog(dialog_);
     }
