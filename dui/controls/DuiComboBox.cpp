@@ -258,10 +258,10 @@ LRESULT CDuiComboBox::OnMessage(UINT uID, const DuiEvent& event) {
         CPopupList* popup = m_popupList.Get();
         const bool found = popup->GetItemName(index, name) && popup->GetItemValue(index, value);
         CloseDropDown();
-        // No item there (an empty list): nothing was chosen, and the handler is not told.
-        if (!found) return 0;
-        m_strComboValue = value;
-        SetTitleAndRedraw(name);
+        // No item there (Enter on an empty list): the text is cleared and the value kept; the handler
+        // hears the choice of -1 all the same.
+        if (found) m_strComboValue = value;
+        SetTitleAndRedraw(found ? name : CString());
         m_nImageState = 0;
         m_nBackState = 0;
         InvalidateRect(&m_rc, TRUE);

@@ -419,12 +419,9 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
     const int step = std::max(n - 1, 1);
     switch (nChar) {
         case VK_RETURN:
-            // An empty drop-down has nothing to choose: it closes without a choice.
-            if (!HasCurrent()) {
-                CloseWindow();
-                return TRUE;
-            }
-            SendMessageToParent(DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, m_nHoverItem));
+            // An empty drop-down chooses "no item" (-1): the opener clears its text and closes it.
+            SendMessageToParent(
+                DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, HasCurrent() ? m_nHoverItem : -1));
             return TRUE;
         case VK_UP:
             if (!HasCurrent()) return FALSE;

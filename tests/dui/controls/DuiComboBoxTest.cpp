@@ -1,6 +1,7 @@
 // The combo box and its drop-down on the headless display: attributes and items, opening by a click
 // and by the down-arrow key, choices by click and by keys reaching the handler (Enter on an empty
-// list choosing nothing), the drop-down's layout, scrolling, paging and deletion, and the saved state.
+// list choosing no item and clearing the text), the drop-down's layout, scrolling, paging and
+// deletion, and the saved state.
 #include "dui/controls/DuiComboBox.h"
 
 #include <rapidjson/document.h>
@@ -199,27 +200,34 @@ TEST_F(DuiComboBoxTest, DownArrowOpensOnlyWithoutModifiersOnTheFocusedActiveCont
     EXPECT_NE(combo->GetPopupList(), nullptr);
 }
 
-TEST_F(DuiComboBoxTest, EnterOnAnEmptyListChoosesNothing) {
+// Enter on an empty list chooses "no item": the handler hears message 16 with -1, the combo box clears
+// its text, keeps its value and closes the list.
+TEST_F(DuiComboBoxTest, EnterOnAnEmptyListChoosesNoItemAndClearsTheText) {
     CDuiComboBox* combo = Open("value=\"x\"", "");
     ASSERT_NE(combo, nullptr);
     Record();
-    combo->SetTitle(u"keep");
     ClickDialog(100, 30);
     CPopupList* list = combo->GetPopupList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCurrentItem(), -1);
+    combo->SetTitle(u"keep");  // a text set while the list is open
     // The arrow and page keys change nothing.
     for (unsigned key : {kKeyDown, kKeyPageDown}) Key(key);
     EXPECT_EQ(list->GetCurrentItem(), -1);
+    EXPECT_EQ(combo->GetTitle(), CString(u"keep"));
     Key(kKeyReturn);
     EXPECT_EQ(combo->GetPopupList(), nullptr) << "the list closed";
-    EXPECT_TRUE(Choices().empty()) << "no choice reaches the handler";
+    EXPECT_EQ(Choices(), std::vector<std::string>{"1030 -1"});
+    EXPECT_EQ(combo->GetTitle(), CString());
     EXPECT_EQ(combo->GetComboValue(), CString(u"x"));
-    // A choice message with no item behind it is ignored as well.
+    // A choice message with no item behind it does the same.
     ClickDialog(100, 30);
     ASSERT_NE(combo->GetPopupList(), nullptr);
+    combo->SetTitle(u"again");
     combo->OnMessage(DUI_ID_COMBO_POPUP, DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, -1));
-    EXPECT_TRUE(Choices().empty());
+    EXPECT_EQ(Choices(), (std::vector<std::string>{"1030 -1", "1030 -1"}));
+    EXPECT_EQ(combo->GetTitle(), CString());
+    EXPECT_EQ(combo->GetComboValue(), CString(u"x"));
     EXPECT_EQ(combo->GetPopupList(), nullptr);
 }
 
