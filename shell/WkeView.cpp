@@ -23,6 +23,13 @@ CString Text(wkeString string) {
 // The key flags of a key message as the engine takes them: the extended-key and repeat bits.
 unsigned KeyFlags(LPARAM lParam) { return HIWORD(static_cast<DWORD_PTR>(lParam)) & (WKE_EXTENDED | WKE_REPEAT); }
 
+// The user's messages: keys, the mouse, the focus, the context menu, commands and the input method.
+bool IsUserInput(UINT uMsg) {
+    return (uMsg >= WM_KEYFIRST && uMsg <= WM_KEYLAST) || (uMsg >= WM_MOUSEFIRST && uMsg <= WM_MOUSELAST) ||
+           (uMsg >= WM_IME_STARTCOMPOSITION && uMsg <= WM_IME_COMPOSITION) || uMsg == WM_IME_CHAR ||
+           uMsg == WM_SETFOCUS || uMsg == WM_KILLFOCUS || uMsg == WM_CONTEXTMENU || uMsg == WM_COMMAND;
+}
+
 }  // namespace
 
 // ---- CRenderGDI ----
@@ -306,10 +313,10 @@ LRESULT CDuiWkeView::WkeViewWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
 
 LRESULT CDuiWkeView::HandleWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     // A control that takes no input ("response" off) ignores the user's messages, but its window
-    // still paints, sizes and refreshes: a paint that left the window invalid would come back at once
-    // for ever, ahead of every timer of the dialog.
-    const bool upkeep = uMsg == WM_PAINT || uMsg == WM_SIZE || uMsg == WM_TIMER;
-    if (!m_bResponse && !upkeep) return 0;
+    // still does everything else: it paints (a paint that left the window invalid would come back at
+    // once for ever, ahead of every timer of the dialog), refreshes, and follows its placement (the
+    // default handling of a move or resize is what sizes the page to the control).
+    if (!m_bResponse && IsUserInput(uMsg)) return 0;
     const bool engine = m_pWebView != nullptr;
     auto answer = [&](bool handled) { return handled ? 0 : ::DefWindowProcW(hWnd, uMsg, wParam, lParam); };
     switch (uMsg) {

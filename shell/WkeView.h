@@ -69,8 +69,8 @@ public:
     virtual bool CanGoForward();
     virtual void GoForward();
     virtual void Reload();
-    // The child window's messages. With "response" off only painting, sizing and the refresh timer
-    // run; the user's input and focus get 0.
+    // The child window's messages. With "response" off the user's input and focus get 0; painting,
+    // the refresh timer and the window's placement run as ever, so the page follows the control.
     virtual LRESULT HandleWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     // Makes the engine's view and the child window; false while a creation runs.

@@ -2,8 +2,8 @@
 // a user types and what reaches the page (characters from the keyboard's translation, once;
 // navigation and editing keys as keys only), Enter and Escape only with the dialog's focus, the
 // engine's page events as the control's messages, creation at the first placement, the engine's
-// frame copied into the window, and a view that takes no input still painting (the dialog's timers
-// run).
+// frame copied into the window, the page sized to the control, and a view that takes no input still
+// painting (the dialog's timers run) and following its placement.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,8 @@ struct _tagWkeWebView {
     wkePaintUpdatedCallback paintUpdated = nullptr;
     void* param = nullptr;
     bool dirty = true;
+    int width = 0;  // the size the engine was last given
+    int height = 0;
 };
 
 namespace {
@@ -78,6 +80,7 @@ WkeFunctions RecordingEngine() {
         return true;
     };
     f.wkeGetStringW = [](wkeString s) { return reinterpret_cast<const char16_t*>(s); };
+    f.wkeResize = [](wkeWebView v, int width, int height) { v->width = width, v->height = height; };
     f.wkeSetDirty = [](wkeWebView v, bool dirty) { v->dirty = dirty; };
     f.wkeIsDirty = [](wkeWebView v) { return v->dirty; };
     f.wkePaint2 = [](wkeWebView v, void* bits, int) {
@@ -343,6 +346,28 @@ TEST_F(WkeViewTest, AViewThatTakesNoInputStillPaintsSoTheDialogsTimersRun) {
     EXPECT_TRUE(std::none_of(g_calls.begin(), g_calls.end(), [](const std::string& call) {
         return call.rfind("mouse", 0) == 0 || call.rfind("down", 0) == 0;
     }));
+}
+
+// The page follows the control's placement whether the view takes input or not: the engine and the
+// frame buffer get the control's size at the first placement and at every one after it.
+TEST_F(WkeViewTest, ThePageTakesTheControlsSizeWhetherItTakesInputOrNot) {
+    for (const char16_t* response : {u"1", u"0"}) {
+        SCOPED_TRACE(CString(response).ToUtf8());
+        CDuiWkeView* view = MakeView({{u"response", response}});
+        wkeWebView page = view->GetWebView();
+        ASSERT_NE(page, nullptr);
+        for (const CRect& rc : {CRect(20, 30, 320, 230), CRect(40, 50, 140, 100)}) {
+            view->SetRect(rc);
+            RECT client{};
+            ::GetClientRect(view->GetNativeHWnd(), &client);
+            EXPECT_EQ(client.right, rc.Width());
+            EXPECT_EQ(client.bottom, rc.Height());
+            EXPECT_EQ(page->width, rc.Width());
+            EXPECT_EQ(page->height, rc.Height());
+            EXPECT_EQ(view->GetRender().GetWidth(), rc.Width());
+            EXPECT_EQ(view->GetRender().GetHeight(), rc.Height());
+        }
+    }
 }
 
 // The view asks its window for the animation tick only while it has something new to draw: once it
