@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
@@ -113,12 +114,13 @@ int TickForPrice(const JumpPointEntry* table, double price, bool up) {
 }
 
 double LowestPrice(const JumpPointEntry* table) {
-    double lowest = 0.0;
-    if (table && !table->rules.empty()) {
-        lowest = table->rules.front().from;
-        for (const JumpPointRule& range : table->rules) lowest = std::min(lowest, range.from);
+    double lowest = std::numeric_limits<double>::infinity();
+    if (table) {
+        for (const JumpPointRule& range : table->rules) {
+            if (std::isfinite(range.from)) lowest = std::min(lowest, range.from);
+        }
     }
-    return std::isfinite(lowest) ? std::clamp(lowest, 0.0, 1e12) : 0.0;
+    return std::isfinite(lowest) ? lowest : kNoPriceFloor;
 }
 
 CString StepPriceText(double price, int tick, bool up, double lowest) {
@@ -164,7 +166,7 @@ void StepOrderPrice(CString symbol, CControlBase* priceControl, int up) {
     if (!control) return;
     const double price = wtof16(control->GetTitle());
     const CString marketType = MarketTypeOf(symbol);
-    double lowest = 0.0;
+    double lowest = kNoPriceFloor;
     const int tick = ReadJumpPointTables([&](const JumpPointTables& tables) {
         const CString rule = shell::TickRuleFor(symbol, marketType, tables);
         const JumpPointEntry* table = FindJumpPointEntry(JumpPointsForMarketType(tables, marketType), rule);

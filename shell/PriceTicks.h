@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/String.h"
@@ -20,6 +21,8 @@ class CDuiHandler;
 
 // The default tick, 0.01 in ten-thousandths: used when no table or no range applies.
 inline constexpr int kDefaultPriceTick = 100;
+// No lowest price: a price without a table steps as far down as it is asked.
+inline constexpr double kNoPriceFloor = -std::numeric_limits<double>::infinity();
 
 // The name a screen's handler receives its table's ranges under (lParam: a
 // const std::vector<JumpPointRule>*, valid during the call only).
@@ -45,16 +48,18 @@ CString TickRuleFor(const CString& symbol, const CString& marketType, const Jump
 // range, or for a range whose tick is not positive.
 int TickForPrice(const JumpPointEntry* table, double price, bool up);
 
-// The lowest price a table allows: the lowest bound of its ranges, and never below 0 (a table's first
-// range reaches down to an open bound, and an order price is never negative). 0 without a table.
+// The lowest price a table allows: the lowest bound of its ranges, as stored. A service table's first
+// range reaches down to its open bound (-99999), so prices below 0 (spreads) step as any other;
+// kNoPriceFloor without a table or without a finite bound.
 double LowestPrice(const JumpPointEntry* table);
 
 // The price one tick up or down, as the order screen shows it: a price off the tick grid goes to the
-// neighbouring grid point in that direction, and no step goes below `lowest` (a price below it steps to
-// it). Digits by the tick: none from 1 upwards (10000), one for a multiple of 0.1, two for a multiple of
+// neighbouring grid point in that direction, below 0 too (a negative price counts in ten-thousandths
+// by its size, as a positive one), and no step goes below `lowest` (a price below it steps to it).
+// Digits by the tick: none from 1 upwards (10000), one for a multiple of 0.1, two for a multiple of
 // 0.01, three for a multiple of 0.001, else four. Empty for a price too large to step (beyond 1e12) or
 // not finite.
-CString StepPriceText(double price, int tick, bool up, double lowest = 0.0);
+CString StepPriceText(double price, int tick, bool up, double lowest = kNoPriceFloor);
 
 // The quote module's market type of a symbol; a test may answer in its place (null: the module again).
 using MarketTypeSource = std::function<CString(const CString& symbol)>;

@@ -33,6 +33,7 @@ TEST(PriceTicksTest, StepsByTheRangeThePriceIsInOnEveryBoundAndInEveryMarket) {
     const JumpPointEntry futures = FuturesTable();
     const JumpPointEntry options = OptionsTable();
     const JumpPointEntry fromOne{u"01", {{1, 10, 100}, {10, kHigh, 500}}};
+    const JumpPointEntry spread{u"SP", {{-1, 0, 100}, {0, kHigh, 500}}};
     struct Case {
         const JumpPointEntry* table;
         double price;
@@ -56,14 +57,25 @@ TEST(PriceTicksTest, StepsByTheRangeThePriceIsInOnEveryBoundAndInEveryMarket) {
         {&stock, 10.07, "10.10", "10.05"},
         {&stock, 49.97, "50.00", "49.95"},
         {&stock, 123.42, "123.5", "123.0"},
-        // The lowest price is the floor: zero stays zero on a step down, and a price below it (typed in)
-        // steps to the floor either way.
-        {&stock, 0, "0.01", "0.00"},
+        // Below 0 the first range goes on down to the table's open bound: zero steps down to -0.01, a
+        // negative price on the grid steps by the tick, one off the grid (or just off it by the binary
+        // rounding of its text) to its neighbours, as a positive price does.
+        {&stock, 0, "0.01", "-0.01"},
         {&stock, 0.01, "0.02", "0.00"},
-        {&stock, -0.035, "0.00", "0.00"},
-        // A table whose lowest bound is above 0: no price below it.
+        {&stock, -0.03, "-0.02", "-0.04"},
+        {&stock, -0.035, "-0.03", "-0.04"},
+        {&stock, -0.0299999999, "-0.02", "-0.04"},
+        {&stock, -12.34, "-12.33", "-12.35"},
+        // The lowest price is the floor: the table's lowest bound, the open one of a service table
+        // included, and a price below it (typed in) steps to it either way.
+        {&stock, kLow, "-99998.99", "-99999.00"},
+        {&stock, -100000, "-99999.00", "-99999.00"},
         {&fromOne, 1, "1.01", "1.00"},
         {&fromOne, 0.5, "1.00", "1.00"},
+        {&spread, -0.99, "-0.98", "-1.00"},
+        {&spread, -1, "-0.99", "-1.00"},
+        {&spread, -1.5, "-1.00", "-1.00"},
+        {&spread, 0, "0.05", "-0.01"},
         // Futures: one range, whole points.
         {&futures, 17000, "17001", "16999"},
         {&futures, 17000.4, "17001", "17000"},
@@ -73,11 +85,13 @@ TEST(PriceTicksTest, StepsByTheRangeThePriceIsInOnEveryBoundAndInEveryMarket) {
         {&options, 50, "51", "49.5"},
         {&options, 500, "505", "499"},
         {&options, 1000, "1010", "995"},
-        {&options, 0, "0.1", "0.0"},
-        // No table: 0.01.
+        {&options, 0, "0.1", "-0.1"},
+        {&options, -0.25, "-0.2", "-0.3"},
+        // No table: 0.01, and no floor.
         {nullptr, 12.345, "12.35", "12.34"},
         {nullptr, 7, "7.01", "6.99"},
         {nullptr, 0.005, "0.01", "0.00"},
+        {nullptr, -0.5, "-0.49", "-0.51"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Step(c.table, c.price, true), c.up) << c.price;
@@ -99,13 +113,15 @@ TEST(PriceTicksTest, DigitsFollowTheTickAndAnUnusableTickStepsByTheDefault) {
     const JumpPointEntry broken{u"01", {{0, 10, 0}}};
     EXPECT_EQ(shell::TickForPrice(&broken, 5, true), kDefaultPriceTick);
     EXPECT_EQ(shell::TickForPrice(&broken, 20, false), kDefaultPriceTick);
-    // The lowest price of a table: its lowest bound, never below 0.
-    EXPECT_EQ(shell::LowestPrice(nullptr), 0.0);
+    // The lowest price of a table: its lowest bound as stored, below 0 too; none without a table.
+    EXPECT_EQ(shell::LowestPrice(nullptr), kNoPriceFloor);
     EXPECT_EQ(shell::LowestPrice(&broken), 0.0);
     const JumpPointEntry stock = StockTable();
-    EXPECT_EQ(shell::LowestPrice(&stock), 0.0);
+    EXPECT_EQ(shell::LowestPrice(&stock), kLow);
     const JumpPointEntry fromTwo{u"01", {{5, 10, 100}, {2, 5, 100}}};
     EXPECT_EQ(shell::LowestPrice(&fromTwo), 2.0);
+    const JumpPointEntry empty{u"01", {}};
+    EXPECT_EQ(shell::LowestPrice(&empty), kNoPriceFloor);
     // A price that cannot be stepped leaves nothing to show.
     EXPECT_TRUE(shell::StepPriceText(1e15, 100, true).IsEmpty());
 }
