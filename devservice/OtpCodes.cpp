@@ -18,6 +18,19 @@ constexpr char kExpiredCode[] = "{\"code\":\"10003\",\"message\":\"簡訊驗證�
 constexpr char kVoidCode[] = "{\"code\":\"10005\",\"message\":\"簡訊驗證碼錯誤次數過多，此驗證碼已失效，請重新取得\"}";
 constexpr char kCodeSent[] = "{\"code\":\"00000\"}";
 
+// The refusals of a code asked for too soon after the last one, and of one too many in the window,
+// each with the time to wait (rounded up).
+std::string TooSoonAnswer(long long seconds) {
+    return "{\"code\":\"10007\",\"message\":\"驗證碼已發送，請於" + std::to_string(seconds) + "秒後再重新取得\"}";
+}
+std::string TooManyAnswer(long long minutes) {
+    return "{\"code\":\"10008\",\"message\":\"驗證碼取得次數已達上限，請於" + std::to_string(minutes) + "分鐘後再試\"}";
+}
+
+long long CeilSeconds(platform::Clock::Monotonic::duration left) {
+    return std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
 std::string StringOf(const rapidjson::Value& object, const char* name) {
     auto member = object.FindMember(name);
     if (member == object.MemberEnd() || !member->value.IsString()) return {};
@@ -65,6 +78,20 @@ std::string NewCode() {
 
 }  // namespace
 
+std::optional<std::string> OtpCodes::RateRefusal(const std::string& mobile, platform::Clock::Monotonic now) {
+    auto found = sent_.find(mobile);
+    if (found == sent_.end()) return std::nullopt;
+    std::deque<platform::Clock::Monotonic>& sent = found->second;
+    while (!sent.empty() && now - sent.front() >= kCodesWindow) sent.pop_front();
+    if (sent.size() >= static_cast<size_t>(kCodesPerWindow)) {
+        return TooManyAnswer((CeilSeconds(sent.front() + kCodesWindow - now) + 59) / 60);
+    }
+    if (!sent.empty() && now - sent.back() < kResendInterval) {
+        return TooSoonAnswer(CeilSeconds(sent.back() + kResendInterval - now));
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> OtpCodes::Answer(uint32_t api, const std::string& body,
                                             const std::optional<std::string>& accounts,
                                             const std::function<void(const std::string&)>& log) {
@@ -81,6 +108,8 @@ std::optional<std::string> OtpCodes::Answer(uint32_t api, const std::string& bod
         if (std::find(settings->mobiles.begin(), settings->mobiles.end(), mobile) == settings->mobiles.end()) {
             return std::string(kUnknownNumber);
         }
+        if (std::optional<std::string> refused = RateRefusal(mobile, now)) return refused;
+        sent_[mobile].push_back(now);
         Issued issued{NewCode(), now};
         if (log) log("otp: code " + issued.code + " for " + mobile);
         codes_[mobile] = issued;

@@ -1,8 +1,10 @@
 // The local service refuses guessing as the service does, on the fake clock: a one-time code is void
-// after five wrong tries, and an account waits after five wrong passwords, each with its own text.
+// after five wrong tries and new codes are limited per number, and an account waits after five wrong
+// passwords, whatever other accounts do; each with its own text.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,13 +50,72 @@ TEST_F(GuessingTest, AOneTimeCodeIsVoidAfterFiveWrongTries) {
     EXPECT_EQ(login(code), std::optional<std::string>(kVoidCode));
     EXPECT_EQ(login(code), std::optional<std::string>(kVoidCode));
 
-    // A new code counts afresh, and four wrong tries leave it good.
-    ASSERT_TRUE(ask());
+    // A new code (once the service lets one be sent) counts afresh, and four wrong tries leave it good.
+    clock_.Advance(devservice::OtpCodes::kResendInterval);
+    ASSERT_EQ(ask(), std::optional<std::string>("{\"code\":\"00000\"}"));
     for (int attempt = 1; attempt <= 4; ++attempt)
         EXPECT_EQ(login(wrongFor(code)), std::optional<std::string>(kWrongCode));
     EXPECT_EQ(login(code), std::nullopt);  // accepted: its fixture answers
     // Used once, it is gone.
     EXPECT_EQ(login(code), std::optional<std::string>(kWrongCode));
+}
+
+// Asking again does not buy new tries without end: a code every 50 seconds at most, and five in an
+// hour, per number; a refused request sends nothing and leaves the last code as it was.
+TEST_F(GuessingTest, NewCodesAreLimitedPerNumber) {
+    const std::string accounts = R"({"otp":{"mobiles":["0912345678","0987654321"],"lifetime":3600}})";
+    devservice::OtpCodes codes;
+    int sent = 0;
+    auto ask = [&](const char* mobile) {
+        return codes
+            .Answer(tolm::kRequestOtp.api, std::string(R"({"mobile":")") + mobile + "\"}", accounts,
+                    [&sent](const std::string&) { ++sent; })
+            .value_or("<none>");
+    };
+    const std::string ok = "{\"code\":\"00000\"}";
+    auto tooSoon = [](int seconds) {
+        return "{\"code\":\"10007\",\"message\":\"驗證碼已發送，請於" + std::to_string(seconds) + "秒後再重新取得\"}";
+    };
+    auto tooMany = [](int minutes) {
+        return "{\"code\":\"10008\",\"message\":\"驗證碼取得次數已達上限，請於" + std::to_string(minutes) +
+               "分鐘後再試\"}";
+    };
+    struct Step {
+        std::chrono::seconds after;  // since the step before
+        const char* mobile;
+        std::string answer;
+    } steps[] = {
+        {std::chrono::seconds(0), "0912345678", ok},
+        {std::chrono::seconds(0), "0912345678", tooSoon(50)},
+        {std::chrono::seconds(0), "0987654321", ok},  // another number has its own limits
+        {std::chrono::seconds(49), "0912345678", tooSoon(1)},
+        {std::chrono::seconds(1), "0912345678", ok},             // 50 s
+        {std::chrono::seconds(50), "0912345678", ok},            // 100 s
+        {std::chrono::seconds(50), "0912345678", ok},            // 150 s
+        {std::chrono::seconds(50), "0912345678", ok},            // 200 s: the fifth in the hour
+        {std::chrono::seconds(50), "0912345678", tooMany(56)},   // 250 s: the first leaves at 3600 s
+        {std::chrono::seconds(3300), "0912345678", tooMany(1)},  // 3550 s
+        {std::chrono::seconds(50), "0912345678", ok},            // 3600 s
+        {std::chrono::seconds(0), "0912345678", tooMany(1)},     // five in the hour again until 3650 s
+        {std::chrono::seconds(50), "0912345678", ok},
+    };
+    int expectedSent = 0;
+    for (const Step& step : steps) {
+        clock_.Advance(step.after);
+        EXPECT_EQ(ask(step.mobile), step.answer) << step.mobile << " after " << step.after.count() << " s";
+        expectedSent += step.answer == ok ? 1 : 0;
+        EXPECT_EQ(sent, expectedSent);
+    }
+
+    // A refused request leaves the last code good.
+    std::string code;
+    auto log = [&code](const std::string& line) { code = line.substr(line.find("code ") + 5, 6); };
+    ASSERT_EQ(codes.Answer(tolm::kRequestOtp.api, R"({"mobile":"0987654321"})", accounts, log), ok);
+    const std::string last = code;
+    EXPECT_EQ(codes.Answer(tolm::kRequestOtp.api, R"({"mobile":"0987654321"})", accounts, log), tooSoon(50));
+    EXPECT_EQ(code, last);
+    EXPECT_EQ(codes.Answer(tolm::kOtpLogin.api, R"({"uid":"0987654321","otp":")" + last + "\"}", accounts, nullptr),
+              std::nullopt);
 }
 
 TEST_F(GuessingTest, AnAccountWaitsAfterFiveWrongPasswordsOnTheServicesClock) {
@@ -95,6 +156,48 @@ TEST_F(GuessingTest, TheAccountsFileSetsTheLimits) {
     EXPECT_EQ(lockout.Answer(body, accounts), std::optional<std::string>(Waiting(1)));
     clock_.Advance(std::chrono::seconds(60));
     EXPECT_EQ(lockout.Answer(body, accounts), std::optional<std::string>(kWrongPassword));
+}
+
+// Made-up accounts cannot make the table forget a count: 40 wrong passwords in rounds of four, with
+// the table filled between the rounds, make the account wait at the fifth. While the table is full of
+// live counts a new account is refused as busy, its right password too (it could not be counted);
+// counts leave the table only when their own time has passed.
+TEST_F(GuessingTest, OtherAccountsCannotMakeTheTableForgetACount) {
+    const std::string accounts = R"({"accounts":[{"acc":"A123456789","upw":"good"},{"acc":"C1","upw":"good"}]})";
+    const std::string busy = "{\"code\":\"10009\",\"message\":\"登入嘗試過於頻繁，請稍後再試\"}";
+    devservice::AccountLockout lockout;
+    auto login = [&](const std::string& account, const std::string& digest) {
+        return lockout.Answer(R"({"acc":")" + account + R"(","upw":")" + digest + "\"}", accounts).value_or("<none>");
+    };
+    // Made-up accounts with long names (the table holds each by a digest of fixed size).
+    int madeUp = 0;
+    auto fill = [&] {
+        std::map<std::string, int> answers;
+        for (size_t i = 0; i < devservice::AccountLockout::kMaxTracked; ++i) {
+            ++answers[login("X" + std::to_string(madeUp++) + std::string(200, 'x'), "bad")];
+        }
+        return answers;
+    };
+    for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_EQ(login("A123456789", "bad"), kWrongPassword);
+    // The made-up accounts fill the table; those past it are refused as busy.
+    std::map<std::string, int> answers = fill();
+    EXPECT_EQ(answers[kWrongPassword], static_cast<int>(devservice::AccountLockout::kMaxTracked) - 1);
+    EXPECT_EQ(answers[busy], 1);
+    EXPECT_EQ(login("A123456789", "bad"), Waiting(15));
+    for (int round = 0; round < 8; ++round) {
+        fill();
+        EXPECT_EQ(login("A123456789", "bad"), Waiting(15)) << round;
+    }
+    // Full: an account that is not held is refused, whatever its password; one that is held goes on.
+    EXPECT_EQ(login("C1", "good"), busy);
+    EXPECT_EQ(login("X0" + std::string(200, 'x'), "bad"), kWrongPassword);
+
+    // Counts leave the table when their window has passed (a waiting account when its wait has).
+    clock_.Advance(std::chrono::minutes(14));
+    EXPECT_EQ(login("C1", "good"), busy);
+    clock_.Advance(std::chrono::minutes(1));
+    EXPECT_EQ(login("C1", "good"), "<none>");
+    EXPECT_EQ(login("A123456789", "good"), "<none>");
 }
 
 }  // namespace

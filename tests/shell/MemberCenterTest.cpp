@@ -458,12 +458,57 @@ TEST_F(MemberCenterTest, FiveWrongCodesVoidTheCodeAndTheFormShowsTheServicesText
     EXPECT_EQ(submit(code), std::vector<std::string>{voided});
     EXPECT_TRUE(endCodes_.empty());
 
-    // A new code logs in.
-    Advance(1000);
+    // A new code logs in (the service sends one 50 s after the last).
+    Advance(50 * 1000);
     ASSERT_EQ(handler_->IsCodeAllowed(), 1);
     Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
     RunWorkers();
     EXPECT_TRUE(submit(LoggedCode()).empty());
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    CloseForm(form);
+}
+
+// The service limits new codes per number; a form whose count-down is shorter than the service's
+// wait (a VERIFY_TIMER of 1 s) shows the service's refusal as it shows its other errors, and may ask
+// again once the service's time has passed.
+TEST_F(MemberCenterTest, CodesAskedForTooOftenAreRefusedWithTheServicesText) {
+    SetVerifyTimer(u"1000");
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
+    ASSERT_NE(form, nullptr);
+    Type(form, u"Login.edit.otpAcc", kDemoNumber);
+    auto ask = [&] {
+        boxes_.asked.clear();
+        Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+        RunWorkers();
+        return BoxTexts();
+    };
+    EXPECT_TRUE(ask().empty());
+    const CString first = LoggedCode();
+    ASSERT_EQ(first.GetLength(), 6);
+    Advance(1000);
+    ASSERT_EQ(handler_->IsCodeAllowed(), 1);
+    std::vector<std::string> refused = ask();
+    EXPECT_EQ(refused,
+              std::vector<std::string>{"登入失敗\n錯誤代碼為：10007\n錯誤訊息為：驗證碼已發送，請於49秒後再重新取得"});
+    ASSERT_EQ(boxes_.asked.size(), 1u);
+    EXPECT_EQ(boxes_.asked[0].icon, "skin:IDB_ICON_ERROR");
+    // Refused, the form may ask again; the first code is still the one that logs in.
+    EXPECT_EQ(handler_->IsCodeAllowed(), 1);
+    EXPECT_EQ(CodeRequests(), 2u);
+    EXPECT_EQ(LoggedCode(), first);
+
+    // Five codes in the hour, 50 s apart; the sixth waits for the hour of the first.
+    Advance(49 * 1000);
+    for (int code = 2; code <= 5; ++code) {
+        EXPECT_TRUE(ask().empty()) << code;
+        Advance(50 * 1000);
+    }
+    EXPECT_EQ(ask(), std::vector<std::string>{
+                         "登入失敗\n錯誤代碼為：10008\n錯誤訊息為：驗證碼取得次數已達上限，請於56分鐘後再試"});
+    Advance(56 * 60 * 1000);
+    EXPECT_TRUE(ask().empty());
+    const CString last = LoggedCode();
+    EXPECT_TRUE(Submit(form, u"Login.edit.OtpPwd", last).empty());
     EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
     CloseForm(form);
 }
