@@ -164,6 +164,8 @@ public:
             }
         }
     }
+    // Whether any byte of its record has arrived: a connection that has sent nothing is silent.
+    bool Received() const { return !bytes_.empty(); }
     std::vector<uint8_t> TakeRecord() { return std::vector<uint8_t>(bytes_.begin() + kHeaderSize, bytes_.end()); }
 
 private:
@@ -174,24 +176,83 @@ private:
     uint32_t size_ = 0;
 };
 
+// The connections of other instances, oldest first, and what becomes of them.
+class RecordConnections {
+public:
+    RecordConnections(const std::function<void(std::vector<uint8_t>)>& onRecord, const WorkerContext& context)
+        : onRecord_(onRecord), context_(context) {}
+
+    size_t Size() const { return connections_.size(); }
+    RecordConnection& operator[](size_t i) { return *connections_[i]; }
+    void DropExpired() {
+        std::erase_if(connections_, [](const std::unique_ptr<RecordConnection>& c) { return c->Expired(); });
+    }
+    Clock::Monotonic NearestDeadline() const {
+        Clock::Monotonic nearest = connections_.front()->Deadline();
+        for (const auto& c : connections_) nearest = std::min(nearest, c->Deadline());
+        return nearest;
+    }
+
+    // Takes what has arrived on connection `i`; false while it is still on its way. A connection that
+    // has ended, with its record or without, leaves the list, and a whole record goes to the callback.
+    bool ReadAndSettle(size_t i) {
+        RecordConnection::Progress progress = connections_[i]->Read();
+        if (progress == RecordConnection::Progress::kMore) return false;
+        std::vector<uint8_t> record;
+        if (progress == RecordConnection::Progress::kDone) record = connections_[i]->TakeRecord();
+        connections_.erase(connections_.begin() + static_cast<ptrdiff_t>(i));
+        if (progress == RecordConnection::Progress::kDone && !context_.StopRequested()) onRecord_(std::move(record));
+        return true;
+    }
+
+    // A new connection. While the list is full, the newest connection that has sent nothing makes room
+    // (what has arrived on it is taken first, so one whose record is already on its way is not taken
+    // for silent): a peer that opens silent connections fast closes only its own newest ones, and one
+    // that is sending its record keeps its place. When every connection is sending, the new one is
+    // closed: they are each bounded by their deadline.
+    void Admit(int fd, std::chrono::milliseconds deadline) {
+        if (connections_.size() >= SingleInstance::kMaxConnections && !MakeRoom()) {
+            close(fd);
+            return;
+        }
+        connections_.push_back(std::make_unique<RecordConnection>(fd, deadline));
+    }
+
+private:
+    bool MakeRoom() {
+        for (size_t i = connections_.size(); i-- > 0;) {
+            if (connections_[i]->Received()) continue;
+            if (ReadAndSettle(i)) return true;  // it had ended, or its record was whole
+            if (connections_[i]->Received()) continue;
+            connections_.erase(connections_.begin() + static_cast<ptrdiff_t>(i));
+            return true;
+        }
+        return false;
+    }
+
+    const std::function<void(std::vector<uint8_t>)>& onRecord_;
+    const WorkerContext& context_;
+    std::deque<std::unique_ptr<RecordConnection>> connections_;
+};
+
 // Serves the socket until told to stop: accepts every connection at once and reads all of them side
 // by side, so a well-formed sender is answered as soon as its record is in, whatever else is connected.
 void ServeRecords(const std::shared_ptr<ListenerFds>& fds, const std::function<void(std::vector<uint8_t>)>& onRecord,
                   std::chrono::milliseconds deadline, const WorkerContext& context) {
-    std::deque<std::unique_ptr<RecordConnection>> connections;  // oldest first
+    RecordConnections connections(onRecord, context);
     std::vector<struct pollfd> polled;
     while (!context.StopRequested()) {
         // Deadlines first: the clock may have moved while the last round ran.
-        std::erase_if(connections, [](const std::unique_ptr<RecordConnection>& c) { return c->Expired(); });
+        connections.DropExpired();
         polled.assign({{fds->listenFd, POLLIN, 0}, {fds->stopFd, POLLIN, 0}, {fds->wakeFd, POLLIN, 0}});
-        for (const auto& c : connections) polled.push_back({c->Fd(), POLLIN, 0});
+        for (size_t c = 0; c < connections.Size(); ++c) polled.push_back({connections[c].Fd(), POLLIN, 0});
         // On the real clock the nearest deadline ends the wait; a fake clock wakes the loop when it moves.
         int timeoutMs = -1;
         Clock& clock = GetClock();
-        if (!clock.IsFake() && !connections.empty()) {
-            Clock::Monotonic nearest = connections.front()->Deadline();
-            for (const auto& c : connections) nearest = std::min(nearest, c->Deadline());
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - clock.MonotonicNow()).count();
+        if (!clock.IsFake() && connections.Size() > 0) {
+            auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(connections.NearestDeadline() - clock.MonotonicNow())
+                    .count();
             timeoutMs = static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
         }
         if (poll(polled.data(), polled.size(), timeoutMs) < 0) {
@@ -202,19 +263,7 @@ void ServeRecords(const std::shared_ptr<ListenerFds>& fds, const std::function<v
         if (polled[2].revents) Drain(fds->wakeFd);
         // The connections that were polled, in the same order as `polled` from index 3.
         for (size_t i = 3, c = 0; i < polled.size(); ++i) {
-            if (!polled[i].revents) {
-                ++c;
-                continue;
-            }
-            RecordConnection::Progress progress = connections[c]->Read();
-            if (progress == RecordConnection::Progress::kMore) {
-                ++c;
-                continue;
-            }
-            std::vector<uint8_t> record;
-            if (progress == RecordConnection::Progress::kDone) record = connections[c]->TakeRecord();
-            connections.erase(connections.begin() + static_cast<ptrdiff_t>(c));
-            if (progress == RecordConnection::Progress::kDone && !context.StopRequested()) onRecord(std::move(record));
+            if (!polled[i].revents || !connections.ReadAndSettle(c)) ++c;
         }
         if (polled[0].revents & POLLIN) {
             for (;;) {
@@ -229,9 +278,7 @@ void ServeRecords(const std::shared_ptr<ListenerFds>& fds, const std::function<v
                     close(fd);
                     continue;
                 }
-                // Bounded: the oldest connection, the nearest to its deadline anyway, makes room.
-                if (connections.size() >= SingleInstance::kMaxConnections) connections.pop_front();
-                connections.push_back(std::make_unique<RecordConnection>(fd, deadline));
+                connections.Admit(fd, deadline);
             }
         }
     }

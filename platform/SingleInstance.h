@@ -37,7 +37,8 @@ public:
     static constexpr size_t kMaxRecord = 64 * 1024;
     // How long the first instance gives a connection to deliver its whole record.
     static constexpr DWORD kRecordDeadlineMs = 2000;
-    // The most connections read side by side; a new one beyond it closes the oldest.
+    // The most connections read side by side; a new one beyond it closes the newest that has sent
+    // nothing, or is itself closed when every one is sending its record.
     static constexpr size_t kMaxConnections = 64;
 
     SingleInstance();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -221,6 +222,142 @@ TEST_F(SingleInstanceTest, ASenderIsAnsweredBesideTwentySilentPeersEachDroppedOn
 
     first.Release();
     platform::SetClockForTesting(nullptr);
+}
+
+// A same-user peer that fills the listener with silent connections, and connections of real starts
+// among them, on a fake clock that does not move (no deadline passes).
+class SingleInstanceFloodTest : public SingleInstanceTest {
+protected:
+    void SetUp() override {
+        SingleInstanceTest::SetUp();
+        platform::SetClockForTesting(&clock_);
+        ASSERT_EQ(first_.Acquire(Here()), Role::First);
+        ASSERT_TRUE(first_.Listen(inbox_.Callback()));
+        ASSERT_EQ(second_.Acquire(Here()), Role::Second);
+    }
+    void TearDown() override {
+        for (int fd : fds_) close(fd);
+        first_.Release();
+        platform::SetClockForTesting(nullptr);
+        SingleInstanceTest::TearDown();
+    }
+    // A raw connection to the first instance, closed at the end of the test.
+    int Connect() {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, first_.SocketPath().c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+        fds_.push_back(fd);
+        return fd;
+    }
+    // A connection that has sent the first `sent` bytes of a record of 100 bytes "x" (header included).
+    int StartRecord(size_t sent) {
+        int fd = Connect();
+        EXPECT_EQ(send(fd, Record().data(), sent, MSG_NOSIGNAL), static_cast<ssize_t>(sent));
+        return fd;
+    }
+    // Sends the rest of such a record; true once the first instance has answered it.
+    static bool FinishRecord(int fd, size_t sent) {
+        const std::string record = Record();
+        if (send(fd, record.data() + sent, record.size() - sent, MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(record.size() - sent)) {
+            return false;
+        }
+        struct pollfd ready = {fd, POLLIN, 0};
+        char answer = 0;
+        return poll(&ready, 1, 30000) > 0 && recv(fd, &answer, 1, 0) == 1 && answer == 'K';
+    }
+    static std::string Record() { return std::string("QVI1\x64\0\0\0", 8) + std::string(100, 'x'); }
+    // Whether the first instance has closed its end (waits for it), or still holds it open (at once).
+    static bool Dropped(int fd) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        char byte = 0;
+        return poll(&ready, 1, 30000) > 0 && recv(fd, &byte, 1, 0) == 0;
+    }
+    static bool Open(int fd) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        return poll(&ready, 1, 0) == 0;
+    }
+
+    platform::FakeClock clock_;
+    SingleInstance first_;
+    SingleInstance second_;
+    Inbox inbox_;
+    std::vector<int> fds_;
+};
+
+TEST_F(SingleInstanceFloodTest, SilentConnectionsPastTheLimitCloseTheNewestSilentOneNeverOneThatIsSending) {
+    std::vector<int> silent;
+    for (size_t i = 0; i + 1 < SingleInstance::kMaxConnections; ++i) silent.push_back(Connect());
+    // A start that has begun to send its record, with the table full behind it.
+    const int sending = StartRecord(20);
+    std::vector<int> flood;
+    for (int i = 0; i < 100; ++i) flood.push_back(Connect());
+    // Connections are taken in order: once this start is answered, the whole flood has been taken.
+    EXPECT_TRUE(second_.SendToFirst({7}));
+    // The start that was sending before the flood still has its place.
+    EXPECT_TRUE(FinishRecord(sending, 20));
+    ASSERT_TRUE(inbox_.arrived.WaitCount(2));
+    EXPECT_EQ(inbox_.records, (std::vector<std::vector<uint8_t>>{{7}, std::vector<uint8_t>(100, 'x')}));
+
+    // The first flood connection closed the newest silent one before it, and each later one the one
+    // before it (the last one made room for the start); the older silent ones are still held.
+    for (size_t i = 0; i + 1 < silent.size(); ++i) EXPECT_TRUE(Open(silent[i])) << i;
+    EXPECT_TRUE(Dropped(silent.back()));
+    for (size_t i = 0; i < flood.size(); ++i) EXPECT_TRUE(Dropped(flood[i])) << i;
+}
+
+TEST_F(SingleInstanceFloodTest, WhenEveryConnectionIsSendingANewOneIsClosedUntilOneEnds) {
+    std::vector<int> sending;
+    for (size_t i = 0; i < SingleInstance::kMaxConnections; ++i) sending.push_back(StartRecord(8));
+    const int late = Connect();
+    EXPECT_TRUE(Dropped(late));
+    // Every sender keeps its place and is answered when its record is whole; then there is room.
+    for (int fd : sending) EXPECT_TRUE(FinishRecord(fd, 8));
+    EXPECT_TRUE(second_.SendToFirst({7}));
+    ASSERT_TRUE(inbox_.arrived.WaitCount(static_cast<int>(SingleInstance::kMaxConnections) + 1));
+    EXPECT_EQ(inbox_.records.back(), std::vector<uint8_t>{7});
+}
+
+// The flood as a peer makes it, as fast as it can on its own thread, while ten real starts hand over
+// their records one after another: each arrives.
+TEST_F(SingleInstanceFloodTest, TenStartsHandOverWhileAPeerOpensSilentConnectionsFast) {
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    std::thread peer([&] {
+        std::deque<int> held;
+        // Bounded in count; it keeps the newest 200 open, so the listener is full all the time.
+        for (int i = 0; i < 200000 && !done; ++i) {
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            struct sockaddr_un addr {};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, first_.SocketPath().c_str(), sizeof addr.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) {
+                close(fd);
+                continue;
+            }
+            ++opened;
+            held.push_back(fd);
+            if (held.size() > 200) {
+                close(held.front());
+                held.pop_front();
+            }
+        }
+        for (int fd : held) close(fd);
+    });
+    // The peer is under way before the first start.
+    ASSERT_TRUE(testsync::Eventually([&] { return opened > 1000; }));
+    int delivered = 0;
+    for (uint8_t start = 0; start < 10; ++start) {
+        std::vector<uint8_t> record(20884, start);
+        delivered += second_.SendToFirst(record, 30000) ? 1 : 0;
+    }
+    done = true;
+    peer.join();
+    EXPECT_EQ(delivered, 10);
+    ASSERT_TRUE(inbox_.arrived.WaitCount(10));
+    for (uint8_t start = 0; start < 10; ++start) EXPECT_EQ(inbox_.records[start], std::vector<uint8_t>(20884, start));
 }
 
 TEST_F(SingleInstanceTest, WhereTheLockLives) {
