@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -115,6 +116,12 @@ struct HttpsServer::Impl {
     std::mutex routesMutex;
     std::map<std::string, HttpHandler, std::less<>> routes;
     std::vector<std::pair<std::string, std::string>> fileRoots;
+    struct Redirect {
+        std::string prefix;
+        int status;
+        std::string toBase;
+    };
+    std::vector<Redirect> redirects;
     FixtureValues fixtureValues;
     FixtureFiles fixtureFiles;
 
@@ -225,8 +232,21 @@ http::message_generator HttpsServer::Impl::Handle(http::request<http::string_bod
     {
         std::lock_guard<std::mutex> lock(routesMutex);
         auto route = routes.find(record.path);
+        auto redirect = std::find_if(redirects.begin(), redirects.end(), [&record](const Redirect& r) {
+            return record.target.compare(0, r.prefix.size(), r.prefix) == 0 &&
+                   (record.target.size() == r.prefix.size() || record.target[r.prefix.size()] == '/' ||
+                    record.target[r.prefix.size()] == '?');
+        });
         if (route != routes.end()) {
             handler = route->second;
+        } else if (redirect != redirects.end()) {
+            handler = [location = redirect->toBase + record.target.substr(redirect->prefix.size()),
+                       status = redirect->status](const HttpRequestRecord&) {
+                HttpReply reply;
+                reply.status = status;
+                reply.headers.emplace_back("Location", location);
+                return reply;
+            };
         } else {
             for (const auto& [prefix, folder] : fileRoots) {
                 if (record.path.size() > prefix.size() + 1 && record.path.compare(0, prefix.size(), prefix) == 0 &&
@@ -375,6 +395,17 @@ void HttpsServer::AddFixturePath(const std::string& path, const std::string& fix
 void HttpsServer::SetFixtureValues(FixtureValues values) {
     std::lock_guard<std::mutex> lock(impl_->routesMutex);
     impl_->fixtureValues = std::move(values);
+}
+
+void HttpsServer::AddRedirect(const std::string& fromPrefix, int status, const std::string& toBase) {
+    std::lock_guard<std::mutex> lock(impl_->routesMutex);
+    for (auto& redirect : impl_->redirects) {
+        if (redirect.prefix == fromPrefix) {
+            redirect = {fromPrefix, status, toBase};
+            return;
+        }
+    }
+    impl_->redirects.push_back({fromPrefix, status, toBase});
 }
 
 void HttpsServer::ServeFiles(const std::string& urlPrefix, const std::string& folder) {

@@ -79,6 +79,11 @@ public:
     void SetFixtureValues(std::vector<std::pair<std::string, std::string>> values);
     // Answers `path` with whatever the handler returns (called on a server thread).
     void AddPath(const std::string& path, HttpHandler handler);
+    // Answers every request for `fromPrefix` or below it (a path that is not answered otherwise) with
+    // `status` (301, 302, 303, 307 or 308) and the Location `toBase` followed by the rest of its target,
+    // query included: a service that moved, or one that sends its clients on to a plain http address.
+    // Adding a prefix again replaces its redirect.
+    void AddRedirect(const std::string& fromPrefix, int status, const std::string& toBase);
     // Serves the files below `folder` as GET `urlPrefix` + "/" + relative path, with their
     // modification time as Last-Modified; ".html" files as pages, every other one as data. Names that would leave the
     // folder are not found. Serving a prefix again replaces its folder.

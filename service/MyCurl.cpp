@@ -29,8 +29,9 @@ constexpr long kTotalTimeoutSeconds = 20;
 // for this long, so a large file on a slow line completes and a stalled one does not hang.
 constexpr long kStallBytesPerSecond = 1;
 constexpr long kStallSeconds = 20;
-// Redirects are followed to http and https only (https only for program files and crash reports), and
-// not forever.
+// Addresses may be http or https (https only for program files and crash reports); redirects lead to
+// https only, whatever the request: a 302 to http would take the answer from anyone on the way, and a
+// 307 or 308 would post the body, a member token with it, in the clear. Not forever either.
 constexpr char kAllowedProtocols[] = "http,https";
 constexpr char kHttpsOnly[] = "https";
 constexpr long kMaxRedirects = 10;
@@ -134,6 +135,19 @@ void AppendBounded(std::string& body, const char* data, size_t size, uint64_t bo
     body.append(data, size);
 }
 
+// The scheme and host (with its port) of an address, without a user, path or query: what an error text
+// may name of where a redirect led.
+std::string AddressOrigin(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return std::string();
+    const size_t hostStart = scheme + 3;
+    const size_t end = url.find_first_of("/?#", hostStart);
+    std::string authority = url.substr(hostStart, end == std::string::npos ? std::string::npos : end - hostStart);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    return url.substr(0, hostStart) + authority;
+}
+
 // Failures of a refused or unusable TLS peer, whose error buffer says what was wrong.
 bool IsTlsFailure(int result) {
     switch (result) {
@@ -229,7 +243,7 @@ CMyCurl::CMyCurl() {
     service::Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     service::Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     service::Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    service::Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    service::Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kHttpsOnly);
     service::Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     service::Curl().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     service::Curl().easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::SocketOption);
@@ -273,9 +287,7 @@ void CMyCurl::AddFormFile(const std::string& name, const std::string& path, cons
 }
 
 void CMyCurl::SetHttpsOnly(bool httpsOnly) {
-    const char* protocols = httpsOnly ? kHttpsOnly : kAllowedProtocols;
-    service::Curl().easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols);
-    service::Curl().easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    service::Curl().easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, httpsOnly ? kHttpsOnly : kAllowedProtocols);
 }
 
 void CMyCurl::SetTcpKeepAlive(bool on, long idleSeconds, long intervalSeconds) {
@@ -293,6 +305,8 @@ void CMyCurl::ClearResponseData() {
     writebackFrom_ = 0;
     bodyTooLarge_ = false;
     keepError_ = 0;
+    redirectRefused_ = false;
+    refusedAddress_.clear();
     // A file output starts again from its beginning.
     if (outputFd_ >= 0 && (ftruncate(outputFd_, 0) != 0 || lseek(outputFd_, 0, SEEK_SET) != 0)) keepError_ = errno;
 }
@@ -340,6 +354,17 @@ void CMyCurl::Perform() {
     }
     lastResult_ = service::Curl().easy_perform(curl_);
     if (bodyTooLarge_) lastResult_ = CURLE_FILESIZE_EXCEEDED;
+    // A protocol refused after a redirect is the redirect's address: libcurl checks it against the
+    // redirect protocols before it connects, so nothing went there.
+    long redirects = 0;
+    if (lastResult_ == CURLE_UNSUPPORTED_PROTOCOL &&
+        service::Curl().easy_getinfo(curl_, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK && redirects > 0) {
+        redirectRefused_ = true;
+        char* address = nullptr;
+        if (service::Curl().easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address) {
+            refusedAddress_ = AddressOrigin(address);
+        }
+    }
     service::Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode_);
     // libcurl lets some error statuses through (authentication answers); the rule is the status.
     if (failOnHttpError_ && lastResult_ == CURLE_OK && responseCode_ >= 400) lastResult_ = CURLE_HTTP_RETURNED_ERROR;
@@ -476,7 +501,16 @@ bool CMyCurl::PostMultipart() {
     return Finish();
 }
 
+CMyCurl::Refusal CMyCurl::LastRefusal() const {
+    if (redirectRefused_) return Refusal::kInsecureRedirect;
+    return lastResult_ == CURLE_UNSUPPORTED_PROTOCOL ? Refusal::kNotHttps : Refusal::kNone;
+}
+
 std::string CMyCurl::ErrorText() const {
+    if (redirectRefused_) {
+        return "Redirect to an address that is not https refused (" +
+               (refusedAddress_.empty() ? std::string("unknown address") : refusedAddress_) + ")";
+    }
     std::string text = service::Curl().easy_strerror(static_cast<CURLcode>(lastResult_));
     if (lastResult_ == CURLE_HTTP_RETURNED_ERROR && responseCode_ > 0) {
         text += " (HTTP " + std::to_string(responseCode_) + ")";
@@ -507,8 +541,18 @@ int CMyCurl::RequestJSON(const CString& url, const CString& body, std::string& r
     return kOk;
 }
 
+namespace {
+
+void Report(const CMyCurl& curl, CMyCurl::Outcome* outcome) {
+    if (!outcome) return;
+    outcome->refusal = curl.LastRefusal();
+    outcome->status = curl.ResponseCode();
+}
+
+}  // namespace
+
 int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error,
-                     int* result) {
+                     Outcome* outcome) {
     fileTime = -1;
     CMyCurl curl;
     curl.SetFailOnHttpError(true);
@@ -517,7 +561,7 @@ int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t&
     curl.SetMaxBodyBytes(maxBytes);
     const bool got =
         curl.GetFileData(curl.EscapeLastPathComponent(url.ToUtf8()), std::string(), std::string(), &fileTime);
-    if (result) *result = curl.LastResult();
+    Report(curl, outcome);
     if (!got) {
         error = FailureText(u"GetFile", curl.ErrorText());
         return kFailed;
@@ -525,14 +569,17 @@ int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t&
     return kOk;
 }
 
-int CMyCurl::PostForm(const std::string& url, const CString& body, std::string& response, CString& error) {
+int CMyCurl::PostForm(const std::string& url, const CString& body, std::string& response, CString& error,
+                      Outcome* outcome) {
     response.clear();
     CMyCurl curl;
     curl.SetUrl(url);
-    // The crash reports' forms: https only, redirects included.
+    // The crash reports' forms: https only.
     curl.SetHttpsOnly(true);
     curl.AddHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-    if (!curl.Post(body.ToUtf8())) {
+    const bool posted = curl.Post(body.ToUtf8());
+    Report(curl, outcome);
+    if (!posted) {
         error = FailureText(u"RequestJSON", curl.ErrorText());
         return kFailed;
     }
@@ -540,11 +587,12 @@ int CMyCurl::PostForm(const std::string& url, const CString& body, std::string& 
     return kOk;
 }
 
-int CMyCurl::UploadFile(const std::string& url, SUploadFormInfo info, std::string& response, CString& error) {
+int CMyCurl::UploadFile(const std::string& url, SUploadFormInfo info, std::string& response, CString& error,
+                        Outcome* outcome) {
     response.clear();
     CMyCurl curl;
     curl.SetUrl(url);
-    // A dump is the crashed process's memory: https only, redirects included.
+    // A dump is the crashed process's memory: https only.
     curl.SetHttpsOnly(true);
     curl.SetFailOnHttpError(true);
     curl.AddHeader("Content-Type", "multipart/form-data");
@@ -560,7 +608,9 @@ int CMyCurl::UploadFile(const std::string& url, SUploadFormInfo info, std::strin
     curl.AddFormField("im", info.mac);
     curl.AddFormField("st", info.reportText);
     curl.AddFormField("dev", "PC");
-    if (!curl.PostMultipart()) {
+    const bool posted = curl.PostMultipart();
+    Report(curl, outcome);
+    if (!posted) {
         error = FailureText(u"RequestJSON", curl.ErrorText());
         return kFailed;
     }

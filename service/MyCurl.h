@@ -6,6 +6,12 @@
 // run) and the closing step deletes. Every request function returns 0 on success and 899 on failure
 // with an error text; they block their thread for the whole transfer and are meant for worker threads.
 //
+// Redirects are followed over https only, whatever the request: a redirect to any other address (a
+// 302 answered over plain http, a 307 or 308 that would post the body again in the clear) is refused
+// before anything goes to that address, and fails the request with its own text, "Redirect to an
+// address that is not https refused (<scheme>://<host>)". The JSON requests may still be given an
+// http address of their own (a local stand-in); program files and crash reports only https ones.
+//
 // Peers are always verified (certificate chain and host name) against the system's certificate
 // authorities plus those of the CA-file setting (service/TlsSettings.h); a refused certificate's
 // failure text says what was wrong with it. Only TLS 1.2 and newer are spoken, as on the ZRN
@@ -60,6 +66,18 @@ public:
     static constexpr size_t kMaxHeaderBytes = 1u << 20;
 
     using Header = std::pair<std::string, std::string>;
+
+    // Why the client would not send a request to an address (nothing went to that address).
+    enum class Refusal {
+        kNone,
+        kNotHttps,          // the address given is of a protocol the request may not use (not https)
+        kInsecureRedirect,  // the server sent the request on to an address that is not https
+    };
+    // What the caller of a program file or crash-report request may want to know beyond its text.
+    struct Outcome {
+        Refusal refusal = Refusal::kNone;
+        long status = 0;  // the last HTTP status received, 0 when none
+    };
     // Receives (total to download, downloaded, total to upload, uploaded); non-zero aborts.
     using ProgressFunction = std::function<int(int64_t, int64_t, int64_t, int64_t)>;
 
@@ -86,16 +104,20 @@ public:
     // component of the URL is percent-escaped. Program files come over HTTPS only: the address and
     // every address a redirect leads to must be https. More than `maxBytes` fails. `fileTime`
     // receives the server's modification time in seconds since 1970, or -1 when unknown. An HTTP
-    // status of 400 or above is a failure. `result`, when given, receives libcurl's result code.
+    // status of 400 or above is a failure. `outcome`, when given, says whether the address or a
+    // redirect was refused.
     static int GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error,
-                       int* result = nullptr);
+                       Outcome* outcome = nullptr);
     // Form POST ("application/x-www-form-urlencoded; charset=utf-8") of a ready form text, over
-    // https only (the address and every redirect), like the upload: the crash reports' forms.
-    static int PostForm(const std::string& url, const CString& body, std::string& response, CString& error);
+    // https only (the address and every redirect), like the upload: the crash reports' forms. The
+    // answer is handed back whatever its status; `outcome` has the status.
+    static int PostForm(const std::string& url, const CString& body, std::string& response, CString& error,
+                        Outcome* outcome = nullptr);
     // Multipart upload of a crash dump with its texts, over https only (the address and every
     // redirect). An HTTP status of 400 or above, or a dump that cannot be read (a link or no regular
     // file included), is a failure.
-    static int UploadFile(const std::string& url, SUploadFormInfo info, std::string& response, CString& error);
+    static int UploadFile(const std::string& url, SUploadFormInfo info, std::string& response, CString& error,
+                          Outcome* outcome = nullptr);
     // JSON POST on the shared client (wide URL and body, or both already UTF-8).
     static int RequestJSONEx(const CString& url, const CString& body, std::string& response, CString& error);
     static int RequestJSONUtf8(const std::string& url, const std::string& body, std::string& response, CString& error);
@@ -123,7 +145,7 @@ public:
     void SetOutputFile(int fd) { outputFd_ = fd; }
     // The largest body a transfer accepts (kMaxAnswerBytes unless set).
     void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
-    // Only https, for the address and for every redirect.
+    // Only https for the address too (redirects are followed over https only in any case).
     void SetHttpsOnly(bool httpsOnly);
 
     // POST of `body`, or of the text form parts URL-encoded when `body` is empty. True when the
@@ -139,9 +161,11 @@ public:
 
     // libcurl's text for the last result, with what libcurl said of a refused certificate, the
     // status when the server answered an error, the bound of a body too large, or why the body could
-    // not be kept.
+    // not be kept; a refused redirect has its own text, naming where it led.
     std::string ErrorText() const;
     int LastResult() const { return lastResult_; }
+    // Whether the last transfer was refused for its address or a redirect's.
+    Refusal LastRefusal() const;
     long ResponseCode() const { return responseCode_; }
     const std::string& ResponseBody() const { return responseBody_; }
     const std::string& ResponseHeaderText() const { return responseHeaderText_; }
@@ -193,9 +217,11 @@ private:
     bool failOnHttpError_ = false;
     int outputFd_ = -1;
     uint64_t maxBodyBytes_ = kMaxAnswerBytes;
-    uint64_t bodyBytes_ = 0;      // of the current attempt
-    uint64_t writebackFrom_ = 0;  // the body's bytes in the output file up to here are on their way to disk
-    bool bodyTooLarge_ = false;   // the body went past maxBodyBytes_
-    int keepError_ = 0;           // errno of a failed write of the body, ENOMEM when memory ran out
-    std::string postBody_;        // libcurl reads the posted bytes from here during the transfer
+    uint64_t bodyBytes_ = 0;        // of the current attempt
+    uint64_t writebackFrom_ = 0;    // the body's bytes in the output file up to here are on their way to disk
+    bool bodyTooLarge_ = false;     // the body went past maxBodyBytes_
+    int keepError_ = 0;             // errno of a failed write of the body, ENOMEM when memory ran out
+    std::string postBody_;          // libcurl reads the posted bytes from here during the transfer
+    bool redirectRefused_ = false;  // the last transfer ended at a redirect to an address that is not https
+    std::string refusedAddress_;    // where that redirect led: its scheme and host only
 };

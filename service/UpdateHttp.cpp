@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <curl/curl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -270,8 +269,6 @@ bool CheckTarget(const CString& folder, const CString& fileName, CString& target
     return false;
 }
 
-bool IsHttpsUrl(const CString& url) { return url.Left(8).CompareNoCase(u"https://") == 0; }
-
 // [UPDATE] "MaxDownloadMB" of "SYS\SET\SystemSetting.ini": the largest file an update downloads.
 uint64_t MaxDownloadBytes() {
     CString settings = platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini";
@@ -292,12 +289,13 @@ bool CUpdateHttp::DownloadFile(const CString& url, const CString& folder, const 
     FileReplacement file(nativeTarget);
     if (Report(file.Open(true), target, backup, error) != kOk) return false;
     int64_t fileTime = -1;
-    int transfer = CURLE_OK;
-    if (CMyCurl::GetFile(url, file.Descriptor(), MaxDownloadBytes(), fileTime, error, &transfer) != CMyCurl::kOk) {
-        // Files come over https only: a refused protocol is the address, or where a redirect led.
-        if (transfer == CURLE_UNSUPPORTED_PROTOCOL) {
-            *refusal =
-                IsHttpsUrl(url) ? service::DownloadRefusal::kInsecureRedirect : service::DownloadRefusal::kNotHttps;
+    CMyCurl::Outcome outcome;
+    if (CMyCurl::GetFile(url, file.Descriptor(), MaxDownloadBytes(), fileTime, error, &outcome) != CMyCurl::kOk) {
+        // Files come over https only: the client says whether it refused the address or a redirect's.
+        if (outcome.refusal == CMyCurl::Refusal::kInsecureRedirect) {
+            *refusal = service::DownloadRefusal::kInsecureRedirect;
+        } else if (outcome.refusal == CMyCurl::Refusal::kNotHttps) {
+            *refusal = service::DownloadRefusal::kNotHttps;
         }
         return false;
     }

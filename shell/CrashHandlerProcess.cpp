@@ -7,6 +7,7 @@
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
+#include "foundation/Log.h"
 #include "foundation/SingletonManager.h"
 #include "platform/Fonts.h"
 #include "platform/MinidumpWriter.h"
@@ -21,12 +22,22 @@ namespace {
 constexpr char16_t kMainSkin[] = u".\\SYS\\SET\\QV.ui";
 constexpr char16_t kFeedbackDialog[] = u"win_crash_feedback";
 
+// The handler writes to the program's application log, as the program does: a log that cannot start
+// leaves the report to go on without it, where the program would end.
+void StartHandlerLog() {
+    foundation::SetFatalErrorHandler(
+        [](const CString& message, int) { WriteCrashDiagnostic("crash handler log: " + message.ToUtf8() + "\n"); });
+    const CString folder = platform::GetProgramFolder();
+    Log_init(folder, folder + u"\\Log");
+}
+
 }  // namespace
 
 int RunCrashHandlerProcess(int fd) {
     platform::CrashHandlerChannel channel(fd);
     platform::CrashEvent crash;
     if (!channel.WaitForCrash(crash)) return 0;
+    StartHandlerLog();
     // The feedback dialog draws with the program's fonts.
     platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
     CrashReportInfo info;
@@ -62,11 +73,12 @@ int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info,
 
     CrashReportResult report;
     if (!ReportCrashDump(paths, name, DumpDate(now), info, report)) return 1;
-    ShowCrashFeedback(info, report, paths.baseUrl);
+    ShowCrashFeedback(info, report, paths, name.ToUtf8());
     return 1;
 }
 
-INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& report, const std::string& baseUrl) {
+INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& report, const DumpPaths& paths,
+                          const std::string& dumpName) {
     // The handler's own display connection, made only now that there is something to show.
     if (!platform::InitWindowing(platform::WindowBackendKind::Gtk)) {
         WriteCrashDiagnostic("crash feedback: no display\n");
@@ -78,9 +90,9 @@ INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& 
     if (CDlgBase* dialog = DuiSystem::CreateDuiDialog(kFeedbackDialog, nullptr, CString(), TRUE, 0, TRUE)) {
         auto* handler = DuiSystem::RegisterHandler(
             dialog,
-            std::make_unique<CDuiHandlerCrashFeedback>(dialog, info.identity, CString::FromUtf8(kCrashProductCode),
-                                                       CString::FromUtf8(report.md5),
-                                                       CString::FromUtf8(report.exceptionBody), baseUrl),
+            std::make_unique<CDuiHandlerCrashFeedback>(
+                dialog, info.identity, CString::FromUtf8(kCrashProductCode), CString::FromUtf8(report.md5),
+                CString::FromUtf8(report.exceptionBody), paths, dumpName, report.upload),
             CString(), FALSE);
         result = dialog->DoModal();
         DuiSystem::Instance()->RemoveDuiDialog(dialog);

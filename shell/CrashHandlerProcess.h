@@ -8,7 +8,8 @@
 #include "platform/CrashCapture.h"
 #include "shell/CrashReporter.h"
 
-// The handler's whole life, on the descriptor its switch names; the process's exit code.
+// The handler's whole life, on the descriptor its switch names; the process's exit code. Once a crash
+// comes it writes to the program's application log (as the program, into "Log" of the program folder).
 int RunCrashHandlerProcess(int fd);
 
 // The crash: writes "SYS\DMP\<yyyymmdd>_<hhmmss>.dmp" (a name already taken fails it, and nothing more
@@ -16,6 +17,7 @@ int RunCrashHandlerProcess(int fd);
 // the first crash of a process reaches it. Returns 1.
 int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info, platform::CrashHandlerChannel& channel);
 
-// The feedback dialog "win_crash_feedback" of a reported crash, modal, on the main skin; its end code
-// (0 when it cannot be shown).
-INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& report, const std::string& baseUrl);
+// The feedback dialog "win_crash_feedback" of a reported crash (the dump `dumpName` of `paths`), modal,
+// on the main skin; its end code (0 when it cannot be shown).
+INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& report, const DumpPaths& paths,
+                          const std::string& dumpName);

@@ -13,6 +13,7 @@
 
 #include "foundation/Aes256.h"
 #include "foundation/CipherSettings.h"
+#include "foundation/Log.h"
 #include "foundation/Md5.h"
 #include "platform/AtomicFile.h"
 #include "platform/CrashCapture.h"
@@ -273,6 +274,29 @@ bool CDumpList::SetDumpState(const std::string& name) {
     return true;
 }
 
+bool CDumpList::SetText(const std::string& name, const char* key, const std::string& value) {
+    auto member = impl_->doc.FindMember(rapidjson::StringRef(name.c_str(), name.size()));
+    if (member == impl_->doc.MemberEnd() || !member->value.IsObject()) return false;
+    auto& alloc = impl_->doc.GetAllocator();
+    rapidjson::Value text(value.c_str(), static_cast<rapidjson::SizeType>(value.size()), alloc);
+    auto existing = member->value.FindMember(key);
+    if (existing != member->value.MemberEnd()) {
+        existing->value = text;
+    } else {
+        member->value.AddMember(rapidjson::Value(key, alloc), text, alloc);
+    }
+    return true;
+}
+
+bool CDumpList::RemoveKey(const std::string& name, const char* key) {
+    auto member = impl_->doc.FindMember(rapidjson::StringRef(name.c_str(), name.size()));
+    if (member == impl_->doc.MemberEnd() || !member->value.IsObject()) return false;
+    auto value = member->value.FindMember(key);
+    if (value == member->value.MemberEnd()) return false;
+    member->value.EraseMember(value);
+    return true;
+}
+
 bool CDumpList::Remove(const std::string& name) {
     // Erased, not removed: the other members keep their order.
     auto member = impl_->doc.FindMember(rapidjson::StringRef(name.c_str(), name.size()));
@@ -485,21 +509,84 @@ void PostExceptionReport(const CrashReportInfo& info, const std::string& reportT
     WriteCrashDiagnostic("\ncrash report exception response: " + reply + "\n");
 }
 
-int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl) {
+CString CrashSendOutcomeText(CrashSendOutcome outcome) {
+    switch (outcome) {
+        case CrashSendOutcome::kSent:
+            break;
+        case CrashSendOutcome::kNotSecure:
+            return kUploadNotSecureText;
+        case CrashSendOutcome::kConnectionFailed:
+            return kUploadFailedText;
+        case CrashSendOutcome::kNotAccepted:
+            return kUploadNotAcceptedText;
+    }
+    return CString();
+}
+
+namespace {
+
+// A request the client made, or refused to make, as the reporter counts it.
+CrashSendOutcome TransferOutcome(int result, const CMyCurl::Outcome& outcome) {
+    if (outcome.refusal != CMyCurl::Refusal::kNone) return CrashSendOutcome::kNotSecure;
+    return result == CMyCurl::kOk ? CrashSendOutcome::kSent : CrashSendOutcome::kConnectionFailed;
+}
+
+void WriteUploadError(CrashSendOutcome outcome) {
+    WriteCrashDiagnostic("crash report upload error: " + CrashSendOutcomeText(outcome).ToUtf8() + "\n");
+}
+
+}  // namespace
+
+CrashSendOutcome UploadDump(const SUploadFormInfo& form, const std::string& baseUrl) {
     std::string url;
     if (!CrashReportUrl(baseUrl, "/upload", url)) {
-        WriteCrashDiagnostic("crash report upload error: " + CString(kUploadNotSecureText).ToUtf8() + "\n");
-        return 1;
+        WriteUploadError(CrashSendOutcome::kNotSecure);
+        return CrashSendOutcome::kNotSecure;
     }
     std::string reply;
     CString error;
-    if (CMyCurl::UploadFile(url, form, reply, error) != CMyCurl::kOk) {
-        WriteCrashDiagnostic("crash report upload error: " + CString(kUploadFailedText).ToUtf8() + "\n");
+    CMyCurl::Outcome outcome;
+    const CrashSendOutcome sent = TransferOutcome(CMyCurl::UploadFile(url, form, reply, error, &outcome), outcome);
+    if (sent != CrashSendOutcome::kSent) {
+        WriteUploadError(sent);
         WriteCrashDiagnostic("crash report upload error detail: " + error.ToUtf8() + "\n");
-        return 1;
+        return sent;
     }
     WriteCrashDiagnostic("crash report upload Ack: " + reply + "\n");
-    return UploadReplySaysDone(reply) ? 0 : 1;
+    if (UploadReplySaysDone(reply)) return CrashSendOutcome::kSent;
+    WriteUploadError(CrashSendOutcome::kNotAccepted);
+    return CrashSendOutcome::kNotAccepted;
+}
+
+CrashSendOutcome PostFeedback(const std::string& form, const std::string& baseUrl) {
+    std::string url;
+    if (!CrashReportUrl(baseUrl, "/feedback", url)) return CrashSendOutcome::kNotSecure;
+    std::string reply;
+    CString error;
+    CMyCurl::Outcome outcome;
+    CrashSendOutcome sent =
+        TransferOutcome(CMyCurl::PostForm(url, CString::FromUtf8(form), reply, error, &outcome), outcome);
+    if (sent == CrashSendOutcome::kSent && outcome.status >= 400) sent = CrashSendOutcome::kNotAccepted;
+    if (sent == CrashSendOutcome::kConnectionFailed || sent == CrashSendOutcome::kNotSecure) {
+        WriteCrashDiagnostic("crash report feedback error: " + error.ToUtf8() + "\n");
+    } else {
+        WriteCrashDiagnostic("\ncrash report feedback response: " + reply + "\n");
+    }
+    return sent;
+}
+
+bool KeepFeedback(const CString& listPath, const std::string& dumpName, const std::string& form,
+                  const std::string& refusedBase) {
+    bool found = false;
+    const bool written = UpdateDumpList(listPath, [&](CDumpList& list) {
+        found = list.SetText(dumpName, kFeedbackKey, form);
+        if (found && !refusedBase.empty()) list.SetText(dumpName, kRefusedBaseKey, refusedBase);
+        return found;
+    });
+    const bool kept = found && written;
+    WriteCrashDiagnostic(kept ? "crash report feedback kept with " + dumpName + " for the next start\n"
+                              : "crash report feedback for " + dumpName + " could not be kept\n");
+    return kept;
 }
 
 bool UploadReplySaysDone(const std::string& reply) {
@@ -558,9 +645,13 @@ bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std:
         return true;
     });
     PostExceptionReport(info, reportText, result.md5, paths.baseUrl, result.exceptionBody);
-    if (UploadDump(form, paths.baseUrl) == 0) {
-        result.uploaded = true;
+    result.upload = UploadDump(form, paths.baseUrl);
+    result.uploaded = result.upload == CrashSendOutcome::kSent;
+    if (result.uploaded) {
         UpdateDumpList(paths.list, [&](CDumpList& list) { return list.SetDumpState(name); });
+    } else if (result.upload == CrashSendOutcome::kNotSecure) {
+        // Not offered to this base again: the start-up check waits for another.
+        UpdateDumpList(paths.list, [&](CDumpList& list) { return list.SetText(name, kRefusedBaseKey, paths.baseUrl); });
     }
     return true;
 }
@@ -573,7 +664,8 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
     CDumpList snapshot;
     ReadDumpList(paths.list, snapshot);
 
-    std::vector<std::string> removed, uploaded;
+    // What the check did to each entry, applied to the list read again under its lock at the end.
+    std::vector<std::string> removed, uploaded, feedbackSent, refused, reached;
     for (const std::string& name : snapshot.Names()) {
         bool state = false;
         std::string date;
@@ -581,7 +673,20 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
             removed.push_back(name);
             continue;
         }
-        if (!state) {
+        // A base refused as not https is refused again: nothing of this entry is offered to it.
+        std::string refusedBase, feedback;
+        const bool waitsForAnotherBase =
+            snapshot.GetText(name, kRefusedBaseKey, refusedBase) && refusedBase == paths.baseUrl;
+        const bool hasFeedback = snapshot.GetText(name, kFeedbackKey, feedback);
+        if (waitsForAnotherBase && (!state || hasFeedback)) {
+            WriteCrashDiagnostic("Dump " + name + " is not sent: its crash-report address is not https (" +
+                                 refusedBase + "); it is sent once the address changes\n");
+        }
+        auto note = [&](CrashSendOutcome sent) {
+            if (sent == CrashSendOutcome::kNotSecure) refused.push_back(name);
+            if (sent == CrashSendOutcome::kSent) reached.push_back(name);
+        };
+        if (!state && !waitsForAnotherBase) {
             std::string code, loginId, os, mac, qv, quote, ordrix;
             if (!snapshot.GetText(name, "code", code) || !snapshot.GetText(name, "loginid", loginId) ||
                 !snapshot.GetText(name, "os", os) || !snapshot.GetText(name, "mac", mac) ||
@@ -611,8 +716,21 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
                 form.version2 = quote;
                 form.version3 = ordrix;
                 WriteCrashDiagnostic("Send: " + code + " \n      " + path + "\n");
-                if (UploadDump(form, paths.baseUrl) == 0) uploaded.push_back(name);
+                const CrashSendOutcome sent = UploadDump(form, paths.baseUrl);
+                note(sent);
+                if (sent == CrashSendOutcome::kSent) {
+                    uploaded.push_back(name);
+                    state = true;
+                }
             }
+        }
+        // The feedback follows its dump, never goes before it.
+        if (state && hasFeedback && !waitsForAnotherBase) {
+            if (stopped()) return;
+            WriteCrashDiagnostic("Send feedback of: " + name + "\n");
+            const CrashSendOutcome sent = PostFeedback(feedback, paths.baseUrl);
+            note(sent);
+            if (sent == CrashSendOutcome::kSent) feedbackSent.push_back(name);
         }
         const int64_t day = DayNumberOfDate(date);
         if (day >= 0 && day < cutoff) removed.push_back(name);
@@ -622,6 +740,9 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
     UpdateDumpList(paths.list, [&](CDumpList& list) {
         bool changed = false;
         for (const std::string& name : uploaded) changed |= list.SetDumpState(name);
+        for (const std::string& name : feedbackSent) changed |= list.RemoveKey(name, kFeedbackKey);
+        for (const std::string& name : reached) changed |= list.RemoveKey(name, kRefusedBaseKey);
+        for (const std::string& name : refused) changed |= list.SetText(name, kRefusedBaseKey, paths.baseUrl);
         for (const std::string& name : removed) changed |= list.Remove(name);
         changed |= PruneDumps(paths, list, cutoff);
         return changed;
@@ -632,6 +753,6 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
 
 void DumpModuleCallback(const std::string& path, uint32_t& writeFlags) {
     if (writeFlags & platform::kModuleReferencedByMemory) return;
-    WriteCrashDiagnostic("Excluding module: " + path + " \n");
+    WriteLog(u"[Crash]Excluding module: " + CString::FromUtf8(path), u'D');
     writeFlags &= ~platform::kModuleWriteModule;
 }

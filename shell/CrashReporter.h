@@ -10,8 +10,14 @@
 // lock, re-reading it first and replacing it whole (temporary file and rename), so their writes never
 // interleave and neither loses the other's entries.
 //
-// Reports go over https only, redirects included: a base address that is not https is refused (the
-// reason goes to the diagnostics) and the report counts as not sent.
+// Reports go over https only, redirects included: a base address that is not https, or a redirect to
+// an address that is not, is refused (the reason goes to the diagnostics) and the report counts as not
+// sent. Such a dump is not offered to that base again: its list entry keeps the refused base
+// ("refusedbase"), and the start-up check sends it only once the crash-report base has changed.
+//
+// The feedback dialog tells the user whether the report was sent and, when not, why. Feedback that
+// cannot be sent is kept with its dump's entry ("feedback") and sent by the start-up check after the
+// dump. Old lists, without these members, read as before, and older programs keep the members.
 //
 // Only regular files in the dump folder are read (never a link, device or pipe), each at most the size
 // a dump of the handler can have, and a dump is streamed, never held in memory whole; a dump list
@@ -19,7 +25,8 @@
 //
 // Diagnostics go to the standard output. They name dumps, never their contents, and never what the user
 // typed into the feedback dialog's name, phone and e-mail fields. A failed upload is worded in the
-// user's terms, followed by the detail.
+// user's terms, followed by the detail. The list of modules left out of a dump goes to the
+// application log instead: it runs to hundreds of lines.
 #pragma once
 
 #include <array>
@@ -53,11 +60,28 @@ inline constexpr uint64_t kMaxDumpBytes = 64ull << 20;
 // The largest dump list read; a larger one is replaced by the next write.
 inline constexpr uint64_t kMaxDumpListBytes = 1ull << 20;
 
-// What a failed dump upload says, in the user's terms.
+// What became of a report (a dump's upload, or a feedback) sent to the crash-report service.
+enum class CrashSendOutcome {
+    kSent,              // the service took it
+    kNotSecure,         // its address, or where a redirect led, is not https: nothing went there
+    kConnectionFailed,  // no answer of the service (connection, certificate, an error status)
+    kNotAccepted,       // the service answered, but not that it took the report
+};
+
+// What a report that was not sent says, in the user's terms.
 inline constexpr char16_t kUploadFailedText[] =
     u"錯誤報告上傳失敗，與錯誤報告伺服器連線發生錯誤，下次啟動時將重新傳送。";
 inline constexpr char16_t kUploadNotSecureText[] =
-    u"錯誤報告上傳失敗，錯誤報告伺服器的位址不是安全連線(https)，錯誤報告未傳送。";
+    u"錯誤報告未傳送，錯誤報告伺服器的位址不安全(不是 https)，為保護您的資料，待伺服器位址變更後才會重新傳送。";
+inline constexpr char16_t kUploadNotAcceptedText[] =
+    u"錯誤報告上傳失敗，錯誤報告伺服器未接受此報告，下次啟動時將重新傳送。";
+// The text of an outcome; empty for kSent.
+CString CrashSendOutcomeText(CrashSendOutcome outcome);
+
+// The members a dump's list entry may have besides the nine of every entry: the base address whose
+// https was refused (its address, or a redirect's), and a feedback form that could not be sent.
+inline constexpr char kRefusedBaseKey[] = "refusedbase";
+inline constexpr char kFeedbackKey[] = "feedback";
 
 // What a report carries besides the dump, all UTF-8: the program's identity record (the OS text; three
 // texts carried but never sent: processor, memory, screen; the three version texts of the program, the
@@ -140,6 +164,10 @@ public:
     bool SetDumpState(const std::string& name);
     // Removes the member; false when there was none.
     bool Remove(const std::string& name);
+    // Sets a text value of a member, or removes it; false when the member is missing (or, when
+    // removing, has no such value).
+    bool SetText(const std::string& name, const char* key, const std::string& value);
+    bool RemoveKey(const std::string& name, const char* key);
 
     // The member names, in the list's order.
     std::vector<std::string> Names() const;
@@ -201,10 +229,18 @@ bool ReadDumpFile(const std::string& nativePath, DumpFileFacts& facts, std::stri
 // The exception form post to base + "/exception"; `body` receives the form text that was posted.
 void PostExceptionReport(const CrashReportInfo& info, const std::string& reportText, const std::string& md5,
                          const std::string& baseUrl, std::string& body);
-// The multipart upload to base + "/upload"; 0 when the service answered {"code":"0000"}. A failure
-// that is no answer of the service writes "crash report upload error: " with the user's text
-// (kUploadFailedText, kUploadNotSecureText) and then the detail.
-int UploadDump(const SUploadFormInfo& form, const std::string& baseUrl);
+// The multipart upload to base + "/upload"; kSent when the service answered {"code":"0000"}. A dump
+// not sent writes "crash report upload error: " with the user's text (CrashSendOutcomeText) and then
+// the detail.
+CrashSendOutcome UploadDump(const SUploadFormInfo& form, const std::string& baseUrl);
+// The feedback form post to base + "/feedback"; kSent when the service answered with a status below
+// 400. The form itself (the user's name, phone and e-mail in it) is never written out.
+CrashSendOutcome PostFeedback(const std::string& form, const std::string& baseUrl);
+// Keeps a feedback form that could not be sent in its dump's entry, for the start-up check to send
+// after the dump; `refusedBase`, when not empty, is the base refused as not https. False when the list
+// has no such entry or cannot be written.
+bool KeepFeedback(const CString& listPath, const std::string& dumpName, const std::string& form,
+                  const std::string& refusedBase);
 // The service's reply to an upload says it is done: a JSON object whose "code" is the text "0000".
 bool UploadReplySaysDone(const std::string& reply);
 
@@ -219,6 +255,7 @@ struct CrashReportResult {
     std::string md5;
     std::string exceptionBody;  // the exception form that was posted
     bool uploaded = false;
+    CrashSendOutcome upload = CrashSendOutcome::kConnectionFailed;  // what became of the upload
 };
 
 // The steps after the dump is written: reads it, words its exception, records it in the list, posts
@@ -226,10 +263,11 @@ struct CrashReportResult {
 bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std::string& date,
                      const CrashReportInfo& info, CrashReportResult& result);
 
-// The start-up check: resends the dumps whose upload failed and clears out old ones. `context`, when
+// The start-up check: resends the dumps whose upload failed (unless the base was refused as not https
+// and has not changed since), then the feedback kept with them, and clears out old ones. `context`, when
 // given, is the worker's: a stop request ends the check before its next upload and before it writes.
 void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext* context = nullptr);
 
 // The module filter of the dump: modules that no stack word or register points into are left out
-// ("Excluding module: %s").
+// ("[Crash]Excluding module: %s" on the application log, at 'D').
 void DumpModuleCallback(const std::string& path, uint32_t& writeFlags);

@@ -8,7 +8,6 @@
 #include "dui/core/DuiSystem.h"
 #include "platform/String.h"
 #include "platform/Time.h"
-#include "service/MyCurl.h"
 #include "shell/CrashReporter.h"
 
 namespace {
@@ -25,16 +24,11 @@ constexpr char16_t kMail[] = u"crash.feedback.edit.mail";
 constexpr char16_t kApology[] =
     u"親愛的用戶您好，%s執行時發生錯誤，對此造成您的不便深感抱歉。我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，"
     u"協助我們解決此問題並改善。";
+// The same when the report was not sent, with why (the outcome's text).
+constexpr char16_t kApologyNotSent[] =
+    u"親愛的用戶您好，%s執行時發生錯誤，對此造成您的不便深感抱歉。我們已經產生此問題的錯誤報告，但%s"
+    u"您仍可傳送錯誤回報，無法傳送時將與錯誤報告一併保留。";
 constexpr char16_t kProductName[] = u"雲杉七星";
-
-CString Apology() {
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    CString name = system ? system->GetString(u"APP_NAME") : CString();
-    if (name.IsEmpty()) name = kProductName;
-    CString text;
-    text.Format(kApology, name);
-    return text;
-}
 
 // What stands in the printed form for the user's name, phone number and e-mail address.
 constexpr char kWithheld[] = "(withheld)";
@@ -51,13 +45,16 @@ std::string BuildForm(const std::string& md5, const std::string& feedback, const
 
 CDuiHandlerCrashFeedback::CDuiHandlerCrashFeedback(CDlgBase* dialog, const std::array<std::string, 7>& identity,
                                                    const CString& productCode, const CString& md5,
-                                                   const CString& exceptionBody, const std::string& baseUrl)
+                                                   const CString& exceptionBody, const DumpPaths& paths,
+                                                   const std::string& dumpName, CrashSendOutcome upload)
     : m_pDlg(dialog),
       m_identity(identity),
       m_strProductCode(productCode),
       m_strMd5(md5),
       m_strExceptionBody(exceptionBody),
-      m_baseUrl(baseUrl) {
+      m_paths(paths),
+      m_dumpName(dumpName),
+      m_upload(upload) {
     // The feedback's keys would carry the user's typing.
     TraceAs(u"CDuiHandlerCrashFeedback", KeyTrace::kWithoutKeys);
     BindEvent(kSend, DUI_MSG_PRESSED, &CDuiHandlerCrashFeedback::OnSendPressed);
@@ -78,7 +75,7 @@ void CDuiHandlerCrashFeedback::OnInit() {
     m_pMail = m_pDlg->GetControl(CString(kMail));
 
     if (CControlBaseFont* title = AsText(m_pDlg->GetControl(CString(u"crash.feedback.edit.tex1")))) {
-        title->SetTitleAndRedraw(Apology());
+        title->SetTitleAndRedraw(Apology(m_upload));
     }
     if (CControlBaseFont* when = AsText(m_pDlg->GetControl(CString(u"crash.feedback.edit.tex2")))) {
         SYSTEMTIME now;
@@ -89,6 +86,19 @@ void CDuiHandlerCrashFeedback::OnInit() {
         when->SetTitleAndRedraw(text);
     }
     if (m_pFeedback) m_pFeedback->SetAttribute(u"tabstop", u"0", FALSE);
+}
+
+CString CDuiHandlerCrashFeedback::Apology(CrashSendOutcome upload) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    CString name = system ? system->GetString(u"APP_NAME") : CString();
+    if (name.IsEmpty()) name = kProductName;
+    CString text;
+    if (upload == CrashSendOutcome::kSent) {
+        text.Format(kApology, name);
+    } else {
+        text.Format(kApologyNotSent, name, CrashSendOutcomeText(upload));
+    }
+    return text;
 }
 
 CString CDuiHandlerCrashFeedback::TextOf(CControlBase* control) const {
@@ -131,11 +141,11 @@ void CDuiHandlerCrashFeedback::SendFeedback() {
                              BuildForm(PercentEncode(m_strMd5.ToUtf8()), PercentEncode(feedback.ToUtf8()), kWithheld,
                                        kWithheld, kWithheld, m_strExceptionBody.ToUtf8()) +
                              "\n");
-        std::string url, reply;
-        CString error;
-        if (CrashReportUrl(m_baseUrl, "/feedback", url)) {
-            CMyCurl::PostForm(url, CString::FromUtf8(form), reply, error);
-            WriteCrashDiagnostic("\ncrash report feedback response: " + reply + "\n");
+        // Typed once, never lost: what cannot be sent now goes with the dump to the next start.
+        const CrashSendOutcome sent = PostFeedback(form, m_paths.baseUrl);
+        if (sent != CrashSendOutcome::kSent) {
+            KeepFeedback(m_paths.list, m_dumpName, form,
+                         sent == CrashSendOutcome::kNotSecure ? m_paths.baseUrl : std::string());
         }
     }
     if (m_pDlg) m_pDlg->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);

@@ -13,6 +13,7 @@
 #include <utime.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "service/TlsEngine.h"
 #include "tests/service/HttpsTestSupport.h"
 #include "tests/service/LoopbackListener.h"
+#include "tests/service/PlainHttpPeer.h"
 
 namespace {
 
@@ -553,45 +555,131 @@ TEST_F(MyCurlTest, ALargeFileReachesTheDiskWholeAndInOrder) {
 }
 
 TEST_F(MyCurlTest, AFileIsFetchedOverHttpsOnlyUpToItsFinalAddress) {
-    auto redirect = [](std::string location) {
-        return [location](const HttpRequestRecord&) {
-            HttpReply reply = JsonReply("", 302);
-            reply.headers.emplace_back("Location", location);
-            return reply;
-        };
-    };
     // A plain HTTP server on the same machine that the redirect points at.
     zrntest::LoopbackListener plain;
     const std::string plainUrl = "http://127.0.0.1:" + std::to_string(plain.port()) + "/target";
-    Server().AddPath("/moved", redirect("/target"));
+    Server().AddRedirect("/moved", 302, "/target");
     Server().AddPath("/target", [](const HttpRequestRecord&) { return JsonReply("here"); });
-    Server().AddPath("/to-http", redirect(plainUrl));
-    Server().AddPath("/to-file", redirect("file:///etc/passwd"));
+    Server().AddRedirect("/to-http", 302, plainUrl);
+    Server().AddRedirect("/to-file", 302, "file:///etc/passwd");
 
     std::string data;
     int64_t fileTime = 0;
     CString error;
     ASSERT_EQ(0, Download(WideUrl("/moved"), data, fileTime, error));
     EXPECT_EQ("here", data);
+    const std::string plainOrigin = "http://127.0.0.1:" + std::to_string(plain.port());
     struct Case {
         CString url;
         const char* requested;  // the path the service saw, or null
+        std::string said;
     } refused[] = {
-        {WideUrl("/to-http"), "/to-http"},
-        {WideUrl("/to-file"), "/to-file"},
-        {CString::FromUtf8(plainUrl), nullptr},
-        {u"file:///etc/passwd", nullptr},
+        {WideUrl("/to-http"), "/to-http",
+         "CMyCurl::GetFile => Redirect to an address that is not https refused (" + plainOrigin + ")"},
+        {WideUrl("/to-file"), "/to-file",
+         "CMyCurl::GetFile => Redirect to an address that is not https refused (file://)"},
+        {CString::FromUtf8(plainUrl), nullptr, "CMyCurl::GetFile => Unsupported protocol"},
+        {u"file:///etc/passwd", nullptr, "CMyCurl::GetFile => Unsupported protocol"},
     };
     for (const Case& c : refused) {
         Server().ClearRequests();
         EXPECT_EQ(899, Download(c.url, data, fileTime, error)) << c.url.ToUtf8();
-        EXPECT_EQ(CString(u"CMyCurl::GetFile => Unsupported protocol"), error) << c.url.ToUtf8();
+        EXPECT_EQ(c.said, error.ToUtf8()) << c.url.ToUtf8();
         EXPECT_EQ("", data);
         EXPECT_EQ(c.requested ? 1u : 0u, Server().Requests().size()) << c.url.ToUtf8();  // asked once, not again
     }
-    // The answers of the service may still be redirected to http.
-    std::string response;
-    EXPECT_EQ(0, CMyCurl::RequestJSON(WideUrl("/moved"), u"{}", response, error));
+}
+
+// Every request of the client follows redirects over https only. A 302 to a plain http address would
+// take the answer of whoever is on the way for the service's, and a 307 or 308 would post the body (a
+// member token, a dump) again in the clear: each is refused before anything goes there, with a text of
+// its own. A redirect that stays on https is followed, a 307 or 308 with the same body.
+TEST_F(MyCurlTest, EveryRequestFollowsRedirectsOverHttpsOnly) {
+    httpstest::PlainHttpPeer plain;
+    zrntest::TempFolder folder;
+    const std::string dump = WriteFile(folder.Path() + "/a.dmp", "dump bytes");
+    const std::string token = R"({"token":"member-token","acc":"A123456789"})";
+    Server().AddPath("/target/x", [](const HttpRequestRecord&) { return JsonReply(R"({"code":"0000"})"); });
+    CMyCurl::CreateSharedClient();
+
+    struct Kind {
+        const char* name;
+        const char* failureName;  // as the failure text names the request
+        std::function<int(const std::string& url, CString& error, CMyCurl::Outcome* outcome)> request;
+    } kinds[] = {
+        {"RequestJSON", "RequestJSON",
+         [&](const std::string& url, CString& error, CMyCurl::Outcome*) {
+             std::string response;
+             return CMyCurl::RequestJSON(CString::FromUtf8(url), CString::FromUtf8(token), response, error);
+         }},
+        {"RequestJSONEx", "RequestJSON",
+         [&](const std::string& url, CString& error, CMyCurl::Outcome*) {
+             std::string response;
+             return CMyCurl::RequestJSONEx(CString::FromUtf8(url), CString::FromUtf8(token), response, error);
+         }},
+        {"RequestJSONUtf8", "RequestJSON",
+         [&](const std::string& url, CString& error, CMyCurl::Outcome*) {
+             std::string response;
+             return CMyCurl::RequestJSONUtf8(url, token, response, error);
+         }},
+        {"PostForm", "RequestJSON",
+         [&](const std::string& url, CString& error, CMyCurl::Outcome* outcome) {
+             std::string response;
+             return CMyCurl::PostForm(url, u"id=PLNX&st=LoginID%3A%20A123456789", response, error, outcome);
+         }},
+        {"UploadFile", "RequestJSON",
+         [&](const std::string& url, CString& error, CMyCurl::Outcome* outcome) {
+             SUploadFormInfo info;
+             info.md5 = "0123456789abcdef0123456789abcdef";
+             info.filePath = dump;
+             std::string response;
+             return CMyCurl::UploadFile(url, info, response, error, outcome);
+         }},
+        {"GetFile", "GetFile",
+         [&](const std::string& url, CString& error, CMyCurl::Outcome* outcome) {
+             int fd = memfd_create("download", MFD_CLOEXEC);
+             int64_t fileTime = 0;
+             int result = CMyCurl::GetFile(CString::FromUtf8(url), fd, 1u << 20, fileTime, error, outcome);
+             close(fd);
+             return result;
+         }},
+    };
+    for (int status : {302, 307, 308}) {
+        const std::string toHttp = "/to-http-" + std::to_string(status);
+        const std::string onHttps = "/on-https-" + std::to_string(status);
+        Server().AddRedirect(toHttp, status, plain.Url(""));
+        Server().AddRedirect(onHttps, status, Url(""));
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + " answered " + std::to_string(status));
+            Server().ClearRequests();
+            CString error;
+            CMyCurl::Outcome outcome;
+            EXPECT_EQ(899, kind.request(Url(toHttp + "/target/x"), error, &outcome));
+            EXPECT_EQ("CMyCurl::" + std::string(kind.failureName) +
+                          " => Redirect to an address that is not https refused (" + plain.Url("") + ")",
+                      error.ToUtf8());
+            EXPECT_EQ(plain.Requests(), 0);
+            EXPECT_EQ(Server().RequestsTo(toHttp + "/target/x").size(), 1u);  // asked once, not again
+            if (std::string(kind.name) == "PostForm" || std::string(kind.name) == "UploadFile" ||
+                std::string(kind.name) == "GetFile") {
+                EXPECT_EQ(outcome.refusal, CMyCurl::Refusal::kInsecureRedirect);
+                EXPECT_EQ(outcome.status, status);
+            }
+
+            Server().ClearRequests();
+            error.Empty();
+            EXPECT_EQ(0, kind.request(Url(onHttps + "/target/x"), error, nullptr)) << error.ToUtf8();
+            auto first = Server().RequestsTo(onHttps + "/target/x");
+            auto then = Server().RequestsTo("/target/x");
+            ASSERT_EQ(first.size(), 1u);
+            ASSERT_EQ(then.size(), 1u);
+            if (status != 302) {
+                EXPECT_EQ(then[0].method, first[0].method);
+                EXPECT_TRUE(then[0].body == first[0].body);
+            }
+        }
+    }
+    CMyCurl::DeleteSharedClient();
 }
 
 TEST_F(MyCurlTest, ABodyPastItsBoundEndsTheTransferWithoutKeepingMore) {

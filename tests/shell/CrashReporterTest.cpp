@@ -16,13 +16,17 @@
 #include "devservice/HttpsEndpoints.h"
 #include "dui/controls/DuiEdit.h"
 #include "dui/core/ControlBaseFont.h"
+#include "foundation/Log.h"
 #include "foundation/Md5.h"
+#include "foundation/SingletonManager.h"
 #include "platform/Files.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/Minidump.h"
+#include "platform/MinidumpWriter.h"
 #include "shell/CrashReporter.h"
 #include "shell/DuiHandlerCrashFeedback.h"
 #include "tests/service/LoopbackListener.h"
+#include "tests/service/PlainHttpPeer.h"
 #include "tests/shell/UpdateTestSupport.h"
 
 namespace {
@@ -51,49 +55,6 @@ std::string FieldValue(const FieldList& fields, const std::string& name) {
         if (key == name) return value;
     }
     return "<missing>";
-}
-
-// A plain HTTP server on this machine that takes every request and answers {"code":"0000"}: where a
-// crash report must never go.
-class PlainHttpPeer {
-public:
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
-    }
-    int Requests() const { return server_.Connections(); }
-
-private:
-    static void Answer(int fd, const std::atomic<bool>&) {
-        timeval wait{5, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        std::string request;
-        char buffer[65536];
-        ssize_t n;
-        while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        const std::string reply =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
-            R"({"code":"0000"})";
-        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-        ::shutdown(fd, SHUT_WR);
-        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-        }
-    }
-
-    zrntest::LoopbackServer server_{&Answer};
-};
-
-// Sends every request for `from` + path on to `to` + path with a 307 (the method and body kept).
-void RedirectEach(devservice::HttpsServer& server, const std::string& from, const std::string& to) {
-    for (const char* path : {"/exception", "/upload", "/feedback"}) {
-        server.AddPath(from + path, [to, path](const devservice::HttpRequestRecord&) {
-            devservice::HttpReply reply;
-            reply.status = 307;
-            reply.headers.emplace_back("Location", to + path);
-            return reply;
-        });
-    }
 }
 
 // The process's peak resident size from now on: the peak is set back to the present size first, so
@@ -155,6 +116,13 @@ protected:
         ReadDumpList(paths_.list, list);
         bool state = false;
         return list.GetState(name, state) && state;
+    }
+    // A text member of a dump's entry, "<none>" when it has none.
+    std::string EntryText(const std::string& name, const char* key) {
+        CDumpList list;
+        ReadDumpList(paths_.list, list);
+        std::string text;
+        return list.GetText(name, key, text) ? text : "<none>";
     }
     std::vector<std::string> Listed() {
         CDumpList list;
@@ -259,19 +227,23 @@ TEST_F(CrashReporterTest, AReportPostsTheEncodedExceptionFormAndUploadsTheDump) 
     EXPECT_NE(out.find("MD5: " + md5), std::string::npos) << out;
 }
 
+// A dump goes over https only, redirects included. An address refused as not https (given so, or where
+// a redirect led) is said to be not secure, and the dump is not offered to it again at the next start:
+// it waits for the crash-report address to change. A connection that failed is tried again.
 TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSaysWhatHappened) {
-    PlainHttpPeer plain;
-    RedirectEach(*server_->Https(), "/to-http", plain.Url(""));
+    httpstest::PlainHttpPeer plain;
+    server_->Https()->AddRedirect("/to-http", 307, plain.Url(""));
     struct Case {
         std::string base;
-        const char16_t* said;    // the upload's failure in the user's terms
+        CrashSendOutcome outcome;
         const char* refusal;     // the reason written when the address itself is refused, or null
         const char* redirected;  // the path the service saw before it sent the report on, or null
     } cases[] = {
-        {plain.Url(""), kUploadNotSecureText, "the crash-report address is not https: http://", nullptr},
-        {"HTTP://127.0.0.1:1", kUploadNotSecureText, "the crash-report address is not https: HTTP://", nullptr},
-        {server_->Https()->BaseUrl() + "/to-http", kUploadFailedText, nullptr, "/to-http/upload"},
-        {"https://127.0.0.1:" + std::to_string(zrntest::ClosedPort()), kUploadFailedText, nullptr, nullptr},
+        {plain.Url(""), CrashSendOutcome::kNotSecure, "the crash-report address is not https: http://", nullptr},
+        {"HTTP://127.0.0.1:1", CrashSendOutcome::kNotSecure, "the crash-report address is not https: HTTP://", nullptr},
+        {server_->Https()->BaseUrl() + "/to-http", CrashSendOutcome::kNotSecure, nullptr, "/to-http/upload"},
+        {"https://127.0.0.1:" + std::to_string(zrntest::ClosedPort()), CrashSendOutcome::kConnectionFailed, nullptr,
+         nullptr},
     };
     int second = 0;
     for (const Case& c : cases) {
@@ -280,12 +252,13 @@ TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSays
         paths_.baseUrl = c.base;
         char name[32];
         std::snprintf(name, sizeof name, "20260105_0900%02d.dmp", second++);
-        PutDump(name, MakeDump(SIGSEGV, name));
+        const std::string md5 = PutDump(name, MakeDump(SIGSEGV, name));
         testing::internal::CaptureStdout();
         CrashReportResult result;
         ASSERT_TRUE(ReportCrashDump(paths_, CString::FromUtf8(name), "20260105", info_, result));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(result.uploaded);
+        EXPECT_EQ(result.upload, c.outcome);
         EXPECT_FALSE(Uploaded(name));
         EXPECT_EQ(plain.Requests(), 0);
         if (c.refusal) {
@@ -294,20 +267,71 @@ TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSays
         }
         if (c.redirected) {
             EXPECT_EQ(server_->Https()->RequestsTo(c.redirected).size(), 1u);
+            EXPECT_THAT(out,
+                        testing::HasSubstr("Redirect to an address that is not https refused (" + plain.Url("") + ")"));
         }
         // The user's terms on the error line; the detail after it.
-        EXPECT_THAT(out, testing::HasSubstr("crash report upload error: " + CString(c.said).ToUtf8() + "\n"));
+        EXPECT_THAT(
+            out, testing::HasSubstr("crash report upload error: " + CrashSendOutcomeText(c.outcome).ToUtf8() + "\n"));
         EXPECT_THAT(out, testing::Not(testing::HasSubstr("crash report upload error: CMyCurl")));
         if (!c.refusal) {
             EXPECT_THAT(out, testing::HasSubstr("crash report upload error detail: CMyCurl::"));
         }
-        // The next start sends it again over the same road, and again not in the clear.
+        const bool refused = c.outcome == CrashSendOutcome::kNotSecure;
+        EXPECT_EQ(EntryText(name, "refusedbase"), refused ? c.base : "<none>");
+
+        // The next start with the same address: a refused one is not asked again, a failed connection is.
+        server_->Https()->ClearRequests();
         CrashReportInfo next = info_;
         next.serviceBase = c.base;
+        testing::internal::CaptureStdout();
         DumpCheckThread(next);
+        const std::string again = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(Uploaded(name));
         EXPECT_EQ(plain.Requests(), 0);
+        EXPECT_TRUE(server_->Https()->Requests().empty());
+        if (refused) {
+            EXPECT_THAT(again, testing::Not(testing::HasSubstr("Send: " + md5)));
+            EXPECT_THAT(again, testing::HasSubstr("Dump " + std::string(name) +
+                                                  " is not sent: its crash-report address is not https"));
+        } else {
+            EXPECT_THAT(again, testing::HasSubstr("Send: " + md5));
+        }
+        EXPECT_EQ(Listed(), std::vector<std::string>{name});
+
+        // Once the address is another, the dump goes there.
+        DumpCheckThread(info_);
+        EXPECT_EQ(Uploads(), std::vector<std::string>{md5});
+        EXPECT_TRUE(Uploaded(name));
+        EXPECT_EQ(EntryText(name, "refusedbase"), "<none>");
+        ASSERT_TRUE(UpdateDumpList(paths_.list, [&](CDumpList& list) {
+            RemoveDump(paths_, list, name);
+            return true;
+        }));
     }
+}
+
+// The list of modules left out of a dump runs to hundreds of lines: it goes to the application log,
+// never to the terminal.
+TEST_F(CrashReporterTest, TheModulesLeftOutOfADumpGoToTheLogNotTheTerminal) {
+    ASSERT_EQ(Log_init(platform::GetProgramFolder(), platform::GetProgramFolder() + u"\\Log"), 1);
+    testing::internal::CaptureStdout();
+    uint32_t left = platform::kModuleWriteModule;
+    uint32_t kept = platform::kModuleWriteModule | platform::kModuleReferencedByMemory;
+    DumpModuleCallback("/usr/lib/x86_64-linux-gnu/libgtk-3.so.0", left);
+    DumpModuleCallback("/opt/qv/SYS/DLL/libshell.so", kept);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(left & platform::kModuleWriteModule, 0u);
+    EXPECT_NE(kept & platform::kModuleWriteModule, 0u);
+    EXPECT_THAT(out, testing::Not(testing::HasSubstr("Excluding module")));
+
+    // The writer stops before the program folder goes.
+    CSingletonManager::Instance()->GetInstance<CLog_File>()->Shutdown();
+    const std::string bytes = ReadBytes("Log/20260105_msg.LOG");
+    ASSERT_GE(bytes.size(), 2u);
+    const std::string log = WideToUtf8(Utf16LeBytesToWide(std::string_view(bytes).substr(2)));
+    EXPECT_THAT(log, testing::HasSubstr(" = D = [Crash]Excluding module: /usr/lib/x86_64-linux-gnu/libgtk-3.so.0\r\n"));
+    EXPECT_THAT(log, testing::Not(testing::HasSubstr("libshell.so")));
 }
 
 TEST_F(CrashReporterTest, ExceptionTextNamesTheSignalWhenItHasADescription) {
@@ -334,6 +358,7 @@ TEST_F(CrashReporterTest, ARefusedUploadLeavesTheStateFalseAndTheNextStartResend
     CrashReportResult result;
     ASSERT_TRUE(ReportCrashDump(paths_, u"20260105_090000.dmp", "20260105", info_, result));
     EXPECT_FALSE(result.uploaded);
+    EXPECT_EQ(result.upload, CrashSendOutcome::kNotAccepted);
     EXPECT_FALSE(Uploaded("20260105_090000.dmp"));
 
     clock_.AdvanceMs(3600 * 1000);  // the next start
@@ -468,21 +493,24 @@ protected:
         Open(info_.serviceBase);
     }
 
-    // The dialog and its handler, as the crash filter makes them (the dialog first), reporting to
-    // `baseUrl`; a dialog open before is removed.
-    void Open(const std::string& baseUrl) {
+    // The dialog and its handler, as the crash filter makes them (the dialog first), reporting the
+    // dump `dumpName` (its MD5 `md5`) to `baseUrl` after its upload came to `upload`; a dialog open
+    // before is removed.
+    void Open(const std::string& baseUrl, CrashSendOutcome upload = CrashSendOutcome::kSent,
+              const std::string& dumpName = "20260105_090000.dmp", const std::string& md5 = std::string(32, 'f')) {
         if (dialog_) {
             DuiSystem::Instance()->RemoveDuiDialog(dialog_);
             DuiSystem::Instance()->RemoveDuiHandler(handler_);
         }
         dialog_ = DuiSystem::CreateDuiDialog(u"win_crash_feedback", nullptr, CString(), TRUE, 0, TRUE, 1);
         ASSERT_TRUE(dialog_);
-        handler_ =
-            DuiSystem::RegisterHandler(dialog_,
-                                       std::make_unique<CDuiHandlerCrashFeedback>(
-                                           dialog_, info_.identity, u"PLNX", CString::FromUtf8(std::string(32, 'f')),
-                                           u"id=PLNX&pl=PC&dev=PC", baseUrl),
-                                       CString(), FALSE);
+        DumpPaths paths = paths_;
+        paths.baseUrl = baseUrl;
+        handler_ = DuiSystem::RegisterHandler(
+            dialog_,
+            std::make_unique<CDuiHandlerCrashFeedback>(dialog_, info_.identity, u"PLNX", CString::FromUtf8(md5),
+                                                       u"id=PLNX&pl=PC&dev=PC", paths, dumpName, upload),
+            CString(), FALSE);
         dialog_->Create(dialog_->GetTemplateId(), nullptr);
         dialog_->SetModeless(TRUE);
         ASSERT_TRUE(dialog_);
@@ -566,28 +594,115 @@ TEST_F(CrashFeedbackTest, SendPostsTheFeedbackWithoutShowingWhatIdentifiesTheUse
     }
 }
 
-TEST_F(CrashFeedbackTest, TheFeedbackGoesOverHttpsOnlyRedirectsIncluded) {
-    PlainHttpPeer plain;
-    RedirectEach(*server_->Https(), "/to-http", plain.Url(""));
-    for (const std::string& base : {plain.Url(""), server_->Https()->BaseUrl() + "/to-http"}) {
-        SCOPED_TRACE(base);
-        Open(base);
+// A report that was not sent is not hidden: the dialog says so, and why.
+TEST_F(CrashFeedbackTest, TheDialogSaysWhenTheReportWasNotSentAndWhy) {
+    const std::u16string apology = u"親愛的用戶您好，雲杉七星執行時發生錯誤，對此造成您的不便深感抱歉。";
+    struct Case {
+        CrashSendOutcome upload;
+        std::u16string said;
+    } cases[] = {
+        {CrashSendOutcome::kSent,
+         apology + u"我們已經產生此問題的錯誤報告，希望您傳送錯誤回報，協助我們解決此問題並改善。"},
+        {CrashSendOutcome::kNotSecure,
+         apology +
+             u"我們已經產生此問題的錯誤報告，但錯誤報告未傳送，錯誤報告伺服器的位址不安全(不是 https)，"
+             u"為保護您的資料，待伺服器位址變更後才會重新傳送。您仍可傳送錯誤回報，無法傳送時將與錯誤報告一併保留。"},
+        {CrashSendOutcome::kConnectionFailed,
+         apology + u"我們已經產生此問題的錯誤報告，但錯誤報告上傳失敗，與錯誤報告伺服器連線發生錯誤，下次啟動時將重新"
+                   u"傳送。您仍可傳送錯誤回報，無法傳送時將與錯誤報告一併保留。"},
+        {CrashSendOutcome::kNotAccepted,
+         apology + u"我們已經產生此問題的錯誤報告，但錯誤報告上傳失敗，錯誤報告伺服器未接受此報告，下次啟動時將重新傳"
+                   u"送。您仍可傳送錯誤回報，無法傳送時將與錯誤報告一併保留。"},
+    };
+    for (const Case& c : cases) {
+        Open(info_.serviceBase, c.upload);
+        EXPECT_EQ(Text(u"crash.feedback.edit.tex1")->GetTitle(), CString(c.said)) << static_cast<int>(c.upload);
+    }
+}
+
+// The feedback goes over https only, redirects included. Typed once, it is never lost: what cannot be
+// sent (an address that is not https, a redirect to one, no connection) is kept with its dump and sent
+// after the dump at the next start, once the address allows it.
+TEST_F(CrashFeedbackTest, TheFeedbackGoesOverHttpsOnlyAndWhatCannotBeSentIsKeptForTheNextStart) {
+    httpstest::PlainHttpPeer plain;
+    server_->Https()->AddRedirect("/to-http", 307, plain.Url(""));
+    struct Case {
+        std::string base;
+        bool refused;  // refused as not https: kept for another address
+    } cases[] = {
+        {plain.Url(""), true},
+        {server_->Https()->BaseUrl() + "/to-http", true},
+        {"https://127.0.0.1:" + std::to_string(zrntest::ClosedPort()), false},
+    };
+    int second = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        char name[32];
+        std::snprintf(name, sizeof name, "20260105_0900%02d.dmp", second++);
+        const std::string md5 = PutDump(name, MakeDump(SIGSEGV, name));
+        Record(name, md5, "20260105");
+        Open(c.base, c.refused ? CrashSendOutcome::kNotSecure : CrashSendOutcome::kConnectionFailed, name, md5);
         endCodes_.clear();
+        server_->Https()->ClearRequests();
         ClickOn(u"crash.feedback.edit.feedback");
         Type(u"it froze");
+        ClickOn(u"crash.feedback.edit.name");
+        Type(u"Chen Mei");
         testing::internal::CaptureStdout();
         ClickOn(u"crash.feedback.button.send");
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(endCodes_, std::vector<int>{IDOK});  // the dialog closes all the same
         EXPECT_EQ(plain.Requests(), 0);
-        if (base.rfind("http://", 0) == 0) {
+        EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
+        if (c.base.rfind("http://", 0) == 0) {
             EXPECT_THAT(
                 out, testing::HasSubstr("crash report not sent to /feedback: the crash-report address is not https"));
-        } else {
-            EXPECT_EQ(server_->Https()->RequestsTo("/to-http/feedback").size(), 1u);
         }
+        EXPECT_THAT(out, testing::HasSubstr("crash report feedback kept with " + std::string(name)));
+        EXPECT_THAT(out, testing::Not(testing::HasSubstr("Chen")));
+        const FieldList kept = devservice::ParseUrlEncodedForm(EntryText(name, "feedback"));
+        EXPECT_EQ(FieldValue(kept, "MD5"), md5);
+        EXPECT_EQ(FieldValue(kept, "feedback"), "it froze");
+        EXPECT_EQ(FieldValue(kept, "username"), "Chen Mei");
+        EXPECT_EQ(EntryText(name, "refusedbase"), c.refused ? c.base : "<none>");
+        if (c.refused) {
+            // A start at the same address offers it nothing.
+            CrashReportInfo same = info_;
+            same.serviceBase = c.base;
+            server_->Https()->ClearRequests();
+            testing::internal::CaptureStdout();
+            DumpCheckThread(same);
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(server_->Https()->Requests().empty());
+            EXPECT_EQ(plain.Requests(), 0);
+            EXPECT_NE(EntryText(name, "feedback"), "<none>");
+        }
+
+        // The next start, at an address that takes it: the dump first, then the feedback, which then
+        // leaves the entry.
+        server_->Https()->ClearRequests();
+        testing::internal::CaptureStdout();
+        DumpCheckThread(info_);
+        const std::string next = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Uploads(), std::vector<std::string>{md5});
+        auto requests = server_->Https()->Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].path, "/upload");
+        EXPECT_EQ(requests[1].path, "/feedback");
+        const FieldList posted = devservice::ParseUrlEncodedForm(requests[1].body);
+        EXPECT_EQ(FieldValue(posted, "feedback"), "it froze");
+        EXPECT_EQ(FieldValue(posted, "username"), "Chen Mei");
+        EXPECT_EQ(FieldValue(posted, "id"), "PLNX");
+        EXPECT_THAT(next, testing::Not(testing::HasSubstr("Chen")));
+        EXPECT_EQ(EntryText(name, "feedback"), "<none>");
+        EXPECT_TRUE(Uploaded(name));
+        DumpCheckThread(info_);  // sent once, never again
+        EXPECT_EQ(server_->Https()->RequestsTo("/feedback").size(), 1u);
+        ASSERT_TRUE(UpdateDumpList(paths_.list, [&](CDumpList& list) {
+            RemoveDump(paths_, list, name);
+            return true;
+        }));
     }
-    EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
 }
 
 // The runtime may delete the dialog while its handler is still listed: an event that reaches the

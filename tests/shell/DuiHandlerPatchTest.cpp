@@ -310,12 +310,7 @@ TEST_F(PatchTest, AProgramFileNamedOutsideTheProgramFolderIsRefused) {
 // the detail.
 TEST_F(PatchTest, ARefusedDownloadSaysWhyInTheUsersTerms) {
     const std::string longFolder(300, 'd');
-    server_->Https()->AddPath("/cdn/update/moved.bin", [](const devservice::HttpRequestRecord&) {
-        devservice::HttpReply reply;
-        reply.status = 302;
-        reply.headers.emplace_back("Location", "http://127.0.0.1:1/cdn/update/moved.bin");
-        return reply;
-    });
+    server_->Https()->AddRedirect("/cdn/update/moved.bin", 302, "http://127.0.0.1:1/cdn/update/moved.bin");
     struct Case {
         std::string name;
         std::string says;

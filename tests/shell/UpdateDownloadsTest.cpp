@@ -17,14 +17,7 @@ TEST_F(UpdateDownloadsTest, TreesAndTheExecutableComeOverHttpsToTheEndOrNotAtAll
     const std::string base = https.BaseUrl();
     SetFixture("cdn/tree/A.tree", "tree");
     SetFixture("cdn/app/QV.exe", "program");
-    for (const char* moved : {"/moved/A.tree", "/moved/QV.exe"}) {
-        https.AddPath(moved, [](const devservice::HttpRequestRecord& request) {
-            devservice::HttpReply reply;
-            reply.status = 302;
-            reply.headers.emplace_back("Location", "http://127.0.0.1:1/cdn" + request.path.substr(6));
-            return reply;
-        });
-    }
+    https.AddRedirect("/moved", 302, "http://127.0.0.1:1/cdn");
     const CString refusedName = u"CUpdateHttp::Write2FILE => 檔名不合法(";
     using service::DownloadRefusal;
     const CString longName = CString::FromUtf8(std::string(300, 'd') + "/x.bin");
@@ -46,12 +39,14 @@ TEST_F(UpdateDownloadsTest, TreesAndTheExecutableComeOverHttpsToTheEndOrNotAtAll
              CString part;
              return shell::DownloadTreeFile(CString::FromUtf8(base + "/moved/A.tree"), u"A.tree", part, e, r);
          },
-         u"CMyCurl::GetFile => Unsupported protocol", 1, DownloadRefusal::kInsecureRedirect},
+         u"CMyCurl::GetFile => Redirect to an address that is not https refused (http://127.0.0.1:1)", 1,
+         DownloadRefusal::kInsecureRedirect},
         {"the executable redirected to http",
          [&](CString& e, DownloadRefusal* r) {
              return shell::DownloadExecutable(CString::FromUtf8(base + "/moved/QV.exe"), u"QV.exe", e, r);
          },
-         u"CMyCurl::GetFile => Unsupported protocol", 1, DownloadRefusal::kInsecureRedirect},
+         u"CMyCurl::GetFile => Redirect to an address that is not https refused (http://127.0.0.1:1)", 1,
+         DownloadRefusal::kInsecureRedirect},
         {"a tree named outside its folder",
          [&](CString& e, DownloadRefusal* r) {
              CString part;
