@@ -478,9 +478,9 @@ void CDuiWkeView::OnLoadingFinish(wkeWebView, void* param, wkeString url, wkeLoa
     record->url = texts;
     record->result = static_cast<int>(result);
     record->failedReason = texts + urlUnits;
-    // The record is the receiver's; one that reached no handler is still the view's.
+    // The record is the receiver's; one that no handler took is still the view's.
     DuiHandoverWatch handover(reinterpret_cast<LPARAM>(record));
     view->SendParentMessage(DuiEvent(
         DuiEventKind::WebViewEvent, DuiEventBorrowed{DUI_WEB_VIEW_LOADING_FINISHED, reinterpret_cast<LPARAM>(record)}));
-    if (!handover.Delivered()) std::free(record);
+    if (!handover.Taken()) std::free(record);
 }

@@ -546,12 +546,10 @@ LRESULT CControlBase::CallDuiHandler(const DuiEvent& event) {
     // The numbers the handler receives; an address in them points into `event`, valid during the call.
     const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
     if (m_pDuiHandler) {
-        DuiHandoverWatch::NoteDelivery(lParam);
         return m_pDuiHandler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
     }
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
         if (CDuiHandler* handler = p->GetDuiHandler()) {
-            DuiHandoverWatch::NoteDelivery(lParam);
             return handler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
         }
     }

@@ -18,7 +18,13 @@ DuiHandoverWatch::~DuiHandoverWatch() { t_innermostWatch = m_outer; }
 
 void DuiHandoverWatch::NoteDelivery(LPARAM lParam) {
     for (DuiHandoverWatch* watch = t_innermostWatch; watch; watch = watch->m_outer) {
-        if (watch->m_payload == lParam) watch->m_delivered = true;
+        if (watch->m_payload == lParam) ++watch->m_deliveries;
+    }
+}
+
+void DuiHandoverWatch::NoteHandedBack(LPARAM lParam) {
+    for (DuiHandoverWatch* watch = t_innermostWatch; watch; watch = watch->m_outer) {
+        if (watch->m_payload == lParam) ++watch->m_handedBack;
     }
 }
 
@@ -36,12 +42,15 @@ BOOL CDuiHandler::CanCloseOK() { return TRUE; }
 
 LRESULT CDuiHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
-    DispatchBoundEvent(DuiEventArgs{uID, strName, uMsg, wParam, lParam}, result);
+    if (!DispatchBoundEvent(DuiEventArgs{uID, strName, uMsg, wParam, lParam}, result)) {
+        DuiHandoverWatch::NoteHandedBack(lParam);
+    }
     return result;
 }
 
 LRESULT CDuiHandler::DeliverDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (m_pszTraceName) TraceDuiMessage(m_pszTraceName, uID, strName, uMsg, wParam, lParam, m_bTraceKeys);
+    DuiHandoverWatch::NoteDelivery(lParam);
     return OnDuiMessage(uID, strName, uMsg, wParam, lParam);
 }
 

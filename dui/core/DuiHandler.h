@@ -27,11 +27,14 @@ class CControlBase;
 class CDlgBase;
 class CDuiObject;
 
-// Tells a sender whether a payload it hands to the handlers (as lParam of a DUI message) reached
+// Tells a sender whether a payload it hands to the handlers (as lParam of a DUI message) was taken by
 // one. A payload that the receiver frees (an event record, a string "for the receiver") is the
-// sender's to free when no handler received it: no handler on the way, an event queued as a task
-// (which carries no addresses), an action that took the event instead. While a watch lives, every
-// delivery of a control's event or of the runtime's broadcast with that lParam marks it. UI thread.
+// sender's to free when no handler took it: no handler on the way, an event queued as a task (which
+// carries no addresses), an action that took the event instead, or handlers that received it and
+// have no row for it in their table (CDuiHandler::OnDuiMessage hands it back). A handler that takes
+// such a payload in its own OnDuiMessage frees it there and does not pass the message on to the
+// base. While a watch lives, every delivery of a message with that lParam to a handler
+// (CDuiHandler::DeliverDuiMessage) and every hand-back counts. UI thread.
 class DuiHandoverWatch {
 public:
     explicit DuiHandoverWatch(LPARAM payload);
@@ -39,14 +42,18 @@ public:
     DuiHandoverWatch(const DuiHandoverWatch&) = delete;
     DuiHandoverWatch& operator=(const DuiHandoverWatch&) = delete;
 
-    bool Delivered() const { return m_delivered; }
+    // A handler received the payload and kept it.
+    bool Taken() const { return m_deliveries > m_handedBack; }
 
     // A handler is about to receive a message with this lParam.
     static void NoteDelivery(LPARAM lParam);
+    // A handler that received it had no use for it.
+    static void NoteHandedBack(LPARAM lParam);
 
 private:
     LPARAM m_payload;
-    bool m_delivered = false;
+    int m_deliveries = 0;
+    int m_handedBack = 0;
     DuiHandoverWatch* m_outer;
 };
 
@@ -66,7 +73,7 @@ public:
     // FALSE keeps the dialog open when it would end with OK.
     virtual BOOL CanCloseOK();
     // Runs the row of the handler's table that takes the message and answers what it answers; 0
-    // without one.
+    // without one (a payload for the receiver is then handed back to its sender, DuiHandoverWatch).
     virtual LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // A tick of a named DUI timer; every handler receives every one.
     virtual void OnTimer(UINT uTimerID, CString strTimerName);

@@ -305,7 +305,6 @@ LRESULT DuiSystem::CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM w
     ++m_nBroadcastDepth;
     for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
         if (CDuiHandler* handler = m_vecDuiHandler[i].get()) {
-            DuiHandoverWatch::NoteDelivery(lParam);
             handler->DeliverDuiMessage(uID, strName, uMsg, wParam, lParam);
         }
     }

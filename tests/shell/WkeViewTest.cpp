@@ -280,14 +280,18 @@ TEST_F(WkeViewTest, PageEventsBecomeTheControlsMessages) {
     EXPECT_EQ(view->GetURL(), u"https://127.0.0.1/web/index.html");
 }
 
-TEST_F(WkeViewTest, ALoadingRecordThatNoHandlerReceivesIsFreedByTheView) {
-    // No handler anywhere, and an event queued as a task (which carries no record): the record of
-    // each finished load is the view's to free, as the leak check at the end of the test shows.
+TEST_F(WkeViewTest, ALoadingRecordThatNoHandlerTakesIsFreedByTheView) {
+    // No handler anywhere, an event queued as a task (which carries no record), and a handler whose
+    // table has no row for the event: the record of each finished load is the view's to free, as the
+    // leak check at the end of the test shows.
     dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
     ASSERT_NE(dialog_, nullptr);
     ASSERT_EQ(dialog_->GetDuiHandler(), nullptr);
-    for (bool queued : {false, true}) {
-        SCOPED_TRACE(queued ? "taskmsg" : "no handler");
+    CDuiHandler unconcerned;
+    for (const char* way : {"no handler", "taskmsg", "a handler without a row"}) {
+        SCOPED_TRACE(way);
+        const bool queued = std::string(way) == "taskmsg";
+        if (std::string(way) == "a handler without a row") dialog_->SetDuiHandler(&unconcerned);
         CDuiWkeView* view =
             MakeView(queued ? std::vector<std::pair<const char16_t*, const char16_t*>>{{u"taskmsg", u"1"}}
                             : std::vector<std::pair<const char16_t*, const char16_t*>>{});
@@ -296,6 +300,7 @@ TEST_F(WkeViewTest, ALoadingRecordThatNoHandlerReceivesIsFreedByTheView) {
         page->finished(page, page->param, Str(u"https://127.0.0.1/web/index.html"), WKE_LOADING_SUCCEEDED, Str(u""));
         Pump();
     }
+    dialog_->SetDuiHandler(&events_);
     EXPECT_TRUE(events_.heard.empty());
 }
 
