@@ -13,11 +13,36 @@ namespace devservice {
 namespace {
 
 constexpr char kUseTimeLogPath[] = "/v1/useTimeLog";
+constexpr char kWebRedirectPath[] = "/web/redirect";
 
 struct ApiPath {
     const char* path;
     const char* fixture;  // below "<fixtures>/https"
 };
+
+// A redirect of the web pages to the "to" of the query: an address relative to the page, or one on
+// https. A redirect never leaves https.
+HttpReply WebRedirect(const HttpRequestRecord& request) {
+    HttpReply reply;
+    reply.contentType = "text/plain; charset=utf-8";
+    size_t query = request.target.find('?');
+    std::string to;
+    if (query != std::string::npos) {
+        for (const auto& [name, value] : ParseUrlEncodedForm(std::string_view(request.target).substr(query + 1))) {
+            if (name == "to") to = value;
+        }
+    }
+    size_t colon = to.find(':');
+    bool relative = colon == std::string::npos || to.find_first_of("/?#") < colon;
+    if (to.empty() || to.starts_with("//") || (!relative && !to.starts_with("https://"))) {
+        reply.status = 400;
+        reply.body = "a redirect goes to a relative address or one on https";
+        return reply;
+    }
+    reply.status = 302;
+    reply.headers.emplace_back("Location", to);
+    return reply;
+}
 
 // The service API paths and their answers, one line each.
 const ApiPath kApiPaths[] = {
@@ -39,6 +64,7 @@ void InstallServiceEndpoints(HttpsServer& server, const std::string& fixtureFold
     }
     server.ServeFiles(kCdnPrefix, fixtureFolder + "/cdn");
     server.ServeFiles(kWebPrefix, fixtureFolder + "/web");
+    server.AddPath(kWebRedirectPath, &WebRedirect);
     server.ServeFiles(kNewsPrefix, fixtureFolder + "/news");
     InstallCrashReportEndpoints(server, log, failedUploads);
 }

@@ -5,7 +5,8 @@
 //   - "/web/<path>": the pages below "<fixtures>/web" for the program's embedded browsers
 //     (Traditional Chinese text, a link, a download, pseudo-addresses from a broker's page and from
 //     a frame of another site inside it), and the help, video, password and announcement pages that
-//     a program folder's links point at;
+//     a program folder's links point at; "/web/redirect?to=<address>" answers 302 to the address
+//     (a relative one, or https only; anything else is refused with 400);
 //   - "/news/<path>": the news site below "<fixtures>/news": "list.json" lists the headlines
 //     ({"code":"00000","list":[{"id","t","sdt"}]}, newest first) and "<id>.html" is each article;
 //   - the crash reporter's "/exception" and "/feedback" (form posts) and "/upload" (multipart dump

@@ -96,10 +96,12 @@ void CHtmlView::OnNavigationRequested(const platform::web::NavigationRequest& re
                                       platform::web::Decision decision) {
     BOOL cancel = FALSE;
     CString url(request.url), target(request.targetFrame), headers(request.headers);
+    NavigationSource source{CString(request.initiatorOrigin), request.redirect, {}};
+    for (const std::u16string& page : request.redirectedFrom) source.redirectedFrom.emplace_back(page);
     // A handler may run a dialog, and with it the decision of another navigation, inside the call.
-    CString outer = std::exchange(m_navigationInitiator, CString(request.initiatorOrigin));
+    NavigationSource outer = std::exchange(m_navigationSource, std::move(source));
     OnBeforeNavigate2(url, 0, target, request.postData, headers, &cancel);
-    m_navigationInitiator = outer;
+    m_navigationSource = std::move(outer);
     cancel ? decision.Refuse() : decision.Allow();
 }
 

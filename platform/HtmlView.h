@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Wnd.h"
 #include "platform/web/WebView.h"
@@ -23,6 +24,20 @@ class CHtmlView : public CWnd, private platform::web::WebViewClient {
 public:
     CHtmlView();
     ~CHtmlView() override;
+
+    // Who asked for a navigation, as far as the engine tells it.
+    struct NavigationSource {
+        // The origin ("https://host[:port]") of the document that started the navigation (the frame
+        // whose script, link or form asked, which may be a frame inside the page shown); empty when the
+        // engine does not say (Navigate2, a page that sends no referrer).
+        CString initiator;
+        // A server's redirect led here; the initiator is then still that of the navigation's start.
+        bool redirected = false;
+        // For a redirect: the pages the navigation passed through on its way (its first address and
+        // each a redirect sent it to; with several loads under way, those of all of them). Empty when
+        // they are not known.
+        std::vector<CString> redirectedFrom;
+    };
 
     // Creates the view window (the framework's own class: the class name is not used) and in it the
     // browser window with the page. FALSE when the view window cannot be made; a view without the
@@ -46,7 +61,7 @@ public:
 
     // ---- The browser's events ----
     // A navigation is about to start (from a link, a script, a form or Navigate2); setting *pbCancel
-    // refuses it and the page stays. GetNavigationInitiator tells, during the call, who asked.
+    // refuses it and the page stays. GetNavigationSource tells, during the call, who asked.
     virtual void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName,
                                    const std::string& postedData, LPCTSTR lpszHeaders, BOOL* pbCancel);
     virtual void OnDocumentComplete(LPCTSTR lpszURL);
@@ -67,10 +82,8 @@ protected:
     // being translated (the key itself, VK_CONTROL, VK_SHIFT, VK_MENU). The page has the keyboard, so
     // the program's own key state does not see these keys.
     BOOL IsPageKeyDown(int nVirtKey) const;
-    // During OnBeforeNavigate2: the origin ("https://host[:port]") of the document that started the
-    // navigation (the frame whose script, link or form asked, which may be a frame inside the page
-    // shown); empty when the engine does not say (Navigate2, a page that sends no referrer).
-    const CString& GetNavigationInitiator() const { return m_navigationInitiator; }
+    // During OnBeforeNavigate2: who asked for the navigation.
+    const NavigationSource& GetNavigationSource() const { return m_navigationSource; }
 
     CWnd m_wndBrowser;
 
@@ -86,5 +99,5 @@ private:
     std::unique_ptr<platform::web::PageView> m_page;
     unsigned m_pageKey = 0;
     unsigned m_pageKeyModifiers = 0;
-    CString m_navigationInitiator;
+    NavigationSource m_navigationSource;
 };

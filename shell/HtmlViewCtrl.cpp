@@ -168,13 +168,36 @@ std::vector<CString> BrokerWebHostRules() {
 
 // ---- CHtmlWebView ----
 
-bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const CString& strInitiator) {
+namespace {
+
+// Why a pseudo-address from that source is refused; empty when it may be sent.
+CString RefusalOf(const CHtmlView::NavigationSource& source) {
+    CString why;
+    if (!IsBrokerWebPage(source.initiator)) {
+        why.Format(u"the page that asked, %s, is not one of the broker's web sites",
+                   source.initiator.IsEmpty() ? CString(u"(unknown)") : source.initiator);
+        return why;
+    }
+    if (!source.redirected) return why;
+    if (source.redirectedFrom.empty()) return u"it came through a redirect whose pages are not known";
+    for (const CString& page : source.redirectedFrom) {
+        if (!IsBrokerWebPage(page)) {
+            why.Format(u"it came through a redirect from %s, which is not one of the broker's web sites", page);
+            return why;
+        }
+    }
+    return why;
+}
+
+}  // namespace
+
+bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const NavigationSource& source) {
     std::optional<HtmlViewRequest> request = ParseHtmlViewAddress(strUrl);
     if (!request) return false;
-    if (!IsBrokerWebPage(strInitiator)) {
+    CString refusal = RefusalOf(source);
+    if (!refusal.IsEmpty()) {
         CString line;
-        line.Format(u"[HtmlView] %S refused: the page that asked, %s, is not one of the broker's web sites",
-                    request->message.c_str(), strInitiator.IsEmpty() ? CString(u"(unknown)") : strInitiator);
+        line.Format(u"[HtmlView] %S refused: %s", request->message.c_str(), refusal);
         WriteLog(line, u'E');
         return true;
     }
@@ -182,8 +205,11 @@ bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const CString& str
     if (!handler) return true;
     CString name = CString::FromUtf8(request->message);
     if (request->message == "tp.online.service") {
-        auto* text = new std::string(request->items.empty() ? std::string() : request->items.front());
-        handler->DeliverDuiMessage(0, name, 0, 0, reinterpret_cast<LPARAM>(text));
+        // The string is the receiver's to delete; one that no handler took is still the view's.
+        auto text = std::make_unique<std::string>(request->items.empty() ? std::string() : request->items.front());
+        DuiHandoverWatch handover(reinterpret_cast<LPARAM>(text.get()));
+        handler->DeliverDuiMessage(0, name, 0, 0, reinterpret_cast<LPARAM>(text.get()));
+        if (handover.Taken()) text.release();
     } else {
         handler->DeliverDuiMessage(0, name, 0, 0, reinterpret_cast<LPARAM>(&request->items));
     }
@@ -192,8 +218,9 @@ bool CHtmlWebView::HandlePseudoAddress(const CString& strUrl, const CString& str
 
 void CHtmlWebView::OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName,
                                      const std::string& postedData, LPCTSTR lpszHeaders, BOOL* pbCancel) {
-    // The frame that asked, not the page shown: a foreign frame inside a broker's page is refused.
-    if (HandlePseudoAddress(CString(lpszURL), GetNavigationInitiator())) {
+    // The frame that asked, not the page shown (a foreign frame inside a broker's page is refused),
+    // and every page a redirect passed through.
+    if (HandlePseudoAddress(CString(lpszURL), GetNavigationSource())) {
         *pbCancel = TRUE;
         return;
     }

@@ -8,7 +8,11 @@
 // document that starts the navigation, not the page shown: a frame of another site inside a broker's
 // page (an advertisement, a widget) is that other site. A pseudo-address navigation started by a
 // document of any other origin (a frame, a site the broker's page linked to, a local file), or by one
-// the engine cannot name (no referrer), is cancelled and logged, and nothing is sent. The broker's sites are the https
+// the engine cannot name (no referrer), is cancelled and logged, and nothing is sent. A pseudo-address
+// that a server's redirect leads to counts only when every page of the redirect chain is one of the
+// broker's sites too (and is refused when the chain is not known): the referrer of a redirect is still
+// that of the navigation's start, so a broker's page whose frame, or whose link, goes to another site
+// would otherwise lend that site its own standing. The broker's sites are the https
 // hosts that the service information names (API servers, the member-token address, the news sites, announcements, the
 // application download) and the news site setting, plus [Service] "WebHosts" of "SYS\SET\SystemSetting.ini": a
 // comma-separated list of host, host:port or ".domain" (the domain and every host under it), by
@@ -53,9 +57,10 @@ public:
     BOOL OnTranslateAccelerator(MSG* pMsg) override;
 
     // The request of a navigation, sent to the owner's handler: whether the address was a
-    // pseudo-address (and so cancelled). `strInitiator` is the address or origin of the document that
-    // started the navigation; nothing is sent unless it is one of the broker's https sites.
-    bool HandlePseudoAddress(const CString& strUrl, const CString& strInitiator);
+    // pseudo-address (and so cancelled). Nothing is sent unless the document that started the
+    // navigation and, after a redirect, every page the redirect chain passed through are the broker's
+    // https sites.
+    bool HandlePseudoAddress(const CString& strUrl, const NavigationSource& source);
 
     CDuiObject* GetOwner() const { return m_pOwner; }
 

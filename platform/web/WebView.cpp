@@ -3,6 +3,7 @@
 #include "platform/web/Certificates.h"
 #include "platform/web/CutLoads.h"
 #include "platform/web/DecisionState.h"
+#include "platform/web/NavigationChains.h"
 #include "platform/web/PageView.h"
 
 #include <glob.h>
@@ -190,11 +191,13 @@ struct WebView::Impl {
     // Tasks for the owner hold a weak copy: a task that runs after the view is gone does nothing.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     std::u16string status;
-    std::set<std::string> approvedDownloads;  // URLs whose download the owner allowed already
-    std::string retryUrl;                     // a failed load made again (LoadAgain)
-    bool dropNextFinish = false;              // the end of that failed load
-    CutLoads cuts;                            // loads made again after the network layer cut them
-    std::vector<WebKitDownload*> downloads;   // in progress, referenced
+    std::set<std::string> approvedDownloads;   // URLs whose download the owner allowed already
+    std::string retryUrl;                      // a failed load made again (LoadAgain)
+    bool dropNextFinish = false;               // the end of that failed load
+    CutLoads cuts;                             // loads made again after the network layer cut them
+    NavigationChains chains;                   // the frame loads under way, with the pages they passed
+    std::vector<WebKitWebResource*> followed;  // the resources of those loads, referenced
+    std::vector<WebKitDownload*> downloads;    // in progress, referenced
     gulong downloadStarted = 0;
     bool externalProvided = false;
 
@@ -204,6 +207,10 @@ struct WebView::Impl {
             g_signal_handlers_disconnect_by_data(download, this);
             webkit_download_cancel(download);
             g_object_unref(download);
+        }
+        for (WebKitWebResource* resource : followed) {
+            g_signal_handlers_disconnect_by_data(resource, this);
+            g_object_unref(resource);
         }
         if (view) {
             g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), this);
@@ -262,16 +269,28 @@ struct WebView::Impl {
             self->Tell(&WebViewClient::OnNewWindowRequested, info);
             return TRUE;
         }
-        if (!self->retryUrl.empty() && uri && self->retryUrl == uri) {
+        std::string url = uri ? uri : "";
+        if (!self->retryUrl.empty() && self->retryUrl == url) {
             // The same load again after its certificate was accepted: the owner allowed it already.
             self->retryUrl.clear();
+            self->chains.Allowed(url);
             webkit_policy_decision_use(decision);
             return TRUE;
         }
+        info.redirect = webkit_navigation_action_is_redirect(action);
+        if (info.redirect) {
+            for (const std::string& page : self->chains.RedirectPages().value_or(std::vector<std::string>())) {
+                info.redirectedFrom.push_back(Wide(page.c_str()));
+            }
+        }
         auto held = Ref(decision);
+        std::weak_ptr<int> token = self->alive;
+        bool started = !info.redirect;
         Decision answer = MakeDecision(
-            [held](bool allow) {
+            [held, token, self, url, started](bool allow) {
                 auto* d = WEBKIT_POLICY_DECISION(held.get());
+                // A redirect's next address joins its load when the engine sends the request for it.
+                if (allow && started && !token.expired()) self->chains.Allowed(url);
                 allow ? webkit_policy_decision_use(d) : webkit_policy_decision_ignore(d);
             },
             true);
@@ -381,6 +400,38 @@ struct WebView::Impl {
         g_object_unref(download);
     }
 
+    // ---- The loads of allowed navigations, for the redirects they meet (NavigationChains) ----
+
+    static void OnResourceStarted(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request, Impl* self) {
+        const char* uri = webkit_uri_request_get_uri(request);
+        if (!uri || !self->chains.ResourceStarted(resource, uri)) return;
+        self->followed.push_back(WEBKIT_WEB_RESOURCE(g_object_ref(resource)));
+        g_signal_connect(resource, "sent-request", G_CALLBACK(&OnResourceRequestSent), self);
+        g_signal_connect(resource, "notify::response", G_CALLBACK(&OnResourceResponse), self);
+        g_signal_connect(resource, "finished", G_CALLBACK(&OnResourceFinished), self);
+        g_signal_connect(resource, "failed", G_CALLBACK(&OnResourceFailed), self);
+    }
+
+    static void OnResourceRequestSent(WebKitWebResource* resource, WebKitURIRequest* request,
+                                      WebKitURIResponse* redirectedResponse, Impl* self) {
+        const char* uri = webkit_uri_request_get_uri(request);
+        if (redirectedResponse && uri) self->chains.Redirected(resource, uri);
+    }
+
+    // The final response: a redirect's is not reported as the resource's response.
+    static void OnResourceResponse(WebKitWebResource* resource, GParamSpec*, Impl* self) { self->Unfollow(resource); }
+    static void OnResourceFinished(WebKitWebResource* resource, Impl* self) { self->Unfollow(resource); }
+    static void OnResourceFailed(WebKitWebResource* resource, GError*, Impl* self) { self->Unfollow(resource); }
+
+    void Unfollow(WebKitWebResource* resource) {
+        auto at = std::find(followed.begin(), followed.end(), resource);
+        if (at == followed.end()) return;
+        chains.Ended(resource);
+        followed.erase(at);
+        g_signal_handlers_disconnect_by_data(resource, this);
+        g_object_unref(resource);
+    }
+
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
         std::u16string url = Wide(webkit_web_view_get_uri(view));
         switch (event) {
@@ -389,6 +440,7 @@ struct WebView::Impl {
                 break;
             case WEBKIT_LOAD_COMMITTED:
                 self->cuts.Committed();
+                self->chains.PageCommitted();
                 self->Tell(&WebViewClient::OnLoadCommitted, url);
                 break;
             case WEBKIT_LOAD_FINISHED:
@@ -509,6 +561,7 @@ std::unique_ptr<WebView> WebView::Create(WebViewClient* client) {
     Impl* self = impl.get();
     g_signal_connect(impl->view, "decide-policy", G_CALLBACK(&Impl::OnDecidePolicy), self);
     g_signal_connect(impl->view, "load-changed", G_CALLBACK(&Impl::OnLoadChanged), self);
+    g_signal_connect(impl->view, "resource-load-started", G_CALLBACK(&Impl::OnResourceStarted), self);
     g_signal_connect(impl->view, "load-failed", G_CALLBACK(&Impl::OnLoadFailed), self);
     g_signal_connect(impl->view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::OnTlsErrors), self);
     g_signal_connect(impl->view, "notify::title", G_CALLBACK(&Impl::OnTitle), self);

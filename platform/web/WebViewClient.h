@@ -40,6 +40,13 @@ struct NavigationRequest {
     // the request, which a page cannot forge; empty when there is none (a load of the program's own,
     // a page or link that sends no referrer, a document without an origin).
     std::u16string initiatorOrigin;
+    // A server answered the navigation's request with a redirect to `url`. Its referrer, and so
+    // `initiatorOrigin`, is still that of the navigation's start, so `redirectedFrom` tells the pages
+    // the navigation passed through on its way here: its first address and each a redirect sent it to,
+    // oldest first (when several loads are under way, the pages of all of them). Empty when the view
+    // does not know them.
+    bool redirect = false;
+    std::vector<std::u16string> redirectedFrom;
 };
 
 struct DownloadRequest {

@@ -1,6 +1,8 @@
 // The HTML view control without a display: the pseudo-addresses a broker page navigates to and the
 // messages and items they become (missing separators, Traditional Chinese values written out or
-// percent-escaped), which pages may ask for them (the broker's https sites only), the keys the view
+// percent-escaped), which pages may ask for them (the broker's https sites only, and after a redirect
+// only when every page of its chain is one), the online service's string freed when the owner's
+// handler has no use for it, the keys the view
 // swallows, a script closing the window, and the control made by the factory.
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiEvents.h"
 #include "dui/core/DuiHandler.h"
 #include "platform/CodePage.h"
 #include "service/ServiceEndpoints.h"
@@ -148,7 +151,7 @@ TEST_F(HtmlViewCtrlTest, OnlyTheBrokersHttpsSitesMayAsk) {
 TEST_F(HtmlViewCtrlTest, PseudoAddressesFromBrokerPagesReachTheOwnersHandlerAndOthersAreRefused) {
     dialog_->SetDuiHandler(&handler_);
     CHtmlWebView view(dialog_);
-    const CString broker = u"https://127.0.0.1:8443/web/service.html";
+    const CHtmlView::NavigationSource broker{u"https://127.0.0.1:8443/web/service.html"};
     EXPECT_TRUE(view.HandlePseudoAddress(u"https://127.0.0.1:8443/web/$FORM(ID=1,FUN=W9050,X=2)", broker));
     EXPECT_TRUE(view.HandlePseudoAddress(u"$INFO(%E8%87%BA)", broker));
     EXPECT_FALSE(view.HandlePseudoAddress(u"https://127.0.0.1:8443/web/next.html", broker));
@@ -161,7 +164,7 @@ TEST_F(HtmlViewCtrlTest, PseudoAddressesFromBrokerPagesReachTheOwnersHandlerAndO
     // From any other page the address is still cancelled, and nothing is sent.
     handler_.heard.clear();
     for (const char16_t* page : {u"https://127.0.0.1:9443/web/service.html", u"file:///tmp/service.html", u""}) {
-        EXPECT_TRUE(view.HandlePseudoAddress(u"$FORM(FUN=W9050,)", page));
+        EXPECT_TRUE(view.HandlePseudoAddress(u"$FORM(FUN=W9050,)", {page}));
     }
     EXPECT_TRUE(handler_.heard.empty());
 
@@ -186,6 +189,56 @@ TEST_F(HtmlViewCtrlTest, PseudoAddressesFromBrokerPagesReachTheOwnersHandlerAndO
     CHtmlWebView unheard(bare);
     EXPECT_TRUE(unheard.HandlePseudoAddress(u"$FORM(FUN=W9060,)", broker));
     EXPECT_TRUE(handler_.heard.empty());
+}
+
+TEST_F(HtmlViewCtrlTest, APseudoAddressAfterARedirectCountsOnlyWhenEveryPageOfTheChainIsTheBrokers) {
+    dialog_->SetDuiHandler(&handler_);
+    CHtmlWebView view(dialog_);
+    // The referrer of a redirect is still the broker's page that started the navigation.
+    const CString start = u"https://127.0.0.1:8443";
+    const CString own = u"https://127.0.0.1:8443/web/redirect?to=%24GEN(1%2C2%2C3%2C4)";
+    const CString foreign = u"https://127.0.0.1:9443/web/redirect?to=%24GEN(1%2C2%2C3%2C4)";
+    struct Case {
+        std::vector<CString> chain;
+        bool delivered;
+    } cases[] = {
+        {{own}, true},
+        {{own, u"https://news.vornel.com.tw/go"}, true},
+        {{foreign}, false},                    // the broker's page sent a frame or the view elsewhere
+        {{own, foreign}, false},               // any page of the chain
+        {{foreign, own}, false},               // the other site sent it back to the broker's site
+        {{u"http://127.0.0.1:8443/"}, false},  // not over https
+        {{}, false},                           // the view does not know the chain
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chain.empty() ? std::string("(unknown)") : c.chain.back().ToUtf8());
+        handler_.heard.clear();
+        EXPECT_TRUE(view.HandlePseudoAddress(u"$GEN(1,2,3,4)", {start, true, c.chain}));
+        EXPECT_EQ(handler_.heard.size(), c.delivered ? 1u : 0u);
+    }
+    // Without a redirect the chain is not asked for.
+    handler_.heard.clear();
+    EXPECT_TRUE(view.HandlePseudoAddress(u"$GEN(1,2,3,4)", {start, false, {foreign}}));
+    EXPECT_EQ(handler_.heard.size(), 1u);
+}
+
+// A handler with a table that has no row for the online service: the string it was handed goes back
+// to the view, which frees it (the leak check at the end of the test would show it otherwise).
+class UnconcernedHandler : public CDuiHandler {
+public:
+    UnconcernedHandler() { BindEvent(u"news.list", DUI_MSG_CLICKED, &UnconcernedHandler::OnList); }
+    LRESULT OnList() { return 1; }
+};
+
+TEST_F(HtmlViewCtrlTest, TheOnlineServicesStringThatTheHandlerHasNoUseForIsFreedByTheView) {
+    UnconcernedHandler unconcerned;
+    dialog_->SetDuiHandler(&unconcerned);
+    CHtmlWebView view(dialog_);
+    EXPECT_TRUE(view.HandlePseudoAddress(u"$FORM(ACCT=1,FUN=W9050,)", {u"https://127.0.0.1:8443/web/service.html"}));
+    // One that takes it keeps it (and deletes it).
+    dialog_->SetDuiHandler(&handler_);
+    EXPECT_TRUE(view.HandlePseudoAddress(u"$FORM(ACCT=1,FUN=W9060,)", {u"https://127.0.0.1:8443/web/service.html"}));
+    EXPECT_EQ(handler_.heard.size(), 1u);
 }
 
 TEST_F(HtmlViewCtrlTest, RefreshOpenPrintAndNewWindowKeysAndScriptClosingDoNothing) {

@@ -4,7 +4,10 @@
 //   "tp.online.service" to the dialog's handler when the page is one of the broker's sites, and
 //   nothing when the same page comes from another origin (the same server on another port);
 // - a broker's page holding a frame of that other origin: each pseudo-address the frame sends (as an
-//   address of its own site and as one of the broker's) reaches no handler, the page's own does;
+//   address of its own site and as one of the broker's) reaches no handler, the page's own does; so
+//   does one that the other site's redirect leads to (of the frame's first load, to the broker's site
+//   or to its own, or of the view itself sent there), while the page's own through its own site's
+//   redirect arrives;
 // - an "htmlviewctrl" or a "wkeview" whose first load the network cuts as it starts still shows its
 //   page;
 // - a "wkeview" draws its page into the dialog (the page's blue band read back from the screen, a
@@ -14,6 +17,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,10 +143,12 @@ protected:
     }
 
     // Runs an "htmlviewctrl" on the page until the page has gone on to its next page.
-    // `beforeNavigate` runs once the view exists, just before it is sent to `url`.
-    void RunServicePage(const std::string& url, const std::function<void()>& beforeNavigate = nullptr) {
+    // `beforeNavigate` runs once the view exists, just before it is sent to `url`. With `thenUrl`, the
+    // view is sent on there once `ready` says so (for a first page that does not go on by itself).
+    void RunServicePage(const std::string& url, const std::function<void()>& beforeNavigate = nullptr,
+                        const std::string& thenUrl = std::string(), const std::function<bool()>& ready = nullptr) {
         WriteSkin("<htmlviewctrl name=\"html\" pos=\"10,10,410,310\"/>");
-        bool navigated = false;
+        bool navigated = false, sentOn = thenUrl.empty();
         int result = RunDialog([&](CDlgBase* dialog) {
             auto* control = dynamic_cast<CDuiHtmlViewCtrl*>(dialog->GetControl(u"html"));
             CHtmlWebView* view = control ? control->GetHtmlView() : nullptr;
@@ -151,6 +157,12 @@ protected:
                 if (beforeNavigate) beforeNavigate();
                 view->Navigate2(CString::FromUtf8(url));
                 navigated = true;
+                return false;
+            }
+            if (!sentOn) {
+                if (!ready()) return false;
+                view->Navigate2(CString::FromUtf8(thenUrl));
+                sentOn = true;
                 return false;
             }
             return view->GetLocationURL().Find(u"next.html") >= 0 && view->GetLocationName() == u"第二頁";
@@ -219,9 +231,21 @@ protected:
                          &loadStarts_);
     }
 
+    // Counts in `awayEnded_` the loads of the engine view's own page that end on a pseudo-address (the
+    // view refuses every one, whether or not its handler hears of it).
+    void CountLoadsEndingOnPseudoAddresses(GtkWidget* engine) {
+        g_signal_connect(engine, "load-failed",
+                         G_CALLBACK(+[](GtkWidget*, int, const char* uri, GError*, int* ended) -> gboolean {
+                             if (uri && (std::strchr(uri, '$') || std::strstr(uri, "%24"))) ++*ended;
+                             return FALSE;
+                         }),
+                         &awayEnded_);
+    }
+
     std::unique_ptr<devservice::HttpsServer> server_;
     std::unique_ptr<devservice::HttpsServer> other_;
     int loadStarts_ = 0;  // loads started in the engine's view; outlives the view
+    int awayEnded_ = 0;   // the view's own loads that ended on a pseudo-address; outlives the view
     PageEvents events_;
     std::string debug_;
 };
@@ -239,24 +263,67 @@ TEST_F(WebViewsGuiTest, HtmlViewDeliversTheOnlineServiceOnlyFromTheBrokersPages)
 
 TEST_F(WebViewsGuiTest, HtmlViewRefusesPseudoAddressesFromAForeignFrameInsideABrokersPage) {
     if (!Ready()) return;
-    // "WHO" in the address becomes "frame" in the foreign frame and "top" in the broker's page.
+    // "WHO" in the address becomes "frame" where the other site asks and "top" in the broker's page.
+    enum class Way {
+        kFrameSends,           // the frame's page sends the address, as its own site's and the broker's
+        kFrameRedirectedHome,  // the other site answers the frame's first load with a redirect to the
+                               // address on the broker's site
+        kFrameRedirected,      // ... with a redirect to the address relative to itself
+        kViewRedirected,       // the broker's page sends the view to the other site, which answers
+                               // with a redirect to the address relative to itself
+    };
     struct Case {
         const char* address;
         Request delivered;  // what the broker's page itself asks for
+        Way way = Way::kFrameSends;
     } cases[] = {
         {"$INFO(WHO)", {"tp.e.statement.showMessage", {"top", "INFO"}}},
         {"$FORM(EMAIL=WHO,C006=1,C007=2,C008=3,FUN=W30202,)", {"tp.e.statement", {"top", "1", "2", "3"}}},
         {"$FORM(ACCT=WHO,FUN=W9050,)", {"tp.online.service", {"W9050"}}},
         {"$FORM(TYPE=WHO,SIGN=S1,FUN=W7001,NO=55)", {"tp.online.signature", {"top", "S1", "55", "W7001"}}},
         {"$GEN(WHO,2,3,4)", {"tp.online.signature.trade", {"top", "2", "3", "4"}}},
+        // Redirects keep the referrer of the navigation's start, the broker's page; the page's own
+        // request goes through its own site's redirect.
+        {"$FORM(ACCT=WHO,FUN=W9050,)", {"tp.online.service", {"W9050"}}, Way::kFrameRedirectedHome},
+        {"$FORM(TYPE=WHO,SIGN=2,FUN=W7001,NO=3)",
+         {"tp.online.signature", {"top", "2", "3", "W7001"}},
+         Way::kFrameRedirected},
+        {"$GEN(WHO,2,3,4)", {"tp.online.signature.trade", {"top", "2", "3", "4"}}, Way::kViewRedirected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
+        SCOPED_TRACE(static_cast<int>(c.way));
         events_.requests.clear();
+        awayEnded_ = 0;
         ResetRuntime();
-        RunServicePage(server_->BaseUrl() + "/web/frames.html?frame=" + Escaped(other_->BaseUrl() + "/web/frame.html") +
-                       "&address=" + Escaped(c.address));
-        // The frame asked twice before the page did; only the page's own request arrives.
+        std::string framed = c.address;
+        framed.replace(framed.find("WHO"), 3, "frame");
+        const std::string page = server_->BaseUrl() + "/web/redirected.html?address=" + Escaped(c.address);
+        const std::string redirect = other_->BaseUrl() + "/web/redirect?to=";
+        switch (c.way) {
+            case Way::kFrameSends:
+                RunServicePage(server_->BaseUrl() + "/web/frames.html?frame=" +
+                               Escaped(other_->BaseUrl() + "/web/frame.html") + "&address=" + Escaped(c.address));
+                break;
+            case Way::kFrameRedirectedHome:
+                RunServicePage(page + "&frame=" + Escaped(redirect + Escaped(server_->BaseUrl() + "/web/" + framed)));
+                break;
+            case Way::kFrameRedirected:
+                RunServicePage(page + "&frame=" + Escaped(redirect + Escaped(framed)));
+                break;
+            case Way::kViewRedirected:
+                // The page stays once the view's load has ended on the address; then its second stage.
+                RunServicePage(
+                    page + "&away=" + Escaped(redirect + Escaped(framed)),
+                    [this] {
+                        GtkWidget* engine = FindEngineView();
+                        ASSERT_NE(engine, nullptr);
+                        CountLoadsEndingOnPseudoAddresses(engine);
+                    },
+                    page, [this] { return awayEnded_ > 0; });
+                break;
+        }
+        // The other site asked before the page did; only the page's own request arrives.
         EXPECT_EQ(events_.requests, std::vector<Request>{c.delivered});
     }
 }
