@@ -21,8 +21,8 @@
 namespace Gdiplus {
 
 bool PictureSizeAllowed(int64_t width, int64_t height, int64_t frames) {
-    return width >= 0 && height >= 0 && frames >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height * std::max<int64_t>(frames, 1) <= kMaxPicturePixels;
+    return width >= 0 && height >= 0 && frames >= 0 && frames <= kMaxPictureFrames && width <= kMaxPictureSide &&
+           height <= kMaxPictureSide && width * height * std::max<int64_t>(frames, 1) <= kMaxPicturePixels;
 }
 
 namespace {

@@ -60,6 +60,13 @@ bool ReadExtension(GifFileType* gif, FrameControl& control) {
     return true;
 }
 
+// giflib's copy of the descriptors read so far (for DGifSlurp, which this reader does not use), emptied.
+void ForgetSavedImages(GifFileType* gif) {
+    GifFreeSavedImages(gif);
+    gif->SavedImages = nullptr;
+    gif->ImageCount = 0;
+}
+
 // The rows of an interlaced image in the order the file sends them.
 std::vector<int> RowOrder(int height, bool interlaced) {
     std::vector<int> rows;
@@ -118,13 +125,17 @@ Status DecodeGif(const uint8_t* data, size_t size, ImageData& out) {
                     broken = true;
                     break;
                 }
+                // giflib also keeps every descriptor read in an array for its whole-file reader, grown
+                // by one at each: time growing with the square of the frames. Frames are decoded here
+                // one at a time, so the array is let go at once.
+                ForgetSavedImages(gif.get());
                 const GifImageDesc& desc = gif->Image;
                 if (desc.Width <= 0 || desc.Height <= 0) {
                     broken = true;
                     break;
                 }
-                // The frames kept (each a whole canvas) and the pixels decoded stay within the
-                // bounds, checked before this frame is decoded.
+                // The frames kept (each a whole canvas, and no more of them than a picture may hold)
+                // and the pixels decoded stay within the bounds, checked before this frame is decoded.
                 const int64_t frameArea = int64_t{desc.Width} * desc.Height;
                 const int64_t frames = static_cast<int64_t>(out.frames.size()) + (composed ? 2 : 1);
                 if (!PictureSizeAllowed(screenWidth, screenHeight, frames) || decoded + frameArea > kMaxPicturePixels) {

@@ -78,7 +78,7 @@ int64_t CDuiAnimateImage::GetBlockSize(const uint8_t* data, size_t size, size_t 
         case kCommentExtension:
             return withSubBlocks(2);
         case kGraphicControlExtension:
-            return 8;
+            return size - pos >= 8 ? 8 : -1;
         case kPlainTextExtension:
             return withSubBlocks(15);
         case kImageDescriptor: {
@@ -127,6 +127,9 @@ BOOL WalkGifBlocks(const uint8_t* data, size_t size, GifBlockLayout& layout) {
             run.end = pos + static_cast<size_t>(length);
             layout.frames.push_back(run);
             pending = false;
+            // One frame more than a picture may hold is enough to refuse the file: the walk stops there
+            // rather than note every frame of a file of millions.
+            if (static_cast<int64_t>(layout.frames.size()) > Gdiplus::kMaxPictureFrames) break;
         }
         pos += static_cast<size_t>(length);
     }

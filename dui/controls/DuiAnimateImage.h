@@ -6,8 +6,8 @@
 // changes which part of it is copied. It takes no input and reports nothing.
 //
 // GIF files are outside input: every read of the walk stays within the file, a file cut short shows
-// the frames it holds whole, and an animation whose frames together would exceed the pixels a picture
-// may hold is refused as any such picture is.
+// the frames it holds whole, and an animation of more frames, or of frames together of more pixels,
+// than a picture may hold is refused as any such picture is.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +49,7 @@ struct GifBlockLayout {
 };
 // Walks the blocks of GIF bytes; FALSE when they do not start like a GIF. The walk ends at the trailer,
 // at a block it does not know, or at a block that would end past the data, keeping the frames found
-// whole before it.
+// whole before it; it also ends once it holds one frame more than a picture may hold (too many).
 BOOL WalkGifBlocks(const uint8_t* data, size_t size, GifBlockLayout& layout);
 // One frame of a walked GIF as a GIF of its own: the header with the global colour table, the frame's
 // bytes and the trailer.
@@ -78,7 +78,7 @@ public:
     // extension, 5 image descriptor, 6 trailer.
     static int GetBlockType(const uint8_t* data, size_t size, size_t pos);
     // The length of the block at `pos` with its data sub-blocks; -1 for an unknown block or one that
-    // runs past the data.
+    // runs past the data: a length never reaches past `size`.
     static int64_t GetBlockSize(const uint8_t* data, size_t size, size_t pos);
     // The length of the data sub-blocks at `pos` with their terminator; -1 when they run past the data.
     static int64_t GetSubBlocksSize(const uint8_t* data, size_t size, size_t pos);

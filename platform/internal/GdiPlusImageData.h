@@ -25,8 +25,8 @@ struct ImageData {
 Status DecodeImage(const uint8_t* data, size_t size, ImageData& out);
 // Decodes a GIF: every frame composed on the logical screen as the animation shows it (frames clipped
 // to the screen), one frame a still picture. A screen, a frame descriptor or frames together past the
-// bounds are refused with OutOfMemory before their pixels are decoded; data that ends or breaks
-// within a frame ends the picture before that frame (InvalidParameter when no frame is whole).
+// bounds (pixels, or the count of frames) are refused with OutOfMemory before their pixels are decoded; data that ends
+// or breaks within a frame ends the picture before that frame (InvalidParameter when no frame is whole).
 Status DecodeGif(const uint8_t* data, size_t size, ImageData& out);
 
 }  // namespace Gdiplus

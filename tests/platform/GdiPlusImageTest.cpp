@@ -12,6 +12,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
+#include "platform/PictureLimits.h"
 
 using namespace Gdiplus;
 
@@ -317,6 +318,23 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
     auto small = Decode(EncodeGif(64, 64, palette, dots));
     ASSERT_EQ(small->GetLastStatus(), Ok);
     EXPECT_EQ(small->GetFrameCount(&FrameDimensionTime), 3u);
+}
+
+TEST(GdiPlusImageTest, AGifOfMoreFramesThanAPictureMayHoldIsRefusedBeforeItsFramesAreDecoded) {
+    // A GIF of one-pixel frames costs 20 bytes a frame: a file of the animation bound's 16 MiB would
+    // hold 800,000 frames, each decoded and kept on its own.
+    const uint32_t palette[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF};
+    std::vector<GifFrame> dots;
+    for (int i = 0; i < kMaxPictureFrames + 1; ++i) dots.push_back({i % 4, i / 4 % 4, 1, 1, {uint8_t(1 + i % 3)}});
+    auto tooMany = Decode(EncodeGif(4, 4, palette, dots));
+    EXPECT_EQ(tooMany->GetLastStatus(), OutOfMemory);
+    EXPECT_EQ(tooMany->Pixels(), nullptr);
+    dots.pop_back();
+    auto most = Decode(EncodeGif(4, 4, palette, dots));
+    ASSERT_EQ(most->GetLastStatus(), Ok);
+    EXPECT_EQ(most->GetFrameCount(&FrameDimensionTime), static_cast<UINT>(kMaxPictureFrames));
+    EXPECT_FALSE(PictureSizeAllowed(1, 1, kMaxPictureFrames + 1));
+    EXPECT_TRUE(PictureSizeAllowed(1, 1, kMaxPictureFrames));
 }
 
 TEST(GdiPlusImageTest, ReadsFilesAndConvertsToGdiOnABackground) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PictureLimits.h"
 #include "tests/dui/TestGif.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
@@ -127,6 +128,66 @@ TEST_F(DuiAnimateImageTest, GifFilesTable) {
         ShownAt(*image, 2, 2);
         parent_.RemoveControl(image);
     }
+}
+
+TEST_F(DuiAnimateImageTest, ABlocksSizeNeverReachesPastTheDataItMeasures) {
+    // Every kind of block: the looping application extension, a comment, a plain text extension, graphic
+    // control extensions, image descriptors and the trailer.
+    const std::string full = Gif(6, 4, ThreeFrames());
+    const std::string comment = std::string(
+        "\x21\xFE\x05"
+        "hello"
+        "\x03"
+        "abc",
+        13);
+    const std::string plainText = std::string("\x21\x01\x0C", 3) + std::string(12, '\x01') +
+                                  std::string(
+                                      "\x02"
+                                      "hi",
+                                      4);
+    const std::string bytes = full.substr(0, 25) + comment + plainText + full.substr(25);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::vector<size_t> blocks;
+    for (size_t pos = 25; pos < bytes.size();) {
+        blocks.push_back(pos);
+        const int64_t length = CDuiAnimateImage::GetBlockSize(data, bytes.size(), pos);
+        ASSERT_GT(length, 0) << pos;
+        pos += static_cast<size_t>(length);
+    }
+    ASSERT_EQ(blocks.size(), 10u);  // 3 extensions, 3 frames of 2 blocks, the trailer
+    // Cut anywhere: a size is -1 or ends within what is left, for the block and for its sub-blocks.
+    for (size_t pos : blocks) {
+        for (size_t size = pos + 1; size <= bytes.size(); ++size) {
+            const int64_t block = CDuiAnimateImage::GetBlockSize(data, size, pos);
+            EXPECT_TRUE(block == -1 || (block > 0 && static_cast<size_t>(block) <= size - pos)) << pos << " " << size;
+            const int64_t sub = CDuiAnimateImage::GetSubBlocksSize(data, size, pos + 1);
+            EXPECT_TRUE(sub == -1 || (sub > 0 && static_cast<size_t>(sub) <= size - pos - 1)) << pos << " " << size;
+        }
+    }
+    // A graphic control extension cut after 3 of its 8 bytes.
+    EXPECT_EQ(CDuiAnimateImage::GetBlockSize(data, blocks[3] + 3, blocks[3]), -1);
+    EXPECT_EQ(CDuiAnimateImage::GetBlockSize(data, blocks[3] + 8, blocks[3]), 8);
+}
+
+TEST_F(DuiAnimateImageTest, AGifOfMoreFramesThanAPictureMayHoldIsRefusedAndNotWalkedToItsEnd) {
+    // One-pixel frames, a few bytes each: 3,000 of them, and as many as a picture may hold.
+    std::vector<TestGifFrame> dots;
+    for (int i = 0; i < 3000; ++i) dots.push_back({i % 6, i / 6 % 4, 1, 1, 1 + i % 3, 2});
+    const std::string many = Gif(6, 4, dots);
+    GifBlockLayout layout;
+    ASSERT_TRUE(WalkGifBlocks(reinterpret_cast<const uint8_t*>(many.data()), many.size(), layout));
+    EXPECT_EQ(layout.frames.size(), static_cast<size_t>(Gdiplus::kMaxPictureFrames) + 1);
+    WriteBytes("many.gif", many);
+    CDuiAnimateImage* image = Make();
+    EXPECT_EQ(image->SetAttribute(u"img-gif", PathOf("many.gif"), TRUE), E_FAIL);
+    EXPECT_FALSE(image->IsGifMode());
+    EXPECT_TRUE(image->GetGifFrames().empty());
+
+    dots.resize(static_cast<size_t>(Gdiplus::kMaxPictureFrames));
+    WriteBytes("most.gif", Gif(6, 4, dots));
+    ASSERT_EQ(image->SetAttribute(u"img-gif", PathOf("most.gif"), TRUE), 1);
+    EXPECT_EQ(image->GetFrameCount(), Gdiplus::kMaxPictureFrames);
+    EXPECT_EQ(image->GetGifFrames().size(), static_cast<size_t>(Gdiplus::kMaxPictureFrames));
 }
 
 TEST_F(DuiAnimateImageTest, APartialFrameIsDrawnAtItsPlaceOverTheBackground) {
