@@ -148,6 +148,16 @@ def main():
     write("corpus/animate_gif/seed.gif", pictures["seed.gif"])
     write("corpus/animate_gif/cut-short.gif", pictures["seed.gif"][:len(pictures["seed.gif"]) * 2 // 3])
 
+    # A GIF of more one-pixel frames (image descriptors alone, 15 bytes each) than a picture may hold:
+    # refused before any frame is decoded, and the animation's walk stops past the bound.
+    dot = b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + lzw([1], 2)
+    many = gif(4, 4, [])[:-1] + dot * 1100 + b"\x3b"
+    for target in ("image", "gif_frames", "animate_gif"):
+        write("corpus/%s/gif-of-1100-one-pixel-frames.gif" % target, many)
+    # A GIF cut three bytes into the graphic control extension of its second frame.
+    seed = pictures["seed.gif"]
+    write("corpus/animate_gif/graphic-control-cut-short.gif", seed[:seed.index(b"\x21\xf9", 45) + 3])
+
     repository = os.path.dirname(ROOT)
     for name in ("skin_package", "skin_folder"):
         files = folder_files(os.path.join(repository, "tests/fixtures/dui", name))
@@ -160,6 +170,10 @@ def main():
     huge = gif(1, 1, [[1], [2]], screen=(1, 1))
     huge = huge.replace(struct.pack("<HHHHB", 0, 0, 1, 1, 0), struct.pack("<HHHHB", 16383, 16383, 1, 1, 0))
     write("crashes/image/huge-gif-canvas.gif", huge)
+
+    # A rich edit's file of one letter under 32,000 combining accents: one grapheme cluster, shaped as one
+    # item in time growing with the square of its accents.
+    write("crashes/rich_edit_file/letter-under-32000-accents.txt", ("a" + "\u0301" * 32000).encode("utf-8"))
 
     # A skin package whose one entry name fills its whole field with no end: 2000 letters.
     long_name = "x" * 2000 + ".xml"

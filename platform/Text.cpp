@@ -177,8 +177,8 @@ LayoutPtr NewLayout(std::u16string_view text, const FontSpec& font, const Layout
         }
         shown += c;
     }
-    std::string utf8 = WideToUtf8(shown);
-    pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
+    const bool wraps = options.width >= 0 && options.wrap;
+    const LayoutText prepared = MakeLayoutText(shown, wraps);
     DescriptionPtr d = Describe(font);
     pango_layout_set_font_description(layout.get(), d.get());
 
@@ -186,13 +186,14 @@ LayoutPtr NewLayout(std::u16string_view text, const FontSpec& font, const Layout
     if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (font.strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     for (size_t key : accessKeys) {
-        size_t start = WideToUtf8(std::u16string_view(shown).substr(0, key)).size();
-        size_t len = WideToUtf8(std::u16string_view(shown).substr(key, 1)).size();
+        if (key >= shown.size()) continue;
+        const size_t next = key + 1 < shown.size() && shown[key] >= 0xD800 && shown[key] <= 0xDBFF ? key + 2 : key + 1;
         PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-        a->start_index = static_cast<guint>(start);
-        a->end_index = static_cast<guint>(start + len);
+        a->start_index = static_cast<guint>(prepared.byteOf[key]);
+        a->end_index = static_cast<guint>(prepared.byteOf[next]);
         pango_attr_list_insert(attrs, a);
     }
+    SetLayoutText(layout.get(), prepared, attrs);
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
 
@@ -208,6 +209,22 @@ LayoutPtr NewLayout(std::u16string_view text, const FontSpec& font, const Layout
     pango_layout_set_alignment(layout.get(), options.align);
     if (options.singleParagraph) pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
     return layout;
+}
+
+void SetLayoutText(PangoLayout* layout, const LayoutText& text, PangoAttrList* attrs) {
+    pango_layout_set_text(layout, text.utf8.data(), static_cast<int>(text.utf8.size()));
+    if (text.itemStarts.empty()) return;
+    // Pango begins an item wherever an attribute begins or ends, also one that changes nothing;
+    // pango_attr_list_insert keeps equal neighbours apart.
+    int from = 0;
+    for (size_t i = 0; i <= text.itemStarts.size(); ++i) {
+        const int to = i < text.itemStarts.size() ? text.itemStarts[i] : static_cast<int>(text.utf8.size());
+        PangoAttribute* a = pango_attr_letter_spacing_new(0);
+        a->start_index = static_cast<guint>(from);
+        a->end_index = static_cast<guint>(to);
+        pango_attr_list_insert(attrs, a);
+        from = to;
+    }
 }
 
 SIZE LogicalSize(PangoLayout* layout) {

@@ -3,6 +3,11 @@
 // And laying out, with word wrap, a paragraph that is one run without a break point (a file of digits,
 // an address, encoded text) of 10,000, 40,000 and 80,000 characters, as a loaded file costs: the time
 // per character stays the same whatever the length (compare "per char" of the three runs).
+// And laying out, with word wrap, a letter under 32,000 combining accents (one grapheme cluster, a file
+// of 64 KB), beside a plain text of the same length as its anchor (words of letters with blanks): the
+// accents cost about what the plain text does (compare "per char"), where shaping the cluster as one item
+// took seconds. Each run checks that the engine holds the text and that its layout was given the text:
+// its length, and for the accents the joiners of the stream-safe bound.
 // The text is made of lines of quotes (one paragraph each); each paragraph keeps its own layout, so
 // the cost stays that of one paragraph whatever the length of the whole text: compare the 1,000, the
 // 10,000 and the 100,000-character runs. Each iteration types a character and takes it back with
@@ -16,6 +21,7 @@
 
 #include "platform/DC.h"
 #include "platform/Fonts.h"
+#include "platform/LayoutText.h"
 #include "tests/platform/RichEditTestHost.h"
 
 namespace {
@@ -129,5 +135,45 @@ void BM_WrapUnbrokenLine(benchmark::State& state) {
     state.SetLabel("argument: characters of the run");
 }
 BENCHMARK(BM_WrapUnbrokenLine)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void LayOut(benchmark::State& state, const std::u16string& text, size_t joiners) {
+    Editor editor(0);
+    for (auto _ : state) {
+        editor.services->TxSetText(text.c_str());
+        editor.Draw();
+    }
+    if (editor.Length() != static_cast<LONG>(text.size())) {
+        state.SkipWithError(
+            ("the text holds " + std::to_string(editor.Length()) + " characters, not " + std::to_string(text.size()))
+                .c_str());
+        return;
+    }
+    const platform::text::LayoutTextCounts counts = platform::text::LastLayoutTextForTesting();
+    if (counts.units != text.size() || counts.joiners != joiners) {
+        state.SkipWithError(("the layout was given " + std::to_string(counts.units) + " units and " +
+                             std::to_string(counts.joiners) + " joiners")
+                                .c_str());
+        return;
+    }
+    state.counters["per char"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(text.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LayOutALetterUnderAccents(benchmark::State& state) {
+    const size_t marks = static_cast<size_t>(state.range(0));
+    LayOut(state, u"a" + std::u16string(marks, u'\u0301'), (marks - 1) / platform::kMaxNonStarters);
+    state.SetLabel("argument: accents on the letter");
+}
+BENCHMARK(BM_LayOutALetterUnderAccents)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_LayOutPlainText(benchmark::State& state) {
+    std::u16string text;
+    while (text.size() < static_cast<size_t>(state.range(0)) + 1) text += u"quotes of the day ";
+    text.resize(static_cast<size_t>(state.range(0)) + 1);
+    LayOut(state, text, 0);
+    state.SetLabel("argument: characters after the first");
+}
+BENCHMARK(BM_LayOutPlainText)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/GdiTypes.h"
+#include "platform/LayoutText.h"
 
 namespace platform::text {
 
@@ -59,6 +60,10 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 LayoutPtr NewLayout(std::u16string_view text, const FontSpec& font, const LayoutOptions& options, Quality quality);
+
+// Gives `layout` the text, and `attrs` an attribute for each of its items that changes nothing drawn, so
+// that each item ends where the text says.
+void SetLayoutText(PangoLayout* layout, const LayoutText& text, PangoAttrList* attrs);
 
 // The logical size of a layout in whole pixels (rounded up).
 SIZE LogicalSize(PangoLayout* layout);

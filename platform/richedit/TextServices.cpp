@@ -42,49 +42,8 @@ namespace {
 
 constexpr size_t kUndoLimit = 100;
 
-// Pango shapes a text item again, from the break onwards, for every line it wraps: a paragraph that is
-// one long item (a run without a break point, such as a long number, address or encoded text) costs
-// time growing with the square of its length. A wrapped paragraph's text is therefore cut into items
-// of at most this many UTF-16 units, so that a line costs at most one piece's shaping.
-constexpr size_t kMaxItemUnits = 128;
-
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Whether a character may begin an item of its own: not the second half of a surrogate pair, and
-// nothing that shapes with the character before it (a combining mark, a joiner, a variation selector).
-bool MayStartItem(const std::u16string& text, size_t at) {
-    char16_t c = text[at];
-    if (IsLowSurrogate(c) || c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return false;
-    char32_t code = c;
-    if (IsHighSurrogate(c) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
-        code = 0x10000 + ((c - 0xD800) << 10) + (text[at + 1] - 0xDC00);
-        if (code >= 0xE0100 && code <= 0xE01EF) return false;
-    }
-    return !g_unichar_ismark(code);
-}
-
-// Where the items of a wrapped paragraph's shown text end: pieces of at most kMaxItemUnits units,
-// each ended after a blank in its second half when it holds one (shaping across a blank matters to no
-// text), else where the next character may begin an item.
-std::vector<size_t> ItemEnds(const std::u16string& text) {
-    std::vector<size_t> ends;
-    for (size_t start = 0; text.size() - start > kMaxItemUnits;) {
-        size_t end = start + kMaxItemUnits;
-        for (size_t at = end; at > start + kMaxItemUnits / 2; --at) {
-            if (text[at - 1] == u' ' || text[at - 1] == u'\t' || text[at - 1] == 0x3000) {
-                end = at;
-                break;
-            }
-        }
-        while (end < text.size() && !MayStartItem(text, end)) ++end;
-        if (end >= text.size()) break;
-        ends.push_back(end);
-        start = end;
-    }
-    ends.push_back(text.size());
-    return ends;
-}
 
 // Word classes for moving and deleting by word: blanks, punctuation, letters and digits, and CJK
 // characters, each of which is a word of its own.
@@ -382,40 +341,13 @@ void TextServices::BuildLayout(int index, ParagraphLayout& out) {
         shown.insert(static_cast<size_t>(caretOffset),
                      Has(TXTBIT_USEPASSWORD) ? std::u16string(composition_.size(), MaskChar()) : composition_);
     }
-    std::string utf8;
-    utf8.reserve(shown.size() * 3);
-    out.byteOf.assign(shown.size() + 1, 0);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        out.byteOf[i] = static_cast<int>(utf8.size());
-        char32_t c = shown[i];
-        if (IsHighSurrogate(shown[i]) && i + 1 < shown.size() && IsLowSurrogate(shown[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (shown[i + 1] - 0xDC00);
-            out.byteOf[i + 1] = static_cast<int>(utf8.size());
-            ++i;
-        } else if (IsHighSurrogate(shown[i]) || IsLowSurrogate(shown[i])) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            utf8.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    out.byteOf[shown.size()] = static_cast<int>(utf8.size());
+    // The text goes into the layout with the stream-safe joiners and its items cut (platform/LayoutText.h);
+    // byteOf maps the paragraph's own offsets, which never count a joiner, into it.
+    text::LayoutText prepared = text::MakeLayoutText(shown, Wraps());
+    out.byteOf = std::move(prepared.byteOf);
 
     PangoLayout* layout = pango_layout_new(text::Context(text::Quality::Antialiased));
     out.layout.reset(layout);
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     int dpi = Dpi();
     auto spec = [&](const CharFormat& f) {
         text::FontSpec s;
@@ -475,14 +407,7 @@ void TextServices::BuildLayout(int index, ParagraphLayout& out) {
             from, to);
         add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), from, to);
     }
-    if (Wraps() && shown.size() > kMaxItemUnits) {
-        // Each piece gets an attribute of its own that changes nothing drawn; its ends are item ends.
-        size_t from = 0;
-        for (size_t end : ItemEnds(shown)) {
-            add(pango_attr_letter_spacing_new(0), static_cast<int>(from), static_cast<int>(end));
-            from = end;
-        }
-    }
+    text::SetLayoutText(layout, prepared, attrs);
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/LayoutText.h"
+
 namespace platform::window::edittext {
 
 namespace {
@@ -11,6 +13,19 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000 || IsBreak(c); }
 int Length(std::u16string_view text) { return static_cast<int>(text.size()); }
+
+// The character at `index` (a lone surrogate as U+FFFD), for the stream-safe bound.
+char32_t CodePointAt(std::u16string_view text, int index) {
+    const char16_t c = text[static_cast<size_t>(index)];
+    if (IsHigh(c) && index + 1 < Length(text) && IsLow(text[static_cast<size_t>(index) + 1]))
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[static_cast<size_t>(index) + 1] - 0xDC00);
+    return IsHigh(c) || IsLow(c) ? 0xFFFD : c;
+}
+
+// Display units of the character at `i` whose successor is at `next`: a "\r\n" shows as one "\n".
+int DisplayUnits(std::u16string_view text, int i, int next) {
+    return text[static_cast<size_t>(i)] == u'\r' ? 1 : next - i;
+}
 
 }  // namespace
 
@@ -120,35 +135,45 @@ std::u16string Fit(std::u16string_view text, size_t room) {
     return std::u16string(text.substr(0, n));
 }
 
-std::u16string Display(std::u16string_view text) {
+std::u16string Display(std::u16string_view text, bool boundMarks) {
     std::u16string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
+    StreamSafeBound bound;
+    for (int i = 0, n = Length(text); i < n;) {
+        const int next = Next(text, i);
+        if (boundMarks && bound.JoinerBefore(CodePointAt(text, i))) out.push_back(kCombiningGraphemeJoiner);
+        if (text[static_cast<size_t>(i)] == u'\r') {
             out.push_back(u'\n');
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         } else {
-            out.push_back(text[i]);
+            out.append(text.substr(static_cast<size_t>(i), static_cast<size_t>(next - i)));
         }
+        i = next;
     }
     return out;
 }
 
-int ToDisplay(std::u16string_view text, int index) {
-    int end = Clamp(text, index);
+int ToDisplay(std::u16string_view text, int index, bool boundMarks) {
+    const int end = Clamp(text, index);
+    StreamSafeBound bound;
     int shown = 0;
-    for (int i = 0; i < end; i = Next(text, i))
-        shown += (text[i] == u'\r' && i + 1 < Length(text) && text[i + 1] == u'\n') ? 1 : Next(text, i) - i;
+    for (int i = 0; i < end;) {
+        const int next = Next(text, i);
+        if (boundMarks && bound.JoinerBefore(CodePointAt(text, i))) ++shown;
+        shown += DisplayUnits(text, i, next);
+        i = next;
+    }
     return shown;
 }
 
-int FromDisplay(std::u16string_view text, int displayIndex) {
-    int n = Length(text);
+int FromDisplay(std::u16string_view text, int displayIndex, bool boundMarks) {
+    const int n = Length(text);
+    StreamSafeBound bound;
     int shown = 0;
     int i = 0;
     while (i < n && shown < displayIndex) {
-        int next = Next(text, i);
-        shown += (text[i] == u'\r' && next - i == 2) ? 1 : next - i;
+        const int next = Next(text, i);
+        if (boundMarks && bound.JoinerBefore(CodePointAt(text, i)) && ++shown >= displayIndex) break;
+        shown += DisplayUnits(text, i, next);
         i = next;
     }
     return i;

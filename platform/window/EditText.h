@@ -37,9 +37,14 @@ std::u16string FirstLine(std::u16string_view text);
 // The longest start of `text` of at most `room` units that ends on a whole character.
 std::u16string Fit(std::u16string_view text, size_t room);
 
-// The text as a widget shows it: "\r\n" and a lone "\r" become "\n".
-std::u16string Display(std::u16string_view text);
-int ToDisplay(std::u16string_view text, int index);
-int FromDisplay(std::u16string_view text, int displayIndex);
+// The text as a widget shows it: "\r\n" and a lone "\r" become "\n", and with `boundMarks` the
+// marks on one character are bounded as in any text that enters a layout (platform/LayoutText.h: a
+// combining grapheme joiner before the 31st non-starter in a row). A password's widget shows one mask
+// character for each character, so it goes without: a joiner would show as one more.
+std::u16string Display(std::u16string_view text, bool boundMarks);
+int ToDisplay(std::u16string_view text, int index, bool boundMarks);
+// The index of the text at a display index (one inside a line break or before a joiner: the character
+// after it).
+int FromDisplay(std::u16string_view text, int displayIndex, bool boundMarks);
 
 }  // namespace platform::window::edittext

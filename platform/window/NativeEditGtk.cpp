@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/EditControl.h"
 #include "platform/Fonts.h"
+#include "platform/LayoutText.h"
 #include "platform/internal/Text.h"
 #include "platform/window/Core.h"
 #include "platform/window/EditText.h"
@@ -84,6 +86,7 @@ public:
             view_ = gtk_text_view_new();
             buffer_ = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_));
             gtk_text_buffer_create_tag(buffer_, "composition", "underline", PANGO_UNDERLINE_SINGLE, nullptr);
+            gtk_text_buffer_create_tag(buffer_, "item-cut", "letter-spacing", 1, nullptr);
             gtk_container_add(GTK_CONTAINER(root_), view_);
             g_signal_connect(buffer_, "insert-text", G_CALLBACK(&OnBufferInsert), this);
             g_signal_connect(buffer_, "delete-range", G_CALLBACK(&OnBufferDelete), this);
@@ -207,7 +210,7 @@ public:
         // A point inside the composition is the caret; behind it, the text moves back by its length.
         int length = static_cast<int>(composition_.size());
         if (length && unit > caretShown) unit = std::max(caretShown, unit - length);
-        return et::FromDisplay(state_.text, unit);
+        return et::FromDisplay(state_.text, unit, BoundsMarks());
     }
 
     std::optional<POINT> PointFromChar(int index) override {
@@ -215,7 +218,7 @@ public:
         if (!gtk_widget_get_realized(inner)) return std::nullopt;
         int caretShown = 0;
         std::u16string shown = Shown(&caretShown);
-        int unit = et::ToDisplay(state_.text, index);
+        int unit = et::ToDisplay(state_.text, index, BoundsMarks());
         if (!composition_.empty() && unit > caretShown) unit += static_cast<int>(composition_.size());
         int points = CodePoints(shown, unit);
         if (entry_) {
@@ -269,8 +272,8 @@ private:
     // The text as the widget shows it, with the composition at the caret; `caretShown` receives the
     // caret's place in it (before the composition).
     std::u16string Shown(int* caretShown) const {
-        std::u16string shown = et::Display(state_.text);
-        int caret = et::ToDisplay(state_.text, state_.caret);
+        std::u16string shown = et::Display(state_.text, BoundsMarks());
+        int caret = et::ToDisplay(state_.text, state_.caret, BoundsMarks());
         if (!composition_.empty()) shown.insert(static_cast<size_t>(caret), composition_);
         *caretShown = caret;
         return shown;
@@ -289,7 +292,8 @@ private:
     void Show() {
         int caretShown = 0;
         std::u16string shown = Shown(&caretShown);
-        int anchor = et::ToDisplay(state_.text, state_.caret == state_.selStart ? state_.selEnd : state_.selStart);
+        int anchor = et::ToDisplay(state_.text, state_.caret == state_.selStart ? state_.selEnd : state_.selStart,
+                                   BoundsMarks());
         int caret = caretShown;
         bool composing = !composition_.empty();
         if (composing) {
@@ -300,10 +304,6 @@ private:
         ++syncing_;
         if (entry_) {
             GtkEntry* entry = GTK_ENTRY(entry_);
-            ReplaceChanged(Utf8ToWide(gtk_entry_get_text(entry)), shown);
-            gtk_entry_set_visibility(entry, state_.passwordChar == 0);
-            if (state_.passwordChar) gtk_entry_set_invisible_char(entry, state_.passwordChar);
-            gtk_entry_set_alignment(entry, state_.align == 1 ? 0.5f : state_.align == 2 ? 1.0f : 0.0f);
             PangoAttrList* attrs = pango_attr_list_new();
             if (composing && !state_.passwordChar) {
                 PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
@@ -312,8 +312,21 @@ private:
                 underline->end_index = underline->start_index + static_cast<guint>(WideToUtf8(composition_).size());
                 pango_attr_list_insert(attrs, underline);
             }
+            // The items are cut at the joiners before the text arrives: the entry lays its text out as
+            // it takes it. A rise of 0 draws nothing; it goes on every other piece, since GTK merges
+            // equal neighbouring attributes into its own list.
+            for (auto [from, to] : JoinerPieces(shown, false)) {
+                PangoAttribute* cut = pango_attr_rise_new(0);
+                cut->start_index = static_cast<guint>(from);
+                cut->end_index = static_cast<guint>(to);
+                pango_attr_list_insert(attrs, cut);
+            }
             gtk_entry_set_attributes(entry, attrs);
             pango_attr_list_unref(attrs);
+            ReplaceChanged(Utf8ToWide(gtk_entry_get_text(entry)), shown);
+            gtk_entry_set_visibility(entry, state_.passwordChar == 0);
+            if (state_.passwordChar) gtk_entry_set_invisible_char(entry, state_.passwordChar);
+            gtk_entry_set_alignment(entry, state_.align == 1 ? 0.5f : state_.align == 2 ? 1.0f : 0.0f);
             gtk_editable_select_region(GTK_EDITABLE(entry), CodePoints(shown, anchor), CodePoints(shown, caret));
         } else {
             GtkTextIter start, end;
@@ -321,6 +334,7 @@ private:
             gchar* old = gtk_text_buffer_get_text(buffer_, &start, &end, TRUE);
             ReplaceChanged(Utf8ToWide(old), shown);
             g_free(old);
+            CutViewItems(shown);
             gtk_text_buffer_get_bounds(buffer_, &start, &end);
             gtk_text_buffer_remove_tag_by_name(buffer_, "composition", &start, &end);
             if (composing) {
@@ -393,6 +407,55 @@ private:
             if (!middle.empty()) gtk_text_buffer_insert(buffer_, &a, middle.c_str(), static_cast<int>(middle.size()));
         }
     }
+
+    // Every other piece of the shown text between the joiners, the last ended where its marks end, in
+    // bytes of its UTF-8 (or in characters, `inCharacters`): an attribute on these ends an item at each
+    // joiner, where the stream-safe bound cut a long run of marks.
+    static std::vector<std::pair<int, int>> JoinerPieces(const std::u16string& shown, bool inCharacters) {
+        std::vector<std::pair<int, int>> pieces;
+        int at = 0;
+        int joiners = 0;  // in the run of marks the last joiner cut, 0 outside one
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const char16_t c = shown[i];
+            char32_t code = c;
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 &&
+                shown[i + 1] <= 0xDFFF) {
+                code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (shown[++i] - 0xDC00);
+            }
+            if (c == kCombiningGraphemeJoiner && at > 0) {
+                if (joiners % 2 == 1) pieces.back().second = at;
+                if (joiners % 2 == 0) pieces.emplace_back(at, at);
+                ++joiners;
+            } else if (joiners > 0 && !g_unichar_ismark(code)) {
+                if (joiners % 2 == 1) pieces.back().second = at;
+                joiners = 0;
+            }
+            at += inCharacters ? 1 : code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        }
+        if (joiners % 2 == 1) pieces.back().second = at;
+        return pieces;
+    }
+
+    // The text view's items cut at the joiners, as the entry's are: a tag of one Pango unit of letter
+    // spacing on every other piece (spacing goes only between grapheme clusters, and the pieces lie
+    // inside one), since a view adds no attribute for a tag that changes nothing. Nothing is done while
+    // there is no piece now and was none before.
+    void CutViewItems(const std::u16string& shown) {
+        std::vector<std::pair<int, int>> pieces = JoinerPieces(shown, true);
+        if (pieces == viewPieces_) return;
+        viewPieces_ = std::move(pieces);
+        GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer_), "item-cut");
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(buffer_, &a, &b);
+        gtk_text_buffer_remove_tag(buffer_, tag, &a, &b);
+        for (auto [from, to] : viewPieces_) {
+            gtk_text_buffer_get_iter_at_offset(buffer_, &a, from);
+            gtk_text_buffer_get_iter_at_offset(buffer_, &b, to);
+            gtk_text_buffer_apply_tag(buffer_, tag, &a, &b);
+        }
+    }
+
+    bool BoundsMarks() const { return state_.passwordChar == 0; }
 
     void ApplyStyle() {
         text::FontSpec font = text::FromLogFont(state_.font);
@@ -510,8 +573,8 @@ private:
         auto* e = static_cast<GtkEdit*>(self);
         // A password is nobody's business, the method's included.
         if (e->state_.passwordChar) return FALSE;
-        std::u16string shown = et::Display(e->state_.text);
-        int caret = et::ToDisplay(e->state_.text, e->state_.caret);
+        std::u16string shown = et::Display(e->state_.text, true);
+        int caret = et::ToDisplay(e->state_.text, e->state_.caret, true);
         std::string utf8 = WideToUtf8(shown);
         int caretByte =
             static_cast<int>(WideToUtf8(std::u16string_view(shown).substr(0, static_cast<size_t>(caret))).size());
@@ -540,6 +603,7 @@ private:
     std::string familyAsked_;  // the edit font's face, and the family the program's fonts give it
     std::string familyUsed_;
     std::vector<std::u16string> collected_;
+    std::vector<std::pair<int, int>> viewPieces_;  // the text view's cut pieces, in characters
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/Edit.h"
 #include "platform/Imm.h"
+#include "platform/LayoutText.h"
 #include "platform/window/EditText.h"
 #include "tests/platform/WindowTestSupport.h"
 
@@ -128,9 +129,42 @@ TEST(EditTextTest, StepsWordsLinesAndLimits) {
     EXPECT_EQ(et::FirstLine(u"12\r\n34"), u"12");
     EXPECT_EQ(et::Fit(u"a\U00020BB7b", 2), u"a");
     EXPECT_EQ(et::Fit(u"ab", 5), u"ab");
-    EXPECT_EQ(et::Display(u"a\r\nb\rc"), u"a\nb\nc");
-    EXPECT_EQ(et::ToDisplay(u"a\r\nb", 3), 2);
-    EXPECT_EQ(et::FromDisplay(u"a\r\nb", 2), 3);
+    EXPECT_EQ(et::Display(u"a\r\nb\rc", true), u"a\nb\nc");
+    EXPECT_EQ(et::ToDisplay(u"a\r\nb", 3, true), 2);
+    EXPECT_EQ(et::FromDisplay(u"a\r\nb", 2, true), 3);
+}
+
+// The widget shows the marks on one letter bounded as every layout does (a joiner before the 31st in a
+// row); the edit's own text and offsets never hold the joiner, and a password widget gets none.
+TEST(EditTextTest, TheDisplayBoundsTheMarksOnALetterAndMapsTheOffsetsAroundTheJoiners) {
+    const std::u16string marks(31, u'\u0301');
+    const std::u16string text = u"x\r\na" + marks + u"\U00020BB7";  // the pair at 35
+    const std::u16string joiner(1, platform::kCombiningGraphemeJoiner);
+    const std::u16string shown = u"x\na" + marks.substr(0, 30) + joiner + u"\u0301\U00020BB7";
+    EXPECT_EQ(et::Display(text, true), shown);
+    EXPECT_EQ(et::Display(text, false), u"x\na" + marks + u"\U00020BB7");
+    struct Case {
+        int index;      // in the text
+        int displayed;  // in the shown text
+    } cases[] = {{0, 0}, {3, 2}, {4, 3}, {33, 32}, {34, 33}, {35, 35}, {37, 37}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(et::ToDisplay(text, c.index, true), c.displayed);
+        EXPECT_EQ(et::FromDisplay(text, c.displayed, true), c.index);
+        EXPECT_EQ(et::ToDisplay(text, c.index, false), c.index < 3 ? c.index : c.index - 1);
+    }
+    // The place after the joiner, as the one before it, is the 31st mark's; one inside a pair leads past it.
+    EXPECT_EQ(et::FromDisplay(text, 34, true), 34);
+    EXPECT_EQ(et::FromDisplay(text, 36, true), 37);
+    EXPECT_EQ(et::FromDisplay(text, 100, true), static_cast<int>(text.size()));
+
+    // A letter under 20,000 accents shows 666 joiners; every offset goes there and back.
+    const std::u16string accented = u"a" + std::u16string(20000, u'\u0301');
+    const std::u16string display = et::Display(accented, true);
+    EXPECT_EQ(display.size(), accented.size() + 666);
+    EXPECT_EQ(et::ToDisplay(accented, static_cast<int>(accented.size()), true), static_cast<int>(display.size()));
+    for (int i : {0, 1, 30, 31, 32, 9999, 20001})
+        EXPECT_EQ(et::FromDisplay(accented, et::ToDisplay(accented, i, true), true), i);
 }
 
 TEST_F(WindowEditTest, TypingMovingAndDeletingFollowTheKeys) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/EditControl.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/WinUser.h"
 #include "platform/Windowing.h"
@@ -301,6 +302,84 @@ TEST_F(GtkWindowTest, SmallPresentedChangesShowExactlyWhereTheyLie) {
         EXPECT_EQ(RootPixel(100 + c.rect.left, 120 + c.rect.bottom), 0x2060C0u);
     }
     EXPECT_EQ(RootPixel(100 + 29, 120 + 50), 0x2060C0u);
+}
+
+// The widgets of a kind in the program's windows.
+template <class Test>
+std::vector<GtkWidget*> WidgetsWhere(Test test) {
+    std::vector<GtkWidget*> found;
+    std::vector<GtkWidget*> open;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t; t = t->next) open.push_back(GTK_WIDGET(t->data));
+    g_list_free(tops);
+    while (!open.empty()) {
+        GtkWidget* widget = open.back();
+        open.pop_back();
+        if (test(widget)) found.push_back(widget);
+        if (GTK_IS_CONTAINER(widget)) {
+            gtk_container_forall(
+                GTK_CONTAINER(widget),
+                +[](GtkWidget* child, gpointer list) { static_cast<std::vector<GtkWidget*>*>(list)->push_back(child); },
+                &open);
+        }
+    }
+    return found;
+}
+
+// The native edits show a letter under 20,000 accents (one grapheme cluster) with a joiner after every
+// 30, and lay it out in items cut at the joiners: the entry's line is shaped in short items, the text
+// view's pieces carry the tag that cuts them. The edit's own text holds no joiner.
+TEST_F(GtkWindowTest, ANativeEditShowsALetterUnderThousandsOfAccentsInShortItems) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 400, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    HWND line = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 24, w, nullptr, nullptr, nullptr);
+    HWND box = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 50, 300, 120, w, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(box, nullptr);
+    const std::u16string accented = u"a" + std::u16string(20000, u'\u0301');
+    SetWindowTextW(line, accented.c_str());
+    SetWindowTextW(box, accented.c_str());
+    const long shown = 20001 + 666;  // characters, with the joiners
+    GtkWidget* entry = nullptr;
+    GtkTextBuffer* buffer = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<GtkWidget*> entries = WidgetsWhere([](GtkWidget* x) { return GTK_IS_ENTRY(x); });
+        std::vector<GtkWidget*> views = WidgetsWhere([](GtkWidget* x) { return GTK_IS_TEXT_VIEW(x); });
+        if (entries.size() != 1 || views.size() != 1) return false;
+        entry = entries[0];
+        buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(views[0]));
+        return g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(entry)), -1) == shown &&
+               gtk_text_buffer_get_char_count(buffer) == shown;
+    }));
+    PangoLayoutLine* first = pango_layout_get_line_readonly(gtk_entry_get_layout(GTK_ENTRY(entry)), 0);
+    ASSERT_NE(first, nullptr);
+    int runs = 0, longest = 0;
+    for (GSList* r = first->runs; r; r = r->next) {
+        ++runs;
+        longest = std::max(longest, static_cast<PangoLayoutRun*>(r->data)->item->num_chars);
+    }
+    EXPECT_EQ(runs, 667);
+    EXPECT_LE(longest, 31);
+    // Every other piece of the view's text carries the cutting tag: 333 of the 666 joiners begin one.
+    GtkTextTag* cut = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), "item-cut");
+    ASSERT_NE(cut, nullptr);
+    GtkTextIter it;
+    gtk_text_buffer_get_start_iter(buffer, &it);
+    int pieces = 0;
+    while (gtk_text_iter_forward_to_tag_toggle(&it, cut)) {
+        if (gtk_text_iter_starts_tag(&it, cut)) {
+            ++pieces;
+            EXPECT_EQ(gtk_text_iter_get_char(&it), 0x034Fu);
+        }
+    }
+    EXPECT_EQ(pieces, 333);
+    // The edits' own texts are the letter and its accents.
+    std::u16string text(30000, u'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(box, text.data(), 30000)));
+    EXPECT_EQ(text, accented);
+    DestroyWindow(w);
 }
 
 // A widget GTK draws over the window (an edit, a page view) stays on top of a change presented beneath
