@@ -179,6 +179,28 @@ LayoutText MakeLayoutText(std::u16string_view text, bool cutLongRuns) {
     return out;
 }
 
+std::vector<std::pair<int, int>> JoinerPieces(std::u16string_view bounded, bool inCharacters) {
+    std::vector<std::pair<int, int>> pieces;
+    int at = 0;
+    int joiners = 0;  // in the run of marks the last joiner cut, 0 outside one
+    for (size_t i = 0; i < bounded.size();) {
+        size_t units = 0;
+        const char32_t c = CodePointAt(bounded, i, &units);
+        if (c == kCombiningGraphemeJoiner && at > 0) {
+            if (joiners % 2 == 1) pieces.back().second = at;
+            if (joiners % 2 == 0) pieces.emplace_back(at, at);
+            ++joiners;
+        } else if (joiners > 0 && !g_unichar_ismark(c)) {
+            if (joiners % 2 == 1) pieces.back().second = at;
+            joiners = 0;
+        }
+        at += inCharacters ? 1 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        i += units;
+    }
+    if (joiners % 2 == 1) pieces.back().second = at;
+    return pieces;
+}
+
 LayoutTextCounts LastLayoutTextForTesting() { return t_lastCounts; }
 
 }  // namespace text

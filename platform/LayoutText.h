@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -57,6 +58,12 @@ struct LayoutText {
 // pieces of at most kMaxItemUnits units, each ended after a blank in its second half when it holds one,
 // else where the next character may begin an item (not inside a pair nor before a mark, but at a joiner).
 LayoutText MakeLayoutText(std::u16string_view text, bool cutLongRuns);
+
+// For a widget of GTK that lays its text out itself and merges equal neighbouring attributes into its
+// own (an entry, a text view, a label): every other piece of the (bounded) text between its joiners, the
+// last of a run ended where its marks end, in bytes of its UTF-8 (or in characters, `inCharacters`). An
+// attribute on these pieces that draws nothing ends an item at each joiner.
+std::vector<std::pair<int, int>> JoinerPieces(std::u16string_view bounded, bool inCharacters);
 
 // What the last MakeLayoutText of this thread made, counted: tests see what a layout is given.
 struct LayoutTextCounts {

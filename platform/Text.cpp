@@ -227,6 +227,15 @@ void SetLayoutText(PangoLayout* layout, const LayoutText& text, PangoAttrList* a
     }
 }
 
+void AddWidgetItemCuts(PangoAttrList* attrs, std::u16string_view bounded) {
+    for (auto [from, to] : JoinerPieces(bounded, false)) {
+        PangoAttribute* cut = pango_attr_rise_new(0);
+        cut->start_index = static_cast<guint>(from);
+        cut->end_index = static_cast<guint>(to);
+        pango_attr_list_insert(attrs, cut);
+    }
+}
+
 SIZE LogicalSize(PangoLayout* layout) {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);

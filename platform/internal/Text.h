@@ -64,6 +64,10 @@ LayoutPtr NewLayout(std::u16string_view text, const FontSpec& font, const Layout
 // Gives `layout` the text, and `attrs` an attribute for each of its items that changes nothing drawn, so
 // that each item ends where the text says.
 void SetLayoutText(PangoLayout* layout, const LayoutText& text, PangoAttrList* attrs);
+// For a GTK widget's own layout of `bounded` (text with the stream-safe joiners): an attribute that draws
+// nothing (a rise of 0) on every other piece between the joiners (text::JoinerPieces), so that the
+// widget, which merges equal neighbouring attributes, still ends an item at each joiner.
+void AddWidgetItemCuts(PangoAttrList* attrs, std::u16string_view bounded);
 
 // The logical size of a layout in whole pixels (rounded up).
 SIZE LogicalSize(PangoLayout* layout);

@@ -18,7 +18,9 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/DropFiles.h"
+#include "platform/LayoutText.h"
 #include "platform/Paths.h"
+#include "platform/internal/Text.h"
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
 #include "platform/window/PaintX11.h"
@@ -541,7 +543,13 @@ private:
             gtk_container_add(GTK_CONTAINER(tooltip_), tooltipLabel_);
         }
         GtkLabel* label = GTK_LABEL(tooltipLabel_);
-        gtk_label_set_text(label, Utf8(text).c_str());
+        // The text as every layout takes it, its items cut at the joiners (platform/LayoutText.h).
+        const std::u16string shown = StreamSafe(text);
+        PangoAttrList* attrs = pango_attr_list_new();
+        text::AddWidgetItemCuts(attrs, shown);
+        gtk_label_set_attributes(label, attrs);
+        pango_attr_list_unref(attrs);
+        gtk_label_set_text(label, Utf8(shown).c_str());
         const bool wrap = maxWidth > 0;
         gtk_label_set_line_wrap(label, wrap);
         gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);

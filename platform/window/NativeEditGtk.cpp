@@ -313,14 +313,8 @@ private:
                 pango_attr_list_insert(attrs, underline);
             }
             // The items are cut at the joiners before the text arrives: the entry lays its text out as
-            // it takes it. A rise of 0 draws nothing; it goes on every other piece, since GTK merges
-            // equal neighbouring attributes into its own list.
-            for (auto [from, to] : JoinerPieces(shown, false)) {
-                PangoAttribute* cut = pango_attr_rise_new(0);
-                cut->start_index = static_cast<guint>(from);
-                cut->end_index = static_cast<guint>(to);
-                pango_attr_list_insert(attrs, cut);
-            }
+            // it takes it.
+            text::AddWidgetItemCuts(attrs, shown);
             gtk_entry_set_attributes(entry, attrs);
             pango_attr_list_unref(attrs);
             ReplaceChanged(Utf8ToWide(gtk_entry_get_text(entry)), shown);
@@ -408,40 +402,12 @@ private:
         }
     }
 
-    // Every other piece of the shown text between the joiners, the last ended where its marks end, in
-    // bytes of its UTF-8 (or in characters, `inCharacters`): an attribute on these ends an item at each
-    // joiner, where the stream-safe bound cut a long run of marks.
-    static std::vector<std::pair<int, int>> JoinerPieces(const std::u16string& shown, bool inCharacters) {
-        std::vector<std::pair<int, int>> pieces;
-        int at = 0;
-        int joiners = 0;  // in the run of marks the last joiner cut, 0 outside one
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const char16_t c = shown[i];
-            char32_t code = c;
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 &&
-                shown[i + 1] <= 0xDFFF) {
-                code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (shown[++i] - 0xDC00);
-            }
-            if (c == kCombiningGraphemeJoiner && at > 0) {
-                if (joiners % 2 == 1) pieces.back().second = at;
-                if (joiners % 2 == 0) pieces.emplace_back(at, at);
-                ++joiners;
-            } else if (joiners > 0 && !g_unichar_ismark(code)) {
-                if (joiners % 2 == 1) pieces.back().second = at;
-                joiners = 0;
-            }
-            at += inCharacters ? 1 : code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        }
-        if (joiners % 2 == 1) pieces.back().second = at;
-        return pieces;
-    }
-
     // The text view's items cut at the joiners, as the entry's are: a tag of one Pango unit of letter
     // spacing on every other piece (spacing goes only between grapheme clusters, and the pieces lie
     // inside one), since a view adds no attribute for a tag that changes nothing. Nothing is done while
     // there is no piece now and was none before.
     void CutViewItems(const std::u16string& shown) {
-        std::vector<std::pair<int, int>> pieces = JoinerPieces(shown, true);
+        std::vector<std::pair<int, int>> pieces = text::JoinerPieces(shown, true);
         if (pieces == viewPieces_) return;
         viewPieces_ = std::move(pieces);
         GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer_), "item-cut");

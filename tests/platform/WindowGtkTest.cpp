@@ -816,6 +816,49 @@ TEST_F(GtkWindowTest, ATooltipAtTheScreensEdgeShowsWhollyOnOneLine) {
     DestroyWindow(w);
 }
 
+// A tooltip's label shows a letter under 3,000 accents with a joiner after every 30 and lays it out in
+// items cut at the joiners.
+TEST_F(GtkWindowTest, ATooltipShowsALetterUnderThousandsOfAccentsInShortItems) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 300, 200, 200, 120, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(ShowPainted(w, 0xFF203040), 0u);
+    CWnd* owner = CWnd::FromHandle(w);
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(owner));
+    RECT tool{0, 0, 200, 120};
+    const std::u16string accented = u"a" + std::u16string(3000, u'\u0301');
+    ASSERT_TRUE(tip.AddTool(owner, accented.c_str(), &tool, 1));
+    XTestFakeMotionEvent(display_, -1, 350, 230, CurrentTime);
+    XFlush(display_);
+    ASSERT_TRUE(PumpUntil([&] {
+        POINT p;
+        GetCursorPos(&p);
+        return p.x == 350;
+    }));
+    MSG move{w, WM_MOUSEMOVE, 0, MAKELPARAM(50, 30), 0, POINT{}};
+    tip.RelayEvent(&move);
+    ASSERT_TRUE(PumpUntil([&] { return platform::TooltipTextShown(tip.m_hWnd) == accented; }));
+    GtkWidget* label = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<GtkWidget*> labels = WidgetsWhere([](GtkWidget* x) {
+            return GTK_IS_LABEL(x) && g_utf8_strlen(gtk_label_get_text(GTK_LABEL(x)), -1) == 3001 + 99;
+        });
+        label = labels.empty() ? nullptr : labels[0];
+        return label != nullptr;
+    }));
+    PangoLayoutLine* first = pango_layout_get_line_readonly(gtk_label_get_layout(GTK_LABEL(label)), 0);
+    ASSERT_NE(first, nullptr);
+    int runs = 0, longest = 0;
+    for (GSList* r = first->runs; r; r = r->next) {
+        ++runs;
+        longest = std::max(longest, static_cast<PangoLayoutRun*>(r->data)->item->num_chars);
+    }
+    EXPECT_EQ(runs, 100);
+    EXPECT_LE(longest, 31);
+    DestroyWindow(w);
+}
+
 // A window disabled by its modal dialog: a click on it (which a window manager answers by focusing and
 // raising it) leaves the dialog above it with the keyboard; a window manager's maximising of a window
 // reaches the window as its own state.
