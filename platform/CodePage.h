@@ -33,6 +33,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int cch
 std::u16string MultiByteToWide(std::string_view src, UINT codePage);
 std::string WideToMultiByte(std::u16string_view src, UINT codePage, bool* usedDefaultChar = nullptr);
 
+// One code point as UTF-8 at the end of `out`.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 inline std::u16string Utf8ToWide(std::string_view s) { return MultiByteToWide(s, CP_UTF8); }
 inline std::string WideToUtf8(std::u16string_view s) { return WideToMultiByte(s, CP_UTF8); }
 inline std::u16string AnsiToWide(std::string_view s) { return MultiByteToWide(s, CP_ACP); }

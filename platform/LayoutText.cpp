@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/CodePage.h"
+
 namespace platform {
 namespace {
 
@@ -20,24 +22,6 @@ char32_t CodePointAt(std::u16string_view text, size_t at, size_t* units) {
     }
     if (IsHighSurrogate(c) || IsLowSurrogate(c)) return 0xFFFD;
     return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // Whether a character may begin an item of its own: not the second half of a surrogate pair, and
