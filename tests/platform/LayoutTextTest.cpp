@@ -3,7 +3,6 @@
 // of a layout into items, and the layouts of DrawText and of GDI+'s strings and their measure, whose
 // lines of a letter under 32,000 accents are shaped in short items.
 #include <gtest/gtest.h>
-#include <pango/pango.h>
 
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "platform/GdiPlus.h"
 #include "platform/LayoutText.h"
 #include "platform/internal/Text.h"
+#include "tests/platform/LayoutItems.h"
 
 namespace {
 
@@ -126,22 +126,6 @@ protected:
     }
 };
 
-// The runs Pango shaped a layout's first line into, and the most characters one of them holds.
-struct LineItems {
-    int runs = 0;
-    int longest = 0;
-};
-LineItems ItemsOf(PangoLayout* layout) {
-    LineItems out;
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-    for (GSList* r = line ? line->runs : nullptr; r; r = r->next) {
-        const PangoLayoutRun* run = static_cast<PangoLayoutRun*>(r->data);
-        ++out.runs;
-        out.longest = std::max(out.longest, run->item->num_chars);
-    }
-    return out;
-}
-
 TEST_F(LayoutTextDrawingTest, ALetterUnder32000AccentsIsShapedInShortItemsByEveryTextPath) {
     const std::u16string accented = Accented(32000);
     platform::text::FontSpec font;
@@ -154,7 +138,7 @@ TEST_F(LayoutTextDrawingTest, ALetterUnder32000AccentsIsShapedInShortItemsByEver
         options.width = wrap ? 300 : -1;
         platform::text::LayoutPtr layout =
             platform::text::NewLayout(accented, font, options, platform::text::Quality::Antialiased);
-        const LineItems items = ItemsOf(layout.get());
+        const layout_test::FirstLineItems items = layout_test::ItemsOfFirstLine(layout.get());
         EXPECT_GE(items.runs, 1067);
         EXPECT_LE(items.longest, 31);
     }

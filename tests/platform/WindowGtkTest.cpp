@@ -29,6 +29,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include "tests/platform/LayoutItems.h"
 #include "tests/shell/ProgramWindows.h"
 
 namespace {
@@ -326,21 +327,6 @@ std::vector<GtkWidget*> WidgetsWhere(Test test) {
     return found;
 }
 
-// The items (runs) of a widget's layout's first line, and the most characters one of them holds.
-struct FirstLineItems {
-    int runs = 0;
-    int longest = 0;
-};
-FirstLineItems ItemsOfFirstLine(PangoLayout* layout) {
-    FirstLineItems out;
-    PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
-    for (GSList* r = first ? first->runs : nullptr; r; r = r->next) {
-        ++out.runs;
-        out.longest = std::max(out.longest, static_cast<PangoLayoutRun*>(r->data)->item->num_chars);
-    }
-    return out;
-}
-
 // The native edits show a letter under 20,000 accents (one grapheme cluster) with a joiner after every
 // 30, and lay it out in items cut at the joiners: the entry's line is shaped in short items, the text
 // view's pieces carry the tag that cuts them. The edit's own text holds no joiner.
@@ -368,7 +354,7 @@ TEST_F(GtkWindowTest, ANativeEditShowsALetterUnderThousandsOfAccentsInShortItems
         return g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(entry)), -1) == shown &&
                gtk_text_buffer_get_char_count(buffer) == shown;
     }));
-    const FirstLineItems items = ItemsOfFirstLine(gtk_entry_get_layout(GTK_ENTRY(entry)));
+    const layout_test::FirstLineItems items = layout_test::ItemsOfFirstLine(gtk_entry_get_layout(GTK_ENTRY(entry)));
     EXPECT_EQ(items.runs, 667);
     EXPECT_LE(items.longest, 31);
     // Every other piece of the view's text carries the cutting tag: 333 of the 666 joiners begin one.
@@ -856,7 +842,7 @@ TEST_F(GtkWindowTest, ATooltipShowsALetterUnderThousandsOfAccentsInShortItems) {
         label = labels.empty() ? nullptr : labels[0];
         return label != nullptr;
     }));
-    const FirstLineItems items = ItemsOfFirstLine(gtk_label_get_layout(GTK_LABEL(label)));
+    const layout_test::FirstLineItems items = layout_test::ItemsOfFirstLine(gtk_label_get_layout(GTK_LABEL(label)));
     EXPECT_EQ(items.runs, 100);
     EXPECT_LE(items.longest, 31);
     DestroyWindow(w);
