@@ -1,11 +1,13 @@
 #include "platform/Paths.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -156,6 +158,49 @@ void SetProgramFolderForTesting(const CString& folder) {
 }
 
 uint64_t ProgramFolderGeneration() { return g_folderGeneration.load(); }
+
+namespace {
+
+std::mutex g_userDataMutex;
+std::string g_testUserData;
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The account's home folder from the password database, for a process started without $HOME.
+std::string AccountHome() {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) {
+        return {};
+    }
+    return found->pw_dir;
+}
+
+}  // namespace
+
+std::string UserDataFolder() {
+    {
+        std::lock_guard<std::mutex> lock(g_userDataMutex);
+        if (!g_testUserData.empty()) return g_testUserData;
+    }
+    // A relative value is not a folder of the user's (the XDG rule: it is ignored).
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return WithoutTrailingSlashes(data);
+    const char* homeVariable = std::getenv("HOME");
+    std::string home = homeVariable && homeVariable[0] == '/' ? std::string(homeVariable) : AccountHome();
+    if (home.empty() || home[0] != '/') return {};
+    home = WithoutTrailingSlashes(home);
+    return (home == "/" ? std::string() : home) + "/.local/share";
+}
+
+void SetUserDataFolderForTesting(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_userDataMutex);
+    g_testUserData = folder.empty() ? std::string() : WithoutTrailingSlashes(folder);
+}
 
 std::string ResolvePath(std::u16string_view path) {
     if (path.empty()) return {};

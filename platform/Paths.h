@@ -27,6 +27,13 @@ void SetProgramFolderForTesting(const CString& folder);
 // tell that they now resolve elsewhere.
 uint64_t ProgramFolderGeneration();
 
+// The user's own data folder (UTF-8, "/"), outside every program folder: $XDG_DATA_HOME when it is an
+// absolute path, else ".local/share" in $HOME, else in the account's home folder; "" when none is
+// known. Read from the environment at each call. A test may put another folder in its place (an empty
+// text gives the environment's again).
+std::string UserDataFolder();
+void SetUserDataFolderForTesting(const std::string& folder);
+
 // Turns a path of the program into an absolute file-system path (UTF-8): "\" becomes "/"; a
 // leading drive ("C:") is dropped; a relative path is taken in the program folder (never in the
 // working directory); empty and "." components and doubled separators vanish and ".." removes the

@@ -17,6 +17,10 @@ done
 mkdir -p "$artifacts"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e.XXXXXX")
 folder=$work/program
+# The user's own data (the secret that seals a saved login, when no desktop keyring answers) stays in
+# the run's folder, never in a real home.
+mkdir -p "$work/xdg-data"
+export XDG_DATA_HOME=$work/xdg-data
 pids=()
 
 cleanup() {

@@ -1,6 +1,7 @@
 #include "shell/MemberCenter.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -71,11 +72,13 @@ struct MemberLoginResult {
     MemberLoginSuccess success;
 };
 
+// An accepted login is sealed for the saved login here, on the worker: sealing may wait for the
+// desktop's keyring. The form writes it when it hears of the success.
 MemberLoginResult OtpLoginProc(const CString& number, const CString& code) {
     MemberLoginResult result;
     result.error = kWrongSmsCode;
     result.ok = ZRNHelper::TCPOtpLogin(number, code, result.error) != FALSE;
-    if (result.ok) result.success = MemberLoginSuccess{number, CString()};
+    if (result.ok) result.success = MemberLoginSuccess{number, shell::SealMemberLogin(number, CString())};
     return result;
 }
 
@@ -83,7 +86,7 @@ MemberLoginResult PasswordLoginProc(const CString& account, const CString& passw
     MemberLoginResult result;
     result.ok = ZRNHelper::TCPLogin(account, password, result.error) != FALSE;
     if (result.ok) {
-        result.success = MemberLoginSuccess{account, DigestPassword(password)};
+        result.success = MemberLoginSuccess{account, shell::SealMemberLogin(account, DigestPassword(password))};
     } else if (result.error.IsEmpty()) {
         // A login that reached no server leaves the text empty; the form still says that it failed.
         result.error = kLoginFailedText;
@@ -133,22 +136,43 @@ namespace {
 // What each saved value is sealed for: a value moved to another key does not open.
 std::u16string SealPurpose(const char16_t* key) { return std::u16string(u"VNLLogin.ini[LOGIN]") + key; }
 
-// Writes one saved value of the file, the owner's alone: sealed, or removed when it is empty or cannot
-// be sealed here (nothing weaker is kept in its place).
-void WriteSavedValue(const CString& file, const char16_t* key, const CString& value) {
-    std::optional<CString> sealed;
-    if (!value.IsEmpty()) sealed = foundation::SealSecret(value, SealPurpose(key));
-    platform::WriteProfileString(file, kLoginSection, key, sealed ? sealed->GetString() : nullptr,
-                                 platform::ProfileEncoding::Ansi, platform::FileAccess::OwnerOnly);
+// One writer of the saved login at a time in the process: the start-up's rewriting of an older form
+// must not write its values over a login saved meanwhile. Held only for the profile writes (never while
+// sealing waits for the keyring), so the UI thread never waits on it for long.
+std::mutex& SavedLoginMutex() {
+    static std::mutex* mutex = new std::mutex;  // never destroyed: a worker may write while the process ends
+    return *mutex;
+}
+
+// The sealed form of one saved value: empty when the value is empty or cannot be sealed here (nothing
+// weaker is kept in its place).
+CString SealSavedValue(const char16_t* key, const CString& value) {
+    if (value.IsEmpty()) return CString();
+    return foundation::SealSecret(value, SealPurpose(key)).value_or(CString());
+}
+
+// Writes one sealed value of the file, the owner's alone (an empty one removes the key). False when the
+// file could not be written.
+bool WriteSealedValue(const CString& file, const char16_t* key, const CString& sealed) {
+    return platform::WriteProfileString(file, kLoginSection, key, sealed.IsEmpty() ? nullptr : sealed.GetString(),
+                                        platform::ProfileEncoding::Ansi, platform::FileAccess::OwnerOnly) != FALSE;
+}
+
+CString StoredValue(const CString& file, const char16_t* key) {
+    return CString(platform::ReadProfileValue(file, kLoginSection, key).value_or(u""));
 }
 
 // One saved value as stored: sealed (opened here, or nothing when it was sealed elsewhere or changed),
-// or in the older form, encrypted with the settings-secret key (`older` is set).
-CString ReadSavedValue(const CString& file, const char16_t* key, bool& older) {
-    const CString stored(platform::ReadProfileValue(file, kLoginSection, key).value_or(u""));
+// or in an older form that opens here and is to be sealed again (`older` is set): encrypted with the
+// settings-secret key, readable by anyone who has the file, or sealed with a user's secret kept beside
+// the file.
+CString OpenSavedValue(const CString& stored, const char16_t* key, bool& older) {
     if (stored.IsEmpty()) return stored;
-    if (foundation::IsSealedSecret(stored))
-        return foundation::OpenSealedSecret(stored, SealPurpose(key)).value_or(CString());
+    if (foundation::IsSealedSecret(stored)) {
+        std::optional<CString> opened = foundation::OpenSealedSecret(stored, SealPurpose(key));
+        if (opened && foundation::IsSealedInOlderForm(stored)) older = true;
+        return opened.value_or(CString());
+    }
     older = true;
     return DecryptString(stored);
 }
@@ -157,7 +181,15 @@ CString ReadSavedValue(const CString& file, const char16_t* key, bool& older) {
 
 CString MemberLoginFile() { return platform::GetProgramFolder() + u"\\USER\\SET\\VNLLogin.ini"; }
 
-void WriteSavedMemberLogin(int way, const CString& account, const CString& secret) {
+SealedMemberLogin SealMemberLogin(const CString& account, const CString& secret) {
+    SealedMemberLogin sealed;
+    if (!account.IsEmpty()) sealed.account = SealSavedValue(kLoginAccountKey, account);
+    sealed.secret = SealSavedValue(kLoginSecretKey, secret);
+    return sealed;
+}
+
+void WriteSealedMemberLogin(int way, const SealedMemberLogin& login) {
+    std::lock_guard<std::mutex> lock(SavedLoginMutex());
     const CString folder = platform::GetProgramFolder();
     // A fresh program folder has no "USER\SET" yet; the profile write would not create it.
     CreateDirectory(folder + u"\\USER");
@@ -167,23 +199,52 @@ void WriteSavedMemberLogin(int way, const CString& account, const CString& secre
     value.Format(u"%d", way);
     platform::WriteProfileString(file, kLoginSection, kLoginWayKey, value, platform::ProfileEncoding::Ansi,
                                  platform::FileAccess::OwnerOnly);
-    if (!account.IsEmpty()) WriteSavedValue(file, kLoginAccountKey, account);
-    WriteSavedValue(file, kLoginSecretKey, secret);
+    if (login.account) WriteSealedValue(file, kLoginAccountKey, *login.account);
+    WriteSealedValue(file, kLoginSecretKey, login.secret);
+}
+
+void WriteSavedMemberLogin(int way, const CString& account, const CString& secret) {
+    WriteSealedMemberLogin(way, SealMemberLogin(account, secret));
 }
 
 std::optional<SavedMemberLogin> ReadSavedMemberLogin() {
     const CString file = MemberLoginFile();
-    if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES) {
+        // Nothing is sealed with an older user's secret without the file: it goes.
+        foundation::RemoveOlderUserSecret();
+        return std::nullopt;
+    }
     SavedMemberLogin saved;
     saved.way = static_cast<int>(GetPrivateProfileInt(kLoginSection, kLoginWayKey, 0, file));
-    bool older = false;
-    saved.account = ReadSavedValue(file, kLoginAccountKey, older);
-    saved.secret = ReadSavedValue(file, kLoginSecretKey, older);
-    if (older) {
-        // The older form is read this once: from now on the values are sealed for this machine and user.
-        WriteSavedValue(file, kLoginAccountKey, saved.account);
-        WriteSavedValue(file, kLoginSecretKey, saved.secret);
+    // The older forms are read this once: from now on the values are sealed for this machine and user
+    // with a secret kept outside the program folder. A value in the current form is left as it is, even
+    // when it does not open now (the keyring may be locked for the moment).
+    struct Value {
+        const char16_t* key;
+        CString* opened;
+        CString stored;
+        bool older = false;
+        CString sealed;
+    };
+    Value values[] = {{kLoginAccountKey, &saved.account}, {kLoginSecretKey, &saved.secret}};
+    for (Value& value : values) {
+        value.stored = StoredValue(file, value.key);
+        *value.opened = OpenSavedValue(value.stored, value.key, value.older);
+        if (value.older) value.sealed = SealSavedValue(value.key, *value.opened);
     }
+    bool rewritten = true;
+    {
+        std::lock_guard<std::mutex> lock(SavedLoginMutex());
+        for (const Value& value : values) {
+            // A login saved meanwhile is newer than what was read here: it stays.
+            if (value.older && StoredValue(file, value.key) == value.stored) {
+                rewritten = WriteSealedValue(file, value.key, value.sealed) && rewritten;
+            }
+        }
+    }
+    // The older user's secret opens nothing that is left (what it opened is sealed anew), unless a
+    // value could not be written back: then it stays for the next reading.
+    if (rewritten) foundation::RemoveOlderUserSecret();
     platform::RestrictToOwner(platform::ResolvePath(file));
     return saved;
 }
@@ -520,8 +581,8 @@ void CDuiHandlerMemberLogin::OnCodeSent() {
     }
 }
 
-void CDuiHandlerMemberLogin::SaveMemberLogin(const CString& strAccount, const CString& strSavedSecret) {
-    shell::WriteSavedMemberLogin(m_nMode, strAccount, strSavedSecret);
+void CDuiHandlerMemberLogin::SaveMemberLogin(const shell::SealedMemberLogin& login) {
+    shell::WriteSealedMemberLogin(m_nMode, login);
 }
 
 // ---- Login window ----------------------------------------------------------------------------------------
@@ -563,6 +624,6 @@ void CMemberCenterLoginDlg::OnCodeSent() {
 void CMemberCenterLoginDlg::OnLoginSucceeded(const MemberLoginSuccess& success) {
     CDuiHandlerMemberLogin* handler = LoginHandler();
     if (!handler) return;
-    handler->SaveMemberLogin(success.account, success.savedSecret);
+    handler->SaveMemberLogin(success.saved);
     if (GetSafeHwnd()) PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
 }

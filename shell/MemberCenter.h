@@ -16,9 +16,12 @@
 // password's digest, which is what the service's login sends; after an SMS login it is removed (a
 // one-time code is worth nothing once used); after the verification was removed it holds the hardware
 // id. Since the digest logs in as well as the password, both values are sealed for this machine and
-// user (foundation/SealedSecret.h) and the file is the owner's alone (0600): a copy of it is useless
-// elsewhere. Values in the older form (encrypted with the settings-secret key, readable by anyone who
-// has the file) are read once and written back sealed.
+// user with a secret kept outside the program folder (foundation/SealedSecret.h), and the file is the
+// owner's alone (0600): a copy of it, or of the whole program folder, is useless elsewhere. Values in an
+// older form (encrypted with the settings-secret key, readable by anyone who has the file; or sealed
+// with a user's secret kept beside the file, which is then removed) are read once and written back
+// sealed. Sealing may wait for the desktop's keyring, so it runs on workers: a login's worker seals
+// the login, and its form writes what was sealed when it hears of the success.
 #pragma once
 
 #include <memory>
@@ -45,11 +48,22 @@ constexpr int kMemberVerificationRemoved = -1;
 constexpr int kMemberFormPassword = 0;
 constexpr int kMemberFormSms = 1;
 
-// A login the service accepted: the account (or mobile number) and what the saved login keeps of the
-// secret (the password's digest; empty after an SMS code login).
+namespace shell {
+
+// A login sealed for the saved login, ready to be written: the sealed account (nullopt: the stored one
+// stays; empty: it is removed) and the sealed secret (empty: none is kept).
+struct SealedMemberLogin {
+    std::optional<CString> account;
+    CString secret;
+};
+
+}  // namespace shell
+
+// A login the service accepted: the account (or mobile number), and the saved login its worker sealed
+// (the account, and the password's digest; no secret after an SMS code login).
 struct MemberLoginSuccess {
     CString account;
-    CString savedSecret;
+    shell::SealedMemberLogin saved;
 };
 
 class DuiHandlerMemberCenter : public CDuiHandler {
@@ -102,10 +116,10 @@ public:
     int SubmitLogin(const CString& strName);
     // Shows the password edit masked or in the clear, with its eye image.
     void TogglePasswordEye();
+    // Writes the saved login with the form's mode (sealed by the login's worker).
+    void SaveMemberLogin(const shell::SealedMemberLogin& login);
     // [SYS] "VERIFY_TIMER" of "SYS\SET\SystemSetting.ini": the wait before a new code, in ms.
     void ReadVerifyTimer();
-    // Writes the saved login of the form's mode.
-    void SaveMemberLogin(const CString& strAccount, const CString& strSavedSecret);
     // An SMS code was sent: no new one until the count-down ends.
     void OnCodeSent();
 
@@ -171,9 +185,12 @@ namespace shell {
 
 // The saved login's file in the program folder.
 CString MemberLoginFile();
-// Writes the saved login, the file the owner's alone: the way, the sealed account (when not empty) and
-// the sealed secret (an empty secret removes a stored one; a value that cannot be sealed here is not
-// kept). Any thread.
+// Seals a login for the saved login: the account (when not empty) and the secret; a value that cannot
+// be sealed here is not kept. May wait for the desktop's keyring: a worker's, never the UI thread's.
+SealedMemberLogin SealMemberLogin(const CString& account, const CString& secret);
+// Writes a sealed login with its way, the file the owner's alone. Quick: any thread.
+void WriteSealedMemberLogin(int way, const SealedMemberLogin& login);
+// Both: seals and writes the saved login. A worker's.
 void WriteSavedMemberLogin(int way, const CString& account, const CString& secret);
 
 struct SavedMemberLogin {
@@ -181,8 +198,10 @@ struct SavedMemberLogin {
     CString account;  // empty when none, or sealed elsewhere or changed
     CString secret;
 };
-// Reads the saved login (nullopt without the file). Values in the older form are written back sealed,
-// and the file is made the owner's alone. Start-up calls it once. Any thread.
+// Reads the saved login (nullopt without the file). Values in an older form are written back sealed
+// (unless a login was saved meanwhile), the older user's secret is removed from the program folder,
+// and the file is made the owner's alone. Start-up calls it once, on a worker: it may wait for the
+// desktop's keyring, as sealing does.
 std::optional<SavedMemberLogin> ReadSavedMemberLogin();
 
 }  // namespace shell

@@ -120,10 +120,11 @@ BOOL CQVApp::InitInstance() {
     auto stages = [&]() {
         // The first skin and the single-instance lock.
         if (!OpenFirstSkinAndLock()) return;
-        // The user's folders (a saved member login in the older form is sealed now) and the display scaling.
+        // The user's folders and the display scaling. A saved member login in an older form is sealed
+        // anew meanwhile, on a worker: sealing may wait for the desktop's keyring.
         CreateDirectory(folder + u"\\USER");
         CreateDirectory(folder + u"\\USER\\SET");
-        shell::ReadSavedMemberLogin();
+        platform::PostWorkerTask([] { shell::ReadSavedMemberLogin(); });
         ApplyDisplayScaling();
         // The telegram functions 1024 and 1025.
         RegisterTelegramFunctions();

@@ -1,5 +1,6 @@
 // A fresh temporary program folder for each test: the program-folder seam points at it, so relative
-// paths of the code under test land there; it is removed afterwards.
+// paths of the code under test land there; it is removed afterwards. The user's own stores are the
+// test's too: a data folder of its own, and a desktop keyring that does not answer (`keyring_`).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,14 +9,24 @@
 #include <string>
 
 #include "platform/CodePage.h"
+#include "platform/Keyring.h"
 #include "platform/Paths.h"
 #include "platform/String.h"
+#include "tests/platform/FakeKeyring.h"
 #include "tests/support/TempFolder.h"
 
 class ProgramFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProgramFolderForTesting(programFolder_.Wide()); }
-    void TearDown() override { platform::SetProgramFolderForTesting(CString()); }
+    void SetUp() override {
+        platform::SetProgramFolderForTesting(programFolder_.Wide());
+        platform::SetUserDataFolderForTesting(userData_.Path());
+        platform::SetKeyringForTesting(&keyring_);
+    }
+    void TearDown() override {
+        platform::SetKeyringForTesting(nullptr);
+        platform::SetUserDataFolderForTesting(std::string());
+        platform::SetProgramFolderForTesting(CString());
+    }
 
     // A path inside the program folder, in the file system's form.
     std::string Native(const std::string& relative) const { return (root_ / relative).string(); }
@@ -32,4 +43,6 @@ protected:
 
     TempFolder programFolder_;
     std::filesystem::path root_{programFolder_.Path()};
+    TempFolder userData_{"qv-test-data"};
+    FakeKeyring keyring_;
 };

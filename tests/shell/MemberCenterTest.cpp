@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiText.h"
+#include "foundation/SealedSecret.h"
 #include "foundation/SecretCipher.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/Profile.h"
@@ -22,6 +24,7 @@
 #include "service/TolmClient.h"
 #include "shell/MemberCenter.h"
 #include "shell/QVApp.h"
+#include "tests/shell/OlderLoginFixture.h"
 #include "tests/shell/UpdateTestSupport.h"
 
 namespace {
@@ -200,11 +203,16 @@ TEST_F(MemberCenterTest, APasswordLoginIsRefusedThenAcceptedAndSavedWithoutThePa
     EXPECT_EQ(SavedFileMode(), 0600u);
     EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), DigestPassword(kDemoPassword).ToUtf8());
 
-    // The file copied into another user's folder gives them nothing: their secret is not this one.
-    TempFolder otherUser;
-    otherUser.Write("USER/SET/VNLLogin.ini", file);
-    platform::SetProgramFolderForTesting(otherUser.Wide());
+    // The program folder copied to another user gives them nothing: the secret it was sealed with lies
+    // in this user's own data folder, not in the program folder.
+    EXPECT_TRUE(userData_.Exists("qv-shell/UserSecret.key"));
+    TempFolder otherProgram;
+    otherProgram.Write("USER/SET/VNLLogin.ini", file);
+    TempFolder otherUser("qv-test-data");
+    platform::SetProgramFolderForTesting(otherProgram.Wide());
+    platform::SetUserDataFolderForTesting(otherUser.Path());
     std::optional<shell::SavedMemberLogin> copied = shell::ReadSavedMemberLogin();
+    platform::SetUserDataFolderForTesting(userData_.Path());
     platform::SetProgramFolderForTesting(programFolder_.Wide());
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->way, 0);
@@ -213,30 +221,88 @@ TEST_F(MemberCenterTest, APasswordLoginIsRefusedThenAcceptedAndSavedWithoutThePa
     CloseForm(form);
 }
 
-TEST_F(MemberCenterTest, ALoginSavedInTheOlderFormIsReadOnceAndSealed) {
-    const std::string digest = DigestPassword(kDemoPassword).ToUtf8();
-    WriteBytes("USER/SET/VNLLogin.ini", "[LOGIN]\r\nLOGIN_WAY=0\r\nLOGIN_MACC=" + EncryptString(kDemoNumber).ToUtf8() +
-                                            "\r\nLOGIN_MACC_MM=" + EncryptString(CString::FromUtf8(digest)).ToUtf8() +
-                                            "\r\n");
-    chmod(Native("USER/SET/VNLLogin.ini").c_str(), 0644);
-    std::optional<shell::SavedMemberLogin> saved = shell::ReadSavedMemberLogin();
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->way, 0);
-    EXPECT_EQ(saved->account.ToUtf8(), "0912345678");
-    EXPECT_EQ(saved->secret.ToUtf8(), digest);
-    // Written back sealed, the owner's alone; read again, the same login.
-    EXPECT_EQ(SavedFileMode(), 0600u);
-    EXPECT_EQ(Saved(u"LOGIN_MACC_MM").rfind("S1:", 0), 0u);
-    EXPECT_EQ(Saved(u"LOGIN_MACC").rfind("S1:", 0), 0u);
-    EXPECT_EQ(Saved(u"LOGIN_WAY"), "0");
-    EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), digest);
-    EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), "0912345678");
+// Sealing may wait for the desktop's keyring: the login's worker seals the login, never the UI thread.
+TEST_F(MemberCenterTest, TheLoginIsSealedInTheKeyringByItsWorker) {
+    keyring_.SetAnswers(true);
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+    ASSERT_NE(form, nullptr);
+    Type(form, u"Login.edit.normalAcc", kDemoNumber);
+    EXPECT_TRUE(Submit(form, u"Login.edit.normalPwd", kDemoPassword).empty());
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    EXPECT_EQ(keyring_.Items().size(), 1u);
+    EXPECT_FALSE(userData_.Exists("qv-shell/UserSecret.key"));
+    const std::vector<std::thread::id> callers = keyring_.Callers();
+    ASSERT_FALSE(callers.empty());
+    for (std::thread::id caller : callers) EXPECT_NE(caller, std::this_thread::get_id());
+    EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), DigestPassword(kDemoPassword).ToUtf8());
+    CloseForm(form);
+}
 
-    // A sealed value changed in the file is refused, not taken for another secret.
+// The older forms of the saved login: encrypted with the built-in settings key, and sealed with a user's
+// secret kept beside the file (tests/shell/OlderLoginFixture.h).
+struct OlderLogin {
+    const char* name;
+    std::string account;
+    std::string secret;
+    bool secretBeside;
+};
+
+std::vector<OlderLogin> OlderLogins() {
+    const std::string digest = DigestPassword(kDemoPassword).ToUtf8();
+    return {
+        {"settings key", EncryptString(kDemoNumber).ToUtf8(), EncryptString(CString::FromUtf8(digest)).ToUtf8(), false},
+        {"secret beside the file", kOlderSealedNumber, kOlderSealedDigest, true},
+    };
+}
+
+TEST_F(MemberCenterTest, ALoginSavedInAnOlderFormIsReadOnceAndSealed) {
+    const std::string digest = DigestPassword(kDemoPassword).ToUtf8();
+    machine_.uuid = kOlderLoginMachine;
+    for (const OlderLogin& older : OlderLogins()) {
+        SCOPED_TRACE(older.name);
+        WriteBytes("USER/SET/VNLLogin.ini", OlderLoginFile(older.account, older.secret));
+        chmod(Native("USER/SET/VNLLogin.ini").c_str(), 0644);
+        if (older.secretBeside) WriteBytes("USER/SET/UserSecret.key", OlderLoginUserSecret());
+        std::optional<shell::SavedMemberLogin> saved = shell::ReadSavedMemberLogin();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->way, 0);
+        EXPECT_EQ(saved->account.ToUtf8(), "0912345678");
+        EXPECT_EQ(saved->secret.ToUtf8(), digest);
+        // Written back sealed with the user's own secret, the owner's alone; the secret that lay beside
+        // the file is gone. Read again, the same login.
+        EXPECT_EQ(SavedFileMode(), 0600u);
+        EXPECT_EQ(Saved(u"LOGIN_MACC_MM").rfind("S2:", 0), 0u);
+        EXPECT_EQ(Saved(u"LOGIN_MACC").rfind("S2:", 0), 0u);
+        EXPECT_EQ(Saved(u"LOGIN_WAY"), "0");
+        EXPECT_FALSE(Exists("USER/SET/UserSecret.key"));
+        EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), digest);
+        EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), "0912345678");
+    }
+
+    // A sealed value changed in the file is refused, not taken for another secret, and left as it is.
     std::string changed = Saved(u"LOGIN_MACC_MM");
     changed[5] = changed[5] == 'A' ? 'B' : 'A';
     WritePrivateProfileString(u"LOGIN", u"LOGIN_MACC_MM", CString::FromUtf8(changed), shell::MemberLoginFile());
     EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), "");
+    EXPECT_EQ(Saved(u"LOGIN_MACC_MM"), changed);
+}
+
+// The older form copied from another machine (the file and the secret beside it) opens nothing here;
+// its secret goes all the same, and no value of the current form is touched.
+TEST_F(MemberCenterTest, AnOlderLoginFromAnotherMachineOpensNothing) {
+    const OlderLogin older = OlderLogins()[1];
+    std::optional<CString> current = foundation::SealSecret(kDemoNumber, u"VNLLogin.ini[LOGIN]LOGIN_MACC");
+    ASSERT_TRUE(current);
+    WriteBytes("USER/SET/VNLLogin.ini", OlderLoginFile(current->ToUtf8(), older.secret));
+    WriteBytes("USER/SET/UserSecret.key", OlderLoginUserSecret());
+    machine_.uuid = u"0E2D9C1A-7B41-4C0F-9A55-1D0C3E8F2B77";
+    std::optional<shell::SavedMemberLogin> saved = shell::ReadSavedMemberLogin();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->account, CString());
+    EXPECT_EQ(saved->secret, CString());
+    EXPECT_FALSE(Exists("USER/SET/UserSecret.key"));
+    EXPECT_EQ(Saved(u"LOGIN_MACC"), current->ToUtf8());
+    EXPECT_EQ(Saved(u"LOGIN_MACC_MM"), older.secret);
 }
 
 TEST_F(MemberCenterTest, FiveWrongPasswordsMakeTheAccountWaitAndTheFormShowsTheServicesText) {

@@ -4,6 +4,12 @@
 // ending through the closing dialog, which frees the modules after every dialog and handler.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/Identity.h"
+#include "platform/MultimediaTimer.h"
+#include "tests/service/FakeMachine.h"
+#include "tests/shell/OlderLoginFixture.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -82,6 +88,33 @@ INSTANTIATE_TEST_SUITE_P(Consent, ConsentAnswerTest,
                          ::testing::Values(ConsentCase{"Declined", IDNO, 0}, ConsentCase{"Closed", IDCANCEL, 0},
                                            ConsentCase{"NotShown", -1, CQVApp::kStartFailedExitCode}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A saved member login in the older form (sealed with a secret beside it) is sealed anew at start-up,
+// with the user's own secret, on a worker: the UI thread never waits for the desktop's keyring.
+TEST_F(StartupTest, AnOlderSavedLoginIsSealedAnewOnAWorker) {
+    InstallModule("RecQuote.so", "QVQuote.dll");
+    InstallModule("RecTrade.so", "Ordrix.dll");
+    FakeMachine machine;
+    machine.uuid = kOlderLoginMachine;
+    platform::SetMachineIdentityForTesting(&machine);
+    keyring_.SetAnswers(true);
+    WriteBytes("USER/SET/VNLLogin.ini", OlderLoginFile(kOlderSealedNumber, kOlderSealedDigest));
+    WriteBytes("USER/SET/UserSecret.key", OlderLoginUserSecret());
+    RecordingApp app;
+    RunInitInstance(app);
+    EXPECT_TRUE(platform::WaitForTimersIdle());
+    platform::SetMachineIdentityForTesting(nullptr);
+
+    const std::vector<std::thread::id> callers = keyring_.Callers();
+    ASSERT_FALSE(callers.empty());
+    for (std::thread::id caller : callers) EXPECT_NE(caller, std::this_thread::get_id());
+    EXPECT_EQ(keyring_.Items().size(), 1u);
+    EXPECT_FALSE(Exists("USER/SET/UserSecret.key"));
+    const std::string saved = ReadBytes("USER/SET/VNLLogin.ini");
+    EXPECT_NE(saved.find("LOGIN_MACC=S2:"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("LOGIN_MACC_MM=S2:"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("LOGIN_WAY=0"), std::string::npos) << saved;
+}
 
 // A recorded consent skips the consent dialog.
 TEST_F(StartupTest, RecordedConsentSkipsTheConsentDialog) {
