@@ -5,8 +5,9 @@
 // The session's keyring is asked only when it already runs: without a session bus (no
 // $DBUS_SESSION_BUS_ADDRESS and no bus socket in $XDG_RUNTIME_DIR) nothing is asked at all, no bus and
 // no keyring daemon is launched for the program, and a locked keyring is left locked (unlocking would
-// ask the user). Each call blocks for a few D-Bus round trips, each given two seconds at most: call it
-// on a worker, never on the UI thread.
+// ask the user). Each call blocks for a few D-Bus round trips (the bus's and the service's own calls
+// are given two seconds; the few libsecret makes on other objects keep D-Bus's default): call it on a
+// worker, never on the UI thread.
 #pragma once
 
 #include <string>
