@@ -1,7 +1,10 @@
 // The replay driver of a fuzz target in the normal build: it feeds every file of the folders (and the
 // files) named on the command line to the target's entry once, in a stable order, and fails when
-// none was found. The tests run it over each target's seeds, its kept corpus and its saved crash
-// inputs, so that a mended crash stays mended without clang or new fuzzing.
+// none was found or when an input took more than kMaxInputSeconds of processor time. The tests run it
+// over each target's seeds, its kept corpus, its saved crash inputs and its slow inputs, so that a
+// mended crash or time-out stays mended without clang or new fuzzing.
+#include <time.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,17 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** arg
 extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=256"; }
 
 namespace {
+
+// The processor time one input may take (all the process's threads together, so that a busy machine,
+// which only stretches the time on the clock, fails no input). The slowest kept inputs take well under
+// a second in the test build; libFuzzer's time-out in `make fuzz` is 25 s on the clock.
+constexpr double kMaxInputSeconds = 5.0;
+
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 void Collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& files) {
     std::error_code error;
@@ -48,6 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: no inputs\n");
         return 1;
     }
+    size_t slow = 0;
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -58,7 +73,18 @@ int main(int argc, char** argv) {
         // An input that crashes ends the process here with the sanitizer's report; its name is
         // printed first so that the report can be traced to it.
         std::fprintf(stderr, "replay: %s\n", file.c_str());
+        const double start = ProcessorSeconds();
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        const double seconds = ProcessorSeconds() - start;
+        if (seconds > kMaxInputSeconds) {
+            std::fprintf(stderr, "replay: %s took %.1f s of processor time, more than the %.0f s an input may take\n",
+                         file.c_str(), seconds, kMaxInputSeconds);
+            ++slow;
+        }
+    }
+    if (slow > 0) {
+        std::fprintf(stderr, "replay: %zu of %zu inputs too slow\n", slow, files.size());
+        return 1;
     }
     std::fprintf(stderr, "replay: %zu inputs, all passed\n", files.size());
     return 0;

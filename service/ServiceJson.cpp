@@ -1,14 +1,73 @@
 #include "service/ServiceJson.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "service/ServiceApi.h"
 
+namespace {
+
+// The document's own handler, with a count of the arrays and objects open: one past kMaxJsonDepth ends
+// the parse as a handler's refusal, before anything deeper is kept.
+class DepthLimitedHandler {
+public:
+    explicit DepthLimitedHandler(rapidjson::Document& document) : document_(document) {}
+
+    bool Null() { return document_.Null(); }
+    bool Bool(bool value) { return document_.Bool(value); }
+    bool Int(int value) { return document_.Int(value); }
+    bool Uint(unsigned value) { return document_.Uint(value); }
+    bool Int64(int64_t value) { return document_.Int64(value); }
+    bool Uint64(uint64_t value) { return document_.Uint64(value); }
+    bool Double(double value) { return document_.Double(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+        return document_.RawNumber(text, length, copy);
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) {
+        return document_.String(text, length, copy);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return document_.Key(text, length, copy); }
+    bool StartObject() { return Open() && document_.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) { return Close() && document_.EndObject(members); }
+    bool StartArray() { return Open() && document_.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) { return Close() && document_.EndArray(elements); }
+
+private:
+    bool Open() { return ++depth_ <= kMaxJsonDepth; }
+    bool Close() {
+        --depth_;
+        return true;
+    }
+
+    rapidjson::Document& document_;
+    unsigned depth_ = 0;
+};
+
+}  // namespace
+
+bool ParseJson(std::string_view text, rapidjson::Document& document) {
+    document.SetNull();
+    bool parsed = false;
+    // The document takes the values the handler passes on only when the generator says the parse
+    // went through; otherwise it drops them and stays null.
+    auto generate = [&](rapidjson::Document& target) {
+        DepthLimitedHandler handler(target);
+        rapidjson::MemoryStream bytes(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
+        rapidjson::Reader reader;
+        parsed = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError();
+        return parsed;
+    };
+    document.Populate(generate);
+    return parsed;
+}
+
 bool ParseJsonObject(std::string_view text, rapidjson::Document& document) {
-    document.Parse(text.data(), text.size());
-    return !document.HasParseError() && document.IsObject();
+    return ParseJson(text, document) && document.IsObject();
 }
 
 bool ReadJsonString(const rapidjson::Value& object, const char* key, CString& out) {
@@ -68,8 +127,7 @@ void Redact(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocat
 
 std::string RedactJsonForLog(std::string_view text) {
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError()) return "(" + std::to_string(text.size()) + " bytes, not JSON)";
+    if (!ParseJson(text, document)) return "(" + std::to_string(text.size()) + " bytes, not JSON)";
     Redact(document, document.GetAllocator());
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

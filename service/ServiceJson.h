@@ -10,8 +10,21 @@
 
 #include "platform/String.h"
 
-// Parses `text` (UTF-8) into `document`. True only when the text is one JSON value and that value is
-// an object: an answer of any other shape has no members to read.
+// How deep arrays and objects may nest in any JSON text the program reads (the service's answers, the
+// files it keeps, the user's files). Every walk over a parsed value (a copy, the writer, the readers'
+// own) recurses once a level, so one answer of a million "[" would end the thread's stack wherever it
+// is walked; a text nested deeper is refused as malformed instead. The program's own texts nest far
+// less: a saved window state at most about two levels for each of the skins' 64 levels of controls.
+inline constexpr unsigned kMaxJsonDepth = 256;
+
+// Parses `text` (UTF-8, one JSON value of any kind) into `document` with the parser's own stack, never
+// the thread's. False, with `document` null, when the text is not exactly one JSON value or nests
+// deeper than kMaxJsonDepth. Every JSON text the program reads is parsed here, never with RapidJSON's
+// own `Parse`, whose result knows no depth (`HasParseError` says nothing about this parse).
+bool ParseJson(std::string_view text, rapidjson::Document& document);
+
+// Parses `text` (UTF-8) into `document` as ParseJson does. True only when the text is one JSON value
+// and that value is an object: an answer of any other shape has no members to read.
 bool ParseJsonObject(std::string_view text, rapidjson::Document& document);
 
 // When `object` is an object with the member `key` and that member is a string, its UTF-8 value

@@ -25,6 +25,7 @@
 #include "platform/String.h"
 #include "platform/Thread.h"
 #include "platform/Time.h"
+#include "service/ServiceJson.h"
 #include "service/ZRN.h"
 
 namespace {
@@ -89,8 +90,7 @@ std::string CrashReportInfo::Serialize() const {
 
 bool CrashReportInfo::Parse(std::string_view text, CrashReportInfo& info) {
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) return false;
+    if (!ParseJsonObject(text, doc)) return false;
     CrashReportInfo parsed;
     auto identity = doc.FindMember("identity");
     if (identity != doc.MemberEnd() && identity->value.IsArray()) {
@@ -231,8 +231,7 @@ bool CDumpList::Load(const std::string& fileBytes) {
     std::string text;
     if (!DecryptDumpList(fileBytes, text)) return false;
     rapidjson::Document parsed;
-    parsed.Parse(text.c_str(), text.size());
-    if (parsed.HasParseError() || !parsed.IsObject()) return false;
+    if (!ParseJsonObject(text, parsed)) return false;
     impl_->doc.Swap(parsed);
     return true;
 }
@@ -591,8 +590,7 @@ bool KeepFeedback(const CString& listPath, const std::string& dumpName, const st
 
 bool UploadReplySaysDone(const std::string& reply) {
     rapidjson::Document doc;
-    doc.Parse(reply.c_str(), reply.size());
-    if (doc.HasParseError()) {
+    if (!ParseJson(reply, doc)) {
         WriteCrashDiagnostic("document.Parse() failed!!!\n");
         return false;
     }

@@ -11,6 +11,7 @@
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/Wnd.h"
+#include "service/ServiceJson.h"
 #include "shell/MainMessages.h"
 
 namespace {
@@ -93,7 +94,7 @@ void CFunctionTabCtrl::RestoreHandlerState(int nItem) {
     const std::string& state = m_vecRecords[static_cast<size_t>(nItem)].state;
     rapidjson::Document doc;
     // An empty or broken text reaches the handler as an empty object.
-    if (state.empty() || doc.Parse(state.c_str(), state.size()).HasParseError()) doc.SetObject();
+    if (!ParseJson(state, doc)) doc.SetObject();
     handler->LoadState(doc);
 }
 

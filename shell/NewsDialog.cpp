@@ -11,6 +11,7 @@
 #include "platform/Tasks.h"
 #include "service/MyCurl.h"
 #include "service/ServiceEndpoints.h"
+#include "service/ServiceJson.h"
 #include "service/ZRN.h"
 #include "shell/HtmlViewCtrl.h"
 #include "shell/QVDlg.h"
@@ -69,8 +70,7 @@ ListAnswer FetchHeadlines(const CString& base) {
 std::vector<NewsHeadline> ParseNewsList(std::string_view answer) {
     std::vector<NewsHeadline> headlines;
     rapidjson::Document document;
-    document.Parse(answer.data(), answer.size());
-    if (document.HasParseError() || !document.IsObject()) return headlines;
+    if (!ParseJsonObject(answer, document)) return headlines;
     if (document.HasMember("code") && StringMember(document, "code") != u"00000") return headlines;
     auto list = document.FindMember("list");
     if (list == document.MemberEnd() || !list->value.IsArray()) return headlines;

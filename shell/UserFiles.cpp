@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "service/ServiceJson.h"
 #include "service/UpdateHttp.h"
 #include "service/ZRN.h"
 
@@ -158,8 +159,7 @@ bool ReadJsonFile(rapidjson::Document& document, const CString& path) {
         return false;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The files are the user's, edited or damaged by anything: the parser keeps its own stack, so
-    // however deep the file nests, it never runs out of the thread's.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    return !document.HasParseError();
+    // The files are the user's, edited or damaged by anything: however deep one nests, reading it
+    // never runs out of the thread's stack (ParseJson).
+    return ParseJson(text, document);
 }

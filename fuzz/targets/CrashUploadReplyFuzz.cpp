@@ -14,14 +14,15 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "service/ServiceJson.h"
 #include "shell/CrashReporter.h"
 
 namespace {
 
 bool SaysDone(const std::string& reply) {
+    // Read as the program reads any JSON (however deep a reply nests, it is refused past the bound).
     rapidjson::Document doc;
-    doc.Parse(reply.c_str(), reply.size());
-    if (doc.HasParseError() || !doc.IsObject()) return false;
+    if (!ParseJsonObject(reply, doc)) return false;
     auto code = doc.FindMember("code");
     return code != doc.MemberEnd() && code->value.IsString() &&
            std::string(code->value.GetString(), code->value.GetStringLength()) == "0000";

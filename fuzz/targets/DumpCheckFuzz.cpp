@@ -22,6 +22,7 @@
 #include "fuzz/LocalHttpServer.h"
 #include "platform/Minidump.h"
 #include "platform/Time.h"
+#include "service/ServiceJson.h"
 #include "shell/CrashReporter.h"
 
 namespace md = platform::minidump;
@@ -45,8 +46,7 @@ std::string EntryList(const std::string& md5, std::string_view extra) {
         entry.AddMember(rapidjson::StringRef(key), rapidjson::Value("x", a), a);
     }
     rapidjson::Document members;
-    members.Parse(extra.data(), extra.size());
-    if (!members.HasParseError() && members.IsObject()) {
+    if (ParseJsonObject(extra, members)) {
         for (auto& member : members.GetObject()) {
             rapidjson::Value key(member.name, a), value(member.value, a);
             entry.RemoveMember(key);

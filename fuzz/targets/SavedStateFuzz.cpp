@@ -19,6 +19,7 @@
 #include "dui/core/DuiPanel.h"
 #include "fuzz/DuiFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
+#include "service/ServiceJson.h"
 
 namespace {
 
@@ -46,8 +47,7 @@ std::string Save(CDlgBase* dialog) {
 
 void Restore(CDlgBase* dialog, const std::string& text) {
     rapidjson::Document state;
-    state.Parse(text.c_str(), text.size());
-    if (!state.HasParseError()) dialog->LoadState(state);
+    if (ParseJson(text, state)) dialog->LoadState(state);
 }
 
 // Every panel of every split layout lies inside its layout.

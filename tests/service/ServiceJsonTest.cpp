@@ -64,6 +64,64 @@ TEST(ServiceJsonTest, OnlyAWholeJsonObjectIsAnAnswer) {
     }
 }
 
+// Arrays and objects may nest kMaxJsonDepth deep, whatever their mix; one level more, anywhere in the
+// text, and the text is refused as malformed, the document left null (not what an earlier text left).
+TEST(ServiceJsonTest, NestingPastTheBoundIsRefused) {
+    auto arrays = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto objects = [](size_t depth) {
+        std::string text;
+        for (size_t i = 1; i < depth; ++i) text += "{\"k\":";
+        text += "{}";
+        return text + std::string(depth - 1, '}');
+    };
+    auto mixed = [](size_t depth) {
+        std::string open, close;
+        for (size_t i = 0; i < depth; ++i) {
+            open += i % 2 ? "[1," : "{\"a\":";
+            close = (i % 2 ? "]" : "}") + close;
+        }
+        return open + "null" + close;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parsed;
+    } cases[] = {
+        {"arrays at the bound", arrays(kMaxJsonDepth), true},
+        {"arrays past it", arrays(kMaxJsonDepth + 1), false},
+        {"objects at the bound", objects(kMaxJsonDepth), true},
+        {"objects past it", objects(kMaxJsonDepth + 1), false},
+        {"arrays and objects at the bound", mixed(kMaxJsonDepth), true},
+        {"arrays and objects past it", mixed(kMaxJsonDepth + 1), false},
+        {"deep only in a later member", "{\"a\":[[1]],\"b\":" + arrays(kMaxJsonDepth) + "}", false},
+        {"wide but shallow",
+         [] {
+             std::string text = "[1";
+             for (int i = 0; i < 100000; ++i) text += ",[1]";
+             return text + "]";
+         }(),
+         true},
+        {"many members at the bound, side by side",
+         "[" + arrays(kMaxJsonDepth - 1) + "," + arrays(kMaxJsonDepth - 1) + "]", true},
+        {"a million levels", arrays(1000000), false},
+        {"a million levels never closed", std::string(1000000, '['), false},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document document;
+        ASSERT_TRUE(ParseJson(R"({"left":"over"})", document));
+        EXPECT_EQ(ParseJson(c.text, document), c.parsed) << c.name;
+        if (!c.parsed) {
+            EXPECT_TRUE(document.IsNull()) << c.name;
+        }
+    }
+    // What is taken is the whole text.
+    rapidjson::Document document;
+    ASSERT_TRUE(ParseJson(arrays(kMaxJsonDepth), document));
+    size_t depth = 1;
+    for (const rapidjson::Value* value = &document; !value->Empty(); value = &(*value)[0]) ++depth;
+    EXPECT_EQ(depth, kMaxJsonDepth);
+}
+
 TEST(ServiceJsonTest, KeepAliveAnswers) {
     struct Case {
         std::string reply;

@@ -1,0 +1,199 @@
+#!/usr/bin/python3
+"""Writes the kept seeds of the fuzz targets that read JSON and other texts (corpus/<target>/) and the
+saved inputs of the deeply nested answers (crashes/<target>/) named in the fuzz README. Run it from
+the repository root with python3: fuzz/make-json-seeds.py. The files it writes are kept in the
+repository."""
+
+import os
+
+ROOT = os.path.dirname(os.path.abspath(__file__))
+
+# Arrays opened this deep (and never closed: the parse ran out of stack on the way down) ended the
+# parse's thread with a stack overflow before JSON had a depth bound: the recursive parse of the test
+# build needed about 85,000 levels on a stack of 8 MB, the release build of the program more (200,000
+# in an answer of 400 KB).
+DEPTH = 120000
+
+
+def write(relative, data):
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def deep_answer(before):
+    """The start of an answer its reader takes, then the member "x" (which no reader reads) with
+    DEPTH arrays opened."""
+    return before + '"x":' + "[" * DEPTH
+
+
+CHOICE = {"jump_point": b"\x80", "crash_report": b"\x01", "crash_upload_reply": b"\x00"}
+
+CORPUS = {
+    "service_info": {
+        "https-answer.json": '{"code":"00000","server_location":"2","app":{"ver":"40","vn":"新版","url":"https://u",'
+        '"enforce":"Y","desc":"說明"},"disclaimer":{"id":"d1","title":"聲明","content":"%E8%81%B2+%zz%4"},'
+        '"ann":[{"type":"A","occasion":"","title":"t","url":"https://a","sd":"20240101","ed":"20241231"},5],'
+        '"trade":[{"name":"T1","ip":["t1:443","bad",":1"]},{"ip":"x"}],"quote":[{"name":"KELP","ip":["q1:80","q2"]},'
+        '{"name":"OTHER","ip":["o:1"]}],"tf":[{"ip":"https://a:443","sl":"2"},{"ip":"https://b:443","sl":"2"}],'
+        '"qdn":[{"ip":"qdn.example:443","sl":"1"}],"cdn":["https://cdn"],"ai":["ai:9"],"hwz":["h:1",3],'
+        '"tolm":["tolm1:443","tolm2"],"orba":["o1"],"ex":["https://ex",{}]}',
+        "message-answer.json": '{"code":"00000","server_location":"1","qdn":[{"ip":"abc:1","sl":"1"},'
+        '{"ip":"qdnhost.example:8443","sl":"3"}],"tolm":["tolm.example:443",":0"],"quote":[],"cdn":[],'
+        '"trade":[{"name":"A","ip":"t:1","ct":"2"},{"ip":"u:2"}]}',
+        "refused.json": '{"code":"90001","quote":[]}',
+        "missing-cdn.json": '{"code":"00000","app":{"ver":"1"},"quote":[],"tf":[]}',
+        "members-of-other-types.json": '{"code":0,"app":[],"quote":{},"tf":"x","cdn":[1,null],"qdn":7}',
+    },
+    "file_list": {
+        "list.json": '{"code":"00000","path":"https://cdn/files","ver":"2","list":[{"name":"a.dll","ver":"1"},'
+        '{"name":"SYS\\\\SET\\\\b.ini"},3,{"ver":5}]}',
+        "nothing-new.json": '{"code":"80009"}',
+        "refused.json": '{"code":"99999","list":[]}',
+        "no-code.json": '{"path":"p","list":[{"name":"n","ver":"v"}]}',
+    },
+    "product_tree": {
+        "trees.json": '{"code":"00000","path":"https://cdn/tree","ver":"20240301","list":[{"treeID":"1","func":"f",'
+        '"type":"t","ver":"20240301","fileName":"A.tree"},{"fileName":"新.tree"},{"fileName":"..\\\\x.tree"}]}',
+        "nothing-new.json": '{"code":"80009","ver":"1"}',
+        "refused.json": '{"code":"1"}',
+    },
+    "alert_condition": {
+        "conditions.json": '{"code":"00000","ver":"3","data":[{"id":"1","name":"條件","items":[{"k":"v"}]}]}',
+        "nothing-new.json": '{"code":"80009"}',
+        "refused.json": '{"code":"5","message":"錯誤"}',
+    },
+    "jump_point": {
+        "securities.json": b"\x00" + '{"code":"00000","ver":"2","data":[{"key":"01A","rules":[{"l":0,"h":10,'
+        '"u":0.01},{"l":10,"h":"50","u":0.05}]}]}'.encode(),
+        "futures-refused.json": b"\x01" + b'{"code":"80009"}',
+        "options-no-file.json": b"\x82" + b'{"code":"2","message":"m"}',
+    },
+    "login": {
+        "member.json": '{"code":"00000","mem":"M","token":"T","uid":"U","vornel_token":"V","authority":'
+        '[{"mid":"7","push":"C"},3,{"mid":"x"}]}',
+        "key-login.json": '{"code":"90085","message":"再登入"}',
+        "device.json": '{"code":"77777","kid":"K","ktime":"T","message":"裝置"}',
+        "key-token.json": '{"code":"00000","pub":{"t":"t","d":"d","k":"k","sdt":"s","url":"https://u"}}',
+        "heartbeat.json": '{"code":"00000","dt":"20240301"}',
+    },
+    "announcement": {
+        "list.json": '{"code":"00000","list":[{"id":"a1","t":"標題","p":"1","k":"k","c":"內容","sdt":"20240301"},'
+        '{"id":"a2","p":"3"},7]}',
+        "empty-list.json": '{"code":"00000","list":[]}',
+        "refused.json": '{"code":"9"}',
+    },
+    "use_time": {
+        "accepted.json": '{"code":"00000"}',
+        "refused.json": '{"code":"1","message":"m"}',
+        "stored-body.json": '{"mid":"M","sdt":"20240301090000","edt":"20240301100000","vornel_token":"V"}',
+    },
+    "portfolio": {
+        "list.json": '{"code":"00000","list":["2330","2317",1,null]}',
+        "no-list.json": '{"code":"00000"}',
+        "refused.json": '{"code":"9"}',
+    },
+    "ini": {
+        # A choice byte (the small buffer's size), then the file.
+        "sections.ini": b"\x10" + b"[SYS]\r\nZRN=https://a\r\n; note\r\n[KELP]\r\nClearTime=820\r\nRandom_CT = 90 \r\n",
+        "utf16.ini": b"\x03\xff\xfe" + "[台灣]\r\n鍵=值\r\n".encode("utf-16-le"),
+        "no-section.ini": b"\x01" + b"key=value\r\n[\r\n=x\r\n[a]b\r\n",
+    },
+    "code_page": {
+        "big5.txt": "測試".encode("big5"),
+        "utf8.txt": "測試 test",
+        "utf16-surrogates.txt": b"\xff\xfe\x3d\xd8\x00\xde\x00\xd8",
+    },
+    "resource_list": {
+        # Up to four lists cut at "@@@@": xml/resource.xml, then xml/a.xml to xml/c.xml it may include.
+        "strings-and-includes.xml": '<root><res type="res" file="xml\\a.xml"/><res type="str" name="self" value="[a]"/>'
+        '<res type="cfg" name="logLevel" value="2"/></root>@@@@<root><res type="str" name="a" value="[b] 甲"/>'
+        '<res type="res" file="xml\\b.xml"/></root>@@@@<root><res type="str" name="b" value="乙"/></root>',
+    },
+    "zrn_frame": {
+        # A plain body (choice bits 0 and 1; pieces of 4096 bytes) read as the key exchange's answer.
+        "key-answer.bin": b"\x03" + b'{"code":"00000","t":"x"}',
+    },
+    "news_list": {
+        "list.json": '{"code":"00000","list":[{"id":"n1","t":"標題","sdt":"2024-03-01"},{"id":"../x","t":"t"},'
+        '{"id":"n2"},{"id":"n3","t":"第三"},5]}',
+        "no-code.json": '{"list":[{"id":"a_b-1","t":"t","sdt":"d"}]}',
+        "refused.json": '{"code":"1","list":[{"id":"n","t":"t"}]}',
+    },
+    "sealed_login": {
+        "sealed.txt": "S1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v",
+        "sealed-too-short.txt": "S1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBka",
+        "older-form.txt": "q83vEjRWeJCrze8SNFZ4kA==",
+        "not-base64.txt": "S1:%%%%",
+    },
+    "server_overrides": {
+        "all-keys.ini": "[SYS]\r\nZRN=https://127.0.0.1:8443\r\nKELP=q.example:80\r\nTRADE=t.example:443\r\n"
+        "AI=ai:9\r\nHWZ=h:1\r\nORBA=o\r\nNEWS=https://news\r\nCDN=https://cdn\r\nQDN=qdn.example:443\r\n"
+        "QDNOfficial=\r\n",
+        "bad-ports.ini": "[SYS]\r\nKELP=q:0\r\nTRADE=:443\r\nAI=ai:\r\nQDN=x:99999999999\r\nQDNOfficial=y:-1\r\n",
+    },
+    "clock_text": {
+        "time.txt": "20240305070809012",
+        "end-of-year.txt": "20231231235959999",
+        "out-of-range.txt": "99999999999999999",
+        "zeros.txt": "00000000000000000",
+        "short.txt": "2024030507080901",
+    },
+    "fonts_conf": {
+        "alias.conf": '<?xml version="1.0"?><fontconfig><alias binding="strong"><family>微軟正黑體</family>'
+        "<prefer><family>DejaVu Sans</family></prefer></alias></fontconfig>",
+        "match.conf": '<fontconfig><match target="pattern"><test name="family"><string>a</string></test>'
+        '<edit name="family" mode="assign"><string>b</string></edit></match></fontconfig>',
+    },
+    "uri_list": {
+        "files.txt": "# dragged\r\nfile:///tmp/a%20b.txt\r\nfile://localhost/home/%E6%96%87.ui\r\n"
+        "file://other/x\r\nhttp://example.invalid/y\r\nfile:///c%00d\r\nfile:relative\r\n",
+    },
+    "command_line": {
+        "quoted.txt": '"C:\\Program Files\\a.exe" -x "a \\"b\\" c" d\\\\"e f" ""',
+        "backslashes.txt": 'a\\\\\\"b c\\\\ "d\\\\" e\\',
+        "descriptor.txt": "0017",
+    },
+}
+
+# The answers, files and replies that a reader takes, with "x" opened DEPTH deep: each ended the
+# program (for a saved state, the target's restore as the program restores one) before JSON had a
+# depth bound.
+DEEP = {
+    "service_info": '{"code":"00000","quote":[],"tf":[],"cdn":[],',
+    "file_list": '{"code":"80009",',
+    "product_tree": '{"code":"80009",',
+    "alert_condition": '{"code":"00000",',
+    "jump_point": '{"code":"00000","ver":"1",',
+    "login": '{"code":"00000","mem":"M","token":"T","uid":"U",',
+    "announcement": '{"code":"00000","list":[{"id":"a","p":"1"}],',
+    "use_time": '{"code":"00000",',
+    "portfolio": '{"code":"00000","list":["A"],',
+    "news_list": '{"code":"00000","list":[{"id":"n1","t":"t"}],',
+    "crash_report": '{"20240301_101010.dmp":{"state":false},',
+    "crash_upload_reply": '{"code":"0000",',
+    "saved_state": '{"outer":{"layout-div":[]},',
+}
+
+
+def main():
+    for target, files in CORPUS.items():
+        for name, data in files.items():
+            write(os.path.join("corpus", target, name), data)
+    for target, before in DEEP.items():
+        write(os.path.join("crashes", target, "arrays-opened-%d-deep.json" % DEPTH),
+              CHOICE.get(target, b"") + deep_answer(before).encode())
+    # The key exchange's answer of a ZRN frame (a plain body, choice bits 0 and 1).
+    write(os.path.join("crashes", "zrn_frame", "arrays-opened-%d-deep.bin" % DEPTH),
+          b"\x03" + deep_answer('{"code":"00000",').encode())
+    # A dump list left by an earlier run, read at the start-up check (choice bit 0: the list's JSON
+    # text, encrypted by the target as the reporter writes it).
+    write(os.path.join("crashes", "dump_check", "list-opened-%d-deep.bin" % DEPTH),
+          b"\x00" + deep_answer('{"20240301_101010.dmp":{"state":true,"date":"20240301"},').encode())
+
+
+if __name__ == "__main__":
+    main()
