@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CheckServer(records.info.ai_servers[i].host, records.info.ai_servers[i].port, "an AI server");
         for (INT_PTR i = 0; i < records.info.trade_servers.GetSize(); ++i) {
             const auto& servers = records.info.trade_servers[i].servers;
-            for (INT_PTR j = 0; j < servers.GetSize(); ++j) CheckServer(servers[j].host, servers[j].port, "a trade server");
+            for (INT_PTR j = 0; j < servers.GetSize(); ++j)
+                CheckServer(servers[j].host, servers[j].port, "a trade server");
         }
         return true;
     });
