@@ -50,12 +50,17 @@ void PlaceWindowFromOutside(HWND topLevel, const RECT& rect);
 // A window manager maximised a top-level window or gave the maximised state up (its rectangle comes
 // with PlaceWindowFromOutside).
 void SetMaximizedFromOutside(HWND topLevel, bool maximized);
+// A window manager restored a minimised top-level window (its taskbar entry was clicked).
+void RestoreWindowFromOutside(HWND topLevel);
 // What a window manager is told of a top-level window: the window it belongs to, whether it is modal
-// there, maximised, the sizes it may be given (0: no limit) and whether it has a taskbar entry.
+// there, maximised, minimised (iconified), its place, the sizes it may be given (0: no limit) and
+// whether it has a taskbar entry.
 struct ManagedWindow {
     HWND owner = nullptr;
     bool modal = false;
     bool maximized = false;
+    bool minimized = false;
+    RECT rect{};
     SIZE minSize{0, 0};
     SIZE maxSize{0, 0};
     bool taskbar = true;

@@ -132,6 +132,8 @@ struct MONITORINFOEXW : MONITORINFO {
 };
 using MONITORINFOEX = MONITORINFOEXW;
 
+// WINDOWPLACEMENT flags: a minimised window that comes back maximised.
+constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 struct WINDOWPLACEMENT {
     UINT length = sizeof(WINDOWPLACEMENT);
     UINT flags = 0;

@@ -205,9 +205,10 @@ void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
         main = system ? system->GetDuiDialogByName(u"dlg_main") : nullptr;
     }
     if (!main || !main->GetSafeHwnd()) return;
+    // It comes back as it was: a minimised window restored (maximised again when it was), a shown one
+    // kept in its state (SW_SHOWNORMAL would take a maximised window down to its normal size).
     main->SetForegroundWindow();
-    main->ShowWindow(SW_SHOWNORMAL);
-    main->ShowWindow(SW_SHOW);
+    main->ShowWindow(main->IsIconic() ? SW_RESTORE : SW_SHOW);
     main->BringWindowToTop();
 }
 

@@ -192,9 +192,12 @@ public:
         if (firstState || old.topmost != s.topmost) gtk_window_set_keep_above(gw, s.topmost);
         if (firstState || old.alpha != s.alpha) gtk_widget_set_opacity(w.window, s.alpha / 255.0);
         // An owned window is transient for its owner (WM_TRANSIENT_FOR): every window manager keeps it
-        // above that window and brings it back with it.
-        if (firstState || old.owner != s.owner) {
-            auto owner = windows_.find(s.owner);
+        // above that window and brings it back with it. While the program has it minimised it belongs to
+        // none: a manager iconifies a transient window's owners along with it (openbox the whole chain),
+        // and an owned window minimises alone, as on Windows, back to its taskbar entry.
+        auto transientOwner = [](const TopLevelState& t) { return t.minimized ? -1 : t.owner; };
+        if (firstState || transientOwner(old) != transientOwner(s)) {
+            auto owner = windows_.find(transientOwner(s));
             gtk_window_set_transient_for(
                 gw, owner != windows_.end() && owner->first != id ? GTK_WINDOW(owner->second.window) : nullptr);
         }

@@ -733,6 +733,15 @@ void SetMaximizedFromOutside(HWND topLevel, bool maximized) {
     QueueInput(e);
 }
 
+void RestoreWindowFromOutside(HWND topLevel) {
+    HeadlessBackend* b = Headless();
+    const int slot = SlotOf(topLevel);
+    if (!b || slot < 0) return;
+    InputEvent e = b->MakeEvent(InputEvent::Kind::RestoreRequest);
+    e.topLevel = slot;
+    QueueInput(e);
+}
+
 bool WindowManagerView(HWND topLevel, ManagedWindow* shown) {
     HeadlessBackend* b = Headless();
     const int slot = SlotOf(topLevel);
@@ -742,6 +751,8 @@ bool WindowManagerView(HWND topLevel, ManagedWindow* shown) {
         shown->owner = s.owner >= 0 ? WindowOfSlot(s.owner) : nullptr;
         shown->modal = s.modal;
         shown->maximized = s.maximized;
+        shown->minimized = s.minimized;
+        shown->rect = s.rect;
         shown->minSize = s.minSize;
         shown->maxSize = s.maxSize;
         shown->taskbar = s.taskbar;

@@ -64,6 +64,10 @@ struct WindowObject {
     bool destroying = false;  // DestroyWindow has started
     bool dead = false;        // gone from the table; the object lingers until no frame uses it
     RECT normalRect{};        // the restored rectangle of a minimised or maximised window
+    // A window minimised while maximised: it comes back maximised (Windows' WPF_RESTORETOMAXIMIZED),
+    // and `minimizedFrom` keeps the rectangle it had then.
+    bool restoreMaximized = false;
+    RECT minimizedFrom{};
     LPARAM iconBig = 0;
     LPARAM iconSmall = 0;
     std::optional<RectSet> shape;  // window coordinates

@@ -92,7 +92,7 @@ HWND CreateWindowInternal(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, 
     }
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w->client = RECT{0, 0, w->Width(), w->Height()};
-    w->normalRect = w->rect;
+    w->normalRect = w->minimizedFrom = w->rect;
 
     WindowObject* raw = AddToTable(std::move(w));
     HWND hwnd = raw->hwnd;

@@ -124,7 +124,9 @@ void SyncTopLevel(WindowObject* w) {
     if (w->IsChild() || !c.backend) return;
     TopLevelState s;
     s.rect = w->rect;
-    if (w->style & WS_MINIMIZE) s.rect = w->normalRect;
+    // A minimised window stays where it was for the display (iconified there): a maximised one keeps
+    // its maximised place and state with the window manager, so that it comes back as it was.
+    if (w->style & WS_MINIMIZE) s.rect = w->minimizedFrom;
     s.visible = (w->style & WS_VISIBLE) != 0;
     s.minimized = (w->style & WS_MINIMIZE) != 0;
     s.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
@@ -142,7 +144,7 @@ void SyncTopLevel(WindowObject* w) {
             s.owner = o->slot;
             s.modal = (o->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
         }
-        s.maximized = (w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE);
+        s.maximized = (w->style & WS_MAXIMIZE) || ((w->style & WS_MINIMIZE) && w->restoreMaximized);
         if (w->style & WS_THICKFRAME) {
             if (w->trackKnown) {
                 s.minSize = SIZE{std::max<LONG>(w->minTrack.x, 0), std::max<LONG>(w->minTrack.y, 0)};
@@ -638,8 +640,11 @@ namespace {
 void Minimize(HWND hwnd) {
     WindowObject* w = Lookup(hwnd);
     if (!w || (w->style & WS_MINIMIZE)) return;
-    if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
-    w->style |= WS_MINIMIZE;
+    // A maximised window keeps its normal rectangle and comes back maximised, as on Windows.
+    w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
+    w->minimizedFrom = w->rect;
+    if (!w->restoreMaximized) w->normalRect = w->rect;
+    w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
     if (w->IsChild()) {
         SetWindowPosInternal(hwnd, nullptr, w->rect.left, w->rect.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE,
                              true);
@@ -655,6 +660,7 @@ void Maximize(HWND hwnd) {
     if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) w->normalRect = w->rect;
     bool wasMaximized = (w->style & WS_MAXIMIZE) != 0;
     w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+    w->restoreMaximized = false;
     RECT target;
     if (w->IsChild()) {
         WindowObject* p = Lookup(w->parent);
@@ -677,6 +683,11 @@ void Maximize(HWND hwnd) {
 void Restore(HWND hwnd) {
     WindowObject* w = Lookup(hwnd);
     if (!w || !(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
+    // Restoring a window minimised while maximised gives back the maximised window.
+    if ((w->style & WS_MINIMIZE) && w->restoreMaximized) {
+        Maximize(hwnd);
+        return;
+    }
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     RECT r = w->normalRect;
     SetWindowPosInternal(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -759,7 +770,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
     return OnUi(BOOL{FALSE}, [&]() -> BOOL {
         WindowObject* w = Lookup(hwnd);
         if (!w) return FALSE;
-        placement->flags = 0;
+        placement->flags = ((w->style & WS_MINIMIZE) && w->restoreMaximized) ? WPF_RESTORETOMAXIMIZED : 0;
         placement->showCmd = !(w->style & WS_VISIBLE)   ? SW_HIDE
                              : (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
                              : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED

@@ -2,6 +2,8 @@
 // headless display: the window an owned window belongs to and whether it is modal there, the sizes a
 // window may be given, the maximised state in both directions, and the keyboard and clicks that reach a
 // window a modal dialog disables.
+#include <functional>
+
 #include "tests/platform/WindowTestSupport.h"
 
 using namespace wintest;
@@ -125,6 +127,71 @@ TEST_F(WindowTest, TheMaximisedStateGoesBothWays) {
     EXPECT_EQ(types.front(), static_cast<WPARAM>(SIZE_RESTORED));
     GetWindowRect(w, &r);
     EXPECT_EQ(r, (RECT{100, 100, 900, 700}));
+}
+
+// Minimised while maximised, a window comes back maximised, whichever way it is restored: the
+// program's own restore, a second start's SW_SHOWNORMAL or the window manager's (its taskbar entry).
+// Meanwhile the manager keeps it maximised where it was, only iconified. Restored once more, it takes
+// its normal place; minimised from there, it comes back there.
+TEST_F(WindowTest, AWindowMinimisedWhileMaximisedComesBackMaximised) {
+    HWND w = MakeTop(100, 100, 800, 600, WS_POPUP | WS_VISIBLE | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX);
+    const RECT normal{100, 100, 900, 700};
+    ShowWindow(w, SW_MAXIMIZE);
+    RECT maximised;
+    GetWindowRect(w, &maximised);
+    ASSERT_EQ(maximised, (RECT{0, 0, 1920, 1040}));
+    const struct {
+        const char* how;
+        std::function<void()> restore;
+    } kRestores[] = {
+        {"SW_RESTORE", [w] { ShowWindow(w, SW_RESTORE); }},
+        {"SW_SHOWNORMAL", [w] { ShowWindow(w, SW_SHOWNORMAL); }},
+        {"the window manager", [w] { hl::RestoreWindowFromOutside(w); }},
+    };
+    for (const auto& c : kRestores) {
+        SCOPED_TRACE(c.how);
+        ShowWindow(w, SW_MINIMIZE);
+        Pump();
+        EXPECT_TRUE(IsIconic(w));
+        EXPECT_FALSE(IsZoomed(w));
+        hl::ManagedWindow iconified = View(w);
+        EXPECT_TRUE(iconified.minimized);
+        EXPECT_TRUE(iconified.maximized);
+        EXPECT_EQ(iconified.rect, maximised);
+        WINDOWPLACEMENT placement;
+        ASSERT_TRUE(GetWindowPlacement(w, &placement));
+        EXPECT_EQ(placement.flags, WPF_RESTORETOMAXIMIZED);
+        EXPECT_EQ(placement.rcNormalPosition, normal);
+
+        Log().clear();
+        c.restore();
+        Pump();
+        EXPECT_FALSE(IsIconic(w));
+        EXPECT_TRUE(IsZoomed(w));
+        RECT r;
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r, maximised);
+        std::vector<WPARAM> types;
+        for (const Received& m : Log()) {
+            if (m.hwnd == w && m.msg == WM_SIZE) types.push_back(m.wParam);
+        }
+        EXPECT_EQ(types, std::vector<WPARAM>{SIZE_MAXIMIZED});
+        EXPECT_FALSE(View(w).minimized);
+        EXPECT_TRUE(View(w).maximized);
+    }
+
+    ShowWindow(w, SW_RESTORE);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r, normal);
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_FALSE(View(w).maximized);
+    EXPECT_EQ(View(w).rect, normal);
+    hl::RestoreWindowFromOutside(w);
+    Pump();
+    EXPECT_FALSE(IsZoomed(w));
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r, normal);
 }
 
 // A window manager gives the keyboard to a window that a modal dialog disables (the user clicked it,

@@ -572,11 +572,23 @@ TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     std::copy(arguments.begin(), arguments.end(), record->text);
     EXPECT_EQ(handler->OnDuiMessage(100, CString(), DUI_MSG_NOTICE, 0, reinterpret_cast<LPARAM>(record.get())), 1);
     EXPECT_EQ(boxes, std::vector<std::string>{"執行了Command Line參數:/symbol 2330"});
-    dialog->ShowWindow(SW_MINIMIZE);
+    // It comes back as it was: maximised, whether it was minimised or only behind other windows.
+    dialog->ShowWindow(SW_MAXIMIZE);
     record->text[0] = 0;
+    for (const bool minimised : {true, false}) {
+        SCOPED_TRACE(minimised ? "minimised" : "shown");
+        if (minimised) dialog->ShowWindow(SW_MINIMIZE);
+        EXPECT_EQ(handler->OnDuiMessage(100, CString(), DUI_MSG_NOTICE, 0, reinterpret_cast<LPARAM>(record.get())), 1);
+        EXPECT_FALSE(dialog->IsIconic());
+        EXPECT_TRUE(dialog->IsWindowVisible());
+        EXPECT_TRUE(dialog->IsZoomed());
+    }
+    // A window the user had restored to its normal size keeps it.
+    dialog->ShowWindow(SW_RESTORE);
+    dialog->ShowWindow(SW_MINIMIZE);
     EXPECT_EQ(handler->OnDuiMessage(100, CString(), DUI_MSG_NOTICE, 0, reinterpret_cast<LPARAM>(record.get())), 1);
     EXPECT_FALSE(dialog->IsIconic());
-    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_FALSE(dialog->IsZoomed());
     // A tray double click in the full layout maximises the window.
     dialog->SendMessage(DUI_WM_TRAY, 0, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(dialog->IsZoomed());
