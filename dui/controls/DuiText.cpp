@@ -177,14 +177,23 @@ void CDuiText::SetControlRect(CRect rc) {
 // ---- Measures ------------------------------------------------------------------------------------------
 
 Gdiplus::Size CDuiText::MeasureTitle() {
+    return MeasureTextInWidth(m_rc.Width() - (m_bScrollImage ? kScrollMeasureMargin : 0));
+}
+
+Gdiplus::Size CDuiText::MeasureTitleInWidth(int nControlWidth) {
+    // The width the text is drawn in: a text that may scroll keeps the bar's place free, which is wider
+    // than the margin its own measure keeps.
+    return MeasureTextInWidth(nControlWidth - (m_bScrollImage ? std::max(kScrollMeasureMargin, m_nScrollWidth) : 0));
+}
+
+Gdiplus::Size CDuiText::MeasureTextInWidth(int nWidth) {
     Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
     Gdiplus::StringFormat format;
     format.SetAlignment(DuiHorizontalAlignment(m_uAlignment));
     format.SetLineAlignment(DuiVerticalAlignment(m_uVAlignment));
     format.SetFormatFlags(Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-    const int width = m_rc.Width() - (m_bScrollImage ? kScrollMeasureMargin : 0);
     Gdiplus::Size size;
-    return GetTextSizeInWidth(size, font, &format, width, m_strTitle);
+    return GetTextSizeInWidth(size, font, &format, nWidth, m_strTitle);
 }
 
 int CDuiText::GetTextWidth() { return MeasureTitle().Width; }

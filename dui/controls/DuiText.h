@@ -56,6 +56,8 @@ public:
 
     // The width of the title laid out in the control's width (less 8 with scrolling).
     int GetTextWidth();
+    // The size of the title laid out as it would be drawn in a control `nControlWidth` wide.
+    Gdiplus::Size MeasureTitleInWidth(int nControlWidth);
     // The height of the laid-out title; shows the scroll bar exactly when it exceeds the control and
     // gives the bar that height as its range. At least the control's height.
     int GetContentHeight();
@@ -76,6 +78,8 @@ protected:
     void DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset);
     // The layout of the title measured for its size (GetTextWidth, GetContentHeight).
     Gdiplus::Size MeasureTitle();
+    // The layout of the title in a text width of `nWidth`.
+    Gdiplus::Size MeasureTextInWidth(int nWidth);
     // Moves the shown part of the text by that many pixels (down when positive), within the text;
     // whether it moved.
     bool ScrollTextBy(int nPixels);

@@ -92,6 +92,10 @@ CControlBase* CControlHost::HitTestLayers(UINT nFlags, CPoint point) {
 
 void CControlHost::MouseLeave() {
     m_bTracking = FALSE;
+    // The pointer left the window: a tip goes with it at once (no move inside tells the tooltip), and
+    // the control is no longer the tip's, so coming back onto it shows the tip again.
+    ClearTooltip();
+    m_uTooltipControlId = 0;
     if (m_bLeftHeld) return;
     CControlBase* hover = m_hover.Get();
     m_hover.Reset();

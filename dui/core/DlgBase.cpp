@@ -12,6 +12,7 @@
 
 #include "dui/controls/DuiComboBox.h"
 #include "dui/controls/DuiPicture.h"
+#include "dui/controls/DuiText.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
@@ -24,6 +25,10 @@
 #include "platform/Windowing.h"
 
 namespace {
+
+// The longest line of a text a dialog grows for (SetTextShownWhole), at 96 DPI: some forty characters
+// of the default font.
+constexpr int kWholeTextWrapWidth = 520;
 
 // Every dialog that exists, so that a dialog pointer handed over twice is never deleted twice.
 std::mutex g_liveDialogsLock;
@@ -336,6 +341,28 @@ CSize CDlgBase::SizeWithin(const CRect& rcWork) const {
     return CSize(std::min(m_nWidth, rcWork.Width()), std::min(m_nHeight, rcWork.Height()));
 }
 
+void CDlgBase::GrowForWholeText() {
+    if (m_strTextShownWhole.IsEmpty()) return;
+    auto* text = dynamic_cast<CDuiText*>(GetControl(m_strTextShownWhole));
+    if (!text) return;
+    // Lines of a reader's length at most, and a box of at most two thirds of the screen's width and
+    // three quarters of its height.
+    int wrapWidth = kWholeTextWrapWidth;
+    ScaleByDpi(wrapWidth);
+    const CRect work = PrimaryWorkArea();
+    const MessageBoxFit fit =
+        FitMessageBoxToText(CSize(m_nWidth, m_nHeight), text->GetRect().Size(), wrapWidth,
+                            CSize(work.Width() * 2 / 3, work.Height() * 3 / 4), [text](int width) {
+                                const Gdiplus::Size size = text->MeasureTitleInWidth(width);
+                                return CSize(size.Width, size.Height);
+                            });
+    if (fit.box.cx == m_nWidth && fit.box.cy == m_nHeight) return;
+    m_nWidth = fit.box.cx;
+    m_nHeight = fit.box.cy;
+    m_rc = CRect(0, 0, m_nWidth, m_nHeight);
+    SizeWindowHidden(fit.box);
+}
+
 CSize CDlgBase::MinimumSizeWithin(const CRect& rcWork) const {
     const int width = m_nMinWidth > 0 ? std::min(m_nMinWidth, m_nWidth) : m_nWidth;
     const int height = m_nMinHeight > 0 ? std::min(m_nMinHeight, m_nHeight) : m_nHeight;
@@ -421,8 +448,9 @@ BOOL CDlgBase::OnInitDialog() {
 
     chain.reset();
 
-    // 8. Values queued for controls.
+    // 8. Values queued for controls; a text that must show whole sizes the dialog.
     ApplyQueuedControlValues();
+    GrowForWholeText();
 
     // 9. No taskbar button unless "appwin".
     if (m_nAppWin == 0) ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
@@ -660,6 +688,7 @@ CDlgBase* CreateDuiMessageBoxDialog(const DuiMessageBoxRequest& request) {
     // The dialog's controls are made with its window: the skin's own place of the text is read from
     // its XML.
     DuiMessageBoxRequest placed = request;
+    dialog->SetTextShownWhole(u"msgbox.text");
     KeepMessageTextClearOfIcon(placed, SkinControlAttribute(u"dlg_msgbox", u"msgbox.text", u"pos"));
     for (const DuiDialogValue& value : placed.values)
         dialog->SetControlValue(value.control, value.attribute, value.value);

@@ -150,6 +150,10 @@ public:
     // Queues (control, attribute, value) for the dialog's initialisation; an empty control name
     // means the dialog itself.
     void SetControlValue(const CString& strControlName, const CString& strAttribute, const CString& strValue);
+    // The text control of that name shows its whole text: once its title is set, the dialog grows for
+    // it before it is placed (a message box with a long text), within a share of the screen, beyond
+    // which the text scrolls.
+    void SetTextShownWhole(const CString& strControlName) { m_strTextShownWhole = strControlName; }
     BOOL IsInit() const { return m_bInit; }
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -349,6 +353,8 @@ protected:
     void SizeWindowHidden(CSize size);
     // The dialog's width and height, each at most the work area's: the size its window opens at there.
     CSize SizeWithin(const CRect& rcWork) const;
+    // The dialog grown for the text that SetTextShownWhole names.
+    void GrowForWholeText();
     // The least size of its window there: "Min_width" and "Min_height" where the skin gives them, else
     // the dialog's width and height; each at most the work area's.
     CSize MinimumSizeWithin(const CRect& rcWork) const;
@@ -454,6 +460,7 @@ protected:
     MONITORINFO m_MonitorInfo{};
     int m_nActivatable;
     CString m_strSingleMessage;
+    CString m_strTextShownWhole;
     UINT m_uFuncFlags = 0;
     int m_nNcPaintCount = 0;
     bool m_bLiteCollapsed = false;

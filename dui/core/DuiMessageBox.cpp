@@ -1,5 +1,7 @@
 #include "dui/core/DuiMessageBox.h"
 
+#include <algorithm>
+
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPosition.h"
 #include "dui/core/DuiSystem.h"
@@ -68,6 +70,36 @@ void KeepMessageTextClearOfIcon(DuiMessageBoxRequest& request, const CString& sk
         value.value = moved;
         if (request.width != 0) request.width += shift;
     }
+}
+
+MessageBoxFit FitMessageBoxToText(CSize box, CSize textPlace, int wrapWidth, CSize limit,
+                                  const std::function<CSize(int width)>& measure) {
+    auto fitsIn = [&](int width) {
+        const CSize size = measure(width);
+        return size.cx <= width && size.cy <= textPlace.cy;
+    };
+    if (textPlace.cx <= 0 || textPlace.cy <= 0 || fitsIn(textPlace.cx)) return MessageBoxFit{box, false};
+    // What the box holds besides its text (icon, margins, caption, buttons) stays as it is.
+    const CSize around(box.cx - textPlace.cx, box.cy - textPlace.cy);
+    const int widest = std::max<int>(textPlace.cx, std::min<int>(wrapWidth, limit.cx - around.cx));
+    int width = widest;
+    if (fitsIn(widest)) {
+        // The least width (to a few pixels) at which the text fits the skin's height: a text one line
+        // too long for the box makes it a little wider, not as wide as a page.
+        int tooNarrow = textPlace.cx;
+        while (width - tooNarrow > 4) {
+            const int middle = tooNarrow + (width - tooNarrow) / 2;
+            (fitsIn(middle) ? width : tooNarrow) = middle;
+        }
+    }
+    const CSize text = measure(width);
+    MessageBoxFit fit{CSize(around.cx + width, around.cy + std::max<int>(textPlace.cy, text.cy)), false};
+    const int tallest = std::max<int>(box.cy, limit.cy);
+    if (fit.box.cy > tallest) {
+        fit.box.cy = tallest;
+        fit.scrolls = true;
+    }
+    return fit;
 }
 
 int RunDuiMessageBox(const DuiMessageBoxRequest& request) { return Runner()(request); }

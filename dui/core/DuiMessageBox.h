@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/Geometry.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
@@ -37,6 +38,18 @@ DuiMessageBoxRequest BuildDuiMessageBox(CDuiObject* parent, LPCTSTR text, LPCTST
 // icon) starts the text there instead, and a box given a width grows by as much, so that the text
 // keeps the width it asked for. Other positions are left as they are.
 void KeepMessageTextClearOfIcon(DuiMessageBoxRequest& request, const CString& skinTextPos);
+
+// How large a message box must be for its text to show whole. The text keeps the place the skin gives
+// it (`textPlace`, within the box `box`) while it fits there; a longer one widens the box as far as it
+// must, until its lines are `wrapWidth` long, then makes it taller. The box never grows past `limit`
+// (its share of the screen): a text that still does not fit scrolls. `measure(width)` gives the size
+// of the text laid out in that width.
+struct MessageBoxFit {
+    CSize box;
+    bool scrolls = false;
+};
+MessageBoxFit FitMessageBoxToText(CSize box, CSize textPlace, int wrapWidth, CSize limit,
+                                  const std::function<CSize(int width)>& measure);
 
 // The skin dialog "dlg_msgbox" of a request, made and given its values (the text kept clear of the
 // icon) but not yet a window; null without a runtime or without the dialog. The skin runner shows it

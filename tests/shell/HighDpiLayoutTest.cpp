@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "dui/controls/DuiText.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiLog.h"
 #include "dui/core/DuiMenu.h"
@@ -201,6 +202,60 @@ TEST_F(HighDpiLayoutTest, TheScaleNoticeKeepsItsTextClearOfItsIcon) {
         EXPECT_NEAR(text->GetRect().Width(), MulDiv(300, dpi, 96), 1);
         system->RemoveDuiDialog(notice);
         Pump();
+    }
+}
+
+// A message box grows with its text. The box that says the desktop has no browser (an address and two
+// sentences) and the connection state (three lines with their servers) show their whole text, without
+// a scroll bar, in a box larger than the skin's 380 x 190; a short question keeps the skin's box; a
+// text longer than the box's share of the screen (two thirds of the work area's width, three quarters
+// of its height) scrolls in a box that keeps to it.
+TEST_F(HighDpiLayoutTest, MessageBoxesGrowWithTheirText) {
+    CString noBrowser;
+    noBrowser.Format(
+        u"無法開啟網頁：\n%s\n\n這台電腦沒有設定開啟網頁的程式。請安裝網頁瀏覽器並設為預設瀏覽器後再試一次。",
+        u"https://127.0.0.1:43215/help/index.html");
+    const CString connections =
+        u"交易主機：已連線 (***.***.***.1:43217)\n報價主機：已連線 (***.***.***.1:43219)\n"
+        u"登入主機：已連線 (https://login.broker.example.com.tw:43221/******.**:****)\n";
+    CString endless;
+    for (int line = 1; line <= 150; ++line) endless.AppendFormat(u"第%d行：維護期間暫停下單服務。\n", line);
+    const struct {
+        const char* name;
+        CString text;
+        bool grows;
+        bool scrolls;
+    } cases[] = {
+        {"no browser", noBrowser, true, false},
+        {"connections", connections, true, false},
+        {"short question", u"是否結束程式?", false, false},
+        {"endless", endless, true, true},
+    };
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        DuiSystem* system = Open("QV.ui", dpi);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            CDlgBase* box = CreateDuiMessageBoxDialog(
+                BuildDuiMessageBox(nullptr, c.text, u"訊息通知", MB_OK | MB_ICONWARNING, 0, 0, u"", u""));
+            ASSERT_NE(box, nullptr);
+            roadtest::Show(box, 100, 100);
+            Settle(box);
+            auto* text = dynamic_cast<CDuiText*>(box->GetControl(CString(u"msgbox.text")));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetContentHeight() > text->GetRect().Height(), c.scrolls);
+            CRect window;
+            box->GetWindowRect(&window);
+            const CSize skin(MulDiv(380, dpi, 96), MulDiv(190, dpi, 96));
+            EXPECT_EQ(window.Width() > skin.cx || window.Height() > skin.cy, c.grows)
+                << window.Width() << " x " << window.Height();
+            EXPECT_GE(window.Width(), skin.cx);
+            EXPECT_GE(window.Height(), skin.cy);
+            EXPECT_LE(window.Width(), 3840 * 2 / 3);
+            EXPECT_LE(window.Height(), 2360 * 3 / 4);
+            system->RemoveDuiDialog(box);
+            Pump();
+        }
     }
 }
 

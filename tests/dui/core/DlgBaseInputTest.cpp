@@ -415,6 +415,28 @@ TEST_F(DialogInputTest, ADraggedPageStartsBeyondThreePixelsAndDropsOnATarget) {
     EXPECT_FALSE(dialog->IsControlDragPending());
 }
 
+// The pointer leaves the window from a control with a tip: the tip goes at once (nothing inside the
+// window moves any more to tell it). Coming back from outside straight onto the same control shows
+// the tip again, one hover delay later.
+TEST_F(DialogInputTest, ATipGoesWithThePointerAndComesBackWithIt) {
+    CProbeDialog* dialog = OpenInput();
+    for (int visit = 1; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        MoveTo(dialog, 250, 250);
+        clock_.AdvanceMs(500);
+        Pump();
+        ASSERT_TRUE(hd::CurrentTooltip().visible);
+        hd::MovePointer(1900, 1000);
+        hd::LeaveAllWindows();
+        Pump();
+        EXPECT_FALSE(hd::CurrentTooltip().visible);
+        // Nothing brings it back while the pointer is away.
+        clock_.AdvanceMs(1000);
+        Pump();
+        EXPECT_FALSE(hd::CurrentTooltip().visible);
+    }
+}
+
 TEST_F(DialogInputTest, TooltipsAndPressBroadcasts) {
     std::vector<std::string> log;
     auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));

@@ -179,6 +179,38 @@ TEST(DuiMessageBoxTest, TextStaysClearOfTheIcon) {
     }
 }
 
+// A box grows with its text: the skin's 380 x 190 box keeps a place of 280 x 90 for it. The text here
+// is `characters` characters of 10 pixels on lines 20 high, wrapped at the width it is given.
+TEST(DuiMessageBoxTest, TheBoxGrowsWithItsText) {
+    const struct {
+        const char* what;
+        int characters;
+        CSize limit;
+        CSize box;
+        bool scrolls;
+    } cases[] = {
+        {"a text that fits keeps the box", 100, CSize(1280, 780), CSize(380, 190), false},
+        {"one line too many widens the box a little", 130, CSize(1280, 780), CSize(432, 190), false},
+        {"a long text wraps at 520, then grows taller", 400, CSize(1280, 780), CSize(620, 260), false},
+        {"a small screen's share wraps it sooner", 400, CSize(500, 780), CSize(500, 300), false},
+        {"beyond the share of the screen it scrolls", 3000, CSize(1280, 600), CSize(620, 600), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int widest = 0;
+        const MessageBoxFit fit = FitMessageBoxToText(CSize(380, 190), CSize(280, 90), 520, c.limit, [&](int width) {
+            widest = std::max(widest, width);
+            const int perLine = std::max(width / 10, 1);
+            const int lines = (c.characters + perLine - 1) / perLine;
+            return CSize(std::min(c.characters, perLine) * 10, lines * 20);
+        });
+        EXPECT_EQ(fit.box.cx, c.box.cx);
+        EXPECT_EQ(fit.box.cy, c.box.cy);
+        EXPECT_EQ(fit.scrolls, c.scrolls);
+        EXPECT_LE(widest, std::max(280, std::min(520, static_cast<int>(c.limit.cx) - 100)));
+    }
+}
+
 TEST(DuiMessageBoxTest, HandlerShowsThroughTheRunner) {
     CDuiHandler handler;
     EXPECT_EQ(handler.DuiMessageBox(nullptr, u"no dialog yet", u"", MB_OK), 0);
