@@ -1,5 +1,7 @@
 #include "shell/AnnouncementHandlers.h"
 
+#include <utility>
+
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPanel.h"
@@ -15,10 +17,28 @@ struct AnnouncementTexts {
     CString url;
 };
 
+// The text in the details' panel that shows the content when no module's handler shows it.
+constexpr char16_t kContentText[] = u"Annencement.content";
+
 AnnouncementTexts ReadAnnouncement() {
     return ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
         return AnnouncementTexts{records.info.t, records.info.d, records.info.sdt, records.info.url};
     });
+}
+
+// The panel's text for the content: the skin's own, else a scrolling text made for it that fills the
+// panel (within its frame), so that every skin with the panel shows the content.
+CControlBaseFont* ContentTextOf(CDuiPanel& panel) {
+    if (auto* text = dynamic_cast<CControlBaseFont*>(panel.GetControl(CString(kContentText)))) return text;
+    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"text", panel.GetHWND(), &panel));
+    if (!made) return nullptr;
+    made->SetName(kContentText);
+    const std::pair<const char16_t*, const char16_t*> kLook[] = {
+        {u"pos", u"8,8,-8,-8"}, {u"font", u"default"}, {u"crtext", u"333333"}, {u"normal_scroll_skin", u"1"}};
+    for (const auto& [attribute, value] : kLook) made->SetAttribute(attribute, value, TRUE);
+    CControlBase* text = panel.AddControl(std::move(made));
+    text->RefreshPosition();
+    return dynamic_cast<CControlBaseFont*>(text);
 }
 
 }  // namespace
@@ -72,7 +92,12 @@ void CDuiHandlerAnnouncementDetail::OnInit() {
         m_pOwnerDialog ? dynamic_cast<CDuiPanel*>(m_pOwnerDialog->GetControl(CString(u"Annencement.panel"))) : nullptr;
     if (panel) {
         panel->ShowControl(TRUE);
-        if (CDuiHandler* shower = panel->GetDuiHandler()) shower->SetTextPair(texts.url, texts.content);
+        // A module's handler bound to the panel shows the content; without one the shell does.
+        if (CDuiHandler* shower = panel->GetDuiHandler()) {
+            shower->SetTextPair(texts.url, texts.content);
+        } else if (CControlBaseFont* content = ContentTextOf(*panel)) {
+            content->SetTitleAndRedraw(texts.content);
+        }
     }
 }
 

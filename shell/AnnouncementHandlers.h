@@ -44,8 +44,9 @@ public:
 };
 
 // An announcement's details: title and date; "detail.more" (shown when there is a link) opens the
-// link in the browser; the panel "Annencement.panel" is shown and its handler receives the link and
-// the content.
+// link in the browser; the panel "Annencement.panel" is shown and its handler (a module's) receives the
+// link and the content. A panel no handler is bound to shows the content itself, in its scrolling text
+// "Annencement.content" (made when the skin has none).
 class CDuiHandlerAnnouncementDetail : public CDuiHandlerAnnouncementBase {
 public:
     CDuiHandlerAnnouncementDetail();

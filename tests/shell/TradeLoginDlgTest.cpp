@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "dui/controls/DuiText.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
 #include "modules/PluginInterface.h"
@@ -243,6 +244,75 @@ TEST_F(TradeLoginDlgTest, TheImportantAnnouncementShowsItsDateWhenItHasOne) {
         RunAnnouncementDialog(u"dlg_announcement_important", std::make_unique<CDuiHandlerAnnouncementInportant>());
         EXPECT_EQ(date, CString(sdt).IsEmpty() ? CString() : CString(u"刊登日期：") + sdt);
     }
+}
+
+// An announcement's details show its text in the panel that no module's handler shows it in: the skin's
+// own scrolling text, or, in a skin whose panel has none, one made for it. A text longer than the panel
+// scrolls there.
+TEST_F(TradeLoginDlgTest, AnAnnouncementsDetailsShowItsText) {
+    CString content = u"親愛的客戶您好：\r\n\r\n";
+    for (int line = 1; line <= 30; ++line) content.AppendFormat(u"第%d點：維護期間暫停下單服務，請留意。\r\n", line);
+    ZRN::WriteServiceRecords([&content](const ZRN::ServiceRecords& r) {
+        r.info.t = u"年終系統維護暨交易時段調整公告";
+        r.info.d = content;
+        r.info.sdt = u"2026-12-10 09:00:00";
+        r.info.url = CString();
+    });
+    struct Shown {
+        bool panel = false;
+        bool text = false;
+        CString title;
+        bool scrolls = false;
+    };
+    auto read = [](CDlgBase& dialog) {
+        Shown shown;
+        CControlBase* panel = dialog.GetControl(CString(u"Annencement.panel"));
+        shown.panel = panel && panel->IsControlVisible();
+        auto* text = dynamic_cast<CDuiText*>(dialog.GetControl(CString(u"Annencement.content")));
+        if (!text) return shown;
+        shown.text = text->IsControlVisible() && panel->GetRect().PtInRect(text->GetRect().CenterPoint());
+        shown.title = text->GetTitle();
+        shown.scrolls = text->GetContentHeight() > text->GetRect().Height();
+        return shown;
+    };
+
+    // The skin's details, as the login window runs them.
+    Shown skin;
+    platform::PostUiTask(nullptr, [&] {
+        DuiSystem* system = DuiSystem::Instance();
+        for (int i = 0; i < system->GetDuiDialogCount(); ++i) {
+            CDlgBase* dialog = system->GetDuiDialog(i);
+            if (!dialog || !dynamic_cast<CDuiHandlerAnnouncementDetail*>(dialog->GetDuiHandler())) continue;
+            skin = read(*dialog);
+            dialog->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+        }
+    });
+    RunAnnouncementDialog(u"dlg_announcement_detail", std::make_unique<CDuiHandlerAnnouncementDetail>());
+    EXPECT_TRUE(skin.panel);
+    EXPECT_TRUE(skin.text);
+    EXPECT_EQ(skin.title, content);
+    EXPECT_TRUE(skin.scrolls);
+
+    // A skin whose panel holds nothing.
+    DuiSystem* system = DuiSystem::Instance();
+    auto* bare = new CDlgBase(kDefaultDialogTemplate, nullptr, 1);
+    bare->SetXmlContent(
+        u"<dlg width=\"560\" height=\"420\"><body>"
+        u"<div name=\"Annencement.panel\" pos=\"20,104,-20,-64\" show=\"0\"/></body></dlg>");
+    system->AddDuiDialog(bare);
+    auto handler = std::make_unique<CDuiHandlerAnnouncementDetail>();
+    handler->SetOwnerDialog(bare);
+    CDuiHandler* bound = DuiSystem::RegisterHandler(bare, std::move(handler), CString(), FALSE);
+    ASSERT_TRUE(bare->Create(kDefaultDialogTemplate, nullptr));
+    Pump();
+    const Shown made = read(*bare);
+    EXPECT_TRUE(made.panel);
+    EXPECT_TRUE(made.text);
+    EXPECT_EQ(made.title, content);
+    EXPECT_TRUE(made.scrolls);
+    system->RemoveDuiDialog(bare);
+    system->RemoveDuiHandler(bound);
+    Pump();
 }
 
 // ---- The trading module's login result -------------------------------------------------------------------
