@@ -33,6 +33,12 @@
 //                                            above the other in the stacking order
 //   qv_xdriver transient-for <id>            prints the window the window says it belongs to
 //                                            (WM_TRANSIENT_FOR), 0 for none
+//   qv_xdriver state <id> <state> <seconds>  waits until the window manager has the window in that
+//                                            state: "iconic" or "normal" (WM_STATE), "maximised" (normal,
+//                                            and maximised both ways in _NET_WM_STATE) or "unmaximised"
+//   qv_xdriver activate <id>                 asks the window manager to bring the window back and
+//                                            activate it, as a click on its taskbar entry does
+//                                            (_NET_ACTIVE_WINDOW from a pager, wmctrl -i -a)
 //   qv_xdriver other <x> <y> <w> <h> <seconds>
 //                                            shows a plain window of another program there (prints its
 //                                            id) and keeps it for the seconds given or until ended
@@ -260,6 +266,58 @@ bool StandsAbove(Window window, Window other) {
     return at >= 0 && otherAt >= 0 && at > otherAt;
 }
 
+// The window manager's state of a window: "iconic", "normal" or "withdrawn" (WM_STATE), and whether it
+// is maximised both ways (_NET_WM_STATE).
+struct ManagedState {
+    std::string state = "withdrawn";
+    bool maximised = false;
+};
+
+ManagedState ManagedStateOf(Window window) {
+    ManagedState managed;
+    XSync(g_display, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom wmState = XInternAtom(g_display, "WM_STATE", False);
+    const std::string state = guitest::WindowProperty(g_display, window, "WM_STATE", wmState, 1);
+    if (state.size() >= sizeof(long)) {
+        const long value = *reinterpret_cast<const long*>(state.data());
+        managed.state = value == 3 ? "iconic" : value == 1 ? "normal" : "withdrawn";
+    }
+    const std::string atoms = guitest::WindowProperty(g_display, window, "_NET_WM_STATE", XA_ATOM, 32);
+    bool vertical = false, horizontal = false;
+    for (size_t at = 0; at + sizeof(long) <= atoms.size(); at += sizeof(long)) {
+        const Atom atom = static_cast<Atom>(*reinterpret_cast<const long*>(atoms.data() + at));
+        vertical = vertical || atom == XInternAtom(g_display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        horizontal = horizontal || atom == XInternAtom(g_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    }
+    managed.maximised = vertical && horizontal;
+    XSync(g_display, False);
+    XSetErrorHandler(previous);
+    return managed;
+}
+
+bool InState(Window window, const std::string& wanted) {
+    const ManagedState managed = ManagedStateOf(window);
+    if (wanted == "maximised") return managed.state == "normal" && managed.maximised;
+    if (wanted == "unmaximised") return managed.state == "normal" && !managed.maximised;
+    return managed.state == wanted;
+}
+
+// What a taskbar does when its entry of the window is clicked: asks the window manager to activate it
+// (which brings a minimised window back).
+void Activate(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(g_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(g_display, DefaultRootWindow(g_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(g_display, False);
+}
+
 // A window of another program: what the user switches to with Alt+Tab.
 int OtherProgram(int x, int y, int w, int h, double seconds) {
     const int screen = DefaultScreen(g_display);
@@ -297,7 +355,7 @@ int OtherProgram(int x, int y, int w, int h, double seconds) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: qv_xdriver wait|count|gone|painted|keyboard|click|move|wheel|scroll-half|type|key|chord|"
-                 "above|transient-for|other|drag|place|pixel|shot|reap ... (see the source)\n");
+                 "above|transient-for|state|activate|other|drag|place|pixel|shot|reap ... (see the source)\n");
     return 2;
 }
 
@@ -460,6 +518,17 @@ int main(int argc, char** argv) {
         XSync(g_display, False);
         XSetErrorHandler(previous);
         std::printf("%lu\n", owner);
+    } else if (command == "state" && argc == 5) {
+        const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
+        const std::string wanted = argv[3];
+        result = WaitFor([&] { return InState(window, wanted); }, std::atof(argv[4])) ? 0 : 1;
+        if (result != 0) {
+            const ManagedState managed = ManagedStateOf(window);
+            std::fprintf(stderr, "qv_xdriver: window %lu is %s%s, not %s\n", window, managed.state.c_str(),
+                         managed.maximised ? " and maximised" : "", wanted.c_str());
+        }
+    } else if (command == "activate" && argc == 3) {
+        Activate(static_cast<Window>(std::strtoul(argv[2], nullptr, 10)));
     } else if (command == "other" && argc == 7) {
         result = OtherProgram(static_cast<int>(arg(2)), static_cast<int>(arg(3)), static_cast<int>(arg(4)),
                               static_cast<int>(arg(5)), std::atof(argv[6]));
