@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
+#include "platform/GdiPlusExtents.h"
 #include "platform/internal/GdiPlusText.h"
 
 namespace Gdiplus {
@@ -223,6 +224,21 @@ StringLayout LayoutString(std::u16string_view s, const text::FontSpec& font, con
     out.codepoints = static_cast<INT>(s.size());
     out.clip = !(flags & StringFormatFlagsNoClip) && w > 0 && h > 0;
     return out;
+}
+
+Status MeasureStringExtents(const WCHAR* string, INT length, const Font* font, const RectF& layout,
+                            const StringFormat* format, RectF* extents) {
+    if (!string || !font || !extents) return InvalidParameter;
+    // The quality of the controls' text (grey anti-aliasing), whose advances the drawing uses.
+    StringLayout laid = LayoutString(TextOf(string, length), SpecOf(font->Face(), font->PixelSize(), font->GetStyle()),
+                                     layout, format, text::Quality::Antialiased);
+    PangoRectangle logical;
+    pango_layout_get_extents(laid.layout.get(), nullptr, &logical);
+    *extents = RectF(static_cast<REAL>(laid.x + logical.x / double(PANGO_SCALE)),
+                     static_cast<REAL>(laid.y + logical.y / double(PANGO_SCALE)),
+                     static_cast<REAL>(logical.width / double(PANGO_SCALE)),
+                     static_cast<REAL>(logical.height / double(PANGO_SCALE)));
+    return Ok;
 }
 
 }  // namespace Gdiplus

@@ -25,6 +25,20 @@ Gdiplus::SizeF TextSize(Gdiplus::Graphics& graphics, const CString& text, const 
     return Gdiplus::SizeF(box.Width, box.Height);
 }
 
+// A text longer than this many units is measured from its start first: a line of a row shows a few
+// dozen characters of it.
+constexpr int kLineProbe = 256;
+
+// The fit kept for the text, the font and the width, or a new one.
+const ListLineFit& KeptFit(ListLineFit& kept, Gdiplus::Graphics& graphics, const CString& text,
+                           const Gdiplus::Font& font, int width) {
+    if (kept.width != width || kept.size != static_cast<int>(font.GetSize()) || kept.style != font.GetStyle() ||
+        kept.face != font.Face() || kept.text != text) {
+        kept = FitListLine(graphics, text, font, width);
+    }
+    return kept;
+}
+
 // A file image of a row, measured; nothing when it does not load.
 void LoadRowFile(const CString& strImage, int ecm, std::unique_ptr<Gdiplus::Image>& image, int& width, int& height) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
@@ -37,6 +51,27 @@ void LoadRowFile(const CString& strImage, int ecm, std::unique_ptr<Gdiplus::Imag
 }
 
 }  // namespace
+
+// When a start of the text (whole characters) is wider than the line by two ems, the line's ellipsis
+// falls within that start, so the line drawn from it is the line drawn from the whole text. A short
+// text, or a start of zero-width characters that does not reach the end of the line, is taken whole.
+ListLineFit FitListLine(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font, int width) {
+    ListLineFit fit{text, font.Face(), static_cast<int>(font.GetSize()), font.GetStyle(), width};
+    const float room = static_cast<float>(width) + 2 * font.GetSize();
+    for (int probe = kLineProbe; probe < text.GetLength(); probe *= 4) {
+        int length = probe;
+        // Not between the halves of a surrogate pair.
+        if (text[length] >= 0xDC00 && text[length] <= 0xDFFF) --length;
+        if (DuiTextWidth(graphics, text.Left(length), font) > room) {
+            fit.shown = length;
+            fit.wider = true;
+            return fit;
+        }
+    }
+    fit.shown = text.GetLength();
+    fit.wider = static_cast<float>(width) < DuiTextWidth(graphics, text, font);
+    return fit;
+}
 
 // ---- Construction and attributes -------------------------------------------------------------------------
 
@@ -321,8 +356,9 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         row.rcLink1 = toContent(left1, top1, w, ht);
     }
     titleWidth -= l;
-    row.bTitleTruncated = static_cast<float>(titleWidth) < DuiTextWidth(graphics, row.strTitle, font);
-    row.bContentTruncated = static_cast<float>(titleWidth) < DuiTextWidth(graphics, row.strContent, font);
+    // Measured once for each text, font and width: a paint of an unchanged row measures nothing.
+    row.bTitleTruncated = KeptFit(row.fitTitleTip, graphics, row.strTitle, font, titleWidth).wider;
+    row.bContentTruncated = KeptFit(row.fitContentTip, graphics, row.strContent, font, titleWidth).wider;
 
     const Gdiplus::RectF title = DuiRectF(x, y + 1, titleWidth, lineHeight - 2);
     const Gdiplus::RectF content = DuiRectF(x, y + 1 + h / 2 + 2, v - 20, h / 2 - 4);
@@ -334,9 +370,16 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         titleColour = textColour = m_clrTextHover.GetColor();
     else if (current)
         titleColour = textColour = m_clrTextDown.GetColor();
-    DuiDrawString(graphics, row.strTitle, titleFont, title, left, titleColour);
+    // A line that wraps is drawn from its whole text; one that ends with its ellipsis, from what it can show.
+    const auto shown = [&](ListLineFit& kept, const CString& text, const Gdiplus::Font& f, int width) {
+        return m_bTextWrap ? text : text.Left(KeptFit(kept, graphics, text, f, width).shown);
+    };
+    DuiDrawString(graphics, shown(row.fitTitle, row.strTitle, titleFont, titleWidth), titleFont, title, left,
+                  titleColour);
     DuiDrawString(graphics, row.strTime, font, time, right, textColour);
-    if (!m_bSingleLine) DuiDrawString(graphics, row.strContent, font, content, left, textColour);
+    if (!m_bSingleLine) {
+        DuiDrawString(graphics, shown(row.fitContent, row.strContent, font, v - 20), font, content, left, textColour);
+    }
 
     if (m_pImageSeperator) {
         graphics.DrawImage(m_pImageSeperator.get(), Gdiplus::Rect(0, y + h, v - 2, m_sizeSeperator.cy));

@@ -11,9 +11,25 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dui/controls/DuiRowControl.h"
+
+// What a row's line shows of one of its texts in a font and a width, kept while the three stay: how
+// much of the text the line is drawn from, and whether the whole text is wider than the line.
+struct ListLineFit {
+    CString text;
+    std::u16string face;
+    int size = 0, style = 0, width = -1;
+    int shown = 0;
+    bool wider = false;
+};
+
+// The fit of `text` in a line of `width` pixels in `font`, ended with an ellipsis when it does not fit:
+// a text that runs far past the line is drawn from a start of whole characters that already ends
+// the line's ellipsis (a news item's whole summary is not laid out at each paint); a short one whole.
+ListLineFit FitListLine(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font, int width);
 
 struct ListRowInfo {
     CString strId;
@@ -40,6 +56,8 @@ struct ListRowInfo {
     int nHoverLink = -1;  // 0 first link, 1 second, -1 none
     BOOL bTitleTruncated = FALSE;
     BOOL bContentTruncated = FALSE;
+    // The title's and the content's lines as drawn and as measured for their tooltips.
+    ListLineFit fitTitle, fitContent, fitTitleTip, fitContentTip;
     // Content coordinates, set by the paint of layout `nLayout` (stale for any other).
     CRect rcCheck;
     CRect rcLink1;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr UINT kScrollBarId = 1;
-constexpr int kScrollMeasureMargin = 8;
+constexpr int kImageGap = 5;  // between the image at the left and the text
 constexpr int kNormalScrollWidth = 10;
 constexpr float kAutoChangeLineHeight = 10000.0f;
 constexpr int kWheelLines = 3;
@@ -176,24 +176,41 @@ void CDuiText::SetControlRect(CRect rc) {
 
 // ---- Measures ------------------------------------------------------------------------------------------
 
-Gdiplus::Size CDuiText::MeasureTitle() {
-    return MeasureTextInWidth(m_rc.Width() - (m_bScrollImage ? kScrollMeasureMargin : 0));
+int CDuiText::GetLayoutWidth() const { return LayoutWidthFor(m_rc.Width()); }
+
+int CDuiText::LayoutWidthFor(int nControlWidth) const {
+    const int image = m_pImage ? m_sizeImage.cx + kImageGap : 0;
+    return nControlWidth - image - (m_bScrollImage ? m_nScrollWidth : 0);
 }
+
+// The measure is taken in the width the title is drawn in. Measured in the control's width less 8, a
+// text beside a wider bar (10 pixels with the normal skin, more on a display of high DPI) or beside an
+// image wrapped onto more lines in its drawing than in its measure, and its last lines lay beyond the
+// end of the scroll range.
+Gdiplus::Size CDuiText::MeasureTitle() { return MeasureTextInWidth(GetLayoutWidth()); }
 
 Gdiplus::Size CDuiText::MeasureTitleInWidth(int nControlWidth) {
-    // The width the text is drawn in: a text that may scroll keeps the bar's place free, which is wider
-    // than the margin its own measure keeps.
-    return MeasureTextInWidth(nControlWidth - (m_bScrollImage ? std::max(kScrollMeasureMargin, m_nScrollWidth) : 0));
+    return MeasureTextInWidth(LayoutWidthFor(nControlWidth));
 }
 
-Gdiplus::Size CDuiText::MeasureTextInWidth(int nWidth) {
+Gdiplus::Size CDuiText::MeasureTextInWidth(int width) {
+    TitleMeasure& last = m_titleMeasure;
+    if (last.taken && last.width == width && last.fontWidth == m_nFontWidth && last.fontStyle == m_nFontStyle &&
+        last.alignment == m_uAlignment && last.vAlignment == m_uVAlignment && last.font == m_strFont &&
+        last.title == m_strTitle) {
+        return last.size;
+    }
     Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
     Gdiplus::StringFormat format;
     format.SetAlignment(DuiHorizontalAlignment(m_uAlignment));
     format.SetLineAlignment(DuiVerticalAlignment(m_uVAlignment));
     format.SetFormatFlags(Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
     Gdiplus::Size size;
-    return GetTextSizeInWidth(size, font, &format, nWidth, m_strTitle);
+    GetTextSizeInWidth(size, font, &format, width, m_strTitle);
+    last =
+        TitleMeasure{m_strTitle, m_strFont, m_nFontWidth, m_nFontStyle, width, m_uAlignment, m_uVAlignment, size, true};
+    ++m_nMeasuresTaken;
+    return size;
 }
 
 int CDuiText::GetTextWidth() { return MeasureTitle().Width; }
@@ -238,7 +255,7 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
         const int fh = m_sizeImage.cy;
         graphics.DrawImage(m_pImage.get(), Gdiplus::Rect(0, (nDrawHeight - fh) / 2, fw, fh), 0, 0, fw, fh,
                            Gdiplus::UnitPixel);
-        x0 = fw + 5;
+        x0 = fw + kImageGap;
     }
     Gdiplus::SolidBrush shadowBrush(Gdiplus::Color(m_clrShadow.GetColor()));
     auto at = [](int x, int y) {
@@ -266,7 +283,7 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
         return;
     }
 
-    const int available = nWidth - x0 - (m_bScrollImage ? m_nScrollWidth : 0);
+    const int available = GetLayoutWidth();
     const auto drawHeight = static_cast<Gdiplus::REAL>(nDrawHeight);
     if (m_bShadow) {
         Gdiplus::RectF shadow(static_cast<Gdiplus::REAL>(x0 + 1), 1, static_cast<Gdiplus::REAL>(available), drawHeight);
@@ -318,9 +335,12 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
         drawHeight = content;
         offset = GetShownOffset();
     }
-    if (!m_bUpdate) {
+    // A measure taken since the picture was drawn means another title, font or width: the picture is
+    // out of date even where only its band was to move.
+    if (!m_bUpdate || m_nPictureMeasure != m_nMeasuresTaken) {
         UpdateMemDC(dc, width, content);
         DrawText(dc, width, drawHeight, offset);
+        m_nPictureMeasure = m_nMeasuresTaken;
     }
     dc.BitBlt(m_rc.left, m_rc.top, width, height, &m_memDC, 0, offset, SRCCOPY);
 }
@@ -333,7 +353,7 @@ LRESULT CDuiText::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
 }
 
 LRESULT CDuiText::OnMessage(UINT uID, const DuiEvent& event) {
-    if (uID == kScrollBarId && event.Is(DuiEventKind::ScrollPosition)) UpdateControl(TRUE, FALSE);
+    if (uID == kScrollBarId && event.Is(DuiEventKind::ScrollPosition)) ShowScrolledBand();
     return CControlBaseFont::OnMessage(uID, event);
 }
 
@@ -403,9 +423,15 @@ bool CDuiText::ScrollTextBy(int nPixels) {
     position = std::clamp(position, 0, bar.m_nMaxRange);
     if (position == bar.m_nCurrentPos) return false;
     bar.SetCurPos(position);
-    UpdateControl(TRUE, FALSE);
+    ShowScrolledBand();
     return true;
 }
+
+// Over a background fill the picture is the same wherever its band lies: a scroll copies another band
+// of it and draws no text (a notch over the risk disclosure drew its thousands of characters again).
+// A picture over a copy of what lies under the control holds that copy in the band shown, so it is
+// drawn again.
+void CDuiText::ShowScrolledBand() { UpdateControl(m_bBackColor ? FALSE : TRUE, FALSE); }
 
 // The hover colour is part of the picture: a change of look repaints it when there is one.
 BOOL CDuiText::OnControlMouseMove(UINT, CPoint point) {

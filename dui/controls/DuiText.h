@@ -65,6 +65,10 @@ public:
     int GetLineHeight();
     // How far down the text is scrolled, in pixels (as last measured).
     int GetShownOffset();
+    // How many times the title has been laid out for its measure. A measure is kept until the title,
+    // the font, the alignment or the width the title is drawn in changes, so a paint or a notch of the
+    // wheel over an unchanged text lays nothing out for it.
+    int GetMeasuresTaken() const { return m_nMeasuresTaken; }
 
     const std::vector<DuiTextSegment>& GetSegments() const { return m_vecSegments; }
     int GetMouseState() const { return m_enMouseState; }
@@ -76,10 +80,19 @@ public:
 protected:
     HRESULT SetScrollImage(const CString& strValue);
     void DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset);
-    // The layout of the title measured for its size (GetTextWidth, GetContentHeight).
+    // The layout of the title measured for its size (GetTextWidth, GetContentHeight), in the width
+    // it is drawn in.
     Gdiplus::Size MeasureTitle();
-    // The layout of the title in a text width of `nWidth`.
+    // The layout of the title in a text width of `nWidth`, kept until the title, its font, its
+    // alignment or that width changes.
     Gdiplus::Size MeasureTextInWidth(int nWidth);
+    // The width the plain title is laid out in: the control's, less the image at its left and the
+    // bar at its right when it scrolls.
+    int GetLayoutWidth() const;
+    int LayoutWidthFor(int nControlWidth) const;
+    // After the bar moved: the band at its new place is shown. The picture holds the whole text, so
+    // only a picture whose background is a copy of what lies under the band is drawn again.
+    void ShowScrolledBand();
     // Moves the shown part of the text by that many pixels (down when positive), within the text;
     // whether it moved.
     bool ScrollTextBy(int nPixels);
@@ -101,4 +114,17 @@ protected:
     int m_nContentHeight = 0;
     int m_nBkTransparent = 0;
     std::vector<DuiTextSegment> m_vecSegments;
+
+private:
+    // The last measure of the title and what it was taken of.
+    struct TitleMeasure {
+        CString title, font;
+        int fontWidth = 0, fontStyle = 0, width = 0;
+        UINT alignment = 0, vAlignment = 0;
+        Gdiplus::Size size;
+        bool taken = false;
+    };
+    TitleMeasure m_titleMeasure;
+    int m_nMeasuresTaken = 0;
+    int m_nPictureMeasure = -1;  // the measure the picture was drawn with
 };

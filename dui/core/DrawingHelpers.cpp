@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/GdiPlusExtents.h"
 #include "platform/Resource.h"
 
 namespace {
@@ -264,8 +265,12 @@ Gdiplus::Size& GetTextSize(Gdiplus::Size& size, const Gdiplus::Font& font, const
 
 Gdiplus::Size& GetTextSizeInWidth(Gdiplus::Size& size, const Gdiplus::Font& font, const Gdiplus::StringFormat* pFormat,
                                   int nLayoutWidth, const CString& strText) {
-    Gdiplus::RectF bounds =
-        PathBounds(font, pFormat, strText, Gdiplus::RectF(0, 0, static_cast<float>(nLayoutWidth), 0));
+    // From the lines' extents (advances and line heights), not the path: a long text (a risk
+    // disclosure) costs its layout only, and the height covers every line it is drawn with, the last
+    // one's descent included, where the ink's bounds left out the space above the first line's glyphs.
+    Gdiplus::RectF bounds;
+    Gdiplus::MeasureStringExtents(strText.GetString(), strText.GetLength(), &font,
+                                  Gdiplus::RectF(0, 0, static_cast<float>(nLayoutWidth), 0), pFormat, &bounds);
     float h = FontHeight(font);
     int h1 = Trunc(HasFraction(h) ? h + 2 : h + 1);
     int h2 = Trunc(HasFraction(bounds.Height) ? bounds.Height + 2 : bounds.Height + 1);

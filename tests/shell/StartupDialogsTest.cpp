@@ -6,6 +6,7 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiText.h"
 #include "dui/core/ControlBaseFont.h"
+#include "dui/core/ControlSupport.h"
 #include "foundation/StringHelpers.h"
 #include "platform/HeadlessDisplay.h"
 #include "shell/DuiHandlerBillborad.h"
@@ -116,6 +117,77 @@ TEST_F(StartupDialogsTest, TheKeyboardReadsTheDisclosureToItsEnd) {
     EXPECT_TRUE(ok->GetDisable());
     platform::headless::TapKey(0xff57);  // End
     Pump();
+    Advance(CDuiHandlerLicense::kTimerPeriod);
+    EXPECT_FALSE(ok->GetDisable());
+}
+
+// A disclosure whose every paragraph fills a line of the note less 8 pixels and wraps beside the
+// note's wider bar: the wheel brings it to its end, where the band shown holds its last line as drawn,
+// and the next tick enables OK.
+TEST_F(StartupDialogsTest, ALongDisclosureWheeledToItsEndShowsItsLastLineAndEnablesOk) {
+    SetDisclaimer(u"短的風險預告書。");
+    Open<CDuiHandlerLicense>(u"dlg_license");
+    CDuiText* note = NoteText();
+    ASSERT_NE(note, nullptr);
+    const CRect rc = note->GetRect();
+    const int drawnWidth = rc.Width() - note->m_pControlScrollV->GetRect().Width();
+    ASSERT_LT(drawnWidth, rc.Width() - 8) << "the skin's bar is no wider than 8 pixels";
+    Gdiplus::Font font = MakeControlFont(note->GetFontFace(), note->GetFontSize(), note->GetFontStyle());
+    Gdiplus::StringFormat format;
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    const auto measure = [&](const CString& s, int width) {
+        Gdiplus::RectF box;
+        INT lines = 0;
+        graphics.MeasureString(s, s.GetLength(), &font, Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width), 0),
+                               &format, &box, nullptr, &lines);
+        return std::make_pair(lines, box.GetBottom());
+    };
+    // Characters of several widths, until a paragraph fits the one width and not the other.
+    CString wide;
+    while (measure(wide + u"險", rc.Width() - 8).first == 1) wide += u"險";
+    CString paragraph;
+    for (int cut = 0; cut < 4 && paragraph.IsEmpty(); ++cut) {
+        for (int digits = 0; digits < 4 && paragraph.IsEmpty(); ++digits) {
+            for (int narrow = 0; narrow < 8 && paragraph.IsEmpty(); ++narrow) {
+                CString p = wide.Left(wide.GetLength() - cut);
+                for (int i = 0; i < digits; ++i) p += u"1";
+                for (int i = 0; i < narrow; ++i) p += u"i";
+                if (measure(p, rc.Width() - 8).first == 1 && measure(p, drawnWidth).first == 2) paragraph = p;
+            }
+        }
+    }
+    ASSERT_FALSE(paragraph.IsEmpty()) << "no paragraph wraps between the two widths";
+    CString whole;
+    for (int i = 0; i < 40; ++i) whole += paragraph + u"\n";
+    whole += u"最後一行";
+    SetDisclaimer(whole);
+    DuiSystem::Instance()->RemoveDuiDialog(dialog_);
+    DuiSystem::Instance()->RemoveDuiHandler(handler_);
+    dialog_ = nullptr;
+    handler_ = nullptr;
+    Open<CDuiHandlerLicense>(u"dlg_license");
+    note = NoteText();
+    ASSERT_EQ(note->GetTitle(), whole);
+    CControlBase* ok = Control(u"license.ok");
+    Advance(CDuiHandlerLicense::kTimerPeriod);
+    ASSERT_TRUE(ok->GetDisable());
+
+    CPoint inside = note->GetRect().CenterPoint();
+    ::ClientToScreen(dialog_->GetSafeHwnd(), &inside);
+    platform::headless::MovePointer(inside.x, inside.y);
+    Pump();
+    const CDuiScroll& bar = *note->m_pControlScrollV;
+    for (int notch = 0; notch < 200 && bar.m_nCurrentPos != bar.m_nMaxRange; ++notch) {
+        platform::headless::Wheel(-120);
+        Pump();
+    }
+    ASSERT_EQ(bar.m_nCurrentPos, bar.m_nMaxRange);
+    const Gdiplus::REAL bottom = measure(whole, drawnWidth).second;
+    EXPECT_GE(note->GetShownOffset() + note->GetRect().Height(), bottom);
+    EXPECT_GE(note->GetContentHeight(), bottom);
     Advance(CDuiHandlerLicense::kTimerPeriod);
     EXPECT_FALSE(ok->GetDisable());
 }

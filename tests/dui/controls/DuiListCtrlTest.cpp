@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
@@ -184,6 +185,71 @@ TEST_F(DuiListCtrlTest, APaintDrawsOnlyTheRowsInViewAndTheBarScrollsThem) {
     EXPECT_TRUE(list->EnsureVisible(0));
     Draw(list);
     EXPECT_EQ(list->GetScrollY(), 0);
+}
+
+// A row's line of a text that runs far past it is drawn from a start of the text: the line shows, to
+// the pixel, what the whole text shows (the same ellipsis at the same place), in narrow and wide
+// lines, for Chinese, for Latin words and for a surrogate pair where the start is cut.
+struct LineCase {
+    const char* name;
+    std::u16string piece;
+    int repeat;
+    bool cut;  // the line is drawn from a start of the text
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class ListLineTable : public ControlTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ListLineTable, TheLineDrawnFromTheFitIsTheLineOfTheWholeText) {
+    const LineCase& c = GetParam();
+    CString text;
+    for (int i = 0; i < c.repeat; ++i) text += CString(c.piece.c_str());
+    const Gdiplus::Font font = MakeControlFont(CString(u"微軟正黑體"), 13, 0);
+    Gdiplus::StringFormat format;
+    SetDuiRowTextFormat(format, 0, 0, FALSE);
+    for (int width : {60, 200, 371}) {
+        Canvas whole(400, 24, kWhite), fitted(400, 24, kWhite);
+        Gdiplus::Graphics wholeGraphics(whole.dc().GetSafeHdc()), fittedGraphics(fitted.dc().GetSafeHdc());
+        const ListLineFit fit = FitListLine(fittedGraphics, text, font, width);
+        EXPECT_EQ(fit.shown < text.GetLength(), c.cut) << width;
+        EXPECT_EQ(fit.wider, static_cast<float>(width) < DuiTextWidth(wholeGraphics, text, font)) << width;
+        const Gdiplus::RectF line(0, 2, static_cast<Gdiplus::REAL>(width), 20);
+        DuiDrawString(wholeGraphics, text, font, line, format, 0xFF000000);
+        DuiDrawString(fittedGraphics, text.Left(fit.shown), font, line, format, 0xFF000000);
+        int differ = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 400; ++x) differ += whole.Pixel(x, y) != fitted.Pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0) << width;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ListLineTable,
+    ::testing::Values(LineCase{"a long Chinese text", u"受美股科技股走強激勵，半導體類股全面走揚。", 200, true},
+                      LineCase{"long Latin words", u"Semiconductor stocks rallied on heavy volume; ", 100, true},
+                      LineCase{"a surrogate pair at the cut", u"𡃁a", 300, true},
+                      LineCase{"a short text", u"台股盤後資訊", 2, false},
+                      LineCase{"a text just past the probe", u"電子權值股", 52, true}),
+    CaseName<LineCase>);
+
+// The tooltip's flags follow the row's texts: a title that runs past its line is cut off, a short
+// one is not, and a changed title is measured again.
+TEST_F(DuiListCtrlTest, ACutOffTitleIsKnownAndFollowsItsText) {
+    CDuiListCtrl* list = Load("<listctrl row-height=\"40\"/>");
+    CString longTitle;
+    for (int i = 0; i < 200; ++i) longTitle += u"台股加權指數終場上漲，";
+    list->InsertItem(-1, CString(), longTitle, longTitle);
+    list->InsertItem(-1, CString(), u"短", u"短");
+    Draw(list);
+    EXPECT_TRUE(list->GetRowInfo(0)->bTitleTruncated);
+    EXPECT_TRUE(list->GetRowInfo(0)->bContentTruncated);
+    EXPECT_FALSE(list->GetRowInfo(1)->bTitleTruncated);
+    EXPECT_FALSE(list->GetRowInfo(1)->bContentTruncated);
+    list->GetRowInfo(0)->strTitle = u"短";
+    list->GetRowInfo(1)->strContent = longTitle;
+    Draw(list);
+    EXPECT_FALSE(list->GetRowInfo(0)->bTitleTruncated);
+    EXPECT_TRUE(list->GetRowInfo(1)->bContentTruncated);
 }
 
 TEST_F(DuiListCtrlTest, AnEmptyListPaintsNoRowAndTakesNoClick) {

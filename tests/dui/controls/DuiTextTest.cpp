@@ -2,6 +2,11 @@
 // their colours, the mask, the shadow, the hover colour).
 #include "dui/controls/DuiText.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dui/core/ControlSupport.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
 namespace {
@@ -217,6 +222,139 @@ TEST_F(DuiTextTest, TheMeasureFollowsTheWidthTheFontAndTheTitle) {
     ASSERT_EQ(text->SetAttribute(u"fontwidth", u"14", TRUE), TRUE);
     text->SetTitle(u"這是一段很長的文字，用來測試換行與捲動，內容比控制項還要高很多很多。");
     EXPECT_EQ(text->GetContentHeight(), wide);
+}
+
+// A text that scrolls keeps its measure while nothing it is taken of changes: measures, draws and
+// notches of the wheel lay the title out once; each of the title, the font's face, size and style, the
+// alignments and the width takes it again, once, and the height follows.
+TEST_F(DuiTextTest, TheMeasureIsKeptUntilWhatItIsTakenOfChanges) {
+    WriteScrollImage();
+    CDuiText* text = MakeText(CRect(0, 0, 300, 200));
+    ASSERT_EQ(text->SetAttribute(u"img-scroll", PathOf("image/scroll.bmp"), TRUE), TRUE);
+    text->SetAttribute(u"crback", u"FFFFFF", TRUE);
+    CString whole;
+    for (int i = 0; i < 40; ++i) whole += u"本風險預告書旨在使您於開始交易前充分瞭解交易可能產生之風險。\n";
+    text->SetTitle(whole);
+    const int height = text->GetContentHeight();
+    ASSERT_GT(height, 1000);
+    Canvas canvas(300, 200, kWhite);
+    for (int notch = 0; notch < 5; ++notch) {
+        text->GetContentHeight();
+        text->GetTextWidth();
+        ASSERT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+        canvas.Draw(*text);
+    }
+    EXPECT_GT(text->GetShownOffset(), 0);
+    EXPECT_EQ(text->GetMeasuresTaken(), 1);
+    text->SetTitle(whole);  // the same title again
+    EXPECT_EQ(text->GetContentHeight(), height);
+    EXPECT_EQ(text->GetMeasuresTaken(), 1);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"title", [&] { text->SetTitle(whole + u"最後一行。"); }},
+        {"font face", [&] { text->SetAttribute(u"fontname", u"Arial", TRUE); }},
+        {"font size", [&] { text->SetAttribute(u"fontwidth", u"16", TRUE); }},
+        {"font style", [&] { text->SetFont(text->GetFontFace(), text->GetFontSize(), 1); }},
+        {"alignment", [&] { text->SetAttribute(u"align", u"center", TRUE); }},
+        {"vertical alignment", [&] { text->SetAttribute(u"valign", u"bottom", TRUE); }},
+        {"width", [&] { text->SetRect(CRect(0, 0, 280, 200)); }},
+    };
+    int taken = 1;
+    for (const Change& change : changes) {
+        change.apply();
+        text->GetContentHeight();
+        canvas.Draw(*text);
+        text->GetContentHeight();
+        EXPECT_EQ(text->GetMeasuresTaken(), ++taken) << change.what;
+    }
+    // The height follows the title: a short one fits, the long one again measures as long.
+    text->SetTitle(u"短");
+    EXPECT_EQ(text->GetContentHeight(), 200);
+    EXPECT_FALSE(text->m_pControlScrollV->GetVisible());
+    text->SetTitle(whole);
+    EXPECT_GT(text->GetContentHeight(), 1000);
+    EXPECT_TRUE(text->m_pControlScrollV->GetVisible());
+}
+
+// Over its background fill a text's picture holds the whole text: a notch shows another band of it
+// without drawing the text again. Over a copy of what lies beneath, the band is drawn again.
+TEST_F(DuiTextTest, ANotchOverAFilledTextCopiesAnotherBand) {
+    WriteScrollImage();
+    CDuiText* text = MakeText(CRect(0, 0, 300, 200));
+    ASSERT_EQ(text->SetAttribute(u"img-scroll", PathOf("image/scroll.bmp"), TRUE), TRUE);
+    CString whole;
+    for (int i = 0; i < 40; ++i) whole += u"本風險預告書旨在使您於開始交易前充分瞭解交易可能產生之風險。\n";
+    text->SetTitle(whole);
+    Canvas canvas(300, 200, kWhite);
+    canvas.Draw(*text);
+    ASSERT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+    EXPECT_FALSE(text->IsMemDCCurrent());  // no fill: the band's background is copied again
+
+    text->SetAttribute(u"crback", u"FFFFFF", TRUE);
+    text->SetAttribute(u"crtext", u"000000", TRUE);
+    text->UpdateControl(TRUE, TRUE);
+    canvas.Draw(*text);
+    const auto band = [&] {
+        std::string s;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 280; ++x) s.push_back(canvas.Pixel(x, y) == kWhite ? '.' : '#');
+        return s;
+    };
+    const std::string before = band();
+    ASSERT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
+    EXPECT_TRUE(text->IsMemDCCurrent());
+    canvas.Draw(*text);
+    const std::string after = band();
+    EXPECT_NE(before, after);
+    // The band shown is the one a picture drawn anew at that place shows.
+    text->UpdateControl(TRUE, TRUE);
+    canvas.Draw(*text);
+    EXPECT_EQ(band(), after);
+}
+
+// The text is measured in the width it is drawn in. A wide bar (a display of high DPI scales the
+// normal skin's 10 pixels) or an image at the left leaves the text less room than the control's width
+// less 8: lines that wrap there once more must still lie within the scroll range, so that the end of
+// the range shows the last line.
+TEST_F(DuiTextTest, TheScrollRangeHoldsEveryLineAsDrawn) {
+    WriteScrollImage();
+    CDuiText* text = MakeText(CRect(0, 0, 300, 200));
+    ASSERT_EQ(text->SetAttribute(u"img-scroll", PathOf("image/scroll.bmp"), TRUE), TRUE);
+    ASSERT_EQ(text->SetAttribute(u"scroll-width", u"30", TRUE), TRUE);
+    const int drawnWidth = 300 - text->m_pControlScrollV->GetRect().Width();
+    Gdiplus::Font font = MakeControlFont(text->GetFontFace(), text->GetFontSize(), text->GetFontStyle());
+    Gdiplus::StringFormat format;
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    const auto lines = [&](const CString& s, int width) {
+        Gdiplus::RectF box;
+        INT filled = 0;
+        graphics.MeasureString(s, s.GetLength(), &font, Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width), 0),
+                               &format, &box, nullptr, &filled);
+        return filled;
+    };
+    // A paragraph that fits one line of the control's width less 8 and wraps in the width drawn.
+    CString paragraph;
+    while (lines(paragraph + u"險", 300 - 8) == 1) paragraph += u"險";
+    ASSERT_EQ(lines(paragraph, drawnWidth), 2) << "the paragraph does not wrap where it is drawn";
+    CString whole;
+    for (int i = 0; i < 40; ++i) whole += paragraph + u"\n";
+    text->SetTitle(whole);
+
+    Gdiplus::RectF drawn;
+    graphics.MeasureString(whole, whole.GetLength(), &font,
+                           Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(drawnWidth), 0), &format, &drawn);
+    const int content = text->GetContentHeight();
+    EXPECT_GE(content, drawn.GetBottom());
+    EXPECT_EQ(text->m_pControlScrollV->m_nMaxRange, content);
+    EXPECT_TRUE(text->OnControlKeyDown(VK_END, 1, 0));
+    EXPECT_GE(text->GetShownOffset() + 200, drawn.GetBottom());
 }
 
 // The reading keys of a text that scrolls (the risk disclosure): Down a line, Page Down a page less a
