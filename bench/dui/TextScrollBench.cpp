@@ -164,6 +164,19 @@ private:
     int count_ = 0;
 };
 
+// A notch of the wheel over a control and the paint that shows it; the thread's seconds. `position`
+// reads how far the control is scrolled, which the notch must change.
+template <class Position>
+double WheelNotch(CControlBase& control, Canvas& canvas, int direction, Position position, const char* stuck) {
+    const double start = ThreadSeconds();
+    const int was = position();
+    control.OnControlScroll(TRUE, direction > 0 ? 1 : 0, CPoint(100, 100), 1);
+    control.Draw(canvas.dc, control.GetRect());
+    const double seconds = ThreadSeconds() - start;
+    if (position() == was) Fail(stuck);
+    return seconds;
+}
+
 // ---- The risk disclosure in its text control ------------------------------------------------------------
 
 constexpr int kNoteWidth = 592, kNoteHeight = 360;
@@ -189,13 +202,9 @@ public:
     }
     // A notch of the wheel over the note and the paint that shows it; the thread's seconds.
     double Notch(int direction) {
-        const double start = ThreadSeconds();
-        const int was = text_->GetShownOffset();
-        text_->OnControlScroll(TRUE, direction > 0 ? 1 : 0, CPoint(100, 100), 1);
-        text_->Draw(canvas_.dc, all_);
-        const double seconds = ThreadSeconds() - start;
-        if (text_->GetShownOffset() == was) Fail("a notch over the disclosure did not move it");
-        return seconds;
+        return WheelNotch(
+            *text_, canvas_, direction, [&] { return text_->GetShownOffset(); },
+            "a notch over the disclosure did not move it");
     }
 
 private:
@@ -325,12 +334,9 @@ public:
         if (Summary(0).GetLength() < 1000) Fail("the rows' texts are not long");
     }
     double Notch(int direction) {
-        const double start = ThreadSeconds();
-        const int was = list_->GetVScrollBar()->m_nCurrentPos;
-        list_->OnControlScroll(TRUE, direction > 0 ? 1 : 0, CPoint(100, 100), 1);
-        list_->Draw(canvas_.dc, all_);
-        const double seconds = ThreadSeconds() - start;
-        if (list_->GetVScrollBar()->m_nCurrentPos == was) Fail("a notch over the list did not move it");
+        const double seconds = WheelNotch(
+            *list_, canvas_, direction, [&] { return list_->GetVScrollBar()->m_nCurrentPos; },
+            "a notch over the list did not move it");
         if (list_->GetRowsPainted() < kListHeight / kRowHeight) Fail("a notch painted no screen of rows");
         return seconds;
     }

@@ -430,8 +430,11 @@ bool CDuiText::ScrollTextBy(int nPixels) {
 // Over a background fill the picture is the same wherever its band lies: a scroll copies another band
 // of it and draws no text (a notch over the risk disclosure drew its thousands of characters again).
 // A picture over a copy of what lies under the control holds that copy in the band shown, so it is
-// drawn again.
-void CDuiText::ShowScrolledBand() { UpdateControl(m_bBackColor ? FALSE : TRUE, FALSE); }
+// drawn again. The bar's thumb has moved either way.
+void CDuiText::ShowScrolledBand() {
+    m_pControlScrollV->SetUpdate(FALSE);
+    UpdateControl(m_bBackColor ? FALSE : TRUE, FALSE);
+}
 
 // The hover colour is part of the picture: a change of look repaints it when there is one.
 BOOL CDuiText::OnControlMouseMove(UINT, CPoint point) {

@@ -281,7 +281,8 @@ TEST_F(DuiTextTest, TheMeasureIsKeptUntilWhatItIsTakenOfChanges) {
 }
 
 // Over its background fill a text's picture holds the whole text: a notch shows another band of it
-// without drawing the text again. Over a copy of what lies beneath, the band is drawn again.
+// without drawing the text again, and the bar's thumb where it now stands. Over a copy of what lies
+// beneath, the band is drawn again.
 TEST_F(DuiTextTest, ANotchOverAFilledTextCopiesAnotherBand) {
     WriteScrollImage();
     CDuiText* text = MakeText(CRect(0, 0, 300, 200));
@@ -299,21 +300,21 @@ TEST_F(DuiTextTest, ANotchOverAFilledTextCopiesAnotherBand) {
     text->UpdateControl(TRUE, TRUE);
     canvas.Draw(*text);
     const auto band = [&] {
-        std::string s;
+        std::vector<COLORREF> pixels;
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 280; ++x) s.push_back(canvas.Pixel(x, y) == kWhite ? '.' : '#');
-        return s;
+            for (int x = 0; x < 300; ++x) pixels.push_back(canvas.Pixel(x, y));
+        return pixels;
     };
-    const std::string before = band();
+    const std::vector<COLORREF> before = band();
     ASSERT_TRUE(text->OnControlScroll(TRUE, 1, CPoint(10, 10), 1));
     EXPECT_TRUE(text->IsMemDCCurrent());
     canvas.Draw(*text);
-    const std::string after = band();
+    const std::vector<COLORREF> after = band();
     EXPECT_NE(before, after);
-    // The band shown is the one a picture drawn anew at that place shows.
+    // The band and the bar shown are those of a picture drawn anew at that place.
     text->UpdateControl(TRUE, TRUE);
     canvas.Draw(*text);
-    EXPECT_EQ(band(), after);
+    EXPECT_TRUE(band() == after);
 }
 
 // The text is measured in the width it is drawn in. A wide bar (a display of high DPI scales the
