@@ -6,11 +6,14 @@
 build=$(cd "${1:?build dir}" && pwd)
 stage=$build/stage
 driver=$build/tests/shell/qv_xdriver
+# The reaper a restarting program runs under (devservice/ProgramReaper.cpp): the processes the program
+# starts again become its children, and it writes "start <pid>" and "exit <pid> <code>" to its log.
+reap_tool=$build/devservice/qv_reap
 artifacts=$build/artifacts
 # A road under a window manager (scripts/with-window-manager) keeps its screenshots apart.
 [ -z "${QV_WITH_WINDOW_MANAGER:-}" ] || artifacts=$artifacts/window-manager
 program_name=雲杉七星.exe
-for needed in "$stage/$program_name" "$build/devservice/devservice" "$driver"; do
+for needed in "$stage/$program_name" "$build/devservice/devservice" "$driver" "$reap_tool"; do
   [ -x "$needed" ] || { echo "$e2e_name: $needed is not built" >&2; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "$e2e_name: no X display" >&2; exit 1; }
@@ -136,6 +139,40 @@ expect_clean_exit() {
   if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$work/$name.out"; then
     fail "$name: sanitizer finding"
   fi
+}
+
+# expect_reaped_exit <pid> <name> <seconds> <output> [<code>]: a process of a program run under the
+# reaper (its processes are not the script's children, so their exit codes come from its log,
+# $work/reaped) ended with exit code <code> (default 0) and no sanitizer finding in <output>.out.
+expect_reaped_exit() {
+  local pid=$1 name=$2 limit=$3 output=$4 expected=${5:-0} _ code
+  for _ in $(seq 1 $((limit * 10))); do
+    grep -q "^exit $pid " "$work/reaped" && break
+    sleep 0.1
+  done
+  code=$(sed -n "s/^exit $pid //p" "$work/reaped")
+  [ -n "$code" ] || fail "$name did not end within $limit s"
+  [ "$code" -eq "$expected" ] || fail "$name ended with exit code $code, not $expected"
+  if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$work/$output.out"; then
+    fail "$name: sanitizer finding"
+  fi
+}
+
+# restarted_process <reaper pid>: the program's process that the reaper took over after a restart
+# (its crash handler, which the reaper takes over too, is not it), looked for up to ten seconds;
+# prints its pid, or nothing when none came.
+restarted_process() {
+  local status pid _
+  for _ in $(seq 1 100); do
+    for status in /proc/[0-9]*/status; do
+      grep -q "^PPid:[[:space:]]*$1\$" "$status" 2>/dev/null || continue
+      pid=$(basename "$(dirname "$status")")
+      tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qx -- --crash-handler && continue
+      echo "$pid"
+      return 0
+    done
+    sleep 0.1
+  done
 }
 
 # wait_closing <pid> <name> <window to leave>: the closing dialog (the window that follows), shot. It

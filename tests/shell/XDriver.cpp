@@ -48,12 +48,6 @@
 //   qv_xdriver pixel <x> <y> <rrggbb> <seconds>   waits until the screen shows the colour there
 //                                            ("!rrggbb": until it shows another colour)
 //   qv_xdriver shot <x> <y> <w> <h> <file>
-//   qv_xdriver reap <file> <program> [<argument>...]
-//                                            runs the program as a child subreaper, so the processes
-//                                            it leaves behind (a restarted program) are its children
-//                                            once it ends; writes "start <pid>" for the program and
-//                                            "exit <pid> <code>" (128 + signal) for each one that ends,
-//                                            and returns when none is left (needs no display)
 #include <cairo.h>
 
 #include <algorithm>
@@ -67,11 +61,7 @@
 #include <utility>
 #include <vector>
 
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -355,48 +345,14 @@ int OtherProgram(int x, int y, int w, int h, double seconds) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: qv_xdriver wait|count|gone|painted|keyboard|click|move|wheel|scroll-half|type|key|chord|"
-                 "above|transient-for|state|activate|other|drag|place|pixel|shot|reap ... (see the source)\n");
+                 "above|transient-for|state|activate|other|drag|place|pixel|shot ... (see the source)\n");
     return 2;
-}
-
-int Reap(const char* statusPath, char** program) {
-    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-        std::perror("qv_xdriver: child subreaper");
-        return 2;
-    }
-    FILE* status = std::fopen(statusPath, "we");
-    if (!status) {
-        std::perror("qv_xdriver: status file");
-        return 2;
-    }
-    const pid_t child = fork();
-    if (child < 0) return 2;
-    if (child == 0) {
-        execv(program[0], program);
-        _exit(127);
-    }
-    std::fprintf(status, "start %d\n", static_cast<int>(child));
-    std::fflush(status);
-    for (;;) {
-        int how = 0;
-        const pid_t ended = waitpid(-1, &how, 0);
-        if (ended < 0) {
-            if (errno == EINTR) continue;
-            break;  // ECHILD: nothing is left
-        }
-        const int code = WIFEXITED(how) ? WEXITSTATUS(how) : 128 + WTERMSIG(how);
-        std::fprintf(status, "exit %d %d\n", static_cast<int>(ended), code);
-        std::fflush(status);
-    }
-    std::fclose(status);
-    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
-    if (std::strcmp(argv[1], "reap") == 0) return argc >= 4 ? Reap(argv[2], argv + 3) : Usage();
     g_display = XOpenDisplay(nullptr);
     if (!g_display) {
         std::fprintf(stderr, "qv_xdriver: no X display\n");
