@@ -9,6 +9,7 @@
 #include "dui/controls/DuiText.h"
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/ControlBaseFont.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
 #include "foundation/SealedSecret.h"
 #include "foundation/SecretCipher.h"
@@ -33,6 +34,11 @@ constexpr char16_t kWrongSmsCode[] = u"簡訊驗證碼有誤，請重新輸入";
 constexpr char16_t kCountFormat[] = u"驗證碼已發送，%d秒後可重新取得";
 constexpr char16_t kCountEndedHint[] = u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收";
 constexpr char16_t kCountTimerName[] = u"LoginCountSecond";
+
+// The member centre's caption (its skin's "win.caption.back"), and how much of its body shows above a
+// login form opened over it.
+constexpr int kOpenerCaptionHeight = 36;
+constexpr int kOpenerStripHeight = 16;
 
 constexpr char16_t kLoginSection[] = u"LOGIN";
 constexpr char16_t kLoginWayKey[] = u"LOGIN_WAY";
@@ -207,6 +213,13 @@ void WriteSavedMemberLogin(int way, const CString& account, const CString& secre
     WriteSealedMemberLogin(way, SealMemberLogin(account, secret));
 }
 
+CString SavedMemberAccount() {
+    const CString file = MemberLoginFile();
+    if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES) return CString();
+    bool older = false;
+    return ReadSavedValue(file, kLoginAccountKey, older);
+}
+
 std::optional<SavedMemberLogin> ReadSavedMemberLogin() {
     const CString file = MemberLoginFile();
     if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES) {
@@ -258,20 +271,18 @@ DuiHandlerMemberCenter::~DuiHandlerMemberCenter() = default;
 void DuiHandlerMemberCenter::OnInit() {
     struct State {
         int way;
-        CString loginId;
         CString memberId;
         CString uid;
         CString hardwareId;
     };
     const State state = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
-        return State{records.info.member_login_way, records.info.login_id, records.info.mem, records.info.uid,
-                     records.info.hid};
+        return State{records.info.member_login_way, records.info.mem, records.info.uid, records.info.hid};
     });
     auto control = [this](const char16_t* name) { return m_pDialog ? m_pDialog->GetControl(CString(name)) : nullptr; };
     auto show = [&](const char16_t* name) {
         if (CControlBase* c = control(name)) c->ShowControl(TRUE);
     };
-    CString phone = state.loginId;
+    CString phone = shell::SavedMemberAccount();
     CString way;
     if (state.way == kMemberLoginPassword) {
         // The password is changed on the member site: without its address the button would do nothing.
@@ -292,22 +303,33 @@ void DuiHandlerMemberCenter::OnInit() {
     if (CControlBaseFont* loginWay = AsFont(control(u"member.login.way"))) loginWay->SetTitleAndRedraw(way);
     if (auto* memberId = dynamic_cast<CDuiText*>(control(u"member.memid"))) memberId->SetTitleAndRedraw(state.memberId);
 
+    // The uid and the hardware id stand right-aligned one above the other, as wide as the longer of the
+    // two needs (at least 120, at most the window's width): a hardware id is longer than most uids.
+    auto* uid = dynamic_cast<CDuiText*>(control(u"member.uid"));
+    auto* hid = dynamic_cast<CDuiText*>(control(u"member.hid"));
     int width = 120;
-    if (auto* uid = dynamic_cast<CDuiText*>(control(u"member.uid"))) {
+    if (uid) {
         uid->SetTitleAndRedraw(u"uid: " + state.uid);
-        width = std::max(uid->GetTextWidth() + 10, 120);
-        CString pos;
-        pos.Format(u"-%d,-36,-0,-18", width);
-        uid->SetPos(pos);
-        uid->RefreshPosition();
+        width = std::max(uid->GetTextWidth() + 10, width);
     }
-    if (auto* hid = dynamic_cast<CDuiText*>(control(u"member.hid"))) {
+    if (hid) {
         hid->SetTitleAndRedraw(u"hid: " + state.hardwareId);
-        CString pos;
-        pos.Format(u"-%d,-18,-0,-0", width);
-        hid->SetPos(pos);
-        hid->RefreshPosition();
+        width = std::max(hid->GetTextWidth() + 10, width);
     }
+    if (m_pDialog && m_pDialog->GetSafeHwnd()) {
+        CRect client;
+        m_pDialog->GetClientRect(&client);
+        if (client.Width() > 0) width = std::min(width, static_cast<int>(client.Width()));
+    }
+    auto place = [width](CDuiText* text, const char16_t* format) {
+        if (!text) return;
+        CString pos;
+        pos.Format(format, width);
+        text->SetPos(pos);
+        text->RefreshPosition();
+    };
+    place(uid, u"-%d,-36,-0,-18");
+    place(hid, u"-%d,-18,-0,-0");
 }
 
 DuiHandlerMemberCenter::DuiHandlerMemberCenter() {
@@ -611,6 +633,30 @@ LRESULT CMemberCenterLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM
         default:
             return CDlgBase::DefWindowProc(message, wParam, lParam);
     }
+}
+
+void CMemberCenterLoginDlg::SetWindowPosition() {
+    const HWND owner = GetSafeHwnd() ? ::GetWindow(m_hWnd, GW_OWNER) : nullptr;
+    if (!owner || !::IsWindowVisible(owner) || ::IsIconic(owner)) {
+        CDlgBase::SetWindowPosition();
+        return;
+    }
+    CRect opener;
+    ::GetWindowRect(owner, &opener);
+    CRect self;
+    GetWindowRect(&self);
+    // The centre's caption band and a strip of its body stay in view above the form.
+    int below = kOpenerCaptionHeight + kOpenerStripHeight;
+    ScaleByDpi(below);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfo(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+    const CRect area(monitor.rcWork);
+    const int x = std::clamp(static_cast<int>(opener.left + (opener.Width() - self.Width()) / 2),
+                             static_cast<int>(area.left), std::max<int>(area.left, area.right - self.Width()));
+    const int y = std::clamp(static_cast<int>(opener.top + below), static_cast<int>(area.top),
+                             std::max<int>(area.top, area.bottom - self.Height()));
+    SetWindowPos(HWND(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 void CMemberCenterLoginDlg::ShowLoginError(const CString& strText) {

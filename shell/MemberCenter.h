@@ -165,6 +165,10 @@ public:
     // 1360 shows the error text, 1361 starts the count-down, 1362 saves the login and ends the form with
     // 1; each takes over the heap object it carries.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Over the window that opened it (the member centre), centred across it and below its caption, so
+    // that the two captions and their close buttons never stand side by side as one; without a shown
+    // owner, as any dialog.
+    void SetWindowPosition() override;
 
     // What the workers' answers do (the messages above call the same).
     void ShowLoginError(const CString& strText);
@@ -203,5 +207,11 @@ struct SavedMemberLogin {
 // and the file is made the owner's alone. Start-up calls it once, on a worker: it may wait for the
 // desktop's keyring, as sealing does.
 std::optional<SavedMemberLogin> ReadSavedMemberLogin();
+
+// The account (or mobile number) of the saved login: the member this installation logged in as. The
+// member centre shows it; the service records' login id is the trading account, which the trading
+// login of every start writes. Empty without a saved login or when its value cannot be opened here.
+// Reads the file as it is (start-up already sealed values of the older form). Any thread.
+CString SavedMemberAccount();
 
 }  // namespace shell

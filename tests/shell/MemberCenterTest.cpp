@@ -150,6 +150,24 @@ protected:
         SetFixture("tolm/accounts.json", accounts);
     }
 
+    // A key as the program's loops take it: pre-translated (the dialog's keys from its edits) first.
+    void Key(unsigned keyval) {
+        platform::headless::TapKey(keyval);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == DUI_WM_END_DIALOG) {
+                endCodes_.push_back(static_cast<int>(msg.wParam));
+                continue;
+            }
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    void TypeKeys(const CString& text) {
+        for (int i = 0; i < text.GetLength(); ++i) Key(text[i]);
+    }
+
     CDuiHandlerMemberLogin* handler_ = nullptr;
 };
 
@@ -373,35 +391,17 @@ TEST_F(MemberCenterTest, ASecondSubmitWhileOneRunsSendsNothing) {
 // The password form by the keyboard alone: it opens with the number's edit taking the keys, Tab goes
 // to the password, Enter logs in; another form closes on Escape.
 TEST_F(MemberCenterTest, ThePasswordFormTakesTheKeysEnterLogsInAndEscapeCloses) {
-    namespace hd = platform::headless;
     CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
     ASSERT_NE(form, nullptr);
     Pump();
     ASSERT_NE(form->GetFocusControl(), nullptr);
     EXPECT_EQ(form->GetFocusControl()->GetName(), u"Login.edit.normalAcc");
-    // Keys as the program's loops take them: pre-translated (the dialog's keys from its edits) first.
-    auto key = [&](unsigned keyval) {
-        hd::TapKey(keyval);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == DUI_WM_END_DIALOG) {
-                endCodes_.push_back(static_cast<int>(msg.wParam));
-                continue;
-            }
-            if (AfxPreTranslateDefault(&msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    };
-    auto type = [&](const CString& text) {
-        for (int i = 0; i < text.GetLength(); ++i) key(text[i]);
-    };
-    type(kDemoNumber);
-    key(0xff09);  // Tab
-    type(kDemoPassword);
+    TypeKeys(kDemoNumber);
+    Key(0xff09);  // Tab
+    TypeKeys(kDemoPassword);
     EXPECT_EQ(Title(form, u"Login.edit.normalAcc"), "0912345678");
     EXPECT_EQ(Title(form, u"Login.edit.normalPwd"), "member1234");
-    key(0xff0d);  // Enter
+    Key(0xff0d);  // Enter
     RunWorkers();
     EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
@@ -411,7 +411,7 @@ TEST_F(MemberCenterTest, ThePasswordFormTakesTheKeysEnterLogsInAndEscapeCloses) 
     form = OpenForm(kMemberFormPassword);
     ASSERT_NE(form, nullptr);
     Pump();
-    key(0xff1b);  // Escape
+    Key(0xff1b);  // Escape
     EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
     CloseForm(form);
 }
@@ -443,6 +443,38 @@ TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
 }
 
 // ---- SMS code login ----
+
+// The SMS form by the keyboard as well: the number typed, a code asked for, Tab to the code's edit,
+// Enter logs in with it; another form closes on Escape.
+TEST_F(MemberCenterTest, TheSmsFormTakesTheKeysEnterLogsInAndEscapeCloses) {
+    CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
+    ASSERT_NE(form, nullptr);
+    Pump();
+    ASSERT_NE(form->GetFocusControl(), nullptr);
+    EXPECT_EQ(form->GetFocusControl()->GetName(), u"Login.edit.otpAcc");
+    TypeKeys(kDemoNumber);
+    EXPECT_EQ(Title(form, u"Login.edit.otpAcc"), "0912345678");
+    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+    RunWorkers();
+    const CString code = LoggedCode();
+    ASSERT_EQ(code.GetLength(), 6);
+    Key(0xff09);  // Tab
+    TypeKeys(code);
+    EXPECT_EQ(Title(form, u"Login.edit.OtpPwd"), code.ToUtf8());
+    Key(0xff0d);  // Enter
+    RunWorkers();
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+    CloseForm(form);
+
+    endCodes_.clear();
+    form = OpenForm(kMemberFormSms);
+    ASSERT_NE(form, nullptr);
+    Pump();
+    Key(0xff1b);  // Escape
+    EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+    CloseForm(form);
+}
 
 TEST_F(MemberCenterTest, ANewCodeOnlyAfterTheCountDownAndOnlyTheLoggedCodeLogsIn) {
     CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
@@ -640,13 +672,16 @@ TEST_F(MemberCenterTest, AnswersThatComeAfterTheirFormClosedTouchNothing) {
 
 class MemberCenterWindowTest : public MemberCenterTest {
 protected:
+    // A hardware id as this machine's identity makes it: 44 characters, longer than the uid.
+    static constexpr char16_t kLongHid[] = u"02FC00000001_8f3a2c4d5e6f7a8b9c0d1e2f3a4b5c6d";
+
     CDlgBase* OpenCenter(int way) {
         ZRN::WriteServiceRecords([way](const ZRN::ServiceRecords& r) {
             r.info.member_login_way = way;
             r.info.login_id = u"A123456789";
             r.info.mem = u"M0001";
             r.info.uid = u"U0001-with-a-long-user-id-text";
-            r.info.hid = u"0123456789AB";
+            r.info.hid = kLongHid;
         });
         auto center = std::make_unique<DuiHandlerMemberCenter>();
         center_ = center.get();
@@ -669,8 +704,10 @@ TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) 
         const char* phone;
         const char* loginWay;
     } cases[] = {
-        {0, {true, true, false, false, false}, "A123456789", "一般登入"},
-        {1, {false, true, true, false, false}, "A123456789", "簡訊登入"},
+        // The number is the member's own, from the saved login, never the trading account that the
+        // trading login of this start wrote as the login id (A123456789).
+        {0, {true, true, false, false, false}, "0912345678", "一般登入"},
+        {1, {false, true, true, false, false}, "0912345678", "簡訊登入"},
         {2, {false, false, false, true, true}, "未認證", "免費試用"},
         {-1, {false, false, false, true, true}, "未認證", "免費試用"},
     };
@@ -678,6 +715,7 @@ TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) 
     WritePrivateProfileString(u"Links", u"PasswordUrl", u"https://member.example.test/password",
                               u"SYS\\SET\\SystemSetting.ini");
     for (const Case& c : cases) {
+        shell::WriteSavedMemberLogin(c.way, kDemoNumber, u"digest");
         CDlgBase* dialog = OpenCenter(c.way);
         ASSERT_NE(dialog, nullptr);
         for (size_t i = 0; i < std::size(buttons); ++i) {
@@ -689,8 +727,8 @@ TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) 
         EXPECT_EQ(Title(dialog, u"member.login.way"), c.loginWay);
         EXPECT_EQ(Title(dialog, u"member.memid"), "M0001");
         EXPECT_EQ(Title(dialog, u"member.uid"), "uid: U0001-with-a-long-user-id-text");
-        EXPECT_EQ(Title(dialog, u"member.hid"), "hid: 0123456789AB");
-        // Both ids are right-aligned at the width the uid's text needs (more than the least, 120).
+        EXPECT_EQ(Title(dialog, u"member.hid"), "hid: " + CString(kLongHid).ToUtf8());
+        // Both ids are right-aligned at the width the longer text (the hardware id) needs, whole.
         auto* uid = dynamic_cast<CDuiText*>(dialog->GetControl(CString(u"member.uid")));
         auto* hid = dynamic_cast<CDuiText*>(dialog->GetControl(CString(u"member.hid")));
         const CRect client = [&] {
@@ -698,8 +736,9 @@ TEST_F(MemberCenterWindowTest, TheCentreShowsTheButtonsAndTextsOfTheMembership) 
             dialog->GetClientRect(&rc);
             return rc;
         }();
-        EXPECT_GT(uid->GetRect().Width(), 120);
-        EXPECT_LT(uid->GetRect().Width(), 300);
+        EXPECT_GE(hid->GetRect().Width(), hid->GetTextWidth());
+        EXPECT_GT(hid->GetRect().Width(), uid->GetTextWidth() + 10);
+        EXPECT_LE(hid->GetRect().Width(), client.Width());
         EXPECT_EQ(hid->GetRect().Width(), uid->GetRect().Width());
         EXPECT_EQ(uid->GetRect().right, client.right);
         EXPECT_EQ(hid->GetRect().bottom, client.bottom);
@@ -732,6 +771,30 @@ TEST_F(MemberCenterWindowTest, ModifyPasswordOpensTheMemberSitesPasswordPage) {
     EXPECT_EQ(links, std::vector<std::string>{"https://member.example.test/password"});
     CloseCenter(dialog);
     DuiSystem::SetShellOps(DuiSystem::DefaultShellOps());
+}
+
+// A login form opens over the centre, centred across it and below its caption: the two captions (and
+// their close buttons) never stand side by side as one.
+TEST_F(MemberCenterWindowTest, ALoginFormOpensBelowTheCentresCaption) {
+    CDlgBase* center = OpenCenter(2);
+    ASSERT_NE(center, nullptr);
+    center->SetWindowPos(HWND(nullptr), 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    CRect c;
+    center->GetWindowRect(&c);
+    for (const char16_t* name : {u"dlg_memberNormal", u"dlg_memberOtp"}) {
+        CMemberCenterLoginDlg* form = CreateMemberLoginDlg(name);
+        ASSERT_NE(form, nullptr);
+        handler_ = DuiSystem::RegisterHandler(form, std::make_unique<CDuiHandlerMemberLogin>(form, kMemberFormPassword),
+                                              CString(), FALSE);
+        form->Create(form->GetTemplateId(), center);
+        form->SetModeless(TRUE);
+        CRect f;
+        form->GetWindowRect(&f);
+        EXPECT_LE(std::abs((f.left - c.left) - (c.right - f.right)), 1) << CString(name).ToUtf8();
+        EXPECT_EQ(f.top, c.top + 36 + 16) << CString(name).ToUtf8();
+        CloseForm(form);
+    }
+    CloseCenter(center);
 }
 
 TEST_F(MemberCenterWindowTest, EscapeClosesTheCentre) {
