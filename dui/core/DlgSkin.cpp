@@ -38,12 +38,26 @@ LRESULT CDlgSkin::OnControlMessage(CControlBase* pControl, const DuiEvent& event
             ShowPage(DUI_SKIN_PAGE_COLORS, kMarkerShift, u"skin.box.color", u"skin.box.image");
         }
     } else if (name == u"skin.box.color" || name == u"skin.box.image") {
-        // The record behind lParam lives only during this call: it is sent, never posted.
-        if (event.Is(DuiEventKind::Pressed)) SendParentWndMessage(m_uMessageID, DUI_SKIN_CHOOSE, lParam);
+        // The record behind lParam lives only during this call: it is sent, never posted. The pick is
+        // made: the chooser closes, and the window shows its new background at once.
+        if (event.Is(DuiEventKind::Pressed)) {
+            SendParentWndMessage(m_uMessageID, DUI_SKIN_CHOOSE, lParam);
+            CloseWindow();
+        }
     } else if (name == u"skin.button.customize") {
-        if (event.Is(DuiEventKind::Pressed)) PostParentWndMessage(m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
+        // The file dialog opens once this press is over, in place of the chooser.
+        if (event.Is(DuiEventKind::Pressed)) {
+            PostParentWndMessage(m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
+            CloseWindow();
+        }
     }
     return 0;
+}
+
+LRESULT CDlgSkin::OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (nChar != VK_ESCAPE) return CDlgPopup::OnKeyDownHook(nChar, nRepCnt, nFlags);
+    CloseWindow();
+    return 1;
 }
 
 BOOL DuiOpenSkinChooser(CDlgBase* pDialog) {

@@ -274,6 +274,50 @@ TEST_F(MainWindowControlsTest, TheSkinButtonOpensTheChooserAndAPickStays) {
     Close(dialog);
 }
 
+// A built-in picture picked in the chooser shows at once where the window's skin lets its background
+// through: the split toolbar's band and the status bar take the picture's colour; the chooser closes.
+TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce) {
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    // Beside the split toolbar's buttons, and in the status bar's empty text.
+    auto pixels = [&] {
+        dialog->UpdateWindow();
+        Pump();
+        std::vector<uint32_t> seen;
+        for (CPoint point : {CPoint(700, 56), CPoint(400, 800 - 15)}) {
+            dialog->ClientToScreen(&point);
+            seen.push_back(hl::ScreenPixel(point.x, point.y) & 0xFFFFFF);
+        }
+        return seen;
+    };
+    std::vector<std::vector<uint32_t>> looks;
+    for (int picture : {1, 3}) {
+        ClickOn(dialog, u"button.skin");
+        auto* chooser = dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        ASSERT_NE(chooser, nullptr);
+        const HWND window = chooser->GetSafeHwnd();
+        DuiSkinMessage pick;
+        pick.kind = 0;
+        pick.picture = picture;
+        chooser->OnControlMessage(
+            chooser->GetControl(CString(u"skin.box.image")),
+            DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&pick)}));
+        Pump();
+        EXPECT_FALSE(::IsWindow(window)) << "the chooser stayed after the pick";
+        looks.push_back(pixels());
+        WCHAR file[512] = {};
+        GetPrivateProfileString(u"Skin", u"BkPicFile", u"", file, 512, MainHandlerOf(dialog)->GetSettingsFile());
+        EXPECT_NE(CString(file).Find(CString(u"skin_pic_") + CString(picture == 1 ? u"1" : u"3")), -1)
+            << CString(file).ToUtf8();
+    }
+    // The blue wash (1) and the orange one (3): more red with the orange, in both places.
+    ASSERT_EQ(looks.size(), 2u);
+    for (size_t i = 0; i < looks[0].size(); ++i) {
+        EXPECT_NE(looks[0][i], looks[1][i]) << i;
+        EXPECT_GT((looks[1][i] >> 16) & 0xFF, (looks[0][i] >> 16) & 0xFF) << i;
+    }
+    Close(dialog);
+}
+
 // The order bar is white; its close button shows a dark cross there and a click on it closes the bar.
 TEST_F(MainWindowControlsTest, TheOrderBarsCloseButtonIsSeenAndClosesTheBar) {
     for (int mode : {kMainModeFull, kMainModeSingleLine}) {

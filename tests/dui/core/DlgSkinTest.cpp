@@ -1,6 +1,8 @@
 // The skin chooser: it opens under the dialog's skin button, switches its two pages once per page,
 // sends a picked picture or colour to the dialog before the press returns and posts the request for
 // a picture file, which the dialog handles after the press.
+#include <functional>
+
 #include "dui/core/DlgSkin.h"
 #include "platform/HeadlessDisplay.h"
 #include "tests/dui/core/PopupTestSupport.h"
@@ -127,6 +129,37 @@ TEST_F(DlgSkinTest, APickIsSentBeforeThePressReturnsAndTheFileRequestIsPosted) {
     std::vector<std::string> steps = Steps();
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[1], "dialog 1025 1002");
+}
+
+// The chooser closes once its pick has reached the dialog, once the file request is on its way, and on
+// Escape without a pick.
+TEST_F(DlgSkinTest, APickTheFileRequestOrEscapeClosesTheChooser) {
+    auto* dialog = static_cast<COwnerDialog*>(Open("dlg_skinned"));
+    std::vector<WPARAM> requests;
+    dialog->onPrivate = [&](UINT message, WPARAM wParam, LPARAM) {
+        if (message == DUI_WM_SKIN) requests.push_back(wParam);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CDlgSkin*)> act;
+        std::vector<WPARAM> requests;  // what reached the dialog, the chooser's close notice (1) last
+    } cases[] = {
+        {"a pick", [&](CDlgSkin* chooser) { ClickControl(chooser, u"skin.box.image"); }, {DUI_SKIN_CHOOSE, 1}},
+        {"the file request",
+         [&](CDlgSkin* chooser) { ClickControl(chooser, u"skin.button.customize"); },
+         {DUI_SKIN_OPEN_FILE, 1}},
+        {"Escape", [&](CDlgSkin*) { platform::headless::TapKey(0xff1b); }, {1}},
+    };
+    for (const Case& c : cases) {
+        CDlgSkin* chooser = OpenChooser(dialog);
+        ASSERT_NE(chooser, nullptr) << c.what;
+        const HWND window = chooser->GetSafeHwnd();
+        requests.clear();
+        c.act(chooser);
+        Pump();
+        EXPECT_FALSE(::IsWindow(window)) << c.what;
+        EXPECT_EQ(requests, c.requests) << c.what;
+    }
 }
 
 TEST_F(DlgSkinTest, WithoutASkinButtonNothingOpens) {
