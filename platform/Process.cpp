@@ -10,12 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/String.h"
 #include "platform/Thread.h"
+#include "platform/UiLanguage.h"
 #include "platform/Windowing.h"
 
 extern char** environ;
@@ -53,7 +56,15 @@ Hooks& TheHooks() {
 
 bool LaunchWithGio(const std::string& url) {
     GError* error = nullptr;
-    gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    // The browser gets the user's own language, not the one this program set for itself.
+    GAppLaunchContext* context = g_app_launch_context_new();
+    if (std::optional<std::string> language = UserLanguageVariable()) {
+        g_app_launch_context_setenv(context, "LANGUAGE", language->c_str());
+    } else {
+        g_app_launch_context_unsetenv(context, "LANGUAGE");
+    }
+    gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
+    g_object_unref(context);
     if (!ok) {
         SystemLog('E', CString::FromUtf8(std::string("cannot open link: ") + (error ? error->message : "?")));
         if (error) g_error_free(error);
@@ -106,7 +117,13 @@ std::unique_ptr<Process> Process::Spawn(const std::vector<std::string>& argv, in
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
+    // The started program gets the user's own environment (the language this one set is its own).
+    const std::vector<std::string> environment = ChildEnvironment();
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    int rc = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return fail(rc);

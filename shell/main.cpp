@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "platform/UiLanguage.h"
 #include "platform/Windowing.h"
 #include "shell/CrashHandlerProcess.h"
 #include "shell/QVApp.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot change to the program folder %s\n", folder.c_str());
         return 1;
     }
+    // The toolkit's own texts (the file chooser's) in the program's language, Traditional Chinese, as
+    // on a Taiwanese desktop; set before any thread starts.
+    platform::SetUiLanguage("zh_TW");
     // The program's own crash handler, started by the program at start-up; it loads its fonts only for
     // a crash, so that its start costs the program's as little as can be.
     if (argc == 3 && std::strcmp(argv[1], platform::kCrashHandlerSwitch) == 0) {

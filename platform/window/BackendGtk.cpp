@@ -21,6 +21,7 @@
 #include "platform/LayoutText.h"
 #include "platform/Paths.h"
 #include "platform/internal/Text.h"
+#include "platform/UiLanguage.h"
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
 #include "platform/window/PaintX11.h"
@@ -56,6 +57,9 @@ std::string Utf8(const std::u16string& s) {
     return out;
 }
 
+// A text of GTK's own, in the language its messages are looked up in (platform/UiLanguage.h).
+const char* ToolkitText(const char* text) { return g_dgettext("gtk30", text); }
+
 cairo_region_t* RegionOf(const std::vector<RECT>& rects) {
     cairo_region_t* r = cairo_region_create();
     for (const RECT& rc : rects) {
@@ -72,6 +76,8 @@ public:
         setenv("GDK_SCALE", "1", 0);
         if (!gtk_init_check(nullptr, nullptr)) return false;
         std::setlocale(LC_NUMERIC, "C");
+        // GTK's own texts (the file chooser's) in the program's language (platform/UiLanguage.h).
+        platform::ApplyUiLanguageToMessages();
         display_ = gdk_display_get_default();
         if (!display_) return false;
         screen_ = gdk_display_get_default_screen(display_);
@@ -500,9 +506,9 @@ public:
         if (auto it = windows_.find(desc.owner); it != windows_.end()) parent = GTK_WINDOW(it->second.window);
         // Not modal in GTK's sense, which would hold every window's input: the core disables the owner
         // instead, as Windows does, and the other windows go on as before.
-        fileDialog_ =
-            gtk_file_chooser_dialog_new(Utf8(desc.title).c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        fileDialog_ = gtk_file_chooser_dialog_new(Utf8(desc.title).c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                  ToolkitText("_Cancel"), GTK_RESPONSE_CANCEL, ToolkitText("_Open"),
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
         g_object_ref_sink(fileDialog_);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(fileDialog_);
         gtk_file_chooser_set_local_only(chooser, TRUE);

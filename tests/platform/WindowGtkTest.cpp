@@ -9,13 +9,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "platform/EditControl.h"
+#include "platform/CommDlg.h"
 #include "platform/ToolTipCtrl.h"
+#include "platform/UiLanguage.h"
 #include "platform/WinUser.h"
 #include "platform/Windowing.h"
 #include "platform/Wnd.h"
@@ -40,6 +44,9 @@ std::vector<MSG> g_received;
 
 bool g_dragByCaption = false;
 
+// What a test does with the GTK file chooser once it shows (looked for at each timer tick).
+std::function<void(GtkDialog*)> g_onChooser;
+
 // A timer whose work takes longer than its period: the program is never idle while it runs.
 constexpr UINT_PTR kBusyTimer = 7;
 
@@ -47,6 +54,17 @@ constexpr UINT_PTR kBusyTimer = 7;
 std::vector<std::pair<HWND, SIZE>> g_sizes;
 
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_TIMER && g_onChooser) {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+                auto act = std::exchange(g_onChooser, nullptr);
+                act(GTK_DIALOG(w->data));
+                break;
+            }
+        }
+        g_list_free(windows);
+    }
     if (msg == WM_SIZE) g_sizes.emplace_back(hwnd, SIZE{LOWORD(lParam), HIWORD(lParam)});
     if (msg == WM_TIMER && wParam == kBusyTimer) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
@@ -917,6 +935,46 @@ TEST_F(GtkWindowTest, TheModalDialogStaysAboveItsOwnerAndTheWindowManagersMaximi
     EXPECT_TRUE(PumpUntil([&] { return WindowRect(owner).right - WindowRect(owner).left == 700; }))
         << WindowRect(owner).left << "," << WindowRect(owner).top << " "
         << WindowRect(owner).right - WindowRect(owner).left << "x" << WindowRect(owner).bottom - WindowRect(owner).top;
+    DestroyWindow(owner);
+}
+
+// The file chooser speaks the program's language (GTK's own translations), whatever locale the
+// desktop has (here none: "C"), while numbers stay as the program reads and writes them.
+TEST_F(GtkWindowTest, TheFileChooserSpeaksTheProgramsLanguageAndNumbersStayPlain) {
+    platform::ShutdownWindowing();
+    platform::SetUiLanguage("zh_TW");
+    ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char number[16] = {};
+    std::snprintf(number, sizeof number, "%.1f", 1.5);
+    EXPECT_STREQ(number, "1.5");
+
+    HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"主視窗", WS_POPUP | WS_VISIBLE, 200, 150, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    // Once the chooser shows: its buttons' labels, then it is cancelled.
+    std::string cancel, open;
+    SetTimer(owner, 9, 50, nullptr);
+    g_onChooser = [&](GtkDialog* chooser) {
+        auto label = [&](int response) {
+            GtkWidget* button = gtk_dialog_get_widget_for_response(chooser, response);
+            return std::string(button && GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : "");
+        };
+        cancel = label(GTK_RESPONSE_CANCEL);
+        open = label(GTK_RESPONSE_ACCEPT);
+        gtk_dialog_response(chooser, GTK_RESPONSE_CANCEL);
+    };
+    WCHAR file[260] = {};
+    OPENFILENAMEW ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = u"Skin picture(*.bmp;*.png;*.jpg)\0*.bmp;*.png;*.jpg\0\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrTitle = u"Open";
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    g_onChooser = nullptr;
+    EXPECT_EQ(cancel, "取消(_C)");
+    EXPECT_EQ(open, "開啟(_O)");
     DestroyWindow(owner);
 }
 
