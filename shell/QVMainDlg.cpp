@@ -618,7 +618,7 @@ void CQVMainDlg::OnSymbolSelected(LPCWSTR symbol, WPARAM wParam, LPARAM lParam) 
 }
 
 void CQVMainDlg::OnProductReloadRequest() {
-    const int answer = ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確認]會短暫斷線\n花費數秒鐘進行商品重載。",
+    const int answer = ShowDuiMessageBox(u"是否要重新下載報價商品檔?\n按下[確定]會短暫斷線\n花費數秒鐘進行商品重載。",
                                          u"訊息", MB_OKCANCEL | MB_ICONQUESTION);
     // Only a reload the user confirmed fetches every tree again and is reported as asked for.
     if (answer != 1) return;

@@ -91,8 +91,19 @@ CDuiHandler* QVDlg_GetPanelHandler(CControlBase*, LPCWSTR) { return nullptr; }
 
 // The main window's software clock ticks through here (1300, the time as "hh:mm:ss"): the status bar's
 // clock shows it. The message goes on to the trading module as well.
+// The shell's product reload ends with its notices (1178, then 1310) once the tree files are in place;
+// a module takes its products from those files and then tells the main window that its products are
+// reloaded (1246), which tells the user who asked for the reload. This module has no products of its
+// own to load: its products are reloaded once the files are.
 int QVDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
-    constexpr UINT kClockTick = WM_USER + 276;  // 1300
+    constexpr UINT kClockTick = WM_USER + 276;         // 1300
+    constexpr UINT kTreeReloaded = WM_USER + 286;      // 1310, the last notice of a product reload
+    constexpr UINT kProductsReloaded = WM_USER + 222;  // 1246
+    if (message == kTreeReloaded) {
+        CWnd* main = ModuleState().mainWnd;
+        if (main && main->GetSafeHwnd()) main->PostMessage(kProductsReloaded, 0, 0);
+        return 0;
+    }
     if (message != kClockTick || !wParam) return 0;
     auto* main = dynamic_cast<CDlgBase*>(ModuleState().mainWnd);
     auto* clock = main ? dynamic_cast<CControlBaseFont*>(main->GetControl(CString(u"status.clock"))) : nullptr;

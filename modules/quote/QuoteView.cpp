@@ -14,8 +14,12 @@ public:
 protected:
     // The board's name, and below it what this module does not do, in words a trader reads at a
     // glance: no quote will ever appear here.
+    // A board's edge is a lighter line, so that boards side by side in a split page stand apart.
     void Paint(CDC& dc, const CRect& client) override {
-        dc.FillSolidRect(&client, RGB(16, 24, 32));
+        dc.FillSolidRect(&client, kBoardEdge);
+        CRect inside = client;
+        inside.DeflateRect(1, 1);
+        dc.FillSolidRect(&inside, kBoardBackground);
         dc.SetBkMode(TRANSPARENT);
         CRect text = client;
         text.DeflateRect(12, 0);
@@ -30,6 +34,8 @@ protected:
     }
 
 private:
+    static constexpr COLORREF kBoardBackground = RGB(16, 24, 32);
+    static constexpr COLORREF kBoardEdge = RGB(74, 90, 110);
     CString m_param;
 };
 

@@ -108,9 +108,10 @@ TEST_F(PluginModulesTest, TheModulesViewsAreChildrenThatSayWhatTheyDoNotDo) {
         const char16_t* type;
         uint32_t background;
         int textTop;  // where the sentence is looked for, from the view's top
+        bool edged;   // a board's edge is a line of its own, so that boards side by side stand apart
     } cases[] = {
-        {u"QVQuote.dll", "QVDlg_GetView", u"QuoteBoard", 0x101820, 108},
-        {u"Ordrix.dll", "Ordrix_GetView", u"OrderPanel", 0xFFFFFF, 0},
+        {u"QVQuote.dll", "QVDlg_GetView", u"QuoteBoard", 0x101820, 108, true},
+        {u"Ordrix.dll", "Ordrix_GetView", u"OrderPanel", 0xFFFFFF, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.getView);
@@ -139,6 +140,12 @@ TEST_F(PluginModulesTest, TheModulesViewsAreChildrenThatSayWhatTheyDoNotDo) {
             }
         }
         EXPECT_GT(written, 50) << "the view says nothing of what it does not do";
+        if (c.edged) {
+            for (CPoint edge : {CPoint(100, 150), CPoint(499, 150), CPoint(300, 100), CPoint(300, 299)}) {
+                EXPECT_NE(platform::headless::ScreenPixel(edge.x, edge.y) & 0xFFFFFF, c.background)
+                    << edge.x << "," << edge.y;
+            }
+        }
         view->DestroyWindow();
         delete view;
 
@@ -147,6 +154,35 @@ TEST_F(PluginModulesTest, TheModulesViewsAreChildrenThatSayWhatTheyDoNotDo) {
         EXPECT_EQ(getView(&unmade, c.type, u""), nullptr);
         parent.DestroyWindow();
     }
+    platform::ShutdownWindowing();
+}
+
+// The shell's product reload ends with its notices to the main window (1178, then 1310); the quote
+// module, whose products are the tree files, then says that its products are reloaded (1246), which is
+// what tells the user the reload has ended.
+TEST_F(PluginModulesTest, TheQuoteModuleSaysItsProductsAreReloadedAfterTheReloadsLastNotice) {
+    ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+    HMODULE quote = Load(u"QVQuote.dll");
+    ASSERT_NE(quote, nullptr) << platform::LastModuleError();
+    auto setMain = Resolve<decltype(&QVDlg_SetAppMainWnd)>(quote, "QVDlg_SetAppMainWnd");
+    auto defWindowProc = Resolve<decltype(&QVDlg_DefWindowProc)>(quote, "QVDlg_DefWindowProc");
+    ASSERT_TRUE(setMain && defWindowProc);
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr));
+    setMain(&main);
+    constexpr UINT kProductsReloaded = 0x0400 + 222;  // 1246
+    auto reported = [&] {
+        MSG msg;
+        return PeekMessage(&msg, main.GetSafeHwnd(), kProductsReloaded, kProductsReloaded, PM_REMOVE) != FALSE;
+    };
+    defWindowProc(0x0400 + 154, 0, 0);  // 1178: the files are in, the notices go on
+    EXPECT_FALSE(reported());
+    defWindowProc(0x0400 + 286, 0, 0);  // 1310: the last notice
+    EXPECT_TRUE(reported());
+    EXPECT_FALSE(reported()) << "reported once";
+    setMain(nullptr);
+    defWindowProc(0x0400 + 286, 0, 0);  // no main window: nothing to tell
+    main.DestroyWindow();
     platform::ShutdownWindowing();
 }
 

@@ -632,6 +632,8 @@ TEST_F(QVMainDlgTest, SymbolControlsPagesAndTheUsersProductReload) {
     EXPECT_EQ(GetAATreeTimestamp(), CString(u"20240101000000"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("是否要重新下載報價商品檔?", 0), 0u);
+    // It names the button the box shows (確定), not another word.
+    EXPECT_NE(boxes[0].find("按下[確定]"), std::string::npos) << boxes[0];
     // A question shows the question mark, not the check mark of a success.
     EXPECT_EQ(icons, std::vector<std::string>{"skin:IDB_ICON_QUESTION"});
     dialog->SendMessage(WM_QV_PRODUCT_RELOAD_DONE, 0, 0);
