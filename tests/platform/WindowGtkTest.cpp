@@ -138,6 +138,13 @@ protected:
         if (!display_) GTEST_SKIP() << "no X display";
         ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
         ASSERT_STREQ(platform::WindowBackendName(), "gtk");
+        RegisterTestClasses();
+        g_menus.clear();
+        g_received.clear();
+        g_sizes.clear();
+        g_dragByCaption = false;
+    }
+    static void RegisterTestClasses() {
         WNDCLASSEXW wc;
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &RecordingProc;
@@ -146,10 +153,6 @@ protected:
         wc.lpfnWndProc = &MenuProc;
         wc.lpszClassName = u"GtkTestMenu";
         RegisterClassExW(&wc);
-        g_menus.clear();
-        g_received.clear();
-        g_sizes.clear();
-        g_dragByCaption = false;
     }
     void TearDown() override {
         if (platform::IsWindowingStarted()) platform::ShutdownWindowing();
@@ -944,6 +947,7 @@ TEST_F(GtkWindowTest, TheFileChooserSpeaksTheProgramsLanguageAndNumbersStayPlain
     platform::ShutdownWindowing();
     platform::SetUiLanguage("zh_TW");
     ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Gtk));
+    RegisterTestClasses();
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     char number[16] = {};
     std::snprintf(number, sizeof number, "%.1f", 1.5);

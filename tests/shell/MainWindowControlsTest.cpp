@@ -393,6 +393,41 @@ TEST_F(MainWindowControlsTest, SaveAndCustomKeepAndBringBackACustomPage) {
     Close(dialog);
 }
 
+// In 儲存, Enter in the name's edit keeps the page, as the 儲存 button does.
+TEST_F(MainWindowControlsTest, EnterInTheNameOfTheSaveDialogKeepsThePage) {
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    RestoreMainLayout(*dialog, kMainModeFull);
+    ClickOn(dialog, u"toolbar.split.04");
+    bool focused = false;
+    WhenOpens<CDuiHandlerSaveCustomView>([&focused](CDlgBase* save) {
+        auto* name = dynamic_cast<CDuiEdit*>(save->GetControl(CString(u"custom.edit.name")));
+        save->SetFocusControl(name);
+        focused = save->GetFocusControl() == name;
+        name->SetTitle(u"收盤後");
+        // Enter, as the program's loops take it (pre-translated first); the dialog's end is left to its
+        // own loop, and a dialog that did not take the key is cancelled, so that the test goes on.
+        hl::TapKey(0xff0d);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == DUI_WM_END_DIALOG) {
+                ::PostMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+                break;
+            }
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (ReadCustomPages().empty() && save->GetSafeHwnd()) save->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    });
+    ClickOn(dialog, u"toolbar.split.save");
+    EXPECT_TRUE(focused);
+    std::vector<CustomPage> pages = ReadCustomPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].name, u"收盤後");
+    EXPECT_EQ(pages[0].page, u"layout_split_04");
+    Close(dialog);
+}
+
 // The windows the main window opens by name are in the skin: the hidden notification window is made
 // with the main window, and the error box (1286) restarts the program on 重新啟動 and ends it on
 // 結束程式.

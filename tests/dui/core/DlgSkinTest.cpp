@@ -106,7 +106,8 @@ TEST_F(DlgSkinTest, APickIsSentBeforeThePressReturnsAndTheFileRequestIsPosted) {
     CDlgSkin* chooser = OpenChooser(dialog);
     ASSERT_NE(chooser, nullptr);
     ClickControl(chooser, u"skin.box.image");
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"dialog 1025 1001", "skin.box.image returned"}));
+    // The chooser closes after the pick (its close notice, 1025 with 1, comes last).
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"dialog 1025 1001", "skin.box.image returned", "dialog 1025 1"}));
     EXPECT_EQ(seen.kind, 1);
     EXPECT_EQ(seen.color, 0x336699u);
 
