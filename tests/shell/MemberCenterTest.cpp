@@ -388,32 +388,53 @@ TEST_F(MemberCenterTest, ASecondSubmitWhileOneRunsSendsNothing) {
     CloseForm(sms);
 }
 
-// The password form by the keyboard alone: it opens with the number's edit taking the keys, Tab goes
-// to the password, Enter logs in; another form closes on Escape.
-TEST_F(MemberCenterTest, ThePasswordFormTakesTheKeysEnterLogsInAndEscapeCloses) {
-    CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
-    ASSERT_NE(form, nullptr);
-    Pump();
-    ASSERT_NE(form->GetFocusControl(), nullptr);
-    EXPECT_EQ(form->GetFocusControl()->GetName(), u"Login.edit.normalAcc");
-    TypeKeys(kDemoNumber);
-    Key(0xff09);  // Tab
-    TypeKeys(kDemoPassword);
-    EXPECT_EQ(Title(form, u"Login.edit.normalAcc"), "0912345678");
-    EXPECT_EQ(Title(form, u"Login.edit.normalPwd"), "member1234");
-    Key(0xff0d);  // Enter
-    RunWorkers();
-    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
-    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
-    CloseForm(form);
+// Both forms by the keyboard alone: each opens with the number's edit taking the keys, Tab goes to the
+// secret (the password, or the code the SMS form asked for), Enter logs in; another form closes on
+// Escape.
+TEST_F(MemberCenterTest, TheLoginFormsTakeTheKeysEnterLogsInAndEscapeCloses) {
+    struct Case {
+        int mode;
+        const char16_t* account;
+        const char16_t* secret;
+    } cases[] = {
+        {kMemberFormPassword, u"Login.edit.normalAcc", u"Login.edit.normalPwd"},
+        {kMemberFormSms, u"Login.edit.otpAcc", u"Login.edit.OtpPwd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        endCodes_.clear();
+        boxes_.asked.clear();
+        CMemberCenterLoginDlg* form = OpenForm(c.mode);
+        ASSERT_NE(form, nullptr);
+        Pump();
+        ASSERT_NE(form->GetFocusControl(), nullptr);
+        EXPECT_EQ(form->GetFocusControl()->GetName(), c.account);
+        TypeKeys(kDemoNumber);
+        CString secret = kDemoPassword;
+        if (c.mode == kMemberFormSms) {
+            Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+            RunWorkers();
+            secret = LoggedCode();
+            ASSERT_EQ(secret.GetLength(), 6);
+        }
+        Key(0xff09);  // Tab
+        TypeKeys(secret);
+        EXPECT_EQ(Title(form, c.account), "0912345678");
+        EXPECT_EQ(Title(form, c.secret), secret.ToUtf8());
+        Key(0xff0d);  // Enter
+        RunWorkers();
+        EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
+        CloseForm(form);
 
-    endCodes_.clear();
-    form = OpenForm(kMemberFormPassword);
-    ASSERT_NE(form, nullptr);
-    Pump();
-    Key(0xff1b);  // Escape
-    EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
-    CloseForm(form);
+        endCodes_.clear();
+        form = OpenForm(c.mode);
+        ASSERT_NE(form, nullptr);
+        Pump();
+        Key(0xff1b);  // Escape
+        EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+        CloseForm(form);
+    }
 }
 
 TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
@@ -443,38 +464,6 @@ TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
 }
 
 // ---- SMS code login ----
-
-// The SMS form by the keyboard as well: the number typed, a code asked for, Tab to the code's edit,
-// Enter logs in with it; another form closes on Escape.
-TEST_F(MemberCenterTest, TheSmsFormTakesTheKeysEnterLogsInAndEscapeCloses) {
-    CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
-    ASSERT_NE(form, nullptr);
-    Pump();
-    ASSERT_NE(form->GetFocusControl(), nullptr);
-    EXPECT_EQ(form->GetFocusControl()->GetName(), u"Login.edit.otpAcc");
-    TypeKeys(kDemoNumber);
-    EXPECT_EQ(Title(form, u"Login.edit.otpAcc"), "0912345678");
-    Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
-    RunWorkers();
-    const CString code = LoggedCode();
-    ASSERT_EQ(code.GetLength(), 6);
-    Key(0xff09);  // Tab
-    TypeKeys(code);
-    EXPECT_EQ(Title(form, u"Login.edit.OtpPwd"), code.ToUtf8());
-    Key(0xff0d);  // Enter
-    RunWorkers();
-    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
-    EXPECT_EQ(endCodes_, std::vector<int>{IDOK});
-    CloseForm(form);
-
-    endCodes_.clear();
-    form = OpenForm(kMemberFormSms);
-    ASSERT_NE(form, nullptr);
-    Pump();
-    Key(0xff1b);  // Escape
-    EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
-    CloseForm(form);
-}
 
 TEST_F(MemberCenterTest, ANewCodeOnlyAfterTheCountDownAndOnlyTheLoggedCodeLogsIn) {
     CMemberCenterLoginDlg* form = OpenForm(kMemberFormSms);
