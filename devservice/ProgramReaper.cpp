@@ -100,6 +100,9 @@ public:
         bool running = false;
         DIR* proc = opendir("/proc");
         if (!proc) return true;
+        // Only the crash handlers seen now count: a number of one that has gone may name another
+        // process later.
+        std::set<pid_t> seen;
         while (dirent* entry = readdir(proc)) {
             char* end = nullptr;
             const long value = std::strtol(entry->d_name, &end, 10);
@@ -109,12 +112,17 @@ public:
             const char state = StatOf(pid).state;
             if (state == 0 || state == 'Z' || !IsDescendant(pid)) continue;
             if (crashHandlers_.count(pid) || IsCrashHandler(pid)) {
-                crashHandlers_.insert(pid);
+                seen.insert(pid);
                 continue;
             }
             running = true;
         }
         closedir(proc);
+        // A handler that has ended and waits to be reaped here stays one.
+        for (pid_t pid : crashHandlers_) {
+            if (StatOf(pid).state == 'Z') seen.insert(pid);
+        }
+        crashHandlers_ = std::move(seen);
         return running;
     }
 

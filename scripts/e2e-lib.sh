@@ -151,7 +151,7 @@ expect_reaped_exit() {
     sleep 0.1
   done
   code=$(sed -n "s/^exit $pid //p" "$work/reaped")
-  [ -n "$code" ] || fail "$name did not end within $limit s"
+  [ -n "$code" ] || fail "$name did not end within $limit s (reaped: $(tr '\n' ' ' <"$work/reaped"); running: $(pgrep -d, -f "$program_name" || true))"
   [ "$code" -eq "$expected" ] || fail "$name ended with exit code $code, not $expected"
   if grep -Eq 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$work/$output.out"; then
     fail "$name: sanitizer finding"
