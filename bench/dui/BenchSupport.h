@@ -2,6 +2,8 @@
 // a container that repaints like a panel, and a picture to draw on.
 #pragma once
 
+#include <malloc.h>
+
 #include "dui/core/ControlBase.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/DC.h"
@@ -38,6 +40,14 @@ inline Runtime& SharedRuntime() {
     static Runtime runtime;
     return runtime;
 }
+
+// Hands the free memory of the heap back to the system (glibc's malloc_trim), so that the next run
+// touches fresh pages for all it allocates, as the first build in a program does. Growth benchmarks
+// call it before each timed run of both sizes: otherwise the tenth-size run lives in pages that glibc
+// kept below its trimming threshold while the full-size run faults its pages in again, and on a
+// virtual machine a first touch of a page costs tens of microseconds, so the ratio would compare
+// page faults on one side only.
+inline void ReturnFreeHeap() { malloc_trim(0); }
 
 struct Canvas {
     Canvas(int width, int height) {

@@ -6,6 +6,13 @@
 // same when an insertion costs O(log n) and the paint lays out only what changed), and a full redraw
 // of a list of 10,000 rows. Each run checks that the tree holds its nodes and that a screen of rows was
 // drawn.
+//
+// Growth, in turns with the same work at a tenth of the size (bench/support/InTurns.h): a tree of
+// 50,000 nodes built by inserts in the middle (a tenth of them roots, the rest children of the roots
+// of the middle half, in turns), against 5,000; a list of 10,000 rows built with each row inserted in
+// the middle, against 1,000. Both grow linearly when an insertion costs no more in a larger control
+// (ratio <= 12 for 10x); each run checks that every node and row stands where its insertion put it.
+// Each timed build starts from a heap handed back to the system (bench::ReturnFreeHeap).
 
 #include <chrono>
 #include <cstdio>
@@ -165,6 +172,109 @@ void BM_TreeInsertAndPaint(benchmark::State& state) {
         bench::TimeUnit::Microseconds);
 }
 BENCHMARK(BM_TreeInsertAndPaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A tree of `nodes` one-column nodes built by insertions: `nodes` / 10 roots, then the rest as
+// children of the roots of the middle half, one root after another, each with its text. The seconds
+// of the build; stops the program when a node does not stand where its insertion put it (each root
+// followed by its children in the order they came).
+double BuildTreeInTheMiddle(int nodes) {
+    CBenchParent parent(kWidth, kHeight);
+    SharedRuntime();
+    auto tree = std::make_unique<CDuiTreeCtrl>(nullptr, &parent);
+    tree->SetAttribute(u"header-height", u"28", TRUE);
+    tree->SetAttribute(u"row-height", u"28", TRUE);
+    tree->SetRect(CRect(0, 0, kWidth, kHeight));
+    tree->InsertColumn(-1, u"名稱", 600);
+    const int roots = nodes / 10;
+    const int firstParent = roots / 4 + 1;
+    const int parents = roots / 2;
+    CString text;
+    bench::ReturnFreeHeap();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < roots; ++i) {
+        TreeNodeInfo node;
+        const int id = tree->InsertNode(0, node);
+        text.Format(u"群組 %d", i);
+        tree->SetSubItem(id, 0, text);
+    }
+    for (int i = 0; i < nodes - roots; ++i) {
+        TreeNodeInfo node;
+        const int id = tree->InsertNode(firstParent + i % parents, node);
+        text.Format(u"%d", 1101 + i);
+        tree->SetSubItem(id, 0, text);
+    }
+    const double seconds = SecondsSince(start);
+    // Child i has the id roots + 1 + i and the parent firstParent + i % parents.
+    bool good = tree->GetNodeCount() == nodes;
+    int row = 0;
+    for (int root = 1; good && root <= roots; ++root) {
+        good = tree->GetNodeAt(row++)->nNodeId == root;
+        const int first = root - firstParent;
+        if (first < 0 || first >= parents) continue;
+        for (int child = first; good && child < nodes - roots; child += parents) {
+            const TreeNodeInfo* node = tree->GetNodeAt(row++);
+            good = node && node->nNodeId == roots + 1 + child && node->nParentId == root;
+        }
+    }
+    if (!good || row != nodes) {
+        std::fprintf(
+            stderr, "BM_TreeBuildInTurns: the tree of %d nodes does not stand in the order of its insertions\n", nodes);
+        std::abort();
+    }
+    return seconds;
+}
+
+// Building 50,000 nodes against 5,000.
+void BM_TreeBuildInTurns(benchmark::State& state) {
+    const int nodes = static_cast<int>(bench::QuickOr(50000, 5000));
+    bench::MeasureInTurns(
+        state, [&] { return BuildTreeInTheMiddle(nodes); }, [&] { return BuildTreeInTheMiddle(nodes / 10); },
+        "nodes_10x", "nodes_1x");
+}
+BENCHMARK(BM_TreeBuildInTurns)->UseManualTime()->Iterations(bench::Iterations(7))->Unit(benchmark::kMillisecond);
+
+// A list of `rows` rows built with each row inserted before the middle row: the seconds of the build.
+// Stops the program when the rows do not stand in the order that gives: the odd numbers ascending,
+// then the even ones descending (see GridBench.cpp).
+double BuildListInTheMiddle(int rows) {
+    SharedRuntime();
+    CBenchParent parent(kWidth, kHeight);
+    auto list = std::make_unique<CDuiListCtrl>(nullptr, &parent);
+    list->SetAttribute(u"row-height", u"40", TRUE);
+    list->SetRect(CRect(0, 0, kWidth, kHeight));
+    CString id;
+    bench::ReturnFreeHeap();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rows; ++i) {
+        id.Format(u"%d", i);
+        list->InsertItem(i / 2, id, u"公告", u"台股盤後資訊", u"13:30", -1, 0, CString(), -1, CString(), u"詳情");
+    }
+    const double seconds = SecondsSince(start);
+    bool good = list->GetRowCount() == rows;
+    for (int row = 0; good && row < rows; ++row) {
+        const int expected = row < rows / 2 ? 2 * row + 1 : 2 * (rows - 1 - row);
+        good = wtoi16(list->GetRowInfo(row)->strId) == expected;
+    }
+    if (!good) {
+        std::fprintf(stderr, "BM_ListBuildInTurns: the list of %d rows does not stand in the order of its insertions\n",
+                     rows);
+        std::abort();
+    }
+    return seconds;
+}
+
+// Building 10,000 rows against 1,000.
+void BM_ListBuildInTurns(benchmark::State& state) {
+    const int rows = static_cast<int>(bench::QuickOr(10000, 2000));
+    bench::MeasureInTurns(
+        state, [&] { return BuildListInTheMiddle(rows); }, [&] { return BuildListInTheMiddle(rows / 10); }, "rows_10x",
+        "rows_1x");
+}
+BENCHMARK(BM_ListBuildInTurns)->UseManualTime()->Iterations(bench::Iterations(7))->Unit(benchmark::kMillisecond);
 
 // A full redraw of the view of a 10,000-row list, scrolled to its middle.
 void BM_ListPaint(benchmark::State& state) {

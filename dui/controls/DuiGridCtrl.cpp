@@ -7,8 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <string>
+#include <utility>
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
@@ -383,7 +383,7 @@ int CDuiGridCtrl::InsertRow(int nIndex, const CString& strId, int nImageIndex, A
     int unused = -1;
     if (!strImage.IsEmpty()) LoadRowImage(strImage, row.pImage, row.sizeImage, unused);
     if (!strRightImage.IsEmpty()) LoadRowImage(strRightImage, row.pRightImage, row.sizeRightImage, unused);
-    const int index = InsertRecord(m_vecRowInfo, nIndex, std::move(row));
+    const int index = m_vecRowInfo.Insert(nIndex, std::move(row));
     CalcRowsPos();
     // The current row stays on the record the user chose; the rows from the new one on hold other
     // records now, so the row under the pointer is found again.
@@ -396,6 +396,8 @@ int CDuiGridCtrl::InsertRow(int nIndex, const CString& strId, int nImageIndex, A
 GridItemInfo* CDuiGridCtrl::PrepareItem(int nRow, int nItem, BOOL bUseTitleFont) {
     if (!IsRowValid(nRow) || nItem < 0 || nItem >= GetColumnCount()) return nullptr;
     std::vector<GridItemInfo>& items = m_vecRowInfo[static_cast<size_t>(nRow)].vecItems;
+    // A row takes its cells one by one, most often all of them: room for every column at once.
+    if (items.capacity() == 0) items.reserve(static_cast<size_t>(GetColumnCount()));
     while (static_cast<int>(items.size()) <= nItem) {
         GridItemInfo blank;
         blank.bUseTitleFont = bUseTitleFont;
@@ -627,33 +629,42 @@ BOOL CDuiGridCtrl::SortRows(int nColumn, int nMode, int nLow, int nHigh, MakeKey
     nHigh = std::min(nHigh, GetRowCount() - 1);
     if (nLow >= nHigh) return FALSE;
     if (nMode != kSortAscending && nMode != kSortDescending) return TRUE;
-    // The keys once per row, then a stable order of the indices: rows with equal keys keep their order.
+    // The keys once per row, then a stable order of the rows: rows with equal keys keep their order. The
+    // records stay where they are; only the display order of rows low..high changes.
+    std::vector<int> rows = m_vecRowInfo.KeysInOrder();
+    const auto first = rows.begin() + nLow;
     const size_t count = static_cast<size_t>(nHigh - nLow + 1);
-    std::vector<Key> keys;
-    keys.reserve(count);
-    for (int row = nLow; row <= nHigh; ++row) {
-        const GridRowInfo& info = m_vecRowInfo[static_cast<size_t>(row)];
-        keys.push_back(nColumn < static_cast<int>(info.vecItems.size())
-                           ? makeKey(info.vecItems[static_cast<size_t>(nColumn)].strTitle)
-                           : makeKey(kEmptyText));
+    // The titles side by side in one text: a sort reads each key many times, and in the records the
+    // titles lie all over the heap (a cache miss at each comparison of a large grid).
+    std::u16string titles;
+    std::vector<size_t> ends;
+    ends.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const GridRowInfo& info = m_vecRowInfo.AtKey(first[static_cast<std::ptrdiff_t>(i)]);
+        if (nColumn < static_cast<int>(info.vecItems.size())) {
+            titles += info.vecItems[static_cast<size_t>(nColumn)].strTitle.View();
+        }
+        ends.push_back(titles.size());
     }
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
+    const std::u16string_view all(titles);
+    std::vector<std::pair<Key, int>> keyed;
+    keyed.reserve(count);
+    for (size_t i = 0, begin = 0; i < count; begin = ends[i], ++i) {
+        keyed.emplace_back(makeKey(all.substr(begin, ends[i] - begin)), first[static_cast<std::ptrdiff_t>(i)]);
+    }
     if (nMode == kSortAscending) {
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[b] < keys[a]; });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
     }
-    std::vector<GridRowInfo> sorted;
-    sorted.reserve(count);
-    for (size_t i : order) sorted.push_back(std::move(m_vecRowInfo[static_cast<size_t>(nLow) + i]));
-    std::move(sorted.begin(), sorted.end(), m_vecRowInfo.begin() + nLow);
     // The current row is the record the user chose: it follows it. The rows under the pointer and under
     // the tooltip hold other records now.
-    if (m_nDownRow >= nLow && m_nDownRow <= nHigh) {
-        const auto at = std::find(order.begin(), order.end(), static_cast<size_t>(m_nDownRow - nLow));
-        m_nDownRow = nLow + static_cast<int>(at - order.begin());
+    const int downKey = m_nDownRow >= nLow && m_nDownRow <= nHigh ? rows[static_cast<size_t>(m_nDownRow)] : -1;
+    for (size_t i = 0; i < count; ++i) {
+        first[static_cast<std::ptrdiff_t>(i)] = keyed[i].second;
+        if (keyed[i].second == downKey) m_nDownRow = nLow + static_cast<int>(i);
     }
+    m_vecRowInfo.Arrange(rows);
     RetrackHoverRow();
     return TRUE;
 }
@@ -665,14 +676,14 @@ void CDuiGridCtrl::RetrackHoverRow() {
 }
 
 BOOL CDuiGridCtrl::SortNumber(int nColumn, int nMode, int nLow, int nHigh) {
-    return SortRows<double>(nColumn, nMode, nLow, nHigh,
-                            [](const CString& title) { return ParseSortNumber(RemoveNumberMarks(title)); });
+    return SortRows<double>(nColumn, nMode, nLow, nHigh, [](std::u16string_view title) {
+        return ParseSortNumber(RemoveNumberMarks(CString(title.data(), static_cast<int>(title.size()))));
+    });
 }
 
 BOOL CDuiGridCtrl::SortText(int nColumn, int nMode, int nLow, int nHigh) {
     // Code-unit order of the titles as they are: case-sensitive, no locale.
-    return SortRows<std::u16string_view>(nColumn, nMode, nLow, nHigh,
-                                         [](const CString& title) { return title.View(); });
+    return SortRows<std::u16string_view>(nColumn, nMode, nLow, nHigh, [](std::u16string_view title) { return title; });
 }
 
 BOOL CDuiGridCtrl::SortColumn(int nColumn, int nMode) {
@@ -690,7 +701,7 @@ BOOL CDuiGridCtrl::SortColumn(int nColumn, int nMode) {
         if (handler) handler->DeliverDuiMessage(0, u"sort.default.data", DUI_MSG_NOTICE, 0, 0);
     } else {
         bool numeric = true;
-        for (const GridRowInfo& row : m_vecRowInfo) {
+        for (const GridRowInfo& row : m_vecRowInfo.Records()) {
             const CString& title = nColumn >= 0 && nColumn < static_cast<int>(row.vecItems.size())
                                        ? row.vecItems[static_cast<size_t>(nColumn)].strTitle
                                        : kEmptyText;

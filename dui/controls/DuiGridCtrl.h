@@ -12,13 +12,16 @@
 //
 // Rows are laid out by index: row i lies at i * row height in content coordinates, so a row's, a
 // cell's and a check box's rectangle are computed when asked for, and only the rows in view are
-// drawn or hit-tested. A paint and a scroll step cost the same for ten rows or a million.
+// drawn or hit-tested. A paint and a scroll step cost the same for ten rows or a million. The rows
+// are a CRowStore: a row inserted anywhere costs O(log n) and moves no other record, and a sort
+// rearranges their order without moving the records.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "dui/controls/DuiRowControl.h"
+#include "dui/controls/RowStore.h"
 #include "dui/core/DlgPopup.h"
 #include "foundation/ColorCenter.h"
 
@@ -223,7 +226,8 @@ protected:
     void LoadRows(DuiXmlNode node);
     GridItemInfo* PrepareItem(int nRow, int nItem, BOOL bUseTitleFont);
     void SetItemImage(GridItemInfo& item, int nImageIndex, const CString& strImage);
-    // The sort of rows low..high by a key of each row: `less` orders two keys for the mode.
+    // The stable sort of rows low..high by a key that `makeKey` makes of each row's title in the column
+    // (an empty text for a missing cell).
     template <class Key, class MakeKey>
     BOOL SortRows(int nColumn, int nMode, int nLow, int nHigh, MakeKey makeKey);
     void ResizeColumnTo(int nColumn, int x);
@@ -256,7 +260,7 @@ protected:
 
     // Columns and rows.
     std::vector<GridColumnInfo> m_vecColumnInfo;
-    std::vector<GridRowInfo> m_vecRowInfo;
+    CRowStore<GridRowInfo> m_vecRowInfo;
 
     // Settings of the grid's own (the shared ones are the row control's).
     UINT m_uAlignmentHeader = 0x4000;

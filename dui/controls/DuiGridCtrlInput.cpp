@@ -234,7 +234,7 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
     check.OffsetRect(m_rc.left, m_rc.top);
     if (m_nHeaderCheck != -1 && m_nHeaderHeight > 0 && m_rc.PtInRect(point) && check.PtInRect(point)) {
         m_nHeaderCheck = m_nHeaderCheck == 1 ? 0 : 1;
-        for (GridRowInfo& row : m_vecRowInfo) {
+        for (GridRowInfo& row : m_vecRowInfo.Records()) {
             if (row.nCheck != -1) row.nCheck = m_nHeaderCheck;
         }
         UpdateControl(TRUE, FALSE);
@@ -359,7 +359,7 @@ BOOL CDuiGridCtrl::HeaderClickSort(CPoint point) {
                 mode = kSortDescending;
         }
         if (!m_vecColumnInfo[static_cast<size_t>(j)].bControlSort) {
-            for (const GridRowInfo& row : m_vecRowInfo) {
+            for (const GridRowInfo& row : m_vecRowInfo.Records()) {
                 if (j < static_cast<int>(row.vecItems.size()) &&
                     row.vecItems[static_cast<size_t>(j)].HostedCount() > 0) {
                     return FALSE;  // a column of hosted controls is not sorted

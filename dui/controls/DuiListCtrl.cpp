@@ -156,7 +156,7 @@ int CDuiListCtrl::InsertItem(int nIndex, const CString& strId, const CString& st
         row.nRightImageWidth = m_sizeImage.cx;
         row.nRightImageHeight = m_sizeImage.cy;
     }
-    const int index = InsertRecord(m_vecRow, nIndex, std::move(row));
+    const int index = m_vecRow.Insert(nIndex, std::move(row));
     RefreshRows();
     UpdateControl(TRUE, FALSE);
     return index;

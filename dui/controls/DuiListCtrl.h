@@ -7,7 +7,8 @@
 //
 // Row i lies at i * row height, so a row's rectangle is computed when asked for and only the rows in
 // view are painted or hit-tested. The check-box and link rectangles are those of the last paint: a
-// new layout (an insertion) makes every row's stale at once without walking the rows.
+// new layout (an insertion) makes every row's stale at once without walking the rows. The rows are a
+// CRowStore: a row inserted anywhere costs O(log n) and moves no other record.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dui/controls/DuiRowControl.h"
+#include "dui/controls/RowStore.h"
 
 // What a row's line shows of one of its texts in a font and a width, kept while the three stay: how
 // much of the text the line is drawn from, and whether the whole text is wider than the line.
@@ -137,7 +139,7 @@ protected:
     void UpdateHoverLink(int nRow, CPoint point, BOOL& bChanged);
     void HandleRowTip(int nRow);
 
-    std::vector<ListRowInfo> m_vecRow;
+    CRowStore<ListRowInfo> m_vecRow;
     unsigned m_nLayout = 1;
 
     BOOL m_bSingleCheck = FALSE;

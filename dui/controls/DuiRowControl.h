@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dui/controls/RowStore.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiPanel.h"
 #include "foundation/ColorCenter.h"
@@ -70,8 +71,8 @@ protected:
     // The background of a row: the hover colour, else the current colour, else its own; 0 for none.
     ARGB32 RowBackground(bool hover, bool current, BOOL bBackColor, ARGB32 clrBack);
 
-    // Puts a record (a row or a column) before `nIndex`, or at the end when `nIndex` is negative or past
-    // it; the index it now has.
+    // Puts a record (a column) before `nIndex`, or at the end when `nIndex` is negative or past it; the
+    // index it now has.
     template <class Record>
     static int InsertRecord(std::vector<Record>& records, int nIndex, Record&& record) {
         if (nIndex < 0 || nIndex >= static_cast<int>(records.size())) {
@@ -85,10 +86,10 @@ protected:
     // checked among the rows that have a box, else its box toggles; a repaint, then check changed (row,
     // new state) to the parent.
     template <class Row>
-    void ClickRowCheck(std::vector<Row>& rows, int nRow, BOOL bSingleCheck) {
+    void ClickRowCheck(CRowStore<Row>& rows, int nRow, BOOL bSingleCheck) {
         Row& row = rows[static_cast<size_t>(nRow)];
         if (bSingleCheck) {
-            for (Row& other : rows) {
+            for (Row& other : rows.Records()) {
                 if (other.nCheck != -1) other.nCheck = 0;
             }
             row.nCheck = 1;

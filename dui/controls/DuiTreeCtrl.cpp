@@ -203,7 +203,9 @@ TreeNodeInfo* CDuiTreeCtrl::GetNodeAt(int nIndex) const { return IsRowValid(nInd
 
 TreeNodeInfo* CDuiTreeCtrl::NodeById(int nNodeId) const {
     if (nNodeId <= 0 || nNodeId > GetNodeCount()) return nullptr;
-    return m_vecNode[static_cast<size_t>(nNodeId - 1)].get();
+    // The records are the tree's own; a const lookup hands them out for change, as the node's pointer
+    // always has.
+    return const_cast<TreeNodeInfo*>(&m_vecNode[static_cast<size_t>(nNodeId - 1)]);
 }
 
 TreeNodeInfo* CDuiTreeCtrl::GetNode(int nNodeId) { return NodeById(nNodeId); }
@@ -238,9 +240,11 @@ int CDuiTreeCtrl::GetLastDescendant(int nNodeId) const {
 }
 
 int CDuiTreeCtrl::InsertNode(int nParentId, TreeNodeInfo& node) {
-    auto record = std::make_unique<TreeNodeInfo>(std::move(node));
+    // The record goes where the next id's record lies (the nodes by id, in blocks that never move).
+    TreeNodeInfo* parent = GetNode(nParentId);
     const int id = m_nNextNodeId++;
     const int count = GetNodeCount();
+    TreeNodeInfo* record = &m_vecNode.emplace_back(std::move(node));
     record->nNodeId = id;
     record->nParentId = nParentId;
     record->nLevel = 0;
@@ -248,7 +252,7 @@ int CDuiTreeCtrl::InsertNode(int nParentId, TreeNodeInfo& node) {
     record->nDescendants = 0;
     record->bHidden = FALSE;
     int position = count;
-    if (TreeNodeInfo* parent = GetNode(nParentId)) {
+    if (parent) {
         // After the parent's last descendant, or right after the parent; hidden under a collapsed or
         // hidden parent.
         position = GetNodeIndex(nParentId) + parent->nDescendants + 1;
@@ -260,12 +264,11 @@ int CDuiTreeCtrl::InsertNode(int nParentId, TreeNodeInfo& node) {
     if (record->bHidden) HideItemControls(*record);
     // Only the new row is laid out; with the layout stale its next making covers it.
     m_rows.Insert(position, !record->bHidden, NodeHeight(*record));
-    m_vecNode.push_back(std::move(record));
     // The current and the hover row stay on their nodes.
     for (int* row : {&m_nCurrentRow, &m_nHoverRow}) {
         if (*row >= position && *row < count) ++*row;
     }
-    if (!m_bLayoutStale && !m_vecNode.back()->bHidden) UpdateVScrollBar();
+    if (!m_bLayoutStale && !record->bHidden) UpdateVScrollBar();
     UpdateControl(TRUE, FALSE);
     return id;
 }
@@ -277,6 +280,8 @@ TreeItemInfo* CDuiTreeCtrl::PrepareItem(int nNodeId, int nItem, BOOL bTitleFont)
     if (!found || nItem < 0 || nItem >= GetColumnCount()) return nullptr;
     TreeNodeInfo& node = *found;
     const bool hadItems = !node.vecItem.empty();
+    // A node takes its items one by one, most often all of them: room for every column at once.
+    if (node.vecItem.capacity() == 0) node.vecItem.reserve(static_cast<size_t>(GetColumnCount()));
     while (static_cast<int>(node.vecItem.size()) <= nItem) {
         TreeItemInfo blank;
         blank.bTitleFont = bTitleFont;
@@ -390,7 +395,7 @@ void CDuiTreeCtrl::LayoutAll() {
     int64_t hiddenUntil = -1;
     for (size_t i = 0; i < count; ++i) {
         const size_t key = static_cast<size_t>(keys[i]);
-        TreeNodeInfo& node = *m_vecNode[key];
+        TreeNodeInfo& node = m_vecNode[key];
         const bool hidden = static_cast<int64_t>(i) <= hiddenUntil;
         if (hidden) HideItemControls(node);
         node.bHidden = hidden ? TRUE : FALSE;
@@ -427,7 +432,7 @@ void CDuiTreeCtrl::HideChildNodes(int nNodeId) {
     if (!node) return;
     for (int left = node->nDescendants, key = m_rows.NextKey(KeyOf(*node)); left > 0;
          --left, key = m_rows.NextKey(key)) {
-        TreeNodeInfo& below = *m_vecNode[static_cast<size_t>(key)];
+        TreeNodeInfo& below = m_vecNode[static_cast<size_t>(key)];
         below.bHidden = TRUE;
         HideItemControls(below);
         if (!m_bLayoutStale) m_rows.BatchSetKey(key, false, 0);
@@ -443,7 +448,7 @@ void CDuiTreeCtrl::ApplyCollapse(int nRow) {
     for (int index = nRow + 1; index <= end;) {
         // The next row in display order, or the row after a subtree stepped over.
         key = key >= 0 ? m_rows.NextKey(key) : m_rows.KeyAt(index);
-        TreeNodeInfo& below = *m_vecNode[static_cast<size_t>(key)];
+        TreeNodeInfo& below = m_vecNode[static_cast<size_t>(key)];
         int skip = 0;
         if (node.bCollapsed) {
             // A node already hidden has its whole subtree hidden.

@@ -19,6 +19,7 @@
 // row or header height makes the layout stale; it is made again once, at the next paint or query.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -190,7 +191,7 @@ protected:
     // The node's parent in the tree, null for a root.
     TreeNodeInfo* ParentOf(const TreeNodeInfo& node) const;
     // The node of a valid display index.
-    TreeNodeInfo& NodeAtRow(int nRow) const { return *m_vecNode[static_cast<size_t>(m_rows.KeyAt(nRow))]; }
+    TreeNodeInfo& NodeAtRow(int nRow) const { return *NodeById(m_rows.KeyAt(nRow) + 1); }
     // A node's key in the row index.
     static int KeyOf(const TreeNodeInfo& node) { return node.nNodeId - 1; }
     int ToggleWidth() const { return m_pImageToggle ? m_sizeToggle.cx : 0; }
@@ -236,7 +237,7 @@ protected:
                   const Gdiplus::StringFormat& format, int nRow, int y);
 
     std::vector<TreeColumnInfo> m_vecColumn;
-    std::vector<std::unique_ptr<TreeNodeInfo>> m_vecNode;  // by node id - 1 (the order of insertion)
+    std::deque<TreeNodeInfo> m_vecNode;  // by node id - 1 (the order of insertion); a record never moves
     int m_nNextNodeId = 1;
     CRowIndex m_rows;             // display order; the row of node id n has the key n - 1
     bool m_bLayoutStale = false;  // the rows' heights and shown flags (not their order)

@@ -7,7 +7,8 @@
 // heights of its subtree. Inserting a row, a row's display index and its key, one row's change, a row's
 // top, the row at a given y, the number of shown rows before a row and the n-th shown row each cost
 // O(log n) expected, whatever the order of insertions: a control with tens of thousands of rows inserts,
-// lays out and hit-tests only what changes or what is in view.
+// lays out and hit-tests only what changes or what is in view. A new order of all rows (a sort) is built
+// at once in O(n) (Arrange).
 #pragma once
 
 #include <cstddef>
@@ -66,16 +67,33 @@ public:
             node.shown = shownByKey[key] ? 1 : 0;
             node.height = node.shown ? heightByKey[key] : 0;
         }
-        // Parents after their children: the reverse of an order that puts parents first.
-        std::vector<int> order;
-        order.reserve(m_node.size());
-        if (m_root >= 0) order.push_back(m_root);
-        for (size_t i = 0; i < order.size(); ++i) {
-            const Node& node = m_node[static_cast<size_t>(order[i])];
-            if (node.left >= 0) order.push_back(node.left);
-            if (node.right >= 0) order.push_back(node.right);
+        PullAll();
+    }
+
+    // Puts the rows in a new display order, given as the keys of all rows in that order (a permutation
+    // of KeysInOrder()), in O(n); each row keeps its shown flag and height. The tree is built from the
+    // sequence as the one treap its priorities give (a stack along its right spine), so its depth stays
+    // what insertions would have given.
+    void Arrange(const std::vector<int>& keysInOrder) {
+        std::vector<int> spine;
+        for (const int key : keysInOrder) {
+            Node& node = m_node[static_cast<size_t>(key)];
+            node.right = -1;
+            node.stale = 0;
+            // The spine's nodes of lower priority become the new node's left subtree.
+            int below = -1;
+            while (!spine.empty() && m_node[static_cast<size_t>(spine.back())].priority < node.priority) {
+                below = spine.back();
+                spine.pop_back();
+            }
+            node.left = below;
+            if (below >= 0) m_node[static_cast<size_t>(below)].parent = key;
+            node.parent = spine.empty() ? -1 : spine.back();
+            if (!spine.empty()) m_node[static_cast<size_t>(spine.back())].right = key;
+            spine.push_back(key);
         }
-        for (auto it = order.rbegin(); it != order.rend(); ++it) Pull(*it);
+        m_root = spine.empty() ? -1 : spine.front();
+        PullAll();
     }
 
     // The keys of the rows in display order, in O(n).
@@ -302,6 +320,20 @@ private:
             at = node.right;
         }
         return -1;
+    }
+
+    // The subtree sums of every node, parents after their children: the reverse of an order that puts
+    // parents first.
+    void PullAll() {
+        std::vector<int> order;
+        order.reserve(m_node.size());
+        if (m_root >= 0) order.push_back(m_root);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Node& node = m_node[static_cast<size_t>(order[i])];
+            if (node.left >= 0) order.push_back(node.left);
+            if (node.right >= 0) order.push_back(node.right);
+        }
+        for (auto it = order.rbegin(); it != order.rend(); ++it) Pull(*it);
     }
 
     // The subtree sums of a node from its children's.

@@ -3,6 +3,7 @@
 // popup closed when its grid goes first.
 #include "dui/controls/DuiGridCtrl.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -441,6 +442,53 @@ TEST_F(DuiGridCtrlTest, TheSelectedRecordStaysSelectedWhenRecordsAreInserted) {
         grid->OnLButtonDown(MK_LBUTTON, onRow);
         EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, c.current, 0}}));
     }
+}
+
+// Rows inserted anywhere, many of them, stand in the order their insertions give with their own cells;
+// the chosen record stays chosen through insertions before it and through a sort of a range of rows
+// around it, which leaves the rows outside the range where they were.
+TEST_F(DuiGridCtrlTest, RowsInsertedAnywhereKeepTheirOrderCellsAndTheChosenRecord) {
+    CDuiGridCtrl* grid = Titles({u"0"}, "down-row=\"1\"");
+    Draw(grid);
+    Click(grid, CPoint(50, 30 + 5));
+    ASSERT_EQ(grid->GetCurrentRow(), 0);
+    std::vector<std::string> model{"0"};
+    SeededChoices choices{777u};
+    for (int i = 1; i < 600; ++i) {
+        const int size = static_cast<int>(model.size());
+        // In the middle, anywhere, first or appended.
+        const int kinds[] = {size / 2, choices.Below(size + 1), 0, -1};
+        const int index = kinds[choices.Below(4)];
+        const std::string title = std::to_string(i);
+        const int row = grid->InsertRow(index, CString::FromUtf8(title));
+        ASSERT_EQ(row, index < 0 ? size : index);
+        grid->SetSubItem(row, 0, CString::FromUtf8(title));
+        grid->SetSubItem(row, 1, CString::FromUtf8(std::to_string(i % 7)));
+        model.insert(model.begin() + row, title);
+    }
+    ASSERT_EQ(Column(grid, 0), model);
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        ASSERT_EQ(grid->GetRowInfo(row)->strId.ToUtf8(), model[static_cast<size_t>(row)]) << "row " << row;
+    }
+    const auto current = [&] { return grid->GetSubItem(grid->GetCurrentRow(), 0)->strTitle.ToUtf8(); };
+    EXPECT_EQ(current(), "0");
+
+    // A range of 300 rows around the chosen one by the second column, as numbers: a stable order of
+    // that range alone.
+    const int low = std::max(0, grid->GetCurrentRow() - 150);
+    const int high = low + 299;
+    std::vector<std::string> sorted = model;
+    std::stable_sort(sorted.begin() + low, sorted.begin() + high + 1,
+                     [](const std::string& a, const std::string& b) { return std::stoi(a) % 7 < std::stoi(b) % 7; });
+    EXPECT_TRUE(grid->SortNumber(1, CDuiGridCtrl::kSortAscending, low, high));
+    EXPECT_EQ(Column(grid, 0), sorted);
+    EXPECT_EQ(current(), "0");
+    // And rows inserted into the sorted grid go where they are put.
+    grid->InsertRow(250, u"x");
+    grid->SetSubItem(250, 0, u"x");
+    sorted.insert(sorted.begin() + 250, "x");
+    EXPECT_EQ(Column(grid, 0), sorted);
+    EXPECT_EQ(current(), "0");
 }
 
 // ---- Paging ---------------------------------------------------------------------------------------

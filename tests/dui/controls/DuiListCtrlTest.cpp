@@ -252,6 +252,30 @@ TEST_F(DuiListCtrlTest, ACutOffTitleIsKnownAndFollowsItsText) {
     EXPECT_TRUE(list->GetRowInfo(1)->bContentTruncated);
 }
 
+// Rows inserted anywhere (in the middle, at random, first, appended) stand in the order their
+// insertions give, each with its own texts.
+TEST_F(DuiListCtrlTest, RowsInsertedAnywhereKeepTheirOrder) {
+    CDuiListCtrl* list = Load("<listctrl row-height=\"20\"/>");
+    std::vector<std::string> model;
+    SeededChoices choices{99u};
+    for (int i = 0; i < 500; ++i) {
+        const int size = static_cast<int>(model.size());
+        const int kinds[] = {size / 2, choices.Below(size + 1), 0, -1};
+        const int index = kinds[choices.Below(4)];
+        const std::string id = std::to_string(i);
+        const int row =
+            list->InsertItem(index, CString::FromUtf8(id), CString::FromUtf8("標題 " + id), CString(), CString(), -1, 0,
+                             CString(), -1, CString(), CString(), CString(), CString(), CString(), 0);
+        ASSERT_EQ(row, index < 0 ? size : index);
+        model.insert(model.begin() + row, id);
+    }
+    ASSERT_EQ(list->GetRowCount(), 500);
+    for (int row = 0; row < 500; ++row) {
+        ASSERT_EQ(list->GetRowInfo(row)->strId.ToUtf8(), model[static_cast<size_t>(row)]) << "row " << row;
+        ASSERT_EQ(list->GetRowInfo(row)->strTitle.ToUtf8(), "標題 " + model[static_cast<size_t>(row)]);
+    }
+}
+
 TEST_F(DuiListCtrlTest, AnEmptyListPaintsNoRowAndTakesNoClick) {
     CDuiListCtrl* list = Load("<listctrl crrowhover=\"FF0000\" bk-transparent=\"100\" down-row=\"1\"/>");
     Canvas canvas(800, 600, RGB(0, 0, 255));

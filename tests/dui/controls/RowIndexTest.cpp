@@ -1,6 +1,7 @@
 // The row index of the tree: rows inserted anywhere, shown, hidden and given new heights one by one and
 // in runs, in a table of insertion patterns, each compared after every step with a plain list of rows
-// (display order, keys, tops, the row at a y, the shown rows before a row and the n-th shown row).
+// (display order, keys, tops, the row at a y, the shown rows before a row and the n-th shown row);
+// then all rows put in a new order, and more rows inserted into that.
 #include "dui/controls/RowIndex.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,22 @@ TEST_P(RowIndexTable, AgreesWithAPlainListAfterEveryStep) {
     }
     index.AssignAll(heights, shown);
     ExpectSame(index, model);
+    if (HasFatalFailure()) return;
+    // A new order of all rows (a sort), each keeping its height; then further insertions into it.
+    for (size_t i = model.rows.size(); i > 1; --i) {
+        std::swap(model.rows[i - 1], model.rows[static_cast<size_t>(choices.Below(static_cast<int>(i)))]);
+    }
+    std::vector<int> keys;
+    for (const ModelRow& row : model.rows) keys.push_back(row.key);
+    index.Arrange(keys);
+    ExpectSame(index, model);
+    for (int step = 0; step < 40 && !HasFatalFailure(); ++step) {
+        const int size = static_cast<int>(model.rows.size());
+        const int row = param.place(choices, size);
+        ASSERT_EQ(index.Insert(row, true, 7), size);
+        model.rows.insert(model.rows.begin() + row, ModelRow{size, true, 7});
+        ExpectSame(index, model);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,6 +167,20 @@ TEST(RowIndexTest, AnEmptyIndexHasNoRows) {
     EXPECT_EQ(index.ShownAt(0), -1);
     EXPECT_EQ(index.KeyAt(0), -1);
     EXPECT_TRUE(index.KeysInOrder().empty());
+}
+
+TEST(RowIndexTest, ArrangesAnEmptyIndexAndASingleRow) {
+    CRowIndex index;
+    index.Arrange({});
+    EXPECT_EQ(index.Size(), 0);
+    EXPECT_EQ(index.KeyAt(0), -1);
+    index.Insert(0, true, 5);
+    index.Arrange({0});
+    EXPECT_EQ(index.KeysInOrder(), std::vector<int>{0});
+    EXPECT_EQ(index.TotalHeight(), 5);
+    EXPECT_EQ(index.Insert(0, true, 3), 1);
+    EXPECT_EQ(index.KeysInOrder(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(index.Top(1), 3);
 }
 
 TEST(RowIndexTest, HoldsAHundredThousandRowsEachPutFirst) {
