@@ -49,6 +49,11 @@ inline Runtime& SharedRuntime() {
 // page faults on one side only.
 inline void ReturnFreeHeap() { malloc_trim(0); }
 
+// The id at `row` after `rows` rows with the ids 0, 1, ... were each inserted before the middle row
+// (row count / 2): the odd ids first, ascending, then the even ones, descending (an odd id goes right
+// after the odd ids before it, an even id right before the even ids already there).
+inline int MiddleInsertionId(int rows, int row) { return row < rows / 2 ? 2 * row + 1 : 2 * (rows - 1 - row); }
+
 struct Canvas {
     Canvas(int width, int height) {
         dc.CreateCompatibleDC(nullptr);

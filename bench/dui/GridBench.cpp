@@ -174,14 +174,9 @@ int GrowthRows() { return static_cast<int>(bench::QuickOr(kGrowthRows, kGrowthQu
 // Where the rows of a build go: appended, or each before the middle row.
 enum class Placement { End, Middle };
 
-// The id of the row at `row` after `rows` rows with the ids 0, 1, ... were placed. Each inserted before
-// row count / 2, the odd ids end up first, ascending, and the even ones after them, descending (row
-// 2k + 1 of a count 2k + 1 takes id 2k + 1 just after the odd ids below it; an even id goes right before
-// the even ids already there).
+// The id of the row at `row` after `rows` rows with the ids 0, 1, ... were placed.
 int ExpectedId(Placement placement, int rows, int row) {
-    if (placement == Placement::End) return row;
-    const int odd = rows / 2;
-    return row < odd ? 2 * row + 1 : 2 * (rows - 1 - row);
+    return placement == Placement::End ? row : bench::MiddleInsertionId(rows, row);
 }
 
 // Stops the program when the grid does not hold `rows` rows in the order their insertions give, with

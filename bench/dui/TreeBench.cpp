@@ -237,15 +237,20 @@ void BM_TreeBuildInTurns(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeBuildInTurns)->UseManualTime()->Iterations(bench::Iterations(7))->Unit(benchmark::kMillisecond);
 
-// A list of `rows` rows built with each row inserted before the middle row: the seconds of the build.
-// Stops the program when the rows do not stand in the order that gives: the odd numbers ascending,
-// then the even ones descending (see GridBench.cpp).
-double BuildListInTheMiddle(int rows) {
+// An empty list of rows 40 pixels high, at 1920 by 1080.
+std::unique_ptr<CDuiListCtrl> MakeList(CBenchParent& parent) {
     SharedRuntime();
-    CBenchParent parent(kWidth, kHeight);
     auto list = std::make_unique<CDuiListCtrl>(nullptr, &parent);
     list->SetAttribute(u"row-height", u"40", TRUE);
     list->SetRect(CRect(0, 0, kWidth, kHeight));
+    return list;
+}
+
+// A list of `rows` rows built with each row inserted before the middle row: the seconds of the build.
+// Stops the program when the rows do not stand in the order that gives (bench::MiddleInsertionId).
+double BuildListInTheMiddle(int rows) {
+    CBenchParent parent(kWidth, kHeight);
+    std::unique_ptr<CDuiListCtrl> list = MakeList(parent);
     CString id;
     bench::ReturnFreeHeap();
     const auto start = std::chrono::steady_clock::now();
@@ -256,8 +261,7 @@ double BuildListInTheMiddle(int rows) {
     const double seconds = SecondsSince(start);
     bool good = list->GetRowCount() == rows;
     for (int row = 0; good && row < rows; ++row) {
-        const int expected = row < rows / 2 ? 2 * row + 1 : 2 * (rows - 1 - row);
-        good = wtoi16(list->GetRowInfo(row)->strId) == expected;
+        good = wtoi16(list->GetRowInfo(row)->strId) == bench::MiddleInsertionId(rows, row);
     }
     if (!good) {
         std::fprintf(stderr, "BM_ListBuildInTurns: the list of %d rows does not stand in the order of its insertions\n",
@@ -278,11 +282,8 @@ BENCHMARK(BM_ListBuildInTurns)->UseManualTime()->Iterations(bench::Iterations(7)
 
 // A full redraw of the view of a 10,000-row list, scrolled to its middle.
 void BM_ListPaint(benchmark::State& state) {
-    SharedRuntime();
     CBenchParent parent(kWidth, kHeight);
-    auto list = std::make_unique<CDuiListCtrl>(nullptr, &parent);
-    list->SetAttribute(u"row-height", u"40", TRUE);
-    list->SetRect(CRect(0, 0, kWidth, kHeight));
+    std::unique_ptr<CDuiListCtrl> list = MakeList(parent);
     CString title;
     for (int i = 0; i < 10000; ++i) {
         title.Format(u"公告 %d", i);
