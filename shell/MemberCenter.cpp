@@ -183,6 +183,34 @@ CString OpenSavedValue(const CString& stored, const char16_t* key, bool& older) 
     return DecryptString(stored);
 }
 
+// The member's account as last opened, by its stored text: the member centre shows it on the UI
+// thread, where opening the seal could wait for the desktop's keyring. The start-up reads the saved
+// login on a worker, so the centre finds the account opened already.
+struct OpenedAccount {
+    std::mutex mutex;
+    CString stored;
+    CString opened;
+};
+OpenedAccount& LastOpenedAccount() {
+    static OpenedAccount* last = new OpenedAccount;  // never destroyed: a worker may write while the process ends
+    return *last;
+}
+
+void RememberOpenedAccount(const CString& stored, const CString& opened) {
+    if (stored.IsEmpty() || opened.IsEmpty()) return;
+    OpenedAccount& last = LastOpenedAccount();
+    std::lock_guard<std::mutex> lock(last.mutex);
+    last.stored = stored;
+    last.opened = opened;
+}
+
+std::optional<CString> RememberedAccount(const CString& stored) {
+    OpenedAccount& last = LastOpenedAccount();
+    std::lock_guard<std::mutex> lock(last.mutex);
+    if (stored.IsEmpty() || last.stored != stored) return std::nullopt;
+    return last.opened;
+}
+
 }  // namespace
 
 CString MemberLoginFile() { return platform::GetProgramFolder() + u"\\USER\\SET\\VNLLogin.ini"; }
@@ -216,8 +244,12 @@ void WriteSavedMemberLogin(int way, const CString& account, const CString& secre
 CString SavedMemberAccount() {
     const CString file = MemberLoginFile();
     if (GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES) return CString();
+    const CString stored = StoredValue(file, kLoginAccountKey);
+    if (std::optional<CString> known = RememberedAccount(stored)) return *known;
     bool older = false;
-    return ReadSavedValue(file, kLoginAccountKey, older);
+    const CString opened = OpenSavedValue(stored, kLoginAccountKey, older);
+    if (!older) RememberOpenedAccount(stored, opened);
+    return opened;
 }
 
 std::optional<SavedMemberLogin> ReadSavedMemberLogin() {
@@ -239,12 +271,14 @@ std::optional<SavedMemberLogin> ReadSavedMemberLogin() {
         bool older = false;
         CString sealed;
     };
-    Value values[] = {{kLoginAccountKey, &saved.account}, {kLoginSecretKey, &saved.secret}};
+    Value values[] = {{.key = kLoginAccountKey, .opened = &saved.account},
+                      {.key = kLoginSecretKey, .opened = &saved.secret}};
     for (Value& value : values) {
         value.stored = StoredValue(file, value.key);
         *value.opened = OpenSavedValue(value.stored, value.key, value.older);
         if (value.older) value.sealed = SealSavedValue(value.key, *value.opened);
     }
+    RememberOpenedAccount(values[0].older ? values[0].sealed : values[0].stored, saved.account);
     bool rewritten = true;
     {
         std::lock_guard<std::mutex> lock(SavedLoginMutex());

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/EditControl.h"
 #include "platform/CommDlg.h"
+#include "platform/EditControl.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/UiLanguage.h"
 #include "platform/WinUser.h"
