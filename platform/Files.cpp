@@ -672,12 +672,20 @@ bool ReadRegularFileInsideInto(const std::string& nativePath, const std::string&
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     for (;;) {
-        if (done == bytes.size()) {
-            // A file that grows while it is read is held to the bound too: one byte past it fails.
-            const uint64_t room = maxBytes - done;
-            bytes.resize(done + static_cast<size_t>(std::min<uint64_t>(room, 65535) + 1));
+        ssize_t n;
+        if (done < bytes.size()) {
+            n = read(fd, reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done);
+        } else {
+            // The size the file had is read: its end is found with a small buffer of its own, so a
+            // skin file is never grown (and cleared) past its size for it. A file that grows while it
+            // is read is appended to and held to the bound too: one byte past it fails.
+            char more[4096];
+            n = read(fd, more, sizeof more);
+            if (n > 0) {
+                if (static_cast<uint64_t>(done) + static_cast<uint64_t>(n) > maxBytes) return fail(EFBIG);
+                bytes.insert(bytes.end(), more, more + n);
+            }
         }
-        ssize_t n = read(fd, reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(errno);

@@ -131,6 +131,18 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
                 *width = *height = -1;
                 return true;
             }
+            // And one whose bitmap header says its palette holds more colours than the data has
+            // bytes for: the decoder first allocates the header and the whole palette (it takes the
+            // count from a 32-bit icon's header too: 872 MB for an icon of 111 bytes). An image in PNG
+            // form has no such header.
+            const size_t dib = static_cast<size_t>(offset);
+            if (offset + 40 <= static_cast<int64_t>(n) && std::memcmp(d + dib, "\x89PNG", 4) != 0) {
+                const int64_t colours = static_cast<uint32_t>(le32(dib + 32));
+                if (offset + 40 + colours * 4 > static_cast<int64_t>(n)) {
+                    *width = *height = -1;
+                    return true;
+                }
+            }
             *width = std::max<int64_t>(*width, entry[0] ? entry[0] : 256);
             *height = std::max<int64_t>(*height, entry[1] ? entry[1] : 256);
         }

@@ -173,18 +173,41 @@ BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name, CString* found) {
         if (it != m_mapXmlPool.end()) name = it->second;
     }
 
-    SkinFile file = FindOnDisk({GetPlatPath() + name, GetPlatPath() + u"xml\\" + name, name});
-    if (!file.where) file = FindInPackage({name, CString(u"xml\\") + name});
-    if (!file.where) {
+    auto notFound = [&] {
         if (m_package) {
             LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadXmlFile %s failed, not found xml in zip file", name);
         } else {
             LogEvent(DUI_LOG_ERROR, u"DuiSystem::LoadXmlFile %s failed, not found xml file", name);
         }
         return FALSE;
+    };
+    // A file this window's load has read already (a panel file named by many panels) is not looked
+    // up and read again.
+    if (const CDuiXmlChain::ReadFile* read = CDuiXmlChain::Recall(name)) {
+        if (read->identity.IsEmpty()) return notFound();
+        if (found) *found = read->identity;
+        return read->read && doc.LoadBuffer(read->bytes.data(), read->bytes.size()) ? TRUE : FALSE;
     }
-    if (found) *found = SkinFileIdentity(file);
-    return ParseSkinXml(doc, file);
+
+    CDuiXmlChain::ReadFile read;
+    SkinFile file = FindOnDisk({GetPlatPath() + name, GetPlatPath() + u"xml\\" + name, name});
+    if (!file.where) file = FindInPackage({name, CString(u"xml\\") + name});
+    if (!file.where) {
+        CDuiXmlChain::Remember(name, std::move(read));
+        return notFound();
+    }
+    read.identity = SkinFileIdentity(file);
+    if (found) *found = read.identity;
+    std::string disk;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    read.read = ReadSkinFile(file, DUI_MAX_SKIN_FILE_BYTES, disk, data, size);
+    if (read.read)
+        read.bytes = file.where == 1 ? std::move(disk) : std::string(reinterpret_cast<const char*>(data), size);
+    // As ParseSkinXml parses: the buffer form detects the encoding.
+    const BOOL parsed = read.read && doc.LoadBuffer(read.bytes.data(), read.bytes.size()) ? TRUE : FALSE;
+    CDuiXmlChain::Remember(name, std::move(read));
+    return parsed;
 }
 
 void DuiSystem::ForEachXmlChild(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn) {

@@ -1,6 +1,7 @@
 #include "dui/core/SkinLimits.h"
 
 #include <algorithm>
+#include <map>
 
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiSystem.h"
@@ -13,7 +14,14 @@ struct ChainState {
     std::vector<CString> files;
     CString outermost;  // as the skin named it
     int elements = 0;
+    // The files the outermost load has read, by the name they were asked by, and their bytes.
+    std::map<CString, CDuiXmlChain::ReadFile> read;
+    size_t readBytes = 0;
 };
+
+// What the files read by one load may keep in memory together: a window's own XML files are a few
+// kilobytes each.
+constexpr size_t kMaxReadBytes = static_cast<size_t>(DUI_MAX_SKIN_FILE_BYTES) * 4;
 
 ChainState& Chain() {
     thread_local ChainState state;
@@ -65,7 +73,27 @@ CDuiXmlChain::CDuiXmlChain(const CString& file, const char16_t* what, const CStr
 }
 
 CDuiXmlChain::~CDuiXmlChain() {
-    if (m_entered) Chain().files.pop_back();
+    if (!m_entered) return;
+    ChainState& chain = Chain();
+    chain.files.pop_back();
+    if (chain.files.empty()) {
+        chain.read.clear();
+        chain.readBytes = 0;
+    }
+}
+
+const CDuiXmlChain::ReadFile* CDuiXmlChain::Recall(const CString& name) {
+    ChainState& chain = Chain();
+    if (chain.files.empty()) return nullptr;
+    auto it = chain.read.find(name);
+    return it == chain.read.end() ? nullptr : &it->second;
+}
+
+void CDuiXmlChain::Remember(const CString& name, ReadFile file) {
+    ChainState& chain = Chain();
+    if (chain.files.empty() || chain.readBytes + file.bytes.size() > kMaxReadBytes) return;
+    chain.readBytes += file.bytes.size();
+    chain.read.insert_or_assign(name, std::move(file));
 }
 
 bool CDuiXmlChain::AllowControl(const CString& tag, CDuiObject* parent) {

@@ -4,6 +4,7 @@
 // error level) with what was refused.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -74,6 +75,21 @@ public:
     // Whether a control of `tag` may be created under `parent` from XML now: false, logged, past
     // DUI_MAX_CONTROL_NESTING or, while a chain is open, past DUI_MAX_SKIN_ELEMENTS for its load.
     static bool AllowControl(const CString& tag, CDuiObject* parent);
+
+    // The XML files a load has read, kept while its chain is open (DuiSystem::LoadXmlFile asks here
+    // first): a panel file that many panels of one window name is looked up and read once for the
+    // window, not once for each panel. They are forgotten when the outermost file's load ends, so the
+    // next window reads the disk again; at most DUI_MAX_SKIN_FILE_BYTES * 4 bytes are kept at once.
+    struct ReadFile {
+        CString identity;   // as DuiSystem::LoadXmlFile hands it out; empty: no such file
+        bool read = false;  // found but not read (too large, unreadable): refused again
+        std::string bytes;
+    };
+    // The file read under `name` (as LoadXmlFile was asked) in the open load; null when none is open
+    // or it has not been read yet.
+    static const ReadFile* Recall(const CString& name);
+    // Keeps what was read under `name` while a load is open (nothing when none is, or past the bound).
+    static void Remember(const CString& name, ReadFile file);
 
 private:
     bool m_entered = false;

@@ -304,5 +304,9 @@ TEST_F(FilesTest, AFileInsideItsFolderIsReadWholeWithinItsBound) {
         std::vector<BYTE> bytes = {1, 2, 3};
         EXPECT_EQ(platform::ReadRegularFileInside(path, Native("skin"), c.bound, bytes), c.error == 0) << c.name;
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.content) << c.name << " " << c.bound;
+        // The buffer is the file's size: it is not grown (and cleared) by another 64 KB to find the
+        // end, which a window of many panels paid for every file it read.
+        EXPECT_LT(text.capacity(), c.content.size() + 4096) << c.name;
+        EXPECT_LT(bytes.capacity(), c.content.size() + 4096) << c.name;
     }
 }

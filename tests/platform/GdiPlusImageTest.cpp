@@ -290,6 +290,11 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
     // A BMP whose palette is said to hold 4 billion colours: the decoder would allocate them all.
     Bytes bigPalette = Encode(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}, "bmp");
     bigPalette[46] = 0xFD, bigPalette[47] = 0xFD, bigPalette[48] = 0xFD, bigPalette[49] = 0xFD;
+    // An icon whose one image's bitmap header (at 22, after the directory) says its palette holds
+    // 218 million colours: the decoder would allocate 872 MB for them before reading the pixels.
+    Bytes icon = Encode(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}, "ico");
+    ASSERT_EQ(Decode(icon)->GetLastStatus(), Ok);
+    icon[22 + 32] = 0, icon[22 + 33] = 0, icon[22 + 34] = 0, icon[22 + 35] = 0x0D;
     struct Case {
         const char* name;
         Bytes bytes;
@@ -304,6 +309,7 @@ TEST(GdiPlusImageTest, PicturesTooLargeToHoldAreRefusedBeforeTheyAreDecoded) {
         {"bmp header length", bmp},
         {"bmp pixels past the end", farPixels},
         {"bmp palette past the end", bigPalette},
+        {"ico palette past the end", icon},
         {"png", png},
         {"jpeg", jpeg},
     };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinLimits.h"
 #include "platform/GdiPlus.h"
 #include "tests/dui/core/SkinTestSupport.h"
 
@@ -246,6 +247,40 @@ TEST_F(SkinFilesTest, XmlFileMissingWithoutPackage) {
     ASSERT_TRUE(system->LoadXmlFile(doc, u"dlg_login"));
     EXPECT_FALSE(system->LoadXmlFile(doc, u"xml:dlg_none.xml"));
     EXPECT_TRUE(Logged("DuiSystem::LoadXmlFile dlg_none.xml failed, not found xml file"));
+}
+
+TEST_F(SkinFilesTest, AWindowsLoadReadsEachXmlFileOnce) {
+    // A window whose panels name one file many times looks it up and reads it once while its load is
+    // open (4096 panels naming three files read them 4096 times): a change on disk meanwhile, or the
+    // file's removal, is seen only by the next load. A missing file stays missing for the load too.
+    CopyFixture("skin_folder");
+    DuiSystem* system = OpenLogged(CString());
+    WriteText("xml/tile.xml", "<div name='first'/>");
+    auto nameOf = [&](const char16_t* file) {
+        DuiXmlDocument doc;
+        CString found;
+        if (!system->LoadXmlFile(doc, file, &found)) return std::string("(none)");
+        EXPECT_FALSE(found.IsEmpty());
+        return doc.Child(u"div").Attribute(u"name").Value().ToUtf8();
+    };
+    {
+        CDuiXmlChain window(u"window.xml", u"xml", u"window.xml");
+        EXPECT_EQ(nameOf(u"tile.xml"), "first");
+        EXPECT_EQ(nameOf(u"late.xml"), "(none)");
+        WriteText("xml/tile.xml", "<div name='second'/>");
+        WriteText("xml/late.xml", "<div name='late'/>");
+        EXPECT_EQ(nameOf(u"tile.xml"), "first");
+        EXPECT_EQ(nameOf(u"late.xml"), "(none)");
+        std::filesystem::remove(Native("xml/tile.xml"));
+        EXPECT_EQ(nameOf(u"tile.xml"), "first");
+    }
+    EXPECT_EQ(nameOf(u"tile.xml"), "(none)");
+    EXPECT_EQ(nameOf(u"late.xml"), "late");
+    WriteText("xml/tile.xml", "<div name='third'/>");
+    {
+        CDuiXmlChain window(u"window.xml", u"xml", u"window.xml");
+        EXPECT_EQ(nameOf(u"tile.xml"), "third");
+    }
 }
 
 TEST_F(SkinFilesTest, ForEachXmlChildOpensEnabledVersionGroups) {
