@@ -3,6 +3,7 @@
 #include "platform/Tasks.h"
 
 #include <memory>
+#include <vector>
 
 #include "dui/controls/DuiButton.h"
 #include "dui/core/DlgBase.h"
@@ -71,23 +72,47 @@ CQVMainHandler::CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile)
     BindEvent(u"statusbar_btn_order", DUI_MSG_LBUTTON_DOWN, &CQVMainHandler::OnOrderBarButton);
     BindEvent(u"statusbar_btn_active", DUI_MSG_CLICKED, &CQVMainHandler::ShowConnectionState);
     BindEvent(u"button.menu", DUI_MSG_CLICKED, &CQVMainHandler::ShowMainMenu);
-    for (const char16_t* mode : {u"normal.mode", u"single.line.mode", u"lite.mode"}) {
-        BindEvent(u"menuitem_mode." + CString(mode), DUI_MSG_CLICKED, &CQVMainHandler::SwitchDialogMode);
+    // Each row binds what its item or button stands for: the members never test a name again.
+    static const struct {
+        const char16_t* item;
+        int mode;
+    } kModeItems[] = {{u"menuitem_mode.normal.mode", kMainModeFull},
+                      {u"menuitem_mode.single.line.mode", kMainModeSingleLine},
+                      {u"menuitem_mode.lite.mode", kMainModeLite}};
+    for (const auto& [item, mode] : kModeItems) {
+        BindEvent(item, DUI_MSG_CLICKED, [this, mode = mode] { return SwitchDialogMode(mode); });
     }
-    for (const char16_t* item : {u"custom", u"save", u"reset"}) {
-        BindEvent(u"menuitem_split." + CString(item), DUI_MSG_CLICKED, &CQVMainHandler::SwitchSplitLayout);
-    }
+    std::vector<CString> splitItems = {u"menuitem_split.custom", u"menuitem_split.save", u"menuitem_split.reset"};
     for (int number = 1; number <= 10; ++number) {
         CString item;
         item.Format(u"menuitem_split.%d", number);
-        BindEvent(item, DUI_MSG_CLICKED, &CQVMainHandler::SwitchSplitLayout);
+        splitItems.push_back(item);
+    }
+    for (const CString& name : splitItems) {
+        SplitMenuItem item;
+        if (MapSplitMenuItem(name, item)) {
+            BindEvent(name, DUI_MSG_CLICKED,
+                      [this, item] { return SwitchSplitLayout(item.button, item.icon, item.useMenuButtonId); });
+        }
     }
     BindEvent(u"menuitem_member", DUI_MSG_CLICKED, &CQVMainHandler::OnMemberCenterItem);
     BindEvent(u"systembar_more", DUI_MSG_CLICKED, &CQVMainHandler::ShowSystemBarMenu);
-    for (const char16_t* button :
-         {u"systembar_news", u"systembar_member", u"systembar_reload", u"systembar_help", u"systembar_youtube"}) {
-        BindEvent(button, DUI_MSG_CLICKED, &CQVMainHandler::OnSystemBarButton);
+    // The system bar's text buttons (and the items of its "more" menu, which carry their names) do
+    // what the main window does for a module that asks for the same: news (1202), the member centre
+    // (1285), the product reload (1341); help and the tutorial videos are pages of the broker's site.
+    static const struct {
+        const char16_t* name;
+        UINT message;
+    } kPosted[] = {
+        {u"systembar_news", WM_QV_OPEN_NEWS},
+        {u"systembar_member", WM_QV_MEMBER_CENTER},
+        {u"systembar_reload", WM_QV_PRODUCT_RELOAD},
+    };
+    for (const auto& [name, message] : kPosted) {
+        BindEvent(name, DUI_MSG_CLICKED, [this, message = message] { return PostSystemBarRequest(message); });
     }
+    BindEvent(u"systembar_help", DUI_MSG_CLICKED, [] { return OpenSystemBarLink(shell::kHelpLink); });
+    BindEvent(u"systembar_youtube", DUI_MSG_CLICKED, [] { return OpenSystemBarLink(shell::kVideoLink); });
     BindEvent(u"Reconnect.TCPZRNGetAATree", DUI_EVENT_ANY, &CQVMainHandler::OnTreeReloadRequest);
 }
 
@@ -289,32 +314,23 @@ void CQVMainHandler::OpenMenu(const CString& strXml, CDuiObject* pOpener, CPoint
     DuiOpenMenu(request);
 }
 
-LRESULT CQVMainHandler::SwitchDialogMode(const DuiEventArgs& args) {
-    const CString& strItemName = args.strName;
+LRESULT CQVMainHandler::SwitchDialogMode(int mode) {
     auto* main = dynamic_cast<CQVMainDlg*>(m_pDuiObject);
     if (!main) return 1;
-    if (strItemName == u"menuitem_mode.normal.mode") {
-        main->m_nRequestedMode = kMainModeFull;
-    } else if (strItemName == u"menuitem_mode.single.line.mode") {
-        main->m_nRequestedMode = kMainModeSingleLine;
-    } else {
-        main->m_nRequestedMode = kMainModeLite;
-    }
+    main->m_nRequestedMode = mode;
     main->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
     return 1;
 }
 
-LRESULT CQVMainHandler::SwitchSplitLayout(const DuiEventArgs& args) {
-    SplitMenuItem item;
-    if (!MapSplitMenuItem(args.strName, item) || !m_pMainDlg) return 1;
+LRESULT CQVMainHandler::SwitchSplitLayout(const CString& button, const CString& icon, bool useMenuButtonId) {
+    if (!m_pMainDlg) return 1;
     CControlBase* menuButton = m_pMainDlg->GetControl(CString(kSplitMenuButton));
-    UINT id = item.useMenuButtonId && menuButton ? menuButton->GetID() : 0;
-    if (!item.icon.IsEmpty() && menuButton) {
-        menuButton->SetAttribute(u"skin", item.icon, FALSE);
+    UINT id = useMenuButtonId && menuButton ? menuButton->GetID() : 0;
+    if (!icon.IsEmpty() && menuButton) {
+        menuButton->SetAttribute(u"skin", icon, FALSE);
         menuButton->UpdateControl(TRUE);
     }
-    ClickSplitButtonOnPanel(dynamic_cast<CDuiPanel*>(m_pMainDlg->GetControl(CString(kLayoutPanelName))), id,
-                            item.button);
+    ClickSplitButtonOnPanel(dynamic_cast<CDuiPanel*>(m_pMainDlg->GetControl(CString(kLayoutPanelName))), id, button);
     return 1;
 }
 
@@ -341,32 +357,14 @@ void CQVMainHandler::PostToMainWindowLater(UINT message) {
     platform::PostUiTask(main, [main, message] { ::PostMessage(main, message, 0, 0); });
 }
 
-LRESULT CQVMainHandler::OnSystemBarButton(const DuiEventArgs& args) {
-    const CString& strName = args.strName;
-    // What the main window does for a module that asks for the same: news (1202), the member centre
-    // (1285), the product reload (1341); help and the videos are pages of the broker's site.
-    static const struct {
-        const char16_t* name;
-        UINT message;
-    } kPosted[] = {
-        {u"systembar_news", WM_QV_OPEN_NEWS},
-        {u"systembar_member", WM_QV_MEMBER_CENTER},
-        {u"systembar_reload", WM_QV_PRODUCT_RELOAD},
-    };
-    for (const auto& button : kPosted) {
-        if (strName != button.name) continue;
-        PostToMainWindowLater(button.message);
-        return 1;
-    }
-    if (strName == u"systembar_help") {
-        shell::OpenLinkOf(shell::kHelpLink);
-        return 1;
-    }
-    if (strName == u"systembar_youtube") {
-        shell::OpenLinkOf(shell::kVideoLink);
-        return 1;
-    }
-    return 0;
+LRESULT CQVMainHandler::PostSystemBarRequest(UINT message) {
+    PostToMainWindowLater(message);
+    return 1;
+}
+
+LRESULT CQVMainHandler::OpenSystemBarLink(const char16_t* key) {
+    shell::OpenLinkOf(key);
+    return 1;
 }
 
 LRESULT CQVMainHandler::ShowSystemBarMenu() {

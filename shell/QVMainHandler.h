@@ -63,11 +63,16 @@ private:
     LRESULT OnTreeReloadRequest(const DuiEventArgs& args);
     // A menu (its XML's name or text) of the main window at a screen point, opened by `pOpener`.
     void OpenMenu(const CString& strXml, CDuiObject* pOpener, CPoint point);
-    LRESULT SwitchDialogMode(const DuiEventArgs& args);
-    LRESULT SwitchSplitLayout(const DuiEventArgs& args);
+    // A mode item of the main menu: the main window is rebuilt in that layout mode.
+    LRESULT SwitchDialogMode(int mode);
+    // A split item of the main menu: the split button it stands for is clicked on the layout panel (with
+    // the id of "dlg.split.btn" when `useMenuButtonId`), after the menu button takes the item's icon.
+    LRESULT SwitchSplitLayout(const CString& button, const CString& icon, bool useMenuButtonId);
     // The system bar's text buttons (and the items of its "more" menu, which carry their names): news,
-    // the member centre, the product reload, help and the tutorial videos. 0 for any other name.
-    LRESULT OnSystemBarButton(const DuiEventArgs& args);
+    // the member centre and the product reload are the main window's requests; help and the tutorial
+    // videos are pages of the broker's site.
+    LRESULT PostSystemBarRequest(UINT message);
+    static LRESULT OpenSystemBarLink(const char16_t* key);
     // 連線狀態: the state of the trade, quote and login servers in a box.
     LRESULT ShowConnectionState();
     // The menu of the system bar's buttons that did not fit, under the "more" button.

@@ -22,8 +22,9 @@ CSliderPane::CSliderPane(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pPare
 
 CSliderPane::~CSliderPane() = default;
 
-LRESULT CSliderPane::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    return OnMessage(pSender->GetID(), event);
+bool CSliderPane::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    OnMessage(pSender->GetID(), event);
+    return true;
 }
 
 HRESULT CSliderPane::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {

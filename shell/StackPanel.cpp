@@ -138,8 +138,9 @@ CString CDuiSearchBox::BackColorText(ARGB32 clr) {
     return text;
 }
 
-LRESULT CDuiSearchBox::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    return OnMessage(pSender->GetID(), event);
+bool CDuiSearchBox::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    OnMessage(pSender->GetID(), event);
+    return true;
 }
 
 LRESULT CDuiSearchBox::OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) {

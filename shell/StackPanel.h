@@ -49,7 +49,7 @@ public:
     ~CDuiSearchBox() override;
 
     // A child's event goes to the search box's own OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // Any part asking for a repaint repaints the whole box.
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;

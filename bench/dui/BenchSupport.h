@@ -17,7 +17,7 @@ namespace bench {
 class CBenchParent : public CControlBase {
 public:
     CBenchParent(int width, int height) : CControlBase(nullptr, nullptr, 500, CRect(0, 0, width, height)) {}
-    LRESULT OnChildMessage(CControlBase*, const DuiEvent&) override { return 0; }
+    bool OnChildMessage(CControlBase*, const DuiEvent&) override { return true; }
     LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
         if (bUpdate && pControl) pControl->SetUpdate(FALSE);
         return 0;

@@ -270,7 +270,7 @@ BOOL CDuiGridCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
 BOOL CDuiGridCtrl::OnControlRButtonDown(UINT, CPoint point) {
     if (GetRowCount() == 0) return FALSE;
     SetWindowFocus();
-    return PressRow(point, DuiEventKind::RButtonDown, true);
+    return PressRow(point, DuiEventKind::RowRButtonDown, true);
 }
 
 BOOL CDuiGridCtrl::OnControlRButtonUp(UINT, CPoint point) {
@@ -279,7 +279,7 @@ BOOL CDuiGridCtrl::OnControlRButtonUp(UINT, CPoint point) {
     if (row < 0 || !PtInRowBody(point, row)) return FALSE;
     UpdateHoverItem(row, point);
     UpdateControl(TRUE, FALSE);
-    SendRowMessage(DuiEventKind::RButtonUp, row, m_vecRowInfo[static_cast<size_t>(row)].nHoverItem);
+    SendRowMessage(DuiEventKind::RowRButtonUp, row, m_vecRowInfo[static_cast<size_t>(row)].nHoverItem);
     return TRUE;
 }
 

@@ -32,10 +32,11 @@ ARGB32 CDuiRowControl::ColourValue(const CString& text) { return text.IsEmpty() 
 
 int CDuiRowControl::ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
-LRESULT CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+bool CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
     if (pSender == m_pVScroll || pSender == m_pHScroll) {
         if (event.Is(DuiEventKind::ScrollPosition)) UpdateViewRange();
-        return OnMessage(pSender->GetID(), event);
+        OnMessage(pSender->GetID(), event);
+        return true;
     }
     return CDuiPanel::OnChildMessage(pSender, event);
 }

@@ -23,7 +23,7 @@ public:
     ~CDuiRowControl() override;
 
     // The scroll bars are the control's own parts: their movement reaches its OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // Plain child controls only: data elements make no control and are not counted against the skin's
     // control limit (a long list would use it up for the rest of the dialog).
     BOOL LoadChildControls(CRect rc, DuiXmlNode node) override;

@@ -233,9 +233,9 @@ int CDuiScroll::MoveThumb(int nDelta) {
 
 // ---- Messages ------------------------------------------------------------------------------------------
 
-LRESULT CDuiScroll::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+bool CDuiScroll::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
     OnMessage(pSender->GetID(), event);
-    return 0;
+    return true;
 }
 
 LRESULT CDuiScroll::OnControlUpdate(CRect, BOOL, CControlBase*) {

@@ -32,7 +32,7 @@ public:
     ~CDuiScroll() override;
 
     // Everything from the arrow buttons goes to the bar's own OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // An arrow button asks to be repainted: the bar's rect is invalidated on the window.
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;

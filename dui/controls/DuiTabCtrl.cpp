@@ -44,9 +44,7 @@ CDuiTabCtrl::~CDuiTabCtrl() = default;
 
 // ---- Container -----------------------------------------------------------------------------------------
 
-LRESULT CDuiTabCtrl::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    return pSender->OnMessage(pSender->GetID(), event);
-}
+bool CDuiTabCtrl::OnChildMessage(CControlBase*, const DuiEvent&) { return false; }
 
 LRESULT CDuiTabCtrl::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) {
     if (bUpdate && pControl) pControl->SetUpdate(FALSE);

@@ -61,7 +61,7 @@ public:
 
     // ---- CDuiObject ----
     // A page's event goes to that page's OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // A page asks for a repaint: passed on to the control's own container.
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;

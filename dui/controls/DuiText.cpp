@@ -347,9 +347,9 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
 
 // ---- Input ---------------------------------------------------------------------------------------------
 
-LRESULT CDuiText::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+bool CDuiText::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
     OnMessage(pSender->GetID(), event);
-    return 0;
+    return true;
 }
 
 LRESULT CDuiText::OnMessage(UINT uID, const DuiEvent& event) {

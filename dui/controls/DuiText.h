@@ -37,7 +37,7 @@ public:
     ~CDuiText() override;
 
     // A child's message (the scroll bar's) goes to the text's own OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     // Places the scroll bar at the right edge when scrolling is enabled.

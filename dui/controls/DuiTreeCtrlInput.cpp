@@ -168,7 +168,7 @@ BOOL CDuiTreeCtrl::PressRow(CPoint point, DuiEventKind kind) {
 
 BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::Pressed); }
 
-BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::RButtonDown); }
+BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::RowRButtonDown); }
 
 BOOL CDuiTreeCtrl::OnControlLButtonUp(UINT, CPoint point) {
     if (m_vecNode.empty()) return FALSE;

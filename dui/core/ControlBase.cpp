@@ -538,27 +538,6 @@ BOOL CControlBase::IsThisObject(UINT uID, const CString& strName) const {
     return uID == m_uID || strName == m_strName;
 }
 
-LRESULT CControlBase::SendParentMessage(const DuiEvent& event) {
-    return m_pParent ? m_pParent->OnChildMessage(this, event) : 0;
-}
-
-LRESULT CControlBase::CallDuiHandler(const DuiEvent& event) {
-    // The numbers the handler receives; an address in them points into `event`, valid during the call.
-    const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
-    if (m_pDuiHandler) {
-        return m_pDuiHandler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
-    }
-    for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
-        if (CDuiHandler* handler = p->GetDuiHandler()) {
-            return handler->DeliverDuiMessage(m_uID, m_strName, uMsg, wParam, lParam);
-        }
-    }
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) {
-        return system->CallDuiHandler(m_uID, m_strName, uMsg, wParam, lParam);
-    }
-    return 0;
-}
-
 BOOL CControlBase::EnableDuiMessage(const CString& strMessage) {
     for (int i = 0; i < kRawEventCount; ++i) {
         if (strMessage == kRawEventNames[i]) {

@@ -191,7 +191,9 @@ public:
     // ---- Events and the handler chain ----
     // FALSE unless both are given; then whether the id or the name is this control's.
     BOOL IsThisObject(UINT uID, const CString& strName) const;
-    // The parent's OnChildMessage with this control as the sender.
+    // Reports an event of this control: the parent's OnChildMessage has the first look; an event the
+    // parent leaves to its sender goes on to this control's own OnMessage. Without a parent nothing
+    // happens. The answer is OnMessage's, or 0.
     LRESULT SendParentMessage(const DuiEvent& event);
     // The event as (own id, own name, message, wParam, lParam) (ToHandlerMessage) to this control's
     // handler, else the nearest ancestor's (through popups to their opener, through dialogs to their

@@ -84,9 +84,9 @@ public:
     // A dialog answers to "dlg" alone.
     static LPCTSTR GetClassTag() { return u"dlg"; }
     BOOL IsClass(LPCTSTR tag) const override;
-    // A system button of the base layer acts (minimise, maximise, close, skin); any other control's
-    // event goes to that control's OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    // A system button of the base layer acts (minimise, maximise, close, skin) and takes its events;
+    // any other control's event stays that control's.
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The first body control, then the first body area, whose id (name) matches, searching each

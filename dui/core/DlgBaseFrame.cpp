@@ -50,8 +50,8 @@ void ShowNamed(CControlBase* control, BOOL show) {
 
 // ---- System buttons ----------------------------------------------------------------------------------
 
-LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    if (!pSender) return 0;
+bool CDlgBase::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    if (!pSender) return true;
     if (IsBaseLayerControl(pSender)) {
         CControlBase* base = pSender;
         switch (RecogniseSystemButton(base)) {
@@ -60,16 +60,16 @@ LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
                     OnMinimize();
                     m_bMinimizedByButton = true;
                 }
-                return 0;
+                return true;
             case SystemButton::Maximize:
                 if (event.IsClick()) OnMaximize();
-                return 0;
+                return true;
             case SystemButton::MaximizeLite:
                 if (event.IsClick()) OnMaximizeLite();
-                return 0;
+                return true;
             case SystemButton::Skin:
                 if (event.IsClick()) OnSkin();
-                return 0;
+                return true;
             case SystemButton::Close: {
                 const CString& action = base->GetAction();
                 if (action == u"hide-window") {
@@ -83,14 +83,13 @@ LRESULT CDlgBase::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
                 } else if (event.IsClick()) {
                     PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
                 }
-                return 0;
+                return true;
             }
             case SystemButton::None:
                 break;
         }
     }
-    pSender->OnMessage(pSender->GetID(), event);
-    return 0;
+    return false;
 }
 
 bool CDlgBase::IsBaseLayerControl(const CControlBase* pControl) const {

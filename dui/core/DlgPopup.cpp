@@ -416,14 +416,15 @@ LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pCont
 
 // ---- Messages ----------------------------------------------------------------------------------------
 
-LRESULT CDlgPopup::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    if (!pSender) return 0;
+bool CDlgPopup::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    if (!pSender) return true;
     if (pSender->IsThisObject(DUI_POPUP_ID_CLOSE, u"button.close")) {
         if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
         m_bOpen = FALSE;
-        return 0;
+        return true;
     }
-    return OnControlMessage(pSender, event);
+    OnControlMessage(pSender, event);
+    return true;
 }
 
 LRESULT CDlgPopup::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {

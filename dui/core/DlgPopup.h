@@ -44,8 +44,9 @@ public:
     ~CDlgPopup() override;
 
     // ---- CDuiObject ----
-    // The close button closes the popup; any other control's event goes to OnControlMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    // The popup takes its controls' events: the close button closes it; any other control's event
+    // goes to OnControlMessage.
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The attributes; with bLoadSubControl also the own rectangle (0, 0, width, height), the controls

@@ -1,5 +1,6 @@
 #include "dui/core/DuiEvent.h"
 
+#include <iterator>
 #include <type_traits>
 
 namespace {
@@ -16,6 +17,73 @@ LPARAM AddressOf(const T& value) {
     return reinterpret_cast<LPARAM>(&value);
 }
 
+// What a queued task keeps of an event's values: all of them, or nothing (its handler receives (0, 0)).
+enum class Queued { Values, Nothing };
+// Whether a handler's trace shows the event.
+enum class Trace { Shown, Left };
+
+// Each kind's number and what the framework does with its values, by what the kind means; in the
+// order of the enumerators.
+struct KindRow {
+    DuiEventKind kind;
+    UINT number;
+    Queued queued;
+    Trace trace;
+};
+
+// The values of the kinds queued as nothing mean something only during the sender's call: addresses
+// of the dispatcher's data, and row indexes, which name another row once the rows have moved.
+constexpr KindRow kKindRows[] = {
+    {DuiEventKind::Pressed, DUI_MSG_PRESSED, Queued::Values, Trace::Shown},
+    {DuiEventKind::Clicked, DUI_MSG_CLICKED, Queued::Values, Trace::Shown},
+    {DuiEventKind::LButtonDblClk, DUI_MSG_LBUTTON_DBLCLK, Queued::Nothing, Trace::Shown},  // (flags, &point)
+    {DuiEventKind::ItemDblClk, DUI_MSG_ITEM_DBLCLK, Queued::Nothing, Trace::Shown},        // a row's index
+    {DuiEventKind::MenuCheck, DUI_MSG_MENU_CHECK, Queued::Values, Trace::Shown},
+    {DuiEventKind::CheckChanged, DUI_MSG_CHECK_CHANGED, Queued::Values, Trace::Shown},
+    {DuiEventKind::ScrollPosition, DUI_MSG_SCROLL_POSITION, Queued::Values, Trace::Shown},
+    {DuiEventKind::EditPart, DUI_MSG_EDIT_PART, Queued::Values, Trace::Shown},
+    // The calendar's pick holds its point by value: the handler gets the address of the task's copy.
+    {DuiEventKind::CalendarPick, DUI_MSG_CALENDAR_PICK, Queued::Values, Trace::Shown},
+    {DuiEventKind::TabButton, DUI_MSG_TAB_BUTTON, Queued::Values, Trace::Shown},
+    // One comes with every move of the mouse: no trace shows it.
+    {DuiEventKind::MouseMove, DUI_MSG_MOUSE_MOVE, Queued::Nothing, Trace::Left},
+    {DuiEventKind::CalendarNotice, DUI_MSG_CALENDAR_NOTICE, Queued::Nothing, Trace::Shown},  // (id, &cursor)
+    {DuiEventKind::MouseLeave, DUI_MSG_MOUSE_LEAVE, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::LButtonDown, DUI_MSG_LBUTTON_DOWN, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::LButtonUp, DUI_MSG_LBUTTON_UP, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::RButtonDown, DUI_MSG_RBUTTON_DOWN, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::RButtonUp, DUI_MSG_RBUTTON_UP, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::KeyDown, DUI_MSG_KEY_DOWN, Queued::Values, Trace::Shown},
+    {DuiEventKind::KeyUp, DUI_MSG_KEY_UP, Queued::Values, Trace::Shown},
+    {DuiEventKind::ComboItemChosen, DUI_MSG_COMBO_ITEM_CHOSEN, Queued::Values, Trace::Shown},
+    {DuiEventKind::ComboItemDeleted, DUI_MSG_COMBO_ITEM_DELETED, Queued::Values, Trace::Shown},
+    {DuiEventKind::RButtonDblClk, DUI_MSG_RBUTTON_DBLCLK, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::FileDropped, DUI_MSG_FILE_DROPPED, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::FocusChange, DUI_MSG_FOCUS_CHANGE, Queued::Values, Trace::Shown},
+    {DuiEventKind::SizeChanged, DUI_MSG_SIZE_CHANGED, Queued::Values, Trace::Shown},
+    {DuiEventKind::ControlMoved, DUI_MSG_CONTROL_MOVED, Queued::Nothing, Trace::Shown},
+    {DuiEventKind::SmallImageLeave, DUI_MSG_SMALL_IMAGE_LEAVE, Queued::Values, Trace::Shown},
+    {DuiEventKind::PageChosen, DUI_MSG_PAGE_CHOSEN, Queued::Values, Trace::Shown},
+    {DuiEventKind::EditTextChange, DUI_MSG_EDIT_TEXT_CHANGE, Queued::Values, Trace::Shown},
+    {DuiEventKind::Search, DUI_MSG_SEARCH, Queued::Nothing, Trace::Shown},  // (0, &text)
+    {DuiEventKind::TabSelected, DUI_MSG_TAB_SELECTED, Queued::Values, Trace::Shown},
+    {DuiEventKind::WebViewEvent, DUI_MSG_WEB_VIEW_EVENT, Queued::Nothing, Trace::Shown},  // the engine's data
+    {DuiEventKind::RowRButtonDown, DUI_MSG_RBUTTON_DOWN, Queued::Nothing, Trace::Shown},  // a row's index
+    {DuiEventKind::RowRButtonUp, DUI_MSG_RBUTTON_UP, Queued::Nothing, Trace::Shown},      // a row's index
+    // Its own number is its DISPID; its values are the browser's, lent for the call.
+    {DuiEventKind::BrowserEvent, DUI_MSG_BROWSER_EVENT_FIRST, Queued::Nothing, Trace::Shown},
+};
+
+constexpr bool RowsInEnumeratorOrder() {
+    for (size_t i = 0; i < std::size(kKindRows); ++i) {
+        if (static_cast<size_t>(kKindRows[i].kind) != i) return false;
+    }
+    return std::size(kKindRows) == static_cast<size_t>(DuiEventKind::BrowserEvent) + 1;
+}
+static_assert(RowsInEnumeratorOrder(), "one row for every kind, in the order of the enumerators");
+
+const KindRow& Row(DuiEventKind kind) { return kKindRows[static_cast<size_t>(kind)]; }
+
 }  // namespace
 
 DuiEvent DuiEvent::Browser(UINT dispId, WPARAM params, LPARAM result) {
@@ -24,28 +92,9 @@ DuiEvent DuiEvent::Browser(UINT dispId, WPARAM params, LPARAM result) {
     return event;
 }
 
-bool DuiEvent::TaskMessageDropsValues(DuiEventKind kind) {
-    switch (kind) {
-        case DuiEventKind::LButtonDblClk:
-        case DuiEventKind::ItemDblClk:
-        case DuiEventKind::MouseMove:
-        case DuiEventKind::CalendarNotice:
-        case DuiEventKind::MouseLeave:
-        case DuiEventKind::LButtonDown:
-        case DuiEventKind::LButtonUp:
-        case DuiEventKind::RButtonDown:
-        case DuiEventKind::RButtonUp:
-        case DuiEventKind::RButtonDblClk:
-        case DuiEventKind::FileDropped:
-        case DuiEventKind::ControlMoved:
-        case DuiEventKind::Search:
-        case DuiEventKind::WebViewEvent:
-        case DuiEventKind::BrowserEvent:
-            return true;
-        default:
-            return false;
-    }
-}
+bool DuiEvent::TaskMessageDropsValues(DuiEventKind kind) { return Row(kind).queued == Queued::Nothing; }
+
+bool DuiEvent::IsTraced(DuiEventKind kind) { return Row(kind).trace == Trace::Shown; }
 
 DuiEvent DuiEvent::WithoutValues() const {
     DuiEvent event = *this;
@@ -80,77 +129,7 @@ const POINT* DuiEvent::Point() const {
                       m_payload);
 }
 
-UINT DuiEventNumber(DuiEventKind kind) {
-    switch (kind) {
-        case DuiEventKind::Pressed:
-            return DUI_MSG_PRESSED;
-        case DuiEventKind::Clicked:
-            return DUI_MSG_CLICKED;
-        case DuiEventKind::LButtonDblClk:
-            return DUI_MSG_LBUTTON_DBLCLK;
-        case DuiEventKind::ItemDblClk:
-            return DUI_MSG_ITEM_DBLCLK;
-        case DuiEventKind::MenuCheck:
-            return DUI_MSG_MENU_CHECK;
-        case DuiEventKind::CheckChanged:
-            return DUI_MSG_CHECK_CHANGED;
-        case DuiEventKind::ScrollPosition:
-            return DUI_MSG_SCROLL_POSITION;
-        case DuiEventKind::EditPart:
-            return DUI_MSG_EDIT_PART;
-        case DuiEventKind::CalendarPick:
-            return DUI_MSG_CALENDAR_PICK;
-        case DuiEventKind::TabButton:
-            return DUI_MSG_TAB_BUTTON;
-        case DuiEventKind::MouseMove:
-            return DUI_MSG_MOUSE_MOVE;
-        case DuiEventKind::CalendarNotice:
-            return DUI_MSG_CALENDAR_NOTICE;
-        case DuiEventKind::MouseLeave:
-            return DUI_MSG_MOUSE_LEAVE;
-        case DuiEventKind::LButtonDown:
-            return DUI_MSG_LBUTTON_DOWN;
-        case DuiEventKind::LButtonUp:
-            return DUI_MSG_LBUTTON_UP;
-        case DuiEventKind::RButtonDown:
-            return DUI_MSG_RBUTTON_DOWN;
-        case DuiEventKind::RButtonUp:
-            return DUI_MSG_RBUTTON_UP;
-        case DuiEventKind::KeyDown:
-            return DUI_MSG_KEY_DOWN;
-        case DuiEventKind::KeyUp:
-            return DUI_MSG_KEY_UP;
-        case DuiEventKind::ComboItemChosen:
-            return DUI_MSG_COMBO_ITEM_CHOSEN;
-        case DuiEventKind::ComboItemDeleted:
-            return DUI_MSG_COMBO_ITEM_DELETED;
-        case DuiEventKind::RButtonDblClk:
-            return DUI_MSG_RBUTTON_DBLCLK;
-        case DuiEventKind::FileDropped:
-            return DUI_MSG_FILE_DROPPED;
-        case DuiEventKind::FocusChange:
-            return DUI_MSG_FOCUS_CHANGE;
-        case DuiEventKind::SizeChanged:
-            return DUI_MSG_SIZE_CHANGED;
-        case DuiEventKind::ControlMoved:
-            return DUI_MSG_CONTROL_MOVED;
-        case DuiEventKind::SmallImageLeave:
-            return DUI_MSG_SMALL_IMAGE_LEAVE;
-        case DuiEventKind::PageChosen:
-            return DUI_MSG_PAGE_CHOSEN;
-        case DuiEventKind::EditTextChange:
-            return DUI_MSG_EDIT_TEXT_CHANGE;
-        case DuiEventKind::Search:
-            return DUI_MSG_SEARCH;
-        case DuiEventKind::TabSelected:
-            return DUI_MSG_TAB_SELECTED;
-        case DuiEventKind::WebViewEvent:
-            return DUI_MSG_WEB_VIEW_EVENT;
-        case DuiEventKind::BrowserEvent:
-            return DUI_MSG_BROWSER_EVENT_FIRST;
-    }
-    return 0;
-}
+UINT DuiEventNumber(DuiEventKind kind) { return Row(kind).number; }
 
 DuiHandlerMessage ToHandlerMessage(const DuiEvent& event) {
     DuiHandlerMessage message;

@@ -16,7 +16,10 @@
 #include "platform/Types.h"
 
 // What a control's event means. Two meanings that handlers tell apart by their values (a pointer move
-// and the date edit's calendar notice) are two kinds, even where they reach the handler with one number.
+// and the date edit's calendar notice, a pointer press and a grid's or tree's row press) are two kinds,
+// even where they reach the handler with one number. What the framework does with an event (whether
+// a queue keeps its values, whether a handler's trace shows it) is decided by its kind, never by the
+// number it shares.
 enum class DuiEventKind {
     Pressed,
     Clicked,
@@ -50,6 +53,10 @@ enum class DuiEventKind {
     Search,
     TabSelected,
     WebViewEvent,
+    // A right press or release on a grid's or tree's row: (row, cell or node item); numbered as the
+    // pointer's right press and release.
+    RowRButtonDown,
+    RowRButtonUp,
     BrowserEvent,
 };
 
@@ -127,10 +134,15 @@ public:
     // The event as a "taskmsg" control queues it: as Queued, and without values for the kinds of
     // TaskMessageDropsValues, whose handlers receive (0, 0) from a queue.
     DuiEvent ForTaskMessage() const;
-    // The kinds whose numbers carry the dispatcher's addresses (the pointer events, a dropped file, a
-    // control drag, a search text, the web view's and the browser's events), and a row's double click
-    // and the calendar's notice, which share such a number.
+    // The kinds whose values mean something only during the sender's call, so a queued task, which
+    // runs later, carries none: addresses of the dispatcher's data (the pointer events, the calendar's
+    // notice, a dropped file, a control drag, a search text, the web view's and the browser's events)
+    // and a row's index (a row press or double click: the rows may be sorted, inserted or removed
+    // before the task runs, and the index would name another row).
     static bool TaskMessageDropsValues(DuiEventKind kind);
+    // Whether a handler's trace shows the kind: every kind but the pointer's move inside a control,
+    // one of which comes with every move of the mouse.
+    static bool IsTraced(DuiEventKind kind);
 
     // Helpers for the receivers inside the framework.
     bool Is(DuiEventKind kind) const { return m_kind == kind; }

@@ -4,7 +4,7 @@
 // the ones the skins, the plug-in modules and their handlers use, so they never change.
 //
 // Inside the framework an event is a DuiEvent record (DuiEvent.h): its kind has one meaning even where
-// two meanings share a number here (3, 4, 6 and 7), and it holds its values by value. These numbers,
+// two meanings share a number here (3, 4, 6, 7, 11 and 12), and it holds its values by value. These numbers,
 // and (wParam, lParam), are made from the record only where a handler receives it (ToHandlerMessage);
 // an address among them (of a point, a pair, a text or a file name) points into the record and is
 // valid during that call. A queued event holds the record, never an address of its sender's data.

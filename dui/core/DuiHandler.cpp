@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include "dui/core/ControlBase.h"
+#include "dui/core/DuiEvent.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
 
@@ -49,14 +50,27 @@ LRESULT CDuiHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM w
 }
 
 LRESULT CDuiHandler::DeliverDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (m_pszTraceName) TraceDuiMessage(m_pszTraceName, uID, strName, uMsg, wParam, lParam, m_bTraceKeys);
+    return Deliver(uID, strName, uMsg, wParam, lParam, uMsg != DUI_MSG_MOUSE_MOVE);
+}
+
+LRESULT CDuiHandler::DeliverDuiEvent(UINT uID, const CString& strName, const DuiEvent& event) {
+    const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
+    return Deliver(uID, strName, uMsg, wParam, lParam, DuiEvent::IsTraced(event.Kind()));
+}
+
+LRESULT CDuiHandler::Deliver(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bTraced) {
+    if (m_pszTraceName && bTraced) WriteTrace(m_pszTraceName, uID, strName, uMsg, wParam, lParam, m_bTraceKeys);
     DuiHandoverWatch::NoteDelivery(lParam);
     return OnDuiMessage(uID, strName, uMsg, wParam, lParam);
 }
 
 void CDuiHandler::TraceDuiMessage(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                   LPARAM lParam, bool bWithKeys) {
-    if (uMsg == DUI_MSG_MOUSE_MOVE) return;
+    if (uMsg != DUI_MSG_MOUSE_MOVE) WriteTrace(className, uID, strName, uMsg, wParam, lParam, bWithKeys);
+}
+
+void CDuiHandler::WriteTrace(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
+                             LPARAM lParam, bool bWithKeys) {
     if (!bWithKeys && (uMsg == DUI_MSG_KEY_DOWN || uMsg == DUI_MSG_KEY_UP)) return;
     DuiSystem::LogEvent(DUI_LOG_DEBUG, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", className,
                         uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "dui/core/DuiHandlerTable.h"
 #include "platform/String.h"
@@ -26,6 +27,7 @@
 class CControlBase;
 class CDlgBase;
 class CDuiObject;
+class DuiEvent;
 
 // Tells a sender whether a payload it hands to the handlers (as lParam of a DUI message) was taken by
 // one. A payload that the receiver frees (an event record, a string "for the receiver") is the
@@ -124,15 +126,19 @@ public:
     // timer id, 0 when no timer could be made (nothing is stored then).
     UINT AddOneShotTimer(UINT interval, CString strTimerName, std::function<void()> callable);
 
-    // How the runtime hands a message to the handler (a control's router, the broadcast to every
-    // handler, a direct request): the trace the handler asked for, then OnDuiMessage, whose answer it
-    // returns.
+    // How the runtime hands a message known by its number to the handler (the broadcast to every
+    // handler, a notice, a direct request): the trace the handler asked for, then OnDuiMessage, whose
+    // answer it returns. A number alone has no kind: 7 is taken for the pointer's move.
     LRESULT DeliverDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // How a control's event reaches the handler, heard as (uID, strName): the trace as the event's
+    // kind asks (DuiEvent::IsTraced), then OnDuiMessage with the numbers made from the record
+    // (ToHandlerMessage); an address among them points into `event` during the call.
+    LRESULT DeliverDuiEvent(UINT uID, const CString& strName, const DuiEvent& event);
 
     // Writes the message to the runtime's log at the debug level as "<class>::OnDuiMessage:uID=..,
-    // name=.., msg=.., wParam=.., lParam=..". Pointer moves are left out (one comes with every move of
-    // the mouse); so are keys without `bWithKeys`, for a handler whose edits take passwords (a key
-    // message carries the typed key).
+    // name=.., msg=.., wParam=.., lParam=..". Number 7, the pointer's move, is left out (one comes with
+    // every move of the mouse); so are keys without `bWithKeys`, for a handler whose edits take
+    // passwords (a key message carries the typed key).
     static void TraceDuiMessage(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                 LPARAM lParam, bool bWithKeys = true);
 
@@ -166,6 +172,19 @@ protected:
         T* self = BoundSelf<T>();
         m_eventTable.Add(strName, uMsg, [self, member](const DuiEventArgs&) { return (self->*member)(); });
     }
+    // A row that runs a callable: what the control stands for is bound with the row (a lambda that
+    // captures this handler and the control's meaning), so the member it calls need not test the
+    // control's name again. It takes the message's values or nothing.
+    template <class F>
+    requires(std::is_invocable_r_v<LRESULT, F&, const DuiEventArgs&> ||
+             std::is_invocable_r_v<LRESULT, F&>) void BindEvent(const CString& strName, UINT uMsg, F callable) {
+        if constexpr (std::is_invocable_r_v<LRESULT, F&, const DuiEventArgs&>) {
+            m_eventTable.Add(strName, uMsg, std::move(callable));
+        } else {
+            m_eventTable.Add(strName, uMsg,
+                             [callable = std::move(callable)](const DuiEventArgs&) mutable { return callable(); });
+        }
+    }
 
     // The table's row for the message, for an override of OnDuiMessage that looks at a message before
     // or after its table: false, `result` untouched, when no row takes it.
@@ -196,6 +215,11 @@ private:
 #endif
         return self;
     }
+
+    // The trace line and the delivery that both ways of handing a message over share.
+    static void WriteTrace(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
+                           LPARAM lParam, bool bWithKeys);
+    LRESULT Deliver(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bTraced);
 
     DuiHandlerTable m_eventTable;
     std::shared_ptr<void> m_alive = std::make_shared<char>();

@@ -26,7 +26,7 @@ BOOL CDuiObject::IsClass(LPCTSTR) const { return FALSE; }
 LPCTSTR CDuiObject::GetClassName() const { return nullptr; }
 LPCTSTR CDuiObject::GetBaseClassName() const { return nullptr; }
 
-LRESULT CDuiObject::OnChildMessage(CControlBase*, const DuiEvent&) { return 0; }
+bool CDuiObject::OnChildMessage(CControlBase*, const DuiEvent&) { return true; }
 LRESULT CDuiObject::OnControlUpdate(CRect, BOOL, CControlBase*) { return 0; }
 
 HRESULT CDuiObject::SetAttribute(const CString& strName, const CString& strValue, BOOL) {

@@ -46,10 +46,12 @@ public:
     virtual BOOL IsClass(LPCTSTR tag) const;
     virtual LPCTSTR GetClassName() const;
     virtual LPCTSTR GetBaseClassName() const;
-    // A child reports an event: the control that raised it and the event's record. A
-    // container passes it to that control's OnMessage (where its action, the standard buttons and the
-    // handler chain take it), or acts on it itself.
-    virtual LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event);
+    // A child reports an event: the control that raised it and the event's record. The container
+    // has the first look: true when it took the event (it acts on it itself); false leaves it to the
+    // sender, whose own OnMessage then delivers it (its action, the standard buttons, the handler
+    // chain). A container never hands the event back to its sender. The base takes every event and
+    // does nothing with it: a control's children report to a container only.
+    virtual bool OnChildMessage(CControlBase* pSender, const DuiEvent& event);
     // A control asks its container to repaint `rect`.
     virtual LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl);
     // One attribute: a value of 0 or more when the name was handled, E_FAIL when not. Every class

@@ -456,9 +456,7 @@ BOOL CDuiPanel::OnDragMouseMove(UINT nFlags, CPoint point) {
     return TRUE;
 }
 
-LRESULT CDuiPanel::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    return pSender->OnMessage(pSender->GetID(), event);
-}
+bool CDuiPanel::OnChildMessage(CControlBase*, const DuiEvent&) { return false; }
 
 // ---- Dropped tab pages -------------------------------------------------------------------------------
 

@@ -22,8 +22,8 @@ public:
     ~CDuiPanel() override;
 
     // ---- CDuiObject ----
-    // A child's event goes to that child's OnMessage.
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    // A child's event stays that child's.
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The attributes in document order ("pos" at its place), the children, then the "handler".

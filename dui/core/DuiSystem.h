@@ -284,6 +284,8 @@ public:
     // Every listed handler receives the message (CDuiHandler::DeliverDuiMessage), in list order (handlers
     // listed meanwhile included); 0.
     LRESULT CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // The same for a control's event heard as (uID, strName) (CDuiHandler::DeliverDuiEvent); 0.
+    LRESULT CallDuiHandler(UINT uID, const CString& strName, const DuiEvent& event);
     // A named DUI timer tick for every handler: OnTimer (id, name), then OnTimer (id).
     void CallDuiHandlerTimer(UINT uTimerID, CString strTimerName);
     // Deletes every handler, then every dialog.

@@ -312,6 +312,16 @@ LRESULT DuiSystem::CallDuiHandler(UINT uID, CString strName, UINT uMsg, WPARAM w
     return 0;
 }
 
+LRESULT DuiSystem::CallDuiHandler(UINT uID, const CString& strName, const DuiEvent& event) {
+    CheckDuiUiThread("DuiSystem::CallDuiHandler");
+    ++m_nBroadcastDepth;
+    for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
+        if (CDuiHandler* handler = m_vecDuiHandler[i].get()) handler->DeliverDuiEvent(uID, strName, event);
+    }
+    EndBroadcast();
+    return 0;
+}
+
 void DuiSystem::CallDuiHandlerTimer(UINT uTimerID, CString strTimerName) {
     CheckDuiUiThread("DuiSystem::CallDuiHandlerTimer");
     ++m_nBroadcastDepth;

@@ -283,8 +283,7 @@ void CDuiActionTask::DeliverEvent() {
     }
     if (!system) return;
     // The sender is gone: every registered handler hears it by the sender's id and name.
-    const DuiHandlerMessage message = ToHandlerMessage(m_event);
-    system->CallDuiHandler(m_event.SenderId(), m_event.SenderName(), message.uMsg, message.wParam, message.lParam);
+    system->CallDuiHandler(m_event.SenderId(), m_event.SenderName(), m_event);
 }
 
 // ---- "run:" ------------------------------------------------------------------------------------------

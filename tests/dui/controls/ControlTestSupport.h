@@ -56,13 +56,13 @@ inline void PrintTo(const ChildEvent& e, std::ostream* os) {
 class CRecordingParent : public CControlBase {
 public:
     CRecordingParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 400, 300)) {}
-    LRESULT OnChildMessage(CControlBase* pSender, const DuiEvent& event) override {
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override {
         // Recorded as the numbers a handler would receive (valid during this call).
         const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
         events.push_back({pSender->GetID(), uMsg, wParam});
         lParams.push_back(lParam);
         if (onMessage) onMessage(pSender, uMsg, wParam, lParam);
-        return 0;
+        return true;
     }
     LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
         ++updates;
@@ -94,16 +94,18 @@ inline void PrintTo(const RowEvent& e, std::ostream* os) {
 class CRowEventParent : public CControlBase {
 public:
     CRowEventParent() : CControlBase(nullptr, nullptr, 500, CRect(0, 0, 800, 600)) {}
-    LRESULT OnChildMessage(CControlBase*, const DuiEvent& event) override {
+    bool OnChildMessage(CControlBase*, const DuiEvent& event) override {
         const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
         events.push_back({uMsg, static_cast<long long>(static_cast<int64_t>(wParam)), static_cast<long long>(lParam)});
-        return 0;
+        kinds.push_back(event.Kind());
+        return true;
     }
     LRESULT OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) override {
         if (bUpdate && pControl) pControl->SetUpdate(FALSE);
         return 0;
     }
     std::vector<RowEvent> events;
+    std::vector<DuiEventKind> kinds;  // beside `events`
 };
 
 // A 32-bit picture filled with one colour, to draw controls on.

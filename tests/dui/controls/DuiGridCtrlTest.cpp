@@ -615,6 +615,10 @@ TEST_F(DuiGridCtrlTest, PressClickDoubleClickAndRightButtonsReportRowAndCell) {
                                                      {DUI_MSG_ITEM_DBLCLK, 1, 1},
                                                      {DUI_MSG_RBUTTON_DOWN, 1, 1},
                                                      {DUI_MSG_RBUTTON_UP, 1, 1}}));
+    // The right button on a row is a row's press, not a pointer event, under the pointer's numbers.
+    EXPECT_EQ(parent_.kinds,
+              (std::vector<DuiEventKind>{DuiEventKind::Pressed, DuiEventKind::Clicked, DuiEventKind::ItemDblClk,
+                                         DuiEventKind::RowRButtonDown, DuiEventKind::RowRButtonUp}));
     EXPECT_EQ(grid->GetHoverRow(), 1);
     EXPECT_EQ(grid->GetCurrentRow(), -1) << "without down-row no row becomes current";
 }

@@ -535,6 +535,7 @@ TEST_F(DuiTreeCtrlTest, PressesDoubleClicksAndTogglesReportAsTheTreeShould) {
     tree->OnMouseMove(0, CPoint(50, 80));
     EXPECT_TRUE(tree->OnControlRButtonDown(0, CPoint(50, 80)));
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_RBUTTON_DOWN, 3, -1}}));
+    EXPECT_EQ(parent_.kinds.back(), DuiEventKind::RowRButtonDown);
     EXPECT_EQ(tree->GetCurrentRow(), 2);
     // Without the dialog's focus the arrows are not the tree's.
     EXPECT_FALSE(tree->OnControlKeyDown(VK_UP, 1, 0));

@@ -382,9 +382,9 @@ TEST_F(ControlBaseTest, ShortcutClicksThroughTheParent) {
     class Parent : public CControlBase {
     public:
         Parent() : CControlBase(nullptr, nullptr, 1, CRect()) {}
-        LRESULT OnChildMessage(CControlBase* sender, const DuiEvent& event) override {
+        bool OnChildMessage(CControlBase* sender, const DuiEvent& event) override {
             seen.push_back({sender->GetID(), DuiEventNumber(event.Kind())});
-            return 0;
+            return true;
         }
         std::vector<std::pair<UINT, UINT>> seen;
     };

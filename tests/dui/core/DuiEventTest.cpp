@@ -32,6 +32,7 @@ const KindCase kKinds[] = {
     {DuiEventKind::ControlMoved, 23},    {DuiEventKind::SmallImageLeave, 26},
     {DuiEventKind::PageChosen, 27},      {DuiEventKind::EditTextChange, 28},
     {DuiEventKind::Search, 29},          {DuiEventKind::TabSelected, 1},
+    {DuiEventKind::RowRButtonDown, 11},  {DuiEventKind::RowRButtonUp, 12},
     {DuiEventKind::BrowserEvent, 100},
 };
 
@@ -132,6 +133,9 @@ TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
         // Plain values of a number that carries addresses for its other meaning.
         {"row double click", DuiEvent(DuiEventKind::ItemDblClk, 3, -1), false},
         {"row right release", DuiEvent(DuiEventKind::RButtonUp, 3, 1), false},
+        // A row's index names another row once the rows have moved under a queued task.
+        {"row right press", DuiEvent(DuiEventKind::RowRButtonDown, 3, 1), false},
+        {"row right release of a grid", DuiEvent(DuiEventKind::RowRButtonUp, 3, 1), false},
         {"calendar notice", DuiEvent(DuiEventKind::CalendarNotice, DuiEventPlace{9, POINT{4, 5}}), false},
     };
     for (const QueueCase& c : cases) {
@@ -156,6 +160,36 @@ TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
             EXPECT_EQ(message.lParam, original.lParam);
         }
     }
+}
+
+// Two kinds under one number are told apart by what they mean: the calendar's notice is traced while
+// the pointer's move (one a mouse move) is not, though both reach a handler as 7; a row's right press
+// and a pointer's right press share 11 and are two kinds.
+TEST(DuiEventTest, KindsUnderOneNumberAreDecidedByTheirMeaning) {
+    struct MeaningCase {
+        DuiEventKind kind;
+        UINT number;
+        bool traced;
+        bool queueDrops;
+    };
+    const MeaningCase cases[] = {
+        {DuiEventKind::MouseMove, DUI_MSG_MOUSE_MOVE, false, true},
+        {DuiEventKind::CalendarNotice, DUI_MSG_CALENDAR_NOTICE, true, true},
+        {DuiEventKind::MouseLeave, DUI_MSG_MOUSE_LEAVE, true, true},
+        {DuiEventKind::RButtonDown, DUI_MSG_RBUTTON_DOWN, true, true},
+        {DuiEventKind::RowRButtonDown, DUI_MSG_RBUTTON_DOWN, true, true},
+        {DuiEventKind::RowRButtonUp, DUI_MSG_RBUTTON_UP, true, true},
+        {DuiEventKind::EditPart, DUI_MSG_EDIT_PART, true, false},
+        {DuiEventKind::CalendarPick, DUI_MSG_CALENDAR_PICK, true, false},
+        {DuiEventKind::Clicked, DUI_MSG_CLICKED, true, false},
+    };
+    for (const MeaningCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(DuiEventNumber(c.kind), c.number);
+        EXPECT_EQ(DuiEvent::IsTraced(c.kind), c.traced);
+        EXPECT_EQ(DuiEvent::TaskMessageDropsValues(c.kind), c.queueDrops);
+    }
+    EXPECT_NE(DuiEventKind::RowRButtonDown, DuiEventKind::RButtonDown);
 }
 
 }  // namespace

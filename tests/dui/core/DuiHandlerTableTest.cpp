@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dui/core/DuiEvent.h"
@@ -192,6 +193,78 @@ TEST_F(DuiHandlerTraceTest, AHandlerWithoutATraceNameIsNotTraced) {
     system_->CallDuiHandler(3, u"button.ok", DUI_MSG_CLICKED, 0, 0);
     EXPECT_TRUE(TraceLines().empty());
     EXPECT_EQ(handler->calls, std::vector<std::string>{"ok"});
+}
+
+// The calendar's notice and the pointer's move share number 7: a control's event is traced by what it
+// means, so the notice shows in the trace and the move does not. A number alone (a broadcast) keeps
+// leaving 7 out.
+TEST_F(DuiHandlerTraceTest, AControlsEventIsTracedByItsKind) {
+    TableHandler own;
+    CControlBase control(nullptr, nullptr, 5, CRect());
+    control.SetName(u"list");
+    control.SetDuiHandler(&own);
+    control.CallDuiHandler(DuiEvent(DuiEventKind::MouseMove, DuiEventPointer{1, CPoint(2, 3)}));
+    control.CallDuiHandler(DuiEvent(DuiEventKind::CalendarNotice, DuiEventPlace{9, POINT{4, 5}}));
+    system_->AddDuiHandler(std::make_unique<TableHandler>(false, u"Broadcast"));
+    system_->CallDuiHandler(6, u"other", DUI_MSG_CALENDAR_NOTICE, 9, 0);
+    const std::vector<std::string> lines = TraceLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("TableHandler::OnDuiMessage:uID=5, name=list, msg=7, wParam=9, lParam=", 0), 0u);
+}
+
+// A row may bind a callable that carries what the control stands for; the control's click reaches it
+// once, through the control's own delivery, when its container leaves the event to it; a container
+// that takes the event keeps it from the handler.
+class DuiHandlerDeliveryTest : public DuiRuntimeTest {};
+
+TEST_F(DuiHandlerDeliveryTest, ABoundCallableRunsOnTheControlsClick) {
+    class ModeHandler : public CDuiHandler {
+    public:
+        ModeHandler() {
+            for (const auto& [name, mode] : {std::pair{u"mode.full", 0}, std::pair{u"mode.lite", 2}}) {
+                BindEvent(name, DUI_MSG_CLICKED, [this, mode = mode] {
+                    modes.push_back(mode);
+                    return LRESULT{1};
+                });
+            }
+            BindEvent(u"mode.lite", DUI_MSG_PRESSED, [this](const DuiEventArgs& args) {
+                pressedIds.push_back(args.uID);
+                return LRESULT{4};
+            });
+        }
+        std::vector<int> modes;
+        std::vector<UINT> pressedIds;
+    };
+    class Container : public CControlBase {
+    public:
+        explicit Container(bool takes) : CControlBase(nullptr, nullptr, 1, CRect()), m_takes(takes) {}
+        bool OnChildMessage(CControlBase*, const DuiEvent&) override {
+            ++looks;
+            return m_takes;
+        }
+        int looks = 0;
+
+    private:
+        bool m_takes;
+    };
+
+    for (const bool takes : {false, true}) {
+        SCOPED_TRACE(takes ? "the container takes it" : "the container leaves it");
+        ModeHandler handler;
+        Container container(takes);
+        container.SetDuiHandler(&handler);
+        auto* full = container.AddControl(std::make_unique<CControlBase>(nullptr, &container, 7, CRect()));
+        full->SetName(u"mode.full");
+        auto* lite = container.AddControl(std::make_unique<CControlBase>(nullptr, &container, 8, CRect()));
+        lite->SetName(u"mode.lite");
+
+        EXPECT_EQ(lite->SendParentMessage(DuiEvent(DuiEventKind::Pressed)), takes ? 0 : 4);
+        EXPECT_EQ(lite->SendParentMessage(DuiEvent(DuiEventKind::Clicked)), takes ? 0 : 1);
+        EXPECT_EQ(full->SendParentMessage(DuiEvent(DuiEventKind::Clicked)), takes ? 0 : 1);
+        EXPECT_EQ(container.looks, 3);
+        EXPECT_EQ(handler.modes, takes ? std::vector<int>{} : (std::vector<int>{2, 0}));
+        EXPECT_EQ(handler.pressedIds, takes ? std::vector<UINT>{} : std::vector<UINT>{8});
+    }
 }
 
 }  // namespace
