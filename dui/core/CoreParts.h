@@ -19,15 +19,15 @@ class CDuiScrollBar;
 
 // A bar along the width (horizontal) or the height, with its id, place and visibility.
 using DuiScrollBarMaker = std::unique_ptr<CDuiScrollBar> (*)(BOOL bHorizontal, HWND hWnd, CDuiObject* pParent,
-                                                              UINT uControlID, CRect rc, BOOL bIsVisible);
+                                                             UINT uControlID, CRect rc, BOOL bIsVisible);
 // A menu's separator: a filled rectangle of `clr` that takes no input.
 using DuiSeparatorMaker = std::unique_ptr<CControlBase> (*)(HWND hWnd, CDuiObject* pParent, UINT uControlID,
-                                                             ARGB32 clr);
+                                                            ARGB32 clr);
 // A dialog's frame picture over `rc` with the image `frame`, drawn as a frame of `frameSize` or, when
 // `wlt` is not 0, with the four corner sizes.
 using DuiFramePictureMaker = std::unique_ptr<CControlBase> (*)(HWND hWnd, CDuiObject* pParent, CRect rc,
-                                                                const CString& frame, int wlt, int hlt, int wrb,
-                                                                int hrb, int frameSize);
+                                                               const CString& frame, int wlt, int hlt, int wrb, int hrb,
+                                                               int frameSize);
 
 struct DuiCoreParts {
     DuiScrollBarMaker scrollBar = nullptr;

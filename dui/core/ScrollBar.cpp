@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-
 CDuiScrollBar::~CDuiScrollBar() = default;
 
 // ---- Model ---------------------------------------------------------------------------------------------
@@ -48,7 +47,6 @@ int CDuiScrollBar::OnPositionChanged(BOOL bNotify) {
 
 BOOL CDuiScrollBar::SetUpArrowImage(const CString&) { return FALSE; }
 BOOL CDuiScrollBar::SetDownArrowImage(const CString&) { return FALSE; }
-
 
 BOOL DuiSetScrollBarImage(CDuiScrollBar* pScroll, const CString& strValue) {
     if (!pScroll || strValue.IsEmpty()) return FALSE;
