@@ -1,5 +1,7 @@
 #include "shell/AppControls.h"
 
+#include <memory>
+
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DuiSystem.h"
 #include "shell/DuiDateTimeCtrl.h"
@@ -50,5 +52,5 @@ void RegisterAppControlTypes(DuiSystem& system) {
         Built<14, CMainForceInvestPreferWinRate>(),               // main_force_invest_prefer_win_rate
         Built<15, CDuiLoginAnnouncement>(),                       // announcement
     };
-    for (const DuiControlFactory& entry : entries) system.AddControlFactory(new DuiControlFactory(entry));
+    for (const DuiControlFactory& entry : entries) system.AddControlFactory(std::make_unique<DuiControlFactory>(entry));
 }

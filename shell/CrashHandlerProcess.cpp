@@ -85,7 +85,7 @@ INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& 
         return 0;
     }
     CSingletonManager::Instance()->Init();
-    new DuiSystem(nullptr, nullptr, 0, kMainSkin, 1116, 102, CString());
+    auto runtime = std::make_unique<DuiSystem>(nullptr, nullptr, 0, kMainSkin, 1116, 102, CString());
     INT_PTR result = 0;
     if (CDlgBase* dialog = DuiSystem::CreateDuiDialog(kFeedbackDialog, nullptr, CString(), TRUE, 0, TRUE)) {
         auto* handler = DuiSystem::RegisterHandler(
@@ -95,10 +95,10 @@ INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& 
                 CString::FromUtf8(report.exceptionBody), paths, dumpName, report.upload),
             CString(), FALSE);
         result = dialog->DoModal();
-        DuiSystem::Instance()->RemoveDuiDialog(dialog);
-        DuiSystem::Instance()->RemoveDuiHandler(handler);
+        runtime->RemoveDuiDialog(dialog);
+        runtime->RemoveDuiHandler(handler);
     }
-    DuiSystem::Release();
+    runtime.reset();
     platform::ShutdownWindowing();
     return result;
 }

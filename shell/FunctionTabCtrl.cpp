@@ -9,7 +9,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "platform/Wnd.h"
 #include "service/ServiceJson.h"
 #include "shell/MainMessages.h"
@@ -210,9 +210,8 @@ BOOL CFunctionTabCtrl::SetItemXml(const CString& strXmlFile, int nItem) {
     }
     if (nItem >= 0 && nItem < GetItemCount()) {
         CString title = kNewPageTitle;
-        DuiSystem* system = DuiSystem::GetInstancePointer();
         DuiXmlDocument file;
-        if (system && system->LoadXmlFile(file, strXmlFile)) {
+        if (DuiLoadSkinXml(file, strXmlFile)) {
             CString fileTitle = file.Child(u"div").Attribute(u"title").Value();
             if (!fileTitle.IsEmpty()) title = fileTitle;
         }
@@ -220,10 +219,10 @@ BOOL CFunctionTabCtrl::SetItemXml(const CString& strXmlFile, int nItem) {
 
         const bool longTitle = title.GetLength() > kShortTitleLength;
         CString image = kNewPageImage;
-        if (longTitle && system) {
+        if (longTitle) {
             CString key;
             key.Format(u"%s_%d", u"TabWidth", title.GetLength());
-            CString wide = system->GetString(key);
+            CString wide = DuiSkinString(key);
             if (!wide.IsEmpty()) image.Format(u"skin:%s", wide);
         }
 
@@ -268,12 +267,10 @@ BOOL CFunctionTabCtrl::SetItemXml(const CString& strXmlFile, int nItem) {
 void CFunctionTabCtrl::SetItemImage(int nItem, CString strImage) {
     if (nItem < 0 || nItem >= GetItemCount()) return;
     TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(nItem)];
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (strImage.Left(5) == u"skin:") strImage = system ? system->GetSkin(strImage) : CString();
+    if (strImage.Left(5) == u"skin:") strImage = DuiSkinValue(strImage);
     if (strImage.IsEmpty()) {
         item.pImage.reset();
-    } else if (std::unique_ptr<Gdiplus::Image> image;
-               system && system->LoadImageFile(strImage, m_nImageEcm, image) && image) {
+    } else if (std::unique_ptr<Gdiplus::Image> image; DuiLoadSkinImage(strImage, m_nImageEcm, image) && image) {
         item.pImage = std::move(image);
         item.nItemHeight = static_cast<int>(item.pImage->GetHeight());
         item.nItemWidth = static_cast<int>(item.pImage->GetWidth()) / std::max(1, item.nImageCount);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "dui/core/DuiSystem.h"
+#include "dui/core/DuiActions.h"
 #include "platform/Profile.h"
 
 namespace shell {
@@ -24,7 +24,7 @@ CString LinkAddress(const char16_t* key) {
 
 bool OpenLinkOf(const char16_t* key) {
     const CString address = LinkAddress(key);
-    return !address.IsEmpty() && DuiSystem::OpenLink(address);
+    return !address.IsEmpty() && DuiOpenLink(address);
 }
 
 }  // namespace shell

@@ -102,12 +102,12 @@ BOOL CDuiTradeStrategyBuySellHistory::LoadChildControls(CRect rc, DuiXmlNode nod
 }
 
 int CDuiTradeStrategyBuySellHistory::GetPlotHeight() const {
-    const CDuiScrollHorizontal* bar = GetHScrollBar();
+    const CDuiScrollBar* bar = GetHScrollBar();
     return m_rc.Height() - kPlotMargin - (bar->GetVisible() ? m_nScrollWidth : 0);
 }
 
 int CDuiTradeStrategyBuySellHistory::GetBottomLine() const {
-    const CDuiScrollHorizontal* bar = GetHScrollBar();
+    const CDuiScrollBar* bar = GetHScrollBar();
     return m_rc.Height() - kLabelRow - (bar->GetVisible() ? m_nScrollWidth : 0);
 }
 
@@ -121,7 +121,7 @@ void CDuiTradeStrategyBuySellHistory::SetControlRect(CRect rc) {
         m_fXStep = 2.0f;
     }
     m_nChartWidth = static_cast<int>(std::ceil(static_cast<double>(count) * m_fXStep));
-    CDuiScrollHorizontal* bar = GetHScrollBar();
+    CDuiScrollBar* bar = GetHScrollBar();
     bar->SetVisible(width < m_nChartWidth);
     bar->SetMaxRange(m_nChartWidth);
 
@@ -135,7 +135,7 @@ void CDuiTradeStrategyBuySellHistory::SetControlRect(CRect rc) {
 }
 
 int CDuiTradeStrategyBuySellHistory::GetHScrollOffset() {
-    const CDuiScrollHorizontal* bar = GetHScrollBar();
+    const CDuiScrollBar* bar = GetHScrollBar();
     if (bar->m_nMaxRange <= 0 || m_rc.Width() >= m_nChartWidth) return 0;
     return static_cast<int>(static_cast<long long>(m_nChartWidth - m_rc.Width() + 50) * bar->m_nCurrentPos /
                             bar->m_nMaxRange);
@@ -143,7 +143,7 @@ int CDuiTradeStrategyBuySellHistory::GetHScrollOffset() {
 
 BOOL CDuiTradeStrategyBuySellHistory::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {
     if (m_nChartWidth < m_rc.Width()) return FALSE;
-    CDuiScrollHorizontal* bar = GetHScrollBar();
+    CDuiScrollBar* bar = GetHScrollBar();
     const BOOL moved = bar->ScrollRows(nFlags == 1 ? 1 : -1);
     if (moved) {
         UpdateControl(TRUE, FALSE);

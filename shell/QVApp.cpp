@@ -218,7 +218,7 @@ void CQVApp::OnLoadValue(CString name, CString file) {
 }
 
 BOOL CQVApp::OpenFirstSkinAndLock() {
-    new DuiSystem(nullptr, this, 0, kFirstSkin, kAppMessageId, kDefaultDialogTemplate, CString());
+    DuiSystem::Start(nullptr, this, 0, kFirstSkin, kAppMessageId, kDefaultDialogTemplate, CString());
 
     platform::SingleInstance::Options options;
     options.key = CString(kFirmCode).ToUtf8();

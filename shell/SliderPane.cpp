@@ -6,7 +6,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/WinUser.h"
 
@@ -62,7 +62,7 @@ HRESULT CSliderPane::SetAttribute(const CString& strName, const CString& strValu
 
 BOOL CSliderPane::LoadChildControls(CRect rc, DuiXmlNode node) {
     BOOL result = CDuiPanel::LoadChildControls(rc, node);
-    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
+    DuiForEachXmlChild(node, [this](DuiXmlNode child) {
         if (m_templateDoc || child.Attribute(u"name").Value() != m_strTemplate) return;
         auto doc = std::make_unique<DuiXmlDocument>();
         if (doc->LoadString(child.SaveAsDocument())) m_templateDoc = std::move(doc);

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "foundation/Log.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -63,9 +63,7 @@ bool UseCurrentUserFileNames(const CString& renameFlag, const CString& pid) {
 }
 
 bool UseCurrentUserFileNames() {
-    CString rename;
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) rename = system->GetString(u"IsRenameFile");
-    return UseCurrentUserFileNames(rename, ReadUserIdentity().pid);
+    return UseCurrentUserFileNames(DuiSkinString(u"IsRenameFile"), ReadUserIdentity().pid);
 }
 
 CString ResolveUserFile(const CString& currentName, const CString& olderName) {

@@ -5,7 +5,7 @@
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/WindowDC.h"
 
@@ -249,7 +249,7 @@ void CDuiWkeView::LoadURL(CString strUrl) {
     } else {
         CString path = strUrl.Mid(7);
         // A relative path is a file of the program folder; a drive path is taken as it is.
-        if (path.Find(u':') < 0) path = DuiSystem::GetPlatPath() + path;
+        if (path.Find(u':') < 0) path = DuiProgramFolder() + path;
         wkeLoadFileW(m_pWebView, path);
     }
     Render();

@@ -77,8 +77,7 @@ struct Fixture {
         platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
         platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
         system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
-        system->AddControlFactory(
-            new DuiControlFactory{&CBenchControl::GetClassTag, &DuiCreateControl<CBenchControl>, nullptr});
+        system->AddControlFactory(DuiFactoryEntry<CBenchControl>());
         xml = SkinXml();
         dc.CreateCompatibleDC(nullptr);
         frame.CreateCompatibleBitmap(&dc, 1920, 1080);

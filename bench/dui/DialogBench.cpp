@@ -93,8 +93,7 @@ public:
               "<res type=\"xml\" name=\"dlg_many_body\" file=\"dlg_many_body.xml\"/>"
               "<res type=\"xml\" name=\"dlg_many_panel\" file=\"dlg_many_panel.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
-        system_->AddControlFactory(
-            new DuiControlFactory{&CBenchLabel::GetClassTag, &DuiCreateControl<CBenchLabel>, nullptr});
+        system_->AddControlFactory(DuiFactoryEntry<CBenchLabel>());
     }
     ~DialogBenchWorld() {
         system_->ClearDialogsAndHandlers();

@@ -1,10 +1,15 @@
 #include "dui/controls/CheckButton.h"
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiCheckButton and CDuiRadioButton from their tags.
+DUI_REGISTER_CONTROL(CDuiCheckButton);
+DUI_REGISTER_CONTROL(CDuiRadioButton);
 
 namespace {
 

@@ -4,11 +4,15 @@
 
 #include "dui/controls/ActiveXSite.h"
 #include "dui/controls/ActiveXWnd.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/DuiLog.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Module.h"
 #include "platform/WindowDC.h"
+
+// The control factory makes CDuiActiveX from its tag.
+DUI_REGISTER_CONTROL(CDuiActiveX);
 
 namespace {
 
@@ -101,7 +105,7 @@ BOOL CDuiActiveX::CreateControl() {
     // An element without a class names nothing to create: said once (the created flag keeps later
     // layouts from coming here), and nothing is tried.
     if (m_clsid == GUID_NULL) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"activex \"%s\" has no \"clsid\": nothing is created", m_strName);
+        DuiLogEvent(DUI_LOG_ERROR, u"activex \"%s\" has no \"clsid\": nothing is created", m_strName);
         return FALSE;
     }
 
@@ -114,7 +118,7 @@ BOOL CDuiActiveX::CreateControl() {
         if (FAILED(hr)) {
             LPOLESTR text = nullptr;
             ::StringFromCLSID(m_clsid, &text);
-            DuiSystem::LogEvent(DUI_LOG_ERROR, u"CoCreateInstance %s failed", text ? text : u"");
+            DuiLogEvent(DUI_LOG_ERROR, u"CoCreateInstance %s failed", text ? text : u"");
             ::CoTaskMemFree(text);
             pOleControl = nullptr;
         }
@@ -250,11 +254,10 @@ void CDuiActiveX::SetControlVisible(BOOL bIsVisible) {
 CString CDuiActiveX::ResolveMediaPath(const CString& strValue) {
     CString path = strValue;
     if (path.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        path = system ? system->GetSkin(path) : CString();
+        path = DuiSkinValue(path);
         if (path.IsEmpty()) return path;
     }
     if (path.Find(u'.') < 0) return path;
     if (path.Find(u':') >= 0) return path;
-    return DuiSystem::GetPlatPath() + path;
+    return DuiProgramFolder() + path;
 }

@@ -4,11 +4,17 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DuiEvents.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/ComComponents.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+
+// The control factory makes CDuiWebBrowserCtrl, CDuiFlashCtrl and CDuiMediaPlayer from their tags.
+DUI_REGISTER_CONTROL(CDuiWebBrowserCtrl);
+// Made only where the Flash player is installed.
+DUI_REGISTER_CONTROL_WITH(CDuiFlashCtrl, &CDuiFlashCtrl::NewIfFlashInstalled);
+DUI_REGISTER_CONTROL(CDuiMediaPlayer);
 
 namespace {
 
@@ -94,7 +100,7 @@ CString CDuiWebBrowserCtrl::ResolveBrowserUrl(const CString& strUrl) {
     CString url = strUrl;
     if (url.Left(kFileSchemeLength) == kFileScheme) {
         url = url.Mid(kFileSchemeLength);
-        if (url.Find(u':') < 0) url = DuiSystem::GetPlatPath() + url;
+        if (url.Find(u':') < 0) url = DuiProgramFolder() + url;
     }
     return url;
 }

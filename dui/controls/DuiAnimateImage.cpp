@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "platform/PictureLimits.h"
 #include "platform/Surface.h"
+
+// The control factory makes CDuiAnimateImage from its tag.
+DUI_REGISTER_CONTROL(CDuiAnimateImage);
 
 namespace {
 
@@ -200,8 +204,7 @@ HRESULT CDuiAnimateImage::SetGifAttribute(const CString& strValue, BOOL bLoading
     if (strValue.IsEmpty()) return E_FAIL;
     CString file = strValue;
     if (file.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        file = system ? system->GetSkin(file) : CString();
+        file = DuiSkinValue(file);
         if (file.IsEmpty()) return E_FAIL;
     }
     if (file.Find(u'.') < 0) return bLoading;
@@ -211,10 +214,9 @@ HRESULT CDuiAnimateImage::SetGifAttribute(const CString& strValue, BOOL bLoading
 BOOL CDuiAnimateImage::LoadGif(const CString& strFile) {
     m_bGifMode = FALSE;
     m_vecFrame.clear();
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     std::unique_ptr<BYTE[]> bytes;
     DWORD size = 0;
-    if (!system || !system->LoadFileData(strFile, bytes, size, DUI_MAX_SKIN_PICTURE_BYTES)) return FALSE;
+    if (!DuiLoadSkinFile(strFile, bytes, size, DUI_MAX_SKIN_PICTURE_BYTES)) return FALSE;
     m_nImagePicCount = 1;
 
     GifBlockLayout layout;

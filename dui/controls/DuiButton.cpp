@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiButton and CImageButton from their tags.
+DUI_REGISTER_CONTROL(CDuiButton);
+DUI_REGISTER_CONTROL(CImageButton);
 
 namespace {
 

@@ -5,11 +5,15 @@
 #include <string>
 
 #include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPanel.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
+
+// The control factory makes CDuiComboBox from its tag.
+DUI_REGISTER_CONTROL(CDuiComboBox);
 
 namespace {
 
@@ -17,8 +21,7 @@ namespace {
 // a resource id. Empty when the value or the lookup is.
 CString ResolveImageValue(const CString& strValue) {
     if (strValue.Left(5) != u"skin:") return strValue;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    return system ? system->GetSkin(strValue) : CString();
+    return DuiSkinValue(strValue);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ public:
 
     // The current value; the text becomes the name of the first item of that value (empty when none).
     void SetComboValue(CString strValue);
+    // A dialog's queued "value" selects the item of that value.
+    void SetQueuedValue(const CString& strValue) override { SetComboValue(strValue); }
     const CString& GetComboValue() const { return m_strComboValue; }
     // Removes an item (from the open drop-down too); the text is cleared when it held the current value.
     void DeleteItem(int nIndex);

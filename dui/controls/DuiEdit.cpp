@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "dui/controls/VornelEdit4Dui.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
-#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Imm.h"
+
+// The control factory makes CDuiEdit from its tag.
+DUI_REGISTER_CONTROL(CDuiEdit);
 
 namespace {
 

@@ -11,11 +11,15 @@
 #include <utility>
 
 #include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiGridCtrl from its tag.
+DUI_REGISTER_CONTROL(CDuiGridCtrl);
 
 namespace {
 
@@ -141,8 +145,7 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
     if (strName == u"img-check") return SetGridImage(strValue, m_pImageCheck, m_sizeCheck, kCheckFrames);
     if (strName == u"font-title") {
         DuiFontInfo font;
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (!strValue.IsEmpty() && system && system->GetFont(strValue, font)) {
+        if (!strValue.IsEmpty() && DuiSkinFont(strValue, font)) {
             m_strFontTitle = font.face;
             m_nFontTitleWidth = font.size;
             m_nFontTitleStyle = font.style;
@@ -270,15 +273,12 @@ void CDuiGridCtrl::LoadRowImage(const CString& strValue, std::unique_ptr<Gdiplus
                                 int& nIndex) {
     CString value = strValue;
     if (value.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        value = system ? system->GetSkin(value) : CString();
+        value = DuiSkinValue(value);
     }
     if (value.IsEmpty()) return;
     if (value.Find(u'.') >= 0) {
         std::unique_ptr<Gdiplus::Image> loaded;
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (system && system->LoadImageFile(value, m_nImageEcm, loaded) && loaded &&
-            loaded->GetLastStatus() == Gdiplus::Ok) {
+        if (DuiLoadSkinImage(value, m_nImageEcm, loaded) && loaded && loaded->GetLastStatus() == Gdiplus::Ok) {
             size = CSize(static_cast<int>(loaded->GetWidth()), static_cast<int>(loaded->GetHeight()));
             image = std::move(loaded);
         }

@@ -5,7 +5,7 @@
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/DlgBase.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/DuiActions.h"
 
 namespace {
 
@@ -326,8 +326,8 @@ LRESULT CDuiGridCtrl::OnMessage(UINT uID, const DuiEvent& event) {
     } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && lParam != -1) {
         const GridItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->LinkAction().IsEmpty()) {
-            DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName),
-                                        item->LinkAction(), m_pParent);
+            DuiQueueAction(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), item->LinkAction(),
+                           m_pParent);
         }
     } else if (uID == DUI_ID_GRID_PAGE_POPUP && event.Is(DuiEventKind::PageChosen)) {
         // A page outside 1..page count is taken as the nearest page.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+
+// The control factory makes CDuiImageString from its tag.
+DUI_REGISTER_CONTROL(CDuiImageString);
 
 CDuiImageString::CDuiImageString(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
     m_strTitle = u"0";

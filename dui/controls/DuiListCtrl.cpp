@@ -7,9 +7,14 @@
 #include <cstdint>
 
 #include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/DuiActions.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiListCtrl from its tag.
+DUI_REGISTER_CONTROL(CDuiListCtrl);
 
 namespace {
 
@@ -41,10 +46,8 @@ const ListLineFit& KeptFit(ListLineFit& kept, Gdiplus::Graphics& graphics, const
 
 // A file image of a row, measured; nothing when it does not load.
 void LoadRowFile(const CString& strImage, int ecm, std::unique_ptr<Gdiplus::Image>& image, int& width, int& height) {
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     std::unique_ptr<Gdiplus::Image> loaded;
-    if (!system || !system->LoadImageFile(strImage, ecm, loaded) || !loaded || loaded->GetLastStatus() != Gdiplus::Ok)
-        return;
+    if (!DuiLoadSkinImage(strImage, ecm, loaded) || !loaded || loaded->GetLastStatus() != Gdiplus::Ok) return;
     width = static_cast<int>(loaded->GetWidth());
     height = static_cast<int>(loaded->GetHeight());
     image = std::move(loaded);
@@ -565,8 +568,7 @@ LRESULT CDuiListCtrl::OnMessage(UINT uID, const DuiEvent& event) {
         const ListRowInfo& row = m_vecRow[static_cast<size_t>(wParam)];
         const CString* action = lParam == 0 ? &row.strLinkAction1 : (lParam == 1 ? &row.strLinkAction2 : nullptr);
         if (action && !action->IsEmpty()) {
-            DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), *action,
-                                        m_pParent);
+            DuiQueueAction(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), *action, m_pParent);
         }
     }
     return CDuiPanel::OnMessage(uID, event);

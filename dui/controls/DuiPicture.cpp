@@ -1,8 +1,16 @@
 #include "dui/controls/DuiPicture.h"
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/CoreParts.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
+
+// The control factory makes CDuiPicture from its tag.
+DUI_REGISTER_CONTROL(CDuiPicture);
+// A dialog's frame picture.
+[[maybe_unused]] static const bool g_framePictureMakerSet =
+    (DuiCorePartMakers().framePicture = &CreateFramePicture, true);
 
 CDuiPicture::CDuiPicture(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) { SetImageCount(1); }
 

@@ -1,7 +1,11 @@
 #include "dui/controls/DuiProgress.h"
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiProgress from its tag.
+DUI_REGISTER_CONTROL(CDuiProgress);
 
 CDuiProgress::CDuiProgress(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
     m_nImagePicCount = 2;

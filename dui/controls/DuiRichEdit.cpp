@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Imm.h"
 #include "platform/WindowDC.h"
 #include "platform/Windowing.h"
+
+// The control factory makes CDuiRichEdit from its tag.
+DUI_REGISTER_CONTROL(CDuiRichEdit);
 
 namespace {
 
@@ -477,7 +481,7 @@ void CDuiRichEdit::CreateHost() {
 
 void CDuiRichEdit::LoadFile() {
     if (m_strFile.IsEmpty()) return;
-    CString inProgram = DuiSystem::GetPlatPath() + m_strFile;
+    CString inProgram = DuiProgramFolder() + m_strFile;
     if (::GetFileAttributes(inProgram) != INVALID_FILE_ATTRIBUTES) {
         m_strFile = inProgram;
     } else if (::GetFileAttributes(m_strFile) == INVALID_FILE_ATTRIBUTES) {
@@ -486,10 +490,9 @@ void CDuiRichEdit::LoadFile() {
     CHARRANGE none{-1, -1};
     TxSendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none), nullptr);
     TxSendMessage(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u""), nullptr);
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     std::unique_ptr<BYTE[]> data;
     DWORD size = 0;
-    if (!system || !system->LoadFileData(m_strFile, data, size, DUI_MAX_SKIN_TEXT_BYTES)) return;
+    if (!DuiLoadSkinFile(m_strFile, data, size, DUI_MAX_SKIN_TEXT_BYTES)) return;
     // The file's own encoding, where the text was taken as UTF-16 whatever it held.
     CString text = DecodeRichEditFile(data.get(), size);
     CHARRANGE all{0, -1};

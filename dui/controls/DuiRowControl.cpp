@@ -6,7 +6,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr int kCheckFrames = 6;
 }  // namespace
 
 CDuiRowControl::CDuiRowControl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
-    m_strFontTitle = DuiSystem::GetFontFace(CString());
+    m_strFontTitle = DuiFontFace(CString());
     m_bDblClk = TRUE;
 }
 
@@ -64,7 +64,7 @@ BOOL CDuiRowControl::OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint poi
 }
 
 BOOL CDuiRowControl::LoadChildControls(CRect, DuiXmlNode node) {
-    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
+    DuiForEachXmlChild(node, [this](DuiXmlNode child) {
         if (!IsDataElement(child.Name())) AddChildFromXml(child);
     });
     UpdateScrollBars(false);
@@ -83,8 +83,7 @@ BOOL CDuiRowControl::SetRowAttribute(const CString& strName, const CString& strV
     }
     if (strName == u"font-title") {
         DuiFontInfo font;
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        if (strValue.IsEmpty() || !system || !system->GetFont(strValue, font)) {
+        if (strValue.IsEmpty() || !DuiSkinFont(strValue, font)) {
             result = E_FAIL;
         } else {
             m_strFontTitle = font.face;
@@ -191,7 +190,7 @@ void CDuiRowControl::UpdateRowScrollBar(int rowsHeight) {
 }
 
 void CDuiRowControl::LoadHostedControls(DuiXmlNode cell, const std::function<void(CControlBase*)>& attach) {
-    DuiSystem::ForEachXmlChild(cell, [&](DuiXmlNode child) {
+    DuiForEachXmlChild(cell, [&](DuiXmlNode child) {
         std::unique_ptr<CControlBase> control(CreateControl(child.Name()));
         if (!control) return;
         control->Load(child, TRUE);

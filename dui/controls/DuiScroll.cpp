@@ -4,10 +4,28 @@
 #include <cstdint>
 
 #include "dui/controls/DuiButton.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/CoreParts.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
+
+// The control factory makes CDuiScrollVertical and CDuiScrollHorizontal from their tags.
+DUI_REGISTER_CONTROL(CDuiScrollVertical);
+DUI_REGISTER_CONTROL(CDuiScrollHorizontal);
+
+namespace {
+
+// The bars of the core's panels and menus.
+std::unique_ptr<CDuiScrollBar> MakeScrollBar(BOOL bHorizontal, HWND hWnd, CDuiObject* pParent, UINT uControlID,
+                                             CRect rc, BOOL bIsVisible) {
+    if (bHorizontal) return std::make_unique<CDuiScrollHorizontal>(hWnd, pParent, uControlID, rc, bIsVisible);
+    return std::make_unique<CDuiScrollVertical>(hWnd, pParent, uControlID, rc, bIsVisible);
+}
+[[maybe_unused]] const bool g_scrollBarMakerSet = (DuiCorePartMakers().scrollBar = &MakeScrollBar, true);
+
+}  // namespace
 
 namespace {
 
@@ -23,12 +41,12 @@ constexpr int kParts = 3;
 }  // namespace
 
 CDuiScroll::CDuiScroll(HWND hWnd, CDuiObject* pParent, BOOL bHorizontal)
-    : CControlBaseFont(hWnd, pParent), m_bHorizontal(bHorizontal) {
+    : CDuiScrollBar(hWnd, pParent), m_bHorizontal(bHorizontal) {
     CreateArrows();
 }
 
 CDuiScroll::CDuiScroll(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible, BOOL bHorizontal)
-    : CControlBaseFont(hWnd, pParent, uControlID, rc, CString(), bIsVisible), m_bHorizontal(bHorizontal) {
+    : CDuiScrollBar(hWnd, pParent, uControlID, rc, CString(), bIsVisible), m_bHorizontal(bHorizontal) {
     CreateArrows();
 }
 
@@ -111,37 +129,6 @@ BOOL CDuiScroll::SetImageFromResource(UINT nResourceID, CString strType) {
 
 // ---- Model ---------------------------------------------------------------------------------------------
 
-BOOL CDuiScroll::SetCurPos(int nPos) {
-    m_nCurrentPos = nPos;
-    OnPositionChanged(TRUE);
-    return TRUE;
-}
-
-BOOL CDuiScroll::SetMaxRange(int nMax) {
-    m_nMaxRange = nMax;
-    if (m_bAutoCalcRange) m_nPageRange = 0;
-    OnPositionChanged(TRUE);
-    return TRUE;
-}
-
-BOOL CDuiScroll::SetPageRowRange(int nPage, int nRow) {
-    m_nPageRange = nPage;
-    if (nPage != 0) m_bAutoCalcRange = FALSE;
-    if (nRow != 0) m_nRowRange = nRow;
-    OnPositionChanged(TRUE);
-    return TRUE;
-}
-
-BOOL CDuiScroll::ScrollRows(int nRows) {
-    const int old = m_nCurrentPos;
-    int64_t pos = static_cast<int64_t>(m_nCurrentPos) + static_cast<int64_t>(nRows) * m_nRowRange;
-    if (pos < 0) pos = 0;
-    if (pos > m_nMaxRange) pos = m_nMaxRange;
-    m_nCurrentPos = static_cast<int>(pos);
-    OnPositionChanged(TRUE);
-    return m_nCurrentPos != old;
-}
-
 // ---- Geometry ------------------------------------------------------------------------------------------
 
 int CDuiScroll::ThumbLength(int nBarLength) const {
@@ -183,9 +170,7 @@ void CDuiScroll::PlaceThumb() {
 }
 
 int CDuiScroll::OnPositionChanged(BOOL bNotify) {
-    if (bNotify) {
-        if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) parent->OnScrollPosChanged(m_nCurrentPos);
-    }
+    CDuiScrollBar::OnPositionChanged(bNotify);
     PlaceThumb();
     return m_nCurrentPos;
 }

@@ -1,5 +1,5 @@
-// The framework's own scroll bars, windowless: CDuiScroll holds the model (a maximum range, the
-// current position, the page and the row step) and the thumb; CDuiScrollVertical ("scrollv") and
+// The framework's own scroll bars, windowless: CDuiScroll keeps the model of CDuiScrollBar (a maximum
+// range, the current position, the page and the row step) and draws the thumb; CDuiScrollVertical ("scrollv") and
 // CDuiScrollHorizontal ("scrollh") give it its orientation. Panels, texts, lists, grids, trees and
 // menus build such bars in code and read the model's public fields.
 //
@@ -13,7 +13,7 @@
 // min(100, max(15, channel - 50)) pixels.
 #pragma once
 
-#include "dui/core/ControlBaseFont.h"
+#include "dui/core/ScrollBar.h"
 
 class CDuiButton;
 
@@ -23,7 +23,7 @@ constexpr UINT DUI_ID_SCROLL_DOWN = 2;
 constexpr UINT DUI_ID_SCROLL_LEFT = 3;
 constexpr UINT DUI_ID_SCROLL_RIGHT = 4;
 
-class CDuiScroll : public CControlBaseFont {
+class CDuiScroll : public CDuiScrollBar {
     DUI_DECLARE_CLASS(u"scroll", CControlBaseFont)
 
 public:
@@ -51,44 +51,23 @@ public:
     // Moves the thumb by `nDelta` pixels along the bar, within the channel; the position follows and
     // the parent hears message 5. Returns the delta applied (0: nothing moved, nothing reported).
     virtual int MoveThumb(int nDelta);
-    // With `bNotify`, the parent control's OnScrollPosChanged; then the thumb is placed again.
-    // Returns the position.
-    virtual int OnPositionChanged(BOOL bNotify);
+    // Notifies as the model does, then places the thumb again.
+    int OnPositionChanged(BOOL bNotify) override;
 
-    // Operations of the owning controls; each notifies the parent and places the thumb again.
-    BOOL SetCurPos(int nPos);
-    BOOL SetMaxRange(int nMax);
-    BOOL SetPageRowRange(int nPage, int nRow);
-    // Moves by rows * the row step, kept within 0 .. maxrange; whether the position changed.
-    BOOL ScrollRows(int nRows);
-
-    // Arrow images ("upimg"/"leftimg", "downimg"/"rightimg"); the arrows become 14 pixels long.
-    BOOL SetUpArrowImage(const CString& strImage);
-    BOOL SetDownArrowImage(const CString& strImage);
+    // The arrows become 14 pixels long.
+    BOOL SetUpArrowImage(const CString& strImage) override;
+    BOOL SetDownArrowImage(const CString& strImage) override;
 
     BOOL IsHorizontal() const { return m_bHorizontal; }
     BOOL IsThumbVisible() const { return m_bShowScroll; }
     int GetThumbState() const { return m_enThumbState; }
     BOOL IsHover() const { return m_bHover; }
-    int GetArrowSize() const { return m_nArrowLen; }
-    // The arrow size of a bar whose owner sizes it (a panel's "scroll width").
-    void SetArrowSize(int nSize) { m_nArrowLen = nSize; }
     CRect GetThumbRect() const { return m_rcBlock; }
-    BOOL IsAutoPageRange() const { return m_bAutoCalcRange; }
     int GetDragAnchor() const { return m_nDownTop; }
     CDuiButton* GetFirstArrow() const { return m_pControlUpImage; }
     CDuiButton* GetSecondArrow() const { return m_pControlDownImage; }
     // The thumb's length along a bar of `nBarLength` for the current model and arrows.
     int ThumbLength(int nBarLength) const;
-
-    // The model, read directly by the owning controls.
-    int m_nMaxRange = 400;
-    int m_nCurrentPos = 0;
-    int m_nPageRange = 0;  // 0: derived from the bar's length
-    int m_nRowRange = 40;
-
-    // Narrows a vertical thumb by this many pixels on either side (the login announcement uses 4).
-    int m_nThumbInset = 0;
 
 protected:
     CDuiScroll(HWND hWnd, CDuiObject* pParent, BOOL bHorizontal);
@@ -111,9 +90,7 @@ protected:
     int m_enThumbState = kThumbNormal;
     BOOL m_bHover = FALSE;
     BOOL m_bShowScroll = FALSE;
-    int m_nArrowLen = 0;
     CRect m_rcBlock;
-    BOOL m_bAutoCalcRange = FALSE;
     CDuiButton* m_pControlUpImage = nullptr;    // child, owned by the child list
     CDuiButton* m_pControlDownImage = nullptr;  // child, owned by the child list
     int m_nDownTop = -1;                        // the drag anchor: the last pointer coordinate used

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiSlider from its tag.
+DUI_REGISTER_CONTROL(CDuiSlider);
 
 namespace {
 

@@ -7,15 +7,20 @@
 #include <string>
 #include <utility>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiActions.h"
 #include "dui/core/DuiLog.h"
 #include "dui/core/DuiPanel.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
+
+// The control factory makes CDuiTabCtrl from its tag.
+DUI_REGISTER_CONTROL(CDuiTabCtrl);
 
 namespace {
 
@@ -213,8 +218,7 @@ std::unique_ptr<CControlBase> CDuiTabCtrl::CreatePage(const CString& strName, BO
 void CDuiTabCtrl::InsertElementItem(const TabElement& element, const CString& strTitle, CControlBase* pPage) {
     CString image = element.strImage;
     if (image.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        image = system ? system->GetSkin(image) : CString();
+        image = DuiSkinValue(image);
     }
     if (image.Find(u'.') >= 0) {
         InsertItemFromFile(-1, element.nItemID, element.strName, strTitle, element.strAction, image, pPage,
@@ -292,16 +296,15 @@ BOOL CDuiTabCtrl::ReloadTabs(const CString& strXmlFile) {
     for (const TabItemInfo& item : m_vecItemInfo) {
         if (item.pPage) item.pPage->ShowControl(FALSE);
     }
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
     CString file;
-    if (system && system->LoadXmlFile(doc, strXmlFile, &file)) {
+    if (DuiLoadSkinXml(doc, strXmlFile, &file)) {
         // A file that names itself, directly or through others, is refused (and logged) here.
         CDuiXmlChain chain(file, u"tabxml", strXmlFile);
         DuiXmlNode tabs = doc.Child(u"tabctrl");
         if (!chain.Refused() && tabs.IsValid()) Load(tabs, FALSE);
     } else {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiTabCtrl::ReloadTabs %s failed", strXmlFile);
+        DuiLogEvent(DUI_LOG_ERROR, u"CDuiTabCtrl::ReloadTabs %s failed", strXmlFile);
     }
     ShowCurrentPage();
     RefreshItems();
@@ -378,8 +381,7 @@ BOOL CDuiTabCtrl::InsertItemFromFile(int nItem, int nItemID, const CString& strN
                                      int nImageCount, BOOL bOutLink, int nItemWidth) {
     TabItemInfo item =
         NewItem(nItemID, strName, strText, strAction, pPage, bOutLink, nImageCount == -1 ? 3 : nImageCount);
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    TakeItemImage(item, !strImage.IsEmpty() && system && system->LoadImageFile(strImage, m_nImageEcm, item.pImage));
+    TakeItemImage(item, !strImage.IsEmpty() && DuiLoadSkinImage(strImage, m_nImageEcm, item.pImage));
     // Without a width of its own, a tab is as wide as the hover picture.
     PlaceNewItem(item, nItemWidth != 0 || item.nItemWidth != 0 ? nItemWidth : m_nHoverWidth);
     return InsertItem(nItem, std::move(item));
@@ -627,8 +629,8 @@ void CDuiTabCtrl::SetControlRect(CRect rc) {
 void CDuiTabCtrl::QueueItemAction(int nItem) {
     const TabItemInfo& item = m_vecItemInfo[static_cast<size_t>(nItem)];
     if (item.strAction.IsEmpty()) return;
-    DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, static_cast<WPARAM>(nItem), 0).From(m_uID, m_strName),
-                                item.strAction, GetParent());
+    DuiQueueAction(DuiEvent(DuiEventKind::Clicked, static_cast<WPARAM>(nItem), 0).From(m_uID, m_strName),
+                   item.strAction, GetParent());
 }
 
 int CDuiTabCtrl::SetSelectItem(int nItem) { return SetSelectItem(nItem, TRUE); }

@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiText from its tag.
+DUI_REGISTER_CONTROL(CDuiText);
 
 namespace {
 

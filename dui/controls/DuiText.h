@@ -57,7 +57,8 @@ public:
     // The width of the title laid out in the control's width (less 8 with scrolling).
     int GetTextWidth();
     // The size of the title laid out as it would be drawn in a control `nControlWidth` wide.
-    Gdiplus::Size MeasureTitleInWidth(int nControlWidth);
+    Gdiplus::Size MeasureTitleInWidth(int nControlWidth) override;
+    BOOL IsTitleWrapped() const override { return TRUE; }
     // The height of the laid-out title; shows the scroll bar exactly when it exceeds the control and
     // gives the bar that height as its range. At least the control's height.
     int GetContentHeight();

@@ -9,9 +9,13 @@
 #include <utility>
 
 #include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiTreeCtrl from its tag.
+DUI_REGISTER_CONTROL(CDuiTreeCtrl);
 
 namespace {
 
@@ -147,8 +151,7 @@ int CDuiTreeCtrl::LoadNodeRecord(DuiXmlNode element, int nParentId) {
             int imageIndex = -1;
             CString value = image;
             if (value.Left(5) == u"skin:") {
-                DuiSystem* system = DuiSystem::GetInstancePointer();
-                value = system ? system->GetSkin(value) : CString();
+                value = DuiSkinValue(value);
             }
             if (value.Find(u'.') >= 0) {
                 file = value;
@@ -306,10 +309,8 @@ void CDuiTreeCtrl::SetItemImage(TreeItemInfo& item, int nImageIndex, const CStri
     item.nImageWidth = item.nImageHeight = 0;
     if (!strImage.IsEmpty()) {
         // An image file, measured; nothing when it does not load.
-        DuiSystem* system = DuiSystem::GetInstancePointer();
         std::unique_ptr<Gdiplus::Image> image;
-        if (system && system->LoadImageFile(strImage, m_nImageEcm, image) && image &&
-            image->GetLastStatus() == Gdiplus::Ok) {
+        if (DuiLoadSkinImage(strImage, m_nImageEcm, image) && image && image->GetLastStatus() == Gdiplus::Ok) {
             item.nImageWidth = static_cast<int>(image->GetWidth());
             item.nImageHeight = static_cast<int>(image->GetHeight());
             item.pImage = std::move(image);

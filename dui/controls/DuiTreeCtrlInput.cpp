@@ -3,7 +3,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiTreeCtrl.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/DuiActions.h"
 
 // ---- Hit tests -------------------------------------------------------------------------------------------
 
@@ -224,8 +224,8 @@ LRESULT CDuiTreeCtrl::OnMessage(UINT uID, const DuiEvent& event) {
     } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && lParam != -1) {
         const TreeItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->strLinkAction.IsEmpty()) {
-            DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName),
-                                        item->strLinkAction, m_pParent);
+            DuiQueueAction(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), item->strLinkAction,
+                           m_pParent);
         }
     }
     return CDuiPanel::OnMessage(uID, event);

@@ -1,10 +1,15 @@
 #include "dui/controls/LinkButton.h"
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/DuiActions.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Process.h"
+
+// The control factory makes CHideButton and CLinkButton from their tags.
+DUI_REGISTER_CONTROL(CHideButton);
+DUI_REGISTER_CONTROL(CLinkButton);
 
 namespace {
 
@@ -194,7 +199,7 @@ BOOL CLinkButton::OnControlLButtonUp(UINT, CPoint point) {
     const bool onLink = m_rcLink.PtInRect(point) != FALSE;
     const bool clicked = onLink && old == kDown;
     // Only http and https addresses reach the browser; the platform refuses and logs the rest.
-    if (clicked && !m_strLink.IsEmpty()) DuiSystem::OpenLink(m_strLink);
+    if (clicked && !m_strLink.IsEmpty()) DuiOpenLink(m_strLink);
     m_enBtnState = onLink ? kHover : kNormal;
     if (old == m_enBtnState) return FALSE;
     UpdateControl(FALSE, FALSE);

@@ -1,7 +1,11 @@
 #include "dui/controls/NativeWnd.h"
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CDuiNativeWnd from its tag.
+DUI_REGISTER_CONTROL(CDuiNativeWnd);
 
 CDuiNativeWnd::CDuiNativeWnd(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
 

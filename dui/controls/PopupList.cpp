@@ -7,7 +7,7 @@
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiEvents.h"
 #include "dui/core/DuiPanel.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
 namespace {
@@ -16,9 +16,7 @@ constexpr int kItemHeight = 24;
 constexpr int kCurrentHeight = 44;    // the current item while any item has a description
 constexpr int kNeighbourHeight = 33;  // the items beside it then
 
-void ReplaceKeys(CString& text) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-}
+void ReplaceKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
 Gdiplus::RectF LayoutRect(int x, int y, int width, int height) {
     return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
@@ -27,7 +25,7 @@ Gdiplus::RectF LayoutRect(int x, int y, int width, int height) {
 
 }  // namespace
 
-CPopupList::CPopupList() : m_strFont(DuiSystem::GetFontFace(CString())) {
+CPopupList::CPopupList() : m_strFont(DuiFontFace(CString())) {
     SetID(DUI_ID_COMBO_POPUP);
     auto scroll = std::make_unique<CDuiScrollVertical>(m_hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(), TRUE);
     m_pScroll = scroll.get();
@@ -65,8 +63,7 @@ ListItemSpec ReadListItem(DuiXmlNode node) {
     item.clrDesc = ParseColor(node.Attribute(u"crdesc").Value(), 0xFFFFFFFF).GetColor();
     CString image = node.Attribute(u"image").Value();
     if (image.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        image = system ? system->GetSkin(image) : CString();
+        image = DuiSkinValue(image);
     }
     if (!image.IsEmpty() && image.Find(u'.') < 0) {
         item.nResourceID = static_cast<UINT>(wtoi16(image));
@@ -78,9 +75,8 @@ ListItemSpec ReadListItem(DuiXmlNode node) {
 
 std::vector<ListItemSpec> ReadListItemsOfFile(const CString& strXmlFile) {
     std::vector<ListItemSpec> items;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
-    if (strXmlFile.IsEmpty() || !system || !system->LoadXmlFile(doc, strXmlFile)) return items;
+    if (strXmlFile.IsEmpty() || !DuiLoadSkinXml(doc, strXmlFile)) return items;
     DuiXmlNode popup = doc.Child(u"popup");
     for (DuiXmlNode item = popup.Child(u"item"); item.IsValid(); item = item.NextSibling(u"item")) {
         items.push_back(ReadListItem(item));
@@ -113,8 +109,7 @@ namespace {
 
 std::unique_ptr<Gdiplus::Image> LoadFile(const CString& strFile) {
     std::unique_ptr<Gdiplus::Image> image;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (system) system->LoadImageFile(strFile, FALSE, image);
+    DuiLoadSkinImage(strFile, FALSE, image);
     return image;
 }
 

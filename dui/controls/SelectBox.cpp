@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/DrawingHelpers.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CSelectBox from its tag.
+DUI_REGISTER_CONTROL(CSelectBox);
 
 CSelectBox::CSelectBox(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
 CSelectBox::~CSelectBox() = default;
@@ -50,8 +54,7 @@ BOOL CSelectBox::Load(DuiXmlNode node, BOOL bLoading) {
         CString image = item.Attribute(u"image").Value();
         if (!image.IsEmpty()) {
             if (image.Left(5) == u"skin:") {
-                DuiSystem* system = DuiSystem::GetInstancePointer();
-                image = system ? system->GetSkin(image) : CString();
+                image = DuiSkinValue(image);
             }
             if (image.Find(u'.') < 0) {
                 const UINT id = static_cast<UINT>(wtoi16(image));
@@ -88,8 +91,7 @@ BOOL CSelectBox::TakeImage(std::unique_ptr<Gdiplus::Image> image, int nIndex) {
 
 BOOL CSelectBox::SetImage(CString strFile, int nIndex) {
     std::unique_ptr<Gdiplus::Image> image;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (!system || !system->LoadImageFile(strFile, m_nImageEcm, image)) return FALSE;
+    if (!DuiLoadSkinImage(strFile, m_nImageEcm, image)) return FALSE;
     return TakeImage(std::move(image), nIndex);
 }
 

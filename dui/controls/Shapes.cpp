@@ -4,11 +4,30 @@
 #include <cmath>
 #include <numbers>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/CoreParts.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiPosition.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CArea, CRectangle, CDuiCircle, CDuiLine and CDuiStar from their tags.
+DUI_REGISTER_CONTROL(CArea);
+DUI_REGISTER_CONTROL(CRectangle);
+DUI_REGISTER_CONTROL(CDuiCircle);
+DUI_REGISTER_CONTROL(CDuiLine);
+DUI_REGISTER_CONTROL(CDuiStar);
+
+namespace {
+
+// A menu's separator.
+std::unique_ptr<CControlBase> MakeSeparator(HWND hWnd, CDuiObject* pParent, UINT uControlID, ARGB32 clr) {
+    return std::make_unique<CRectangle>(hWnd, pParent, uControlID, CRect(), clr, TRUE);
+}
+[[maybe_unused]] const bool g_separatorMakerSet = (DuiCorePartMakers().separator = &MakeSeparator, true);
+
+}  // namespace
 
 namespace {
 

@@ -525,7 +525,7 @@ void CControlBase::SetScrollOffset(int nOffsetX, int nOffsetY) {
 
 void CControlBase::RemoveDuiHandlers() {
     if (m_pDuiHandler) {
-        CDuiHandler* handler = std::exchange(m_pDuiHandler, nullptr);
+        CDuiHandler* handler = std::exchange(m_pDuiHandler, nullptr).Get();
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiHandler(handler);
     }
     for (auto& child : m_vecControl) child->RemoveDuiHandlers();

@@ -2,18 +2,16 @@
 
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 
 namespace {
 
-void ReplaceKeys(CString& text) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-}
+void ReplaceKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
 }  // namespace
 
 CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* pParent)
-    : CControlBase(hWnd, pParent), m_strFont(DuiSystem::GetFontFace(CString())) {
+    : CControlBase(hWnd, pParent), m_strFont(DuiFontFace(CString())) {
     // The default size is a skin size, like the sizes of the skin's named fonts.
     ScaleByDpi(m_nFontWidth);
 }
@@ -23,7 +21,7 @@ CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* pParent, UINT uControl
                                    int nFontStyle)
     : CControlBase(hWnd, pParent, uControlID, rc, bIsVisible, bIsDisable, bResponse),
       m_strTitle(strTitle),
-      m_strFont(DuiSystem::GetFontFace(strFont)),
+      m_strFont(DuiFontFace(strFont)),
       m_nFontWidth(nFontWidth),
       m_nFontStyle(nFontStyle) {}
 
@@ -66,16 +64,15 @@ void CControlBaseFont::SetVAlign(UINT uVAlignment) {
 
 void CControlBaseFont::SetFont(CString strFont, int nFontWidth, int nFontStyle) {
     if (strFont == m_strFont && nFontWidth == m_nFontWidth && nFontStyle == m_nFontStyle) return;
-    m_strFont = DuiSystem::GetFontFace(strFont);
+    m_strFont = DuiFontFace(strFont);
     m_nFontWidth = nFontWidth;
     m_nFontStyle = nFontStyle;
     Repaint();
 }
 
 HRESULT CControlBaseFont::SetFontByName(CString strFontKey, BOOL bLoading) {
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiFontInfo font;
-    if (strFontKey.IsEmpty() || !system || !system->GetFont(strFontKey, font)) return E_FAIL;
+    if (strFontKey.IsEmpty() || !DuiSkinFont(strFontKey, font)) return E_FAIL;
     m_strFont = font.face;
     m_nFontWidth = font.size;
     m_nFontStyle = font.style;
@@ -110,6 +107,12 @@ Gdiplus::Size CControlBaseFont::GetTitleSize() {
     return GetTextSize(size, font, &format, m_strTitle);
 }
 
+BOOL CControlBaseFont::IsTitleWrapped() const { return FALSE; }
+
+Gdiplus::Size CControlBaseFont::MeasureTitleInWidth(int) { return GetTitleSize(); }
+
+void CControlBaseFont::SetQueuedValue(const CString& strValue) { SetAttribute(u"value", strValue, TRUE); }
+
 // ---- Image -------------------------------------------------------------------------------------------
 
 BOOL CControlBaseFont::TakeImage(std::unique_ptr<Gdiplus::Image> image) {
@@ -124,9 +127,8 @@ BOOL CControlBaseFont::TakeImage(std::unique_ptr<Gdiplus::Image> image) {
 
 BOOL CControlBaseFont::SetImage(CString strImage) {
     m_pImage.reset();
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     std::unique_ptr<Gdiplus::Image> image;
-    if (!system || !system->LoadImageFile(strImage, m_nImageEcm, image)) return FALSE;
+    if (!DuiLoadSkinImage(strImage, m_nImageEcm, image)) return FALSE;
     return TakeImage(std::move(image));
 }
 
@@ -149,8 +151,7 @@ HRESULT CControlBaseFont::SetImageAttribute(const CString& strValue, BOOL bLoadi
     if (strValue.IsEmpty()) return E_FAIL;
     CString image = strValue;
     if (image.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        image = system ? system->GetSkin(image) : CString();
+        image = DuiSkinValue(image);
         if (image.IsEmpty()) return E_FAIL;
     }
     return LoadImageByName(image) ? bLoading : E_FAIL;
@@ -159,8 +160,7 @@ HRESULT CControlBaseFont::SetImageAttribute(const CString& strValue, BOOL bLoadi
 HRESULT CControlBaseFont::SetSkinAttribute(const CString& strValue, BOOL bLoading) {
     if (strValue.IsEmpty()) return E_FAIL;
     m_strSkin = strValue;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    CString image = system ? system->GetSkin(strValue) : CString();
+    CString image = DuiSkinValue(strValue);
     if (image.IsEmpty()) return E_FAIL;
     return LoadImageByName(image) ? bLoading : E_FAIL;
 }

@@ -51,6 +51,15 @@ public:
     virtual HRESULT SetTitleAttribute(CString strTitle, BOOL bLoading);
     // The title measured with the control's font, on one line with trailing blanks.
     virtual Gdiplus::Size GetTitleSize();
+    // Whether the title wraps in the control's width (a text's does): a dialog that shows such a
+    // control's text whole grows for it (CDlgBase::SetTextShownWhole), measuring it as below.
+    virtual BOOL IsTitleWrapped() const;
+    // The size of the title laid out as it would be drawn in a control `nControlWidth` wide; a title
+    // that does not wrap keeps its one-line size.
+    virtual Gdiplus::Size MeasureTitleInWidth(int nControlWidth);
+    // A value that the dialog sets once its controls are loaded (a queued "value"): by default the
+    // attribute "value"; a control whose value picks one of its items (a combo box) selects the item.
+    virtual void SetQueuedValue(const CString& strValue);
 
     // The "image" attribute: a "skin:" key, a resource id (no ".") or a file.
     HRESULT SetImageAttribute(const CString& strValue, BOOL bLoading);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dui/core/DrawingHelpers.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 
 BOOL DuiAttributeBool(const CString& strValue) { return (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE; }
@@ -12,17 +12,16 @@ BOOL DuiAttributeBool(const CString& strValue) { return (wtoi16(strValue) > 0 ||
 std::unique_ptr<Gdiplus::Image> LoadDuiImageValue(const CString& strValue, int ecm) {
     std::unique_ptr<Gdiplus::Image> image;
     if (strValue.IsEmpty()) return image;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     CString name = strValue;
     if (name.Left(5) == u"skin:") {
-        name = system ? system->GetSkin(name) : CString();
+        name = DuiSkinValue(name);
         if (name.IsEmpty()) return image;
     }
     if (name.Find(u'.') < 0) {
         UINT id = static_cast<UINT>(wtoi16(name));
         if (!LoadImageFromResource(id, u"PNG", ecm, image)) LoadImageFromResource(id, u"BMP", ecm, image);
-    } else if (system) {
-        system->LoadImageFile(name, ecm, image);
+    } else {
+        DuiLoadSkinImage(name, ecm, image);
     }
     if (image && image->GetLastStatus() != Gdiplus::Ok) image.reset();
     return image;
@@ -83,12 +82,11 @@ HRESULT LoadDuiFrameImage(const CString& strValue, int ecm, int frames, BOOL bLo
 void LoadDuiItemImage(const CString& strValue, int ecm, CSize stripFrame, std::unique_ptr<Gdiplus::Image>& image,
                       CSize& size, int& nIndex) {
     CString value = strValue;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (value.Left(5) == u"skin:") value = system ? system->GetSkin(value) : CString();
+    if (value.Left(5) == u"skin:") value = DuiSkinValue(value);
     if (value.IsEmpty()) return;
     if (value.Find(u'.') >= 0) {
         std::unique_ptr<Gdiplus::Image> loaded;
-        if (system && system->LoadImageFile(value, ecm, loaded) && loaded && loaded->GetLastStatus() == Gdiplus::Ok) {
+        if (DuiLoadSkinImage(value, ecm, loaded) && loaded && loaded->GetLastStatus() == Gdiplus::Ok) {
             size = CSize(static_cast<int>(loaded->GetWidth()), static_cast<int>(loaded->GetHeight()));
             image = std::move(loaded);
         }

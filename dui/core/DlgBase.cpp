@@ -10,14 +10,13 @@
 #include <optional>
 #include <set>
 
-#include "dui/controls/DuiComboBox.h"
-#include "dui/controls/DuiPicture.h"
-#include "dui/controls/DuiText.h"
+#include "dui/core/CoreParts.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
@@ -67,7 +66,7 @@ CString ResolveSkinValue(const CString& value) {
 
 // The program folder without its final separator.
 CString ProgramFolder() {
-    CString folder = DuiSystem::GetPlatPath();
+    CString folder = DuiProgramFolder();
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == u'\\') folder = folder.Left(folder.GetLength() - 1);
     return folder;
 }
@@ -279,8 +278,8 @@ LRESULT CDlgBase::OnControlMessage(UINT uID, const DuiEvent& event) {
 // ---- Loading -----------------------------------------------------------------------------------------
 
 void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
-    DuiSystem::ForEachXmlChild(node, [this, bBase](DuiXmlNode child) {
-        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
+    DuiForEachXmlChild(node, [this, bBase](DuiXmlNode child) {
+        std::unique_ptr<CControlBase> control(DuiMakeControl(child.Name(), m_hWnd, this));
         if (!control) return;
         control->Load(child, TRUE);
         if (bBase) {
@@ -293,8 +292,9 @@ void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
 
 void CDlgBase::InitUI(CRect rcClient, DuiXmlNode nodeBody) {
     if (!m_strFramePicture.IsEmpty()) {
-        std::unique_ptr<CControlBase> frame = CreateFramePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT,
-                                                                 m_nFrameHLT, m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
+        std::unique_ptr<CControlBase> frame =
+            DuiCorePartMakers().framePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT, m_nFrameHLT,
+                                             m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
         frame->SetPos(u"0,0,-0,-0");
         m_controls.Base().areas.push_back(std::move(frame));
     }
@@ -323,8 +323,8 @@ void CDlgBase::ApplyQueuedControlValues() {
             control->ShowControl(wtoi16(item.value));
         } else if (item.attribute == u"title" && dynamic_cast<CControlBaseFont*>(control)) {
             dynamic_cast<CControlBaseFont*>(control)->SetTitleAndRedraw(item.value);
-        } else if (item.attribute == u"value" && control->IsClass(u"combobox")) {
-            static_cast<CDuiComboBox*>(control)->SetComboValue(item.value);
+        } else if (item.attribute == u"value" && dynamic_cast<CControlBaseFont*>(control)) {
+            dynamic_cast<CControlBaseFont*>(control)->SetQueuedValue(item.value);
         } else {
             control->SetAttribute(item.attribute, item.value, TRUE);
         }
@@ -343,8 +343,8 @@ CSize CDlgBase::SizeWithin(const CRect& rcWork) const {
 
 void CDlgBase::GrowForWholeText() {
     if (m_strTextShownWhole.IsEmpty()) return;
-    auto* text = dynamic_cast<CDuiText*>(GetControl(m_strTextShownWhole));
-    if (!text) return;
+    auto* text = dynamic_cast<CControlBaseFont*>(GetControl(m_strTextShownWhole));
+    if (!text || !text->IsTitleWrapped()) return;
     // Lines of a reader's length at most, and a box of at most two thirds of the screen's width and
     // three quarters of its height.
     int wrapWidth = kWholeTextWrapWidth;
@@ -417,7 +417,7 @@ BOOL CDlgBase::OnInitDialog() {
     {
         LOGFONT lf{};
         ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof(LOGFONT), &lf);
-        CString face = DuiSystem::GetFontFace(CString()).Left(LF_FACESIZE - 1);
+        CString face = DuiFontFace(CString()).Left(LF_FACESIZE - 1);
         std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), u'\0');
         std::copy(face.GetString(), face.GetString() + face.GetLength(), lf.lfFaceName);
         HDC dc = ::GetDC(m_hWnd);
@@ -764,6 +764,5 @@ void CDlgBase::LoadState(const rapidjson::Value& value) {
 // ---- Threads -----------------------------------------------------------------------------------------
 
 void CDlgBase::TestMainThread() const {
-    if (platform::CurrentThreadIdForWindows() != m_uThreadID)
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"TestMainThread failed");
+    if (platform::CurrentThreadIdForWindows() != m_uThreadID) DuiLogEvent(DUI_LOG_ERROR, u"TestMainThread failed");
 }

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 #include "dui/core/UiThreadCheck.h"
 #include "platform/WindowDC.h"
@@ -52,10 +53,9 @@ CDlgPopup::~CDlgPopup() {
 
 BOOL CDlgPopup::LoadXmlFile(const CString& strXmlFile) {
     m_strXmlFile = strXmlFile;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
     CString file;
-    if (system && system->LoadXmlFile(doc, strXmlFile, &file)) {
+    if (DuiLoadSkinXml(doc, strXmlFile, &file)) {
         CDuiXmlChain chain(file, u"popup", strXmlFile);
         DuiXmlNode node = doc.Child(u"popup");
         if (node.IsValid() && !chain.Refused()) Load(node, TRUE);
@@ -74,8 +74,8 @@ BOOL CDlgPopup::Load(DuiXmlNode node, BOOL bLoadSubControl) {
 }
 
 void CDlgPopup::InitUI(CRect, DuiXmlNode node) {
-    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) {
-        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
+    DuiForEachXmlChild(node, [this](DuiXmlNode child) {
+        std::unique_ptr<CControlBase> control(DuiMakeControl(child.Name(), m_hWnd, this));
         if (!control) return;
         if (!control->Load(child, TRUE)) return;
         TakeControl(std::move(control));

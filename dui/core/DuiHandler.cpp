@@ -72,8 +72,8 @@ void CDuiHandler::TraceDuiMessage(const char16_t* className, UINT uID, const CSt
 void CDuiHandler::WriteTrace(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                              LPARAM lParam, bool bWithKeys) {
     if (!bWithKeys && (uMsg == DUI_MSG_KEY_DOWN || uMsg == DUI_MSG_KEY_UP)) return;
-    DuiSystem::LogEvent(DUI_LOG_DEBUG, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", className,
-                        uID, strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
+    DuiLogEvent(DUI_LOG_DEBUG, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", className, uID,
+                strName, uMsg, static_cast<long long>(wParam), static_cast<long long>(lParam));
 }
 
 void CDuiHandler::OnTimer(UINT, CString) {}

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiPanel.h"
-#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinLimits.h"
 #include "platform/CodePage.h"
+
+// The control factory makes CDuiLayout from its tag.
+DUI_REGISTER_CONTROL(CDuiLayout);
 
 namespace {
 
@@ -93,7 +96,7 @@ BOOL CDuiLayout::Load(DuiXmlNode node, BOOL bLoading) {
         DuiXmlAttribute resetAttribute = element.Attribute(u"reset_pos");
         int minPos = wtoi16(element.Attribute(u"min-pos").Value());
         CString maxPos = element.Attribute(u"max-pos").Value();
-        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"div", m_hWnd, this));
+        std::unique_ptr<CControlBase> control(DuiMakeControl(u"div", m_hWnd, this));
         if (!control || !control->IsClass(u"div")) continue;
         auto* panel = static_cast<CDuiPanel*>(AddControl(std::move(control)));
         panel->Load(element, TRUE);

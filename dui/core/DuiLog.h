@@ -72,3 +72,11 @@ private:
     int m_fileNumber = kDefaultFileNumber;
     std::mutex m_lock;
 };
+
+// Writes a line to the runtime's log when the log is on and `level` reaches its threshold.
+template <class... A>
+void DuiLogEvent(int level, const char16_t* format, const A&... args) {
+    DuiLogManager& log = DuiLogManager::Instance();
+    if (!log.IsOn() || level < log.GetLevel()) return;
+    log.WriteLine(level, format, args...);
+}

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "dui/controls/DuiScroll.h"
-#include "dui/controls/Shapes.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/CoreParts.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/MenuItem.h"
+#include "dui/core/ScrollBar.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "dui/core/UiThreadCheck.h"
@@ -52,9 +53,7 @@ DuiXmlNode FindNamedElement(DuiXmlNode parent, const CString& name) {
 
 CMenuItem* AsMenuItem(CControlBase* control) { return DuiCast<CMenuItem>(control); }
 
-void ReplaceKeys(CString& text) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-}
+void ReplaceKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
 }  // namespace
 
@@ -62,8 +61,8 @@ CDuiMenu::CDuiMenu(CString strFont, int nFontWidth, int nFontStyle)
     : m_strFont(std::move(strFont)), m_nFontWidth(DpiScaled(nFontWidth)), m_nFontStyle(nFontStyle) {
     // The defaults are skin sizes too.
     for (int* size : {&m_nLeft, &m_nItemHeight, &m_nMenuWidth, &m_nSepHeight, &m_nScrollWidth}) ScaleByDpi(*size);
-    auto scroll = std::make_unique<CDuiScrollVertical>(m_hWnd, this, DUI_ID_SCROLL_VERTICAL,
-                                                       CRect(-m_nScrollWidth, 0, 0, 0), TRUE);
+    auto scroll = DuiCorePartMakers().scrollBar(FALSE, m_hWnd, this, DUI_ID_SCROLL_VERTICAL,
+                                                CRect(-m_nScrollWidth, 0, 0, 0), TRUE);
     m_pScroll = scroll.get();
     m_vecControl.push_back(std::move(scroll));
 }
@@ -87,7 +86,7 @@ BOOL CDuiMenu::LoadXmlFile(const CString& strXmlFile, CWnd* pOwner, int nX, int 
     if (strXmlFile.Left(5) == u"<?xml") {
         if (!system || !doc.LoadString(strXmlFile)) return FALSE;
         file = u"inline:menu";
-    } else if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) {
+    } else if (!DuiLoadSkinXml(doc, strXmlFile, &file)) {
         return FALSE;
     }
     CDuiXmlChain chain(file, u"menu", strXmlFile);
@@ -136,8 +135,8 @@ BOOL CDuiMenu::Load(DuiXmlNode node, BOOL bLoadSubControl) {
 void CDuiMenu::AddSimpleItem(DuiXmlNode node, UINT& uNextID) {
     CString type = node.Attribute(u"type").Value();
     if (type == u"separator") {
-        auto separator = std::make_unique<CRectangle>(m_hWnd, this, DUI_MENU_SEPARATOR_ID, CRect(),
-                                                      static_cast<ARGB32>(0xFEE3E5E6), TRUE);
+        auto separator =
+            DuiCorePartMakers().separator(m_hWnd, this, DUI_MENU_SEPARATOR_ID, static_cast<ARGB32>(0xFEE3E5E6));
         m_vecControl.insert(m_vecControl.begin(), std::move(separator));
         return;
     }
@@ -153,13 +152,12 @@ void CDuiMenu::AddSimpleItem(DuiXmlNode node, UINT& uNextID) {
 
 BOOL CDuiMenu::LoadMenuItems(const CString& strXmlFile, const CString& strSubMenuName) {
     if (m_nLoadDepth >= kMaxMenuLoadDepth) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiMenu::LoadMenuItems %s nests too deep, not loaded", strXmlFile);
+        DuiLogEvent(DUI_LOG_ERROR, u"CDuiMenu::LoadMenuItems %s nests too deep, not loaded", strXmlFile);
         return FALSE;
     }
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
     CString file;
-    if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) return FALSE;
+    if (!DuiLoadSkinXml(doc, strXmlFile, &file)) return FALSE;
     CDuiXmlChain chain(file, u"menu", strXmlFile);
     if (chain.Refused()) return FALSE;
     DuiXmlNode menu = doc.Child(u"menu");
@@ -170,8 +168,8 @@ BOOL CDuiMenu::LoadMenuItems(const CString& strXmlFile, const CString& strSubMen
         CDlgPopup::Load(menu, FALSE);
         result = LoadSubMenu(menu, strSubMenuName);
     } else {
-        DuiSystem::ForEachXmlChild(menu, [&](DuiXmlNode child) {
-            std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
+        DuiForEachXmlChild(menu, [&](DuiXmlNode child) {
+            std::unique_ptr<CControlBase> control(DuiMakeControl(child.Name(), m_hWnd, this));
             if (!control || !control->Load(child, TRUE)) return;
             if (CMenuItem* item = AsMenuItem(control.get())) item->SetName(strXmlFile);
             TakeControl(std::move(control));
@@ -204,7 +202,7 @@ int CDuiMenu::InsertMenuItem(std::unique_ptr<CMenuItem> item, const CString& str
     } else {
         m_vecControl.push_back(std::move(item));
     }
-    Gdiplus::Font font = MakeControlFont(DuiSystem::GetFontFace(m_strFont), m_nFontWidth, m_nFontStyle);
+    Gdiplus::Font font = MakeControlFont(DuiFontFace(m_strFont), m_nFontWidth, m_nFontStyle);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
@@ -508,7 +506,7 @@ HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, 
 
 // ---- Opening -----------------------------------------------------------------------------------------
 
-CDuiMenu* NewSelfOwnedMenu() { return new CDuiMenu(DuiSystem::GetFontFace(CString()), 14, 0); }
+CDuiMenu* NewSelfOwnedMenu() { return new CDuiMenu(DuiFontFace(CString()), 14, 0); }
 
 CDuiMenu* DuiOpenMenu(const DuiMenuRequest& request) {
     CDuiMenu* menu = NewSelfOwnedMenu();

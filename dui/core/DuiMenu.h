@@ -17,7 +17,7 @@
 
 class CDlgBase;
 class CDuiHandler;
-class CDuiScrollVertical;
+class CDuiScrollBar;
 class CMenuItem;
 
 // A choice was made in a sub-menu: the menu that held it closes too (posted to that menu's window).
@@ -94,7 +94,7 @@ public:
     int GetContentHeight() const { return m_nContentHeight; }
     BOOL IsScrolling() const;
     BOOL FillsBackground() const { return m_bFillBack; }
-    CDuiScrollVertical* GetScrollBar() const { return m_pScroll; }
+    CDuiScrollBar* GetScrollBar() const { return m_pScroll; }
     // The shift of the items for the scroll position, as the last draw applied it.
     int GetScrollShift() const { return m_nScrollShift; }
 
@@ -134,7 +134,7 @@ private:
     std::vector<DuiMenuItemValue> m_vecMenuItemValue;
     int m_nMaxHeight = 0;
     int m_nContentHeight = 0;
-    CDuiScrollVertical* m_pScroll = nullptr;  // the first entry of the controls list, owned there
+    CDuiScrollBar* m_pScroll = nullptr;  // the first entry of the controls list, owned there
     int m_nScrollWidth = 8;
     CColor m_clrBack;
     BOOL m_bFillBack = FALSE;

@@ -4,7 +4,6 @@
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiPosition.h"
-#include "dui/core/DuiSystem.h"
 
 namespace {
 // The skin dialog runs message boxes unless a test installed its own runner.

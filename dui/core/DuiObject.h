@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiXml.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
@@ -82,7 +83,7 @@ public:
     void SetID(UINT uID) { m_uID = uID; }
     const CString& GetName() const { return m_strName; }
     void SetName(const CString& strName) { m_strName = strName; }
-    CDuiHandler* GetDuiHandler() const { return m_pDuiHandler; }
+    CDuiHandler* GetDuiHandler() const { return m_pDuiHandler.Get(); }
     // Binds the handler to this object and this object to the handler; FALSE for null. The handler
     // stays the runtime's.
     BOOL SetDuiHandler(CDuiHandler* pDuiHandler);
@@ -108,7 +109,9 @@ protected:
     CString m_strName;
     CRect m_rc;
     std::vector<CString> m_vecAttributeNames;
-    CDuiHandler* m_pDuiHandler = nullptr;  // not owned: the runtime owns handlers
+    // Observed: the runtime owns handlers and deletes one when it is removed; the reference then
+    // answers null.
+    DuiObjectRef<CDuiHandler> m_pDuiHandler;
     CRect m_rcVirtual;
 
 private:

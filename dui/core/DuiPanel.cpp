@@ -7,16 +7,21 @@
 #include <memory>
 #include <typeinfo>
 
-#include "dui/controls/DuiScroll.h"
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/CoreParts.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 #include "platform/CodePage.h"
+
+// The control factory makes CDuiPanel from its tag.
+DUI_REGISTER_CONTROL(CDuiPanel);
 
 namespace {
 
@@ -36,36 +41,20 @@ std::string AnsiKey(const CString& text) { return WideToAnsi(text.View()); }
 
 }  // namespace
 
-BOOL DuiSetScrollBarImage(CDuiScroll* pScroll, const CString& strValue) {
-    if (!pScroll || strValue.IsEmpty()) return FALSE;
-    CString value = strValue;
-    if (value.Left(5) == u"skin:") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        value = system ? system->GetSkin(value) : CString();
-        if (value.IsEmpty()) return FALSE;
-    }
-    if (value.Find(u'.') < 0) {
-        UINT id = static_cast<UINT>(wtoi16(value));
-        return pScroll->SetImageFromResource(id, u"PNG") || pScroll->SetImageFromResource(id, u"BMP");
-    }
-    return pScroll->SetImage(value);
-}
-
 CDuiPanel::CDuiPanel(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
     m_bDblClk = TRUE;
     // The bars' thickness is a skin size: it follows the display's DPI like every other.
     ScaleByDpi(m_nScrollWidth);
-    auto vertical =
-        std::make_unique<CDuiScrollVertical>(hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
-    auto horizontal = std::make_unique<CDuiScrollHorizontal>(hWnd, this, DUI_ID_SCROLL_HORIZONTAL,
-                                                             CRect(0, 0, m_nScrollWidth, 0), TRUE);
+    const DuiScrollBarMaker makeBar = DuiCorePartMakers().scrollBar;
+    auto vertical = makeBar(FALSE, hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
+    auto horizontal = makeBar(TRUE, hWnd, this, DUI_ID_SCROLL_HORIZONTAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
     m_pVScroll = AddControl(std::move(vertical));
     m_pHScroll = AddControl(std::move(horizontal));
 }
 
 CDuiPanel::~CDuiPanel() {
     if (m_pDuiHandler) {
-        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiHandler(m_pDuiHandler);
+        if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiHandler(m_pDuiHandler.Get());
         m_pDuiHandler = nullptr;
     }
 }
@@ -164,7 +153,7 @@ BOOL CDuiPanel::Load(DuiXmlNode node, BOOL) {
 }
 
 BOOL CDuiPanel::LoadChildControls(CRect, DuiXmlNode node) {
-    DuiSystem::ForEachXmlChild(node, [this](DuiXmlNode child) { AddChildFromXml(child); });
+    DuiForEachXmlChild(node, [this](DuiXmlNode child) { AddChildFromXml(child); });
     UpdateScrollBars(false);
     m_bInit = TRUE;
     return TRUE;
@@ -182,7 +171,7 @@ BOOL CDuiPanel::AddChildFromXml(DuiXmlNode node) {
         }
     }
     if (!found) return FALSE;
-    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(node.Name(), owner, this));
+    std::unique_ptr<CControlBase> control(DuiMakeControl(node.Name(), owner, this));
     if (!control) return FALSE;
     control->Load(node, TRUE);
     if (control->IsClass(u"area")) {
@@ -201,10 +190,9 @@ HRESULT CDuiPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
 
 HRESULT CDuiPanel::LoadXmlFileRoot(const CString& strXmlFile, BOOL bLoading, LPCTSTR lpszRootTag) {
     if (strXmlFile.IsEmpty()) return E_FAIL;
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
     CString file;
-    if (system && system->LoadXmlFile(doc, strXmlFile, &file)) {
+    if (DuiLoadSkinXml(doc, strXmlFile, &file)) {
         CDuiXmlChain chain(file, u"xml", strXmlFile);
         if (chain.Refused()) return bLoading;
         m_strXmlFile = strXmlFile;
@@ -215,11 +203,10 @@ HRESULT CDuiPanel::LoadXmlFileRoot(const CString& strXmlFile, BOOL bLoading, LPC
 }
 
 BOOL CDuiPanel::LoadXmlFile(const CString& strXmlFile) {
-    DuiSystem* system = DuiSystem::GetInstancePointer();
     DuiXmlDocument doc;
     CString file;
-    if (!system || !system->LoadXmlFile(doc, strXmlFile, &file)) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXmlFile);
+    if (!DuiLoadSkinXml(doc, strXmlFile, &file)) {
+        DuiLogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXmlFile);
         return FALSE;
     }
     CDuiXmlChain chain(file, u"xml", strXmlFile);
@@ -231,11 +218,11 @@ BOOL CDuiPanel::LoadXmlFile(const CString& strXmlFile) {
 BOOL CDuiPanel::LoadRootDiv(DuiXmlDocument& doc, const CString& strName) {
     DuiXmlNode div = doc.Child(u"div");
     if (!div.IsValid()) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed, not found div node", strName);
+        DuiLogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed, not found div node", strName);
         return FALSE;
     }
     if (!Load(div, TRUE)) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed, load div node fail", strName);
+        DuiLogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed, load div node fail", strName);
         return FALSE;
     }
     return TRUE;
@@ -521,8 +508,8 @@ CString CDuiPanel::BuildDropPageXml(const CString& strXml, const CString& strKin
 
 void CDuiPanel::RemoveContent() {
     if (m_pDuiHandler) {
-        CDuiHandler* handler = m_pDuiHandler;
-        m_pDuiHandler = nullptr;
+        CDuiHandler* handler = m_pDuiHandler.Get();
+        m_pDuiHandler.Reset();
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RemoveDuiHandler(handler);
     }
     // The two scroll bars (the first two children) stay.
@@ -559,7 +546,7 @@ BOOL CDuiPanel::OnDropPage(const CString& strXml, const CString& strKind) {
     RemoveContent();
     DuiXmlDocument doc;
     if (!doc.LoadString(text)) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXml);
+        DuiLogEvent(DUI_LOG_ERROR, u"CDuiPanel::LoadXmlFile %s failed", strXml);
         return FALSE;
     }
     CDuiXmlChain chain(u"drop:" + strXml, u"drop", strXml);

@@ -9,10 +9,7 @@
 #pragma once
 
 #include "dui/core/ControlBaseFont.h"
-
-class CDuiScroll;
-class CDuiScrollVertical;
-class CDuiScrollHorizontal;
+#include "dui/core/ScrollBar.h"
 
 class CDuiPanel : public CControlBaseFont {
     DUI_DECLARE_CLASS(u"div", CControlBaseFont)
@@ -66,8 +63,8 @@ public:
     BOOL AddChildFromXml(DuiXmlNode node);
     HRESULT SetVScrollImage(const CString& strValue, BOOL bLoading);
     HRESULT SetHScrollImage(const CString& strValue, BOOL bLoading);
-    CDuiScrollVertical* GetVScrollBar() const { return m_pVScroll; }
-    CDuiScrollHorizontal* GetHScrollBar() const { return m_pHScroll; }
+    CDuiScrollBar* GetVScrollBar() const { return m_pVScroll; }
+    CDuiScrollBar* GetHScrollBar() const { return m_pHScroll; }
     // The arrow size of both scroll bars.
     void SetScrollWidth(int nWidth);
 
@@ -108,8 +105,8 @@ protected:
     CString m_strXmlFile;
     int m_nVirtualHeight = 0;
     int m_nVirtualWidth = 0;
-    CDuiScrollVertical* m_pVScroll = nullptr;    // the first child, owned there
-    CDuiScrollHorizontal* m_pHScroll = nullptr;  // the second child, owned there
+    CDuiScrollBar* m_pVScroll = nullptr;  // the first child, owned there
+    CDuiScrollBar* m_pHScroll = nullptr;  // the second child, owned there
     int m_nScrollWidth = 8;
     int m_nVirtualTop = 0;   // the vertical offset of the last paint
     int m_nVirtualLeft = 0;  // the horizontal offset of the last paint
@@ -119,7 +116,3 @@ protected:
     BOOL m_bNeedScroll = FALSE;
     bool m_bLayingOut = false;  // inside RefreshPosition's pass over the children
 };
-
-// The image of a scroll bar from a skin value: a "skin:" key, a resource id (no ".": PNG, then BMP)
-// or a file. FALSE, leaving the bar without image, when nothing loads.
-BOOL DuiSetScrollBarImage(CDuiScroll* pScroll, const CString& strValue);

@@ -36,12 +36,41 @@ DuiSystem::~DuiSystem() {
     for (auto& handler : m_vecDuiHandler) (void)handler.release();
 }
 
-DuiSystem* DuiSystem::Instance() {
-    if (DuiSystem* system = GetInstancePointer()) return system;
-    return new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+namespace {
+
+// The runtime that Start made, held until Release ends it. The holder is never destroyed with the
+// program's statics: a runtime still open when the process ends is left to the process, as its
+// plug-in modules may be unloaded by then.
+std::unique_ptr<DuiSystem>& StartedRuntime() {
+    static auto* const started = new std::unique_ptr<DuiSystem>();
+    return *started;
 }
 
-void DuiSystem::Release() { delete GetInstancePointer(); }
+}  // namespace
+
+DuiSystem& DuiSystem::Start(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
+                            UINT appMessageId, int dialogTemplateId, CString style) {
+    std::unique_ptr<DuiSystem>& started = StartedRuntime();
+    started.reset();
+    started = std::make_unique<DuiSystem>(hInst, callback, languageId, std::move(skin), appMessageId, dialogTemplateId,
+                                          std::move(style));
+    return *started;
+}
+
+DuiSystem* DuiSystem::Instance() {
+    if (DuiSystem* system = GetInstancePointer()) return system;
+    return &Start(nullptr, nullptr, 0, CString(), 0, 0, CString());
+}
+
+void DuiSystem::Release() {
+    DuiSystem* current = GetInstancePointer();
+    std::unique_ptr<DuiSystem>& started = StartedRuntime();
+    if (current && started.get() == current) {
+        started.reset();
+    } else {
+        delete current;
+    }
+}
 
 void DuiSystem::ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
                        UINT appMessageId, int dialogTemplateId, CString style) {

@@ -19,6 +19,7 @@
 #include "dui/core/DuiXml.h"
 #include "dui/core/InterprocessRecord.h"
 #include "dui/core/Singleton.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
@@ -90,21 +91,6 @@ struct DuiShellOps {
     std::function<BOOL(const std::vector<BYTE>& record)> sendToFirstInstance;
 };
 
-// Style bits of a skin font.
-constexpr int DUI_FONT_BOLD = 1;
-constexpr int DUI_FONT_ITALIC = 2;
-constexpr int DUI_FONT_UNDERLINE = 4;
-constexpr int DUI_FONT_STRIKEOUT = 8;
-
-// A named font of the skin.
-struct DuiFontInfo {
-    CString name;
-    CString face;
-    int size = 0;   // pixels, already scaled to the DPI
-    int style = 0;  // DUI_FONT_* bits
-    CString os;     // comma-separated system names, as given
-};
-
 // A package entry unzipped once and kept for the life of the skin: size + 1 bytes, zero-terminated.
 struct MemFileInfo {
     std::unique_ptr<BYTE[]> buffer;
@@ -120,8 +106,12 @@ public:
               int dialogTemplateId, CString style);
     virtual ~DuiSystem();
 
-    // The runtime; made on first use with no callback and the plain-folder skin when none exists.
+    // Makes the process's runtime and holds it until Release(); a runtime held before is ended first.
+    static DuiSystem& Start(HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
+                            UINT appMessageId, int dialogTemplateId, CString style);
+    // The runtime; started on first use with no callback and the plain-folder skin when none exists.
     static DuiSystem* Instance();
+    // Ends the current runtime: the one Start holds, or one its maker made with new and hands over.
     static void Release();
     void ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
                 UINT appMessageId, int dialogTemplateId, CString style);
@@ -199,10 +189,10 @@ public:
     // Stands in for the first listed dialog.
     static void SetDuiTimerOwnerForTesting(CTimer* owner);
     // ---- Control factory ----
-    // Appends the built-in control types (the ones whose controls exist).
+    // Appends the built-in control types (those their files registered).
     void InitControlFactory();
-    // Takes the entry (the runtime frees it at shutdown); an entry already listed keeps its index.
-    int AddControlFactory(DuiControlFactory* pFactory);
+    // Takes the entry and appends it; its index, or -1 for none.
+    int AddControlFactory(std::unique_ptr<DuiControlFactory> pFactory);
     // A new control for the tag, owned by the caller: the first entry whose creator accepts it.
     static CControlBase* CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject);
     int GetControlFactoryCount() const { return static_cast<int>(m_vecControlFactory.size()); }
@@ -336,9 +326,7 @@ public:
     // ---- Log and DPI ----
     template <class... A>
     static void LogEvent(int level, const char16_t* format, const A&... args) {
-        DuiLogManager& log = DuiLogManager::Instance();
-        if (!log.IsOn() || level < log.GetLevel()) return;
-        log.WriteLine(level, format, args...);
+        DuiLogEvent(level, format, args...);
     }
     void InitLog();
     void SetDpiAware(int dpix, int dpiy);

@@ -9,6 +9,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "platform/Windowing.h"
 
 namespace {
@@ -308,7 +309,7 @@ BOOL ParseRunAction(const CString& strText, DuiRunRequest& request) {
         DuiSystem* system = DuiSystem::GetInstancePointer();
         text = system ? system->GetString(lower) : CString();
     }
-    if (StartsWithNoCase(text, u"{platpath}")) text = DuiSystem::GetPlatPath() + text.Mid(10);
+    if (StartsWithNoCase(text, u"{platpath}")) text = DuiProgramFolder() + text.Mid(10);
     int bar = text.Find(u'|');
     if (bar >= 0) {
         request.parameters = text.Mid(bar + 1);

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiMenu.h"
-#include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
+
+// The control factory makes CMenuItem from its tag.
+DUI_REGISTER_CONTROL(CMenuItem);
 
 namespace {
 
@@ -20,9 +24,7 @@ constexpr int kArrowMargin = 6;
 
 constexpr ARGB32 kHighlightText = 0xFEFFFFFF;
 
-void ReplaceKeys(CString& text) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-}
+void ReplaceKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "dui/core/DuiLog.h"
 #include "dui/core/DuiObject.h"
-#include "dui/core/DuiSystem.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ ChainState& Chain() {
 int LimitSkinExtent(int value, const char16_t* what, int bound) {
     if (value >= -bound && value <= bound) return value;
     const int held = value > 0 ? bound : -bound;
-    DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin size %s=%d refused, held to %d", what, value, held);
+    DuiLogEvent(DUI_LOG_ERROR, u"Skin size %s=%d refused, held to %d", what, value, held);
     return held;
 }
 
@@ -43,9 +43,9 @@ CRect LimitSkinRect(const CRect& rect, const CString& what) {
     if (held.right - held.left > DUI_MAX_SKIN_EXTENT) held.right = held.left + DUI_MAX_SKIN_EXTENT;
     if (held.bottom - held.top > DUI_MAX_SKIN_EXTENT) held.bottom = held.top + DUI_MAX_SKIN_EXTENT;
     if (!held.EqualRect(&rect)) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin position \"%s\" refused: held to %d,%d,%d,%d", what,
-                            static_cast<int>(held.left), static_cast<int>(held.top), static_cast<int>(held.right),
-                            static_cast<int>(held.bottom));
+        DuiLogEvent(DUI_LOG_ERROR, u"Skin position \"%s\" refused: held to %d,%d,%d,%d", what,
+                    static_cast<int>(held.left), static_cast<int>(held.top), static_cast<int>(held.right),
+                    static_cast<int>(held.bottom));
     }
     return held;
 }
@@ -54,14 +54,13 @@ CDuiXmlChain::CDuiXmlChain(const CString& file, const char16_t* what, const CStr
     ChainState& chain = Chain();
     for (const CString& open : chain.files) {
         if (open == file) {
-            DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin XML %s=\"%s\" refused: it is already being loaded (a cycle)",
-                                what, name);
+            DuiLogEvent(DUI_LOG_ERROR, u"Skin XML %s=\"%s\" refused: it is already being loaded (a cycle)", what, name);
             return;
         }
     }
     if (static_cast<int>(chain.files.size()) >= DUI_MAX_XML_CHAIN_DEPTH) {
-        DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin XML %s=\"%s\" refused: files nest more than %d deep", what, name,
-                            DUI_MAX_XML_CHAIN_DEPTH);
+        DuiLogEvent(DUI_LOG_ERROR, u"Skin XML %s=\"%s\" refused: files nest more than %d deep", what, name,
+                    DUI_MAX_XML_CHAIN_DEPTH);
         return;
     }
     if (chain.files.empty()) {
@@ -100,8 +99,8 @@ bool CDuiXmlChain::AllowControl(const CString& tag, CDuiObject* parent) {
     int depth = 0;
     for (CDuiObject* p = parent; p; p = p->GetParentObject()) {
         if (++depth > DUI_MAX_CONTROL_NESTING) {
-            DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin control <%s> refused: controls nest more than %d deep", tag,
-                                DUI_MAX_CONTROL_NESTING);
+            DuiLogEvent(DUI_LOG_ERROR, u"Skin control <%s> refused: controls nest more than %d deep", tag,
+                        DUI_MAX_CONTROL_NESTING);
             return false;
         }
     }
@@ -110,8 +109,8 @@ bool CDuiXmlChain::AllowControl(const CString& tag, CDuiObject* parent) {
     if (++chain.elements > DUI_MAX_SKIN_ELEMENTS) {
         // Logged once for the load; the controls after it are left out silently.
         if (chain.elements == DUI_MAX_SKIN_ELEMENTS + 1) {
-            DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin control <%s> refused: \"%s\" makes more than %d controls", tag,
-                                chain.outermost, DUI_MAX_SKIN_ELEMENTS);
+            DuiLogEvent(DUI_LOG_ERROR, u"Skin control <%s> refused: \"%s\" makes more than %d controls", tag,
+                        chain.outermost, DUI_MAX_SKIN_ELEMENTS);
         }
         return false;
     }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dui/core/DuiSystem.h"
+#include "dui/core/DuiLog.h"
 #include "platform/CaseFold.h"
 #include "platform/CodePage.h"
 
@@ -108,8 +108,8 @@ struct DuiSkinPackage::Impl {
             if (info.size_filename >= sizeof name) {
                 // No skin file has such a name; the entry is left out, as a folder is.
                 CString start(EntryName(std::string_view(name, 64), info.flag));
-                DuiSystem::LogEvent(DUI_LOG_ERROR, u"Skin package entry %s... left out: its name is %d bytes long",
-                                    start, static_cast<int>(info.size_filename));
+                DuiLogEvent(DUI_LOG_ERROR, u"Skin package entry %s... left out: its name is %d bytes long", start,
+                            static_cast<int>(info.size_filename));
                 continue;
             }
             EntryRecord record;

@@ -1,9 +1,8 @@
 #include "dui/core/SkinParsers.h"
+#include "dui/core/SkinAccess.h"
 
 #include <array>
 #include <utility>
-
-#include "dui/core/DuiSystem.h"
 
 namespace {
 
@@ -102,9 +101,7 @@ CColorRef ParseColorRef(const CString& input) {
     return CColorRef(RGB(red, green, blue));
 }
 
-void ReplaceStringKeys(CString& text) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
-}
+void ReplaceStringKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
 void ParseShortcutKey(const CString& input, UINT& key, UINT& modifier) {
     key = 0;

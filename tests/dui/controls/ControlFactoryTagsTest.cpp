@@ -1,5 +1,7 @@
 // The built-in tags of the framework's controls: each creates its own class through the factory.
 #include <memory>
+#include <set>
+#include <string>
 
 #include "dui/controls/CheckButton.h"
 #include "dui/controls/DuiButton.h"
@@ -19,6 +21,8 @@
 #include "dui/controls/LinkButton.h"
 #include "dui/controls/SelectBox.h"
 #include "dui/controls/Shapes.h"
+#include "dui/core/CoreParts.h"
+#include "dui/core/DlgBase.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
 namespace {
@@ -62,6 +66,54 @@ TEST_F(ControlFactoryTagsTest, EachTagMakesItsClass) {
     EXPECT_TRUE(Creates<CDuiProgress>(u"progress"));
     EXPECT_TRUE(Creates<CDuiSlider>(u"slider"));
     EXPECT_EQ(DuiSystem::CreateControlByName(u"Star", nullptr, nullptr), nullptr);
+}
+
+// Every built-in type is registered from its own file, once: a control whose file forgot its entry,
+// or whose object the linker dropped, is missing from this list.
+TEST_F(ControlFactoryTagsTest, EveryBuiltinTypeIsRegisteredOnce) {
+    const std::multiset<std::string> expected = {
+        "div",     "layout",      "nativewnd", "button",   "imgbtn",    "tagbtn",   "chkbtn",   "radiobtn",
+        "hidebtn", "linkbtn",     "textbtn",   "listctrl", "gridctrl",  "treectrl", "area",     "imgstr",
+        "rect",    "animateimg",  "scrollv",   "scrollh",  "selectbox", "img",      "progress", "slider",
+        "tabctrl", "text",        "menuitem",  "edit",     "richedit",  "combobox", "activex",  "webbrowser",
+        "flash",   "mediaplayer", "circle",    "line",     "star",
+    };
+    std::multiset<std::string> registered;
+    for (const DuiControlFactory& type : DuiBuiltinControlTypes()) {
+        ASSERT_NE(type.getTypeName, nullptr);
+        ASSERT_NE(type.create, nullptr);
+        registered.insert(CString(type.getTypeName()).ToUtf8());
+    }
+    EXPECT_EQ(registered, expected);
+    // A runtime lists at least these.
+    EXPECT_GE(DuiSystem::Instance()->GetControlFactoryCount(), static_cast<int>(expected.size()));
+}
+
+// The parts the core builds in code come from the controls' own makers: a panel's bars, a menu's
+// separator and a dialog's frame picture, with the id, place and colour the core asks for.
+TEST_F(ControlFactoryTagsTest, TheCoresPartsAreMadeByTheControlsMakers) {
+    const DuiCoreParts& parts = DuiCorePartMakers();
+    ASSERT_NE(parts.scrollBar, nullptr);
+    ASSERT_NE(parts.separator, nullptr);
+    ASSERT_NE(parts.framePicture, nullptr);
+    CControlBase parent(nullptr, nullptr, 1, CRect());
+
+    std::unique_ptr<CDuiScrollBar> vertical = parts.scrollBar(FALSE, nullptr, &parent, 41, CRect(0, 0, 8, 100), TRUE);
+    ASSERT_NE(dynamic_cast<CDuiScrollVertical*>(vertical.get()), nullptr);
+    EXPECT_EQ(vertical->GetID(), 41u);
+    EXPECT_EQ(vertical->GetRect(), CRect(0, 0, 8, 100));
+    std::unique_ptr<CDuiScrollBar> horizontal = parts.scrollBar(TRUE, nullptr, &parent, 42, CRect(), FALSE);
+    ASSERT_NE(dynamic_cast<CDuiScrollHorizontal*>(horizontal.get()), nullptr);
+    EXPECT_FALSE(horizontal->GetVisible());
+
+    std::unique_ptr<CControlBase> separator = parts.separator(nullptr, &parent, 43, 0xFEE3E5E6);
+    EXPECT_NE(dynamic_cast<CRectangle*>(separator.get()), nullptr);
+    EXPECT_EQ(separator->GetID(), 43u);
+
+    std::unique_ptr<CControlBase> frame =
+        parts.framePicture(nullptr, &parent, CRect(0, 0, 50, 50), CString(u"frame.png"), 0, 0, 0, 0, 3);
+    ASSERT_NE(dynamic_cast<CDuiPicture*>(frame.get()), nullptr);
+    EXPECT_EQ(frame->GetID(), DUI_ID_FRAME);
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST_P(RowControlsTable, AClickOnARowsLinkOpensTheLink) {
 
 TEST_P(RowControlsTable, ANotchOfTheWheelMovesTheBarOneStep) {
     RowControl subject = Subject(GetParam());
-    CDuiScroll* bar = subject.control->GetVScrollBar();
+    CDuiScrollBar* bar = subject.control->GetVScrollBar();
     ASSERT_TRUE(bar->GetVisible());
     ASSERT_EQ(bar->m_nCurrentPos, 0);
     const CPoint inside = Screen(subject.control->GetRect().CenterPoint());

@@ -2,6 +2,8 @@
 // application adds, exact tags, and controls that create their own children.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "dui/core/ControlFactory.h"
 #include "tests/dui/core/DuiRuntimeTestSupport.h"
 
@@ -31,10 +33,10 @@ TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirCont
 }
 
 TEST_F(ControlFactoryTest, ApplicationEntriesCreateByExactTag) {
-    auto* entry = new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr};
-    int index = system_->AddControlFactory(entry);
+    // The runtime takes the entry: handed over once, it is listed once.
+    int index = system_->AddControlFactory(DuiFactoryEntry<CTestButton>());
     EXPECT_EQ(index, 37);
-    EXPECT_EQ(system_->AddControlFactory(entry), index);  // listed once
+    EXPECT_EQ(system_->AddControlFactory(nullptr), -1);  // no entry lists nothing
     EXPECT_EQ(system_->GetControlFactoryCount(), 38);
 
     CControlBase parent(nullptr, nullptr, 1, CRect());
@@ -49,14 +51,14 @@ TEST_F(ControlFactoryTest, ApplicationEntriesCreateByExactTag) {
 }
 
 TEST_F(ControlFactoryTest, TheFirstEntryThatAcceptsATagWins) {
-    system_->AddControlFactory(
-        new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr});
+    system_->AddControlFactory(DuiFactoryEntry<CTestButton>());
     // A later entry for the same tag is never asked.
     auto laterCreator = [](LPCTSTR, HWND, CDuiObject*) -> CControlBase* {
         ADD_FAILURE() << "the later entry was asked";
         return nullptr;
     };
-    system_->AddControlFactory(new DuiControlFactory{&CTestButton::GetClassTag, laterCreator, nullptr});
+    system_->AddControlFactory(
+        std::make_unique<DuiControlFactory>(DuiControlFactory{&CTestButton::GetClassTag, laterCreator, nullptr}));
     std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"testbtn", nullptr, nullptr));
     EXPECT_NE(made, nullptr);
 }
@@ -68,16 +70,14 @@ TEST_F(ControlFactoryTest, ReInitListsTheBuiltInEntriesAgainBeforeTheApplication
 
 TEST_F(ControlFactoryTest, CleanupsRunOnceAtShutdown) {
     g_cleanups = 0;
-    system_->AddControlFactory(
-        new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, [] { ++g_cleanups; }});
+    system_->AddControlFactory(DuiFactoryEntry<CTestButton>([] { ++g_cleanups; }));
     system_->ClearDialogsAndHandlers();
     DuiSystem::Release();
     EXPECT_EQ(g_cleanups, 1);
 }
 
 TEST_F(ControlFactoryTest, AControlCreatesItsChildWithTheOwningDialogsWindow) {
-    system_->AddControlFactory(
-        new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr});
+    system_->AddControlFactory(DuiFactoryEntry<CTestButton>());
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->GetSafeHwnd(), nullptr);

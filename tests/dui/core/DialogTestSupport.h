@@ -242,8 +242,7 @@ protected:
         ProbeLog().clear();
         DuiSystem::SetDlgBuilder(&probes_);
         // The runtime takes the entry and frees it when it is released.
-        system_->AddControlFactory(
-            new DuiControlFactory{&CProbeControl::GetClassTag, &DuiCreateControl<CProbeControl>, nullptr});
+        system_->AddControlFactory(DuiFactoryEntry<CProbeControl>());
         SetDuiMessageBoxRunner([this](const DuiMessageBoxRequest& request) {
             boxes_.push_back(request.values.empty() ? std::string() : request.values.front().value.ToUtf8());
             return boxResult_;

@@ -100,10 +100,8 @@ protected:
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_gui\" file=\"dlg_gui.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
-        system_->AddControlFactory(
-            new DuiControlFactory{&CGuiTitle::GetClassTag, &DuiCreateControl<CGuiTitle>, nullptr});
-        system_->AddControlFactory(
-            new DuiControlFactory{&CGuiButton::GetClassTag, &DuiCreateControl<CGuiButton>, nullptr});
+        system_->AddControlFactory(DuiFactoryEntry<CGuiTitle>());
+        system_->AddControlFactory(DuiFactoryEntry<CGuiButton>());
     }
 };
 

@@ -32,8 +32,7 @@ class DlgSkinTest : public PopupTest {
 protected:
     void SetUp() override {
         PopupTest::SetUp();
-        system_->AddControlFactory(
-            new DuiControlFactory{&CSkinBoxProbe::GetClassTag, &DuiCreateControl<CSkinBoxProbe>, nullptr});
+        system_->AddControlFactory(DuiFactoryEntry<CSkinBoxProbe>());
         AddDialog("dlg_skinned",
                   "<dlg name=\"skinned\" width=\"400\" height=\"300\"><base>"
                   "<testbtn name=\"button.skin\" pos=\"300,0,330,20\"/></base><body/></dlg>");

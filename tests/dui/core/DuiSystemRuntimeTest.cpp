@@ -337,6 +337,41 @@ TEST_F(DuiSystemRuntimeTest, RegisterHandlerBindsToTheObjectOrANamedControl) {
     EXPECT_EQ(log, (std::vector<std::string>{"dlg init"}));
 }
 
+// The object only observes its handler: once the runtime has removed (and deleted) the handler, the
+// object reads none instead of the freed one.
+TEST_F(DuiSystemRuntimeTest, AnObjectReadsNoHandlerOnceTheRuntimeRemovedIt) {
+    std::vector<std::string> log;
+    CDlgBase* dialog = OpenModeless();
+    auto* control = dialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, dialog, 81, CRect()));
+    control->SetName(u"btn.gone");
+    auto* handler =
+        DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&log, "btn"), u"btn.gone", FALSE);
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(control->GetDuiHandler(), handler);
+    system_->RemoveDuiHandler(handler);
+    EXPECT_EQ(control->GetDuiHandler(), nullptr);
+}
+
+// The runtime that Start made is held until Release ends it; Instance starts one when none exists.
+TEST_F(DuiSystemRuntimeTest, AStartedRuntimeIsHeldUntilReleased) {
+    system_->ClearDialogsAndHandlers();
+    DuiSystem::Release();
+    ASSERT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+
+    DuiSystem& started = DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+    EXPECT_EQ(DuiSystem::GetInstancePointer(), &started);
+    EXPECT_EQ(DuiSystem::Instance(), &started);
+    DuiSystem::Release();
+    EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+
+    DuiSystem* made = DuiSystem::Instance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(DuiSystem::GetInstancePointer(), made);
+    DuiSystem::Release();
+    EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+    system_ = DuiSystem::Instance();  // for the fixture's end
+}
+
 TEST_F(DuiSystemRuntimeTest, ControlLookups) {
     CDlgBase* first = OpenModeless();
     CDlgBase* second = OpenModeless();

@@ -94,8 +94,7 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         DuiSystem::SetDlgBuilder(&owners_);
-        system_->AddControlFactory(
-            new DuiControlFactory{&CTestButton::GetClassTag, &DuiCreateControl<CTestButton>, nullptr});
+        system_->AddControlFactory(DuiFactoryEntry<CTestButton>());
         AddDialog("dlg_owner",
                   "<dlg name=\"owner.dlg\" width=\"400\" height=\"300\" wnd-drag=\"1\"><body>"
                   "<testbtn name=\"owner.btn\" pos=\"0,0,40,40\"/>"

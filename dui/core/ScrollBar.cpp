@@ -1,0 +1,63 @@
+#include "dui/core/ScrollBar.h"
+#include "dui/core/SkinAccess.h"
+
+#include <cstdint>
+
+CDuiScrollBar::~CDuiScrollBar() = default;
+
+// ---- Model ---------------------------------------------------------------------------------------------
+
+BOOL CDuiScrollBar::SetCurPos(int nPos) {
+    m_nCurrentPos = nPos;
+    OnPositionChanged(TRUE);
+    return TRUE;
+}
+
+BOOL CDuiScrollBar::SetMaxRange(int nMax) {
+    m_nMaxRange = nMax;
+    if (m_bAutoCalcRange) m_nPageRange = 0;
+    OnPositionChanged(TRUE);
+    return TRUE;
+}
+
+BOOL CDuiScrollBar::SetPageRowRange(int nPage, int nRow) {
+    m_nPageRange = nPage;
+    if (nPage != 0) m_bAutoCalcRange = FALSE;
+    if (nRow != 0) m_nRowRange = nRow;
+    OnPositionChanged(TRUE);
+    return TRUE;
+}
+
+BOOL CDuiScrollBar::ScrollRows(int nRows) {
+    const int old = m_nCurrentPos;
+    int64_t pos = static_cast<int64_t>(m_nCurrentPos) + static_cast<int64_t>(nRows) * m_nRowRange;
+    if (pos < 0) pos = 0;
+    if (pos > m_nMaxRange) pos = m_nMaxRange;
+    m_nCurrentPos = static_cast<int>(pos);
+    OnPositionChanged(TRUE);
+    return m_nCurrentPos != old;
+}
+
+int CDuiScrollBar::OnPositionChanged(BOOL bNotify) {
+    if (bNotify) {
+        if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) parent->OnScrollPosChanged(m_nCurrentPos);
+    }
+    return m_nCurrentPos;
+}
+
+BOOL CDuiScrollBar::SetUpArrowImage(const CString&) { return FALSE; }
+BOOL CDuiScrollBar::SetDownArrowImage(const CString&) { return FALSE; }
+
+BOOL DuiSetScrollBarImage(CDuiScrollBar* pScroll, const CString& strValue) {
+    if (!pScroll || strValue.IsEmpty()) return FALSE;
+    CString value = strValue;
+    if (value.Left(5) == u"skin:") {
+        value = DuiSkinValue(value);
+        if (value.IsEmpty()) return FALSE;
+    }
+    if (value.Find(u'.') < 0) {
+        UINT id = static_cast<UINT>(wtoi16(value));
+        return pScroll->SetImageFromResource(id, u"PNG") || pScroll->SetImageFromResource(id, u"BMP");
+    }
+    return pScroll->SetImage(value);
+}
