@@ -683,7 +683,7 @@ CString SkinControlAttribute(const char16_t* dialogKey, const char16_t* control,
 CDlgBase* CreateDuiMessageBoxDialog(const DuiMessageBoxRequest& request) {
     // Without a runtime there is no skin to show a box with (and none is made for it).
     if (!DuiSystem::GetInstancePointer()) return nullptr;
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", request.parent, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", request.parent, CString(), TRUE, 0, 1);
     if (!dialog) return nullptr;
     // The dialog's controls are made with its window: the skin's own place of the text is read from
     // its XML.
