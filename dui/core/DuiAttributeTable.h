@@ -82,6 +82,15 @@ public:
                     return Result(R, loading);
                 }};
     }
+    // An integer that the object must follow at once: `After()` runs once it is set.
+    template <auto Member, auto After, DuiAttributeResult R = DuiAttributeResult::kZero>
+    static constexpr Row IntThen(const char16_t* name) {
+        return {name, [](T& object, const CString& value, BOOL loading) -> HRESULT {
+                    Assign(object.*Member, wtoi16(value));
+                    (object.*After)();
+                    return Result(R, loading);
+                }};
+    }
     // A flag: any decimal integer but 0 sets it (TRUE or FALSE).
     template <auto Member, DuiAttributeResult R = DuiAttributeResult::kZero>
     static constexpr Row Flag(const char16_t* name) {
@@ -95,6 +104,14 @@ public:
     static constexpr Row Color(const char16_t* name) {
         return {name, [](T& object, const CString& value, BOOL loading) -> HRESULT {
                     object.*Member = ParseColor(value, Default);
+                    return Result(R, loading);
+                }};
+    }
+    // A colour kept as its ARGB value, resolved once as it is read.
+    template <auto Member, DuiAttributeResult R = DuiAttributeResult::kLoading, ARGB32 Default = 0>
+    static constexpr Row ColorValue(const char16_t* name) {
+        return {name, [](T& object, const CString& value, BOOL loading) -> HRESULT {
+                    object.*Member = ParseColor(value, Default).GetColor();
                     return Result(R, loading);
                 }};
     }
