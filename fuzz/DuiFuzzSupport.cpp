@@ -113,7 +113,7 @@ void SkinRuntime::Drain() {
     std::mutex mutex;
     std::condition_variable signal;
     bool done = false;
-    system_->GetTaskManager().QueueTask(new Marker(&mutex, &signal, &done));
+    system_->GetTaskManager().QueueTask(std::make_unique<Marker>(&mutex, &signal, &done));
     {
         std::unique_lock<std::mutex> lock(mutex);
         signal.wait(lock, [&] { return done; });
@@ -135,7 +135,7 @@ void SkinRuntime::Clear() {
 
 CDlgBase* SkinRuntime::OpenDialog(const CString& xml) {
     TheBuilder().nextLives = true;
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), FALSE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), FALSE, 0, 1);
     TheBuilder().nextLives = false;
     Pump();
     return dialog;

@@ -91,8 +91,8 @@ constexpr UINT WM_TP_LOGIN_RESULT = WM_USER + 503;
 // 1530: the user asked to leave the program: the login window asks for confirmation.
 constexpr UINT WM_TP_EXIT_CONFIRM = WM_USER + 506;
 
-// The trading module's login result (wParam of 1527). The module owns it and keeps it unchanged until
-// its next login; the shell reads it in place. Texts are narrow, in the ANSI code page, each ended by
+// The trading module's login result (wParam of 1527). The module owns it; the shell reads it in place
+// while it handles the message and keeps no pointer to it. Texts are narrow, in the ANSI code page, each ended by
 // a zero inside its field (the shell never reads past a field).
 struct TradeLoginResult {
     char moduleData[28];  // the module's own

@@ -118,8 +118,7 @@ void RunAnnouncementDialog(const char16_t* xmlName, std::unique_ptr<CDuiHandlerA
     if (!system || !handler) return;
     CString xml = system->GetXmlFile(xmlName);
     if (xml.IsEmpty()) return;
-    CDlgBase* dialog =
-        DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), 1);
     if (!dialog) return;
     handler->SetOwnerDialog(dialog);
     CDuiHandlerAnnouncementBase* bound = DuiSystem::RegisterHandler(dialog, std::move(handler), CString(), FALSE);

@@ -87,7 +87,7 @@ INT_PTR ShowCrashFeedback(const CrashReportInfo& info, const CrashReportResult& 
     CSingletonManager::Instance()->Init();
     auto runtime = std::make_unique<DuiSystem>(nullptr, nullptr, 0, kMainSkin, 1116, 102, CString());
     INT_PTR result = 0;
-    if (CDlgBase* dialog = DuiSystem::CreateDuiDialog(kFeedbackDialog, nullptr, CString(), TRUE, 0, TRUE)) {
+    if (CDlgBase* dialog = DuiSystem::CreateDuiDialog(kFeedbackDialog, nullptr, CString(), TRUE, 0)) {
         auto* handler = DuiSystem::RegisterHandler(
             dialog,
             std::make_unique<CDuiHandlerCrashFeedback>(

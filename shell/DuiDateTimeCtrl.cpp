@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 
 // ---- The hosted picker ----------------------------------------------------------------------------------
 
@@ -50,15 +51,13 @@ CDuiDateTimeCtrl::~CDuiDateTimeCtrl() {
 HRESULT CDuiDateTimeCtrl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiNativeWnd::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"notify_duimsg") {
-        m_bNotifyKeyDown = DuiAttributeBool(strValue) != FALSE;
-        return bLoading;
-    }
-    if (strName == u"default_empty") {
-        m_bDefaultEmpty = DuiAttributeBool(strValue) != FALSE;
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiDateTimeCtrl>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CDuiDateTimeCtrl::m_bNotifyKeyDown, kLoading>(u"notify_duimsg"),
+        A::Bool<&CDuiDateTimeCtrl::m_bDefaultEmpty, kLoading>(u"default_empty"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiDateTimeCtrl::OnInit() {

@@ -610,7 +610,7 @@ void CDuiHandlerPatch::StartExecutable() {
         CString text = FormatString(u"最新版本:%s\n您的版本:%s\n", app.versionName, m_strOwnVersion);
         WritePatchLog(text, u'M');
         RemoveMainTimer();
-        if (CDlgBase* box = DuiSystem::CreateDuiDialog(u"dlg_msgbox_update_exe", m_pDlg, CString(), TRUE, 0, TRUE, 1)) {
+        if (CDlgBase* box = DuiSystem::CreateDuiDialog(u"dlg_msgbox_update_exe", m_pDlg, CString(), TRUE, 0, 1)) {
             box->SetControlValue(u"msgbox.text", u"title", text);
             box->SetControlValue(u"msgbox.title", u"title", kCaption);
             INT_PTR answer = box->DoModal();

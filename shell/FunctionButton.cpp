@@ -3,6 +3,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/DuiXml.h"
 #include "dui/core/SkinParsers.h"
@@ -43,32 +44,37 @@ HRESULT CFunctionButton::SetAttribute(const CString& strName, const CString& str
     HRESULT hr = CTextButton::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"crline") {
-        m_clrLine = ParseColor(strValue, 0);
-    } else if (strName == u"xml") {
-        if (strValue.Left(4) == u"win:") {
-            m_strXml = strValue.Mid(4);
-        } else {
-            DuiSystem* system = DuiSystem::GetInstancePointer();
-            m_strXml = ReadSkinText(system ? system->GetXmlFile(strValue) : CString());
-        }
-    } else if (strName == u"div") {
-        m_strDiv = strValue;
-        if (!m_strDiv.IsEmpty()) {
-            char16_t value[2048] = {};
-            GetPrivateProfileString(kToolbarSection, m_strDiv, u"", value, 2048, InstructionsFile());
-            if (CString(value) == kUsedValue) m_bNew = false;
-        }
-    } else if (strName == u"type") {
-        m_strType = strValue;
-        ReplaceStringKeys(m_strType);
-    } else if (strName == u"isnew") {
-        m_bNew = wtoi16(strValue) > 0 || strValue == u"true";
-    } else {
-        return E_FAIL;
-    }
-    m_bUpdate = FALSE;
-    return bLoading;
+    using A = DuiAttributes<CFunctionButton>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Color<&CFunctionButton::m_clrLine>(u"crline"),
+        A::Custom(u"xml",
+                  [](CFunctionButton& button, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.Left(4) == u"win:") {
+                          button.m_strXml = value.Mid(4);
+                      } else {
+                          DuiSystem* system = DuiSystem::GetInstancePointer();
+                          button.m_strXml = ReadSkinText(system ? system->GetXmlFile(value) : CString());
+                      }
+                      return loading;
+                  }),
+        A::Custom(u"div",
+                  [](CFunctionButton& button, const CString& value, BOOL loading) -> HRESULT {
+                      button.m_strDiv = value;
+                      if (!button.m_strDiv.IsEmpty()) {
+                          char16_t text[2048] = {};
+                          GetPrivateProfileString(kToolbarSection, button.m_strDiv, u"", text, 2048,
+                                                  InstructionsFile());
+                          if (CString(text) == kUsedValue) button.m_bNew = false;
+                      }
+                      return loading;
+                  }),
+        A::KeyedText<&CFunctionButton::m_strType, kLoading>(u"type"),
+        A::Bool<&CFunctionButton::m_bNew, kLoading>(u"isnew"),
+    };
+    hr = A::Apply(kRows, *this, strName, strValue, bLoading);
+    if (hr != E_FAIL) m_bUpdate = FALSE;
+    return hr;
 }
 
 void CFunctionButton::PaintCells(int nWidth, int nHeight) {

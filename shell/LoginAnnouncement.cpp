@@ -7,6 +7,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlBaseFont.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiSystem.h"
 #include "modules/PluginInterface.h"
 
@@ -116,19 +117,25 @@ CDuiLoginAnnouncement::~CDuiLoginAnnouncement() = default;
 HRESULT CDuiLoginAnnouncement::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"title_height") {
-        if (m_pTitleArea) m_pTitleArea->SetAttribute(u"pos", u"1,1,-1," + strValue, bLoading);
-        if (m_pList) m_pList->SetAttribute(u"pos", u"1," + strValue + u",-1,-1", bLoading);
-        m_nTitleHeight = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"title_clr") {
-        for (const char16_t* name : {u"text.title", u"text.date"}) {
-            if (CControlBase* text = GetControl(CString(name))) text->SetAttribute(u"crtext", strValue, bLoading);
-        }
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiLoginAnnouncement>;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"title_height",
+                  [](CDuiLoginAnnouncement& panel, const CString& value, BOOL loading) -> HRESULT {
+                      if (panel.m_pTitleArea) panel.m_pTitleArea->SetAttribute(u"pos", u"1,1,-1," + value, loading);
+                      if (panel.m_pList) panel.m_pList->SetAttribute(u"pos", u"1," + value + u",-1,-1", loading);
+                      panel.m_nTitleHeight = wtoi16(value);
+                      return loading;
+                  }),
+        A::Custom(u"title_clr",
+                  [](CDuiLoginAnnouncement& panel, const CString& value, BOOL loading) -> HRESULT {
+                      for (const char16_t* name : {u"text.title", u"text.date"}) {
+                          if (CControlBase* text = panel.GetControl(CString(name)))
+                              text->SetAttribute(u"crtext", value, loading);
+                      }
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiLoginAnnouncement::Load(DuiXmlNode node, BOOL) {

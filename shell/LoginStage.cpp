@@ -53,13 +53,13 @@ void EnsureBrowserEmulation() {
 
 void CreateMessageCenterWindows() {
     if (CDlgBase* center =
-            DuiSystem::CreateDuiDialog(u"win_MessageCenter", nullptr, u"win_MessageCenter", FALSE, 0, TRUE, 1)) {
+            DuiSystem::CreateDuiDialog(u"win_MessageCenter", nullptr, u"win_MessageCenter", FALSE, 0, 1)) {
         // Ended with 1029, it is removed from the runtime and deleted.
         center->SetModeless(TRUE);
         center->ShowWindow(SW_HIDE);
     }
-    if (CDlgBase* messages = DuiSystem::CreateDuiDialog(u"win_messageCenter_msg", nullptr, u"win_messageCenter_msg",
-                                                        FALSE, 0, TRUE, 1)) {
+    if (CDlgBase* messages =
+            DuiSystem::CreateDuiDialog(u"win_messageCenter_msg", nullptr, u"win_messageCenter_msg", FALSE, 0, 1)) {
         messages->SetModeless(FALSE);
         messages->ShowWindow(SW_HIDE);
     }
@@ -141,7 +141,7 @@ void CQVApp::RunMainWindow() {
 }
 
 INT_PTR CQVApp::RunStartupNotes() {
-    CDlgBase* notes = DuiSystem::CreateDuiDialog(u"dlg_billborad", nullptr, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* notes = DuiSystem::CreateDuiDialog(u"dlg_billborad", nullptr, CString(), TRUE, 0, 1);
     if (!notes) return IDCANCEL;
     auto billboard = std::make_unique<CDuiHandlerBillborad>();
     billboard->m_pDlg = notes;

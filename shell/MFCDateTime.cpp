@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "platform/Time.h"
 
 namespace {
@@ -199,26 +200,31 @@ bool CMFCDateTime::ParseDateTime(const CString& strValue, SYSTEMTIME& date) {
 HRESULT CMFCDateTime::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiEdit::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"value") {
-        if (strValue == u"yestoday") {
-            m_nValueKeyword = kValueYesterday;
-        } else if (strValue == u"now") {
-            m_nValueKeyword = kValueNow;
-        } else if (strValue == u"tomorrow") {
-            m_nValueKeyword = kValueTomorrow;
-        } else {
-            return E_FAIL;
-        }
-        return bLoading;
-    }
-    if (strName == u"datetime") {
+    using A = DuiAttributes<CMFCDateTime>;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"value",
+                  [](CMFCDateTime& box, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"yestoday") {
+                          box.m_nValueKeyword = kValueYesterday;
+                      } else if (value == u"now") {
+                          box.m_nValueKeyword = kValueNow;
+                      } else if (value == u"tomorrow") {
+                          box.m_nValueKeyword = kValueTomorrow;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return loading;
+                  }),
         // A value that names no real day is refused like an empty one: the box keeps its date.
-        if (strValue.IsEmpty() || !ParseDateTime(strValue, m_date)) return E_FAIL;
-        m_bKeywordMode = FALSE;
-        SetTitle(FormatDate(m_date));
-        return bLoading;
-    }
-    return E_FAIL;
+        A::Custom(u"datetime",
+                  [](CMFCDateTime& box, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty() || !ParseDateTime(value, box.m_date)) return E_FAIL;
+                      box.m_bKeywordMode = FALSE;
+                      box.SetTitle(FormatDate(box.m_date));
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CMFCDateTime::OnInit() {

@@ -5,6 +5,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 
 namespace {
 
@@ -85,12 +86,16 @@ CDuiTradeStrategyBuySellHistory::~CDuiTradeStrategyBuySellHistory() = default;
 HRESULT CDuiTradeStrategyBuySellHistory::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"data_space") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_fXStep = static_cast<float>(wtof16(strValue));
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiTradeStrategyBuySellHistory>;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"data_space",
+                  [](CDuiTradeStrategyBuySellHistory& panel, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      panel.m_fXStep = static_cast<float>(wtof16(value));
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiTradeStrategyBuySellHistory::LoadChildControls(CRect rc, DuiXmlNode node) {

@@ -441,8 +441,7 @@ INT_PTR RunMemberCenter() {
     if (!system) return 0;
     const CString xml = system->GetXmlFile(u"win_memberCenter");
     if (xml.IsEmpty()) return 0;
-    CDlgBase* dialog =
-        DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, DuiSystem::GetDialogTemplateId());
     if (!dialog) return 0;
     auto center = std::make_unique<DuiHandlerMemberCenter>();
     center->m_pDialog = dialog;

@@ -1,5 +1,6 @@
 #include "shell/MyView.h"
 
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinParsers.h"
 #include "shell/AppServices.h"
 #include "shell/PluginModules.h"
@@ -13,18 +14,13 @@ CDuiMyView::~CDuiMyView() {
 HRESULT CDuiMyView::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiNativeWnd::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    CString* target = nullptr;
-    if (strName == u"type") {
-        target = &m_strType;
-    } else if (strName == u"param") {
-        target = &m_strParam;
-    } else if (strName == u"user_delete") {
-        target = &m_strUserDelete;
-    }
-    if (!target) return E_FAIL;
-    *target = strValue;
-    ReplaceStringKeys(*target);
-    return 1;
+    using A = DuiAttributes<CDuiMyView>;
+    static constexpr A::Row kRows[] = {
+        A::KeyedText<&CDuiMyView::m_strType>(u"type"),
+        A::KeyedText<&CDuiMyView::m_strParam>(u"param"),
+        A::KeyedText<&CDuiMyView::m_strUserDelete>(u"user_delete"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiMyView::OnInit() {

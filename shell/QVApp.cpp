@@ -339,7 +339,7 @@ BOOL CQVApp::RunClosingDialog() {
 // ---- The stages of the program's life ----------------------------------------------------------------
 
 INT_PTR CQVApp::RunUpdateDialog() {
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_patch", nullptr, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_patch", nullptr, CString(), TRUE, 0, 1);
     if (!dialog) return IDCANCEL;
     auto patch = std::make_unique<CDuiHandlerPatch>();
     patch->m_strOwnVersion = GetModuleProductVersion(nullptr);
@@ -361,7 +361,7 @@ BOOL CQVApp::StartUpdatedProgram(const CString& path) {
 }
 
 INT_PTR CQVApp::RunConsentDialog() {
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_license", nullptr, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_license", nullptr, CString(), TRUE, 0, 1);
     if (!dialog) return -1;
     auto license = std::make_unique<CDuiHandlerLicense>();
     license->m_pDlg = dialog;

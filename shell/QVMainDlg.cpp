@@ -682,7 +682,7 @@ void CQVMainDlg::OpenTradeQuery(LPARAM kind) {
     CDlgBase* dialog = system->GetDuiDialogByName(kWindows[kind].name);
     if (!dialog) {
         const CString file = system->GetXmlFile(kWindows[kind].xml);
-        dialog = DuiSystem::CreateDuiDialog(file, nullptr, kWindows[kind].name, FALSE, 0, TRUE);
+        dialog = DuiSystem::CreateDuiDialog(file, nullptr, kWindows[kind].name, FALSE, 0);
         if (!dialog) return;
     }
     dialog->ShowWindow(SW_SHOWNORMAL);
@@ -766,7 +766,7 @@ void CQVMainDlg::UpdateTradeServerStatus(const CString& address, bool connected)
 void CQVMainDlg::OnOrderRequest(QVOrderRequest* pRequest, LPARAM origin) {
     if (GetControl(CString(u"layout_lite"))) {
         DuiSystem* system = DuiSystem::Instance();
-        DuiSystem::CreateDuiDialog(system->GetXmlFile(u"win_stock_order"), nullptr, u"Win_Stock_order", FALSE, 0, TRUE);
+        DuiSystem::CreateDuiDialog(system->GetXmlFile(u"win_stock_order"), nullptr, u"Win_Stock_order", FALSE, 0);
         PostOrFree(AppMainWindow(), WM_QV_ORDER_TO_MODULE, reinterpret_cast<WPARAM>(pRequest), 0);
         return;
     }

@@ -39,7 +39,7 @@ void RunQuoteDetail(CControlBase* owner, const CString& market, const CString& s
     const bool futures = market == u"F";
     const int width = futures ? kFuturesDetailWidth : kStockDetailWidth;
     const CString xml = system->GetXmlFile(futures ? u"dlg_fo_quotesdetail" : u"dlg_quotesdetail");
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, owner, CString(), TRUE, DuiSystem::GetDialogTemplateId(), TRUE);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, owner, CString(), TRUE, DuiSystem::GetDialogTemplateId());
     if (!dialog) return;
 
     RECT placement{};

@@ -6,6 +6,8 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/WinUser.h"
@@ -30,34 +32,29 @@ bool CSliderPane::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
 HRESULT CSliderPane::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"direction") {
-        if (strValue == u"vertical") {
-            m_nDirection = 0;
-        } else if (strValue == u"horizontal") {
-            m_nDirection = 1;
-        } else {
-            return E_FAIL;
-        }
-    } else if (strName == u"template") {
-        m_strTemplate = strValue;
-    } else if (strName == u"template-xml") {
-        m_strTemplateXml = strValue;
-    } else if (strName == u"item-count") {
-        m_nItemCount = wtoi16(strValue);
-    } else if (strName == u"fit-item-size") {
-        m_bFitItemSize = DuiAttributeBool(strValue);
-    } else if (strName == u"space") {
-        m_nSpace = wtoi16(strValue);
-    } else if (strName == u"item-bk-name") {
-        m_strItemBkName = strValue;
-        ReplaceStringKeys(m_strItemBkName);
-    } else if (strName == u"item-hover") {
-        m_strItemHover = strValue;
-        ReplaceStringKeys(m_strItemHover);
-    } else {
-        return E_FAIL;
-    }
-    return bLoading;
+    using A = DuiAttributes<CSliderPane>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"direction",
+                  [](CSliderPane& pane, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"vertical") {
+                          pane.m_nDirection = 0;
+                      } else if (value == u"horizontal") {
+                          pane.m_nDirection = 1;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return loading;
+                  }),
+        A::Text<&CSliderPane::m_strTemplate, kLoading>(u"template"),
+        A::Text<&CSliderPane::m_strTemplateXml, kLoading>(u"template-xml"),
+        A::Int<&CSliderPane::m_nItemCount, kLoading>(u"item-count"),
+        A::Bool<&CSliderPane::m_bFitItemSize, kLoading>(u"fit-item-size"),
+        A::Int<&CSliderPane::m_nSpace, kLoading>(u"space"),
+        A::KeyedText<&CSliderPane::m_strItemBkName, kLoading>(u"item-bk-name"),
+        A::KeyedText<&CSliderPane::m_strItemHover, kLoading>(u"item-hover"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CSliderPane::LoadChildControls(CRect rc, DuiXmlNode node) {

@@ -6,6 +6,7 @@
 
 #include "dui/controls/DuiEdit.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 
@@ -18,17 +19,20 @@ CDuiStackPanel::~CDuiStackPanel() = default;
 HRESULT CDuiStackPanel::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"direction") {
-        if (strValue == u"vertical") m_nDirection = 0;
-        if (strValue == u"horizontal") m_nDirection = 1;
-    } else if (strName == u"space") {
-        m_nSpace = wtoi16(strValue);
-    } else if (strName == u"last-fill") {
-        m_bLastFill = DuiAttributeBool(strValue);
-    } else {
-        return E_FAIL;
-    }
-    return bLoading;
+    using A = DuiAttributes<CDuiStackPanel>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        // Another word leaves the direction as it was.
+        A::Custom(u"direction",
+                  [](CDuiStackPanel& panel, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"vertical") panel.m_nDirection = 0;
+                      if (value == u"horizontal") panel.m_nDirection = 1;
+                      return loading;
+                  }),
+        A::Int<&CDuiStackPanel::m_nSpace, kLoading>(u"space"),
+        A::Bool<&CDuiStackPanel::m_bLastFill, kLoading>(u"last-fill"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 HRESULT CDuiStackPanel::SetXmlFile(const CString& strXmlFile, BOOL bLoading) {
@@ -152,25 +156,28 @@ LRESULT CDuiSearchBox::OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pContr
 HRESULT CDuiSearchBox::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"crframe") {
-        m_clrFrame = strValue.IsEmpty() ? 0 : ParseColor(strValue, 0).GetColor();
-    } else if (strName == u"crback") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_clrBack = ParseColor(strValue, 0).GetColor();
-        if (!bLoading && m_pEdit) m_pEdit->SetBackColor(m_clrBack);
-    } else if (strName == u"crtext") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_clrText = ParseColor(strValue, 0).GetColor();
-        if (!bLoading && m_pEdit) m_pEdit->SetAttribute(u"crtext", ArgbText(m_clrText), FALSE);
-    } else if (strName == u"default_txt") {
-        m_strDefaultText = strValue;
-        ReplaceStringKeys(m_strDefaultText);
-    } else if (strName == u"auto_search") {
-        m_nAutoSearch = wtoi16(strValue);
-    } else {
-        return E_FAIL;
-    }
-    return bLoading;
+    using A = DuiAttributes<CDuiSearchBox>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::ColorValue<&CDuiSearchBox::m_clrFrame>(u"crframe"),
+        A::Custom(u"crback",
+                  [](CDuiSearchBox& box, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      box.m_clrBack = ParseColor(value, 0).GetColor();
+                      if (!loading && box.m_pEdit) box.m_pEdit->SetBackColor(box.m_clrBack);
+                      return loading;
+                  }),
+        A::Custom(u"crtext",
+                  [](CDuiSearchBox& box, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      box.m_clrText = ParseColor(value, 0).GetColor();
+                      if (!loading && box.m_pEdit) box.m_pEdit->SetAttribute(u"crtext", ArgbText(box.m_clrText), FALSE);
+                      return loading;
+                  }),
+        A::KeyedText<&CDuiSearchBox::m_strDefaultText, kLoading>(u"default_txt"),
+        A::Int<&CDuiSearchBox::m_nAutoSearch, kLoading>(u"auto_search"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 HRESULT CDuiSearchBox::SetFontByName(CString strFontKey, BOOL bLoading) {

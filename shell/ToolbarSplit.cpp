@@ -143,7 +143,7 @@ void CToolbarSplit::ResetSplitters(UINT) {
 void CToolbarSplit::SaveCustomView(UINT uID) {
     DuiSystem* system = DuiSystem::Instance();
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_saveCustomView", GetControlDialog(uID), CString(), TRUE,
-                                                  DuiSystem::GetDialogTemplateId(), TRUE);
+                                                  DuiSystem::GetDialogTemplateId());
     if (!dialog) return;
     // The quote module hands over the handler it makes; the runtime owns it from then on.
     std::unique_ptr<CDuiHandler> moduleHandler;

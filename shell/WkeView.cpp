@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -119,30 +120,29 @@ void CDuiWkeView::FinalizeWkeEngine() {
 HRESULT CDuiWkeView::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"delaycreate") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        bool delay = strValue == u"true";
-        bool released = m_bDelayCreate && !delay;
-        m_bDelayCreate = delay;
-        if (released) CreateWebView();
-        return bLoading;
-    }
-    if (strName == u"url") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_strURL = strValue;
-        if (m_pWebView) LoadURL(m_strURL);
-        return bLoading;
-    }
-    if (strName == u"html") {
-        m_strHTML = strValue;
-        ReplaceStringKeys(m_strHTML);
-        return 1;
-    }
-    if (strName == u"transparent") {
-        m_bTransparent = strValue == u"true" || wtoi16(strValue) > 0;
-        return 0;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiWkeView>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"delaycreate",
+                  [](CDuiWkeView& view, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      bool delay = value == u"true";
+                      bool released = view.m_bDelayCreate && !delay;
+                      view.m_bDelayCreate = delay;
+                      if (released) view.CreateWebView();
+                      return loading;
+                  }),
+        A::Custom(u"url",
+                  [](CDuiWkeView& view, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      view.m_strURL = value;
+                      if (view.m_pWebView) view.LoadURL(view.m_strURL);
+                      return loading;
+                  }),
+        A::KeyedText<&CDuiWkeView::m_strHTML>(u"html"),
+        A::Bool<&CDuiWkeView::m_bTransparent>(u"transparent"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 bool CDuiWkeView::CreateWebView() {

@@ -102,7 +102,7 @@ public:
         platform::SetProgramFolderForTesting(CString());
     }
     CDlgBase* Open() {
-        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, TRUE, 1);
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, 1);
         dialog->UpdateWindow();
         return dialog;
     }
@@ -139,7 +139,7 @@ void OpenLayOutAndClose(benchmark::State& state, const char16_t* name) {
     const int count = static_cast<int>(state.range(0));
     DialogBenchWorld world(count);
     for (auto _ : state) {
-        CDlgBase* dialog = DuiSystem::CreateDuiDialog(name, nullptr, CString(), FALSE, 0, TRUE, 1);
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(name, nullptr, CString(), FALSE, 0, 1);
         // The labels, and the panel that holds them in the panel's dialog.
         const int expected = count + (std::u16string_view(name) == u"dlg_many_panel" ? 1 : 0);
         if (!dialog || CountControls(dialog->GetBodyControls()) < expected) {

@@ -47,7 +47,7 @@ public:
                       "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/></root>\n");
         system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         RegisterAppControlTypes(*system_);
-        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, TRUE, 1);
+        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, 1);
         dialog_->UpdateWindow();
         tabs_ = dynamic_cast<CFunctionTabCtrl*>(dialog_->GetControl(CString(u"func")));
     }

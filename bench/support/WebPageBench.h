@@ -164,7 +164,7 @@ struct WebPageProgram {
     double Dialog() {
         CDlgBase* dialog = nullptr;
         const double seconds = UntilOnScreen([&] {
-            dialog = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, TRUE, 1);
+            dialog = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, 1);
             if (!dialog) return false;
             dialog->SetDuiHandler(&loadRecords);
             dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), kPageX, kPageY, kPageWidth, kPageHeight,

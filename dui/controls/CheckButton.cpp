@@ -5,6 +5,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinParsers.h"
 
 // The control factory makes CDuiCheckButton and CDuiRadioButton from their tags.
@@ -31,15 +32,16 @@ CDuiCheckBase::~CDuiCheckBase() = default;
 HRESULT CDuiCheckBase::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiFocusControl::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"check") {
-        if (!strValue.IsEmpty()) SetCheck(strValue == u"true");
-        return bLoading;
-    }
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiCheckBase>;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"check",
+                  [](CDuiCheckBase& check, const CString& value, BOOL loading) -> HRESULT {
+                      if (!value.IsEmpty()) check.SetCheck(value == u"true");
+                      return loading;
+                  }),
+        A::Color<&CDuiCheckBase::m_clrText>(u"crtext"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 int CDuiCheckBase::HoverState(bool inside) const {
@@ -173,13 +175,13 @@ CDuiRadioButton::~CDuiRadioButton() = default;
 HRESULT CDuiRadioButton::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiCheckBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"group" || strName == u"value") {
-        CString text = strValue;
-        ReplaceStringKeys(text);
-        (strName == u"group" ? m_strGroup : m_strValue) = text;
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiRadioButton>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::KeyedText<&CDuiRadioButton::m_strGroup, kLoading>(u"group"),
+        A::KeyedText<&CDuiRadioButton::m_strValue, kLoading>(u"value"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiRadioButton::SetCheck(BOOL bCheck) {

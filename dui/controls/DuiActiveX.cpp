@@ -5,6 +5,7 @@
 #include "dui/controls/ActiveXSite.h"
 #include "dui/controls/ActiveXWnd.h"
 #include "dui/core/ControlFactory.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiLog.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -19,9 +20,6 @@ namespace {
 // The longest "clsid" text that is read.
 constexpr int kMaxClsidText = 99;
 constexpr int kHimetricPerInch = 2540;
-
-// A flag attribute: a positive integer or exactly "true".
-BOOL IsOnFlag(const CString& value) { return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE; }
 
 }  // namespace
 
@@ -43,41 +41,38 @@ CLSID CDuiActiveX::ParseClsid(const CString& strValue) {
 HRESULT CDuiActiveX::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"clsid") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        CLSID clsid = ParseClsid(strValue);
-        if (clsid == GUID_NULL) return bLoading;
-        m_bCreated = FALSE;
-        m_clsid = clsid;
-        if (!m_bDelayCreate) CreateControl();
-        return bLoading;
-    }
-    if (strName == u"modulename") {
-        m_strModuleName = strValue;
-        ReplaceStringKeys(m_strModuleName);
-        return bLoading;
-    }
-    if (strName == u"url") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_strUrl = strValue;
-        if (m_pControl) OpenUrl(m_strUrl);
-        return bLoading;
-    }
-    if (strName == u"delaycreate") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_bDelayCreate = strValue == u"true" ? TRUE : FALSE;
-        if (!m_bDelayCreate && !m_bCreated && m_clsid != GUID_NULL) CreateControl();
-        return bLoading;
-    }
-    if (strName == u"show-contextmenu") {
-        m_bShowContextMenu = IsOnFlag(strValue);
-        return bLoading;
-    }
-    if (strName == u"show-scroll") {
-        m_bShowScroll = IsOnFlag(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiActiveX>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"clsid",
+                  [](CDuiActiveX& host, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      CLSID clsid = ParseClsid(value);
+                      if (clsid == GUID_NULL) return loading;
+                      host.m_bCreated = FALSE;
+                      host.m_clsid = clsid;
+                      if (!host.m_bDelayCreate) host.CreateControl();
+                      return loading;
+                  }),
+        A::KeyedText<&CDuiActiveX::m_strModuleName, kLoading>(u"modulename"),
+        A::Custom(u"url",
+                  [](CDuiActiveX& host, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      host.m_strUrl = value;
+                      if (host.m_pControl) host.OpenUrl(host.m_strUrl);
+                      return loading;
+                  }),
+        A::Custom(u"delaycreate",
+                  [](CDuiActiveX& host, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      host.m_bDelayCreate = value == u"true" ? TRUE : FALSE;
+                      if (!host.m_bDelayCreate && !host.m_bCreated && host.m_clsid != GUID_NULL) host.CreateControl();
+                      return loading;
+                  }),
+        A::Bool<&CDuiActiveX::m_bShowContextMenu, kLoading>(u"show-contextmenu"),
+        A::Bool<&CDuiActiveX::m_bShowScroll, kLoading>(u"show-scroll"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 CActiveXCtrl* CDuiActiveX::CreateSite() { return new (std::nothrow) CActiveXCtrl(); }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dui/core/ControlFactory.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiEvents.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -214,16 +215,13 @@ bool CDuiFlashCtrl::ReadFlashPlayerInstalled() {
 HRESULT CDuiFlashCtrl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiActiveX::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"transparent") {
-        m_bTransparent = (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE;
-        return bLoading;
-    }
-    if (strName == u"vars") {
-        m_strVars = strValue;
-        ReplaceStringKeys(m_strVars);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiFlashCtrl>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CDuiFlashCtrl::m_bTransparent, kLoading>(u"transparent"),
+        A::KeyedText<&CDuiFlashCtrl::m_strVars, kLoading>(u"vars"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 void CDuiFlashCtrl::SetDefaultClsid() { ::CLSIDFromString(kFlashClsid, &m_clsid); }

@@ -6,6 +6,8 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "platform/PictureLimits.h"
 #include "platform/Surface.h"
@@ -160,44 +162,41 @@ CDuiAnimateImage::~CDuiAnimateImage() = default;
 HRESULT CDuiAnimateImage::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"img-gif") return SetGifAttribute(strValue, bLoading);
-    if (strName == u"index") {
-        m_nIndex = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"maxindex") {
-        const bool haveFrames = m_pImage || (m_bGifMode && !m_vecFrame.empty());
-        // A count below 1 has no frame to show and nothing to divide the strip by: refused.
-        int count = wtoi16(strValue);
-        if (strValue.IsEmpty() || !haveFrames || count < 1) return E_FAIL;
-        if (m_bGifMode) count = std::min(count, static_cast<int>(m_vecFrame.size()));
-        m_nMaxIndex = count;
-        m_nImagePicCount = count;
-        if (!m_bGifMode && m_pImage) {
-            m_sizeImage =
-                CSize(static_cast<int>(m_pImage->GetWidth()) / count, static_cast<int>(m_pImage->GetHeight()));
-        }
-        UpdateControl(TRUE, FALSE);
-        return bLoading;
-    }
-    if (strName == u"timer-count") {
-        m_nTimerCount = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"run") {
-        if (strValue.IsEmpty() || m_bIsDisable) return E_FAIL;
-        const BOOL run = strValue == u"1";
-        const BOOL changed = run != m_bRunTime;
-        m_bRunTime = run;
-        SetAnimating(run);
-        if (changed && m_bIsVisible) UpdateControl(FALSE, FALSE);
-        return bLoading;
-    }
-    if (strName == u"gif-extrude") {
-        m_bGifExtrude = DuiAttributeBool(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiAnimateImage>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Call<&CDuiAnimateImage::SetGifAttribute>(u"img-gif"),
+        A::Int<&CDuiAnimateImage::m_nIndex, kLoading>(u"index"),
+        A::Custom(u"maxindex",
+                  [](CDuiAnimateImage& image, const CString& value, BOOL loading) -> HRESULT {
+                      const bool haveFrames = image.m_pImage || (image.m_bGifMode && !image.m_vecFrame.empty());
+                      // A count below 1 has no frame to show and nothing to divide the strip by: refused.
+                      int count = wtoi16(value);
+                      if (value.IsEmpty() || !haveFrames || count < 1) return E_FAIL;
+                      if (image.m_bGifMode) count = std::min(count, static_cast<int>(image.m_vecFrame.size()));
+                      image.m_nMaxIndex = count;
+                      image.m_nImagePicCount = count;
+                      if (!image.m_bGifMode && image.m_pImage) {
+                          image.m_sizeImage = CSize(static_cast<int>(image.m_pImage->GetWidth()) / count,
+                                                    static_cast<int>(image.m_pImage->GetHeight()));
+                      }
+                      image.UpdateControl(TRUE, FALSE);
+                      return loading;
+                  }),
+        A::Int<&CDuiAnimateImage::m_nTimerCount, kLoading>(u"timer-count"),
+        A::Custom(u"run",
+                  [](CDuiAnimateImage& image, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty() || image.m_bIsDisable) return E_FAIL;
+                      const BOOL run = value == u"1";
+                      const BOOL changed = run != image.m_bRunTime;
+                      image.m_bRunTime = run;
+                      image.SetAnimating(run);
+                      if (changed && image.m_bIsVisible) image.UpdateControl(FALSE, FALSE);
+                      return loading;
+                  }),
+        A::Bool<&CDuiAnimateImage::m_bGifExtrude, kLoading>(u"gif-extrude"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 HRESULT CDuiAnimateImage::SetGifAttribute(const CString& strValue, BOOL bLoading) {

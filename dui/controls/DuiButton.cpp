@@ -5,6 +5,7 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinParsers.h"
 
 // The control factory makes CDuiButton and CImageButton from their tags.
@@ -61,32 +62,30 @@ HRESULT CDuiButton::SetAttribute(const CString& strName, const CString& strValue
     HRESULT hr = CDuiFocusControl::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"animate") {
-        m_bAnimate = wtoi16(strValue) != 0;
-        return bLoading;
-    }
-    if (strName == u"maxindex") {
+    using A = DuiAttributes<CDuiButton>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Color<&CDuiButton::m_clrText>(u"crtext"),
+        A::Flag<&CDuiButton::m_bAnimate, kLoading>(u"animate"),
         // The number of fade pictures sizes the memory picture: never below none, never more than
         // can differ from each other.
-        m_nMaxIndex = std::clamp(wtoi16(strValue), 0, kMaxFadePictures);
-        m_nIndex = std::min(m_nIndex, m_nMaxIndex);
-        return bLoading;
-    }
-    if (strName == u"img-btn") {
-        m_pImageBtn = LoadDuiImageValue(strValue, m_nImageEcm);
-        m_nImgBtnWidth = m_pImageBtn ? static_cast<int>(m_pImageBtn->GetWidth()) : 0;
-        m_nImgBtnHeight = m_pImageBtn ? static_cast<int>(m_pImageBtn->GetHeight()) : 0;
-        return m_pImageBtn ? bLoading : E_FAIL;
-    }
-    if (strName == u"img_frame_side") {
-        m_nFrameSide = wtoi16(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+        A::Custom(u"maxindex",
+                  [](CDuiButton& button, const CString& value, BOOL loading) -> HRESULT {
+                      button.m_nMaxIndex = std::clamp(wtoi16(value), 0, kMaxFadePictures);
+                      button.m_nIndex = std::min(button.m_nIndex, button.m_nMaxIndex);
+                      return loading;
+                  }),
+        A::Custom(u"img-btn",
+                  [](CDuiButton& button, const CString& value, BOOL loading) -> HRESULT {
+                      button.m_pImageBtn = LoadDuiImageValue(value, button.m_nImageEcm);
+                      button.m_nImgBtnWidth = button.m_pImageBtn ? static_cast<int>(button.m_pImageBtn->GetWidth()) : 0;
+                      button.m_nImgBtnHeight =
+                          button.m_pImageBtn ? static_cast<int>(button.m_pImageBtn->GetHeight()) : 0;
+                      return button.m_pImageBtn ? loading : E_FAIL;
+                  }),
+        A::Int<&CDuiButton::m_nFrameSide, kLoading>(u"img_frame_side"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // ---- Painting ------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -49,54 +50,29 @@ HRESULT CDuiComboBox::SetImageValue(const CString& strValue, UINT& nResourceID, 
 HRESULT CDuiComboBox::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiEdit::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"head-image") return SetImageValue(strValue, m_nHeadImageResourceID, m_strHeadImageFile);
-    if (strName == u"del-image") return SetImageValue(strValue, m_nDelImageResourceID, m_strDelImageFile);
-    struct TextAttribute {
-        const char16_t* name;
-        CString CDuiComboBox::*field;
+    using A = DuiAttributes<CDuiComboBox>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"head-image",
+                  [](CDuiComboBox& combo, const CString& value, BOOL) {
+                      return combo.SetImageValue(value, combo.m_nHeadImageResourceID, combo.m_strHeadImageFile);
+                  }),
+        A::Custom(u"del-image",
+                  [](CDuiComboBox& combo, const CString& value, BOOL) {
+                      return combo.SetImageValue(value, combo.m_nDelImageResourceID, combo.m_strDelImageFile);
+                  }),
+        A::KeyedText<&CDuiComboBox::m_strScrollImage>(u"img-scroll"),
+        A::KeyedText<&CDuiComboBox::m_strComboValue>(u"value"),
+        A::KeyedText<&CDuiComboBox::m_strXmlFile>(u"xml"),
+        A::Int<&CDuiComboBox::m_nListHeight, kOne>(u"list-height"),
+        A::Int<&CDuiComboBox::m_nObjectHeight, kOne>(u"object-height"),
+        A::Int<&CDuiComboBox::m_nReverse, kOne>(u"isReverse"),
+        A::Int<&CDuiComboBox::m_nItemNoFrame, kOne>(u"item-noframe"),
+        A::Color<&CDuiComboBox::m_clrDesc, kOne>(u"crdesc"),
+        A::Color<&CDuiComboBox::m_clrHover, kOne>(u"crhover"),
+        A::Color<&CDuiComboBox::m_clrList, kOne>(u"clrlist"),
     };
-    static const TextAttribute kTexts[] = {
-        {u"img-scroll", &CDuiComboBox::m_strScrollImage},
-        {u"value", &CDuiComboBox::m_strComboValue},
-        {u"xml", &CDuiComboBox::m_strXmlFile},
-    };
-    for (const TextAttribute& entry : kTexts) {
-        if (strName != entry.name) continue;
-        CString text = strValue;
-        ReplaceStringKeys(text);
-        this->*entry.field = text;
-        return 1;
-    }
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiComboBox::*field;
-    };
-    static const IntAttribute kInts[] = {
-        {u"list-height", &CDuiComboBox::m_nListHeight},
-        {u"object-height", &CDuiComboBox::m_nObjectHeight},
-        {u"isReverse", &CDuiComboBox::m_nReverse},
-        {u"item-noframe", &CDuiComboBox::m_nItemNoFrame},
-    };
-    for (const IntAttribute& entry : kInts) {
-        if (strName != entry.name) continue;
-        this->*entry.field = wtoi16(strValue);
-        return 1;
-    }
-    struct ColorAttribute {
-        const char16_t* name;
-        CColor CDuiComboBox::*field;
-    };
-    static const ColorAttribute kColors[] = {
-        {u"crdesc", &CDuiComboBox::m_clrDesc},
-        {u"crhover", &CDuiComboBox::m_clrHover},
-        {u"clrlist", &CDuiComboBox::m_clrList},
-    };
-    for (const ColorAttribute& entry : kColors) {
-        if (strName != entry.name) continue;
-        this->*entry.field = ParseColor(strValue, 0);
-        return 1;
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiComboBox::Load(DuiXmlNode node, BOOL bLoading) {

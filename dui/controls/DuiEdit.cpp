@@ -6,6 +6,7 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Imm.h"
@@ -71,56 +72,38 @@ HRESULT CDuiEdit::SetRightImage(CString strValue, BOOL bLoading) {
 HRESULT CDuiEdit::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    struct Flag {
-        const char16_t* name;
-        BOOL CDuiEdit::*member;
+    using A = DuiAttributes<CDuiEdit>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CDuiEdit::m_bPassword, kLoading>(u"password"),
+        A::Bool<&CDuiEdit::m_bMultiLine, kLoading>(u"multiline"),
+        A::Bool<&CDuiEdit::m_bWantReturn, kLoading>(u"wantreturn"),
+        A::Bool<&CDuiEdit::m_bAutoHScroll, kLoading>(u"autohscroll"),
+        A::Bool<&CDuiEdit::m_bAutoVScroll, kLoading>(u"autovscroll"),
+        A::Bool<&CDuiEdit::m_bHScroll, kLoading>(u"hscroll"),
+        A::Bool<&CDuiEdit::m_bVScroll, kLoading>(u"vscroll"),
+        A::Bool<&CDuiEdit::m_bNumber, kLoading>(u"number"),
+        A::Bool<&CDuiEdit::m_bReadOnly, kLoading>(u"readonly"),
+        A::Bool<&CDuiEdit::m_bSmallImgClick, kLoading>(u"smallImg-click"),
+        A::Bool<&CDuiEdit::m_bSelFont, kLoading>(u"selfont"),
+        A::Int<&CDuiEdit::m_nMaxChar, kLoading>(u"maxchar"),
+        A::Call<&CDuiEdit::SetLeftImage>(u"left-image"),
+        A::Call<&CDuiEdit::SetSmallImage>(u"small-image"),
+        A::Call<&CDuiEdit::SetRightImage>(u"right-image"),
+        A::Color<&CDuiEdit::m_clrText>(u"crtext"),
+        A::Custom(u"crback",
+                  [](CDuiEdit& edit, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      edit.m_clrBack = ParseColor(value, 0);
+                      edit.m_bBackColorSet = 1;
+                      return loading;
+                  }),
+        A::Color<&CDuiEdit::m_clrTip>(u"crtip"),
+        A::KeyedText<&CDuiEdit::m_strEditAlign, kLoading>(u"editalign"),
+        A::KeyedText<&CDuiEdit::m_strEditAuction, kLoading>(u"editauction"),
+        A::KeyedText<&CDuiEdit::m_strFilter, kLoading>(u"filter"),
     };
-    static const Flag kFlags[] = {
-        {u"password", &CDuiEdit::m_bPassword},       {u"multiline", &CDuiEdit::m_bMultiLine},
-        {u"wantreturn", &CDuiEdit::m_bWantReturn},   {u"autohscroll", &CDuiEdit::m_bAutoHScroll},
-        {u"autovscroll", &CDuiEdit::m_bAutoVScroll}, {u"hscroll", &CDuiEdit::m_bHScroll},
-        {u"vscroll", &CDuiEdit::m_bVScroll},         {u"number", &CDuiEdit::m_bNumber},
-        {u"readonly", &CDuiEdit::m_bReadOnly},       {u"smallImg-click", &CDuiEdit::m_bSmallImgClick},
-        {u"selfont", &CDuiEdit::m_bSelFont},
-    };
-    for (const Flag& flag : kFlags) {
-        if (strName == flag.name) {
-            this->*flag.member = DuiAttributeBool(strValue);
-            return bLoading;
-        }
-    }
-    if (strName == u"maxchar") {
-        m_nMaxChar = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"left-image") return SetLeftImage(strValue, bLoading);
-    if (strName == u"small-image") return SetSmallImage(strValue, bLoading);
-    if (strName == u"right-image") return SetRightImage(strValue, bLoading);
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"crback") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_clrBack = ParseColor(strValue, 0);
-        m_bBackColorSet = 1;
-        return bLoading;
-    }
-    if (strName == u"crtip") {
-        m_clrTip = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    CString* text = strName == u"editalign"     ? &m_strEditAlign
-                    : strName == u"editauction" ? &m_strEditAuction
-                    : strName == u"filter"      ? &m_strFilter
-                                                : nullptr;
-    if (text) {
-        CString value = strValue;
-        ReplaceStringKeys(value);
-        *text = value;
-        return bLoading;
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiEdit::EnableDuiMessage(const CString& strMessage) {

@@ -14,6 +14,7 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -115,135 +116,122 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"valign-header") {
-        if (strValue == u"top")
-            m_uVAlignmentHeader = DUI_VALIGN_TOP;
-        else if (strValue == u"middle")
-            m_uVAlignmentHeader = DUI_VALIGN_MIDDLE;
-        else if (strValue == u"bottom")
-            m_uVAlignmentHeader = DUI_VALIGN_BOTTOM;
-        else
-            return E_FAIL;
-        return bLoading;
-    }
-    if (strName == u"align-header") {
-        if (strValue == u"left")
-            m_uAlignmentHeader = DUI_ALIGN_LEFT;
-        else if (strValue == u"center")
-            m_uAlignmentHeader = DUI_ALIGN_CENTER;
-        else if (strValue == u"right")
-            m_uAlignmentHeader = DUI_ALIGN_RIGHT;
-        else
-            return E_FAIL;
-        return bLoading;
-    }
-    if (strName == u"img-header") return SetGridImage(strValue, m_pImageHeader, m_sizeHeader, 1);
-    if (strName == u"img-header-sort") return SetGridImage(strValue, m_pImageSort, m_sizeSort, kSortFrames);
-    if (strName == u"img-colsep") return SetGridImage(strValue, m_pImageColumnSep, m_sizeColumnSep, 1);
-    if (strName == u"img-sep") return SetGridImage(strValue, m_pImageSeperator, m_sizeSeperator, 1);
-    if (strName == u"img-colsep-data") return SetGridImage(strValue, m_pImageDataColumnSep, m_sizeDataColumnSep, 1);
-    if (strName == u"img-check") return SetGridImage(strValue, m_pImageCheck, m_sizeCheck, kCheckFrames);
-    if (strName == u"font-title") {
-        DuiFontInfo font;
-        if (!strValue.IsEmpty() && DuiSkinFont(strValue, font)) {
-            m_strFontTitle = font.face;
-            m_nFontTitleWidth = font.size;
-            m_nFontTitleStyle = font.style;
-        }
-        return bLoading;
-    }
-
-    struct ColourAttribute {
-        const char16_t* name;
-        CColor CDuiGridCtrl::*colour;
-    };
-    static const ColourAttribute kColours[] = {
-        {u"crheader", &CDuiGridCtrl::m_clrHeader},      {u"crtext", &CDuiGridCtrl::m_clrText},
-        {u"crhover", &CDuiGridCtrl::m_clrTextHover},    {u"crpush", &CDuiGridCtrl::m_clrTextDown},
-        {u"crtitle", &CDuiGridCtrl::m_clrTitle},        {u"crsep", &CDuiGridCtrl::m_clrSeperator},
-        {u"crrowhover", &CDuiGridCtrl::m_clrRowHover},  {u"crrowcurrent", &CDuiGridCtrl::m_clrRowCurrent},
-        {u"crheader-bk", &CDuiGridCtrl::m_clrHeaderBk},
-    };
-    for (const ColourAttribute& entry : kColours) {
-        if (strName != entry.name) continue;
-        this->*entry.colour = ParseColor(strValue, 0);
-        if (entry.colour == &CDuiGridCtrl::m_clrHeaderBk) m_bHeaderBkSet = TRUE;
-        return bLoading;
-    }
-    struct ValueAttribute {
-        const char16_t* name;
-        ARGB32 CDuiGridCtrl::*value;
-    };
-    static const ValueAttribute kValues[] = {
-        {u"rowcrsep", &CDuiGridCtrl::m_clrRowSep},
-        {u"rowodd", &CDuiGridCtrl::m_clrRowOdd},
-        {u"roweven", &CDuiGridCtrl::m_clrRowEven},
-    };
-    for (const ValueAttribute& entry : kValues) {
-        if (strName != entry.name) continue;
-        this->*entry.value = ParseColor(strValue, 0).GetColor();
-        return bLoading;
-    }
-
-    if (strName == u"row-height") {
+    using A = DuiAttributes<CDuiGridCtrl>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"valign-header",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"top")
+                          grid.m_uVAlignmentHeader = DUI_VALIGN_TOP;
+                      else if (value == u"middle")
+                          grid.m_uVAlignmentHeader = DUI_VALIGN_MIDDLE;
+                      else if (value == u"bottom")
+                          grid.m_uVAlignmentHeader = DUI_VALIGN_BOTTOM;
+                      else
+                          return E_FAIL;
+                      return loading;
+                  }),
+        A::Custom(u"align-header",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"left")
+                          grid.m_uAlignmentHeader = DUI_ALIGN_LEFT;
+                      else if (value == u"center")
+                          grid.m_uAlignmentHeader = DUI_ALIGN_CENTER;
+                      else if (value == u"right")
+                          grid.m_uAlignmentHeader = DUI_ALIGN_RIGHT;
+                      else
+                          return E_FAIL;
+                      return loading;
+                  }),
+        A::Custom(u"img-header",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL) {
+                      return grid.SetGridImage(value, grid.m_pImageHeader, grid.m_sizeHeader, 1);
+                  }),
+        A::Custom(u"img-header-sort",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL) {
+                      return grid.SetGridImage(value, grid.m_pImageSort, grid.m_sizeSort, kSortFrames);
+                  }),
+        A::Custom(u"img-colsep",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL) {
+                      return grid.SetGridImage(value, grid.m_pImageColumnSep, grid.m_sizeColumnSep, 1);
+                  }),
+        A::Custom(u"img-sep",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL) {
+                      return grid.SetGridImage(value, grid.m_pImageSeperator, grid.m_sizeSeperator, 1);
+                  }),
+        A::Custom(u"img-colsep-data",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL) {
+                      return grid.SetGridImage(value, grid.m_pImageDataColumnSep, grid.m_sizeDataColumnSep, 1);
+                  }),
+        A::Custom(u"img-check",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL) {
+                      return grid.SetGridImage(value, grid.m_pImageCheck, grid.m_sizeCheck, kCheckFrames);
+                  }),
+        A::Custom(u"font-title",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
+                      DuiFontInfo font;
+                      DuiSystem* system = DuiSystem::GetInstancePointer();
+                      if (!value.IsEmpty() && system && system->GetFont(value, font)) {
+                          grid.m_strFontTitle = font.face;
+                          grid.m_nFontTitleWidth = font.size;
+                          grid.m_nFontTitleStyle = font.style;
+                      }
+                      return loading;
+                  }),
+        A::Color<&CDuiGridCtrl::m_clrHeader>(u"crheader"),
+        A::Color<&CDuiGridCtrl::m_clrText>(u"crtext"),
+        A::Color<&CDuiGridCtrl::m_clrTextHover>(u"crhover"),
+        A::Color<&CDuiGridCtrl::m_clrTextDown>(u"crpush"),
+        A::Color<&CDuiGridCtrl::m_clrTitle>(u"crtitle"),
+        A::Color<&CDuiGridCtrl::m_clrSeperator>(u"crsep"),
+        A::Color<&CDuiGridCtrl::m_clrRowHover>(u"crrowhover"),
+        A::Color<&CDuiGridCtrl::m_clrRowCurrent>(u"crrowcurrent"),
+        A::Custom(u"crheader-bk",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
+                      grid.m_clrHeaderBk = ParseColor(value, 0);
+                      grid.m_bHeaderBkSet = TRUE;
+                      return loading;
+                  }),
+        A::ColorValue<&CDuiGridCtrl::m_clrRowSep>(u"rowcrsep"),
+        A::ColorValue<&CDuiGridCtrl::m_clrRowOdd>(u"rowodd"),
+        A::ColorValue<&CDuiGridCtrl::m_clrRowEven>(u"roweven"),
         // Rows are laid out and hit-tested by dividing by their height: a height below 1 would leave
         // the grid without rows to point at, so it is refused and the height stays.
-        int height = wtoi16(strValue);
-        if (height < 1) return E_FAIL;
-        m_nRowHeight = LimitSkinExtent(height, u"row-height");
-        return bLoading;
-    }
-    if (strName == u"header-height") {
+        A::Custom(u"row-height",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
+                      int height = wtoi16(value);
+                      if (height < 1) return E_FAIL;
+                      grid.m_nRowHeight = LimitSkinExtent(height, u"row-height");
+                      return loading;
+                  }),
         // 0 hides the header; a negative height is refused and the height stays.
-        int height = wtoi16(strValue);
-        if (height < 0) return E_FAIL;
-        m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
-        return bLoading;
-    }
-    if (strName == u"left-pos") {
-        m_nLeftPos = LimitSkinExtent(wtoi16(strValue), u"left-pos");
-        return bLoading;
-    }
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiGridCtrl::*value;
+        A::Custom(u"header-height",
+                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
+                      int height = wtoi16(value);
+                      if (height < 0) return E_FAIL;
+                      grid.m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
+                      return loading;
+                  }),
+        A::Extent<u"left-pos", &CDuiGridCtrl::m_nLeftPos>(),
+        A::Int<&CDuiGridCtrl::m_nHeaderCheck, kLoading>(u"header-check"),
+        A::Int<&CDuiGridCtrl::m_nBkTransparent, kLoading>(u"bk-transparent"),
+        A::Int<&CDuiGridCtrl::m_nPageRowSize, kLoading>(u"page-row-size"),
+        A::Int<&CDuiGridCtrl::m_nFixedColumnCount, kLoading>(u"fixed-column-count"),
+        A::Bool<&CDuiGridCtrl::m_bTextWrap, kLoading>(u"wrap"),
+        A::Bool<&CDuiGridCtrl::m_bEnableDownRow, kLoading>(u"down-row"),
+        A::Bool<&CDuiGridCtrl::m_bGridTooltip, kLoading>(u"grid-tip"),
+        A::Bool<&CDuiGridCtrl::m_bShowColumnSep, kLoading>(u"column-sep"),
+        A::Bool<&CDuiGridCtrl::m_bShowDataColumnSep, kLoading>(u"data-column-sep"),
+        A::Bool<&CDuiGridCtrl::m_bModifyColumnWidth, kLoading>(u"modify-column-width"),
+        A::Bool<&CDuiGridCtrl::m_bSortClick, kLoading>(u"sort-click"),
+        A::Bool<&CDuiGridCtrl::m_bUseHeaderAlign, kLoading>(u"use-header-aligh"),
+        A::Bool<&CDuiGridCtrl::m_bSingleCheck, kLoading>(u"single-check"),
+        A::Bool<&CDuiGridCtrl::m_bHeaderRowSep, kLoading>(u"header-row-sep"),
+        A::Bool<&CDuiGridCtrl::m_bGridEdge, kLoading>(u"grid-edge"),
+        A::Bool<&CDuiGridCtrl::m_bGridHeaderEdge, kLoading>(u"grid-header-edge"),
+        A::Bool<&CDuiGridCtrl::m_bGridRowColor, kLoading>(u"grid-row-color"),
     };
-    static const IntAttribute kInts[] = {
-        {u"header-check", &CDuiGridCtrl::m_nHeaderCheck},
-        {u"bk-transparent", &CDuiGridCtrl::m_nBkTransparent},
-        {u"page-row-size", &CDuiGridCtrl::m_nPageRowSize},
-        {u"fixed-column-count", &CDuiGridCtrl::m_nFixedColumnCount},
-    };
-    for (const IntAttribute& entry : kInts) {
-        if (strName != entry.name) continue;
-        this->*entry.value = wtoi16(strValue);
-        return bLoading;
-    }
-    struct BoolAttribute {
-        const char16_t* name;
-        BOOL CDuiGridCtrl::*value;
-    };
-    static const BoolAttribute kBools[] = {
-        {u"wrap", &CDuiGridCtrl::m_bTextWrap},
-        {u"down-row", &CDuiGridCtrl::m_bEnableDownRow},
-        {u"grid-tip", &CDuiGridCtrl::m_bGridTooltip},
-        {u"column-sep", &CDuiGridCtrl::m_bShowColumnSep},
-        {u"data-column-sep", &CDuiGridCtrl::m_bShowDataColumnSep},
-        {u"modify-column-width", &CDuiGridCtrl::m_bModifyColumnWidth},
-        {u"sort-click", &CDuiGridCtrl::m_bSortClick},
-        {u"use-header-aligh", &CDuiGridCtrl::m_bUseHeaderAlign},
-        {u"single-check", &CDuiGridCtrl::m_bSingleCheck},
-        {u"header-row-sep", &CDuiGridCtrl::m_bHeaderRowSep},
-        {u"grid-edge", &CDuiGridCtrl::m_bGridEdge},
-        {u"grid-header-edge", &CDuiGridCtrl::m_bGridHeaderEdge},
-        {u"grid-row-color", &CDuiGridCtrl::m_bGridRowColor},
-    };
-    for (const BoolAttribute& entry : kBools) {
-        if (strName != entry.name) continue;
-        this->*entry.value = DuiAttributeBool(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------------------

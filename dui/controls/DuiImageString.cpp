@@ -4,6 +4,7 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 
 // The control factory makes CDuiImageString from its tag.
 DUI_REGISTER_CONTROL(CDuiImageString);
@@ -17,20 +18,24 @@ CDuiImageString::~CDuiImageString() = default;
 HRESULT CDuiImageString::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"mask") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_strMask = strValue;
-        // One frame of the strip for each character of the mask.
-        const int count = static_cast<int>(SplitCharacters(m_strMask).size());
-        SetImageCount(count);
-        if (m_pImage) {
-            m_sizeImage =
-                CSize(static_cast<int>(m_pImage->GetWidth()) / count, static_cast<int>(m_pImage->GetHeight()));
-            UpdateControl(TRUE, FALSE);
-        }
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiImageString>;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"mask",
+                  [](CDuiImageString& control, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      control.m_strMask = value;
+                      // One frame of the strip for each character of the mask.
+                      const int count = static_cast<int>(SplitCharacters(control.m_strMask).size());
+                      control.SetImageCount(count);
+                      if (control.m_pImage) {
+                          control.m_sizeImage = CSize(static_cast<int>(control.m_pImage->GetWidth()) / count,
+                                                      static_cast<int>(control.m_pImage->GetHeight()));
+                          control.UpdateControl(TRUE, FALSE);
+                      }
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // Only the control's own width is ever shown: the picture is no wider than that.

@@ -10,6 +10,8 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiActions.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -87,15 +89,13 @@ HRESULT CDuiListCtrl::SetAttribute(const CString& strName, const CString& strVal
     if (hr >= 0) return hr;
 
     if (SetRowAttribute(strName, strValue, bLoading, hr)) return hr;
-    if (strName == u"single-check") {
-        m_bSingleCheck = DuiAttributeBool(strValue);
-        return 0;
-    }
-    if (strName == u"row-tip") {
-        m_bRowTooltip = wtoi16(strValue);
-        return 1;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiListCtrl>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CDuiListCtrl::m_bSingleCheck>(u"single-check"),
+        A::Int<&CDuiListCtrl::m_bRowTooltip, kOne>(u"row-tip"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // ---- Loading and rows ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "dui/core/CoreParts.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 
 // The control factory makes CDuiPicture from its tag.
 DUI_REGISTER_CONTROL(CDuiPicture);
@@ -25,25 +26,28 @@ HRESULT CDuiPicture::SetAttribute(const CString& strName, const CString& strValu
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"mode") {
-        static const char16_t* const kModes[] = {u"normal", u"tile", u"extrude", u"frame", u"mid", u"ratioextrude"};
-        for (int mode = 0; mode < static_cast<int>(std::size(kModes)); ++mode) {
-            if (strValue == kModes[mode]) {
-                m_nShowMode = mode;
-                return bLoading;
-            }
-        }
-        return E_FAIL;
-    }
-    int* number = nullptr;
-    if (strName == u"framesize") number = &m_nFrameSize;
-    if (strName == u"width-lt") number = &m_nWLT;
-    if (strName == u"height-lt") number = &m_nHLT;
-    if (strName == u"width-rb") number = &m_nWRB;
-    if (strName == u"height-rb") number = &m_nHRB;
-    if (!number) return E_FAIL;
-    *number = wtoi16(strValue);
-    return bLoading;
+    using A = DuiAttributes<CDuiPicture>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"mode",
+                  [](CDuiPicture& picture, const CString& value, BOOL loading) -> HRESULT {
+                      static const char16_t* const kModes[] = {u"normal", u"tile", u"extrude",
+                                                               u"frame",  u"mid",  u"ratioextrude"};
+                      for (int mode = 0; mode < static_cast<int>(std::size(kModes)); ++mode) {
+                          if (value == kModes[mode]) {
+                              picture.m_nShowMode = mode;
+                              return loading;
+                          }
+                      }
+                      return E_FAIL;
+                  }),
+        A::Int<&CDuiPicture::m_nFrameSize, kLoading>(u"framesize"),
+        A::Int<&CDuiPicture::m_nWLT, kLoading>(u"width-lt"),
+        A::Int<&CDuiPicture::m_nHLT, kLoading>(u"height-lt"),
+        A::Int<&CDuiPicture::m_nWRB, kLoading>(u"width-rb"),
+        A::Int<&CDuiPicture::m_nHRB, kLoading>(u"height-rb"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiPicture::SetShowMode(int nMode, int nFrameSize) {

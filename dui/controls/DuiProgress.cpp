@@ -2,6 +2,7 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinParsers.h"
 
 // The control factory makes CDuiProgress from its tag.
@@ -26,42 +27,29 @@ HRESULT CDuiProgress::SetForeImage(const CString& strValue, BOOL bLoading) {
 HRESULT CDuiProgress::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiProgress::*field;
+    using A = DuiAttributes<CDuiProgress>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Int<&CDuiProgress::m_nProgress, kLoading>(u"value"),
+        A::Int<&CDuiProgress::m_nMaxProgress, kLoading>(u"max-value"),
+        A::Int<&CDuiProgress::m_nTimerCount, kLoading>(u"timer-count"),
+        A::Int<&CDuiProgress::m_nHeadLength, kLoading>(u"head-len"),
+        A::Custom(u"run",
+                  [](CDuiProgress& progress, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty() || progress.m_bIsDisable) return E_FAIL;
+                      const BOOL run = value == u"true";
+                      const BOOL changed = run != progress.m_bRunTime;
+                      progress.m_bRunTime = run;
+                      progress.SetAnimating(run);
+                      if (changed && progress.m_bIsVisible) progress.UpdateControl(TRUE, FALSE);
+                      return loading;
+                  }),
+        A::Call<&CDuiProgress::SetBackImage>(u"img-back"),
+        A::Call<&CDuiProgress::SetForeImage>(u"img-fore"),
+        A::Color<&CDuiProgress::m_clrText>(u"crtext"),
+        A::Bool<&CDuiProgress::m_bShowText, kLoading>(u"show-text"),
     };
-    static constexpr IntAttribute kInts[] = {
-        {u"value", &CDuiProgress::m_nProgress},
-        {u"max-value", &CDuiProgress::m_nMaxProgress},
-        {u"timer-count", &CDuiProgress::m_nTimerCount},
-        {u"head-len", &CDuiProgress::m_nHeadLength},
-    };
-    for (const IntAttribute& entry : kInts) {
-        if (strName == entry.name) {
-            this->*entry.field = wtoi16(strValue);
-            return bLoading;
-        }
-    }
-    if (strName == u"run") {
-        if (strValue.IsEmpty() || m_bIsDisable) return E_FAIL;
-        const BOOL run = strValue == u"true";
-        const BOOL changed = run != m_bRunTime;
-        m_bRunTime = run;
-        SetAnimating(run);
-        if (changed && m_bIsVisible) UpdateControl(TRUE, FALSE);
-        return bLoading;
-    }
-    if (strName == u"img-back") return SetBackImage(strValue, bLoading);
-    if (strName == u"img-fore") return SetForeImage(strValue, bLoading);
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"show-text") {
-        m_bShowText = DuiAttributeBool(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 void CDuiProgress::DrawControl(CDC& dc, CRect) {

@@ -5,6 +5,8 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
@@ -366,50 +368,30 @@ HRESULT CDuiRichEdit::SetSmallImage(CString strValue, BOOL bLoading) {
 HRESULT CDuiRichEdit::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    struct Flag {
-        const char16_t* name;
-        BOOL CDuiRichEdit::*member;
+    using A = DuiAttributes<CDuiRichEdit>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CDuiRichEdit::m_bPassword, kOne>(u"password"),
+        A::Bool<&CDuiRichEdit::m_bMultiLine, kOne>(u"multiline"),
+        A::Bool<&CDuiRichEdit::m_bWantReturn, kOne>(u"wantreturn"),
+        A::Bool<&CDuiRichEdit::m_bWantCtrlReturn, kOne>(u"wantctrlreturn"),
+        A::Bool<&CDuiRichEdit::m_bHScrollBar, kOne>(u"hscrollbar"),
+        A::Bool<&CDuiRichEdit::m_bVScrollBar, kOne>(u"vscrollbar"),
+        A::Bool<&CDuiRichEdit::m_bAutoHScroll, kOne>(u"autohscroll"),
+        A::Bool<&CDuiRichEdit::m_bAutoVScroll, kOne>(u"autovscroll"),
+        A::Bool<&CDuiRichEdit::m_bReadOnly, kOne>(u"readonly"),
+        A::Bool<&CDuiRichEdit::m_bNumber, kOne>(u"number"),
+        A::Bool<&CDuiRichEdit::m_bRich, kOne>(u"rich"),
+        A::Bool<&CDuiRichEdit::m_bWordWrap, kOne>(u"wordwrap"),
+        A::KeyedText<&CDuiRichEdit::m_strFile>(u"file"),
+        A::Int<&CDuiRichEdit::m_nMaxChar, kOne>(u"maxchar"),
+        A::Int<&CDuiRichEdit::m_nStartChar, kOne>(u"startchar"),
+        A::Int<&CDuiRichEdit::m_nEndChar, kOne>(u"endchar"),
+        A::Color<&CDuiRichEdit::m_clrText, kOne>(u"crtext"),
+        A::Call<&CDuiRichEdit::SetLeftImage>(u"left-image"),
+        A::Call<&CDuiRichEdit::SetSmallImage>(u"small-image"),
     };
-    static const Flag kFlags[] = {
-        {u"password", &CDuiRichEdit::m_bPassword},
-        {u"multiline", &CDuiRichEdit::m_bMultiLine},
-        {u"wantreturn", &CDuiRichEdit::m_bWantReturn},
-        {u"wantctrlreturn", &CDuiRichEdit::m_bWantCtrlReturn},
-        {u"hscrollbar", &CDuiRichEdit::m_bHScrollBar},
-        {u"vscrollbar", &CDuiRichEdit::m_bVScrollBar},
-        {u"autohscroll", &CDuiRichEdit::m_bAutoHScroll},
-        {u"autovscroll", &CDuiRichEdit::m_bAutoVScroll},
-        {u"readonly", &CDuiRichEdit::m_bReadOnly},
-        {u"number", &CDuiRichEdit::m_bNumber},
-        {u"rich", &CDuiRichEdit::m_bRich},
-        {u"wordwrap", &CDuiRichEdit::m_bWordWrap},
-    };
-    for (const Flag& flag : kFlags) {
-        if (strName == flag.name) {
-            this->*flag.member = DuiAttributeBool(strValue);
-            return 1;
-        }
-    }
-    if (strName == u"file") {
-        m_strFile = strValue;
-        ReplaceStringKeys(m_strFile);
-        return 1;
-    }
-    int* number = strName == u"maxchar"     ? &m_nMaxChar
-                  : strName == u"startchar" ? &m_nStartChar
-                  : strName == u"endchar"   ? &m_nEndChar
-                                            : nullptr;
-    if (number) {
-        *number = wtoi16(strValue);
-        return 1;
-    }
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-        return 1;
-    }
-    if (strName == u"left-image") return SetLeftImage(strValue, bLoading);
-    if (strName == u"small-image") return SetSmallImage(strValue, bLoading);
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiRichEdit::Load(DuiXmlNode node, BOOL bLoading) {

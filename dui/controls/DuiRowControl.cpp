@@ -6,6 +6,8 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -73,74 +75,53 @@ BOOL CDuiRowControl::LoadChildControls(CRect, DuiXmlNode node) {
 }
 
 BOOL CDuiRowControl::SetRowAttribute(const CString& strName, const CString& strValue, BOOL bLoading, HRESULT& result) {
-    if (strName == u"img-sep") {
-        result = LoadDuiFrameImage(strValue, m_nImageEcm, 1, bLoading, m_pImageSeperator, m_sizeSeperator);
-        return TRUE;
-    }
-    if (strName == u"img-check") {
-        result = LoadDuiFrameImage(strValue, m_nImageEcm, kCheckFrames, bLoading, m_pImageCheck, m_sizeCheck);
-        return TRUE;
-    }
-    if (strName == u"font-title") {
-        DuiFontInfo font;
-        if (strValue.IsEmpty() || !DuiSkinFont(strValue, font)) {
-            result = E_FAIL;
-        } else {
-            m_strFontTitle = font.face;
-            m_nFontTitleWidth = font.size;
-            m_nFontTitleStyle = font.style;
-            result = bLoading;
-        }
-        return TRUE;
-    }
-    if (strName == u"row-height") {
+    using A = DuiAttributes<CDuiRowControl>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"img-sep",
+                  [](CDuiRowControl& rows, const CString& value, BOOL loading) {
+                      return LoadDuiFrameImage(value, rows.m_nImageEcm, 1, loading, rows.m_pImageSeperator,
+                                               rows.m_sizeSeperator);
+                  }),
+        A::Custom(u"img-check",
+                  [](CDuiRowControl& rows, const CString& value, BOOL loading) {
+                      return LoadDuiFrameImage(value, rows.m_nImageEcm, kCheckFrames, loading, rows.m_pImageCheck,
+                                               rows.m_sizeCheck);
+                  }),
+        A::Custom(u"font-title",
+                  [](CDuiRowControl& rows, const CString& value, BOOL loading) -> HRESULT {
+                      DuiFontInfo font;
+                      DuiSystem* system = DuiSystem::GetInstancePointer();
+                      if (value.IsEmpty() || !system || !system->GetFont(value, font)) return E_FAIL;
+                      rows.m_strFontTitle = font.face;
+                      rows.m_nFontTitleWidth = font.size;
+                      rows.m_nFontTitleStyle = font.style;
+                      return loading;
+                  }),
         // Rows are found and counted by dividing by their height: a height below 1 is refused and the
         // height stays.
-        const int height = wtoi16(strValue);
-        if (height < 1) {
-            result = E_FAIL;
-        } else {
-            m_nRowHeight = LimitSkinExtent(height, u"row-height");
-            OnRowHeightChanged();
-            result = 1;
-        }
-        return TRUE;
-    }
-    struct ColourAttribute {
-        const char16_t* name;
-        CColor CDuiRowControl::*colour;
+        A::Custom(u"row-height",
+                  [](CDuiRowControl& rows, const CString& value, BOOL) -> HRESULT {
+                      const int height = wtoi16(value);
+                      if (height < 1) return E_FAIL;
+                      rows.m_nRowHeight = LimitSkinExtent(height, u"row-height");
+                      rows.OnRowHeightChanged();
+                      return 1;
+                  }),
+        A::Color<&CDuiRowControl::m_clrText, kOne>(u"crtext"),
+        A::Color<&CDuiRowControl::m_clrTextHover, kOne>(u"crhover"),
+        A::Color<&CDuiRowControl::m_clrTextDown, kOne>(u"crpush"),
+        A::Color<&CDuiRowControl::m_clrTitle, kOne>(u"crtitle"),
+        A::Color<&CDuiRowControl::m_clrSeperator, kOne>(u"crsep"),
+        A::Color<&CDuiRowControl::m_clrRowHover, kOne>(u"crrowhover"),
+        A::Color<&CDuiRowControl::m_clrRowCurrent, kOne>(u"crrowcurrent"),
+        A::Int<&CDuiRowControl::m_bTextWrap, kOne>(u"wrap"),
+        A::Int<&CDuiRowControl::m_bEnableDownRow, kOne>(u"down-row"),
+        A::Int<&CDuiRowControl::m_nBkTransparent, kOne>(u"bk-transparent"),
     };
-    static const ColourAttribute kColours[] = {
-        {u"crtext", &CDuiRowControl::m_clrText},
-        {u"crhover", &CDuiRowControl::m_clrTextHover},
-        {u"crpush", &CDuiRowControl::m_clrTextDown},
-        {u"crtitle", &CDuiRowControl::m_clrTitle},
-        {u"crsep", &CDuiRowControl::m_clrSeperator},
-        {u"crrowhover", &CDuiRowControl::m_clrRowHover},
-        {u"crrowcurrent", &CDuiRowControl::m_clrRowCurrent},
-    };
-    for (const ColourAttribute& entry : kColours) {
-        if (strName != entry.name) continue;
-        this->*entry.colour = ParseColor(strValue, 0);
-        result = 1;
-        return TRUE;
-    }
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiRowControl::*value;
-    };
-    static const IntAttribute kInts[] = {
-        {u"wrap", &CDuiRowControl::m_bTextWrap},
-        {u"down-row", &CDuiRowControl::m_bEnableDownRow},
-        {u"bk-transparent", &CDuiRowControl::m_nBkTransparent},
-    };
-    for (const IntAttribute& entry : kInts) {
-        if (strName != entry.name) continue;
-        this->*entry.value = wtoi16(strValue);
-        result = 1;
-        return TRUE;
-    }
-    return FALSE;
+    // A refused value answers E_FAIL like a name of the control's own, which then answers E_FAIL too.
+    result = A::Apply(kRows, *this, strName, strValue, bLoading);
+    return result != E_FAIL;
 }
 
 void CDuiRowControl::DrawVeil(CDC& dc, int x, int y, int width, int height) {

@@ -59,7 +59,8 @@ protected:
     // Rows counted by height reach past the int range only in a corner case: held there.
     static int ClampToInt(int64_t value);
 
-    // The attributes the list and the tree read alike. FALSE for another name (the control's own).
+    // The attributes the list and the tree read alike. FALSE for another name (the control's own) and
+    // for a refused value (`result` E_FAIL).
     BOOL SetRowAttribute(const CString& strName, const CString& strValue, BOOL bLoading, HRESULT& result);
     // What lies under the control (in `dc`) blended into the memory picture at (x, y) with the white veil
     // of "bk-transparent" percent; the veil is the same on every line, so one blend does what a

@@ -9,6 +9,7 @@
 #include "dui/core/CoreParts.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 
 // The control factory makes CDuiScrollVertical and CDuiScrollHorizontal from their tags.
@@ -79,22 +80,41 @@ HRESULT CDuiScroll::SetAttribute(const CString& strName, const CString& strValue
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    int* number = nullptr;
-    if (strName == u"maxrange") number = &m_nMaxRange;
-    if (strName == u"curpos") number = &m_nCurrentPos;
-    if (strName == u"pagerange") number = &m_nPageRange;
-    if (strName == u"rowrange") number = &m_nRowRange;
-    if (number) {
-        if (strValue.IsEmpty()) return E_FAIL;
-        *number = wtoi16(strValue);
-        OnPositionChanged(TRUE);
-        return bLoading;
-    }
-    if (strName == (m_bHorizontal ? u"leftimg" : u"upimg")) return SetUpArrowImage(strValue) ? bLoading : E_FAIL;
-    if (strName == (m_bHorizontal ? u"rightimg" : u"downimg")) {
-        return SetDownArrowImage(strValue) ? bLoading : E_FAIL;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiScroll>;
+    // A range or position: the bar follows at once; an empty value is refused.
+    static constexpr auto kSetNumber = [](CDuiScroll& scroll, int CDuiScroll::*number, const CString& value,
+                                          BOOL loading) -> HRESULT {
+        if (value.IsEmpty()) return E_FAIL;
+        scroll.*number = wtoi16(value);
+        scroll.OnPositionChanged(TRUE);
+        return loading;
+    };
+    // The arrow pictures: "upimg" and "downimg" of a vertical bar, "leftimg" and "rightimg" of a
+    // horizontal one; the other pair is not the bar's.
+    static constexpr auto kSetArrow = [](CDuiScroll& scroll, bool horizontal, bool up, const CString& value,
+                                         BOOL loading) -> HRESULT {
+        if (scroll.m_bHorizontal != horizontal) return E_FAIL;
+        return (up ? scroll.SetUpArrowImage(value) : scroll.SetDownArrowImage(value)) ? loading : E_FAIL;
+    };
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"maxrange", [](CDuiScroll& s, const CString& v,
+                                  BOOL loading) { return kSetNumber(s, &CDuiScroll::m_nMaxRange, v, loading); }),
+        A::Custom(u"curpos", [](CDuiScroll& s, const CString& v,
+                                BOOL loading) { return kSetNumber(s, &CDuiScroll::m_nCurrentPos, v, loading); }),
+        A::Custom(u"pagerange", [](CDuiScroll& s, const CString& v,
+                                   BOOL loading) { return kSetNumber(s, &CDuiScroll::m_nPageRange, v, loading); }),
+        A::Custom(u"rowrange", [](CDuiScroll& s, const CString& v,
+                                  BOOL loading) { return kSetNumber(s, &CDuiScroll::m_nRowRange, v, loading); }),
+        A::Custom(u"upimg",
+                  [](CDuiScroll& s, const CString& v, BOOL loading) { return kSetArrow(s, false, true, v, loading); }),
+        A::Custom(u"downimg",
+                  [](CDuiScroll& s, const CString& v, BOOL loading) { return kSetArrow(s, false, false, v, loading); }),
+        A::Custom(u"leftimg",
+                  [](CDuiScroll& s, const CString& v, BOOL loading) { return kSetArrow(s, true, true, v, loading); }),
+        A::Custom(u"rightimg",
+                  [](CDuiScroll& s, const CString& v, BOOL loading) { return kSetArrow(s, true, false, v, loading); }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // The arrow's own image attribute: a "skin:" key, a resource id or a file.

@@ -5,6 +5,7 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinParsers.h"
 
 // The control factory makes CDuiSlider from its tag.
@@ -33,39 +34,27 @@ HRESULT CDuiSlider::SetImageValue(DuiBarImage& target, const CString& strValue, 
 HRESULT CDuiSlider::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiSlider::*field;
+    using A = DuiAttributes<CDuiSlider>;
+    using enum DuiAttributeResult;
+    // The sizes and values move the thumb's hit area at once (the picture follows at the next paint).
+    static constexpr A::Row kRows[] = {
+        A::IntThen<&CDuiSlider::m_nValue, &CDuiSlider::PlaceThumb, kOne>(u"value"),
+        A::IntThen<&CDuiSlider::m_nMaxValue, &CDuiSlider::PlaceThumb, kOne>(u"max-value"),
+        A::IntThen<&CDuiSlider::m_nSliderHeight, &CDuiSlider::PlaceThumb, kOne>(u"slider-height"),
+        A::IntThen<&CDuiSlider::m_nThumbWidth, &CDuiSlider::PlaceThumb, kOne>(u"thumb-width"),
+        A::IntThen<&CDuiSlider::m_nThumbHeight, &CDuiSlider::PlaceThumb, kOne>(u"thumb-height"),
+        A::IntThen<&CDuiSlider::m_nThumbTop, &CDuiSlider::PlaceThumb, kOne>(u"thumb-top"),
+        A::IntThen<&CDuiSlider::m_nHeadLength, &CDuiSlider::PlaceThumb, kOne>(u"head-len"),
+        A::Color<&CDuiSlider::m_clrText, kOne>(u"crtext"),
+        A::Bool<&CDuiSlider::m_bShowText>(u"show-text"),
+        A::Custom(u"img-back", [](CDuiSlider& slider, const CString& value,
+                                  BOOL loading) { return slider.SetImageValue(slider.m_back, value, loading); }),
+        A::Custom(u"img-fore", [](CDuiSlider& slider, const CString& value,
+                                  BOOL loading) { return slider.SetImageValue(slider.m_fore, value, loading); }),
+        A::Custom(u"img-thumb", [](CDuiSlider& slider, const CString& value,
+                                   BOOL loading) { return slider.SetImageValue(slider.m_thumb, value, loading); }),
     };
-    static constexpr IntAttribute kInts[] = {
-        {u"value", &CDuiSlider::m_nValue},
-        {u"max-value", &CDuiSlider::m_nMaxValue},
-        {u"slider-height", &CDuiSlider::m_nSliderHeight},
-        {u"thumb-width", &CDuiSlider::m_nThumbWidth},
-        {u"thumb-height", &CDuiSlider::m_nThumbHeight},
-        {u"thumb-top", &CDuiSlider::m_nThumbTop},
-        {u"head-len", &CDuiSlider::m_nHeadLength},
-    };
-    for (const IntAttribute& entry : kInts) {
-        if (strName == entry.name) {
-            this->*entry.field = wtoi16(strValue);
-            // The thumb's hit area follows a value set at run time (the picture follows at the next paint).
-            PlaceThumb();
-            return 1;
-        }
-    }
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-        return 1;
-    }
-    if (strName == u"show-text") {
-        m_bShowText = DuiAttributeBool(strValue);
-        return 0;
-    }
-    if (strName == u"img-back") return SetImageValue(m_back, strValue, bLoading);
-    if (strName == u"img-fore") return SetImageValue(m_fore, strValue, bLoading);
-    if (strName == u"img-thumb") return SetImageValue(m_thumb, strValue, bLoading);
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 int CDuiSlider::ThumbX(int width) const {

@@ -12,6 +12,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiActions.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiLog.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/SkinAccess.h"
@@ -63,83 +64,68 @@ HRESULT CDuiTabCtrl::SetAttribute(const CString& strName, const CString& strValu
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    struct IntAttribute {
-        const char16_t* name;
-        int CDuiTabCtrl::*member;
+    using A = DuiAttributes<CDuiTabCtrl>;
+    using enum DuiAttributeResult;
+    // The attributes of the tabs' looks: once one is set, every look is painted again.
+    static constexpr A::Row kLooks[] = {
+        A::Int<&CDuiTabCtrl::m_nItemWidth, kLoading>(u"item-width"),
+        A::Int<&CDuiTabCtrl::m_nItemWidthMin, kLoading>(u"item-width-min"),
+        A::Int<&CDuiTabCtrl::m_nItemHeight, kLoading>(u"item-height"),
+        A::Int<&CDuiTabCtrl::m_nItemHeightMin, kLoading>(u"item-height-min"),
+        A::Int<&CDuiTabCtrl::m_nTabCtrlHeight, kLoading>(u"tab-height"),
+        A::Int<&CDuiTabCtrl::m_nTabCtrlWidth, kLoading>(u"tab-width"),
+        A::Int<&CDuiTabCtrl::m_nTabLeftPading, kLoading>(u"tab-left-pading"),
+        A::Int<&CDuiTabCtrl::m_nTabRightPading, kLoading>(u"tab-right-pading"),
+        A::Int<&CDuiTabCtrl::m_nTabTopPading, kLoading>(u"tab-top-pading"),
+        A::Int<&CDuiTabCtrl::m_nTabBottomPading, kLoading>(u"tab-bottom-pading"),
+        A::Int<&CDuiTabCtrl::m_nAnimateCount, kLoading>(u"animate-count"),
+        A::Int<&CDuiTabCtrl::m_nWLT, kLoading>(u"width-lt"),
+        A::Int<&CDuiTabCtrl::m_nHLT, kLoading>(u"height-lt"),
+        A::Int<&CDuiTabCtrl::m_nWRB, kLoading>(u"width-rb"),
+        A::Int<&CDuiTabCtrl::m_nHRB, kLoading>(u"height-rb"),
+        A::Int<&CDuiTabCtrl::m_nSeperatorWidth, kLoading>(u"img-sep-width"),
+        A::Custom(u"tab-type",
+                  [](CDuiTabCtrl& tabs, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"horizontal") {
+                          tabs.m_nTabType = kHorizontal;
+                      } else if (value == u"vertical") {
+                          tabs.m_nTabType = kVertical;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return loading;
+                  }),
+        A::Custom(u"tabimg-mode",
+                  [](CDuiTabCtrl& tabs, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"normal") {
+                          tabs.m_nImageMode = kImageNormal;
+                      } else if (value == u"extrude") {
+                          tabs.m_nImageMode = kImageExtrude;
+                      } else if (value == u"mid") {
+                          tabs.m_nImageMode = kImageMid;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return loading;
+                  }),
+        A::Color<&CDuiTabCtrl::m_clrText>(u"crtext"),
+        A::Color<&CDuiTabCtrl::m_clrTextHover>(u"crhover"),
+        A::Color<&CDuiTabCtrl::m_clrTextDown>(u"crpush"),
     };
-    static const IntAttribute kInts[] = {
-        {u"item-width", &CDuiTabCtrl::m_nItemWidth},
-        {u"item-width-min", &CDuiTabCtrl::m_nItemWidthMin},
-        {u"item-height", &CDuiTabCtrl::m_nItemHeight},
-        {u"item-height-min", &CDuiTabCtrl::m_nItemHeightMin},
-        {u"tab-height", &CDuiTabCtrl::m_nTabCtrlHeight},
-        {u"tab-width", &CDuiTabCtrl::m_nTabCtrlWidth},
-        {u"tab-left-pading", &CDuiTabCtrl::m_nTabLeftPading},
-        {u"tab-right-pading", &CDuiTabCtrl::m_nTabRightPading},
-        {u"tab-top-pading", &CDuiTabCtrl::m_nTabTopPading},
-        {u"tab-bottom-pading", &CDuiTabCtrl::m_nTabBottomPading},
-        {u"animate-count", &CDuiTabCtrl::m_nAnimateCount},
-        {u"width-lt", &CDuiTabCtrl::m_nWLT},
-        {u"height-lt", &CDuiTabCtrl::m_nHLT},
-        {u"width-rb", &CDuiTabCtrl::m_nWRB},
-        {u"height-rb", &CDuiTabCtrl::m_nHRB},
-        {u"img-sep-width", &CDuiTabCtrl::m_nSeperatorWidth},
+    hr = A::Apply(kLooks, *this, strName, strValue, bLoading);
+    if (hr != E_FAIL) {
+        m_bUpdate = FALSE;
+        return hr;
+    }
+    static constexpr A::Row kRows[] = {
+        A::Call<&CDuiTabCtrl::SetSeparatorImage>(u"img-sep"),
+        A::Call<&CDuiTabCtrl::SetHoverImage>(u"img-hover"),
+        A::Call<&CDuiTabCtrl::SetTabButtonImage>(u"img-tabbtn"),
+        A::Call<&CDuiTabCtrl::SetTabButtonPos>(u"tabbtnpos"),
+        A::Flag<&CDuiTabCtrl::m_bAnimateChangeTab, kLoading>(u"animate"),
+        A::Flag<&CDuiTabCtrl::m_bTabTooltip, kLoading>(u"tab-tip"),
     };
-    for (const IntAttribute& attribute : kInts) {
-        if (strName == attribute.name) {
-            this->*attribute.member = wtoi16(strValue);
-            m_bUpdate = FALSE;
-            return bLoading;
-        }
-    }
-    // Attributes of a few words, each word a value.
-    struct KeywordAttribute {
-        const char16_t* name;
-        int CDuiTabCtrl::*member;
-        std::initializer_list<std::pair<const char16_t*, int>> words;
-    };
-    static const KeywordAttribute kKeywords[] = {
-        {u"tab-type", &CDuiTabCtrl::m_nTabType, {{u"horizontal", kHorizontal}, {u"vertical", kVertical}}},
-        {u"tabimg-mode",
-         &CDuiTabCtrl::m_nImageMode,
-         {{u"normal", kImageNormal}, {u"extrude", kImageExtrude}, {u"mid", kImageMid}}},
-    };
-    for (const KeywordAttribute& attribute : kKeywords) {
-        if (strName != attribute.name) continue;
-        for (const auto& [word, value] : attribute.words) {
-            if (strValue == word) {
-                this->*attribute.member = value;
-                m_bUpdate = FALSE;
-                return bLoading;
-            }
-        }
-        return E_FAIL;
-    }
-    static const std::pair<const char16_t*, CColor CDuiTabCtrl::*> kColors[] = {
-        {u"crtext", &CDuiTabCtrl::m_clrText},
-        {u"crhover", &CDuiTabCtrl::m_clrTextHover},
-        {u"crpush", &CDuiTabCtrl::m_clrTextDown},
-    };
-    for (const auto& [name, member] : kColors) {
-        if (strName == name) {
-            this->*member = ParseColor(strValue, 0);
-            m_bUpdate = FALSE;
-            return bLoading;
-        }
-    }
-    if (strName == u"img-sep") return SetSeparatorImage(strValue, bLoading);
-    if (strName == u"img-hover") return SetHoverImage(strValue, bLoading);
-    if (strName == u"img-tabbtn") return SetTabButtonImage(strValue, bLoading);
-    if (strName == u"tabbtnpos") return SetTabButtonPos(strValue, bLoading);
-    if (strName == u"animate") {
-        m_bAnimateChangeTab = wtoi16(strValue) != 0;
-        return bLoading;
-    }
-    if (strName == u"tab-tip") {
-        m_bTabTooltip = wtoi16(strValue) != 0;
-        return bLoading;
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 HRESULT CDuiTabCtrl::LoadFramedImage(const CString& strValue, int nFrames, std::unique_ptr<Gdiplus::Image>& image,

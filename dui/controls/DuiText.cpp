@@ -10,6 +10,7 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
 
@@ -112,65 +113,58 @@ HRESULT CDuiText::SetAttribute(const CString& strName, const CString& strValue, 
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"img-scroll") return SetScrollImage(strValue) >= 0 ? bLoading : E_FAIL;
-    if (strName == u"scroll-width") {
-        m_nScrollWidth = wtoi16(strValue);
-        ScaleByDpi(m_nScrollWidth);
-        SetControlRect(m_rc);
-        return bLoading;
-    }
-    if (strName == u"single-line") {
-        m_nSingleLine = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"auto-changeline") {
-        m_nAutoChangeLine = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"crhover") {
-        m_clrTextHover = ParseColor(strValue, 0);
-        m_bHoverColor = TRUE;
-        return bLoading;
-    }
-    if (strName == u"crshadow") {
-        m_clrShadow = ParseColor(strValue, 0);
-        m_bShadow = TRUE;
-        return bLoading;
-    }
-    if (strName == u"crback") {
-        m_clrBack = ParseColor(strValue, 0);
-        m_bBackColor = 1;
-        return bLoading;
-    }
-    if (strName == u"crmark") {
-        m_clrMark = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"mask") {
-        m_strMark = strValue;
-        ReplaceStringKeys(m_strMark);
-        return bLoading;
-    }
-    if (strName == u"bk-transparent") {
-        m_nBkTransparent = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"normal_scroll_skin") {
-        if (wtoi16(strValue) != 0) {
-            SetScrollImage(u"skin:IDB_SCROLL_V_NORMAL");
-            m_pControlScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
-            m_pControlScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
-            m_nScrollWidth = kNormalScrollWidth;
-            ScaleByDpi(m_nScrollWidth);
-            SetControlRect(m_rc);
-        }
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiText>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"img-scroll",
+                  [](CDuiText& text, const CString& value, BOOL loading) -> HRESULT {
+                      return text.SetScrollImage(value) >= 0 ? loading : E_FAIL;
+                  }),
+        A::Custom(u"scroll-width",
+                  [](CDuiText& text, const CString& value, BOOL loading) -> HRESULT {
+                      text.m_nScrollWidth = wtoi16(value);
+                      ScaleByDpi(text.m_nScrollWidth);
+                      text.SetControlRect(text.m_rc);
+                      return loading;
+                  }),
+        A::Int<&CDuiText::m_nSingleLine, kLoading>(u"single-line"),
+        A::Int<&CDuiText::m_nAutoChangeLine, kLoading>(u"auto-changeline"),
+        A::Color<&CDuiText::m_clrText>(u"crtext"),
+        A::Custom(u"crhover",
+                  [](CDuiText& text, const CString& value, BOOL loading) -> HRESULT {
+                      text.m_clrTextHover = ParseColor(value, 0);
+                      text.m_bHoverColor = TRUE;
+                      return loading;
+                  }),
+        A::Custom(u"crshadow",
+                  [](CDuiText& text, const CString& value, BOOL loading) -> HRESULT {
+                      text.m_clrShadow = ParseColor(value, 0);
+                      text.m_bShadow = TRUE;
+                      return loading;
+                  }),
+        A::Custom(u"crback",
+                  [](CDuiText& text, const CString& value, BOOL loading) -> HRESULT {
+                      text.m_clrBack = ParseColor(value, 0);
+                      text.m_bBackColor = 1;
+                      return loading;
+                  }),
+        A::Color<&CDuiText::m_clrMark>(u"crmark"),
+        A::KeyedText<&CDuiText::m_strMark, kLoading>(u"mask"),
+        A::Int<&CDuiText::m_nBkTransparent, kLoading>(u"bk-transparent"),
+        A::Custom(u"normal_scroll_skin",
+                  [](CDuiText& text, const CString& value, BOOL loading) -> HRESULT {
+                      if (wtoi16(value) != 0) {
+                          text.SetScrollImage(u"skin:IDB_SCROLL_V_NORMAL");
+                          text.m_pControlScrollV->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
+                          text.m_pControlScrollV->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
+                          text.m_nScrollWidth = kNormalScrollWidth;
+                          ScaleByDpi(text.m_nScrollWidth);
+                          text.SetControlRect(text.m_rc);
+                      }
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 void CDuiText::SetControlRect(CRect rc) {

@@ -5,6 +5,7 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinParsers.h"
 
 // The control factory makes CTextButton and CHashTagButton from their tags.
@@ -47,32 +48,31 @@ HRESULT CTextButton::SetAttribute(const CString& strName, const CString& strValu
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"text_type") {
-        m_bMarker = DuiAttributeBool(strValue);
-    } else if (strName == u"text_crline") {
-        m_clrLine = ParseColor(strValue, 0).GetColor();
-    } else if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0);
-    } else if (strName == u"crhover") {
-        m_clrHover = ParseColor(strValue, 0);
-    } else if (strName == u"crpush") {
-        m_clrPush = ParseColor(strValue, 0);
-    } else if (strName == u"crdisable") {
-        m_clrDisable = ParseColor(strValue, 0);
-    } else if (strName == u"mode") {
-        if (strValue == u"normal") {
-            m_nMode = 0;
-        } else if (strValue == u"hover-bold") {
-            m_nMode = 1;
-        } else {
-            return E_FAIL;
-        }
-    } else {
-        return E_FAIL;
-    }
+    using A = DuiAttributes<CTextButton>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CTextButton::m_bMarker, kLoading>(u"text_type"),
+        A::ColorValue<&CTextButton::m_clrLine>(u"text_crline"),
+        A::Color<&CTextButton::m_clrText>(u"crtext"),
+        A::Color<&CTextButton::m_clrHover>(u"crhover"),
+        A::Color<&CTextButton::m_clrPush>(u"crpush"),
+        A::Color<&CTextButton::m_clrDisable>(u"crdisable"),
+        A::Custom(u"mode",
+                  [](CTextButton& button, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"normal") {
+                          button.m_nMode = 0;
+                      } else if (value == u"hover-bold") {
+                          button.m_nMode = 1;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return loading;
+                  }),
+    };
+    hr = A::Apply(kRows, *this, strName, strValue, bLoading);
     // Every look is painted again with the new setting.
-    m_bUpdate = FALSE;
-    return bLoading;
+    if (hr != E_FAIL) m_bUpdate = FALSE;
+    return hr;
 }
 
 // ---- Painting ------------------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -38,33 +40,35 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strVal
     if (hr >= 0) return hr;
 
     if (SetRowAttribute(strName, strValue, bLoading, hr)) return hr;
-    if (strName == u"img-collapse") {
-        return LoadDuiFrameImage(strValue, m_nImageEcm, kCollapseFrames, bLoading, m_pImageCollapse, m_sizeCollapse);
-    }
-    if (strName == u"img-toggle") {
-        HRESULT result =
-            LoadDuiFrameImage(strValue, m_nImageEcm, kToggleFrames, bLoading, m_pImageToggle, m_sizeToggle);
-        InvalidateLayout();  // the indentation step
-        return result;
-    }
-    if (strName == u"header-height") {
+    using A = DuiAttributes<CDuiTreeCtrl>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"img-collapse",
+                  [](CDuiTreeCtrl& tree, const CString& value, BOOL loading) {
+                      return LoadDuiFrameImage(value, tree.m_nImageEcm, kCollapseFrames, loading, tree.m_pImageCollapse,
+                                               tree.m_sizeCollapse);
+                  }),
+        A::Custom(u"img-toggle",
+                  [](CDuiTreeCtrl& tree, const CString& value, BOOL loading) {
+                      HRESULT result = LoadDuiFrameImage(value, tree.m_nImageEcm, kToggleFrames, loading,
+                                                         tree.m_pImageToggle, tree.m_sizeToggle);
+                      tree.InvalidateLayout();  // the indentation step
+                      return result;
+                  }),
         // A header height of 0 is allowed: rows with items then take no room.
-        const int height = wtoi16(strValue);
-        if (height < 0) return E_FAIL;
-        m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
-        LayoutColumns();
-        InvalidateLayout();
-        return 1;
-    }
-    if (strName == u"left-pos" || strName == u"grid-tip") {
-        if (strName == u"left-pos") {
-            m_nLeftPos = LimitSkinExtent(wtoi16(strValue), u"left-pos");
-        } else {
-            m_bGridTooltip = wtoi16(strValue);
-        }
-        return 1;
-    }
-    return E_FAIL;
+        A::Custom(u"header-height",
+                  [](CDuiTreeCtrl& tree, const CString& value, BOOL) -> HRESULT {
+                      const int height = wtoi16(value);
+                      if (height < 0) return E_FAIL;
+                      tree.m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
+                      tree.LayoutColumns();
+                      tree.InvalidateLayout();
+                      return 1;
+                  }),
+        A::Extent<u"left-pos", &CDuiTreeCtrl::m_nLeftPos, kOne>(),
+        A::Int<&CDuiTreeCtrl::m_bGridTooltip, kOne>(u"grid-tip"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------------------

@@ -1,15 +1,16 @@
 #include "dui/controls/FocusControl.h"
 
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 
 HRESULT CDuiFocusControl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"showfocus") {
-        m_bShowFocus = DuiAttributeBool(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiFocusControl>;
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CDuiFocusControl::m_bShowFocus, DuiAttributeResult::kLoading>(u"showfocus"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiFocusControl::SetControlFocus(BOOL bFocus) {

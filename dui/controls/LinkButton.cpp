@@ -4,6 +4,8 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiActions.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/Process.h"
 
@@ -26,15 +28,6 @@ Gdiplus::RectF Layout(int x, int y, int width, int height) {
                           static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
 }
 
-// The colour attributes both buttons share; null when the name is none of them.
-CColor* ColorAttribute(const CString& name, CColor& text, CColor& hover, CColor& push, CColor& disable) {
-    if (name == u"crtext") return &text;
-    if (name == u"crhover") return &hover;
-    if (name == u"crpush") return &push;
-    if (name == u"crdisable") return &disable;
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- Hide button ---------------------------------------------------------------------------------------
@@ -45,20 +38,14 @@ CHideButton::~CHideButton() = default;
 HRESULT CHideButton::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (CColor* color = ColorAttribute(strName, m_clrText, m_clrHover, m_clrPush, m_clrDisable)) {
-        *color = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"crtip") {
-        m_clrTip = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"text") {
-        m_strText = strValue;
-        ReplaceStringKeys(m_strText);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CHideButton>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Color<&CHideButton::m_clrText>(u"crtext"), A::Color<&CHideButton::m_clrHover>(u"crhover"),
+        A::Color<&CHideButton::m_clrPush>(u"crpush"), A::Color<&CHideButton::m_clrDisable>(u"crdisable"),
+        A::Color<&CHideButton::m_clrTip>(u"crtip"),   A::KeyedText<&CHideButton::m_strText, kLoading>(u"text"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 void CHideButton::DrawControl(CDC& dc, CRect) {
@@ -141,16 +128,16 @@ CLinkButton::~CLinkButton() = default;
 HRESULT CLinkButton::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (CColor* color = ColorAttribute(strName, m_clrText, m_clrHover, m_clrPush, m_clrDisable)) {
-        *color = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"href") {
-        m_strLink = strValue;
-        ReplaceStringKeys(m_strLink);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CLinkButton>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Color<&CLinkButton::m_clrText>(u"crtext"),
+        A::Color<&CLinkButton::m_clrHover>(u"crhover"),
+        A::Color<&CLinkButton::m_clrPush>(u"crpush"),
+        A::Color<&CLinkButton::m_clrDisable>(u"crdisable"),
+        A::KeyedText<&CLinkButton::m_strLink, kLoading>(u"href"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 void CLinkButton::DrawControl(CDC& dc, CRect) {

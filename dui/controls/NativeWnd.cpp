@@ -2,6 +2,7 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinParsers.h"
 
 // The control factory makes CDuiNativeWnd from its tag.
@@ -14,17 +15,18 @@ CDuiNativeWnd::~CDuiNativeWnd() { ReleaseNativeWnd(); }
 HRESULT CDuiNativeWnd::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"title") {
-        m_strTitle = strValue;
-        ReplaceStringKeys(m_strTitle);
-        return bLoading;
-    }
-    if (strName == u"delaycreate") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_bDelayCreate = strValue == u"true";
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiNativeWnd>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::KeyedText<&CDuiNativeWnd::m_strTitle, kLoading>(u"title"),
+        A::Custom(u"delaycreate",
+                  [](CDuiNativeWnd& window, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      window.m_bDelayCreate = value == u"true";
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 void CDuiNativeWnd::DrawControl(CDC&, CRect) {}

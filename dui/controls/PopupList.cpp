@@ -5,6 +5,7 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiEvents.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/SkinAccess.h"
@@ -43,12 +44,14 @@ HRESULT CPopupList::SetScrollImage(const CString& strValue) {
 HRESULT CPopupList::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDlgPopup::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"img-scroll") return SetScrollImage(strValue);
-    if (strName == u"scroll-width") {
-        m_nScrollWidth = wtoi16(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CPopupList>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"img-scroll",
+                  [](CPopupList& list, const CString& value, BOOL) { return list.SetScrollImage(value); }),
+        A::Int<&CPopupList::m_nScrollWidth, kLoading>(u"scroll-width"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 ListItemSpec ReadListItem(DuiXmlNode node) {

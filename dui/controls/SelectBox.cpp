@@ -4,6 +4,8 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -18,34 +20,27 @@ int CSelectBox::GetCellCount() const {
     return m_nXCount * m_nYCount;
 }
 
+namespace {
+
+// "col" or "row": a skin's number; the grid holds at most a million cells.
+int CellCount(const CString& value) { return std::min(wtoi16(value), 1000); }
+
+}  // namespace
+
 HRESULT CSelectBox::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"image") {
-        m_bImage = wtoi16(strValue) != 0;
-        return 1;
-    }
-    if (strName == u"col" || strName == u"row") {
-        // A skin's number: the grid holds at most a million cells.
-        (strName == u"col" ? m_nXCount : m_nYCount) = std::min(wtoi16(strValue), 1000);
-        return 1;
-    }
-    struct ColorAttribute {
-        const char16_t* name;
-        CColor CSelectBox::*field;
+    using A = DuiAttributes<CSelectBox>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Flag<&CSelectBox::m_bImage, kOne>(u"image"),
+        A::Parsed<&CSelectBox::m_nXCount, CellCount, kOne>(u"col"),
+        A::Parsed<&CSelectBox::m_nYCount, CellCount, kOne>(u"row"),
+        A::Color<&CSelectBox::m_clrFrame, kOne>(u"crframe"),
+        A::Color<&CSelectBox::m_clrHover, kOne>(u"crhover"),
+        A::Color<&CSelectBox::m_clrSelectFrame, kOne>(u"crselect"),
     };
-    static const ColorAttribute kColors[] = {
-        {u"crframe", &CSelectBox::m_clrFrame},
-        {u"crhover", &CSelectBox::m_clrHover},
-        {u"crselect", &CSelectBox::m_clrSelectFrame},
-    };
-    for (const ColorAttribute& entry : kColors) {
-        if (strName == entry.name) {
-            this->*entry.field = ParseColor(strValue, 0);
-            return 1;
-        }
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CSelectBox::Load(DuiXmlNode node, BOOL bLoading) {

@@ -8,6 +8,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/CoreParts.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiPosition.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
@@ -101,10 +102,12 @@ CArea::~CArea() = default;
 HRESULT CArea::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"color") {
-        m_clr = ParseColorRef(strValue);
-        return bLoading;
-    }
+    using A = DuiAttributes<CArea>;
+    static constexpr A::Row kRows[] = {
+        A::Parsed<&CArea::m_clr, ParseColorRef>(u"color"),
+    };
+    hr = A::Apply(kRows, *this, strName, strValue, bLoading);
+    if (hr != E_FAIL) return hr;
     return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent,
                                 m_nEndTransparent);
 }
@@ -135,39 +138,32 @@ CRectangle::~CRectangle() = default;
 HRESULT CRectangle::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"color") {
-        m_clr = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"crframe") {
-        m_clrFrame = ParseColor(strValue, 0);
-        m_bFrameColor = 1;
-        return bLoading;
-    }
-    if (strName == u"round") {
-        m_bRound = DuiAttributeBool(strValue) ? 1 : 0;
-        return bLoading;
-    }
-    if (strName == u"round-radius") {
-        m_nRoundRadius = wtoi16(strValue);
-        return bLoading;
-    }
-    if (strName == u"defclr") {
-        m_strDefaultColorKey = strValue;
-        ReplaceStringKeys(m_strDefaultColorKey);
-        return bLoading;
-    }
-    if (strName == u"dashstyle") {
-        static const char16_t* const kStyles[] = {u"solid", u"dash", u"dot", u"dashdot", u"dotdot", u"custom"};
-        int style = IndexOf(strValue, kStyles);
-        if (style < 0) return E_FAIL;
-        m_nDashStyle = style;
-        return bLoading;
-    }
-    if (strName == u"frame-width") {
-        m_nFrameWidth = wtoi16(strValue);
-        return bLoading;
-    }
+    using A = DuiAttributes<CRectangle>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Color<&CRectangle::m_clr>(u"color"),
+        A::Custom(u"crframe",
+                  [](CRectangle& shape, const CString& value, BOOL loading) -> HRESULT {
+                      shape.m_clrFrame = ParseColor(value, 0);
+                      shape.m_bFrameColor = 1;
+                      return loading;
+                  }),
+        A::Bool<&CRectangle::m_bRound, kLoading>(u"round"),
+        A::Int<&CRectangle::m_nRoundRadius, kLoading>(u"round-radius"),
+        A::KeyedText<&CRectangle::m_strDefaultColorKey, kLoading>(u"defclr"),
+        A::Custom(u"dashstyle",
+                  [](CRectangle& shape, const CString& value, BOOL loading) -> HRESULT {
+                      static const char16_t* const kStyles[] = {u"solid",   u"dash",   u"dot",
+                                                                u"dashdot", u"dotdot", u"custom"};
+                      int style = IndexOf(value, kStyles);
+                      if (style < 0) return E_FAIL;
+                      shape.m_nDashStyle = style;
+                      return loading;
+                  }),
+        A::Int<&CRectangle::m_nFrameWidth, kLoading>(u"frame-width"),
+    };
+    hr = A::Apply(kRows, *this, strName, strValue, bLoading);
+    if (hr != E_FAIL) return hr;
     return SetGradientAttribute(strName, strValue, bLoading, m_nTransparentType, m_nBeginTransparent,
                                 m_nEndTransparent);
 }
@@ -222,16 +218,17 @@ CDuiCircle::~CDuiCircle() = default;
 HRESULT CDuiCircle::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"color") {
-        m_clr = ParseColor(strValue, 0).GetColor();
-        return bLoading;
-    }
-    if (strName == u"crframe") {
-        m_clrFrame = ParseHexColor(strValue);
-        m_bFrame = 1;
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiCircle>;
+    static constexpr A::Row kRows[] = {
+        A::ColorValue<&CDuiCircle::m_clr>(u"color"),
+        A::Custom(u"crframe",
+                  [](CDuiCircle& shape, const CString& value, BOOL loading) -> HRESULT {
+                      shape.m_clrFrame = ParseHexColor(value);
+                      shape.m_bFrame = 1;
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // Drawn over what lies beneath, like the other figures, so the corners show the background.
@@ -256,32 +253,33 @@ CDuiLine::~CDuiLine() = default;
 HRESULT CDuiLine::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"color") {
-        m_clr = ParseColor(strValue, 0).GetColor();
-        return bLoading;
-    }
-    if (strName == u"style") {
-        static const char16_t* const kStyles[] = {u"solid", u"dash", u"dot", u"dash-dot", u"dash-dot-dot"};
-        int style = IndexOf(strValue, kStyles);
-        if (style < 0) return E_FAIL;
-        m_nDashStyle = style;
-        return bLoading;
-    }
-    if (strName == u"direction") {
-        if (strValue == u"vertical") {
-            m_nDirection = 0;
-        } else if (strValue == u"horizontal") {
-            m_nDirection = 1;
-        } else {
-            return E_FAIL;
-        }
-        return bLoading;
-    }
-    if (strName == u"line-width") {
-        m_nLineWidth = wtoi16(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiLine>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::ColorValue<&CDuiLine::m_clr>(u"color"),
+        A::Custom(
+            u"style",
+            [](CDuiLine& line, const CString& value, BOOL loading) -> HRESULT {
+                static const char16_t* const kStyles[] = {u"solid", u"dash", u"dot", u"dash-dot", u"dash-dot-dot"};
+                int style = IndexOf(value, kStyles);
+                if (style < 0) return E_FAIL;
+                line.m_nDashStyle = style;
+                return loading;
+            }),
+        A::Custom(u"direction",
+                  [](CDuiLine& line, const CString& value, BOOL loading) -> HRESULT {
+                      if (value == u"vertical") {
+                          line.m_nDirection = 0;
+                      } else if (value == u"horizontal") {
+                          line.m_nDirection = 1;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return loading;
+                  }),
+        A::Int<&CDuiLine::m_nLineWidth, kLoading>(u"line-width"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 HRESULT CDuiLine::SetPos(CString strPos, BOOL bLoading) {
@@ -348,15 +346,13 @@ CDuiStar::~CDuiStar() = default;
 HRESULT CDuiStar::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"color") {
-        m_clr = ParseColor(strValue, 0);
-        return bLoading;
-    }
-    if (strName == u"radius") {
-        m_nRadius = wtoi16(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiStar>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Color<&CDuiStar::m_clr>(u"color"),
+        A::Int<&CDuiStar::m_nRadius, kLoading>(u"radius"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 void CDuiStar::DrawControl(CDC& dc, CRect) {

@@ -5,6 +5,7 @@
 
 #include "dui/core/AnimationTick.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
@@ -24,9 +25,6 @@ UINT TakeControlId() {
     } while (!g_nextControlId.compare_exchange_weak(id, next));
     return id;
 }
-
-// A boolean attribute: a positive integer or exactly "true".
-BOOL ParseBool(const CString& value) { return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE; }
 
 // A panel's scroll bars are drawn after every other child so that they stay on top.
 bool IsScrollBar(CControlBase* control) {
@@ -83,111 +81,88 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
     HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"show") {
-        m_bIsVisible = ParseBool(strValue);
-        return 0;
-    }
-    if (strName == u"disable") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        SetDisable(wtoi16(strValue) > 0);
-        return bLoading;
-    }
-    if (strName == u"response") {
-        m_bResponse = ParseBool(strValue);
-        return 0;
-    }
-    if (strName == u"tabstop") {
-        m_bTabStop = ParseBool(strValue);
-        return 0;
-    }
-    if (strName == u"drag") {
-        m_bDragEnable = ParseBool(strValue);
-        return 0;
-    }
-    if (strName == u"dropfile") {
-        m_bDropFileEnable = ParseBool(strValue);
-        return 0;
-    }
-    if (strName == u"pos") return SetPos(strValue, bLoading);
-    if (strName == u"width" || strName == u"height") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        int size = wtoi16(strValue);
+    using A = DuiAttributes<CControlBase>;
+    using enum DuiAttributeResult;
+    // "width" or "height": the size scaled for the display, the rectangle grown or shrunk to it from
+    // its left or top.
+    static constexpr auto kSetSize = [](CControlBase& control, const CString& value, BOOL loading,
+                                        bool width) -> HRESULT {
+        if (value.IsEmpty()) return E_FAIL;
+        int size = wtoi16(value);
         ScaleByDpi(size);
-        CRect rc = m_rc;
-        if (strName == u"width") {
-            m_nWidth = size;
+        CRect rc = control.m_rc;
+        if (width) {
+            control.m_nWidth = size;
             rc.right = rc.left + size;
         } else {
-            m_nHeight = size;
+            control.m_nHeight = size;
             rc.bottom = rc.top + size;
         }
-        SetRect(rc);
-        return bLoading;
-    }
-    if (strName == u"menupos") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_nMenuPosCount = ParsePosItems(strValue, m_posMenu, 4);
-        return bLoading;
-    }
-    if (strName == u"action") {
-        m_strAction = strValue;
-        ReplaceStringKeys(m_strAction);
-        return 1;
-    }
-    if (strName == u"taskmsg") {
-        m_uTaskMsg = static_cast<UINT>(wtoi16(strValue));
-        return 0;
-    }
-    if (strName == u"img-ecm") {
-        m_nImageEcm = wtoi16(strValue);
-        return 0;
-    }
-    if (strName == u"tip") {
-        m_strTooltip = strValue;
-        ReplaceStringKeys(m_strTooltip);
-        return 1;
-    }
-    if (strName == u"tip-width") {
-        m_nTipWidth = wtoi16(strValue);
-        return 0;
-    }
-    if (strName == u"shortcut") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        ParseShortcutKey(strValue, m_nShortcutKey, m_nShortcutFlag);
-        return bLoading;
-    }
-    if (strName == u"cursor") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        static const CursorName kCursors[] = {{u"arrow", IDC_ARROW},   {u"wait", IDC_WAIT},     {u"cross", IDC_CROSS},
-                                              {u"sizewe", IDC_SIZEWE}, {u"sizens", IDC_SIZENS}, {u"hand", IDC_HAND},
-                                              {u"help", IDC_HELP}};
-        for (const CursorName& entry : kCursors) {
-            if (strValue == entry.name) m_hCursor = ::LoadCursor(nullptr, entry.cursor);
-        }
-        return bLoading;
-    }
-    if (strName == u"duimsg") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        int start = 0;
-        for (;;) {
-            int bar = strValue.Find(u'|', start);
-            EnableDuiMessage(bar < 0 ? strValue.Mid(start) : strValue.Mid(start, bar - start));
-            if (bar < 0) break;
-            start = bar + 1;
-        }
-        return bLoading;
-    }
-    if (strName == u"img-change") {
-        m_nImgChange = wtoi16(strValue);
-        return 1;
-    }
-    if (strName == u"skin2" || strName == u"skin1") {
-        CString& skin = strName == u"skin2" ? m_strSkin2 : m_strSkin1;
-        skin = strValue;
-        ReplaceStringKeys(skin);
-        return 1;
-    }
-    return E_FAIL;
+        control.SetRect(rc);
+        return loading;
+    };
+    static constexpr A::Row kRows[] = {
+        A::Bool<&CControlBase::m_bIsVisible>(u"show"),
+        A::Custom(u"disable",
+                  [](CControlBase& control, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      control.SetDisable(wtoi16(value) > 0);
+                      return loading;
+                  }),
+        A::Bool<&CControlBase::m_bResponse>(u"response"),
+        A::Bool<&CControlBase::m_bTabStop>(u"tabstop"),
+        A::Bool<&CControlBase::m_bDragEnable>(u"drag"),
+        A::Bool<&CControlBase::m_bDropFileEnable>(u"dropfile"),
+        A::Call<&CControlBase::SetPos>(u"pos"),
+        A::Custom(u"width",
+                  [](CControlBase& c, const CString& v, BOOL loading) { return kSetSize(c, v, loading, true); }),
+        A::Custom(u"height",
+                  [](CControlBase& c, const CString& v, BOOL loading) { return kSetSize(c, v, loading, false); }),
+        A::Custom(u"menupos",
+                  [](CControlBase& control, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      control.m_nMenuPosCount = ParsePosItems(value, control.m_posMenu, 4);
+                      return loading;
+                  }),
+        A::KeyedText<&CControlBase::m_strAction>(u"action"),
+        A::Int<&CControlBase::m_uTaskMsg>(u"taskmsg"),
+        A::Int<&CControlBase::m_nImageEcm>(u"img-ecm"),
+        A::KeyedText<&CControlBase::m_strTooltip>(u"tip"),
+        A::Int<&CControlBase::m_nTipWidth>(u"tip-width"),
+        A::Custom(u"shortcut",
+                  [](CControlBase& control, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      ParseShortcutKey(value, control.m_nShortcutKey, control.m_nShortcutFlag);
+                      return loading;
+                  }),
+        A::Custom(u"cursor",
+                  [](CControlBase& control, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      static const CursorName kCursors[] = {
+                          {u"arrow", IDC_ARROW},   {u"wait", IDC_WAIT}, {u"cross", IDC_CROSS}, {u"sizewe", IDC_SIZEWE},
+                          {u"sizens", IDC_SIZENS}, {u"hand", IDC_HAND}, {u"help", IDC_HELP}};
+                      for (const CursorName& entry : kCursors) {
+                          if (value == entry.name) control.m_hCursor = ::LoadCursor(nullptr, entry.cursor);
+                      }
+                      return loading;
+                  }),
+        A::Custom(u"duimsg",
+                  [](CControlBase& control, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      int start = 0;
+                      for (;;) {
+                          int bar = value.Find(u'|', start);
+                          control.EnableDuiMessage(bar < 0 ? value.Mid(start) : value.Mid(start, bar - start));
+                          if (bar < 0) break;
+                          start = bar + 1;
+                      }
+                      return loading;
+                  }),
+        A::Int<&CControlBase::m_nImgChange, kOne>(u"img-change"),
+        A::KeyedText<&CControlBase::m_strSkin2>(u"skin2"),
+        A::KeyedText<&CControlBase::m_strSkin1>(u"skin1"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // ---- Position ----------------------------------------------------------------------------------------

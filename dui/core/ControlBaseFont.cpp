@@ -1,6 +1,7 @@
 #include "dui/core/ControlBaseFont.h"
 
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/SkinAccess.h"
 
@@ -171,51 +172,47 @@ HRESULT CControlBaseFont::SetAttribute(const CString& strName, const CString& st
     HRESULT hr = CControlBase::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    if (strName == u"title") return SetTitleAttribute(strValue, bLoading);
-    if (strName == u"font") return SetFontByName(strValue, bLoading);
-    if (strName == u"fontname") {
-        CString face = strValue;
-        ReplaceKeys(face);
-        m_strFont = face;
-        return 1;
-    }
-    if (strName == u"fontwidth") {
-        m_nFontWidth = DpiScaled(wtoi16(strValue));
-        return 1;
-    }
-    if (strName == u"valign") {
-        if (strValue == u"top") {
-            m_uVAlignment = DUI_VALIGN_TOP;
-        } else if (strValue == u"middle") {
-            m_uVAlignment = DUI_VALIGN_MIDDLE;
-        } else if (strValue == u"bottom") {
-            m_uVAlignment = DUI_VALIGN_BOTTOM;
-        } else {
-            return E_FAIL;
-        }
-        return 0;
-    }
-    if (strName == u"align") {
-        if (strValue == u"left") {
-            m_uAlignment = DUI_ALIGN_LEFT;
-        } else if (strValue == u"center") {
-            m_uAlignment = DUI_ALIGN_CENTER;
-        } else if (strValue == u"right") {
-            m_uAlignment = DUI_ALIGN_RIGHT;
-        } else {
-            return E_FAIL;
-        }
-        return 0;
-    }
-    if (strName == u"image") return SetImageAttribute(strValue, bLoading);
-    if (strName == u"skin") return SetSkinAttribute(strValue, bLoading);
-    if (strName == u"img-count") {
-        m_nImagePicCount = wtoi16(strValue);
-        return 1;
-    }
-    if (strName == u"ellipsis") {
-        m_nEllipsis = wtoi16(strValue);
-        return 1;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CControlBaseFont>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Call<&CControlBaseFont::SetTitleAttribute>(u"title"),
+        A::Call<&CControlBaseFont::SetFontByName>(u"font"),
+        A::KeyedText<&CControlBaseFont::m_strFont>(u"fontname"),
+        A::Custom(u"fontwidth",
+                  [](CControlBaseFont& control, const CString& value, BOOL) -> HRESULT {
+                      control.m_nFontWidth = DpiScaled(wtoi16(value));
+                      return 1;
+                  }),
+        A::Custom(u"valign",
+                  [](CControlBaseFont& control, const CString& value, BOOL) -> HRESULT {
+                      if (value == u"top") {
+                          control.m_uVAlignment = DUI_VALIGN_TOP;
+                      } else if (value == u"middle") {
+                          control.m_uVAlignment = DUI_VALIGN_MIDDLE;
+                      } else if (value == u"bottom") {
+                          control.m_uVAlignment = DUI_VALIGN_BOTTOM;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return 0;
+                  }),
+        A::Custom(u"align",
+                  [](CControlBaseFont& control, const CString& value, BOOL) -> HRESULT {
+                      if (value == u"left") {
+                          control.m_uAlignment = DUI_ALIGN_LEFT;
+                      } else if (value == u"center") {
+                          control.m_uAlignment = DUI_ALIGN_CENTER;
+                      } else if (value == u"right") {
+                          control.m_uAlignment = DUI_ALIGN_RIGHT;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return 0;
+                  }),
+        A::Call<&CControlBaseFont::SetImageAttribute>(u"image"),
+        A::Call<&CControlBaseFont::SetSkinAttribute>(u"skin"),
+        A::Int<&CControlBaseFont::m_nImagePicCount, kOne>(u"img-count"),
+        A::Int<&CControlBaseFont::m_nEllipsis, kOne>(u"ellipsis"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }

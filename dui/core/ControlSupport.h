@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "dui/core/ControlBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "platform/DC.h"
 #include "platform/GdiPlus.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
-
-// A boolean attribute: an integer greater than 0 or exactly "true".
-BOOL DuiAttributeBool(const CString& strValue);
 
 // An image value: "skin:" and a key of the skin's image table, a text without "." (a program resource
 // id, tried as "PNG", then "BMP"), or a file (through the runtime, with colour management when `ecm`

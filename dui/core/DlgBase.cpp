@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "dui/core/CoreParts.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiMessageBox.h"
@@ -158,98 +160,76 @@ HRESULT CDlgBase::SetAttribute(const CString& strName, const CString& strValue, 
     HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
 
-    auto integer = [&strValue] { return wtoi16(strValue); };
-    if (strName == u"appwin") {
-        m_nAppWin = integer();
-    } else if (strName == u"title") {
-        m_strTitle = ResolveSkinValue(strValue);
-    } else if (strName == u"width") {
-        m_nWidth = LimitSkinExtent(integer(), u"width");
-    } else if (strName == u"height") {
-        m_nHeight = LimitSkinExtent(integer(), u"height");
-    } else if (strName == u"Max_width") {
-        m_nMaxWidth = LimitSkinExtent(integer(), u"Max_width");
-    } else if (strName == u"Max_height") {
-        m_nMaxHeight = LimitSkinExtent(integer(), u"Max_height");
-    } else if (strName == u"Min_width") {
-        m_nMinWidth = LimitSkinExtent(integer(), u"Min_width");
-    } else if (strName == u"Min_height") {
-        m_nMinHeight = LimitSkinExtent(integer(), u"Min_height");
-    } else if (strName == u"resize") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_nResizable = integer();
-        ApplyResizeStyle();
-    } else if (strName == u"frame") {
-        m_strFramePicture = ResolveSkinValue(strValue);
-    } else if (strName == u"framesize") {
-        m_nFrameSize = integer();
-    } else if (strName == u"width-lt") {
-        m_nFrameWLT = integer();
-    } else if (strName == u"height-lt") {
-        m_nFrameHLT = integer();
-    } else if (strName == u"width-rb") {
-        m_nFrameWRB = integer();
-    } else if (strName == u"height-rb") {
-        m_nFrameHRB = integer();
-    } else if (strName == u"bkimg") {
-        m_strBkImg = ResolveSkinValue(strValue);
-    } else if (strName == u"crbk") {
-        m_crlBack = ParseColorRef(strValue);
-    } else if (strName == u"crtransparent") {
-        m_crlBackTransParent = ParseColorRef(strValue);
-    } else if (strName == u"img-ecm") {
-        m_nImageEcm = integer();
-    } else if (strName == u"translucent") {
-        m_nBackTranslucent = integer();
-    } else if (strName == u"img-shadow") {
-        DuiSystem* system = DuiSystem::GetInstancePointer();
-        CString image = strValue;
-        if (image.Left(5) == u"skin:") {
-            image = system ? system->GetSkin(image) : CString();
-            if (image.IsEmpty()) return E_FAIL;
-        }
-        m_pImageShadow.reset();
-        m_nImageShadowWidth = m_nImageShadowHeight = 0;
-        std::unique_ptr<Gdiplus::Image> loaded;
-        BOOL ok = FALSE;
-        if (image.IsEmpty()) {
-            ok = FALSE;
-        } else if (image.Find(u'.') < 0) {
-            UINT id = static_cast<UINT>(wtoi16(image));
-            ok = LoadImageFromResource(id, u"PNG", m_nImageEcm, loaded) ||
-                 LoadImageFromResource(id, u"BMP", m_nImageEcm, loaded);
-        } else if (system) {
-            ok = system->LoadImageFile(image, m_nImageEcm, loaded);
-        }
-        if (!ok || !loaded || loaded->GetLastStatus() != Gdiplus::Ok) return E_FAIL;
-        m_pImageShadow = std::move(loaded);
-        m_nImageShadowWidth = static_cast<int>(m_pImageShadow->GetWidth());
-        m_nImageShadowHeight = static_cast<int>(m_pImageShadow->GetHeight());
-    } else if (strName == u"shadow-wlt") {
-        m_nShadowWLT = LimitSkinExtent(integer(), u"shadow-wlt", DUI_MAX_SHADOW_BORDER);
-    } else if (strName == u"shadow-hlt") {
-        m_nShadowHLT = LimitSkinExtent(integer(), u"shadow-hlt", DUI_MAX_SHADOW_BORDER);
-    } else if (strName == u"shadow-wrb") {
-        m_nShadowWRB = LimitSkinExtent(integer(), u"shadow-wrb", DUI_MAX_SHADOW_BORDER);
-    } else if (strName == u"shadow-hrb") {
-        m_nShadowHRB = LimitSkinExtent(integer(), u"shadow-hrb", DUI_MAX_SHADOW_BORDER);
-    } else if (strName == u"shadow-size") {
-        m_nShadowSize = integer();
-    } else if (strName == u"topmost") {
-        m_nTopmost = integer();
-    } else if (strName == u"wnd-drag") {
-        m_nWndDrag = integer();
-    } else if (strName == u"gravity") {
-        m_nPositionMode = integer();
-    } else if (strName == u"autoclose") {
-        m_nAutoClose = integer();
-    } else if (strName == u"func") {
-        m_uFuncFlags = ParseFuncFlags(strValue);
-    } else if (strName == u"single-message") {
-        m_strSingleMessage = ResolveSkinValue(strValue);
-    } else {
-        return E_FAIL;
+    using A = DuiAttributes<CDlgBase>;
+    using enum DuiAttributeResult;
+    constexpr int kShadow = DUI_MAX_SHADOW_BORDER;
+    static constexpr A::Row kRows[] = {
+        A::Int<&CDlgBase::m_nAppWin, kLoading>(u"appwin"),
+        A::Parsed<&CDlgBase::m_strTitle, ResolveSkinValue>(u"title"),
+        A::Extent<u"width", &CDlgBase::m_nWidth>(),
+        A::Extent<u"height", &CDlgBase::m_nHeight>(),
+        A::Extent<u"Max_width", &CDlgBase::m_nMaxWidth>(),
+        A::Extent<u"Max_height", &CDlgBase::m_nMaxHeight>(),
+        A::Extent<u"Min_width", &CDlgBase::m_nMinWidth>(),
+        A::Extent<u"Min_height", &CDlgBase::m_nMinHeight>(),
+        A::Custom(u"resize",
+                  [](CDlgBase& dialog, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      dialog.m_nResizable = wtoi16(value);
+                      dialog.ApplyResizeStyle();
+                      return loading;
+                  }),
+        A::Parsed<&CDlgBase::m_strFramePicture, ResolveSkinValue>(u"frame"),
+        A::Int<&CDlgBase::m_nFrameSize, kLoading>(u"framesize"),
+        A::Int<&CDlgBase::m_nFrameWLT, kLoading>(u"width-lt"),
+        A::Int<&CDlgBase::m_nFrameHLT, kLoading>(u"height-lt"),
+        A::Int<&CDlgBase::m_nFrameWRB, kLoading>(u"width-rb"),
+        A::Int<&CDlgBase::m_nFrameHRB, kLoading>(u"height-rb"),
+        A::Parsed<&CDlgBase::m_strBkImg, ResolveSkinValue>(u"bkimg"),
+        A::Parsed<&CDlgBase::m_crlBack, ParseColorRef>(u"crbk"),
+        A::Parsed<&CDlgBase::m_crlBackTransParent, ParseColorRef>(u"crtransparent"),
+        A::Int<&CDlgBase::m_nImageEcm, kLoading>(u"img-ecm"),
+        A::Int<&CDlgBase::m_nBackTranslucent, kLoading>(u"translucent"),
+        A::Call<&CDlgBase::SetShadowImageAttribute>(u"img-shadow"),
+        A::Extent<u"shadow-wlt", &CDlgBase::m_nShadowWLT, kLoading, kShadow>(),
+        A::Extent<u"shadow-hlt", &CDlgBase::m_nShadowHLT, kLoading, kShadow>(),
+        A::Extent<u"shadow-wrb", &CDlgBase::m_nShadowWRB, kLoading, kShadow>(),
+        A::Extent<u"shadow-hrb", &CDlgBase::m_nShadowHRB, kLoading, kShadow>(),
+        A::Int<&CDlgBase::m_nShadowSize, kLoading>(u"shadow-size"),
+        A::Int<&CDlgBase::m_nTopmost, kLoading>(u"topmost"),
+        A::Int<&CDlgBase::m_nWndDrag, kLoading>(u"wnd-drag"),
+        A::Int<&CDlgBase::m_nPositionMode, kLoading>(u"gravity"),
+        A::Int<&CDlgBase::m_nAutoClose, kLoading>(u"autoclose"),
+        A::Parsed<&CDlgBase::m_uFuncFlags, ParseFuncFlags>(u"func"),
+        A::Parsed<&CDlgBase::m_strSingleMessage, ResolveSkinValue>(u"single-message"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
+}
+
+HRESULT CDlgBase::SetShadowImageAttribute(const CString& strValue, BOOL bLoading) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    CString image = strValue;
+    if (image.Left(5) == u"skin:") {
+        image = system ? system->GetSkin(image) : CString();
+        if (image.IsEmpty()) return E_FAIL;
     }
+    m_pImageShadow.reset();
+    m_nImageShadowWidth = m_nImageShadowHeight = 0;
+    std::unique_ptr<Gdiplus::Image> loaded;
+    BOOL ok = FALSE;
+    if (image.IsEmpty()) {
+        ok = FALSE;
+    } else if (image.Find(u'.') < 0) {
+        UINT id = static_cast<UINT>(wtoi16(image));
+        ok = LoadImageFromResource(id, u"PNG", m_nImageEcm, loaded) ||
+             LoadImageFromResource(id, u"BMP", m_nImageEcm, loaded);
+    } else if (system) {
+        ok = system->LoadImageFile(image, m_nImageEcm, loaded);
+    }
+    if (!ok || !loaded || loaded->GetLastStatus() != Gdiplus::Ok) return E_FAIL;
+    m_pImageShadow = std::move(loaded);
+    m_nImageShadowWidth = static_cast<int>(m_pImageShadow->GetWidth());
+    m_nImageShadowHeight = static_cast<int>(m_pImageShadow->GetHeight());
     return bLoading;
 }
 
@@ -683,7 +663,7 @@ CString SkinControlAttribute(const char16_t* dialogKey, const char16_t* control,
 CDlgBase* CreateDuiMessageBoxDialog(const DuiMessageBoxRequest& request) {
     // Without a runtime there is no skin to show a box with (and none is made for it).
     if (!DuiSystem::GetInstancePointer()) return nullptr;
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", request.parent, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", request.parent, CString(), TRUE, 0, 1);
     if (!dialog) return nullptr;
     // The dialog's controls are made with its window: the skin's own place of the text is read from
     // its XML.

@@ -326,6 +326,9 @@ protected:
     // ---- Helpers ----
     // The style rule of "resize": the caption bits off, the resize frame and system bits on.
     void ApplyResizeStyle();
+    // "img-shadow": the shadow picture ("skin:" key, resource id or file); E_FAIL, with the old
+    // picture gone, when it does not load.
+    HRESULT SetShadowImageAttribute(const CString& strValue, BOOL bLoading);
     // The router's hooks: a move while a tab page may be dragged, a press that no control took (the
     // window drag of "wnd-drag"), and the deactivation of an "autoclose" dialog.
     void TrackControlDrag(UINT nFlags, CPoint point);

@@ -7,6 +7,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/SkinAccess.h"
@@ -16,8 +17,6 @@
 #include "platform/Windowing.h"
 
 namespace {
-
-BOOL FlagValue(const CString& value) { return wtoi16(value) != 0 ? TRUE : FALSE; }
 
 CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
 
@@ -86,64 +85,47 @@ void CDlgPopup::InitUI(CRect, DuiXmlNode node) {
 HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiObject::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"bkmode") {
-        if (strValue == u"image") {
-            m_nBkMode = DUI_POPUP_BK_IMAGE;
-        } else if (strValue == u"frame") {
-            m_nBkMode = DUI_POPUP_BK_FRAME;
-        } else if (strValue == u"mid") {
-            m_nBkMode = DUI_POPUP_BK_MID;
-        } else {
-            return E_FAIL;
-        }
-        return 0;
-    }
-    if (strName == u"bkimg") {
-        std::unique_ptr<Gdiplus::Image> image = LoadDuiImageValue(strValue, m_bImageEcm);
-        if (!image) return E_FAIL;
-        m_pImage = std::move(image);
-        m_nImageWidth = static_cast<int>(m_pImage->GetWidth());
-        m_nImageHeight = static_cast<int>(m_pImage->GetHeight());
-        if (m_hWnd) Invalidate();
-        return bLoading;
-    }
-    struct IntAttribute {
-        const char16_t* name;
-        int* target;
-        HRESULT result;
+    using A = DuiAttributes<CDlgPopup>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"bkmode",
+                  [](CDlgPopup& popup, const CString& value, BOOL) -> HRESULT {
+                      if (value == u"image") {
+                          popup.m_nBkMode = DUI_POPUP_BK_IMAGE;
+                      } else if (value == u"frame") {
+                          popup.m_nBkMode = DUI_POPUP_BK_FRAME;
+                      } else if (value == u"mid") {
+                          popup.m_nBkMode = DUI_POPUP_BK_MID;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return 0;
+                  }),
+        A::Custom(u"bkimg",
+                  [](CDlgPopup& popup, const CString& value, BOOL loading) -> HRESULT {
+                      std::unique_ptr<Gdiplus::Image> image = LoadDuiImageValue(value, popup.m_bImageEcm);
+                      if (!image) return E_FAIL;
+                      popup.m_pImage = std::move(image);
+                      popup.m_nImageWidth = static_cast<int>(popup.m_pImage->GetWidth());
+                      popup.m_nImageHeight = static_cast<int>(popup.m_pImage->GetHeight());
+                      if (popup.m_hWnd) popup.Invalidate();
+                      return loading;
+                  }),
+        A::Extent<u"translucent", &CDlgPopup::m_nTranslucent, kZero>(),
+        A::Extent<u"width", &CDlgPopup::m_nWidth, kOne>(),
+        A::Extent<u"height", &CDlgPopup::m_nHeight, kOne>(),
+        A::Extent<u"framesize", &CDlgPopup::m_nFrameSize, kOne>(),
+        A::Extent<u"width-lt", &CDlgPopup::m_nWLT, kOne>(),
+        A::Extent<u"height-lt", &CDlgPopup::m_nHLT, kOne>(),
+        A::Extent<u"width-rb", &CDlgPopup::m_nWRB, kOne>(),
+        A::Extent<u"height-rb", &CDlgPopup::m_nHRB, kOne>(),
+        A::Flag<&CDlgPopup::m_bBkAlpha, kZero>(u"bkalpha"),
+        A::Flag<&CDlgPopup::m_bImageEcm, kZero>(u"img-ecm"),
+        A::Flag<&CDlgPopup::m_bAutoClose, kOne>(u"autoclose"),
+        A::Flag<&CDlgPopup::m_bTopMost, kOne>(u"topmost"),
+        A::Flag<&CDlgPopup::m_bNoFrame, kOne>(u"noframe"),
     };
-    const IntAttribute ints[] = {
-        {u"translucent", &m_nTranslucent, 0},
-        {u"width", &m_nWidth, 1},
-        {u"height", &m_nHeight, 1},
-        {u"framesize", &m_nFrameSize, 1},
-        {u"width-lt", &m_nWLT, 1},
-        {u"height-lt", &m_nHLT, 1},
-        {u"width-rb", &m_nWRB, 1},
-        {u"height-rb", &m_nHRB, 1},
-    };
-    for (const IntAttribute& entry : ints) {
-        if (strName == entry.name) {
-            *entry.target = LimitSkinExtent(wtoi16(strValue), entry.name);
-            return entry.result;
-        }
-    }
-    struct FlagAttribute {
-        const char16_t* name;
-        BOOL* target;
-        HRESULT result;
-    };
-    const FlagAttribute flags[] = {
-        {u"bkalpha", &m_bBkAlpha, 0}, {u"img-ecm", &m_bImageEcm, 0}, {u"autoclose", &m_bAutoClose, 1},
-        {u"topmost", &m_bTopMost, 1}, {u"noframe", &m_bNoFrame, 1},
-    };
-    for (const FlagAttribute& entry : flags) {
-        if (strName == entry.name) {
-            *entry.target = FlagValue(strValue);
-            return entry.result;
-        }
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // ---- The window --------------------------------------------------------------------------------------

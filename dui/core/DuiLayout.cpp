@@ -10,6 +10,7 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/SkinLimits.h"
 #include "platform/CodePage.h"
@@ -62,30 +63,38 @@ HRESULT CDuiLayout::LoadLayoutImage(const CString& strValue, BOOL bLoading, std:
 HRESULT CDuiLayout::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"layout-type") {
-        if (strValue == u"horizontal") {
-            m_nLayoutType = DUI_LAYOUT_HORIZONTAL;
-        } else if (strValue == u"vertical") {
-            m_nLayoutType = DUI_LAYOUT_VERTICAL;
-        } else {
-            return E_FAIL;
-        }
-        return 0;
-    }
-    if (strName == u"img-split") {
-        return LoadLayoutImage(strValue, bLoading, m_pImageSplit, m_nSplitImageWidth, m_nSplitImageHeight);
-    }
-    if (strName == u"img-thumb")
-        return LoadLayoutImage(strValue, bLoading, m_pImageThumb, m_nThumbWidth, m_nThumbHeight);
-    if (strName == u"split-width") {
-        m_nSplitWidth = std::max(0, LimitSkinExtent(wtoi16(strValue), u"split-width"));
-        return 1;
-    }
-    if (strName == u"split-imm") {
-        m_bSplitImm = DuiAttributeBool(strValue);
-        return 0;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiLayout>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Custom(u"layout-type",
+                  [](CDuiLayout& layout, const CString& value, BOOL) -> HRESULT {
+                      if (value == u"horizontal") {
+                          layout.m_nLayoutType = DUI_LAYOUT_HORIZONTAL;
+                      } else if (value == u"vertical") {
+                          layout.m_nLayoutType = DUI_LAYOUT_VERTICAL;
+                      } else {
+                          return E_FAIL;
+                      }
+                      return 0;
+                  }),
+        A::Custom(u"img-split",
+                  [](CDuiLayout& layout, const CString& value, BOOL loading) {
+                      return layout.LoadLayoutImage(value, loading, layout.m_pImageSplit, layout.m_nSplitImageWidth,
+                                                    layout.m_nSplitImageHeight);
+                  }),
+        A::Custom(u"img-thumb",
+                  [](CDuiLayout& layout, const CString& value, BOOL loading) {
+                      return layout.LoadLayoutImage(value, loading, layout.m_pImageThumb, layout.m_nThumbWidth,
+                                                    layout.m_nThumbHeight);
+                  }),
+        A::Custom(u"split-width",
+                  [](CDuiLayout& layout, const CString& value, BOOL) -> HRESULT {
+                      layout.m_nSplitWidth = std::max(0, DuiSkinExtent<u"split-width">(value));
+                      return 1;
+                  }),
+        A::Bool<&CDuiLayout::m_bSplitImm>(u"split-imm"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiLayout::Load(DuiXmlNode node, BOOL bLoading) {

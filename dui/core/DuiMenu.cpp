@@ -6,6 +6,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/CoreParts.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiPanel.h"
@@ -25,6 +26,12 @@ constexpr int kMaxMenuLoadDepth = 8;
 // Every size of a menu is a skin size: the fixed ones below are in skin pixels and, like the skin's
 // own attributes, are scaled by the display's DPI where they are used (the attributes as they are
 // read), so a menu keeps its proportions at every display scale.
+
+// A menu size attribute: held to the skin's bound, then scaled for the display.
+template <DuiAttributeName Name>
+int ScaledExtent(const CString& value) {
+    return DpiScaled(DuiSkinExtent<Name>(value));
+}
 
 // The space above the first and below the last item when the skin gives none.
 int MarginOrDefault(int margin) { return margin == 0 ? DpiScaled(2) : margin; }
@@ -52,8 +59,6 @@ DuiXmlNode FindNamedElement(DuiXmlNode parent, const CString& name) {
 }
 
 CMenuItem* AsMenuItem(CControlBase* control) { return DuiCast<CMenuItem>(control); }
-
-void ReplaceKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
 }  // namespace
 
@@ -454,54 +459,46 @@ HRESULT CDuiMenu::LoadMenuImage(const CString& strValue, std::unique_ptr<Gdiplus
 HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDlgPopup::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"title") {
-        m_strTitle = strValue;
-        ReplaceKeys(m_strTitle);
-        return bLoading;
-    }
-    if (strName == u"font") {
-        m_strFont = strValue;
-        ReplaceKeys(m_strFont);
-        return bLoading;
-    }
-    struct IntAttribute {
-        const char16_t* name;
-        int* target;
+    using A = DuiAttributes<CDuiMenu>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::KeyedText<&CDuiMenu::m_strTitle, kLoading>(u"title"),
+        A::KeyedText<&CDuiMenu::m_strFont, kLoading>(u"font"),
+        A::Parsed<&CDuiMenu::m_nFontWidth, ScaledExtent<u"fontwidth">>(u"fontwidth"),
+        A::Parsed<&CDuiMenu::m_nItemHeight, ScaledExtent<u"item-height">>(u"item-height"),
+        A::Parsed<&CDuiMenu::m_nFrameWidth, ScaledExtent<u"frame-width">>(u"frame-width"),
+        A::Parsed<&CDuiMenu::m_nTopHeight, ScaledExtent<u"top-height">>(u"top-height"),
+        A::Parsed<&CDuiMenu::m_nBottomHeight, ScaledExtent<u"bottom-height">>(u"bottom-height"),
+        A::Parsed<&CDuiMenu::m_nLeft, ScaledExtent<u"left">>(u"left"),
+        A::Parsed<&CDuiMenu::m_nSepHeight, ScaledExtent<u"sep-height">>(u"sep-height"),
+        A::Parsed<&CDuiMenu::m_nMaxHeight, ScaledExtent<u"max-height">>(u"max-height"),
+        A::Color<&CDuiMenu::m_clrRowHover, kLoading, 0xFE479CEB>(u"crrowhover"),
+        A::Custom(u"img-rowhover",
+                  [](CDuiMenu& menu, const CString& value, BOOL) {
+                      return menu.LoadMenuImage(value, menu.m_pImageRowHover, menu.m_nRowHoverWidth,
+                                                menu.m_nRowHoverHeight);
+                  }),
+        A::Custom(u"img-popuparrow",
+                  [](CDuiMenu& menu, const CString& value, BOOL) {
+                      HRESULT result = menu.LoadMenuImage(value, menu.m_pImagePopupArrow, menu.m_nPopupArrowWidth,
+                                                          menu.m_nPopupArrowHeight);
+                      if (result >= 0) menu.m_nPopupArrowWidth /= 2;
+                      return result;
+                  }),
+        A::Custom(u"img-scroll",
+                  [](CDuiMenu& menu, const CString& value, BOOL loading) -> HRESULT {
+                      return DuiSetScrollBarImage(menu.m_pScroll, value) ? loading : E_FAIL;
+                  }),
+        A::Custom(u"crback",
+                  [](CDuiMenu& menu, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      menu.m_clrBack = ParseColor(value, 0xFFFFFFFF);
+                      menu.m_bFillBack = TRUE;
+                      return loading;
+                  }),
+        A::Color<&CDuiMenu::m_clrText, kLoading, 0xFE383838>(u"crtext"),
     };
-    const IntAttribute ints[] = {
-        {u"fontwidth", &m_nFontWidth},  {u"item-height", &m_nItemHeight},     {u"frame-width", &m_nFrameWidth},
-        {u"top-height", &m_nTopHeight}, {u"bottom-height", &m_nBottomHeight}, {u"left", &m_nLeft},
-        {u"sep-height", &m_nSepHeight}, {u"max-height", &m_nMaxHeight},
-    };
-    for (const IntAttribute& entry : ints) {
-        if (strName == entry.name) {
-            *entry.target = DpiScaled(LimitSkinExtent(wtoi16(strValue), entry.name));
-            return bLoading;
-        }
-    }
-    if (strName == u"crrowhover") {
-        m_clrRowHover = ParseColor(strValue, 0xFE479CEB);
-        return bLoading;
-    }
-    if (strName == u"img-rowhover")
-        return LoadMenuImage(strValue, m_pImageRowHover, m_nRowHoverWidth, m_nRowHoverHeight);
-    if (strName == u"img-popuparrow") {
-        HRESULT result = LoadMenuImage(strValue, m_pImagePopupArrow, m_nPopupArrowWidth, m_nPopupArrowHeight);
-        if (result >= 0) m_nPopupArrowWidth /= 2;
-        return result;
-    }
-    if (strName == u"img-scroll") return DuiSetScrollBarImage(m_pScroll, strValue) ? bLoading : E_FAIL;
-    if (strName == u"crback") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        m_clrBack = ParseColor(strValue, 0xFFFFFFFF);
-        m_bFillBack = TRUE;
-        return bLoading;
-    }
-    if (strName == u"crtext") {
-        m_clrText = ParseColor(strValue, 0xFE383838);
-        return bLoading;
-    }
-    return E_FAIL;
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 // ---- Opening -----------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiHandler.h"
 
 namespace {
@@ -29,16 +30,14 @@ LPCTSTR CDuiObject::GetBaseClassName() const { return nullptr; }
 bool CDuiObject::OnChildMessage(CControlBase*, const DuiEvent&) { return true; }
 LRESULT CDuiObject::OnControlUpdate(CRect, BOOL, CControlBase*) { return 0; }
 
-HRESULT CDuiObject::SetAttribute(const CString& strName, const CString& strValue, BOOL) {
-    if (strName == u"id") {
-        m_uID = static_cast<UINT>(wtoi16(strValue));
-        return 1;
-    }
-    if (strName == u"name") {
-        m_strName = strValue;
-        return 1;
-    }
-    return E_FAIL;
+HRESULT CDuiObject::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
+    using A = DuiAttributes<CDuiObject>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Int<&CDuiObject::m_uID, kOne>(u"id"),
+        A::Text<&CDuiObject::m_strName>(u"name"),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CDuiObject::RegisterAttributes() {

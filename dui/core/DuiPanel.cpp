@@ -13,6 +13,7 @@
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
@@ -64,58 +65,55 @@ CDuiPanel::~CDuiPanel() {
 HRESULT CDuiPanel::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"img-scroll") return SetVScrollImage(strValue, bLoading);
-    if (strName == u"img-scrollh") return SetHScrollImage(strValue, bLoading);
-    if (strName == u"scroll-width") {
-        m_nScrollWidth = LimitSkinExtent(wtoi16(strValue), u"scroll-width");
-        ScaleByDpi(m_nScrollWidth);
-        return 1;
-    }
-    if (strName == u"xml") return SetXmlFile(strValue, bLoading);
-    if (strName == u"scroll") {
-        m_nScroll = wtoi16(strValue);
-        return 1;
-    }
-    if (strName == u"swap") {
-        m_bSwap = DuiAttributeBool(strValue);
-        return 1;
-    }
-    if (strName == u"handler") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        if (CDlgBase* dialog = GetParentDialog(TRUE)) dialog->BindPanelHandler(this, strValue);
-        return bLoading;
-    }
-    if (strName == u"virtual-height") {
-        m_nVirtualHeight = LimitSkinExtent(wtoi16(strValue), u"virtual-height");
-        return 1;
-    }
-    if (strName == u"virtual-width") {
-        m_nVirtualWidth = LimitSkinExtent(wtoi16(strValue), u"virtual-width");
-        return 1;
-    }
-    if (strName == u"normal_scroll_skin") {
-        if (wtoi16(strValue) != 0) {
-            SetVScrollImage(u"skin:IDB_SCROLL_V_NORMAL", bLoading);
-            m_pVScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
-            m_pVScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
-            SetHScrollImage(u"skin:IDB_SCROLL_H_NORMAL", bLoading);
-            m_pHScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_R");
-            m_pHScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_L");
-            m_nScrollWidth = 10;
-            ScaleByDpi(m_nScrollWidth);
-            SetControlRect(m_rc);
-        }
-        return bLoading;
-    }
-    if (strName == u"arrow-up") {
-        m_pVScroll->SetUpArrowImage(strValue);
-        return bLoading;
-    }
-    if (strName == u"arrow-down") {
-        m_pVScroll->SetDownArrowImage(strValue);
-        return bLoading;
-    }
-    return E_FAIL;
+    using A = DuiAttributes<CDuiPanel>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Call<&CDuiPanel::SetVScrollImage>(u"img-scroll"),
+        A::Call<&CDuiPanel::SetHScrollImage>(u"img-scrollh"),
+        A::Custom(u"scroll-width",
+                  [](CDuiPanel& panel, const CString& value, BOOL) -> HRESULT {
+                      panel.m_nScrollWidth = DuiSkinExtent<u"scroll-width">(value);
+                      ScaleByDpi(panel.m_nScrollWidth);
+                      return 1;
+                  }),
+        A::Call<&CDuiPanel::SetXmlFile>(u"xml"),
+        A::Int<&CDuiPanel::m_nScroll, kOne>(u"scroll"),
+        A::Bool<&CDuiPanel::m_bSwap, kOne>(u"swap"),
+        A::Custom(u"handler",
+                  [](CDuiPanel& panel, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      if (CDlgBase* dialog = panel.GetParentDialog(TRUE)) dialog->BindPanelHandler(&panel, value);
+                      return loading;
+                  }),
+        A::Extent<u"virtual-height", &CDuiPanel::m_nVirtualHeight, kOne>(),
+        A::Extent<u"virtual-width", &CDuiPanel::m_nVirtualWidth, kOne>(),
+        A::Custom(u"normal_scroll_skin",
+                  [](CDuiPanel& panel, const CString& value, BOOL loading) -> HRESULT {
+                      if (wtoi16(value) != 0) {
+                          panel.SetVScrollImage(u"skin:IDB_SCROLL_V_NORMAL", loading);
+                          panel.m_pVScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_UP");
+                          panel.m_pVScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_DOWN");
+                          panel.SetHScrollImage(u"skin:IDB_SCROLL_H_NORMAL", loading);
+                          panel.m_pHScroll->SetDownArrowImage(u"skin:IDB_SCROLL_ARROW_R");
+                          panel.m_pHScroll->SetUpArrowImage(u"skin:IDB_SCROLL_ARROW_L");
+                          panel.m_nScrollWidth = 10;
+                          ScaleByDpi(panel.m_nScrollWidth);
+                          panel.SetControlRect(panel.m_rc);
+                      }
+                      return loading;
+                  }),
+        A::Custom(u"arrow-up",
+                  [](CDuiPanel& panel, const CString& value, BOOL loading) -> HRESULT {
+                      panel.m_pVScroll->SetUpArrowImage(value);
+                      return loading;
+                  }),
+        A::Custom(u"arrow-down",
+                  [](CDuiPanel& panel, const CString& value, BOOL loading) -> HRESULT {
+                      panel.m_pVScroll->SetDownArrowImage(value);
+                      return loading;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 HRESULT CDuiPanel::SetVScrollImage(const CString& strValue, BOOL bLoading) {

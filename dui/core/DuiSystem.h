@@ -201,9 +201,13 @@ public:
     static void SetDlgBuilder(IDuiDialogBuilder* pBuilder);
     // A new dialog for an XML key, an ".xml" file or inline XML ("<?xml..."), with the parent
     // object's dialog as parent window; a modeless one is created as a window at once. Null for an
-    // unknown key or an empty source.
+    // unknown key or an empty source. The runtime lists and owns it (RemoveDuiDialog deletes it).
     static CDlgBase* CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName = CString(),
-                                     BOOL bModal = TRUE, UINT nIDTemplate = 0, BOOL bAdd = TRUE, int flag = 1);
+                                     BOOL bModal = TRUE, UINT nIDTemplate = 0, int flag = 1);
+    // The same dialog, left out of the runtime's list and handed to the caller.
+    static std::unique_ptr<CDlgBase> CreateUnlistedDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
+                                                             CString strName = CString(), BOOL bModal = TRUE,
+                                                             UINT nIDTemplate = 0, int flag = 1);
     // Opens a dialog: an "only_one" dialog of the same XML already open is shown again instead. A
     // modal one runs, is removed and deleted, and its result returned; a modeless one is shown (offset
     // up to 169: cascaded by position mode 7) and 0 returned.
@@ -332,6 +336,10 @@ public:
     void SetDpiAware(int dpix, int dpiy);
 
 private:
+    // The dialog for the source with its parent window and template settled, neither listed nor yet a
+    // window; null for an unknown key or an empty source.
+    static std::unique_ptr<CDlgBase> BuildDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, const CString& strName,
+                                                    UINT& nIDTemplate, CWnd*& pParentWnd, int flag);
     void ListDuiHandler(std::unique_ptr<CDuiHandler> handler);
     static BOOL BindHandler(CDuiObject* pDuiObject, std::unique_ptr<CDuiHandler> handler, const CString& strControlName,
                             BOOL bInit);

@@ -20,15 +20,22 @@ CString ResolveDialogXml(const DuiSystem& system, const CString& xml) {
 
 bool IsInlineXml(const CString& xml) { return xml.Left(5) == u"<?xml"; }
 
+// A modeless dialog is created as a window at once, once its owner is settled.
+void CreateModelessWindow(CDlgBase& dialog, BOOL bModal, UINT nIDTemplate, CWnd* pParentWnd) {
+    if (bModal) return;
+    dialog.Create(nIDTemplate, pParentWnd);
+    dialog.SetModeless(TRUE);
+}
+
 }  // namespace
 
 // ---- Dialogs -----------------------------------------------------------------------------------------
 
 void DuiSystem::SetDlgBuilder(IDuiDialogBuilder* pBuilder) { ms_pDlgBuilder = pBuilder; }
 
-CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName, BOOL bModal,
-                                     UINT nIDTemplate, BOOL bAdd, int flag) {
-    CheckDuiUiThread("DuiSystem::CreateDuiDialog");
+// The dialog built for the source, before it is listed or created as a window.
+std::unique_ptr<CDlgBase> DuiSystem::BuildDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, const CString& strName,
+                                                    UINT& nIDTemplate, CWnd*& pParentWnd, int flag) {
     DuiSystem* system = Instance();
     CString xml = lpszXml;
     CString file;
@@ -40,7 +47,7 @@ CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
         if (file.IsEmpty()) return nullptr;
     }
 
-    CWnd* pParentWnd = nullptr;
+    pParentWnd = nullptr;
     if (auto* parentDialog = DuiCast<CDlgBase>(pParentObject)) {
         pParentWnd = parentDialog;
         if (nIDTemplate == 0) nIDTemplate = parentDialog->GetTemplateId();
@@ -59,12 +66,26 @@ CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
     built->SetXmlFile(file);
     built->SetXmlContent(content);
     if (!strName.IsEmpty()) built->SetControlValue(CString(), u"name", strName);
-    // With bAdd the runtime's list owns the dialog, else the caller does.
-    CDlgBase* dialog = bAdd ? system->AddDuiDialog(std::move(built)) : built.release();
-    if (!bModal) {
-        dialog->Create(nIDTemplate, pParentWnd);
-        dialog->SetModeless(TRUE);
-    }
+    return built;
+}
+
+CDlgBase* DuiSystem::CreateDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName, BOOL bModal,
+                                     UINT nIDTemplate, int flag) {
+    CheckDuiUiThread("DuiSystem::CreateDuiDialog");
+    CWnd* pParentWnd = nullptr;
+    std::unique_ptr<CDlgBase> built = BuildDuiDialog(lpszXml, pParentObject, strName, nIDTemplate, pParentWnd, flag);
+    if (!built) return nullptr;
+    CDlgBase* dialog = Instance()->AddDuiDialog(std::move(built));
+    CreateModelessWindow(*dialog, bModal, nIDTemplate, pParentWnd);
+    return dialog;
+}
+
+std::unique_ptr<CDlgBase> DuiSystem::CreateUnlistedDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject,
+                                                             CString strName, BOOL bModal, UINT nIDTemplate, int flag) {
+    CheckDuiUiThread("DuiSystem::CreateUnlistedDuiDialog");
+    CWnd* pParentWnd = nullptr;
+    std::unique_ptr<CDlgBase> dialog = BuildDuiDialog(lpszXml, pParentObject, strName, nIDTemplate, pParentWnd, flag);
+    if (dialog) CreateModelessWindow(*dialog, bModal, nIDTemplate, pParentWnd);
     return dialog;
 }
 
@@ -82,7 +103,7 @@ int DuiSystem::ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString
             }
         }
     }
-    CDlgBase* dialog = CreateDuiDialog(lpszXml, pParentObject, strName, bModal, 0, TRUE, 1);
+    CDlgBase* dialog = CreateDuiDialog(lpszXml, pParentObject, strName, bModal, 0, 1);
     if (!dialog) return 0;
     if (init) init(dialog);
     if (bModal) {
@@ -200,7 +221,7 @@ void DuiSystem::ReloadAllDialogSkins() {
 
 void DuiSystem::CreateNotifyMsgWindow(LPCTSTR lpszXml, CString strName) {
     if (m_pNotifyMsgWnd) RemoveDuiDialog(m_pNotifyMsgWnd.Get());
-    CDlgBase* dialog = CreateDuiDialog(lpszXml, nullptr, strName, FALSE, 0, TRUE, 1);
+    CDlgBase* dialog = CreateDuiDialog(lpszXml, nullptr, strName, FALSE, 0, 1);
     if (dialog) dialog->ShowWindow(SW_HIDE);
     m_pNotifyMsgWnd = dialog;
 }

@@ -128,7 +128,7 @@ BOOL DuiSystem::GetInterprocessRecord(DuiInterprocessRecord& record) const {
 void DuiSystem::AddDuiActionTask(const DuiEvent& event, CString strAction, CDuiObject* pSource) {
     DuiSystem* system = GetInstancePointer();
     if (!system) return;
-    system->m_taskManager.QueueTask(new CDuiActionTask(event, strAction, pSource));
+    system->m_taskManager.QueueTask(std::make_unique<CDuiActionTask>(event, strAction, pSource));
 }
 
 BOOL DuiSystem::PostTaskToUIThread(DuiCore::IBaseTask* pTask, DuiTaskManager* pManager) {

@@ -80,11 +80,12 @@ int DuiTaskManager::AddTask(DuiCore::IBaseTask* pTask) {
     return pTask->m_nTaskNumber;
 }
 
-int DuiTaskManager::QueueTask(DuiCore::IBaseTask* pTask) {
+int DuiTaskManager::QueueTask(std::unique_ptr<DuiCore::IBaseTask> pTask) {
     int number;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        number = AddTask(pTask);
+        // The queue's reference replaces the caller's ownership.
+        number = AddTask(pTask.release());
     }
     // The worker, when there is one, wakes; before it starts the signal waits for it.
     if (number != 0) Signal();

@@ -73,8 +73,9 @@ public:
     // smaller or equal priority number. The caller holds QueueLock(). Returns the number, 0 for null.
     int AddTask(DuiCore::IBaseTask* pTask);
     std::mutex& QueueLock() { return m_lock; }
-    // AddTask under the lock, then wakes the worker (any thread).
-    int QueueTask(DuiCore::IBaseTask* pTask);
+    // Hands the task to the queue (AddTask under the lock), then wakes the worker (any thread). The
+    // task's references own it from then on. Returns its number, 0 for null.
+    int QueueTask(std::unique_ptr<DuiCore::IBaseTask> pTask);
     // Wakes the worker (once per queued task; it drains the whole queue at each wake-up).
     void Signal();
 

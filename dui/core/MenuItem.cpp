@@ -5,6 +5,7 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/SkinAccess.h"
@@ -23,8 +24,6 @@ constexpr int kPlainCells = 4;
 constexpr int kArrowMargin = 6;
 
 constexpr ARGB32 kHighlightText = 0xFEFFFFFF;
-
-void ReplaceKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
 }  // namespace
 
@@ -53,58 +52,41 @@ CMenuItem::~CMenuItem() {
 HRESULT CMenuItem::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
-    if (strName == u"select") {
-        m_bSelect = wtoi16(strValue) != 0;
-        return 1;
-    }
-    if (strName == u"separator") {
-        m_bSeparator = wtoi16(strValue) != 0;
-        return 1;
-    }
-    if (strName == u"menu") {
-        m_strMenu = strValue;
-        ReplaceKeys(m_strMenu);
-        return 1;
-    }
-    if (strName == u"check") {
-        if (strValue.IsEmpty()) return E_FAIL;
-        // Only a check item that is enabled at this point of the element takes it ("select" first).
-        if (m_bSelect && !m_bIsDisable) {
-            BOOL check = strValue == u"true";
-            BOOL changed = check != m_bCheck;
-            m_bCheck = check;
-            m_nState = check ? DUI_MENUITEM_PRESSED : DUI_MENUITEM_NORMAL;
-            if (changed) {
-                if (!m_strGroup.IsEmpty()) ClearGroup();
-                UpdateControl(TRUE);
-            }
-        }
-        return bLoading;
-    }
-    if (strName == u"group") {
-        m_strGroup = strValue;
-        ReplaceKeys(m_strGroup);
-        return 1;
-    }
-    if (strName == u"value") {
-        m_strValue = strValue;
-        ReplaceKeys(m_strValue);
-        return 1;
-    }
-    if (strName == u"crhover") {
-        m_clrHover = ParseColor(strValue, 0xFE479CEB);
-        return 1;
-    }
-    if (strName == u"crdisable") {
-        m_clrDisable = ParseColor(strValue, 0xFE808080);
-        return 1;
-    }
-    if (strName == u"left") {
+    using A = DuiAttributes<CMenuItem>;
+    using enum DuiAttributeResult;
+    static constexpr A::Row kRows[] = {
+        A::Flag<&CMenuItem::m_bSelect, kOne>(u"select"),
+        A::Flag<&CMenuItem::m_bSeparator, kOne>(u"separator"),
+        A::KeyedText<&CMenuItem::m_strMenu>(u"menu"),
+        A::Custom(u"check",
+                  [](CMenuItem& item, const CString& value, BOOL loading) -> HRESULT {
+                      if (value.IsEmpty()) return E_FAIL;
+                      // Only a check item that is enabled at this point of the element takes it ("select"
+                      // first).
+                      if (item.m_bSelect && !item.m_bIsDisable) {
+                          BOOL check = value == u"true";
+                          BOOL changed = check != item.m_bCheck;
+                          item.m_bCheck = check;
+                          item.m_nState = check ? DUI_MENUITEM_PRESSED : DUI_MENUITEM_NORMAL;
+                          if (changed) {
+                              if (!item.m_strGroup.IsEmpty()) item.ClearGroup();
+                              item.UpdateControl(TRUE);
+                          }
+                      }
+                      return loading;
+                  }),
+        A::KeyedText<&CMenuItem::m_strGroup>(u"group"),
+        A::KeyedText<&CMenuItem::m_strValue>(u"value"),
+        A::Color<&CMenuItem::m_clrHover, kOne, 0xFE479CEB>(u"crhover"),
+        A::Color<&CMenuItem::m_clrDisable, kOne, 0xFE808080>(u"crdisable"),
         // A skin size; a negative value (the text at the menu's text start) stays negative.
-        m_nTextLeft = DpiScaled(wtoi16(strValue));
-        return 1;
-    }
-    return E_FAIL;
+        A::Custom(u"left",
+                  [](CMenuItem& item, const CString& value, BOOL) -> HRESULT {
+                      item.m_nTextLeft = DpiScaled(wtoi16(value));
+                      return 1;
+                  }),
+    };
+    return A::Apply(kRows, *this, strName, strValue, bLoading);
 }
 
 BOOL CMenuItem::Load(DuiXmlNode node, BOOL bLoading) {

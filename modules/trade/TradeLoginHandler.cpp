@@ -2,12 +2,11 @@
 
 #include "modules/trade/TradeConnectionWatch.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
-#include <thread>
 
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/VornelEdit4Dui.h"
@@ -25,31 +24,48 @@
 namespace ordrix {
 namespace {
 
-// The outcome of one login, handed from the login thread to the UI thread.
+// The outcome of one login, handed from the pool thread that ran it to the UI thread.
 struct LoginOutcome {
     CString account;
     CString error;   // empty: logged in
     CString server;  // the server the account logged in on, masked for display
 };
 
-// The login that runs or ran. The record is what 1527 points at: it stays unchanged until the next
-// login starts, so the login window reads it whenever the message arrives.
+// The module's one login at a time. `busy` holds from StartAccountLogin until the login's reply has
+// run or was dropped with its closed window; `working` while the login function runs on a pool
+// thread, which the module's unloading waits for (the function is the module's code).
 struct LoginWork {
     std::mutex lock;
-    std::thread thread;
+    std::condition_variable idle;
     bool busy = false;
-    std::optional<LoginOutcome> outcome;  // under the lock
-    TradeLoginResult record{};
+    bool working = false;
     AccountLoginFunction login;
-    ~LoginWork() {
-        if (thread.joinable()) thread.join();
+    void WaitIdle() {
+        std::unique_lock<std::mutex> held(lock);
+        idle.wait(held, [this] { return !working; });
     }
+    ~LoginWork() { WaitIdle(); }
 };
 
 LoginWork& Work() {
     static LoginWork work;
     return work;
 }
+
+// Clears one of the flags when the closure holding it is destroyed, whether it ran or not, on
+// whichever thread lets it go.
+template <bool LoginWork::*Flag>
+struct ClearFlag {
+    void operator()(LoginWork* work) const {
+        {
+            std::lock_guard<std::mutex> held(work->lock);
+            work->*Flag = false;
+        }
+        work->idle.notify_all();
+    }
+};
+using BusyHold = std::unique_ptr<LoginWork, ClearFlag<&LoginWork::busy>>;
+using WorkingHold = std::unique_ptr<LoginWork, ClearFlag<&LoginWork::working>>;
 
 void Wipe(CString& secret) {
     for (int i = 0; i < secret.GetLength(); ++i) secret.SetAt(i, u'\0');
@@ -89,43 +105,44 @@ void SetLoginButtonEnabled(bool enabled) {
     }
 }
 
-// Posts a heap text; frees it when the window cannot take it.
-void PostText(HWND window, UINT message, WPARAM wParam, CString* text, bool textInWParam) {
-    WPARAM w = textInWParam ? reinterpret_cast<WPARAM>(text) : wParam;
-    LPARAM l = textInWParam ? static_cast<LPARAM>(wParam) : reinterpret_cast<LPARAM>(text);
-    if (!window || !::PostMessage(window, message, w, l)) delete text;
+// Hands a report to the login window in the order a posted message would take (a task of the
+// window). The payload belongs to the task until the window's procedure takes it during the send, and
+// is freed with the task when the window has closed first: no address waits in the message queue.
+void QueueReport(HWND window, platform::UniqueFunction<void(HWND)> send) {
+    if (!window) return;
+    platform::PostUiTask(window, [window, send = std::move(send)]() mutable { send(window); });
 }
 
-void PostErrorBox(const CString& text) {
-    HWND window = ModuleState().loginHwnd;
-    CDlgBase* dialog = LoginDialog();
-    auto* parent = dialog ? static_cast<CDuiObject*>(dialog) : nullptr;
-    PostText(window, WM_TP_LOGIN_ERROR_BOX, reinterpret_cast<WPARAM>(parent), new CString(text), false);
+// 1526: the login window shows the text in a box over the login dialog (the parent as it is when the
+// box opens); the window frees the text.
+void ReportErrorBox(const CString& text) {
+    QueueReport(ModuleState().loginHwnd, [text = std::make_unique<CString>(text)](HWND window) mutable {
+        CDlgBase* dialog = LoginDialog();
+        auto* parent = dialog ? static_cast<CDuiObject*>(dialog) : nullptr;
+        ::SendMessage(window, WM_TP_LOGIN_ERROR_BOX, reinterpret_cast<WPARAM>(parent),
+                      reinterpret_cast<LPARAM>(text.release()));
+    });
 }
 
-// On the UI thread once the login thread has its outcome: the reports the login window expects.
-void FinishLogin() {
-    LoginWork& work = Work();
-    std::optional<LoginOutcome> outcome;
-    {
-        std::lock_guard<std::mutex> lock(work.lock);
-        outcome = std::move(work.outcome);
-        work.outcome.reset();
-        work.busy = false;
-    }
-    if (!outcome) return;
-    HWND window = ModuleState().loginHwnd;
-    if (!outcome->error.IsEmpty()) {
+// On the UI thread once the login has its outcome: the reports the login window expects.
+void FinishLogin(const LoginOutcome& outcome) {
+    if (!outcome.error.IsEmpty()) {
         SetLoginButtonEnabled(true);
-        PostErrorBox(outcome->error);
+        ReportErrorBox(outcome.error);
         return;
     }
-    TradeLoginResult& record = work.record;
-    std::memset(&record, 0, sizeof record);
-    CopyField(record.loginId, sizeof record.loginId, outcome->account);
-    RememberLoginServer(outcome->server);
-    PostText(window, WM_TP_TRADE_SERVER_STATE, 1, new CString(outcome->server), true);
-    if (window) ::PostMessage(window, WM_TP_LOGIN_RESULT, reinterpret_cast<WPARAM>(&record), 0);
+    HWND window = ModuleState().loginHwnd;
+    RememberLoginServer(outcome.server);
+    // 1525: the server, connected; the window frees the text.
+    QueueReport(window, [text = std::make_unique<CString>(outcome.server)](HWND target) mutable {
+        ::SendMessage(target, WM_TP_TRADE_SERVER_STATE, reinterpret_cast<WPARAM>(text.release()), 1);
+    });
+    // 1527: the record, which the window reads while it handles the message.
+    TradeLoginResult record{};
+    CopyField(record.loginId, sizeof record.loginId, outcome.account);
+    QueueReport(window, [record](HWND target) {
+        ::SendMessage(target, WM_TP_LOGIN_RESULT, reinterpret_cast<WPARAM>(&record), 0);
+    });
 }
 
 }  // namespace
@@ -190,11 +207,11 @@ void CDuiHandlerTradeLogin::StartLogin() {
     account.Trim();
     CString password = FieldText(u"Login.edit.password");
     if (account.IsEmpty()) {
-        PostErrorBox(kAccountMissingText);
+        ReportErrorBox(kAccountMissingText);
         return;
     }
     if (password.IsEmpty()) {
-        PostErrorBox(kPasswordMissingText);
+        ReportErrorBox(kPasswordMissingText);
         return;
     }
     if (StartAccountLogin(ModuleState().loginHwnd, account, password)) SetLoginButtonEnabled(false);
@@ -213,6 +230,7 @@ void SetAccountLoginForTesting(AccountLoginFunction login) {
 
 bool StartAccountLogin(HWND window, const CString& account, CString password) {
     LoginWork& work = Work();
+    AccountLoginFunction login;
     {
         std::lock_guard<std::mutex> lock(work.lock);
         if (work.busy || !window) {
@@ -220,35 +238,29 @@ bool StartAccountLogin(HWND window, const CString& account, CString password) {
             return false;
         }
         work.busy = true;
-        work.outcome.reset();
-    }
-    if (work.thread.joinable()) work.thread.join();
-    AccountLoginFunction login;
-    {
-        std::lock_guard<std::mutex> lock(work.lock);
+        work.working = true;
         login = work.login ? work.login : AccountLoginFunction(&ServiceAccountLogin);
     }
-    work.thread = std::thread([window, account, password, login]() mutable {
+    BusyHold busy(&work);
+    WorkingHold working(&work);
+    auto run = [account, password, login = std::move(login), working = std::move(working)]() mutable {
         CString error = login(account, password);
         Wipe(password);
         CString server = error.IsEmpty() ? LoginServerText() : CString();
-        {
-            std::lock_guard<std::mutex> lock(Work().lock);
-            Work().outcome = LoginOutcome{account, error, server};
-        }
-        // Back on the UI thread as a task of the login window. Without the window (it closed
-        // meanwhile) the outcome waits for nobody; the next login starts afresh.
-        if (!platform::PostUiTask(window, &FinishLogin)) {
-            std::lock_guard<std::mutex> lock(Work().lock);
-            Work().busy = false;
-        }
-    });
+        working.reset();
+        return LoginOutcome{account, error, server};
+    };
+    // Back on the UI thread as a task of the login window. Without the window (it closed meanwhile)
+    // the outcome waits for nobody: the reply is dropped, and the next login starts afresh.
+    bool started = platform::PostWorkerTaskAndReply(window, std::move(run),
+                                                    [busy = std::move(busy)](LoginOutcome outcome) mutable {
+                                                        busy.reset();
+                                                        FinishLogin(outcome);
+                                                    });
     Wipe(password);
-    return true;
+    return started;
 }
 
-void JoinLoginThread() {
-    if (Work().thread.joinable()) Work().thread.join();
-}
+void WaitForLoginWork() { Work().WaitIdle(); }
 
 }  // namespace ordrix

@@ -5,11 +5,12 @@
 // box of a refused login is answered, the field to correct takes the focus with its text selected.
 //
 // The login checks the account and password with the service's account login on the login-server
-// connection (the password travels only as its digest). The outcome comes back to the UI thread as a
-// task of the login window (skipped when the window has closed); the module then reports as the login
-// window expects:
-// on success the trade server's state (1525) and the login result (1527), on failure an error box
-// (1526). The login button stays disabled while a login runs.
+// connection (the password travels only as its digest) on a thread of the timer pool. The outcome
+// comes back to the UI thread as the reply of that work (dropped when the window has closed); the
+// module then reports as the login window expects, each report a task of the window that sends its
+// message with a payload the task owns (no address waits in the message queue): on success the trade
+// server's state (1525) and the login result (1527), on failure an error box (1526). The login button
+// stays disabled while a login runs.
 #pragma once
 
 #include <functional>
@@ -61,7 +62,7 @@ private:
 // does not know.
 std::unique_ptr<CDuiHandler> CreatePanelHandler(CControlBase* control, const CString& name);
 
-// The account login of the module. `login` runs on the login thread with the account and password and
+// The account login of the module. `login` runs on a thread of the timer pool with the account and password and
 // returns the error text ("" on success); the default is the service's account login. Tests replace it.
 using AccountLoginFunction = std::function<CString(const CString& account, const CString& password)>;
 void SetAccountLoginForTesting(AccountLoginFunction login);
@@ -69,7 +70,7 @@ void SetAccountLoginForTesting(AccountLoginFunction login);
 // Starts a login for the login window `window` (false when one is running). The outcome turns into
 // the reports on the UI thread while the window lives.
 bool StartAccountLogin(HWND window, const CString& account, CString password);
-// Waits for a login thread that is still running (the module's unloading).
-void JoinLoginThread();
+// Waits for a login function that still runs on its pool thread (the module's unloading).
+void WaitForLoginWork();
 
 }  // namespace ordrix

@@ -68,7 +68,7 @@ protected:
     void TearDown() override {
         ordrix::StopConnectionWatch();
         ordrix::SetConnectionStateForTesting(nullptr);
-        ordrix::JoinLoginThread();
+        ordrix::WaitForLoginWork();
         ordrix::SetAccountLoginForTesting(nullptr);
         ordrix::ModuleState() = ordrix::TradeModuleState();
         window_.DestroyWindow();
@@ -76,15 +76,20 @@ protected:
     }
 
     // Runs the window's messages until it has `count` reports (at most 20 seconds: a thread timer
-    // bounds every wait).
-    void RunUntilReports(size_t count) { RunUntilReports(window_, count); }
-    static void RunUntilReports(LoginWindow& window, size_t count) {
+    // bounds every wait). A report that came as a queued message is counted in `queued`.
+    void RunUntilReports(size_t count, std::vector<UINT>* queued = nullptr) { RunUntilReports(window_, count, queued); }
+    static void RunUntilReports(LoginWindow& window, size_t count, std::vector<UINT>* queued = nullptr) {
         const UINT_PTR bound = ::SetTimer(nullptr, 0, 20000, nullptr);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (window.reports.size() < count && std::chrono::steady_clock::now() < end) {
             WaitMessage();
             MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                bool report = msg.message == WM_TP_TRADE_SERVER_STATE || msg.message == WM_TP_LOGIN_ERROR_BOX ||
+                              msg.message == WM_TP_LOGIN_RESULT;
+                if (report && queued) queued->push_back(msg.message);
+                DispatchMessage(&msg);
+            }
         }
         ::KillTimer(nullptr, bound);
     }
@@ -101,7 +106,7 @@ TEST_F(TradeLoginHandlerTest, ASuccessfulLoginReportsTheServerAndTheResult) {
     });
     ASSERT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
     RunUntilReports(2);
-    ordrix::JoinLoginThread();
+    ordrix::WaitForLoginWork();
     EXPECT_EQ(seenAccount, "A123456789");
     EXPECT_EQ(seenPassword, "demo1234");
     ASSERT_EQ(window_.reports.size(), 2u);
@@ -124,6 +129,27 @@ TEST_F(TradeLoginHandlerTest, ARefusedLoginReportsItsTextAndAllowsTheNextLogin) 
     EXPECT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
     RunUntilReports(3);
     EXPECT_EQ(window_.reports.size(), 3u);
+}
+
+// Each report reaches the window from a task that owns its payload: no heap text or record address
+// waits in the message queue, where a window that closed first would leave it to somebody to free.
+TEST_F(TradeLoginHandlerTest, NoReportWaitsInTheQueueWithAnAddress) {
+    struct Case {
+        const char16_t* error;
+        size_t reports;
+    };
+    for (const Case& c : {Case{u"", 2}, Case{u"帳號或密碼錯誤", 1}}) {
+        SCOPED_TRACE(CString(c.error).ToUtf8());
+        window_.reports.clear();
+        CString error = c.error;
+        ordrix::SetAccountLoginForTesting([error](const CString&, const CString&) { return error; });
+        ASSERT_TRUE(ordrix::StartAccountLogin(window_.GetSafeHwnd(), u"A123456789", u"demo1234"));
+        std::vector<UINT> queued;
+        RunUntilReports(c.reports, &queued);
+        ordrix::WaitForLoginWork();
+        EXPECT_EQ(window_.reports.size(), c.reports);
+        EXPECT_TRUE(queued.empty());
+    }
 }
 
 TEST_F(TradeLoginHandlerTest, OneLoginAtATime) {

@@ -502,7 +502,7 @@ protected:
             DuiSystem::Instance()->RemoveDuiDialog(dialog_);
             DuiSystem::Instance()->RemoveDuiHandler(handler_);
         }
-        dialog_ = DuiSystem::CreateDuiDialog(u"win_crash_feedback", nullptr, CString(), TRUE, 0, TRUE, 1);
+        dialog_ = DuiSystem::CreateDuiDialog(u"win_crash_feedback", nullptr, CString(), TRUE, 0, 1);
         ASSERT_TRUE(dialog_);
         DumpPaths paths = paths_;
         paths.baseUrl = baseUrl;

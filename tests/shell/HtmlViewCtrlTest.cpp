@@ -95,7 +95,7 @@ protected:
         ShellProgramTest::SetUp();
         new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         RegisterAppControlTypes(*DuiSystem::Instance());
-        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
         ASSERT_NE(dialog_, nullptr);
         service::ServiceEndpointSettings settings;
         settings.newsUrl = u"https://news.vornel.com.tw";
@@ -183,7 +183,7 @@ TEST_F(HtmlViewCtrlTest, PseudoAddressesFromBrokerPagesReachTheOwnersHandlerAndO
     CHtmlWebView orphan(nullptr);
     EXPECT_TRUE(orphan.HandlePseudoAddress(u"$INFO(1)", broker));
     EXPECT_TRUE(orphan.HandlePseudoAddress(u"$FORM(FUN=W9050,)", broker));
-    CDlgBase* bare = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+    CDlgBase* bare = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
     ASSERT_NE(bare, nullptr);
     ASSERT_EQ(bare->GetDuiHandler(), nullptr);
     CHtmlWebView unheard(bare);

@@ -49,7 +49,7 @@ protected:
         new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         DuiSystem::SetDlgBuilder(&app_);
         RegisterAppControlTypes(*DuiSystem::Instance());
-        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
         ASSERT_NE(dialog_, nullptr);
     }
     // A "myview" of the dialog made by the factory, with its attributes, initialised.

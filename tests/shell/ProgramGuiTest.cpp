@@ -514,7 +514,7 @@ TEST_F(ProgramGuiTest, SecondInstanceHandsItsArgumentToTheFirstAndEnds) {
         CQVApp first;
         ASSERT_TRUE(first.OpenFirstSkinAndLock());
         DuiSystem::SetDlgBuilder(&first);
-        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
         ASSERT_NE(dialog, nullptr);
 
         const fs::path programOut = root_ / "second.out";

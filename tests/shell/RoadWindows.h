@@ -37,7 +37,7 @@ struct RoadWindow {
 };
 
 inline CDlgBase* SkinDialog(const char16_t* key) {
-    return DuiSystem::CreateDuiDialog(key, nullptr, CString(), TRUE, 0, TRUE, 1);
+    return DuiSystem::CreateDuiDialog(key, nullptr, CString(), TRUE, 0, 1);
 }
 
 // The display-scale notice as start-up asks for it at 150 %.

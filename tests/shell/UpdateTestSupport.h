@@ -191,7 +191,7 @@ protected:
     // `bind` gives the handler its dialog before it initialises.
     CDlgBase* OpenDialog(const char16_t* xml, std::unique_ptr<CDuiHandler> handler,
                          const std::function<void(CDlgBase*)>& bind) {
-        CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, 0, TRUE, 1);
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(xml, nullptr, CString(), TRUE, 0, 1);
         if (!dialog) return nullptr;
         DuiSystem::RegisterHandler(dialog, std::move(handler), CString(), FALSE);
         bind(dialog);

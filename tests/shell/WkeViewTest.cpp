@@ -123,7 +123,7 @@ protected:
         platform::SetWkeFunctionsForTesting(&engine_);
         new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         RegisterAppControlTypes(*DuiSystem::Instance());
-        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+        dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
         ASSERT_NE(dialog_, nullptr);
         dialog_->SetDuiHandler(&events_);
     }
@@ -284,7 +284,7 @@ TEST_F(WkeViewTest, ALoadingRecordThatNoHandlerTakesIsFreedByTheView) {
     // No handler anywhere, an event queued as a task (which carries no record), and a handler whose
     // table has no row for the event: the record of each finished load is the view's to free, as the
     // leak check at the end of the test shows.
-    dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, TRUE, 1);
+    dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
     ASSERT_NE(dialog_, nullptr);
     ASSERT_EQ(dialog_->GetDuiHandler(), nullptr);
     CDuiHandler unconcerned;

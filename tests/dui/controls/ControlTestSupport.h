@@ -159,7 +159,7 @@ protected:
     }
     // The "dlg_controls" dialog, modeless, made through the runtime and initialised.
     CDlgBase* OpenDialog() {
-        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_controls", nullptr, CString(), FALSE, 0, TRUE, 1);
+        CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_controls", nullptr, CString(), FALSE, 0, 1);
         Pump();
         return dialog;
     }

@@ -427,7 +427,7 @@ TEST_F(HandlerChainTest, TheWalkGoesThroughADialogToItsParentObject) {
     RecordingHandler opener(&log, "opener");
     CControlBase openerControl(nullptr, nullptr, 50, CRect());
     openerControl.SetDuiHandler(&opener);
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", &openerControl, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", &openerControl, CString(), TRUE, 0, 1);
     ASSERT_NE(dialog, nullptr);
     auto* control = dialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, dialog, 60, CRect()));
     control->CallDuiHandler(DuiEvent(DuiEventKind::LButtonDown));

@@ -78,7 +78,7 @@ TEST_F(ControlFactoryTest, CleanupsRunOnceAtShutdown) {
 
 TEST_F(ControlFactoryTest, AControlCreatesItsChildWithTheOwningDialogsWindow) {
     system_->AddControlFactory(DuiFactoryEntry<CTestButton>());
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, 1);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->GetSafeHwnd(), nullptr);
     auto* panel = dialog->AddBodyControl(std::make_unique<CTestControl>(nullptr, dialog, 70, CRect()));

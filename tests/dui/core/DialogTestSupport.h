@@ -300,7 +300,7 @@ protected:
     // A modeless dialog made and shown through the runtime.
     CProbeDialog* Open(const std::string& key, CDuiObject* parent = nullptr) {
         auto* dialog = static_cast<CProbeDialog*>(
-            DuiSystem::CreateDuiDialog(CString::FromUtf8(key), parent, CString(), FALSE, 0, TRUE, 1));
+            DuiSystem::CreateDuiDialog(CString::FromUtf8(key), parent, CString(), FALSE, 0, 1));
         Pump();
         return dialog;
     }

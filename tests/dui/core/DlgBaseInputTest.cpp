@@ -256,7 +256,7 @@ TEST_F(DialogInputTest, TabStaysInThePanelOfTheFocusWhereverThePointerRests) {
 }
 
 TEST_F(DialogInputTest, ADialogWithoutActivationIsDraggedByTheMouse) {
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_drag", nullptr, CString(), FALSE, 0, TRUE, 0);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_drag", nullptr, CString(), FALSE, 0, 0);
     dialog->SetWindowPos(HWND(nullptr), 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Pump();
     MoveTo(dialog, 50, 50);
@@ -281,7 +281,7 @@ TEST_F(DialogInputTest, ADialogWithoutActivationIsDraggedByTheMouse) {
 // travel, wherever it stands (away from the origin its client and screen points differ), and a double
 // click moves it nowhere.
 TEST_F(DialogInputTest, AnActivatableDialogMovesByThePointersTravel) {
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_drag", nullptr, CString(), FALSE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_drag", nullptr, CString(), FALSE, 0, 1);
     dialog->SetWindowPos(HWND(nullptr), 760, 380, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Pump();
     hd::MovePointer(760 + 50, 380 + 20);

@@ -127,7 +127,7 @@ TEST_F(DialogTest, ADialogWithoutActivationIsShownWithoutTakingIt) {
     ReloadSkin();
     CProbeDialog* active = Open("dlg_active");
     ASSERT_EQ(::GetActiveWindow(), active->GetSafeHwnd());
-    CDlgBase* quiet = DuiSystem::CreateDuiDialog(u"dlg_quiet", nullptr, CString(), FALSE, 0, TRUE, 0);
+    CDlgBase* quiet = DuiSystem::CreateDuiDialog(u"dlg_quiet", nullptr, CString(), FALSE, 0, 0);
     Pump();
     EXPECT_TRUE(::IsWindowVisible(quiet->GetSafeHwnd()));
     EXPECT_EQ(::GetActiveWindow(), active->GetSafeHwnd());

@@ -234,7 +234,7 @@ protected:
             testsync::Signal* m_done;
         };
         testsync::Signal done;
-        system_->GetTaskManager().QueueTask(new Marker(&done));
+        system_->GetTaskManager().QueueTask(std::make_unique<Marker>(&done));
         return done.WaitCount(1);
     }
     // The same, then runs what the worker posted to the UI thread.

@@ -17,7 +17,7 @@ protected:
     // A modeless dialog with a window, listed.
     CTestDialog* OpenModeless(const char16_t* xml = u"dlg_about", CDuiObject* parent = nullptr,
                               const CString& name = CString()) {
-        return static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(xml, parent, name, FALSE, 0, TRUE, 1));
+        return static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(xml, parent, name, FALSE, 0, 1));
     }
 };
 
@@ -35,7 +35,7 @@ class TemplateIds : public DuiSystemRuntimeTest, public ::testing::WithParamInte
 TEST_P(TemplateIds, ComeFromTheParentDialogOrTheDefault) {
     const TemplateCase& c = GetParam();
     // A parent dialog made with its own template id.
-    CDlgBase* parentDialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 77, TRUE, 1);
+    CDlgBase* parentDialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 77, 1);
     ASSERT_NE(parentDialog, nullptr);
     auto* control = parentDialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, parentDialog, 500, CRect()));
     CDuiObject plainObject;
@@ -46,7 +46,7 @@ TEST_P(TemplateIds, ComeFromTheParentDialogOrTheDefault) {
     if (std::string(c.parent) == "object") parent = &plainObject;
 
     builder_.built.clear();
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", parent, CString(), TRUE, c.given, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", parent, CString(), TRUE, c.given, 1);
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(builder_.built.size(), 1u);
     EXPECT_EQ(builder_.built[0].templateId, c.expectedTemplate) << c.parent << " " << c.given;
@@ -66,13 +66,13 @@ TEST_F(DuiSystemRuntimeTest, TheFirstNonZeroTemplateIdBecomesTheDefault) {
     DuiSystem::SetDefaultTemplateIdForTesting(0);
     system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 0, CString());
     EXPECT_EQ(DuiSystem::GetDialogTemplateId(), 0);
-    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, TRUE, 1);
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1);
     EXPECT_EQ(builder_.built.back().templateId, 0u);
-    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 130, TRUE, 1);
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 130, 1);
     EXPECT_EQ(DuiSystem::GetDialogTemplateId(), 130);
-    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 140, TRUE, 1);
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 140, 1);
     EXPECT_EQ(DuiSystem::GetDialogTemplateId(), 130);  // kept
-    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, TRUE, 1);
+    DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1);
     EXPECT_EQ(builder_.built.back().templateId, 130u);
 }
 
@@ -88,7 +88,7 @@ class XmlSources : public DuiSystemRuntimeTest, public ::testing::WithParamInter
 
 TEST_P(XmlSources, ResolveToTheDialogsXmlFile) {
     const XmlCase& c = GetParam();
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(c.source, nullptr, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(c.source, nullptr, CString(), TRUE, 0, 1);
     ASSERT_EQ(dialog != nullptr, c.made) << CString(c.source).ToUtf8();
     if (!dialog) return;
     EXPECT_EQ(dialog->GetXmlFile(), CString(c.file));
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, XmlSources,
 
 TEST_F(DuiSystemRuntimeTest, InlineXmlIsKeptAsTheDialogsContent) {
     const char16_t* inlineXml = u"<?xml version=\"1.0\"?><dlg width=\"10\"/>";
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(inlineXml, nullptr, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(inlineXml, nullptr, CString(), TRUE, 0, 1);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetXmlContent(), CString(inlineXml));
 }
@@ -186,7 +186,7 @@ TEST_F(DuiSystemRuntimeTest, RefreshAndReloadReachEveryListedDialog) {
 // ---- Ownership -----------------------------------------------------------------------------------------
 
 TEST_F(DuiSystemRuntimeTest, ADialogListedTwiceIsListedAndDeletedOnce) {
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, TRUE, 1);
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1);
     EXPECT_EQ(system_->AddDuiDialog(dialog), 0);
     EXPECT_EQ(system_->GetDuiDialogCount(), 1);
     system_->ClearDialogsAndHandlers();
@@ -202,11 +202,24 @@ TEST_F(DuiSystemRuntimeTest, ADialogRemovedTwiceIsDeletedOnce) {
 }
 
 TEST_F(DuiSystemRuntimeTest, AnUnlistedDialogIsStillDeletedByRemove) {
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, FALSE, 1);
+    // The caller owns an unlisted dialog; handed back to the runtime, it is still deleted.
+    CDlgBase* dialog = DuiSystem::CreateUnlistedDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1).release();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(system_->GetDuiDialogCount(), 0);
     system_->RemoveDuiDialog(dialog);
     EXPECT_EQ(builder_.destroyed, 1);
+}
+
+TEST_F(DuiSystemRuntimeTest, AnUnlistedDialogIsTheCallersToDelete) {
+    {
+        std::unique_ptr<CDlgBase> dialog = DuiSystem::CreateUnlistedDuiDialog(u"dlg_about", nullptr, CString(), FALSE);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd()));  // a modeless one is a window at once
+        EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+        EXPECT_EQ(builder_.destroyed, 0);
+    }
+    EXPECT_EQ(builder_.destroyed, 1);
+    EXPECT_EQ(DuiSystem::CreateUnlistedDuiDialog(u"no_such_dialog", nullptr), nullptr);
 }
 
 TEST_F(DuiSystemRuntimeTest, ADialogThatRemovesAnotherWhileAllAreClearedDeletesItOnce) {

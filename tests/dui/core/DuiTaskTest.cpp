@@ -47,15 +47,15 @@ TEST(DuiTaskManager, TasksRunBySmallerPriorityThenByArrival) {
     RecordingTask::Log log;
     testsync::Signal done;
     DuiTaskManager manager;
-    int n1 = manager.QueueTask(new RecordingTask(&log, "5a", 5));
-    int n2 = manager.QueueTask(new RecordingTask(&log, "3", 3));
-    manager.QueueTask(new RecordingTask(&log, "5b", 5));
-    auto* last = new RecordingTask(&log, "1", 1);
+    int n1 = manager.QueueTask(std::make_unique<RecordingTask>(&log, "5a", 5));
+    int n2 = manager.QueueTask(std::make_unique<RecordingTask>(&log, "3", 3));
+    manager.QueueTask(std::make_unique<RecordingTask>(&log, "5b", 5));
+    auto last = std::make_unique<RecordingTask>(&log, "1", 1);
     last->result = FALSE;
-    manager.QueueTask(last);
-    auto* marker = new RecordingTask(&log, "end", 100);
+    manager.QueueTask(std::move(last));
+    auto marker = std::make_unique<RecordingTask>(&log, "end", 100);
     marker->onRun = [&] { done.Notify(); };
-    manager.QueueTask(marker);
+    manager.QueueTask(std::move(marker));
     EXPECT_EQ(n1, 1);
     EXPECT_EQ(n2, 2);
     EXPECT_EQ(manager.QueueTask(nullptr), 0);
@@ -74,19 +74,19 @@ TEST(DuiTaskManager, StoppingCancelsQueuedTasksUnrun) {
     testsync::Signal started;
     DuiTaskManager manager;
     ASSERT_TRUE(manager.Start(0));
-    auto* blocker = new RecordingTask(&log, "blocker", 1);
+    auto blocker = std::make_unique<RecordingTask>(&log, "blocker", 1);
     blocker->onRun = [&] {
         started.Notify();
         EXPECT_TRUE(testsync::Eventually([&] { return manager.IsStopping(); }));
     };
-    manager.QueueTask(blocker);
+    manager.QueueTask(std::move(blocker));
     ASSERT_TRUE(started.WaitCount(1));
-    manager.QueueTask(new RecordingTask(&log, "a", 2));
-    manager.QueueTask(new RecordingTask(&log, "b", 2));
+    manager.QueueTask(std::make_unique<RecordingTask>(&log, "a", 2));
+    manager.QueueTask(std::make_unique<RecordingTask>(&log, "b", 2));
     EXPECT_TRUE(manager.Stop());
     EXPECT_EQ(log.events, (std::vector<std::string>{"run blocker", "status blocker 3", "status a 2", "status b 2"}));
     // The manager is as new: numbers count from 1 again.
-    EXPECT_EQ(manager.QueueTask(new RecordingTask(&log, "again", 1)), 1);
+    EXPECT_EQ(manager.QueueTask(std::make_unique<RecordingTask>(&log, "again", 1)), 1);
 }
 
 // ---- Tasks for the UI thread ---------------------------------------------------------------------------
@@ -96,7 +96,7 @@ protected:
     // A modeless dialog with a control of id 70 named "ctl" bound to a recording handler.
     CTestDialog* DialogWithControl(std::vector<std::string>* log) {
         auto* dialog =
-            static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"main", FALSE, 0, TRUE, 1));
+            static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"main", FALSE, 0, 1));
         auto* control = dialog->AddBodyControl(std::make_unique<CControlBase>(nullptr, dialog, 70, CRect()));
         control->SetName(u"ctl");
         auto ownedHandler = std::make_unique<RecordingHandler>(log, "ctl");
@@ -141,7 +141,7 @@ TEST_F(DuiTaskRuntimeTest, ASourceDeletedWhileTheTaskWaitedIsNotTouched) {
     std::vector<std::string> log;
     CTestDialog* dialog = DialogWithControl(&log);
     CTestDialog* other =
-        static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1));
+        static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, 1));
     system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log, "all"));
     DuiSystem::AddDuiActionTask(DuiEvent(DuiEventKind::Clicked).From(70, u"ctl"), CString(), other);
     system_->RemoveDuiDialog(other);
@@ -181,8 +181,8 @@ private:
 
 TEST_F(DuiTaskRuntimeTest, ATaskPostedToADialogThatDiesIsReleased) {
     int deleted = 0;
-    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, TRUE, 1);
-    system_->GetTaskManager().QueueTask(new NeverRun(&deleted, TRUE));
+    CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), FALSE, 0, 1);
+    system_->GetTaskManager().QueueTask(std::make_unique<NeverRun>(&deleted, TRUE));
     ASSERT_TRUE(WaitForWorker());
     EXPECT_EQ(deleted, 0);             // the posted message holds it
     system_->RemoveDuiDialog(dialog);  // the window dies with the message still queued
@@ -222,8 +222,7 @@ protected:
                 if (d->m_nFlags & WF_CONTINUEMODAL) d->PostMessage(DUI_WM_END_DIALOG, 1, 0);
             };
         };
-        source_ =
-            static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"source", FALSE, 0, TRUE, 1));
+        source_ = static_cast<CTestDialog*>(DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, u"source", FALSE, 0, 1));
     }
     void Execute(const char16_t* action, DuiEventKind kind) {
         CDuiActionTask task(DuiEvent(kind).From(70, u"ctl"), action, source_);
