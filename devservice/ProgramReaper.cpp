@@ -95,7 +95,10 @@ public:
     }
 
     // Notes the crash handlers among the program's processes that run now; true while any process of
-    // the program other than a crash handler runs.
+    // the program other than a crash handler runs or has ended without being reaped here yet. One
+    // that ended after the last reaping (while this look goes over the processes) still counts: it is
+    // reaped, and its end written, on the next turn, instead of this tool ending without it and leaving
+    // it to the system.
     bool Look() {
         bool running = false;
         DIR* proc = opendir("/proc");
@@ -110,7 +113,7 @@ public:
             const pid_t pid = static_cast<pid_t>(value);
             if (CommandName(pid) != name_) continue;
             const char state = StatOf(pid).state;
-            if (state == 0 || state == 'Z' || !IsDescendant(pid)) continue;
+            if (state == 0 || !IsDescendant(pid)) continue;
             if (crashHandlers_.count(pid) || IsCrashHandler(pid)) {
                 seen.insert(pid);
                 continue;

@@ -198,15 +198,24 @@ void KillTolmTimers() {
 void ReloadProductTree(HWND mainWindow, std::unique_ptr<ProductReloadCallback> callback) {
     ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.trees.list.RemoveAll(); });
     if (IsHttpSwitchOn()) {
-        CString code;
-        bool ok = HttpGetTree(code) && DownloadTreeFiles();
-        if (mainWindow && ::IsWindow(mainWindow)) {
-            ::SendMessage(mainWindow, WM_SHELL_TREE_RELOADED_SENT, 0, 0);
-            ::PostMessage(mainWindow, WM_SHELL_TREE_RELOADED, 0, 0);
-            BOOL posted = ::PostMessage(mainWindow, WM_SHELL_TREE_RELOADED_TOO, 0, 0);
-            shell::WriteQuoteLog(u'M', FormatString(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗"));
-        }
-        if (callback && *callback) (*callback)(ok);
+        // The request and the tree downloads take seconds: they run on a worker, so the window keeps
+        // answering meanwhile. The main window hears of the result, and the callback runs, on the UI
+        // thread; both are skipped when the main window has closed by then.
+        platform::PostWorkerTaskAndReply(
+            mainWindow,
+            [] {
+                CString code;
+                return HttpGetTree(code) && DownloadTreeFiles();
+            },
+            [mainWindow, callback = std::move(callback)](bool ok) mutable {
+                if (mainWindow && ::IsWindow(mainWindow)) {
+                    ::SendMessage(mainWindow, WM_SHELL_TREE_RELOADED_SENT, 0, 0);
+                    ::PostMessage(mainWindow, WM_SHELL_TREE_RELOADED, 0, 0);
+                    BOOL posted = ::PostMessage(mainWindow, WM_SHELL_TREE_RELOADED_TOO, 0, 0);
+                    shell::WriteQuoteLog(u'M', FormatString(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗"));
+                }
+                if (callback && *callback) (*callback)(ok);
+            });
         return;
     }
     ProductReloadCallback* raw = callback.release();

@@ -64,9 +64,10 @@ void KillTolmTimers();
 // were reloaded.
 using ProductReloadCallback = std::function<void(bool ok)>;
 
-// Reloads the product tree: over HTTPS on the caller's thread (then tells the main window with 1301
-// sent, 1178 and 1310 posted); over the message channel by asking the main window's reload worker
-// (1191 with the callback). `mainWindow` is the main window, or null when there is none.
+// Reloads the product tree: over HTTPS on a worker, then on the UI thread tells the main window (1301
+// sent, 1178 and 1310 posted) and runs the callback, unless the main window has closed by then; over
+// the message channel by asking the main window's reload worker (1191 with the callback). `mainWindow`
+// is the main window, or null when there is none. Returns at once; UI thread.
 void ReloadProductTree(HWND mainWindow, std::unique_ptr<ProductReloadCallback> callback);
 
 // Downloads the trees of the current tree list whose versions changed into "DAT\TREE" and records

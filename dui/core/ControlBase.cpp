@@ -476,7 +476,15 @@ void CControlBase::TestMainThread() const {
 
 void CControlBase::SetTooltip(CControlBase* pControl, const CString& strTooltip, CRect rc, BOOL bUseControlWidth,
                               int nTipWidth) {
-    if (CDlgBase* dlg = OwningDialog()) dlg->SetTooltip(pControl, strTooltip, rc, bUseControlWidth, nTipWidth);
+    CDlgBase* dlg = OwningDialog();
+    if (!dlg) return;
+    // A control of a popup gives its place in the popup's window; the dialog's tool wants it in the
+    // dialog's, else the tip would wait for the pointer over another part of the screen.
+    const HWND dialogWindow = dlg->GetSafeHwnd();
+    if (m_hWnd && dialogWindow && m_hWnd != dialogWindow && ::IsWindow(m_hWnd)) {
+        ::MapWindowPoints(m_hWnd, dialogWindow, reinterpret_cast<POINT*>(&rc), 2);
+    }
+    dlg->SetTooltip(pControl, strTooltip, rc, bUseControlWidth, nTipWidth);
 }
 
 void CControlBase::ClearTooltip() {

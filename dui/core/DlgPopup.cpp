@@ -448,9 +448,28 @@ void CDlgPopup::OnMouseMove(UINT nFlags, CPoint point) {
     ClearControlsUpdate();
 }
 
+namespace {
+
+// The popup's controls show their tips through the dialog the popup was opened from, whose window hears
+// nothing of the pointer leaving the popup: a tip that one of them shows goes with the pointer, and its
+// control is no longer the tip's, so coming back straight onto it shows the tip again.
+void ClearPopupTip(CDlgPopup* popup) {
+    CDlgBase* dialog = nullptr;
+    for (CDuiObject* p = popup->GetParentObject(); p && !dialog; p = p->GetParentObject())
+        dialog = DuiCast<CDlgBase>(p);
+    if (!dialog) return;
+    const UINT tipped = dialog->GetTooltipControlId();
+    if (tipped == 0 || !popup->GetControl(tipped)) return;
+    dialog->ClearTooltip();
+    dialog->SetTooltipControlId(0);
+}
+
+}  // namespace
+
 void CDlgPopup::OnMouseLeave() {
     CControlBase* hover = m_host.IsLeftButtonHeld() ? nullptr : m_host.GetHoverControl();
     m_host.MouseLeave();
+    ClearPopupTip(this);
     if (hover) ClearControlsUpdate();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "dui/core/DuiHandler.h"
 #include "service/TolmClient.h"
@@ -74,6 +75,15 @@ protected:
     // Starts the login chain for the test's window; its reply records the outcome.
     bool StartChain(HWND window) {
         return StartLoginChain(window, [this](LoginChainOutcome outcome) { outcomes_.push_back(outcome); });
+    }
+
+    // Reloads the product tree with a callback that records its results, and runs the reload's
+    // worker and then its reply on this (the UI) thread.
+    void ReloadAndWait(HWND mainWindow, std::vector<bool>& results) {
+        ReloadProductTree(mainWindow,
+                          std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+        ASSERT_TRUE(platform::WaitForTimersIdle());
+        Pump();
     }
 
     CDlgBase* window_ = nullptr;
@@ -227,7 +237,7 @@ TEST_F(ServiceWorkersTest, AReloadWithAFailedTreeKeepsTheOldVersionAndSaysSo) {
     SetAATreeTimestamp(u"20240101000000");
     RemoveFixture("cdn/tree/TPEX.tree");
     std::vector<bool> results;
-    ReloadProductTree(nullptr, std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+    ReloadAndWait(nullptr, results);
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), "20240101000000");
     EXPECT_EQ(Note(u"AATreeVerInfo", u"TWSE.tree"), "20241201000000");
@@ -243,7 +253,7 @@ TEST_F(ServiceWorkersTest, AReloadWithAFailedTreeKeepsTheOldVersionAndSaysSo) {
 
 TEST_F(ServiceWorkersTest, AReloadThatLeavesAListedTreeMissingWarns) {
     std::vector<bool> results;
-    ReloadProductTree(nullptr, std::make_unique<ProductReloadCallback>([&results](bool ok) { results.push_back(ok); }));
+    ReloadAndWait(nullptr, results);
     EXPECT_EQ(results, std::vector<bool>{true});
     EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), "20241201000000");
     WarnProductDataIncomplete(true, nullptr);
@@ -253,6 +263,48 @@ TEST_F(ServiceWorkersTest, AReloadThatLeavesAListedTreeMissingWarns) {
     WarnProductDataIncomplete(true, nullptr);
     ASSERT_EQ(boxes_.asked.size(), 1u);
     EXPECT_NE(boxes_.asked[0].text.find("商品資料尚不齊全!"), std::string::npos);
+}
+
+// Over HTTPS the tree list and the trees are fetched on a worker: the reload returns while the request
+// is still unanswered, so the window keeps answering; the main window's notices and the callback come
+// afterwards on the UI thread, through its message queue.
+TEST_F(ServiceWorkersTest, AReloadOverHttpsLeavesTheUiThreadFreeAndAnswersOnIt) {
+    testsync::Gate answer;
+    std::atomic<bool> asked{false};
+    server_->Https()->AddPath("/v1/getTree", [this, &answer, &asked](const devservice::HttpRequestRecord&) {
+        asked = true;
+        answer.Wait();
+        devservice::HttpReply reply;
+        reply.body = ReadFixture("https/getTree.json");
+        return reply;
+    });
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::vector<bool> results;
+    std::vector<std::thread::id> threads;
+    ReloadProductTree(Window(), std::make_unique<ProductReloadCallback>([&](bool ok) {
+                          results.push_back(ok);
+                          threads.push_back(std::this_thread::get_id());
+                      }));
+    // Back on the UI thread with the request still unanswered.
+    ASSERT_TRUE(testsync::Eventually([&] { return asked.load(); }));
+    Pump();
+    EXPECT_TRUE(results.empty());
+    answer.Open();
+    ASSERT_TRUE(platform::WaitForTimersIdle());
+    // The worker is done; its result waits for the UI thread's queue.
+    EXPECT_TRUE(results.empty());
+    Pump();
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(threads, std::vector<std::thread::id>{uiThread});
+    EXPECT_EQ(Note(u"AATreeVerInfo", u"AATreetimestamp"), "20241201000000");
+
+    // A main window that closed before the answer hears nothing, and nothing runs for it.
+    HWND closed = Window();
+    DuiSystem::Instance()->RemoveDuiDialog(window_);
+    window_ = nullptr;
+    Pump();
+    ReloadAndWait(closed, results);
+    EXPECT_EQ(results, std::vector<bool>{true});
 }
 
 TEST_F(ServiceWorkersTest, OverTheMessageChannelTheMainWindowRunsTheReload) {

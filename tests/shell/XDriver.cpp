@@ -14,6 +14,10 @@
 //                                            waits until the area shows more than blank or black; with
 //                                            the window's id, exit 2 once that window has gone (a window
 //                                            that ends by itself may go before it is seen painted)
+//   qv_xdriver inked <x> <y> <w> <h> <seconds>
+//                                            waits until the area shows text or a line: a pixel far
+//                                            darker than the area's lightest (a soft gradient of the
+//                                            background alone is not)
 //   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
 //                                            (keys sent earlier would go where the keyboard was)
 //   qv_xdriver click <x> <y> [<count>]       <count> clicks in a row (2: a double click)
@@ -128,6 +132,17 @@ bool Painted(const std::vector<uint32_t>& pixels) {
         if (p != pixels.front()) twoColours = true;
     }
     return twoColours && black < pixels.size() / 2;
+}
+
+// The area holds a pixel at least a third of the scale darker than its lightest.
+bool Inked(const std::vector<uint32_t>& pixels) {
+    int lightest = 0, darkest = 255 * 3;
+    for (uint32_t p : pixels) {
+        const int sum = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+        lightest = std::max(lightest, sum);
+        darkest = std::min(darkest, sum);
+    }
+    return !pixels.empty() && lightest - darkest >= 255;
 }
 
 bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file) {
@@ -344,7 +359,7 @@ int OtherProgram(int x, int y, int w, int h, double seconds) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qv_xdriver wait|count|gone|painted|keyboard|click|move|wheel|scroll-half|type|key|chord|"
+                 "usage: qv_xdriver wait|count|gone|painted|inked|keyboard|click|move|wheel|scroll-half|type|key|chord|"
                  "above|transient-for|state|activate|other|drag|place|pixel|shot ... (see the source)\n");
     return 2;
 }
@@ -400,6 +415,8 @@ int main(int argc, char** argv) {
                      std::atof(argv[6]))
                      ? (gone ? 2 : 0)
                      : 1;
+    } else if (command == "inked" && argc == 7) {
+        result = WaitFor([&] { return Inked(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
     } else if (command == "keyboard" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor([&] { return guitest::KeyboardIsIn(g_display, window); }, std::atof(argv[3])) ? 0 : 1;

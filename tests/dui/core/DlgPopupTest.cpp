@@ -216,6 +216,34 @@ TEST_F(DlgPopupTest, APopupClosedWhileItsOwnClickRunsIsDeletedAfterwards) {
     EXPECT_TRUE(owner->Received(kCloseMessage, 1));
 }
 
+// A control of a popup shows its tip through the dialog under the popup. When the pointer leaves the
+// popup (onto the desktop, where nothing of the program moves any more to tell the tip), the tip goes
+// at once; coming back straight onto the same control shows it again, one hover delay later.
+TEST_F(DlgPopupTest, ATipOfAPopupGoesWithThePointerAndComesBackWithIt) {
+    COwnerDialog* owner = OpenOwner();
+    OpenPopup(owner,
+              "<popup width=\"120\" height=\"80\" autoclose=\"0\">"
+              "<testbtn name=\"tipped\" tip=\"加入自選\" pos=\"10,10,110,70\"/></popup>",
+              CPoint(600, 400));
+    for (int visit = 1; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        MoveTo(640, 430);
+        MoveTo(650, 440);
+        clock_.AdvanceMs(500);
+        Pump();
+        ASSERT_TRUE(hd::CurrentTooltip().visible);
+        EXPECT_EQ(hd::CurrentTooltip().text, u"加入自選");
+        MoveTo(1900, 1000);
+        hd::LeaveAllWindows();
+        Pump();
+        EXPECT_FALSE(hd::CurrentTooltip().visible);
+        // Nothing brings it back while the pointer is away.
+        clock_.AdvanceMs(1000);
+        Pump();
+        EXPECT_FALSE(hd::CurrentTooltip().visible);
+    }
+}
+
 // A popup ticks its controls' animations only while one of them animates, as a dialog does.
 TEST_F(DlgPopupTest, TheAnimationTickRunsOnlyWhileAControlAnimates) {
     COwnerDialog* owner = OpenOwner();
