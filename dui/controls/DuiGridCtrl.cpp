@@ -170,8 +170,7 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
         A::Custom(u"font-title",
                   [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
                       DuiFontInfo font;
-                      DuiSystem* system = DuiSystem::GetInstancePointer();
-                      if (!value.IsEmpty() && system && system->GetFont(value, font)) {
+                      if (!value.IsEmpty() && DuiSkinFont(value, font)) {
                           grid.m_strFontTitle = font.face;
                           grid.m_nFontTitleWidth = font.size;
                           grid.m_nFontTitleStyle = font.style;

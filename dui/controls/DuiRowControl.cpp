@@ -7,7 +7,6 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiAttributeTable.h"
-#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -91,8 +90,7 @@ BOOL CDuiRowControl::SetRowAttribute(const CString& strName, const CString& strV
         A::Custom(u"font-title",
                   [](CDuiRowControl& rows, const CString& value, BOOL loading) -> HRESULT {
                       DuiFontInfo font;
-                      DuiSystem* system = DuiSystem::GetInstancePointer();
-                      if (value.IsEmpty() || !system || !system->GetFont(value, font)) return E_FAIL;
+                      if (value.IsEmpty() || !DuiSkinFont(value, font)) return E_FAIL;
                       rows.m_strFontTitle = font.face;
                       rows.m_nFontTitleWidth = font.size;
                       rows.m_nFontTitleStyle = font.style;
