@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dui/core/ControlSupport.h"
+#include "dui/core/SkinParsers.h"
 
 // ---- The hosted picker ----------------------------------------------------------------------------------
 

@@ -16,9 +16,6 @@ namespace {
 constexpr int kMaxClsidText = 99;
 constexpr int kHimetricPerInch = 2540;
 
-// A flag attribute: a positive integer or exactly "true".
-BOOL IsOnFlag(const CString& value) { return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE; }
-
 }  // namespace
 
 CDuiActiveX::CDuiActiveX(HWND hWnd, CDuiObject* pParent) : CControlBase(hWnd, pParent) {}
@@ -66,11 +63,11 @@ HRESULT CDuiActiveX::SetAttribute(const CString& strName, const CString& strValu
         return bLoading;
     }
     if (strName == u"show-contextmenu") {
-        m_bShowContextMenu = IsOnFlag(strValue);
+        m_bShowContextMenu = DuiAttributeBool(strValue);
         return bLoading;
     }
     if (strName == u"show-scroll") {
-        m_bShowScroll = IsOnFlag(strValue);
+        m_bShowScroll = DuiAttributeBool(strValue);
         return bLoading;
     }
     return E_FAIL;

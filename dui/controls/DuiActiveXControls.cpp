@@ -209,7 +209,7 @@ HRESULT CDuiFlashCtrl::SetAttribute(const CString& strName, const CString& strVa
     HRESULT hr = CDuiActiveX::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
     if (strName == u"transparent") {
-        m_bTransparent = (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE;
+        m_bTransparent = DuiAttributeBool(strValue);
         return bLoading;
     }
     if (strName == u"vars") {

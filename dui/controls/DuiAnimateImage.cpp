@@ -6,6 +6,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinParsers.h"
 #include "platform/PictureLimits.h"
 #include "platform/Surface.h"
 

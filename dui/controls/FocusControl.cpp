@@ -1,6 +1,7 @@
 #include "dui/controls/FocusControl.h"
 
 #include "dui/core/ControlSupport.h"
+#include "dui/core/SkinParsers.h"
 
 HRESULT CDuiFocusControl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);

@@ -25,9 +25,6 @@ UINT TakeControlId() {
     return id;
 }
 
-// A boolean attribute: a positive integer or exactly "true".
-BOOL ParseBool(const CString& value) { return (wtoi16(value) > 0 || value == u"true") ? TRUE : FALSE; }
-
 // A panel's scroll bars are drawn after every other child so that they stay on top.
 bool IsScrollBar(CControlBase* control) {
     UINT id = control->GetID();
@@ -84,7 +81,7 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
     if (hr >= 0) return hr;
 
     if (strName == u"show") {
-        m_bIsVisible = ParseBool(strValue);
+        m_bIsVisible = DuiAttributeBool(strValue);
         return 0;
     }
     if (strName == u"disable") {
@@ -93,19 +90,19 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
         return bLoading;
     }
     if (strName == u"response") {
-        m_bResponse = ParseBool(strValue);
+        m_bResponse = DuiAttributeBool(strValue);
         return 0;
     }
     if (strName == u"tabstop") {
-        m_bTabStop = ParseBool(strValue);
+        m_bTabStop = DuiAttributeBool(strValue);
         return 0;
     }
     if (strName == u"drag") {
-        m_bDragEnable = ParseBool(strValue);
+        m_bDragEnable = DuiAttributeBool(strValue);
         return 0;
     }
     if (strName == u"dropfile") {
-        m_bDropFileEnable = ParseBool(strValue);
+        m_bDropFileEnable = DuiAttributeBool(strValue);
         return 0;
     }
     if (strName == u"pos") return SetPos(strValue, bLoading);

@@ -1,5 +1,5 @@
-// What the framework's controls share when they read their attributes and paint: the boolean rule
-// of skins, the three forms of an image value, the copy of what lies under a control, the GDI+ font
+// What the framework's controls share when they read their attributes and paint: the three forms of
+// an image value, the copy of what lies under a control, the GDI+ font
 // and string format of control text, and walking a text by character.
 #pragma once
 
@@ -13,9 +13,6 @@
 #include "platform/GdiPlus.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
-
-// A boolean attribute: an integer greater than 0 or exactly "true".
-BOOL DuiAttributeBool(const CString& strValue);
 
 // An image value: "skin:" and a key of the skin's image table, a text without "." (a program resource
 // id, tried as "PNG", then "BMP"), or a file (through the runtime, with colour management when `ecm`

@@ -12,6 +12,7 @@
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinLimits.h"
+#include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
 
 namespace {

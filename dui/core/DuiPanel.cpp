@@ -16,6 +16,7 @@
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinLimits.h"
+#include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -62,6 +62,8 @@ constexpr std::array<KeyName, 29> kKeyNames{{
 
 }  // namespace
 
+BOOL DuiAttributeBool(const CString& text) { return (wtoi16(text) > 0 || text == u"true") ? TRUE : FALSE; }
+
 int HexToInt(const CString& text, int digits) {
     int value = 0;
     for (int i = 0; i < digits && i < text.GetLength(); ++i) {

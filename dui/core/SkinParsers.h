@@ -1,4 +1,4 @@
-// The texts of skin attributes that are not plain numbers: colours, [key] references into the skin's
+// The texts of skin attributes that are not plain numbers: booleans, colours, [key] references into the skin's
 // string table and keyboard shortcuts.
 //
 // Colour syntax: empty (the caller's default), "id:" and a colour id, "key:" and a colour name (both
@@ -9,6 +9,10 @@
 #include "foundation/ColorCenter.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+
+// A boolean attribute: an integer greater than 0 (leading decimal digits, as wtoi16 reads them) or
+// exactly "true".
+BOOL DuiAttributeBool(const CString& text);
 
 // The first `digits` characters of the text as a hexadecimal number (fewer when the text ends
 // first); a character that is not a hexadecimal digit makes the whole value 0.
