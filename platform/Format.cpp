@@ -206,6 +206,14 @@ void AppendPadded(std::basic_string<Ch>& out, const std::basic_string<Ch>& body,
     }
 }
 
+// The flags of a conversion, and what each sets.
+struct Flag {
+    char letter;
+    bool Spec::*member;
+};
+constexpr Flag kFlags[] = {
+    {'-', &Spec::left}, {'+', &Spec::plus}, {' ', &Spec::space}, {'#', &Spec::alt}, {'0', &Spec::zero}};
+
 // One run over a format: the text between conversions is copied, and each conversion reads its
 // specification (flags, width, precision, size prefix) and then its argument.
 template <class Ch>
@@ -258,25 +266,9 @@ private:
 
     void ReadFlags(Spec& sp) {
         for (; i_ < fmt_.size(); ++i_) {
-            switch (fmt_[i_]) {
-                case Ch('-'):
-                    sp.left = true;
-                    break;
-                case Ch('+'):
-                    sp.plus = true;
-                    break;
-                case Ch(' '):
-                    sp.space = true;
-                    break;
-                case Ch('#'):
-                    sp.alt = true;
-                    break;
-                case Ch('0'):
-                    sp.zero = true;
-                    break;
-                default:
-                    return;
-            }
+            const Flag* flag = std::ranges::find(kFlags, fmt_[i_], &Flag::letter);
+            if (flag == std::end(kFlags)) return;
+            sp.*(flag->member) = true;
         }
     }
 
