@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/MessageTable.h"
 #include "platform/RichEdit.h"
 #include "platform/Windowing.h"
 #include "platform/internal/Gdi.h"
-#include "platform/internal/MessageTable.h"
 #include "platform/internal/Text.h"
 #include "platform/richedit/TextDocument.h"
 

@@ -9,8 +9,8 @@
 
 #include "platform/EditControl.h"
 #include "platform/Imm.h"
+#include "platform/MessageTable.h"
 #include "platform/WindowPaint.h"
-#include "platform/internal/MessageTable.h"
 #include "platform/window/Core.h"
 #include "platform/window/EditText.h"
 
