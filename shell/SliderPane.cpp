@@ -30,13 +30,7 @@ HRESULT CSliderPane::SetAttribute(const CString& strName, const CString& strValu
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
     if (strName == u"direction") {
-        if (strValue == u"vertical") {
-            m_nDirection = 0;
-        } else if (strValue == u"horizontal") {
-            m_nDirection = 1;
-        } else {
-            return E_FAIL;
-        }
+        if (!DuiAttributeDirection(strValue, m_nDirection)) return E_FAIL;
     } else if (strName == u"template") {
         m_strTemplate = strValue;
     } else if (strName == u"template-xml") {

@@ -19,8 +19,8 @@ HRESULT CDuiStackPanel::SetAttribute(const CString& strName, const CString& strV
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
     if (strName == u"direction") {
-        if (strValue == u"vertical") m_nDirection = 0;
-        if (strValue == u"horizontal") m_nDirection = 1;
+        // Another text keeps the direction and is taken all the same.
+        DuiAttributeDirection(strValue, m_nDirection);
     } else if (strName == u"space") {
         m_nSpace = wtoi16(strValue);
     } else if (strName == u"last-fill") {

@@ -249,13 +249,7 @@ HRESULT CDuiLine::SetAttribute(const CString& strName, const CString& strValue, 
         return bLoading;
     }
     if (strName == u"direction") {
-        if (strValue == u"vertical") {
-            m_nDirection = 0;
-        } else if (strValue == u"horizontal") {
-            m_nDirection = 1;
-        } else {
-            return E_FAIL;
-        }
+        if (!DuiAttributeDirection(strValue, m_nDirection)) return E_FAIL;
         return bLoading;
     }
     if (strName == u"line-width") {

@@ -50,6 +50,22 @@ TEST(SkinParsers, ABooleanIsAPositiveNumberOrExactlyTrue) {
     for (const Case& c : cases) EXPECT_EQ(DuiAttributeBool(c.text), c.expected) << CString(c.text).ToUtf8();
 }
 
+TEST(SkinParsers, DirectionIsVerticalOrHorizontalAndAnotherTextKeepsTheValue) {
+    struct Case {
+        const char16_t* text;
+        bool taken;
+        int direction;  // from 7
+    };
+    const Case cases[] = {
+        {u"vertical", true, 0}, {u"horizontal", true, 1}, {u"Vertical", false, 7}, {u"", false, 7}, {u"1", false, 7},
+    };
+    for (const Case& c : cases) {
+        int direction = 7;
+        EXPECT_EQ(DuiAttributeDirection(c.text, direction), c.taken) << CString(c.text).ToUtf8();
+        EXPECT_EQ(direction, c.direction) << CString(c.text).ToUtf8();
+    }
+}
+
 TEST(SkinParsers, HexToIntReadsUpToTheCountAndZeroesOnABadDigit) {
     EXPECT_EQ(HexToInt(u"ff", 2), 255);
     EXPECT_EQ(HexToInt(u"1aZ", 2), 26);  // stops before the third character
