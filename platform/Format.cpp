@@ -1,5 +1,6 @@
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@ struct Spec {
     int width = -1;
     int precision = -1;
     Size size = Size::None;
+    bool wideHint = false, narrowHint = false;  // the size prefix said wide (l, w) or narrow (h)
     char conv = 0;
 };
 
@@ -102,66 +104,44 @@ std::string FormatNumber(const Spec& sp, const FormatArg* a) {
     *f++ = '*';
     *f++ = '.';
     *f++ = '*';
-    char buf[512];
-    int width = sp.width < 0 ? 0 : sp.width;
-    int precision = sp.precision;
-    int n = 0;
-    switch (sp.conv) {
-        case 'd':
-        case 'i': {
-            *f++ = 'l';
-            *f++ = 'l';
-            *f++ = 'd';
-            *f = 0;
-            long long v = SizedSigned(AsSigned(a), sp.size);
-            n = std::snprintf(buf, sizeof buf, cfmt, width, precision, v);
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X':
-        case 'o': {
-            *f++ = 'l';
-            *f++ = 'l';
-            *f++ = sp.conv;
-            *f = 0;
-            unsigned long long v = SizedUnsigned(AsSigned(a), sp.size);
-            n = std::snprintf(buf, sizeof buf, cfmt, width, precision, v);
-            break;
-        }
-        default: {  // floating point
-            *f++ = sp.conv;
-            *f = 0;
-            double v = AsDouble(a);
-            if (precision > 300) precision = 300;
-            n = std::snprintf(buf, sizeof buf, cfmt, width > 400 ? 400 : width, precision, v);
-            break;
-        }
+    const bool integer =
+        sp.conv == 'd' || sp.conv == 'i' || sp.conv == 'u' || sp.conv == 'x' || sp.conv == 'X' || sp.conv == 'o';
+    if (integer) {
+        *f++ = 'l';
+        *f++ = 'l';
+        *f++ = sp.conv == 'i' ? 'd' : sp.conv;
+    } else {
+        *f++ = sp.conv;  // floating point
     }
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) >= sizeof buf) {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        // Only very wide fields get here; redo the conversion into a buffer of the right size.
+    *f = 0;
+    const int width = sp.width < 0 ? 0 : sp.width;
+    // The conversion into `size` bytes at `buffer`; the length of the whole text.
+    auto convert = [&](char* buffer, size_t size) {
         switch (sp.conv) {
             case 'd':
             case 'i':
-                std::snprintf(big.data(), big.size(), cfmt, width, precision,
-                              static_cast<long long>(SizedSigned(AsSigned(a), sp.size)));
-                break;
+                return std::snprintf(buffer, size, cfmt, width, sp.precision,
+                                     static_cast<long long>(SizedSigned(AsSigned(a), sp.size)));
             case 'u':
             case 'x':
             case 'X':
             case 'o':
-                std::snprintf(big.data(), big.size(), cfmt, width, precision,
-                              static_cast<unsigned long long>(SizedUnsigned(AsSigned(a), sp.size)));
-                break;
+                return std::snprintf(buffer, size, cfmt, width, sp.precision,
+                                     static_cast<unsigned long long>(SizedUnsigned(AsSigned(a), sp.size)));
             default:
-                std::snprintf(big.data(), big.size(), cfmt, width > 400 ? 400 : width, precision, AsDouble(a));
+                return std::snprintf(buffer, size, cfmt, width > 400 ? 400 : width, std::min(sp.precision, 300),
+                                     AsDouble(a));
         }
-        big.resize(static_cast<size_t>(n));
-        return big;
-    }
-    return std::string(buf, static_cast<size_t>(n));
+    };
+    char buf[512];
+    const int n = convert(buf, sizeof buf);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+    // Only very wide fields get here; redo the conversion into a buffer of the right size.
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    convert(big.data(), big.size());
+    big.resize(static_cast<size_t>(n));
+    return big;
 }
 
 template <class Ch>
@@ -226,117 +206,128 @@ void AppendPadded(std::basic_string<Ch>& out, const std::basic_string<Ch>& body,
     }
 }
 
+// The flags of a conversion, and what each sets.
+struct Flag {
+    char letter;
+    bool Spec::*member;
+};
+constexpr Flag kFlags[] = {
+    {'-', &Spec::left}, {'+', &Spec::plus}, {' ', &Spec::space}, {'#', &Spec::alt}, {'0', &Spec::zero}};
+
+// One run over a format: the text between conversions is copied, and each conversion reads its
+// specification (flags, width, precision, size prefix) and then its argument.
 template <class Ch>
-std::basic_string<Ch> Run(std::basic_string_view<Ch> fmt, const FormatArg* args, size_t count) {
-    std::basic_string<Ch> out;
-    out.reserve(fmt.size() + 16 * count);
-    size_t next = 0;
-    auto take = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
-    const size_t n = fmt.size();
-    size_t i = 0;
-    while (i < n) {
-        Ch c = fmt[i];
-        if (c != Ch('%')) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        ++i;
-        if (i >= n) break;
-        if (fmt[i] == Ch('%')) {
-            out.push_back(Ch('%'));
-            ++i;
-            continue;
-        }
-        Spec sp;
-        for (; i < n; ++i) {
-            Ch f = fmt[i];
-            if (f == Ch('-'))
-                sp.left = true;
-            else if (f == Ch('+'))
-                sp.plus = true;
-            else if (f == Ch(' '))
-                sp.space = true;
-            else if (f == Ch('#'))
-                sp.alt = true;
-            else if (f == Ch('0'))
-                sp.zero = true;
-            else
-                break;
-        }
-        if (i < n && fmt[i] == Ch('*')) {
-            int64_t w = AsSigned(take());
-            if (w < 0) {
-                sp.left = true;
-                w = -w;
+class Formatter {
+public:
+    Formatter(std::basic_string_view<Ch> fmt, const FormatArg* args, size_t count)
+        : fmt_(fmt), args_(args), count_(count) {}
+
+    std::basic_string<Ch> Run() {
+        out_.reserve(fmt_.size() + 16 * count_);
+        while (i_ < fmt_.size()) {
+            Ch c = fmt_[i_++];
+            if (c != Ch('%')) {
+                out_.push_back(c);
+                continue;
             }
-            sp.width = static_cast<int>(std::min<int64_t>(w, 1 << 20));
-            ++i;
+            if (i_ >= fmt_.size()) break;
+            if (fmt_[i_] == Ch('%')) {
+                out_.push_back(Ch('%'));
+                ++i_;
+                continue;
+            }
+            Spec sp;
+            ReadFlags(sp);
+            ReadWidth(sp);
+            ReadPrecision(sp);
+            ReadSize(sp);
+            if (i_ >= fmt_.size()) break;
+            Convert(fmt_[i_++], sp);
+        }
+        return std::move(out_);
+    }
+
+private:
+    // The largest width or precision taken.
+    static constexpr int kMaxField = 1 << 20;
+
+    bool At(Ch ch) const { return i_ < fmt_.size() && fmt_[i_] == ch; }
+    bool AtDigit() const { return i_ < fmt_.size() && fmt_[i_] >= Ch('0') && fmt_[i_] <= Ch('9'); }
+    // The next argument; none (null) when the arguments have run out.
+    const FormatArg* Take() { return next_ < count_ ? &args_[next_++] : nullptr; }
+
+    // Decimal digits into `value` (a value below 0 counts as 0), at most kMaxField.
+    void ReadDigits(int& value) {
+        for (; AtDigit(); ++i_) {
+            value = (value < 0 ? 0 : value) * 10 + static_cast<int>(fmt_[i_] - Ch('0'));
+            if (value > kMaxField) value = kMaxField;
+        }
+    }
+
+    void ReadFlags(Spec& sp) {
+        for (; i_ < fmt_.size(); ++i_) {
+            const Flag* flag = std::ranges::find(kFlags, fmt_[i_], &Flag::letter);
+            if (flag == std::end(kFlags)) return;
+            sp.*(flag->member) = true;
+        }
+    }
+
+    // Digits, or "*" for the next argument: a negative one aligns left.
+    void ReadWidth(Spec& sp) {
+        if (!At(Ch('*'))) {
+            ReadDigits(sp.width);
+            return;
+        }
+        int64_t w = AsSigned(Take());
+        if (w < 0) {
+            sp.left = true;
+            w = -w;
+        }
+        sp.width = static_cast<int>(std::min<int64_t>(w, kMaxField));
+        ++i_;
+    }
+
+    // "." and digits, or ".*" for the next argument: a negative one is no precision.
+    void ReadPrecision(Spec& sp) {
+        if (!At(Ch('.'))) return;
+        ++i_;
+        sp.precision = 0;
+        if (!At(Ch('*'))) {
+            ReadDigits(sp.precision);
+            return;
+        }
+        int64_t p = AsSigned(Take());
+        sp.precision = p < 0 ? -1 : static_cast<int>(std::min<int64_t>(p, kMaxField));
+        ++i_;
+    }
+
+    // Size prefixes, including Microsoft's I, I32 and I64 and the w (wide) prefix.
+    void ReadSize(Spec& sp) {
+        if (Skip(Ch('h'))) {
+            sp.narrowHint = true;
+            sp.size = Skip(Ch('h')) ? Size::HH : Size::H;
+        } else if (Skip(Ch('l'))) {
+            sp.wideHint = true;
+            sp.size = Skip(Ch('l')) ? Size::LL : Size::L;
+        } else if (Skip(Ch('w'))) {
+            sp.wideHint = true;
+        } else if (Skip(Ch('I'))) {
+            sp.size = Skip(Ch('6'), Ch('4')) ? Size::I64 : Skip(Ch('3'), Ch('2')) ? Size::I32 : Size::Ptr;
+        } else if (Skip(Ch('z')) || Skip(Ch('t')) || Skip(Ch('j'))) {
+            sp.size = Size::Ptr;
         } else {
-            while (i < n && fmt[i] >= Ch('0') && fmt[i] <= Ch('9')) {
-                sp.width = (sp.width < 0 ? 0 : sp.width) * 10 + static_cast<int>(fmt[i] - Ch('0'));
-                if (sp.width > (1 << 20)) sp.width = 1 << 20;
-                ++i;
-            }
+            Skip(Ch('L'));
         }
-        if (i < n && fmt[i] == Ch('.')) {
-            ++i;
-            sp.precision = 0;
-            if (i < n && fmt[i] == Ch('*')) {
-                int64_t p = AsSigned(take());
-                sp.precision = p < 0 ? -1 : static_cast<int>(std::min<int64_t>(p, 1 << 20));
-                ++i;
-            } else {
-                while (i < n && fmt[i] >= Ch('0') && fmt[i] <= Ch('9')) {
-                    sp.precision = sp.precision * 10 + static_cast<int>(fmt[i] - Ch('0'));
-                    if (sp.precision > (1 << 20)) sp.precision = 1 << 20;
-                    ++i;
-                }
-            }
-        }
-        // Size prefixes, including Microsoft's I, I32 and I64 and the w (wide) prefix.
-        bool wideHint = false, narrowHint = false;
-        if (i < n) {
-            Ch s = fmt[i];
-            if (s == Ch('h')) {
-                ++i;
-                narrowHint = true;
-                sp.size = Size::H;
-                if (i < n && fmt[i] == Ch('h')) {
-                    sp.size = Size::HH;
-                    ++i;
-                }
-            } else if (s == Ch('l')) {
-                ++i;
-                wideHint = true;
-                sp.size = Size::L;
-                if (i < n && fmt[i] == Ch('l')) {
-                    sp.size = Size::LL;
-                    ++i;
-                }
-            } else if (s == Ch('w')) {
-                ++i;
-                wideHint = true;
-            } else if (s == Ch('I')) {
-                ++i;
-                if (i + 1 < n && fmt[i] == Ch('6') && fmt[i + 1] == Ch('4')) {
-                    sp.size = Size::I64;
-                    i += 2;
-                } else if (i + 1 < n && fmt[i] == Ch('3') && fmt[i + 1] == Ch('2')) {
-                    sp.size = Size::I32;
-                    i += 2;
-                } else {
-                    sp.size = Size::Ptr;
-                }
-            } else if (s == Ch('z') || s == Ch('t') || s == Ch('j')) {
-                ++i;
-                sp.size = Size::Ptr;
-            } else if (s == Ch('L')) {
-                ++i;
-            }
-        }
-        if (i >= n) break;
-        Ch conv = fmt[i++];
+    }
+
+    // Passes over `first` (and `second`) when the format goes on with them.
+    bool Skip(Ch first, Ch second = Ch(0)) {
+        if (!At(first) || (second && (i_ + 1 >= fmt_.size() || fmt_[i_ + 1] != second))) return false;
+        i_ += second ? 2 : 1;
+        return true;
+    }
+
+    void Convert(Ch conv, Spec& sp) {
         switch (conv) {
             case Ch('d'):
             case Ch('i'):
@@ -351,76 +342,82 @@ std::basic_string<Ch> Run(std::basic_string_view<Ch> fmt, const FormatArg* args,
             case Ch('g'):
             case Ch('G'):
             case Ch('a'):
-            case Ch('A'): {
+            case Ch('A'):
                 sp.conv = static_cast<char>(conv);
-                AppendAscii(out, FormatNumber(sp, take()));
+                AppendAscii(out_, FormatNumber(sp, Take()));
                 break;
-            }
             case Ch('c'):
-            case Ch('C'): {
-                const FormatArg* a = take();
-                auto unit = static_cast<uint64_t>(AsSigned(a));
-                // %c is the format's own width and %C the other one, unless a size prefix says.
-                bool narrow;
-                if constexpr (std::is_same_v<Ch, char16_t>) {
-                    narrow = conv == Ch('C') ? !wideHint : narrowHint;
-                } else {
-                    narrow = conv == Ch('C') ? narrowHint : !wideHint;
-                }
-                std::basic_string<Ch> body;
-                if (narrow) {
-                    char b = static_cast<char>(unit & 0xFF);
-                    if constexpr (std::is_same_v<Ch, char16_t>) {
-                        body = AnsiToWide(std::string_view(&b, 1));
-                    } else {
-                        body.push_back(b);
-                    }
-                } else {
-                    char16_t w = static_cast<char16_t>(unit & 0xFFFF);
-                    if constexpr (std::is_same_v<Ch, char16_t>) {
-                        body.push_back(w);
-                    } else {
-                        body = WideToUtf8(std::u16string_view(&w, 1));
-                    }
-                }
-                AppendPadded(out, body, sp);
+            case Ch('C'):
+                AppendPadded(out_, CharacterText(conv == Ch('C'), sp), sp);
                 break;
-            }
             case Ch('s'):
             case Ch('S'): {
-                std::basic_string<Ch> body = StringText<Ch>(take());
+                std::basic_string<Ch> body = StringText<Ch>(Take());
                 if (sp.precision >= 0 && body.size() > static_cast<size_t>(sp.precision)) {
                     body.resize(static_cast<size_t>(sp.precision));
                 }
-                AppendPadded(out, body, sp);
+                AppendPadded(out_, body, sp);
                 break;
             }
             case Ch('p'): {
-                const FormatArg* a = take();
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(AsSigned(a)));
+                std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(AsSigned(Take())));
                 std::basic_string<Ch> body;
                 AppendAscii(body, buf);
-                AppendPadded(out, body, sp);
+                AppendPadded(out_, body, sp);
                 break;
             }
             case Ch('n'):
-                take();  // never written through
+                Take();  // never written through
                 break;
             default:
-                out.push_back(conv);
+                out_.push_back(conv);
                 break;
         }
     }
-    return out;
-}
+
+    // %c is the format's own width and %C the other one, unless a size prefix says.
+    std::basic_string<Ch> CharacterText(bool otherWidth, const Spec& sp) {
+        auto unit = static_cast<uint64_t>(AsSigned(Take()));
+        bool narrow;
+        if constexpr (std::is_same_v<Ch, char16_t>) {
+            narrow = otherWidth ? !sp.wideHint : sp.narrowHint;
+        } else {
+            narrow = otherWidth ? sp.narrowHint : !sp.wideHint;
+        }
+        std::basic_string<Ch> body;
+        if (narrow) {
+            char b = static_cast<char>(unit & 0xFF);
+            if constexpr (std::is_same_v<Ch, char16_t>) {
+                body = AnsiToWide(std::string_view(&b, 1));
+            } else {
+                body.push_back(b);
+            }
+        } else {
+            char16_t w = static_cast<char16_t>(unit & 0xFFFF);
+            if constexpr (std::is_same_v<Ch, char16_t>) {
+                body.push_back(w);
+            } else {
+                body = WideToUtf8(std::u16string_view(&w, 1));
+            }
+        }
+        return body;
+    }
+
+    std::basic_string_view<Ch> fmt_;
+    const FormatArg* args_;
+    size_t count_;
+    size_t i_ = 0;     // where the format is read
+    size_t next_ = 0;  // the next argument
+    std::basic_string<Ch> out_;
+};
 
 }  // namespace
 
 std::u16string FormatWide(std::u16string_view fmt, const FormatArg* args, size_t count) {
-    return Run<char16_t>(fmt, args, count);
+    return Formatter<char16_t>(fmt, args, count).Run();
 }
 
 std::string FormatNarrow(std::string_view fmt, const FormatArg* args, size_t count) {
-    return Run<char>(fmt, args, count);
+    return Formatter<char>(fmt, args, count).Run();
 }

@@ -494,131 +494,259 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-}  // namespace
-
-bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& options, std::string* error) {
-    const std::string proc = "/proc/" + std::to_string(crash.pid);
-    std::vector<ThreadRecord> threads;
+// What the dump holds of the process, read while its threads are stopped.
+struct ProcessSnapshot {
+    std::vector<ThreadRecord> threads;  // the crashing thread's among them
     std::vector<ModuleRecord> modules;
+    // The stacks, the memory their words and the registers point at, the code around the fault.
     std::vector<MemoryChunk> chunks;
     std::string mapsText, statusText, cmdline;
-    {
-        ThreadStopper stopper(crash.pid);
-        if (!stopper.StopAll(error)) return false;
-        RemoteMemory memory(crash.pid);
-        mapsText = ReadWholeFile(proc + "/maps");
-        statusText = ReadWholeFile(proc + "/status");
-        cmdline = ReadWholeFile(proc + "/cmdline");
-        const std::vector<Mapping> maps = ParseMaps(mapsText);
+};
 
-        for (pid_t tid : stopper.Threads()) {
-            ThreadRecord thread;
-            thread.tid = tid;
-            if (!ContextFromPtrace(tid, thread.context, thread.threadPointer) && tid != crash.tid) continue;
-            // The crashing thread's registers are those of the fault, not of its signal handler.
-            if (tid == crash.tid) thread.context = ContextFromSignal(crash);
-            thread.stack = StackRange(maps, thread.context.rsp, thread.threadPointer, options.maxStackBytes);
-            threads.push_back(thread);
-        }
-        if (std::none_of(threads.begin(), threads.end(), [&](const ThreadRecord& t) { return t.tid == crash.tid; })) {
-            ThreadRecord thread;
-            thread.tid = crash.tid;
-            thread.context = ContextFromSignal(crash);
-            thread.stack = StackRange(maps, thread.context.rsp, 0, options.maxStackBytes);
-            threads.insert(threads.begin(), thread);
-        }
-        // The stacks share one budget, the crashing thread's first, so that a process of many threads
-        // still makes a dump of a bounded size.
-        uint64_t stackBudget = options.maxTotalStackBytes;
-        auto allot = [&stackBudget](ThreadRecord& t) {
-            const uint64_t size = std::min<uint64_t>(t.stack.end - t.stack.start, stackBudget);
-            t.stack.end = t.stack.start + size;
-            stackBudget -= size;
-        };
-        for (ThreadRecord& t : threads) {
-            if (t.tid == crash.tid) allot(t);
-        }
-        for (ThreadRecord& t : threads) {
-            if (t.tid != crash.tid) allot(t);
-        }
+// Every stopped thread with its registers and stack, and the crashing thread in any case (first
+// when it could not be traced): its registers are those of the fault, not of its signal handler.
+std::vector<ThreadRecord> ReadThreads(const std::vector<pid_t>& tids, const std::vector<Mapping>& maps,
+                                      const CrashEvent& crash, size_t maxStackBytes) {
+    std::vector<ThreadRecord> threads;
+    for (pid_t tid : tids) {
+        ThreadRecord thread;
+        thread.tid = tid;
+        if (!ContextFromPtrace(tid, thread.context, thread.threadPointer) && tid != crash.tid) continue;
+        if (tid == crash.tid) thread.context = ContextFromSignal(crash);
+        thread.stack = StackRange(maps, thread.context.rsp, thread.threadPointer, maxStackBytes);
+        threads.push_back(thread);
+    }
+    if (std::none_of(threads.begin(), threads.end(), [&](const ThreadRecord& t) { return t.tid == crash.tid; })) {
+        ThreadRecord thread;
+        thread.tid = crash.tid;
+        thread.context = ContextFromSignal(crash);
+        thread.stack = StackRange(maps, thread.context.rsp, 0, maxStackBytes);
+        threads.insert(threads.begin(), thread);
+    }
+    return threads;
+}
 
-        std::vector<Range> wanted;
-        std::vector<MemoryChunk> stacks;
-        for (const ThreadRecord& t : threads) {
-            wanted.push_back(t.stack);
-            std::vector<MemoryChunk> read = ReadRanges(memory, {t.stack});
-            for (MemoryChunk& c : read) stacks.push_back(std::move(c));
-        }
-        // The words that may point somewhere: every register and every aligned stack word.
-        std::vector<uint64_t> words;
-        for (const ThreadRecord& t : threads) {
-            const md::ContextAmd64& c = t.context;
-            for (uint64_t v : {c.rax, c.rbx, c.rcx, c.rdx, c.rsi, c.rdi, c.rbp, c.rsp, c.r8, c.r9, c.r10, c.r11, c.r12,
-                               c.r13, c.r14, c.r15, c.rip}) {
-                words.push_back(v);
-            }
-        }
-        for (const MemoryChunk& c : stacks) {
-            for (size_t i = 0; i + 8 <= c.bytes.size(); i += 8) {
-                uint64_t v;
-                std::memcpy(&v, c.bytes.data() + i, sizeof(v));
-                words.push_back(v);
-            }
-        }
-        modules = FindModules(maps, memory);
-        std::sort(words.begin(), words.end());
-        words.erase(std::unique(words.begin(), words.end()), words.end());
-        size_t indirectBytes = 0;
-        for (uint64_t v : words) {
-            auto module = std::upper_bound(modules.begin(), modules.end(), v,
-                                           [](uint64_t a, const ModuleRecord& m) { return a < m.base; });
-            if (module != modules.begin() && v < std::prev(module)->end) {
-                std::prev(module)->writeFlags |= kModuleReferencedByMemory;
-            }
-            const Mapping* m = FindMapping(maps, v);
-            if (!m || !m->readable || !m->writable || indirectBytes >= options.maxIndirectBytes) continue;
-            Range r{v, std::min(m->end, v + kPointedAtBytes)};
-            wanted.push_back(r);
-            indirectBytes += r.end - r.start;
-        }
-        const uint64_t ip = ContextFromSignal(crash).rip;
-        if (const Mapping* m = FindMapping(maps, ip); m && m->readable) {
-            wanted.push_back({std::max(m->start, ip >= kAroundInstruction ? ip - kAroundInstruction : 0),
-                              std::min(m->end, ip + kAroundInstruction)});
-        }
-        chunks = ReadRanges(memory, MergeRanges(std::move(wanted)));
-    }  // every thread is detached here
+// The stacks share one budget, the crashing thread's first, so that a process of many threads still
+// makes a dump of a bounded size: each stack is cut to what is left of it.
+void ShareStackBudget(std::vector<ThreadRecord>& threads, pid_t crashTid, uint64_t budget) {
+    auto allot = [&budget](ThreadRecord& t) {
+        const uint64_t size = std::min<uint64_t>(t.stack.end - t.stack.start, budget);
+        t.stack.end = t.stack.start + size;
+        budget -= size;
+    };
+    for (ThreadRecord& t : threads) {
+        if (t.tid == crashTid) allot(t);
+    }
+    for (ThreadRecord& t : threads) {
+        if (t.tid != crashTid) allot(t);
+    }
+}
 
+// The words that may point somewhere, sorted and once each: every register and every aligned word of
+// the stacks read.
+std::vector<uint64_t> PointerCandidates(const std::vector<ThreadRecord>& threads,
+                                        const std::vector<MemoryChunk>& stacks) {
+    std::vector<uint64_t> words;
+    for (const ThreadRecord& t : threads) {
+        const md::ContextAmd64& c = t.context;
+        for (uint64_t v : {c.rax, c.rbx, c.rcx, c.rdx, c.rsi, c.rdi, c.rbp, c.rsp, c.r8, c.r9, c.r10, c.r11, c.r12,
+                           c.r13, c.r14, c.r15, c.rip}) {
+            words.push_back(v);
+        }
+    }
+    for (const MemoryChunk& c : stacks) {
+        for (size_t i = 0; i + 8 <= c.bytes.size(); i += 8) {
+            uint64_t v;
+            std::memcpy(&v, c.bytes.data() + i, sizeof(v));
+            words.push_back(v);
+        }
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+// Follows the words: a module a word points into is marked as referenced by memory, and the first
+// bytes a word points at in writable memory join `wanted`, until `budget` bytes are taken.
+void FollowPointers(const std::vector<uint64_t>& words, const std::vector<Mapping>& maps,
+                    std::vector<ModuleRecord>& modules, size_t budget, std::vector<Range>& wanted) {
+    size_t taken = 0;
+    for (uint64_t v : words) {
+        auto module = std::upper_bound(modules.begin(), modules.end(), v,
+                                       [](uint64_t a, const ModuleRecord& m) { return a < m.base; });
+        if (module != modules.begin() && v < std::prev(module)->end) {
+            std::prev(module)->writeFlags |= kModuleReferencedByMemory;
+        }
+        const Mapping* m = FindMapping(maps, v);
+        if (!m || !m->readable || !m->writable || taken >= budget) continue;
+        Range r{v, std::min(m->end, v + kPointedAtBytes)};
+        wanted.push_back(r);
+        taken += r.end - r.start;
+    }
+}
+
+// Stops every thread of the crashed process, reads what the dump holds and lets the threads go
+// again (also when it fails). False, with the reason in `*error`, when no thread could be stopped.
+bool CaptureProcess(const CrashEvent& crash, const MinidumpOptions& options, ProcessSnapshot& snapshot,
+                    std::string* error) {
+    const std::string proc = "/proc/" + std::to_string(crash.pid);
+    ThreadStopper stopper(crash.pid);
+    if (!stopper.StopAll(error)) return false;
+    RemoteMemory memory(crash.pid);
+    snapshot.mapsText = ReadWholeFile(proc + "/maps");
+    snapshot.statusText = ReadWholeFile(proc + "/status");
+    snapshot.cmdline = ReadWholeFile(proc + "/cmdline");
+    const std::vector<Mapping> maps = ParseMaps(snapshot.mapsText);
+
+    snapshot.threads = ReadThreads(stopper.Threads(), maps, crash, options.maxStackBytes);
+    ShareStackBudget(snapshot.threads, crash.tid, options.maxTotalStackBytes);
+    std::vector<Range> wanted;
+    std::vector<MemoryChunk> stacks;
+    for (const ThreadRecord& t : snapshot.threads) {
+        wanted.push_back(t.stack);
+        for (MemoryChunk& c : ReadRanges(memory, {t.stack})) stacks.push_back(std::move(c));
+    }
+    const std::vector<uint64_t> words = PointerCandidates(snapshot.threads, stacks);
+    snapshot.modules = FindModules(maps, memory);
+    FollowPointers(words, maps, snapshot.modules, options.maxIndirectBytes, wanted);
+    const uint64_t ip = ContextFromSignal(crash).rip;
+    if (const Mapping* m = FindMapping(maps, ip); m && m->readable) {
+        wanted.push_back({std::max(m->start, ip >= kAroundInstruction ? ip - kAroundInstruction : 0),
+                          std::min(m->end, ip + kAroundInstruction)});
+    }
+    snapshot.chunks = ReadRanges(memory, MergeRanges(std::move(wanted)));
+    return true;
+}
+
+// The modules the filter keeps (every module without a filter).
+void FilterModules(std::vector<ModuleRecord>& modules, const MinidumpOptions& options) {
     if (options.moduleFilter) {
         for (ModuleRecord& m : modules) options.moduleFilter(m.path, m.writeFlags);
     }
     modules.erase(std::remove_if(modules.begin(), modules.end(),
                                  [](const ModuleRecord& m) { return !(m.writeFlags & kModuleWriteModule); }),
                   modules.end());
+}
 
-    DumpBuffer out;
-    constexpr uint32_t kStreams = 8;
-    const uint32_t headerRva = out.Reserve(sizeof(md::Header));
-    const uint32_t directoryRva = out.Reserve(kStreams * sizeof(md::Directory));
-    std::vector<md::Directory> directory;
+// The dump's file laid out stream by stream: the header and the directory are reserved first and
+// filled in by Finish, once every stream has its place.
+class DumpLayout {
+public:
+    DumpLayout()
+        : headerRva_(out_.Reserve(sizeof(md::Header))), directoryRva_(out_.Reserve(kStreams * sizeof(md::Directory))) {}
 
-    // System information.
-    md::SystemInfo system = MakeSystemInfo();
-    out.Align(8);
-    const uint32_t systemRva = out.Reserve(sizeof(system));
-    system.csdVersionRva = out.AppendString(SystemDescription());
-    out.Patch(systemRva, system);
-    directory.push_back({md::kSystemInfoStream, {sizeof(system), systemRva}});
-
-    // Memory bytes first, so that the thread list can point its stacks into them.
-    std::vector<md::MemoryDescriptor> memoryList;
-    for (const MemoryChunk& c : chunks) {
-        out.Align(16);
-        uint32_t rva = out.Append(c.bytes.data(), c.bytes.size());
-        memoryList.push_back({c.start, {static_cast<uint32_t>(c.bytes.size()), rva}});
+    void AddSystemInfo() {
+        md::SystemInfo system = MakeSystemInfo();
+        out_.Align(8);
+        const uint32_t systemRva = out_.Reserve(sizeof(system));
+        system.csdVersionRva = out_.AppendString(SystemDescription());
+        out_.Patch(systemRva, system);
+        directory_.push_back({md::kSystemInfoStream, {sizeof(system), systemRva}});
     }
-    auto locate = [&memoryList](const Range& r) -> md::MemoryDescriptor {
-        for (const md::MemoryDescriptor& d : memoryList) {
+
+    // The memory bytes come first, so that the thread list can point its stacks into them.
+    void AddMemory(const std::vector<MemoryChunk>& chunks) {
+        for (const MemoryChunk& c : chunks) {
+            out_.Align(16);
+            uint32_t rva = out_.Append(c.bytes.data(), c.bytes.size());
+            memoryList_.push_back({c.start, {static_cast<uint32_t>(c.bytes.size()), rva}});
+        }
+    }
+
+    // The contexts and the thread list; the crashing thread's context is kept for the exception.
+    void AddThreadList(const std::vector<ThreadRecord>& threads, pid_t crashTid) {
+        std::vector<md::Thread> threadList;
+        for (const ThreadRecord& t : threads) {
+            out_.Align(16);
+            uint32_t rva = out_.AppendRecord(t.context);
+            md::Thread entry{};
+            entry.threadId = static_cast<uint32_t>(t.tid);
+            entry.stack = Locate(t.stack);
+            entry.threadContext = {sizeof(md::ContextAmd64), rva};
+            if (t.tid == crashTid) crashContext_ = entry.threadContext;
+            threadList.push_back(entry);
+        }
+        AddList(md::kThreadListStream, threadList);
+    }
+
+    // The modules' names and build ids, then the list.
+    void AddModuleList(const std::vector<ModuleRecord>& modules) {
+        std::vector<md::Module> moduleList;
+        for (const ModuleRecord& m : modules) {
+            md::Module entry{};
+            entry.baseOfImage = m.base;
+            entry.sizeOfImage = static_cast<uint32_t>(std::min<uint64_t>(m.end - m.base, UINT32_MAX));
+            entry.moduleNameRva = out_.AppendString(m.path);
+            if (!m.buildId.empty()) {
+                out_.Align(4);
+                uint32_t signature = md::kElfBuildIdSignature;
+                uint32_t rva = out_.Append(&signature, sizeof(signature));
+                out_.Append(m.buildId.data(), m.buildId.size());
+                entry.cvRecord = {static_cast<uint32_t>(4 + m.buildId.size()), rva};
+            }
+            moduleList.push_back(entry);
+        }
+        AddList(md::kModuleListStream, moduleList);
+    }
+
+    void AddMemoryList() { AddList(md::kMemoryListStream, memoryList_); }
+
+    void AddException(const CrashEvent& crash) {
+        md::ExceptionStream exception{};
+        exception.threadId = static_cast<uint32_t>(crash.tid);
+        exception.exceptionRecord.exceptionCode = static_cast<uint32_t>(crash.signal);
+        exception.exceptionRecord.exceptionFlags = static_cast<uint32_t>(crash.code);
+        exception.exceptionRecord.exceptionAddress = crash.faultAddress;
+        exception.threadContext = crashContext_;
+        out_.Align(8);
+        directory_.push_back({md::kExceptionStream, {sizeof(exception), out_.AppendRecord(exception)}});
+    }
+
+    // One of the Linux streams: a text of /proc as it was read.
+    void AddText(uint32_t type, const std::string& text) {
+        out_.Align(4);
+        directory_.push_back({type, {static_cast<uint32_t>(text.size()), out_.Append(text.data(), text.size())}});
+    }
+
+    // The header and the directory. False, with the reason in `*error`, when the dump would be too
+    // large for its 32-bit offsets.
+    bool Finish(std::string* error) {
+        if (out_.Size() > UINT32_MAX) {
+            if (error) *error = "the dump would exceed 4 GiB";
+            return false;
+        }
+        md::Header header{};
+        header.signature = md::kSignature;
+        header.version = md::kVersion;
+        header.numberOfStreams = static_cast<uint32_t>(directory_.size());
+        header.streamDirectoryRva = directoryRva_;
+        header.timeDateStamp = static_cast<uint32_t>(time(nullptr));
+        header.flags = md::kScanMemory | md::kWithIndirectlyReferencedMemory;
+        out_.Patch(headerRva_, header);
+        for (size_t i = 0; i < directory_.size() && i < kStreams; ++i) {
+            out_.Patch(directoryRva_ + static_cast<uint32_t>(i * sizeof(md::Directory)), directory_[i]);
+        }
+        return true;
+    }
+
+    const std::string& Bytes() const { return out_.Bytes(); }
+
+private:
+    static constexpr uint32_t kStreams = 8;
+
+    // A list stream: its count, then its entries.
+    template <class Entry>
+    void AddList(uint32_t type, const std::vector<Entry>& entries) {
+        out_.Align(8);
+        uint32_t count = static_cast<uint32_t>(entries.size());
+        uint32_t rva = out_.Append(&count, sizeof(count));
+        out_.Append(entries.data(), entries.size() * sizeof(Entry));
+        directory_.push_back({type, {static_cast<uint32_t>(4 + entries.size() * sizeof(Entry)), rva}});
+    }
+
+    // Where the bytes of a range stand in the memory already written.
+    md::MemoryDescriptor Locate(const Range& r) const {
+        for (const md::MemoryDescriptor& d : memoryList_) {
             if (r.start >= d.startOfMemoryRange && r.start < d.startOfMemoryRange + d.memory.dataSize) {
                 uint64_t offset = r.start - d.startOfMemoryRange;
                 uint64_t size = std::min<uint64_t>(r.end - r.start, d.memory.dataSize - offset);
@@ -626,93 +754,35 @@ bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& optio
             }
         }
         return {r.start, {0, 0}};
-    };
-
-    // Contexts and the thread list.
-    md::Location crashContext{0, 0};
-    std::vector<md::Thread> threadList;
-    for (const ThreadRecord& t : threads) {
-        out.Align(16);
-        uint32_t rva = out.AppendRecord(t.context);
-        md::Thread entry{};
-        entry.threadId = static_cast<uint32_t>(t.tid);
-        entry.stack = locate(t.stack);
-        entry.threadContext = {sizeof(md::ContextAmd64), rva};
-        if (t.tid == crash.tid) crashContext = entry.threadContext;
-        threadList.push_back(entry);
-    }
-    out.Align(8);
-    uint32_t count = static_cast<uint32_t>(threadList.size());
-    uint32_t threadListRva = out.Append(&count, sizeof(count));
-    out.Append(threadList.data(), threadList.size() * sizeof(md::Thread));
-    directory.push_back(
-        {md::kThreadListStream, {static_cast<uint32_t>(4 + threadList.size() * sizeof(md::Thread)), threadListRva}});
-
-    // Modules: names and build ids, then the list.
-    std::vector<md::Module> moduleList;
-    for (const ModuleRecord& m : modules) {
-        md::Module entry{};
-        entry.baseOfImage = m.base;
-        entry.sizeOfImage = static_cast<uint32_t>(std::min<uint64_t>(m.end - m.base, UINT32_MAX));
-        entry.moduleNameRva = out.AppendString(m.path);
-        if (!m.buildId.empty()) {
-            out.Align(4);
-            uint32_t signature = md::kElfBuildIdSignature;
-            uint32_t rva = out.Append(&signature, sizeof(signature));
-            out.Append(m.buildId.data(), m.buildId.size());
-            entry.cvRecord = {static_cast<uint32_t>(4 + m.buildId.size()), rva};
-        }
-        moduleList.push_back(entry);
-    }
-    out.Align(8);
-    count = static_cast<uint32_t>(moduleList.size());
-    uint32_t moduleListRva = out.Append(&count, sizeof(count));
-    out.Append(moduleList.data(), moduleList.size() * sizeof(md::Module));
-    directory.push_back(
-        {md::kModuleListStream, {static_cast<uint32_t>(4 + moduleList.size() * sizeof(md::Module)), moduleListRva}});
-
-    // The memory list.
-    out.Align(8);
-    count = static_cast<uint32_t>(memoryList.size());
-    uint32_t memoryListRva = out.Append(&count, sizeof(count));
-    out.Append(memoryList.data(), memoryList.size() * sizeof(md::MemoryDescriptor));
-    directory.push_back({md::kMemoryListStream,
-                         {static_cast<uint32_t>(4 + memoryList.size() * sizeof(md::MemoryDescriptor)), memoryListRva}});
-
-    // The exception.
-    md::ExceptionStream exception{};
-    exception.threadId = static_cast<uint32_t>(crash.tid);
-    exception.exceptionRecord.exceptionCode = static_cast<uint32_t>(crash.signal);
-    exception.exceptionRecord.exceptionFlags = static_cast<uint32_t>(crash.code);
-    exception.exceptionRecord.exceptionAddress = crash.faultAddress;
-    exception.threadContext = crashContext;
-    out.Align(8);
-    directory.push_back({md::kExceptionStream, {sizeof(exception), out.AppendRecord(exception)}});
-
-    // The Linux texts.
-    for (auto [type, text] :
-         {std::pair{md::kLinuxProcStatusStream, &statusText}, std::pair{md::kLinuxCmdLineStream, &cmdline},
-          std::pair{md::kLinuxMapsStream, &mapsText}}) {
-        out.Align(4);
-        directory.push_back({type, {static_cast<uint32_t>(text->size()), out.Append(text->data(), text->size())}});
     }
 
-    if (out.Size() > UINT32_MAX) {
-        if (error) *error = "the dump would exceed 4 GiB";
-        return false;
-    }
-    md::Header header{};
-    header.signature = md::kSignature;
-    header.version = md::kVersion;
-    header.numberOfStreams = static_cast<uint32_t>(directory.size());
-    header.streamDirectoryRva = directoryRva;
-    header.timeDateStamp = static_cast<uint32_t>(time(nullptr));
-    header.flags = md::kScanMemory | md::kWithIndirectlyReferencedMemory;
-    out.Patch(headerRva, header);
-    for (size_t i = 0; i < directory.size() && i < kStreams; ++i) {
-        out.Patch(directoryRva + static_cast<uint32_t>(i * sizeof(md::Directory)), directory[i]);
-    }
-    if (!WriteAll(fd, out.Bytes())) {
+    DumpBuffer out_;
+    const uint32_t headerRva_;
+    const uint32_t directoryRva_;
+    std::vector<md::Directory> directory_;
+    std::vector<md::MemoryDescriptor> memoryList_;
+    md::Location crashContext_{0, 0};
+};
+
+}  // namespace
+
+bool WriteMinidump(int fd, const CrashEvent& crash, const MinidumpOptions& options, std::string* error) {
+    ProcessSnapshot snapshot;
+    if (!CaptureProcess(crash, options, snapshot, error)) return false;
+    FilterModules(snapshot.modules, options);
+
+    DumpLayout dump;
+    dump.AddSystemInfo();
+    dump.AddMemory(snapshot.chunks);
+    dump.AddThreadList(snapshot.threads, crash.tid);
+    dump.AddModuleList(snapshot.modules);
+    dump.AddMemoryList();
+    dump.AddException(crash);
+    dump.AddText(md::kLinuxProcStatusStream, snapshot.statusText);
+    dump.AddText(md::kLinuxCmdLineStream, snapshot.cmdline);
+    dump.AddText(md::kLinuxMapsStream, snapshot.mapsText);
+    if (!dump.Finish(error)) return false;
+    if (!WriteAll(fd, dump.Bytes())) {
         if (error) *error = std::string("cannot write the dump: ") + std::strerror(errno);
         return false;
     }

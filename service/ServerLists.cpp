@@ -11,12 +11,9 @@
 #include "foundation/SecretCipher.h"
 #include "foundation/SingletonManager.h"
 #include "foundation/StringHelpers.h"
-#include "foundation/VersionControl.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
-#include "service/ServiceApi.h"
 #include "service/ServiceEndpoints.h"
-#include "service/ZRNSocketManager.h"
 #include "service/ZrnSettings.h"
 
 namespace {
@@ -329,19 +326,6 @@ bool LoadServerOverrides() {
     if (!ZrnSettingsFileExists()) return false;
     if (ApplyOverrides(ReadOverrideValues(true), true)) MarkServerOverridden();
     return true;
-}
-
-void PublishCurrentServer() {
-    CSingletonManager* registry = CSingletonManager::Instance();
-    CString server;
-    if (registry->GetInstance<CVersionControl>()->IsEnabled(u"http")) {
-        service::GetApiBaseInUse(server);
-    } else {
-        bool connected = false;
-        ZRNSocketManager::ServerEntry current;
-        if (GetZRNConnectState(connected, current)) server.Format(u"%s:%d", current.host, current.port);
-    }
-    registry->GetInstance<CConnectEnvironment>()->DetectEnvironment(server);
 }
 
 int GetMessageServerCursorForTesting() {

@@ -1,9 +1,8 @@
 // The server lists of the service record beyond one answer: the API and message servers of the last
 // successful service-information answer, kept encrypted in "SYS\SET\SBKIP.ini" so that the next start
 // can reach the service even when the answer's servers change; the choice of the message server the
-// queued channel starts with (falling back to the two built-in servers of ServiceEndpoints.h); the
-// local overrides of "SYS\SET\ZRN.ini"; and the report of the server in use to the connection
-// environment.
+// queued channel starts with (falling back to the two built-in servers of ServiceEndpoints.h); and the
+// local overrides of "SYS\SET\ZRN.ini".
 //
 // Threads: the lists live in ZRN::_ZRN and, like the two process-wide values below, are touched only
 // under the service-records lock (ZRN.h). Files are read and written outside that lock.
@@ -47,11 +46,6 @@ void ApplyStartupServerOverrides();
 // The overrides of the message-channel service information: the same keys, with "HWZ" and "ORBA"
 // replacing their lists, and "NEWS". False, with nothing changed, when "ZRN.ini" does not exist.
 bool LoadServerOverrides();
-
-// Tells the connection environment which server is in use: with the switch "http", the entry of
-// `api_servers` at `api_server_index` (empty when the index is outside the list); otherwise the queued
-// channel's current server as "host:port" (empty without a channel).
-void PublishCurrentServer();
 
 // ---- host:port texts -----------------------------------------------------------------------------
 // Splits `text` at the first ":" found from position `from` on. Valid (true, host and port set) when

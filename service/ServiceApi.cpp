@@ -2,7 +2,6 @@
 
 #include "platform/Time.h"
 #include "service/ZRN.h"
-#include "service/ZRNSocketManager.h"
 
 namespace service {
 

@@ -5,6 +5,9 @@
 #include <random>
 #include <string>
 
+#include "foundation/ConnectEnvironment.h"
+#include "foundation/SingletonManager.h"
+#include "foundation/VersionControl.h"
 #include "platform/Time.h"
 #include "service/ClientIdentity.h"
 #include "service/MyCurl.h"
@@ -26,6 +29,22 @@ constexpr uint16_t kServiceInfoVersion = 5;
 constexpr char16_t kMessageInfoTemplate[] =
     u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\",\"device\":\"%s\",\"hid\":\"%s\","
     u"\"platform_os\":\"%s\",\"conn_type\":\"%s\",\"t\":\"%s\"}";
+
+// Tells the connection environment which server is in use: with the switch "http", the entry of
+// `api_servers` at `api_server_index` (empty when the index is outside the list); otherwise the queued
+// channel's current server as "host:port" (empty without a channel).
+void PublishCurrentServer() {
+    CSingletonManager* registry = CSingletonManager::Instance();
+    CString server;
+    if (registry->GetInstance<CVersionControl>()->IsEnabled(u"http")) {
+        service::GetApiBaseInUse(server);
+    } else {
+        bool connected = false;
+        ZRNSocketManager::ServerEntry current;
+        if (GetZRNConnectState(connected, current)) server.Format(u"%s:%d", current.host, current.port);
+    }
+    registry->GetInstance<CConnectEnvironment>()->DetectEnvironment(server);
+}
 
 // The saved API server the next attempt of LoadServiceInfo starts with. Only the update step calls it.
 std::atomic<int> g_apiServerCursor{0};

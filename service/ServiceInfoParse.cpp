@@ -26,11 +26,6 @@ struct Context {
     const CString& currentMessageHost;
 };
 
-const Value* FindMember(const Value& object, const char* key) {
-    auto member = object.FindMember(key);
-    return member == object.MemberEnd() ? nullptr : &member->value;
-}
-
 // Copies the string member to `out` when it is there; leaves `out` as it was otherwise.
 void ReadPresentString(const Value& object, const char* key, CString& out) {
     CString value;
@@ -39,8 +34,7 @@ void ReadPresentString(const Value& object, const char* key, CString& out) {
 
 // A member read as an int: a decimal text or a JSON integer; 0 otherwise.
 int ReadJsonInt(const Value& object, const char* key) {
-    if (!object.IsObject()) return 0;
-    const Value* value = FindMember(object, key);
+    const Value* value = FindJsonMember(object, key);
     if (!value) return 0;
     if (value->IsString())
         return wtoi16(CString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength())));
@@ -78,7 +72,7 @@ void ReadApp(const Value& app, Context& context) {
 void ReadDisclaimer(const Value& disclaimer, Context& context) {
     ReadPresentString(disclaimer, "id", context.record.disclaimer_id);
     ReadPresentString(disclaimer, "title", context.record.disclaimer_title);
-    const Value* content = FindMember(disclaimer, "content");
+    const Value* content = FindJsonMember(disclaimer, "content");
     if (content && content->IsString()) {
         context.record.disclaimer_content =
             UrlDecodeUtf8(std::string_view(content->GetString(), content->GetStringLength()));
@@ -109,7 +103,7 @@ void ReadTradeServers(const Value& list, Context& context) {
             if (!element.IsObject()) continue;
             ZRN::_trade_server trade;
             ReadJsonString(element, "name", trade.name);
-            const Value* ips = FindMember(element, "ip");
+            const Value* ips = FindJsonMember(element, "ip");
             if (ips && ips->IsArray()) {
                 for (const Value& ip : ips->GetArray()) {
                     if (ip.IsString()) trade.servers.Add(LenientServer(StringElement(ip)));
@@ -139,7 +133,7 @@ void ReadQuoteServers(const Value& list, Context& context) {
     for (const Value& element : list.GetArray()) {
         CString name;
         if (!ReadJsonString(element, "name", name) || name != u"KELP") continue;
-        const Value* ips = FindMember(element, "ip");
+        const Value* ips = FindJsonMember(element, "ip");
         if (!ips || !ips->IsArray()) continue;
         for (const Value& ip : ips->GetArray()) {
             if (!ip.IsString()) continue;
@@ -311,7 +305,7 @@ bool HasShape(const Value& value, Shape shape) {
 template <size_t N>
 bool ApplySteps(const MemberStep (&steps)[N], const Value& answer, Context& context) {
     for (const MemberStep& step : steps) {
-        const Value* member = FindMember(answer, step.key);
+        const Value* member = FindJsonMember(answer, step.key);
         if (!member || !HasShape(*member, step.shape)) {
             if (step.required) return false;
             continue;

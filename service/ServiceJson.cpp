@@ -71,15 +71,19 @@ bool ParseJsonObject(std::string_view text, rapidjson::Document& document) {
 }
 
 bool ReadJsonString(const rapidjson::Value& object, const char* key, CString& out) {
-    if (object.IsObject()) {
-        auto member = object.FindMember(key);
-        if (member != object.MemberEnd() && member->value.IsString()) {
-            out = CString::FromUtf8(std::string_view(member->value.GetString(), member->value.GetStringLength()));
-            return true;
-        }
+    const rapidjson::Value* value = FindJsonMember(object, key);
+    if (value && value->IsString()) {
+        out = CString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength()));
+        return true;
     }
     out.Empty();
     return false;
+}
+
+const rapidjson::Value* FindJsonMember(const rapidjson::Value& object, const char* key) {
+    if (!object.IsObject()) return nullptr;
+    auto member = object.FindMember(key);
+    return member == object.MemberEnd() ? nullptr : &member->value;
 }
 
 bool ParseTolmHeartbeatReply(std::string_view reply, CString& code) {

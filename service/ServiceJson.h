@@ -31,6 +31,9 @@ bool ParseJsonObject(std::string_view text, rapidjson::Document& document);
 // becomes `out` and the result is true; otherwise `out` is emptied and the result is false.
 bool ReadJsonString(const rapidjson::Value& object, const char* key, CString& out);
 
+// The value of the member `key` of `object`; null when `object` is no object or has no such member.
+const rapidjson::Value* FindJsonMember(const rapidjson::Value& object, const char* key);
+
 // The keep-alive answer of the login-server channel. False when the text is not a JSON object;
 // a string "code" is copied to `code`, and any value other than "00000" gives false; an answer
 // without "code" is accepted ("dt", the server's time, is not used).

@@ -227,13 +227,17 @@ ZrnQueuedReply ZRNSocketManager::Request(uint32_t api, uint16_t version, const C
         return SendHeld(message);
     }
     if (waiter.done) return std::move(waiter.reply);
-    // Given up. A request still queued is taken back, so that it is never sent: its caller has been
-    // told that it failed. One already on its way has no reader for its reply.
-    const bool withdrawn = std::erase_if(queue_, [id](const SZRNMessage& queued) {
-                               return queued.kind == SZRNMessage::kRequest && queued.requestId == id;
+    return GiveUpLocked(id);
+}
+
+ZrnQueuedReply ZRNSocketManager::GiveUpLocked(uint32_t requestId) {
+    // A request still queued is taken back, so that it is never sent: its caller has been told that
+    // it failed. One already on its way has no reader for its reply.
+    const bool withdrawn = std::erase_if(queue_, [requestId](const SZRNMessage& queued) {
+                               return queued.kind == SZRNMessage::kRequest && queued.requestId == requestId;
                            }) > 0;
-    if (!withdrawn) abandoned_.insert(id);
-    return {1, id, std::string(), true};
+    if (!withdrawn) abandoned_.insert(requestId);
+    return {1, requestId, std::string(), true};
 }
 
 ZrnQueuedReply ZRNSocketManager::SendHeld(const SZRNMessage& message) {
@@ -248,33 +252,21 @@ ZrnQueuedReply ZRNSocketManager::SendHeld(const SZRNMessage& message) {
     return reply;
 }
 
-bool ZRNSocketManager::WaitForReply(uint32_t requestId, SZRNReply& reply) {
-    auto take = [&](ZrnQueuedReply&& filed) {
-        reply.status = filed.status;
-        reply.requestId = filed.requestId;
-        reply.body = CString::FromUtf8(filed.body);
-    };
+ZrnQueuedReply ZRNSocketManager::WaitForReply(uint32_t requestId) {
     Waiter waiter;
     platform::ClockTimeout limit(kReplyPolls * kReplyPollInterval);
     platform::ScopedClockWakeup wakeup(mutex_, waiter.signal);
     std::unique_lock<std::mutex> lock(mutex_);
     if (auto it = replies_.find(requestId); it != replies_.end()) {
-        take(std::move(it->second));
+        ZrnQueuedReply filed = std::move(it->second);
         replies_.erase(it);
-        return true;
+        return filed;
     }
     waiters_[requestId] = &waiter;
     platform::WaitFor(waiter.signal, lock, limit, [&] { return waiter.done; });
     waiters_.erase(requestId);
-    if (waiter.done) {
-        take(std::move(waiter.reply));
-        return true;
-    }
-    const bool withdrawn = std::erase_if(queue_, [requestId](const SZRNMessage& message) {
-                               return message.kind == SZRNMessage::kRequest && message.requestId == requestId;
-                           }) > 0;
-    if (!withdrawn) abandoned_.insert(requestId);
-    return false;
+    if (waiter.done) return std::move(waiter.reply);
+    return GiveUpLocked(requestId);
 }
 
 ZRNSocketManager::ServerEntry ZRNSocketManager::GetCurrentServer() const {
@@ -614,20 +606,6 @@ ZrnQueuedReply SendQueuedRequest(uint32_t api, uint16_t version, const CString& 
     std::shared_ptr<ZRNSocketManager> manager = CurrentManager();
     if (!manager) return {};
     return manager->Request(api, version, body);
-}
-
-bool SendRequestAndWait(SZRNMessage& message, SZRNReply& reply) {
-    std::shared_ptr<ZRNSocketManager> manager = CurrentManager();
-    if (!manager) return false;
-    message.kind = SZRNMessage::kRequest;
-    message.flag = zrn::kEncryptedBody;
-    message.reserved = 0;
-    ZrnQueuedReply answer = manager->Request(message.api, message.version, message.body);
-    message.requestId = answer.requestId;
-    reply.status = answer.status;
-    reply.requestId = answer.requestId;
-    reply.body = CString::FromUtf8(answer.body);
-    return !answer.waitedOut;
 }
 
 bool GetZRNConnectState(bool& connected, ZRNSocketManager::ServerEntry& server) {

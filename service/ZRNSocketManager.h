@@ -62,15 +62,6 @@ struct SZRNMessage {
     CString body;  // JSON
 };
 
-// A filed reply.
-struct SZRNReply {
-    // 0 success; 1 no answer (the connection ended before the message was sent, or the wait ran
-    // out); otherwise the ZRNTCPErrorCode of the step that failed.
-    int status = 0;
-    uint32_t requestId = 0;
-    CString body;  // the reply JSON, empty unless status is 0
-};
-
 // What a queued request came back with.
 struct ZrnQueuedReply {
     // 0 answered; 1 no answer (no channel, the connection ended before the request was sent, or the
@@ -132,9 +123,9 @@ public:
     // the worker takes it at once. The reply of a request is filed for WaitForReply.
     uint32_t PushMessage(SZRNMessage message);
     // Waits for the filed reply of a pushed request, woken when it is filed, at most kReplyPolls times
-    // kReplyPollInterval. True with the reply taken out of the map; false when the wait ran out (the
-    // request is then withdrawn as in Request).
-    bool WaitForReply(uint32_t requestId, SZRNReply& reply);
+    // kReplyPollInterval, and takes it out of the map. When the wait runs out the reply is status 1
+    // with `waitedOut` set, and the request is withdrawn as in Request.
+    ZrnQueuedReply WaitForReply(uint32_t requestId);
 
     // True between a successful key exchange and the end of the send loop.
     bool IsConnected() const { return connected_.load(); }
@@ -194,6 +185,9 @@ private:
     // Takes every queued message out and answers the requests among them with status 1; `close`
     // also marks the queue closed, so that later requests are answered at once.
     void AnswerQueue(bool close);
+    // The lock held, the caller's wait run out: status 1 with `waitedOut` set, the request withdrawn
+    // from the queue, or its reply marked to be dropped when it is already on its way.
+    ZrnQueuedReply GiveUpLocked(uint32_t requestId);
     // The lock held: the reply goes to its waiting caller, else into the map; dropped when its caller
     // gave up.
     void FileReplyLocked(ZrnQueuedReply reply);
@@ -256,11 +250,6 @@ bool StartZRNSocketManager();
 // A request on the process's queued channel (ZRNSocketManager::Request); status 1 and no request
 // id when the process has none.
 ZrnQueuedReply SendQueuedRequest(uint32_t api, uint16_t version, const CString& body);
-// The same as a message and a reply record: sends the message (kind 0, flag 3, reserved 0 whatever the
-// caller set) and waits for its reply. False at once, the reply untouched, when there is no manager;
-// otherwise the reply's status is preset to 1 and the result is false when no reply came within the
-// time-out (the request, still queued, is then never sent).
-bool SendRequestAndWait(SZRNMessage& message, SZRNReply& reply);
 // The connected flag and a copy of the current server; false (nothing copied) without a manager.
 bool GetZRNConnectState(bool& connected, ZRNSocketManager::ServerEntry& server);
 // The closing step: stops the manager and clears the process's manager. Callers still waiting keep

@@ -4,6 +4,7 @@
 
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/SkinParsers.h"
 
 // ---- The hosted picker ----------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "shell/QVMainDlg.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include "foundation/ConnectEnvironment.h"
 #include "foundation/SingletonManager.h"
 #include "foundation/StringHelpers.h"
+#include "platform/MessageTable.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/Time.h"
 #include "platform/Windowing.h"
@@ -259,222 +261,352 @@ void CQVMainDlg::Broadcast(const CString& name, WPARAM wParam, LPARAM lParam) {
         system->CallDuiHandler(0, name, DUI_MSG_NOTICE, wParam, lParam);
 }
 
-bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    const IPluginModuleHost* modules = Modules();
-    const bool tradeLoaded = modules && modules->IsTradeModuleLoaded();
-    const auto w = static_cast<uintptr_t>(wParam);
-    const auto l = static_cast<uintptr_t>(lParam);
-    result = 1;
-    switch (message) {
-        case WM_QV_MODULES_BOTH_A:
-        case WM_QV_MODULES_BOTH_B:
-            if (modules && modules->Quote().DefWindowProc) modules->Quote().DefWindowProc(message, wParam, lParam);
-            if (tradeLoaded && modules->Trade().DefWindowProc) modules->Trade().DefWindowProc(message, wParam, lParam);
-            return true;
-        case WM_QV_PATCH_NOTE_ADD: {
-            // The window owns the note; every handler that shows notes reads it during the broadcast.
-            std::unique_ptr<CString> note = Take<CString>(w);
-            Broadcast(u"AddPatchNode", reinterpret_cast<WPARAM>(note.get()), lParam);
-            return true;
-        }
-        case WM_SHELL_RELOAD_TREE_OVER_TCP:
-            if (m_pMainHandler) {
-                m_pMainHandler->DeliverDuiMessage(0, u"Reconnect.TCPZRNGetAATree", DUI_MSG_NOTICE, 0, lParam);
-            } else {
-                FreeMainWindowPayload(message, wParam, lParam);
-            }
-            return true;
-        case WM_QV_PATCH_NOTE_END:
-            Broadcast(u"EndPatchNode", wParam, lParam);
-            return true;
-        case WM_QV_SYMBOL_SELECTED:
-            OnSymbolSelected(reinterpret_cast<LPCWSTR>(w), wParam, lParam);
-            return true;
-        case WM_QV_GET_ACCOUNTS: {
-            auto* accounts = reinterpret_cast<std::vector<QVAccountRecord>*>(w);
-            if (!tradeLoaded || !accounts || !modules->Trade().GetAccount) return true;
-            accounts->clear();
-            std::vector<CUserDetailInfo> list;
-            modules->Trade().GetAccount(list);
-            for (const CUserDetailInfo& info : list) {
-                if (info.marketType != "S" && info.marketType != "F") continue;
-                accounts->push_back(QVAccountRecord{
-                    {info.marketType, info.branch, info.account, info.name, info.subAccount, info.trader}});
-            }
-            return true;
-        }
-        case WM_QV_SEND_INVENTORY: {
-            std::unique_ptr<QVAccountRecord> record = Take<QVAccountRecord>(w);
-            if (tradeLoaded && record && modules->Trade().SendInventoryStock) {
-                modules->Trade().SendInventoryStock(record->texts[1], record->texts[2], record->texts[4],
-                                                    reinterpret_cast<HWND>(l));
-            }
-            return true;
-        }
-        case WM_QV_SET_RESTART:
-            if (IMainWindowRequests* requests = Requests()) requests->SetRestart(TRUE);
-            return true;
-        case WM_QV_MEMBER_CENTER:
-            ShowMemberCenter();
-            return true;
-        case WM_QV_ERROR_RESTART: {
-            const int answer = DuiSystem::ShowDuiDialog(u"dlg_ErrMsgBox", nullptr, CString(), TRUE, 999, nullptr);
-            if (IMainWindowRequests* requests = Requests()) {
-                requests->AbortLoginStage();
-                requests->CloseBillboardDialog();
-            }
-            if (answer == 1) {
-                PostMessage(WM_QV_SET_RESTART, 0, 0);
-                PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-            } else {
-                PostMessage(DUI_WM_END_DIALOG, 7, 0);
-            }
-            return true;
-        }
-        case WM_QV_GET_PORTFOLIO:
-        case WM_QV_SET_PORTFOLIO: {
-            StartPortfolioRequest(message == WM_QV_SET_PORTFOLIO, Take<CString>(w));
-            return true;
-        }
-        case WM_QV_AI_SERVER_STATE:
-        case WM_QV_FIFTH_SERVER_STATE:
-        case WM_QV_QUOTE_SERVER_STATE:
-        case WM_QV_TRADE_SERVER_STATE:
-            OnServerState(message, wParam, lParam);
-            return true;
-        case WM_QV_SET_CLOCK: {
-            const auto* text = reinterpret_cast<const CString*>(w);
-            if (text) shell::SetSoftwareClock(*text);
-            return true;
-        }
-        case WM_QV_RESTART:
-            PostMessage(WM_QV_SET_RESTART, 0, 0);
-            PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-            return true;
-        case WM_QV_HTML_CALLBACK:
-        case WM_QV_QUERY_CALLBACK:
-        case WM_QV_QUERY_CALLBACK_MSG:
-        case WM_QV_SUBSCRIPT_CALLBACK:
-        case WM_QV_EMAIL_CALLBACK:
-        case WM_QV_W1801_CALLBACK: {
-            static const struct {
-                UINT message;
-                const char16_t* name;
-            } kCallbacks[] = {
-                {WM_QV_HTML_CALLBACK, u"tp.html.callback.response"},
-                {WM_QV_QUERY_CALLBACK, u"tp.query.callback.response"},
-                {WM_QV_QUERY_CALLBACK_MSG, u"tp.query.callback.response.msg"},
-                {WM_QV_SUBSCRIPT_CALLBACK, u"tp.subscript.callback.refresh"},
-                {WM_QV_EMAIL_CALLBACK, u"tp.email.callback.response"},
-                {WM_QV_W1801_CALLBACK, u"tp.maindlg.W1801.callback.response"},
-            };
-            for (const auto& row : kCallbacks) {
-                if (row.message == message) Broadcast(row.name, wParam, lParam);
-            }
-            FreeMainWindowPayload(message, wParam, lParam);
-            return true;
-        }
-        case WM_QV_RUN_MODAL: {
-            if (auto* dialog = reinterpret_cast<CDlgBase*>(w)) dialog->DoModal();
-            FreeMainWindowPayload(message, wParam, lParam);
-            return true;
-        }
-        case WM_QV_LOGIN_DONE:
-            if (tradeLoaded && modules->Trade().OnLoginDone) modules->Trade().OnLoginDone();
-            return true;
-        case WM_QV_ADD_ACCOUNT_REFRESH:
-            Broadcast(u"tp.login.addacc.refresh", wParam, 0);
-            return true;
-        case WM_QV_READ_CLOCK:
-            if (auto* value = reinterpret_cast<int64_t*>(w)) *value = shell::ReadSoftwareClock();
-            return true;
-        case WM_QV_PRODUCT_RELOAD:
-            OnProductReloadRequest();
-            result = DefaultChain(message, wParam, lParam);
-            return true;
-        case WM_QV_RELAY_TO_WINDOW:
-            ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_RELAYED_VALUE, wParam, 0);
-            return true;
-        case WM_QV_CLOUD_DOWN:
-            if (tradeLoaded && modules->Trade().GetAccount && modules->Trade().SendCloudDown) {
-                std::vector<CUserDetailInfo> accounts;
-                modules->Trade().GetAccount(accounts);
-                const auto* text = reinterpret_cast<LPCWSTR>(w);
-                modules->Trade().SendCloudDown(accounts, text ? CString(text) : CString(), reinterpret_cast<HWND>(l));
-            }
-            return true;
-        case WM_QV_TREE_RELOAD_RESULT:
-            if (m_pMainHandler) m_pMainHandler->CompletePendingReload(wParam != 0);
-            return true;
-        case WM_QV_RELAY_TO_APP_WINDOW:
-            ::PostMessage(AppMainWindow(), WM_QV_APP_WINDOW_NOTICE, 0, 0);
-            return true;
-        case WM_QV_OTHER_CALLBACK:
-        case WM_QV_CALLBACK_OBJECT:
-            // The handlers borrow the result; a null one is a failed request.
-            if (w) {
-                Broadcast(message == WM_QV_OTHER_CALLBACK ? u"tp.other.callback.ok" : u"tp.callback.ok", wParam, 0);
-                FreeMainWindowPayload(message, wParam, lParam);
-            } else {
-                Broadcast(u"tp.callback.failed", 0, 0);
-            }
-            return true;
-        case WM_QV_TELEGRAM:
-            // The dispatcher owns the request.
-            StartTelegramDispatch(Take<SZRNTCPMessageInfo>(l));
-            result = DefaultChain(message, wParam, lParam);
-            return true;
-        case WM_QV_DROP_PAGE: {
-            std::unique_ptr<QVPagePair> page = Take<QVPagePair>(l);
-            if (auto* panel = reinterpret_cast<CControlBase*>(w); panel && page) {
-                panel->OnDropPage(page->first, page->second);
-            }
-            return true;
-        }
-        case WM_QV_OPEN_RANKING:
-            if (auto* handler = reinterpret_cast<CDuiHandler*>(w)) {
-                handler->DeliverDuiMessage(0, u"marketdynamics.open.ranking", DUI_MSG_NOTICE, 0, lParam);
-            }
-            return true;
-        case WM_QV_REFRESH_DIALOGS:
-            if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RefreshAllDuiDialogs();
-            result = DefaultChain(message, wParam, lParam);
-            return true;
-        case WM_QV_MESSAGE_BOX: {
-            const auto* args = reinterpret_cast<const QVMessageBoxArgs*>(l);
-            result = args ? CDlgBase::DuiMessageBox(args->parent, args->text, args->title, args->type, args->width,
-                                                    args->height)
-                          : 0;
-            return true;
-        }
-        case WM_QV_ERROR_BOX: {
-            std::unique_ptr<CString> text = Take<CString>(l);
-            CDlgBase::DuiMessageBox(reinterpret_cast<CDuiObject*>(w), text ? *text : CString(), u"訊息通知",
-                                    MB_ICONERROR, 0, 0);
-            return true;
-        }
-        case WM_QV_RELAY_INVENTORY_REPLY:
-            ::PostMessage(reinterpret_cast<HWND>(l), WM_QV_INVENTORY_REPLY, wParam, 0);
-            return true;
-        case WM_QV_ORDER_TO_MODULE:
-            // A module that takes the order request answers nonzero and owns it from then on; a request
-            // that no module takes would be lost, so it is freed here.
-            result = DefaultChain(message, wParam, lParam);
-            if (result == 0) FreeMainWindowPayload(message, wParam, lParam);
-            return true;
-        case WM_QV_ADD_LOGIN_CA_CHECK:
-            Broadcast(u"tp.addlogin.ca.check", wParam, lParam);
-            return true;
-        case WM_QV_CE_LOGIN_CA_CHECK:
-            Broadcast(u"ce.addlogin.ca.check", wParam, lParam);
-            return true;
-        case WM_QV_CALLED_STOCK_ACCOUNT:
-            Broadcast(u"called.stock.account", wParam, lParam);
-            return true;
-        default:
-            return false;
+// ---- The first table: the window's own messages ----------------------------------------------------------
+
+namespace {
+
+// The answers to requests of the web pages and the service that are handed on to every handler by name;
+// the window frees the payload once they have read it.
+struct CallbackName {
+    UINT message;
+    const char16_t* name;
+};
+constexpr CallbackName kCallbackNames[] = {
+    {WM_QV_HTML_CALLBACK, u"tp.html.callback.response"},
+    {WM_QV_QUERY_CALLBACK, u"tp.query.callback.response"},
+    {WM_QV_QUERY_CALLBACK_MSG, u"tp.query.callback.response.msg"},
+    {WM_QV_SUBSCRIPT_CALLBACK, u"tp.subscript.callback.refresh"},
+    {WM_QV_EMAIL_CALLBACK, u"tp.email.callback.response"},
+    {WM_QV_W1801_CALLBACK, u"tp.maindlg.W1801.callback.response"},
+};
+
+// The notices handed on to every handler by name with both parameters as they came.
+constexpr CallbackName kNoticeNames[] = {
+    {WM_QV_PATCH_NOTE_END, u"EndPatchNode"},
+    {WM_QV_ADD_LOGIN_CA_CHECK, u"tp.addlogin.ca.check"},
+    {WM_QV_CE_LOGIN_CA_CHECK, u"ce.addlogin.ca.check"},
+    {WM_QV_CALLED_STOCK_ACCOUNT, u"called.stock.account"},
+};
+
+template <size_t N>
+const char16_t* NameOf(const CallbackName (&names)[N], UINT message) {
+    for (const CallbackName& row : names) {
+        if (row.message == message) return row.name;
     }
+    return nullptr;
 }
+
+bool TradeModuleLoaded() {
+    const IPluginModuleHost* modules = Modules();
+    return modules && modules->IsTradeModuleLoaded();
+}
+
+}  // namespace
+
+bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    using Row = platform::MessageRow<OwnHandler>;
+    static constexpr auto kOwnMessages = platform::SortedMessageTable(std::to_array<Row>({
+        // The plug-in modules.
+        {WM_QV_MODULES_BOTH_A, &CQVMainDlg::OnToBothModules},
+        {WM_QV_MODULES_BOTH_B, &CQVMainDlg::OnToBothModules},
+        {WM_QV_GET_ACCOUNTS, &CQVMainDlg::OnGetAccounts},
+        {WM_QV_SEND_INVENTORY, &CQVMainDlg::OnSendInventory},
+        {WM_QV_LOGIN_DONE, &CQVMainDlg::OnLoginDone},
+        {WM_QV_CLOUD_DOWN, &CQVMainDlg::OnCloudDown},
+        {WM_QV_ORDER_TO_MODULE, &CQVMainDlg::OnOrderToModule},
+        {WM_QV_TELEGRAM, &CQVMainDlg::OnTelegram},
+        // Notices to every handler.
+        {WM_QV_PATCH_NOTE_ADD, &CQVMainDlg::OnPatchNoteAdd},
+        {WM_QV_PATCH_NOTE_END, &CQVMainDlg::OnNotice},
+        {WM_QV_ADD_LOGIN_CA_CHECK, &CQVMainDlg::OnNotice},
+        {WM_QV_CE_LOGIN_CA_CHECK, &CQVMainDlg::OnNotice},
+        {WM_QV_CALLED_STOCK_ACCOUNT, &CQVMainDlg::OnNotice},
+        {WM_QV_ADD_ACCOUNT_REFRESH, &CQVMainDlg::OnAddAccountRefresh},
+        {WM_QV_HTML_CALLBACK, &CQVMainDlg::OnCallbackResponse},
+        {WM_QV_QUERY_CALLBACK, &CQVMainDlg::OnCallbackResponse},
+        {WM_QV_QUERY_CALLBACK_MSG, &CQVMainDlg::OnCallbackResponse},
+        {WM_QV_SUBSCRIPT_CALLBACK, &CQVMainDlg::OnCallbackResponse},
+        {WM_QV_EMAIL_CALLBACK, &CQVMainDlg::OnCallbackResponse},
+        {WM_QV_W1801_CALLBACK, &CQVMainDlg::OnCallbackResponse},
+        {WM_QV_OTHER_CALLBACK, &CQVMainDlg::OnCallbackObject},
+        {WM_QV_CALLBACK_OBJECT, &CQVMainDlg::OnCallbackObject},
+        // The product tree and the symbols.
+        {WM_SHELL_RELOAD_TREE_OVER_TCP, &CQVMainDlg::OnReloadTreeOverTcp},
+        {WM_QV_TREE_RELOAD_RESULT, &CQVMainDlg::OnTreeReloadResult},
+        {WM_QV_PRODUCT_RELOAD, &CQVMainDlg::OnProductReload},
+        {WM_QV_SYMBOL_SELECTED, &CQVMainDlg::OnSymbolSelectedMessage},
+        {WM_QV_GET_PORTFOLIO, &CQVMainDlg::OnPortfolio},
+        {WM_QV_SET_PORTFOLIO, &CQVMainDlg::OnPortfolio},
+        // The connections and the clock.
+        {WM_QV_AI_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
+        {WM_QV_FIFTH_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
+        {WM_QV_QUOTE_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
+        {WM_QV_TRADE_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
+        {WM_QV_SET_CLOCK, &CQVMainDlg::OnSetClock},
+        {WM_QV_READ_CLOCK, &CQVMainDlg::OnReadClock},
+        // Restarting.
+        {WM_QV_SET_RESTART, &CQVMainDlg::OnSetRestart},
+        {WM_QV_RESTART, &CQVMainDlg::OnRestart},
+        {WM_QV_ERROR_RESTART, &CQVMainDlg::OnErrorRestart},
+        {WM_QV_MEMBER_CENTER, &CQVMainDlg::OnMemberCenter},
+        // Dialogs, pages and message boxes.
+        {WM_QV_RUN_MODAL, &CQVMainDlg::OnRunModal},
+        {WM_QV_REFRESH_DIALOGS, &CQVMainDlg::OnRefreshDialogs},
+        {WM_QV_DROP_PAGE, &CQVMainDlg::OnDropPage},
+        {WM_QV_OPEN_RANKING, &CQVMainDlg::OnOpenRanking},
+        {WM_QV_MESSAGE_BOX, &CQVMainDlg::OnMessageBox},
+        {WM_QV_ERROR_BOX, &CQVMainDlg::OnErrorBox},
+        // Relays to other windows.
+        {WM_QV_RELAY_TO_WINDOW, &CQVMainDlg::OnRelayToWindow},
+        {WM_QV_RELAY_TO_APP_WINDOW, &CQVMainDlg::OnRelayToAppWindow},
+        {WM_QV_RELAY_INVENTORY_REPLY, &CQVMainDlg::OnRelayInventoryReply},
+    }));
+    const OwnHandler* handler = platform::FindMessageHandler(kOwnMessages, message);
+    if (!handler) return false;
+    result = (this->**handler)(message, wParam, lParam);
+    return true;
+}
+
+// ---- The plug-in modules
+
+LRESULT CQVMainDlg::OnToBothModules(UINT message, WPARAM wParam, LPARAM lParam) {
+    const IPluginModuleHost* modules = Modules();
+    if (modules && modules->Quote().DefWindowProc) modules->Quote().DefWindowProc(message, wParam, lParam);
+    if (TradeModuleLoaded() && modules->Trade().DefWindowProc) modules->Trade().DefWindowProc(message, wParam, lParam);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnGetAccounts(UINT, WPARAM wParam, LPARAM) {
+    const IPluginModuleHost* modules = Modules();
+    auto* accounts = reinterpret_cast<std::vector<QVAccountRecord>*>(static_cast<uintptr_t>(wParam));
+    if (!TradeModuleLoaded() || !accounts || !modules->Trade().GetAccount) return 1;
+    accounts->clear();
+    std::vector<CUserDetailInfo> list;
+    modules->Trade().GetAccount(list);
+    for (const CUserDetailInfo& info : list) {
+        if (info.marketType != "S" && info.marketType != "F") continue;
+        accounts->push_back(
+            QVAccountRecord{{info.marketType, info.branch, info.account, info.name, info.subAccount, info.trader}});
+    }
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnSendInventory(UINT, WPARAM wParam, LPARAM lParam) {
+    const IPluginModuleHost* modules = Modules();
+    std::unique_ptr<QVAccountRecord> record = Take<QVAccountRecord>(static_cast<uintptr_t>(wParam));
+    if (TradeModuleLoaded() && record && modules->Trade().SendInventoryStock) {
+        modules->Trade().SendInventoryStock(record->texts[1], record->texts[2], record->texts[4],
+                                            reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)));
+    }
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnLoginDone(UINT, WPARAM, LPARAM) {
+    const IPluginModuleHost* modules = Modules();
+    if (TradeModuleLoaded() && modules->Trade().OnLoginDone) modules->Trade().OnLoginDone();
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnCloudDown(UINT, WPARAM wParam, LPARAM lParam) {
+    const IPluginModuleHost* modules = Modules();
+    if (TradeModuleLoaded() && modules->Trade().GetAccount && modules->Trade().SendCloudDown) {
+        std::vector<CUserDetailInfo> accounts;
+        modules->Trade().GetAccount(accounts);
+        const auto* text = reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(wParam));
+        modules->Trade().SendCloudDown(accounts, text ? CString(text) : CString(),
+                                       reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)));
+    }
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnOrderToModule(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A module that takes the order request answers nonzero and owns it from then on; a request that no
+    // module takes would be lost, so it is freed here.
+    const LRESULT result = DefaultChain(message, wParam, lParam);
+    if (result == 0) FreeMainWindowPayload(message, wParam, lParam);
+    return result;
+}
+
+LRESULT CQVMainDlg::OnTelegram(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The dispatcher owns the request.
+    StartTelegramDispatch(Take<SZRNTCPMessageInfo>(static_cast<uintptr_t>(lParam)));
+    return DefaultChain(message, wParam, lParam);
+}
+
+// ---- Notices to every handler
+
+LRESULT CQVMainDlg::OnPatchNoteAdd(UINT, WPARAM wParam, LPARAM lParam) {
+    // The window owns the note; every handler that shows notes reads it during the broadcast.
+    std::unique_ptr<CString> note = Take<CString>(static_cast<uintptr_t>(wParam));
+    Broadcast(u"AddPatchNode", reinterpret_cast<WPARAM>(note.get()), lParam);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnNotice(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const char16_t* name = NameOf(kNoticeNames, message)) Broadcast(name, wParam, lParam);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnAddAccountRefresh(UINT, WPARAM wParam, LPARAM) {
+    Broadcast(u"tp.login.addacc.refresh", wParam, 0);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnCallbackResponse(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const char16_t* name = NameOf(kCallbackNames, message)) Broadcast(name, wParam, lParam);
+    FreeMainWindowPayload(message, wParam, lParam);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnCallbackObject(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The handlers borrow the result; a null one is a failed request.
+    if (wParam) {
+        Broadcast(message == WM_QV_OTHER_CALLBACK ? u"tp.other.callback.ok" : u"tp.callback.ok", wParam, 0);
+        FreeMainWindowPayload(message, wParam, lParam);
+    } else {
+        Broadcast(u"tp.callback.failed", 0, 0);
+    }
+    return 1;
+}
+
+// ---- The product tree and the symbols
+
+LRESULT CQVMainDlg::OnReloadTreeOverTcp(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_pMainHandler) {
+        m_pMainHandler->DeliverDuiMessage(0, u"Reconnect.TCPZRNGetAATree", DUI_MSG_NOTICE, 0, lParam);
+    } else {
+        FreeMainWindowPayload(message, wParam, lParam);
+    }
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnTreeReloadResult(UINT, WPARAM wParam, LPARAM) {
+    if (m_pMainHandler) m_pMainHandler->CompletePendingReload(wParam != 0);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnProductReload(UINT message, WPARAM wParam, LPARAM lParam) {
+    OnProductReloadRequest();
+    return DefaultChain(message, wParam, lParam);
+}
+
+LRESULT CQVMainDlg::OnSymbolSelectedMessage(UINT, WPARAM wParam, LPARAM lParam) {
+    OnSymbolSelected(reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(wParam)), wParam, lParam);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnPortfolio(UINT message, WPARAM wParam, LPARAM) {
+    StartPortfolioRequest(message == WM_QV_SET_PORTFOLIO, Take<CString>(static_cast<uintptr_t>(wParam)));
+    return 1;
+}
+
+// ---- The connections and the clock
+
+LRESULT CQVMainDlg::OnServerStateMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    OnServerState(message, wParam, lParam);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnSetClock(UINT, WPARAM wParam, LPARAM) {
+    if (const auto* text = reinterpret_cast<const CString*>(static_cast<uintptr_t>(wParam))) {
+        shell::SetSoftwareClock(*text);
+    }
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnReadClock(UINT, WPARAM wParam, LPARAM) {
+    if (auto* value = reinterpret_cast<int64_t*>(static_cast<uintptr_t>(wParam))) *value = shell::ReadSoftwareClock();
+    return 1;
+}
+
+// ---- Restarting
+
+LRESULT CQVMainDlg::OnSetRestart(UINT, WPARAM, LPARAM) {
+    if (IMainWindowRequests* requests = Requests()) requests->SetRestart(TRUE);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnRestart(UINT, WPARAM, LPARAM) {
+    PostMessage(WM_QV_SET_RESTART, 0, 0);
+    PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnErrorRestart(UINT message, WPARAM wParam, LPARAM lParam) {
+    const int answer = DuiSystem::ShowDuiDialog(u"dlg_ErrMsgBox", nullptr, CString(), TRUE, 999, nullptr);
+    if (IMainWindowRequests* requests = Requests()) {
+        requests->AbortLoginStage();
+        requests->CloseBillboardDialog();
+    }
+    if (answer == 1) return OnRestart(message, wParam, lParam);
+    PostMessage(DUI_WM_END_DIALOG, 7, 0);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnMemberCenter(UINT, WPARAM, LPARAM) {
+    ShowMemberCenter();
+    return 1;
+}
+
+// ---- Dialogs, pages and message boxes
+
+LRESULT CQVMainDlg::OnRunModal(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto* dialog = reinterpret_cast<CDlgBase*>(static_cast<uintptr_t>(wParam))) dialog->DoModal();
+    FreeMainWindowPayload(message, wParam, lParam);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnRefreshDialogs(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RefreshAllDuiDialogs();
+    return DefaultChain(message, wParam, lParam);
+}
+
+LRESULT CQVMainDlg::OnDropPage(UINT, WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<QVPagePair> page = Take<QVPagePair>(static_cast<uintptr_t>(lParam));
+    if (auto* panel = reinterpret_cast<CControlBase*>(static_cast<uintptr_t>(wParam)); panel && page) {
+        panel->OnDropPage(page->first, page->second);
+    }
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnOpenRanking(UINT, WPARAM wParam, LPARAM lParam) {
+    if (auto* handler = reinterpret_cast<CDuiHandler*>(static_cast<uintptr_t>(wParam))) {
+        handler->DeliverDuiMessage(0, u"marketdynamics.open.ranking", DUI_MSG_NOTICE, 0, lParam);
+    }
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnMessageBox(UINT, WPARAM, LPARAM lParam) {
+    const auto* args = reinterpret_cast<const QVMessageBoxArgs*>(static_cast<uintptr_t>(lParam));
+    if (!args) return 0;
+    return CDlgBase::DuiMessageBox(args->parent, args->text, args->title, args->type, args->width, args->height);
+}
+
+LRESULT CQVMainDlg::OnErrorBox(UINT, WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<CString> text = Take<CString>(static_cast<uintptr_t>(lParam));
+    CDlgBase::DuiMessageBox(reinterpret_cast<CDuiObject*>(static_cast<uintptr_t>(wParam)), text ? *text : CString(),
+                            u"訊息通知", MB_ICONERROR, 0, 0);
+    return 1;
+}
+
+// ---- Relays to other windows
+
+LRESULT CQVMainDlg::OnRelayToWindow(UINT, WPARAM wParam, LPARAM lParam) {
+    ::PostMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)), WM_QV_RELAYED_VALUE, wParam, 0);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnRelayToAppWindow(UINT, WPARAM, LPARAM) {
+    ::PostMessage(AppMainWindow(), WM_QV_APP_WINDOW_NOTICE, 0, 0);
+    return 1;
+}
+
+LRESULT CQVMainDlg::OnRelayInventoryReply(UINT, WPARAM wParam, LPARAM lParam) {
+    ::PostMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)), WM_QV_INVENTORY_REPLY, wParam, 0);
+    return 1;
+}
+
+// ---- The second table ----------------------------------------------------------------------------------
 
 LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     for (UINT broadcast : WM_QV_VIEW_BROADCASTS) {

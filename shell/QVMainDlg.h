@@ -91,6 +91,49 @@ protected:
 private:
     // The first table; FALSE when the message is not one of its rows.
     bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // A row of the first table: what it returns is the window procedure's result.
+    using OwnHandler = LRESULT (CQVMainDlg::*)(UINT message, WPARAM wParam, LPARAM lParam);
+    // The plug-in modules: the messages for both, the accounts, the end of the login, the cloud's
+    // settings, the order request for the modules, and the telegram for its dispatcher.
+    LRESULT OnToBothModules(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetAccounts(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendInventory(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnLoginDone(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnCloudDown(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnOrderToModule(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnTelegram(UINT message, WPARAM wParam, LPARAM lParam);
+    // Notices and answers handed on to every handler by name.
+    LRESULT OnPatchNoteAdd(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnNotice(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnAddAccountRefresh(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnCallbackResponse(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnCallbackObject(UINT message, WPARAM wParam, LPARAM lParam);
+    // The product tree, the symbols and the portfolio.
+    LRESULT OnReloadTreeOverTcp(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnTreeReloadResult(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnProductReload(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnSymbolSelectedMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnPortfolio(UINT message, WPARAM wParam, LPARAM lParam);
+    // The connections and the software clock.
+    LRESULT OnServerStateMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetClock(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnReadClock(UINT message, WPARAM wParam, LPARAM lParam);
+    // Restarting and the member centre.
+    LRESULT OnSetRestart(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnRestart(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnErrorRestart(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMemberCenter(UINT message, WPARAM wParam, LPARAM lParam);
+    // Dialogs, pages and message boxes.
+    LRESULT OnRunModal(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnRefreshDialogs(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnDropPage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnOpenRanking(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessageBox(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnErrorBox(UINT message, WPARAM wParam, LPARAM lParam);
+    // Relays to other windows.
+    LRESULT OnRelayToWindow(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnRelayToAppWindow(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnRelayInventoryReply(UINT message, WPARAM wParam, LPARAM lParam);
     // QVDlg_DefWindowProc, Ordrix_DefWindowProc, HandleAppMessage, then CQVDlg::DefWindowProc.
     LRESULT DefaultChain(UINT message, WPARAM wParam, LPARAM lParam);
     // Status rows of the connections (1294, 1295, 1296, 1525).

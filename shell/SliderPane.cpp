@@ -37,13 +37,7 @@ HRESULT CSliderPane::SetAttribute(const CString& strName, const CString& strValu
     static constexpr A::Row kRows[] = {
         A::Custom(u"direction",
                   [](CSliderPane& pane, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"vertical") {
-                          pane.m_nDirection = 0;
-                      } else if (value == u"horizontal") {
-                          pane.m_nDirection = 1;
-                      } else {
-                          return E_FAIL;
-                      }
+                      if (!DuiAttributeDirection(value, pane.m_nDirection)) return E_FAIL;
                       return loading;
                   }),
         A::Text<&CSliderPane::m_strTemplate, kLoading>(u"template"),

@@ -25,8 +25,7 @@ HRESULT CDuiStackPanel::SetAttribute(const CString& strName, const CString& strV
         // Another word leaves the direction as it was.
         A::Custom(u"direction",
                   [](CDuiStackPanel& panel, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"vertical") panel.m_nDirection = 0;
-                      if (value == u"horizontal") panel.m_nDirection = 1;
+                      DuiAttributeDirection(value, panel.m_nDirection);
                       return loading;
                   }),
         A::Int<&CDuiStackPanel::m_nSpace, kLoading>(u"space"),

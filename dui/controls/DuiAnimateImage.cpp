@@ -9,6 +9,7 @@
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
+#include "dui/core/SkinParsers.h"
 #include "platform/PictureLimits.h"
 #include "platform/Surface.h"
 

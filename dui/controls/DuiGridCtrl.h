@@ -58,8 +58,8 @@ struct GridItemInfo {
     int nImageIndex = -1;  // frame of the grid's image strip, -1 none
     CSize sizeImage;       // the cell image's size (own image or a frame)
     ARGB32 clrText = 0;    // 0: not set
-    BOOL bTitleCut = FALSE;
-    BOOL bContentCut = FALSE;
+    BOOL bTitleTruncated = FALSE;
+    BOOL bContentTruncated = FALSE;
     BOOL bUseTitleFont = FALSE;
     std::unique_ptr<GridItemExtra> pExtra;
 

@@ -300,18 +300,10 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
             rcText.left += size.cx + 3;
         }
 
-        ARGB32 colour = m_clrText.GetColor();
-        if (hover && m_clrTextHover.GetColor() != 0)
-            colour = m_clrTextHover.GetColor();
-        else if (current && m_clrTextDown.GetColor() != 0)
-            colour = m_clrTextDown.GetColor();
-        else if (item.clrText != 0)
-            colour = item.clrText;
-        else if (row.bRowColor)
-            colour = row.clrText;
+        const ARGB32 colour = CellTextColour(hover, current, item.clrText, row.bRowColor, row.clrText);
 
-        item.bTitleCut = DuiTextWidth(graphics, item.strTitle, font) > static_cast<float>(rcText.Width());
-        item.bContentCut = DuiTextWidth(graphics, content, font) > static_cast<float>(rcText.Width());
+        item.bTitleTruncated = DuiTextWidth(graphics, item.strTitle, font) > static_cast<float>(rcText.Width());
+        item.bContentTruncated = DuiTextWidth(graphics, content, font) > static_cast<float>(rcText.Width());
 
         Gdiplus::StringFormat format;
         format.SetAlignment(DuiHorizontalAlignment(column.uAlignment != 0xFFFF ? column.uAlignment : m_uAlignment));

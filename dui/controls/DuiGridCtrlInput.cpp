@@ -104,7 +104,7 @@ void CDuiGridCtrl::TrackHoverRow(CPoint point) {
 void CDuiGridCtrl::ShowItemTip(int nRow, int nItem, const CString& strTip) {
     if (nRow == m_nTipRow && nItem == m_nTipItem && m_nVirtualTop == m_nTipVirtualTop) return;
     const GridItemInfo* item = GetSubItem(nRow, nItem);
-    if (item && (item->bTitleCut || item->bContentCut)) {
+    if (item && (item->bTitleTruncated || item->bContentTruncated)) {
         CRect rc = GetItemRect(nRow, nItem);
         const CPoint origin = RowOrigin();
         rc.OffsetRect(origin.x - (nItem < m_nFixedColumnCount ? 0 : m_nVirtualLeft), origin.y);
@@ -129,9 +129,9 @@ void CDuiGridCtrl::HandleItemTip(int nRow) {
     if (!m_bGridTooltip) return;
     const GridRowInfo* row = GetRowInfo(nRow);
     const GridItemInfo* item = row ? GetSubItem(nRow, row->nHoverItem) : nullptr;
-    if (item && item->bTitleCut) {
+    if (item && item->bTitleTruncated) {
         ShowItemTip(nRow, row->nHoverItem, item->strTitle);
-    } else if (item && item->bContentCut) {
+    } else if (item && item->bContentTruncated) {
         ShowItemTip(nRow, row->nHoverItem, item->Content());
     } else {
         ClearItemTip();

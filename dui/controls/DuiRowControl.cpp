@@ -150,6 +150,13 @@ ARGB32 CDuiRowControl::RowBackground(bool hover, bool current, BOOL bBackColor, 
     return bBackColor ? clrBack : 0;
 }
 
+ARGB32 CDuiRowControl::CellTextColour(bool hover, bool current, ARGB32 clrCell, BOOL bRowColor, ARGB32 clrRow) {
+    if (hover && m_clrTextHover.GetColor() != 0) return m_clrTextHover.GetColor();
+    if (current && m_clrTextDown.GetColor() != 0) return m_clrTextDown.GetColor();
+    if (clrCell != 0) return clrCell;
+    return bRowColor ? clrRow : m_clrText.GetColor();
+}
+
 void CDuiRowControl::PlaceColumnScrollBar(int columnsWidth) {
     if (columnsWidth > m_rc.Width()) {
         m_pHScroll->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));

@@ -71,6 +71,9 @@ protected:
     void ScrollToOffset(int64_t offset, int64_t content, bool roundUp);
     // The background of a row: the hover colour, else the current colour, else its own; 0 for none.
     ARGB32 RowBackground(bool hover, bool current, BOOL bBackColor, ARGB32 clrBack);
+    // The colour of a cell's text: the hover text colour, else the current row's (each when set), else the
+    // cell's own colour when set, else the row's when it has one, else the control's text colour.
+    ARGB32 CellTextColour(bool hover, bool current, ARGB32 clrCell, BOOL bRowColor, ARGB32 clrRow);
 
     // Puts a record (a column) before `nIndex`, or at the end when `nIndex` is negative or past it; the
     // index it now has.

@@ -180,15 +180,7 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
             }
         }
 
-        ARGB32 colour = m_clrText.GetColor();
-        if (hover && m_clrTextHover.GetColor() != 0)
-            colour = m_clrTextHover.GetColor();
-        else if (current && m_clrTextDown.GetColor() != 0)
-            colour = m_clrTextDown.GetColor();
-        else if (item.clrText != 0)
-            colour = item.clrText;
-        else if (node.bTextColor)
-            colour = node.clrText;
+        const ARGB32 colour = CellTextColour(hover, current, item.clrText, node.bTextColor, node.clrText);
 
         item.bTitleTruncated = DuiTextWidth(graphics, item.strTitle, font) > static_cast<float>(rcText.Width());
         item.bContentTruncated = DuiTextWidth(graphics, item.strContent, font) > static_cast<float>(rcText.Width());

@@ -2,6 +2,7 @@
 
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/SkinParsers.h"
 
 HRESULT CDuiFocusControl::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);

@@ -268,13 +268,7 @@ HRESULT CDuiLine::SetAttribute(const CString& strName, const CString& strValue, 
             }),
         A::Custom(u"direction",
                   [](CDuiLine& line, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"vertical") {
-                          line.m_nDirection = 0;
-                      } else if (value == u"horizontal") {
-                          line.m_nDirection = 1;
-                      } else {
-                          return E_FAIL;
-                      }
+                      if (!DuiAttributeDirection(value, line.m_nDirection)) return E_FAIL;
                       return loading;
                   }),
         A::Int<&CDuiLine::m_nLineWidth, kLoading>(u"line-width"),

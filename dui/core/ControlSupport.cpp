@@ -7,8 +7,6 @@
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 
-BOOL DuiAttributeBool(const CString& strValue) { return (wtoi16(strValue) > 0 || strValue == u"true") ? TRUE : FALSE; }
-
 std::unique_ptr<Gdiplus::Image> LoadDuiImageValue(const CString& strValue, int ecm) {
     std::unique_ptr<Gdiplus::Image> image;
     if (strValue.IsEmpty()) return image;

@@ -1,5 +1,5 @@
-// What the framework's controls share when they read their attributes and paint: the boolean rule
-// of skins, the three forms of an image value, the copy of what lies under a control, the GDI+ font
+// What the framework's controls share when they read their attributes and paint: the three forms of
+// an image value, the copy of what lies under a control, the GDI+ font
 // and string format of control text, and walking a text by character.
 #pragma once
 

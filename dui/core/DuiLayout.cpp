@@ -13,6 +13,7 @@
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/SkinLimits.h"
+#include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
 
 // The control factory makes CDuiLayout from its tag.

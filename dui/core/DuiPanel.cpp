@@ -19,6 +19,7 @@
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
+#include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"
 
 // The control factory makes CDuiPanel from its tag.

@@ -61,6 +61,19 @@ constexpr std::array<KeyName, 29> kKeyNames{{
 
 }  // namespace
 
+BOOL DuiAttributeBool(const CString& text) { return (wtoi16(text) > 0 || text == u"true") ? TRUE : FALSE; }
+
+bool DuiAttributeDirection(const CString& text, int& direction) {
+    if (text == u"vertical") {
+        direction = 0;
+    } else if (text == u"horizontal") {
+        direction = 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 int HexToInt(const CString& text, int digits) {
     int value = 0;
     for (int i = 0; i < digits && i < text.GetLength(); ++i) {

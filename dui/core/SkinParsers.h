@@ -1,5 +1,5 @@
-// The texts of skin attributes that are not plain numbers: colours, [key] references into the skin's
-// string table and keyboard shortcuts.
+// The texts of skin attributes that are not plain numbers: booleans, directions, colours, [key] references into the
+// skin's string table and keyboard shortcuts.
 //
 // Colour syntax: empty (the caller's default), "id:" and a colour id, "key:" and a colour name (both
 // resolved against the colour table for the current theme), six hexadecimal digits RRGGBB (opaque),
@@ -9,6 +9,14 @@
 #include "foundation/ColorCenter.h"
 #include "platform/String.h"
 #include "platform/Types.h"
+
+// A boolean attribute: an integer greater than 0 (leading decimal digits, as wtoi16 reads them) or
+// exactly "true".
+BOOL DuiAttributeBool(const CString& text);
+
+// A "direction" attribute: "vertical" sets 0, "horizontal" 1; any other text leaves `direction` as it is
+// and answers false.
+bool DuiAttributeDirection(const CString& text, int& direction);
 
 // The first `digits` characters of the text as a hexadecimal number (fewer when the text ends
 // first); a character that is not a hexadecimal digit makes the whole value 0.

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/MessageTable.h"
 #include "platform/RichEdit.h"
 #include "platform/Windowing.h"
 #include "platform/internal/Gdi.h"
@@ -212,6 +214,69 @@ private:
     int LineStartOrEnd(int cp, bool end);
     void EnsureVisible(int cp);
     void UpdateCaret();
+
+    // ---- Messages ----
+    // A message's handler; what it returns is the message's result.
+    using MessageHandler = LRESULT (TextServices::*)(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The handler of each message the services take; null for any other (TxSendMessage: S_FALSE).
+    static const MessageHandler* HandlerOf(UINT msg);
+    // With ENM_KEYEVENTS or ENM_MOUSEEVENTS the parent sees a key or mouse message first
+    // (EN_MSGFILTER) and may change it; false when it dropped the message.
+    bool PassesFilter(UINT& msg, WPARAM& wParam, LPARAM& lParam);
+    LRESULT OnNothing(UINT, WPARAM, LPARAM);
+    LRESULT OnChar(UINT, WPARAM, LPARAM);
+    LRESULT OnKeyDown(UINT, WPARAM, LPARAM);
+    LRESULT OnComposition(UINT, WPARAM, LPARAM);
+    LRESULT OnEndComposition(UINT, WPARAM, LPARAM);
+    LRESULT OnImeChar(UINT, WPARAM, LPARAM);
+    LRESULT OnSetFocus(UINT, WPARAM, LPARAM);
+    LRESULT OnKillFocus(UINT, WPARAM, LPARAM);
+    LRESULT OnSetText(UINT, WPARAM, LPARAM);
+    // WM_GETTEXT and WM_GETTEXTLENGTH: the text with "\r\n" line breaks.
+    LRESULT OnGetText(UINT msg, WPARAM, LPARAM);
+    LRESULT OnSetTextEx(UINT, WPARAM, LPARAM);
+    LRESULT OnGetTextEx(UINT, WPARAM, LPARAM);
+    LRESULT OnGetTextLengthEx(UINT, WPARAM, LPARAM);
+    LRESULT OnGetTextRange(UINT, WPARAM, LPARAM);
+    LRESULT OnGetSelText(UINT, WPARAM, LPARAM);
+    // EM_SETSEL and EM_EXSETSEL.
+    LRESULT OnSetSel(UINT msg, WPARAM, LPARAM);
+    LRESULT OnGetSel(UINT, WPARAM, LPARAM);
+    LRESULT OnExGetSel(UINT, WPARAM, LPARAM);
+    LRESULT OnReplaceSel(UINT, WPARAM, LPARAM);
+    LRESULT OnClear(UINT, WPARAM, LPARAM);
+    LRESULT OnCopy(UINT, WPARAM, LPARAM);
+    LRESULT OnCut(UINT, WPARAM, LPARAM);
+    LRESULT OnPaste(UINT, WPARAM, LPARAM);
+    LRESULT OnUndo(UINT, WPARAM, LPARAM);
+    LRESULT OnRedo(UINT, WPARAM, LPARAM);
+    LRESULT OnCanUndo(UINT, WPARAM, LPARAM);
+    LRESULT OnCanRedo(UINT, WPARAM, LPARAM);
+    LRESULT OnEmptyUndoBuffer(UINT, WPARAM, LPARAM);
+    LRESULT OnGetEventMask(UINT, WPARAM, LPARAM);
+    LRESULT OnSetEventMask(UINT, WPARAM, LPARAM);
+    // EM_LIMITTEXT and EM_EXLIMITTEXT.
+    LRESULT OnLimitText(UINT msg, WPARAM, LPARAM);
+    LRESULT OnGetLimitText(UINT, WPARAM, LPARAM);
+    LRESULT OnSetReadOnly(UINT, WPARAM, LPARAM);
+    LRESULT OnGetModify(UINT, WPARAM, LPARAM);
+    LRESULT OnSetModify(UINT, WPARAM, LPARAM);
+    LRESULT OnSetCharFormat(UINT, WPARAM, LPARAM);
+    LRESULT OnGetCharFormat(UINT, WPARAM, LPARAM);
+    LRESULT OnSetParaFormat(UINT, WPARAM, LPARAM);
+    LRESULT OnGetParaFormat(UINT, WPARAM, LPARAM);
+    // The lines of the paragraphs before `index`.
+    int LinesBefore(int index);
+    LRESULT OnGetLineCount(UINT, WPARAM, LPARAM);
+    // EM_LINEFROMCHAR and EM_EXLINEFROMCHAR.
+    LRESULT OnLineFromChar(UINT msg, WPARAM, LPARAM);
+    LRESULT OnLineIndex(UINT, WPARAM, LPARAM);
+    LRESULT OnLineLength(UINT, WPARAM, LPARAM);
+    LRESULT OnGetFirstVisibleLine(UINT, WPARAM, LPARAM);
+    LRESULT OnLineScroll(UINT, WPARAM, LPARAM);
+    LRESULT OnScrollCaret(UINT, WPARAM, LPARAM);
+    LRESULT OnPosFromChar(UINT, WPARAM, LPARAM);
+    LRESULT OnCharFromPos(UINT, WPARAM, LPARAM);
 
     // ---- Notifications and repaint ----
     void Changed();
@@ -1015,401 +1080,505 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
     LRESULT ignored = 0;
     LRESULT& r = result ? *result : ignored;
     r = 0;
+    if (!PassesFilter(msg, wParam, lParam)) return S_OK;
+    const MessageHandler* handler = HandlerOf(msg);
+    if (!handler) return S_FALSE;
+    r = (this->*(*handler))(msg, wParam, lParam);
+    return S_OK;
+}
+
+bool TextServices::PassesFilter(UINT& msg, WPARAM& wParam, LPARAM& lParam) {
     // The parent may see and drop key and mouse messages first.
     bool key = msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR;
     bool mouse = msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;
-    if ((key && (eventMask_ & ENM_KEYEVENTS)) || (mouse && (eventMask_ & ENM_MOUSEEVENTS))) {
-        MSGFILTER filter;
-        filter.msg = msg;
-        filter.wParam = wParam;
-        filter.lParam = lParam;
-        if (host_->TxNotify(EN_MSGFILTER, &filter) != S_OK) return S_OK;
-        msg = filter.msg;
-        wParam = filter.wParam;
-        lParam = filter.lParam;
+    if (!(key && (eventMask_ & ENM_KEYEVENTS)) && !(mouse && (eventMask_ & ENM_MOUSEEVENTS))) return true;
+    MSGFILTER filter;
+    filter.msg = msg;
+    filter.wParam = wParam;
+    filter.lParam = lParam;
+    if (host_->TxNotify(EN_MSGFILTER, &filter) != S_OK) return false;
+    msg = filter.msg;
+    wParam = filter.wParam;
+    lParam = filter.lParam;
+    return true;
+}
+
+const TextServices::MessageHandler* TextServices::HandlerOf(UINT msg) {
+    using T = TextServices;
+    static constexpr auto kMessages = SortedMessageTable(std::to_array<MessageRow<MessageHandler>>({
+        // Typing, keys, the input method and the focus.
+        {WM_CHAR, &T::OnChar},
+        {WM_KEYDOWN, &T::OnKeyDown},
+        {WM_KEYUP, &T::OnNothing},
+        {WM_IME_STARTCOMPOSITION, &T::OnNothing},
+        {WM_IME_COMPOSITION, &T::OnComposition},
+        {WM_IME_ENDCOMPOSITION, &T::OnEndComposition},
+        {WM_IME_CHAR, &T::OnImeChar},
+        {WM_SETFOCUS, &T::OnSetFocus},
+        {WM_KILLFOCUS, &T::OnKillFocus},
+        // The text.
+        {WM_SETTEXT, &T::OnSetText},
+        {WM_GETTEXTLENGTH, &T::OnGetText},
+        {WM_GETTEXT, &T::OnGetText},
+        {EM_SETTEXTEX, &T::OnSetTextEx},
+        {EM_GETTEXTEX, &T::OnGetTextEx},
+        {EM_GETTEXTLENGTHEX, &T::OnGetTextLengthEx},
+        {EM_GETTEXTRANGE, &T::OnGetTextRange},
+        {EM_GETSELTEXT, &T::OnGetSelText},
+        // The selection, and editing it.
+        {EM_SETSEL, &T::OnSetSel},
+        {EM_EXSETSEL, &T::OnSetSel},
+        {EM_GETSEL, &T::OnGetSel},
+        {EM_EXGETSEL, &T::OnExGetSel},
+        {EM_REPLACESEL, &T::OnReplaceSel},
+        {WM_CLEAR, &T::OnClear},
+        {WM_COPY, &T::OnCopy},
+        {WM_CUT, &T::OnCut},
+        {WM_PASTE, &T::OnPaste},
+        // Undo and redo.
+        {WM_UNDO, &T::OnUndo},
+        {EM_UNDO, &T::OnUndo},
+        {EM_REDO, &T::OnRedo},
+        {EM_CANUNDO, &T::OnCanUndo},
+        {EM_CANREDO, &T::OnCanRedo},
+        {EM_EMPTYUNDOBUFFER, &T::OnEmptyUndoBuffer},
+        // The edit's settings.
+        {EM_GETEVENTMASK, &T::OnGetEventMask},
+        {EM_SETEVENTMASK, &T::OnSetEventMask},
+        {EM_LIMITTEXT, &T::OnLimitText},
+        {EM_EXLIMITTEXT, &T::OnLimitText},
+        {EM_GETLIMITTEXT, &T::OnGetLimitText},
+        {EM_SETREADONLY, &T::OnSetReadOnly},
+        {EM_GETMODIFY, &T::OnGetModify},
+        {EM_SETMODIFY, &T::OnSetModify},
+        // Character and paragraph formats.
+        {EM_SETCHARFORMAT, &T::OnSetCharFormat},
+        {EM_GETCHARFORMAT, &T::OnGetCharFormat},
+        {EM_SETPARAFORMAT, &T::OnSetParaFormat},
+        {EM_GETPARAFORMAT, &T::OnGetParaFormat},
+        // Lines, positions and scrolling.
+        {EM_GETLINECOUNT, &T::OnGetLineCount},
+        {EM_LINEFROMCHAR, &T::OnLineFromChar},
+        {EM_EXLINEFROMCHAR, &T::OnLineFromChar},
+        {EM_LINEINDEX, &T::OnLineIndex},
+        {EM_LINELENGTH, &T::OnLineLength},
+        {EM_GETFIRSTVISIBLELINE, &T::OnGetFirstVisibleLine},
+        {EM_LINESCROLL, &T::OnLineScroll},
+        {EM_SCROLLCARET, &T::OnScrollCaret},
+        {EM_POSFROMCHAR, &T::OnPosFromChar},
+        {EM_CHARFROMPOS, &T::OnCharFromPos},
+    }));
+    return FindMessageHandler(kMessages, msg);
+}
+
+// ---- Typing, keys, the input method and the focus
+
+LRESULT TextServices::OnNothing(UINT, WPARAM, LPARAM) { return 0; }
+
+LRESULT TextServices::OnChar(UINT, WPARAM wParam, LPARAM) {
+    char16_t ch = static_cast<char16_t>(wParam);
+    if (ch == u'\r' || ch == u'\n') {
+        if (Multiline()) TypeChar(u'\r');
+    } else if (ch == u'\t') {
+        if (Multiline()) TypeChar(ch);
+    } else if (ch >= 0x20 && ch != 0x7F) {
+        TypeChar(ch);
     }
-    switch (msg) {
-        case WM_CHAR: {
-            char16_t ch = static_cast<char16_t>(wParam);
-            if (ch == u'\r' || ch == u'\n') {
-                if (Multiline()) TypeChar(u'\r');
-            } else if (ch == u'\t') {
-                if (Multiline()) TypeChar(ch);
-            } else if (ch >= 0x20 && ch != 0x7F) {
-                TypeChar(ch);
-            }
-            return S_OK;
+    return 0;
+}
+
+LRESULT TextServices::OnKeyDown(UINT, WPARAM wParam, LPARAM) {
+    KeyDown(static_cast<UINT>(wParam));
+    return 0;
+}
+
+LRESULT TextServices::OnComposition(UINT, WPARAM, LPARAM lParam) {
+    Composition(lParam);
+    return 0;
+}
+
+LRESULT TextServices::OnEndComposition(UINT, WPARAM, LPARAM) {
+    Composition(GCS_COMPSTR);
+    return 0;
+}
+
+LRESULT TextServices::OnImeChar(UINT, WPARAM wParam, LPARAM) {
+    TypeChar(static_cast<char16_t>(wParam));
+    return 0;
+}
+
+LRESULT TextServices::OnSetFocus(UINT, WPARAM, LPARAM) {
+    focused_ = true;
+    UpdateCaret();
+    Repaint();
+    return 0;
+}
+
+LRESULT TextServices::OnKillFocus(UINT, WPARAM, LPARAM) {
+    focused_ = false;
+    if (!composition_.empty()) {
+        composition_.clear();
+        if (compositionParagraph_ >= 0 && compositionParagraph_ < doc_.ParagraphCount()) {
+            doc_.ResetLayout(compositionParagraph_);
         }
-        case WM_KEYDOWN:
-            KeyDown(static_cast<UINT>(wParam));
-            return S_OK;
-        case WM_KEYUP:
-            return S_OK;
-        case WM_IME_STARTCOMPOSITION:
-            return S_OK;
-        case WM_IME_COMPOSITION:
-            Composition(lParam);
-            return S_OK;
-        case WM_IME_ENDCOMPOSITION:
-            Composition(GCS_COMPSTR);
-            return S_OK;
-        case WM_IME_CHAR:
-            TypeChar(static_cast<char16_t>(wParam));
-            return S_OK;
-        case WM_SETFOCUS:
-            focused_ = true;
-            UpdateCaret();
-            Repaint();
-            return S_OK;
-        case WM_KILLFOCUS:
-            focused_ = false;
-            if (!composition_.empty()) {
-                composition_.clear();
-                if (compositionParagraph_ >= 0 && compositionParagraph_ < doc_.ParagraphCount()) {
-                    doc_.ResetLayout(compositionParagraph_);
-                }
-                compositionParagraph_ = -1;
-            }
-            host_->TxShowCaret(FALSE);
-            Repaint();
-            return S_OK;
-        case WM_SETTEXT:
-            SetAllText(lParam ? std::u16string_view(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string_view());
-            r = TRUE;
-            return S_OK;
-        case WM_GETTEXTLENGTH:
-        case WM_GETTEXT: {
-            std::u16string text;
-            for (char16_t c : doc_.Text(0, doc_.Length())) {
-                if (c == u'\r')
-                    text += u"\r\n";
-                else
-                    text.push_back(c);
-            }
-            if (msg == WM_GETTEXTLENGTH) {
-                r = static_cast<LRESULT>(text.size());
-                return S_OK;
-            }
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            size_t size = static_cast<size_t>(wParam);
-            if (!buffer || size == 0) return S_OK;
-            size_t n = std::min(text.size(), size - 1);
-            std::copy_n(text.data(), n, buffer);
-            buffer[n] = 0;
-            r = static_cast<LRESULT>(n);
-            return S_OK;
-        }
-        case EM_SETTEXTEX: {
-            auto* st = reinterpret_cast<const SETTEXTEX*>(wParam);
-            std::u16string_view text =
-                lParam ? std::u16string_view(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string_view();
-            if (st && (st->flags & ST_SELECTION)) {
-                InsertText(std::u16string(text), (st->flags & ST_KEEPUNDO) != 0);
-            } else {
-                SetAllText(text);
-            }
-            r = 1;
-            return S_OK;
-        }
-        case EM_GETTEXTEX: {
-            auto* gt = reinterpret_cast<const GETTEXTEX*>(wParam);
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            if (!gt || !buffer || gt->cb < sizeof(char16_t)) return S_OK;
-            CHARRANGE sel = Selection();
-            std::u16string raw =
-                (gt->flags & GT_SELECTION) ? doc_.Text(sel.cpMin, sel.cpMax) : doc_.Text(0, doc_.Length());
-            std::u16string text;
-            for (char16_t c : raw) {
-                if (c == u'\r' && (gt->flags & GT_USECRLF))
-                    text += u"\r\n";
-                else
-                    text.push_back(c);
-            }
-            size_t n = std::min(text.size(), gt->cb / sizeof(char16_t) - 1);
-            std::copy_n(text.data(), n, buffer);
-            buffer[n] = 0;
-            r = static_cast<LRESULT>(n);
-            return S_OK;
-        }
-        case EM_GETTEXTLENGTHEX: {
-            auto* gtl = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
-            int length = doc_.Length();
-            if (gtl && (gtl->flags & GTL_USECRLF)) length += doc_.ParagraphCount() - 1;
-            r = length;
-            return S_OK;
-        }
-        case EM_GETTEXTRANGE: {
-            auto* range = reinterpret_cast<TEXTRANGEW*>(lParam);
-            if (!range || !range->lpstrText) return S_OK;
-            int cpMax = range->chrg.cpMax < 0 ? doc_.Length() : range->chrg.cpMax;
-            std::u16string text = doc_.Text(range->chrg.cpMin, cpMax);
-            std::copy(text.begin(), text.end(), range->lpstrText);
-            range->lpstrText[text.size()] = 0;
-            r = static_cast<LRESULT>(text.size());
-            return S_OK;
-        }
-        case EM_GETSELTEXT: {
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            CHARRANGE sel = Selection();
-            std::u16string text = doc_.Text(sel.cpMin, sel.cpMax);
-            if (buffer) {
-                std::copy(text.begin(), text.end(), buffer);
-                buffer[text.size()] = 0;
-            }
-            r = static_cast<LRESULT>(text.size());
-            return S_OK;
-        }
-        case EM_SETSEL:
-        case EM_EXSETSEL: {
-            LONG cpMin = 0, cpMax = 0;
-            if (msg == EM_SETSEL) {
-                cpMin = static_cast<LONG>(wParam);
-                cpMax = static_cast<LONG>(lParam);
-            } else {
-                auto* range = reinterpret_cast<const CHARRANGE*>(lParam);
-                if (!range) return S_OK;
-                cpMin = range->cpMin;
-                cpMax = range->cpMax;
-            }
-            int length = doc_.Length();
-            if (cpMin < 0) {
-                // Deselects: the caret stays at the end of the selection.
-                int at = Selection().cpMax;
-                SetSelection(at, at);
-            } else if (cpMax < 0 || (cpMin == 0 && cpMax < 0)) {
-                SetSelection(cpMin == 0 ? 0 : cpMin, length);
-            } else {
-                SetSelection(cpMin, cpMax);
-            }
-            r = Selection().cpMax;
-            return S_OK;
-        }
-        case EM_GETSEL: {
-            CHARRANGE sel = Selection();
-            if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(sel.cpMin);
-            if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(sel.cpMax);
-            r = static_cast<LRESULT>(MAKELONG(std::min(sel.cpMin, 0xFFFF), std::min(sel.cpMax, 0xFFFF)));
-            return S_OK;
-        }
-        case EM_EXGETSEL:
-            if (lParam) *reinterpret_cast<CHARRANGE*>(lParam) = Selection();
-            return S_OK;
-        case EM_REPLACESEL:
-            InsertText(lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string(), wParam != 0);
-            return S_OK;
-        case WM_CLEAR: {
-            CHARRANGE sel = Selection();
-            if (!Has(TXTBIT_READONLY)) Replace(sel.cpMin, sel.cpMax, Fragment{}, true, false);
-            return S_OK;
-        }
-        case WM_COPY:
-            Copy();
-            return S_OK;
-        case WM_CUT:
-            Cut();
-            return S_OK;
-        case WM_PASTE:
-            Paste();
-            return S_OK;
-        case WM_UNDO:
-        case EM_UNDO:
-            r = undo_.empty() ? FALSE : TRUE;
-            Undo();
-            return S_OK;
-        case EM_REDO:
-            r = redo_.empty() ? FALSE : TRUE;
-            Redo();
-            return S_OK;
-        case EM_CANUNDO:
-            r = undo_.empty() ? FALSE : TRUE;
-            return S_OK;
-        case EM_CANREDO:
-            r = redo_.empty() ? FALSE : TRUE;
-            return S_OK;
-        case EM_EMPTYUNDOBUFFER:
-            undo_.clear();
-            redo_.clear();
-            return S_OK;
-        case EM_GETEVENTMASK:
-            r = static_cast<LRESULT>(eventMask_);
-            return S_OK;
-        case EM_SETEVENTMASK:
-            r = static_cast<LRESULT>(eventMask_);
-            eventMask_ = static_cast<DWORD>(lParam);
-            return S_OK;
-        case EM_LIMITTEXT:
-        case EM_EXLIMITTEXT:
-            maxLength_ = lParam || wParam ? static_cast<DWORD>(msg == EM_LIMITTEXT ? wParam : lParam) : 65535;
-            if (maxLength_ == 0) maxLength_ = 65535;
-            return S_OK;
-        case EM_GETLIMITTEXT:
-            r = static_cast<LRESULT>(maxLength_);
-            return S_OK;
-        case EM_SETREADONLY:
-            bits_ = wParam ? (bits_ | TXTBIT_READONLY) : (bits_ & ~TXTBIT_READONLY);
-            r = TRUE;
-            return S_OK;
-        case EM_GETMODIFY:
-            r = modified_ ? TRUE : FALSE;
-            return S_OK;
-        case EM_SETMODIFY:
-            modified_ = wParam != 0;
-            return S_OK;
-        case EM_SETCHARFORMAT: {
-            auto* cf = reinterpret_cast<const CHARFORMAT2W*>(lParam);
-            if (!cf) return S_OK;
-            CHARRANGE sel = Selection();
-            if (wParam & SCF_ALL || !Has(TXTBIT_RICHTEXT) || wParam == SCF_DEFAULT) {
-                if (wParam == SCF_DEFAULT || !Has(TXTBIT_RICHTEXT)) ApplyCharFormat(default_, *cf);
-                if (wParam & SCF_ALL && Has(TXTBIT_RICHTEXT)) {
-                    doc_.ChangeFormats(0, doc_.Length() + 1, [&](int f) {
-                        CharFormat changed = FormatOf(f);
-                        ApplyCharFormat(changed, *cf);
-                        return doc_.AddFormat(changed);
-                    });
-                }
-                if (!Has(TXTBIT_RICHTEXT)) doc_.ChangeFormats(0, doc_.Length() + 1, [](int) { return 0; });
-                doc_.InvalidateLayouts();
-            } else if (sel.cpMin == sel.cpMax) {
-                // Text typed next takes the format.
-                CharFormat changed = FormatOf(insertFormat_ >= 0 ? insertFormat_ : doc_.FormatAt(sel.cpMin));
+        compositionParagraph_ = -1;
+    }
+    host_->TxShowCaret(FALSE);
+    Repaint();
+    return 0;
+}
+
+// ---- The text
+
+LRESULT TextServices::OnSetText(UINT, WPARAM, LPARAM lParam) {
+    SetAllText(lParam ? std::u16string_view(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string_view());
+    return TRUE;
+}
+
+LRESULT TextServices::OnGetText(UINT msg, WPARAM wParam, LPARAM lParam) {
+    std::u16string text;
+    for (char16_t c : doc_.Text(0, doc_.Length())) {
+        if (c == u'\r')
+            text += u"\r\n";
+        else
+            text.push_back(c);
+    }
+    if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
+    auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+    size_t size = static_cast<size_t>(wParam);
+    if (!buffer || size == 0) return 0;
+    size_t n = std::min(text.size(), size - 1);
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT TextServices::OnSetTextEx(UINT, WPARAM wParam, LPARAM lParam) {
+    auto* st = reinterpret_cast<const SETTEXTEX*>(wParam);
+    std::u16string_view text = lParam ? std::u16string_view(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string_view();
+    if (st && (st->flags & ST_SELECTION)) {
+        InsertText(std::u16string(text), (st->flags & ST_KEEPUNDO) != 0);
+    } else {
+        SetAllText(text);
+    }
+    return 1;
+}
+
+LRESULT TextServices::OnGetTextEx(UINT, WPARAM wParam, LPARAM lParam) {
+    auto* gt = reinterpret_cast<const GETTEXTEX*>(wParam);
+    auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+    if (!gt || !buffer || gt->cb < sizeof(char16_t)) return 0;
+    CHARRANGE sel = Selection();
+    std::u16string raw = (gt->flags & GT_SELECTION) ? doc_.Text(sel.cpMin, sel.cpMax) : doc_.Text(0, doc_.Length());
+    std::u16string text;
+    for (char16_t c : raw) {
+        if (c == u'\r' && (gt->flags & GT_USECRLF))
+            text += u"\r\n";
+        else
+            text.push_back(c);
+    }
+    size_t n = std::min(text.size(), gt->cb / sizeof(char16_t) - 1);
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT TextServices::OnGetTextLengthEx(UINT, WPARAM wParam, LPARAM) {
+    auto* gtl = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
+    int length = doc_.Length();
+    if (gtl && (gtl->flags & GTL_USECRLF)) length += doc_.ParagraphCount() - 1;
+    return length;
+}
+
+LRESULT TextServices::OnGetTextRange(UINT, WPARAM, LPARAM lParam) {
+    auto* range = reinterpret_cast<TEXTRANGEW*>(lParam);
+    if (!range || !range->lpstrText) return 0;
+    int cpMax = range->chrg.cpMax < 0 ? doc_.Length() : range->chrg.cpMax;
+    std::u16string text = doc_.Text(range->chrg.cpMin, cpMax);
+    std::copy(text.begin(), text.end(), range->lpstrText);
+    range->lpstrText[text.size()] = 0;
+    return static_cast<LRESULT>(text.size());
+}
+
+LRESULT TextServices::OnGetSelText(UINT, WPARAM, LPARAM lParam) {
+    auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+    CHARRANGE sel = Selection();
+    std::u16string text = doc_.Text(sel.cpMin, sel.cpMax);
+    if (buffer) {
+        std::copy(text.begin(), text.end(), buffer);
+        buffer[text.size()] = 0;
+    }
+    return static_cast<LRESULT>(text.size());
+}
+
+// ---- The selection, and editing it
+
+LRESULT TextServices::OnSetSel(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LONG cpMin = 0, cpMax = 0;
+    if (msg == EM_SETSEL) {
+        cpMin = static_cast<LONG>(wParam);
+        cpMax = static_cast<LONG>(lParam);
+    } else {
+        auto* range = reinterpret_cast<const CHARRANGE*>(lParam);
+        if (!range) return 0;
+        cpMin = range->cpMin;
+        cpMax = range->cpMax;
+    }
+    int length = doc_.Length();
+    if (cpMin < 0) {
+        // Deselects: the caret stays at the end of the selection.
+        int at = Selection().cpMax;
+        SetSelection(at, at);
+    } else if (cpMax < 0 || (cpMin == 0 && cpMax < 0)) {
+        SetSelection(cpMin == 0 ? 0 : cpMin, length);
+    } else {
+        SetSelection(cpMin, cpMax);
+    }
+    return Selection().cpMax;
+}
+
+LRESULT TextServices::OnGetSel(UINT, WPARAM wParam, LPARAM lParam) {
+    CHARRANGE sel = Selection();
+    if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(sel.cpMin);
+    if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(sel.cpMax);
+    return static_cast<LRESULT>(MAKELONG(std::min(sel.cpMin, 0xFFFF), std::min(sel.cpMax, 0xFFFF)));
+}
+
+LRESULT TextServices::OnExGetSel(UINT, WPARAM, LPARAM lParam) {
+    if (lParam) *reinterpret_cast<CHARRANGE*>(lParam) = Selection();
+    return 0;
+}
+
+LRESULT TextServices::OnReplaceSel(UINT, WPARAM wParam, LPARAM lParam) {
+    InsertText(lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string(), wParam != 0);
+    return 0;
+}
+
+LRESULT TextServices::OnClear(UINT, WPARAM, LPARAM) {
+    CHARRANGE sel = Selection();
+    if (!Has(TXTBIT_READONLY)) Replace(sel.cpMin, sel.cpMax, Fragment{}, true, false);
+    return 0;
+}
+
+LRESULT TextServices::OnCopy(UINT, WPARAM, LPARAM) {
+    Copy();
+    return 0;
+}
+
+LRESULT TextServices::OnCut(UINT, WPARAM, LPARAM) {
+    Cut();
+    return 0;
+}
+
+LRESULT TextServices::OnPaste(UINT, WPARAM, LPARAM) {
+    Paste();
+    return 0;
+}
+
+// ---- Undo and redo
+
+LRESULT TextServices::OnUndo(UINT, WPARAM, LPARAM) {
+    LRESULT could = undo_.empty() ? FALSE : TRUE;
+    Undo();
+    return could;
+}
+
+LRESULT TextServices::OnRedo(UINT, WPARAM, LPARAM) {
+    LRESULT could = redo_.empty() ? FALSE : TRUE;
+    Redo();
+    return could;
+}
+
+LRESULT TextServices::OnCanUndo(UINT, WPARAM, LPARAM) { return undo_.empty() ? FALSE : TRUE; }
+
+LRESULT TextServices::OnCanRedo(UINT, WPARAM, LPARAM) { return redo_.empty() ? FALSE : TRUE; }
+
+LRESULT TextServices::OnEmptyUndoBuffer(UINT, WPARAM, LPARAM) {
+    undo_.clear();
+    redo_.clear();
+    return 0;
+}
+
+// ---- The edit's settings
+
+LRESULT TextServices::OnGetEventMask(UINT, WPARAM, LPARAM) { return static_cast<LRESULT>(eventMask_); }
+
+LRESULT TextServices::OnSetEventMask(UINT, WPARAM, LPARAM lParam) {
+    LRESULT before = static_cast<LRESULT>(eventMask_);
+    eventMask_ = static_cast<DWORD>(lParam);
+    return before;
+}
+
+LRESULT TextServices::OnLimitText(UINT msg, WPARAM wParam, LPARAM lParam) {
+    maxLength_ = lParam || wParam ? static_cast<DWORD>(msg == EM_LIMITTEXT ? wParam : lParam) : 65535;
+    if (maxLength_ == 0) maxLength_ = 65535;
+    return 0;
+}
+
+LRESULT TextServices::OnGetLimitText(UINT, WPARAM, LPARAM) { return static_cast<LRESULT>(maxLength_); }
+
+LRESULT TextServices::OnSetReadOnly(UINT, WPARAM wParam, LPARAM) {
+    bits_ = wParam ? (bits_ | TXTBIT_READONLY) : (bits_ & ~TXTBIT_READONLY);
+    return TRUE;
+}
+
+LRESULT TextServices::OnGetModify(UINT, WPARAM, LPARAM) { return modified_ ? TRUE : FALSE; }
+
+LRESULT TextServices::OnSetModify(UINT, WPARAM wParam, LPARAM) {
+    modified_ = wParam != 0;
+    return 0;
+}
+
+// ---- Character and paragraph formats
+
+LRESULT TextServices::OnSetCharFormat(UINT, WPARAM wParam, LPARAM lParam) {
+    auto* cf = reinterpret_cast<const CHARFORMAT2W*>(lParam);
+    if (!cf) return 0;
+    CHARRANGE sel = Selection();
+    if (wParam & SCF_ALL || !Has(TXTBIT_RICHTEXT) || wParam == SCF_DEFAULT) {
+        if (wParam == SCF_DEFAULT || !Has(TXTBIT_RICHTEXT)) ApplyCharFormat(default_, *cf);
+        if (wParam & SCF_ALL && Has(TXTBIT_RICHTEXT)) {
+            doc_.ChangeFormats(0, doc_.Length() + 1, [&](int f) {
+                CharFormat changed = FormatOf(f);
                 ApplyCharFormat(changed, *cf);
-                insertFormat_ = doc_.AddFormat(changed);
-            } else {
-                doc_.ChangeFormats(sel.cpMin, sel.cpMax, [&](int f) {
-                    CharFormat changed = FormatOf(f);
-                    ApplyCharFormat(changed, *cf);
-                    return doc_.AddFormat(changed);
-                });
-            }
-            topsValid_ = 0;
-            r = TRUE;
-            Changed();
-            UpdateCaret();
-            return S_OK;
+                return doc_.AddFormat(changed);
+            });
         }
-        case EM_GETCHARFORMAT: {
-            auto* cf = reinterpret_cast<CHARFORMAT2W*>(lParam);
-            if (!cf) return S_OK;
-            CHARRANGE sel = Selection();
-            int format = wParam == SCF_DEFAULT
-                             ? 0
-                             : (insertFormat_ >= 0 && sel.cpMin == sel.cpMax
-                                    ? insertFormat_
-                                    : doc_.FormatAt(sel.cpMin == sel.cpMax ? sel.cpMin : sel.cpMin + 1));
-            ToCharFormat(FormatOf(format), cf);
-            r = static_cast<LRESULT>(cf->dwMask);
-            return S_OK;
-        }
-        case EM_SETPARAFORMAT: {
-            auto* pf = reinterpret_cast<const PARAFORMAT2*>(lParam);
-            if (!pf) return S_OK;
-            CHARRANGE sel = Selection();
-            doc_.SetParaFormat(sel.cpMin, sel.cpMax, *pf);
-            topsValid_ = 0;
-            r = TRUE;
-            Changed();
-            return S_OK;
-        }
-        case EM_GETPARAFORMAT: {
-            auto* pf = reinterpret_cast<PARAFORMAT2*>(lParam);
-            if (!pf) return S_OK;
-            int offset = 0;
-            const ParaFormat& para = doc_.ParagraphAt(doc_.Locate(Selection().cpMin, &offset)).para;
-            pf->dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT;
-            pf->wAlignment = para.alignment;
-            pf->dxStartIndent = para.startIndent;
-            pf->dxRightIndent = para.rightIndent;
-            r = static_cast<LRESULT>(pf->dwMask);
-            return S_OK;
-        }
-        case EM_GETLINECOUNT: {
-            int lines = 0;
-            for (int i = 0; i < doc_.ParagraphCount(); ++i) lines += LayoutOf(i).lineCount;
-            r = lines;
-            return S_OK;
-        }
-        case EM_LINEFROMCHAR:
-        case EM_EXLINEFROMCHAR: {
-            int cp = static_cast<int>(msg == EM_LINEFROMCHAR ? static_cast<LONG>(wParam) : static_cast<LONG>(lParam));
-            if (cp < 0) cp = Selection().cpMin;
-            int offset = 0;
-            int index = doc_.Locate(cp, &offset);
-            int lines = 0;
-            for (int i = 0; i < index; ++i) lines += LayoutOf(i).lineCount;
-            r = lines + LineOfOffset(LayoutOf(index), offset);
-            return S_OK;
-        }
-        case EM_LINEINDEX:
-        case EM_LINELENGTH: {
-            int wanted = static_cast<int>(static_cast<LONG>(wParam));
-            if (msg == EM_LINELENGTH) {
-                // The length of the line that holds the position.
-                int cp = wanted < 0 ? Selection().cpMin : wanted;
-                r = LineStartOrEnd(cp, true) - LineStartOrEnd(cp, false);
-                return S_OK;
-            }
-            if (wanted < 0) {
-                r = LineStartOrEnd(active_Pos_, false);
-                return S_OK;
-            }
-            for (int i = 0; i < doc_.ParagraphCount(); ++i) {
-                ParagraphLayout& l = LayoutOf(i);
-                if (wanted < l.lineCount) {
-                    PangoLayoutLine* line = pango_layout_get_line_readonly(l.layout.get(), wanted);
-                    auto it = std::lower_bound(l.byteOf.begin(), l.byteOf.end(), line->start_index);
-                    r = doc_.ParagraphStart(i) + static_cast<int>(it - l.byteOf.begin());
-                    return S_OK;
-                }
-                wanted -= l.lineCount;
-            }
-            r = -1;
-            return S_OK;
-        }
-        case EM_GETFIRSTVISIBLELINE: {
-            int index = ParagraphAtY(scrollY_);
-            int lines = 0;
-            for (int i = 0; i < index; ++i) lines += LayoutOf(i).lineCount;
-            ParagraphLayout& l = LayoutOf(index);
-            int byte = 0, trailing = 0;
-            pango_layout_xy_to_index(l.layout.get(), 0, (scrollY_ - ParagraphTop(index)) * PANGO_SCALE, &byte,
-                                     &trailing);
-            int line = 0, x = 0;
-            pango_layout_index_to_line_x(l.layout.get(), byte, FALSE, &line, &x);
-            r = lines + line;
-            return S_OK;
-        }
-        case EM_LINESCROLL: {
-            if (!Multiline()) return S_OK;
-            RECT caret = CharRect(Selection().cpMin);
-            int lineHeight = std::max(1, static_cast<int>(caret.bottom - caret.top));
-            scrollY_ = std::clamp(scrollY_ + static_cast<int>(static_cast<LONG>(lParam)) * lineHeight, 0,
-                                  std::max(0, ContentHeight() - ClientHeight()));
-            UpdateCaret();
-            Repaint();
-            r = TRUE;
-            return S_OK;
-        }
-        case EM_SCROLLCARET:
-            EnsureVisible(active_Pos_);
-            return S_OK;
-        case EM_POSFROMCHAR: {
-            auto* point = reinterpret_cast<POINT*>(wParam);
-            if (!point) return S_OK;
-            RECT rc = CharRect(static_cast<int>(static_cast<LONG>(lParam)));
-            point->x = rc.left - scrollX_ + client_.left;
-            point->y = rc.top - scrollY_ + client_.top;
-            return S_OK;
-        }
-        case EM_CHARFROMPOS: {
-            auto* point = reinterpret_cast<const POINT*>(lParam);
-            if (!point) return S_OK;
-            r = PositionAt(point->x - client_.left + scrollX_, point->y - client_.top + scrollY_);
-            return S_OK;
-        }
-        default:
-            return S_FALSE;
+        if (!Has(TXTBIT_RICHTEXT)) doc_.ChangeFormats(0, doc_.Length() + 1, [](int) { return 0; });
+        doc_.InvalidateLayouts();
+    } else if (sel.cpMin == sel.cpMax) {
+        // Text typed next takes the format.
+        CharFormat changed = FormatOf(insertFormat_ >= 0 ? insertFormat_ : doc_.FormatAt(sel.cpMin));
+        ApplyCharFormat(changed, *cf);
+        insertFormat_ = doc_.AddFormat(changed);
+    } else {
+        doc_.ChangeFormats(sel.cpMin, sel.cpMax, [&](int f) {
+            CharFormat changed = FormatOf(f);
+            ApplyCharFormat(changed, *cf);
+            return doc_.AddFormat(changed);
+        });
     }
+    topsValid_ = 0;
+    Changed();
+    UpdateCaret();
+    return TRUE;
+}
+
+LRESULT TextServices::OnGetCharFormat(UINT, WPARAM wParam, LPARAM lParam) {
+    auto* cf = reinterpret_cast<CHARFORMAT2W*>(lParam);
+    if (!cf) return 0;
+    CHARRANGE sel = Selection();
+    int format = wParam == SCF_DEFAULT ? 0
+                                       : (insertFormat_ >= 0 && sel.cpMin == sel.cpMax
+                                              ? insertFormat_
+                                              : doc_.FormatAt(sel.cpMin == sel.cpMax ? sel.cpMin : sel.cpMin + 1));
+    ToCharFormat(FormatOf(format), cf);
+    return static_cast<LRESULT>(cf->dwMask);
+}
+
+LRESULT TextServices::OnSetParaFormat(UINT, WPARAM, LPARAM lParam) {
+    auto* pf = reinterpret_cast<const PARAFORMAT2*>(lParam);
+    if (!pf) return 0;
+    CHARRANGE sel = Selection();
+    doc_.SetParaFormat(sel.cpMin, sel.cpMax, *pf);
+    topsValid_ = 0;
+    Changed();
+    return TRUE;
+}
+
+LRESULT TextServices::OnGetParaFormat(UINT, WPARAM, LPARAM lParam) {
+    auto* pf = reinterpret_cast<PARAFORMAT2*>(lParam);
+    if (!pf) return 0;
+    int offset = 0;
+    const ParaFormat& para = doc_.ParagraphAt(doc_.Locate(Selection().cpMin, &offset)).para;
+    pf->dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT;
+    pf->wAlignment = para.alignment;
+    pf->dxStartIndent = para.startIndent;
+    pf->dxRightIndent = para.rightIndent;
+    return static_cast<LRESULT>(pf->dwMask);
+}
+
+// ---- Lines, positions and scrolling
+
+int TextServices::LinesBefore(int index) {
+    int lines = 0;
+    for (int i = 0; i < index; ++i) lines += LayoutOf(i).lineCount;
+    return lines;
+}
+
+LRESULT TextServices::OnGetLineCount(UINT, WPARAM, LPARAM) { return LinesBefore(doc_.ParagraphCount()); }
+
+LRESULT TextServices::OnLineFromChar(UINT msg, WPARAM wParam, LPARAM lParam) {
+    int cp = static_cast<int>(msg == EM_LINEFROMCHAR ? static_cast<LONG>(wParam) : static_cast<LONG>(lParam));
+    if (cp < 0) cp = Selection().cpMin;
+    int offset = 0;
+    int index = doc_.Locate(cp, &offset);
+    int lines = LinesBefore(index);
+    return lines + LineOfOffset(LayoutOf(index), offset);
+}
+
+LRESULT TextServices::OnLineIndex(UINT, WPARAM wParam, LPARAM) {
+    int wanted = static_cast<int>(static_cast<LONG>(wParam));
+    if (wanted < 0) return LineStartOrEnd(active_Pos_, false);
+    for (int i = 0; i < doc_.ParagraphCount(); ++i) {
+        ParagraphLayout& l = LayoutOf(i);
+        if (wanted < l.lineCount) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(l.layout.get(), wanted);
+            auto it = std::lower_bound(l.byteOf.begin(), l.byteOf.end(), line->start_index);
+            return doc_.ParagraphStart(i) + static_cast<int>(it - l.byteOf.begin());
+        }
+        wanted -= l.lineCount;
+    }
+    return -1;
+}
+
+LRESULT TextServices::OnLineLength(UINT, WPARAM wParam, LPARAM) {
+    // The length of the line that holds the position.
+    int wanted = static_cast<int>(static_cast<LONG>(wParam));
+    int cp = wanted < 0 ? Selection().cpMin : wanted;
+    return LineStartOrEnd(cp, true) - LineStartOrEnd(cp, false);
+}
+
+LRESULT TextServices::OnGetFirstVisibleLine(UINT, WPARAM, LPARAM) {
+    int index = ParagraphAtY(scrollY_);
+    int lines = LinesBefore(index);
+    ParagraphLayout& l = LayoutOf(index);
+    int byte = 0, trailing = 0;
+    pango_layout_xy_to_index(l.layout.get(), 0, (scrollY_ - ParagraphTop(index)) * PANGO_SCALE, &byte, &trailing);
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(l.layout.get(), byte, FALSE, &line, &x);
+    return lines + line;
+}
+
+LRESULT TextServices::OnLineScroll(UINT, WPARAM, LPARAM lParam) {
+    if (!Multiline()) return 0;
+    RECT caret = CharRect(Selection().cpMin);
+    int lineHeight = std::max(1, static_cast<int>(caret.bottom - caret.top));
+    scrollY_ = std::clamp(scrollY_ + static_cast<int>(static_cast<LONG>(lParam)) * lineHeight, 0,
+                          std::max(0, ContentHeight() - ClientHeight()));
+    UpdateCaret();
+    Repaint();
+    return TRUE;
+}
+
+LRESULT TextServices::OnScrollCaret(UINT, WPARAM, LPARAM) {
+    EnsureVisible(active_Pos_);
+    return 0;
+}
+
+LRESULT TextServices::OnPosFromChar(UINT, WPARAM wParam, LPARAM lParam) {
+    auto* point = reinterpret_cast<POINT*>(wParam);
+    if (!point) return 0;
+    RECT rc = CharRect(static_cast<int>(static_cast<LONG>(lParam)));
+    point->x = rc.left - scrollX_ + client_.left;
+    point->y = rc.top - scrollY_ + client_.top;
+    return 0;
+}
+
+LRESULT TextServices::OnCharFromPos(UINT, WPARAM, LPARAM lParam) {
+    auto* point = reinterpret_cast<const POINT*>(lParam);
+    if (!point) return 0;
+    return PositionAt(point->x - client_.left + scrollX_, point->y - client_.top + scrollY_);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // Default processing of window messages (what the program relies on of DefWindowProc and
 // DefDlgProc), and the move and size loop that a caption or border press starts.
 #include <algorithm>
+#include <array>
 
 #include "platform/Imm.h"
+#include "platform/MessageTable.h"
 #include "platform/window/Core.h"
 
 namespace platform::window {
@@ -162,175 +164,268 @@ void StartMoveSize(HWND hwnd, WPARAM command, POINT start) {
     if (IsWindow(hwnd)) SendInternal(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
+namespace {
+
+// One message to the default processing of a window that exists.
+struct DefMessage {
+    HWND hwnd;
+    WindowObject* w;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// A message's default processing; what it returns is DefWindowProc's result.
+using DefHandler = LRESULT (*)(const DefMessage& m);
+
+// ---- The frame: creation, hit tests, the caption and the border
+
+LRESULT OnNcCreate(const DefMessage& m) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(m.lParam);
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) m.w->text = cs->lpszName;
+    return TRUE;
+}
+
+LRESULT OnNcCalcSize(const DefMessage& m) {
+    // Undecorated windows: the client area is the whole window (empty while minimised).
+    RECT* r = m.wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(m.lParam)->rgrc[0] : reinterpret_cast<RECT*>(m.lParam);
+    if (r && (m.w->style & WS_MINIMIZE) && !m.w->IsChild()) {
+        r->right = r->left;
+        r->bottom = r->top;
+    }
+    return 0;
+}
+
+LRESULT OnNcHitTest(const DefMessage& m) {
+    POINT pt{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    RECT r = ScreenRect(m.w);
+    return (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) ? HTCLIENT : HTNOWHERE;
+}
+
+LRESULT OnNcLButtonDown(const DefMessage& m) {
+    int hit = static_cast<int>(m.wParam);
+    if (hit == HTCAPTION) {
+        SendInternal(m.hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, m.lParam);
+    } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
+        // WMSZ_* follow the border hit codes in the same order.
+        SendInternal(m.hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + 1), m.lParam);
+    }
+    return 0;
+}
+
+LRESULT OnNcLButtonDblClk(const DefMessage& m) {
+    if (m.wParam == HTCAPTION && (m.w->style & WS_MAXIMIZEBOX)) {
+        SendInternal(m.hwnd, WM_SYSCOMMAND, (m.w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, m.lParam);
+    }
+    return 0;
+}
+
+LRESULT OnSysCommand(const DefMessage& m) {
+    switch (m.wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendInternal(m.hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(m.hwnd, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(m.hwnd, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(m.hwnd, SW_RESTORE);
+            break;
+        case SC_MOVE:
+        case SC_SIZE: {
+            POINT start = m.lParam ? POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)} : TheCore().pointer;
+            StartMoveSize(m.hwnd, m.wParam, start);
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+LRESULT OnClose(const DefMessage& m) {
+    DestroyWindow(m.hwnd);
+    return 0;
+}
+
+LRESULT OnSysKeyDown(const DefMessage& m) {
+    if (m.wParam == VK_F4 && (m.lParam & (LPARAM{1} << 29))) {
+        PostMessageW(TopLevelOf(m.w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return 0;
+}
+
+// ---- Activation, the cursor and the mouse
+
+LRESULT OnMouseActivate(const DefMessage& m) {
+    if (m.w->IsChild()) {
+        if (LRESULT r = SendInternal(m.w->parent, WM_MOUSEACTIVATE, m.wParam, m.lParam)) return r;
+    }
+    return MA_ACTIVATE;
+}
+
+LRESULT OnSetCursor(const DefMessage& m) { return DefaultSetCursor(m.w, m.wParam, m.lParam); }
+
+LRESULT OnActivate(const DefMessage& m) {
+    if (LOWORD(m.wParam) != WA_INACTIVE && !HIWORD(m.wParam) && !FocusInside(m.w)) SetFocusInternal(m.hwnd);
+    return 0;
+}
+
+LRESULT OnNcActivate(const DefMessage&) { return TRUE; }
+
+// The wheel and the context menu go up to the parent.
+LRESULT ToParent(const DefMessage& m) {
+    if (m.w->IsChild()) return SendInternal(m.w->parent, m.msg, m.wParam, m.lParam);
+    return 0;
+}
+
+LRESULT OnCancelMode(const DefMessage& m) {
+    Core& c = TheCore();
+    if (c.inMoveSize) c.cancelMoveSize = true;
+    if (c.capture == m.hwnd) ReleaseCapture();
+    return 0;
+}
+
+// ---- Place and size
+
+LRESULT OnWindowPosChanging(const DefMessage& m) {
+    auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
+    WindowObject* w = m.w;
+    if (wp && !(wp->flags & SWP_NOSIZE) && !w->IsChild() && (w->style & WS_THICKFRAME) &&
+        !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+        MINMAXINFO info;
+        SendGetMinMaxInfo(w, &info);
+        wp->cx = std::clamp<int>(wp->cx, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+        wp->cy = std::clamp<int>(wp->cy, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+    }
+    return 0;
+}
+
+LRESULT OnWindowPosChanged(const DefMessage& m) {
+    auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
+    if (!wp) return 0;
+    WindowObject* w = m.w;
+    if (!(wp->flags & kSwpNoClientMove)) {
+        POINT o{w->rect.left + w->client.left, w->rect.top + w->client.top};
+        SendInternal(m.hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
+        if (!(w = Lookup(m.hwnd))) return 0;
+    }
+    if (!(wp->flags & kSwpNoClientSize)) {
+        SendInternal(m.hwnd, WM_SIZE, SizeType(w),
+                     MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+    }
+    return 0;
+}
+
+// ---- Painting
+
+LRESULT OnPaint(const DefMessage& m) {
+    ValidateRect(m.hwnd, nullptr);
+    return 0;
+}
+
+LRESULT OnEraseBackground(const DefMessage& m) {
+    m.w->eraseDue = false;
+    return 0;
+}
+
+// ---- The text and the icons
+
+LRESULT OnSetText(const DefMessage& m) {
+    m.w->text = m.lParam ? std::u16string(reinterpret_cast<LPCWSTR>(m.lParam)) : std::u16string();
+    if (!m.w->IsChild()) SyncTopLevel(m.w);
+    return TRUE;
+}
+
+LRESULT OnGetText(const DefMessage& m) {
+    auto* buffer = reinterpret_cast<LPWSTR>(m.lParam);
+    if (!buffer || m.wParam == 0) return 0;
+    size_t n = std::min(m.w->text.size(), static_cast<size_t>(m.wParam) - 1);
+    std::copy_n(m.w->text.data(), n, buffer);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT OnGetTextLength(const DefMessage& m) { return static_cast<LRESULT>(m.w->text.size()); }
+
+LRESULT OnImeComposition(const DefMessage& m) {
+    // A window that does not take results itself gets them as characters.
+    if (m.lParam & GCS_RESULTSTR) {
+        std::u16string result = m.w->imeResult;
+        for (char16_t unit : result) {
+            if (!Lookup(m.hwnd)) break;
+            SendInternal(m.hwnd, WM_IME_CHAR, unit, 1);
+        }
+    }
+    return 0;
+}
+
+LRESULT OnImeChar(const DefMessage& m) { return SendInternal(m.hwnd, WM_CHAR, m.wParam, m.lParam); }
+
+LRESULT OnSetIcon(const DefMessage& m) {
+    LPARAM& slot = m.wParam == ICON_BIG ? m.w->iconBig : m.w->iconSmall;
+    LPARAM old = slot;
+    slot = m.lParam;
+    return old;
+}
+
+LRESULT OnGetIcon(const DefMessage& m) {
+    return m.wParam == ICON_BIG ? m.w->iconBig : (m.w->iconSmall ? m.w->iconSmall : m.w->iconBig);
+}
+
+LRESULT OnQueryDragIcon(const DefMessage& m) { return m.w->cls ? reinterpret_cast<LRESULT>(m.w->cls->icon) : 0; }
+
+constexpr auto kDefMessages = SortedMessageTable(std::to_array<MessageRow<DefHandler>>({
+    // The frame.
+    {WM_NCCREATE, OnNcCreate},
+    {WM_NCCALCSIZE, OnNcCalcSize},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_NCLBUTTONDOWN, OnNcLButtonDown},
+    {WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk},
+    {WM_SYSCOMMAND, OnSysCommand},
+    {WM_CLOSE, OnClose},
+    {WM_SYSKEYDOWN, OnSysKeyDown},
+    // Activation, the cursor and the mouse.
+    {WM_MOUSEACTIVATE, OnMouseActivate},
+    {WM_SETCURSOR, OnSetCursor},
+    {WM_ACTIVATE, OnActivate},
+    {WM_NCACTIVATE, OnNcActivate},
+    {WM_MOUSEWHEEL, ToParent},
+    {WM_MOUSEHWHEEL, ToParent},
+    {WM_CONTEXTMENU, ToParent},
+    {WM_CANCELMODE, OnCancelMode},
+    // Place and size.
+    {WM_WINDOWPOSCHANGING, OnWindowPosChanging},
+    {WM_WINDOWPOSCHANGED, OnWindowPosChanged},
+    // Painting.
+    {WM_PAINT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBackground},
+    // The text and the icons.
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {WM_IME_COMPOSITION, OnImeComposition},
+    {WM_IME_CHAR, OnImeChar},
+    {WM_SETICON, OnSetIcon},
+    {WM_GETICON, OnGetIcon},
+    {WM_QUERYDRAGICON, OnQueryDragIcon},
+}));
+
+}  // namespace
+
 }  // namespace platform::window
 
 using namespace platform::window;
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!CheckUiThread("DefWindowProc")) return 0;
-    Core& c = TheCore();
     WindowObject* w = Lookup(hwnd);
     if (!w) return 0;
-    switch (msg) {
-        case WM_NCCREATE: {
-            auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-            if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
-            return TRUE;
-        }
-        case WM_NCCALCSIZE: {
-            // Undecorated windows: the client area is the whole window (empty while minimised).
-            RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
-            if (r && (w->style & WS_MINIMIZE) && !w->IsChild()) {
-                r->right = r->left;
-                r->bottom = r->top;
-            }
-            return 0;
-        }
-        case WM_NCHITTEST: {
-            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            RECT r = ScreenRect(w);
-            return (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) ? HTCLIENT : HTNOWHERE;
-        }
-        case WM_NCLBUTTONDOWN: {
-            int hit = static_cast<int>(wParam);
-            if (hit == HTCAPTION) {
-                SendInternal(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-            } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
-                // WMSZ_* follow the border hit codes in the same order.
-                SendInternal(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
-            }
-            return 0;
-        }
-        case WM_NCLBUTTONDBLCLK:
-            if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX)) {
-                SendInternal(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-            }
-            return 0;
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    SendInternal(hwnd, WM_CLOSE, 0, 0);
-                    break;
-                case SC_MINIMIZE:
-                    ShowWindow(hwnd, SW_MINIMIZE);
-                    break;
-                case SC_MAXIMIZE:
-                    ShowWindow(hwnd, SW_MAXIMIZE);
-                    break;
-                case SC_RESTORE:
-                    ShowWindow(hwnd, SW_RESTORE);
-                    break;
-                case SC_MOVE:
-                case SC_SIZE: {
-                    POINT start = lParam ? POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)} : c.pointer;
-                    StartMoveSize(hwnd, wParam, start);
-                    break;
-                }
-                default:
-                    break;
-            }
-            return 0;
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            return 0;
-        case WM_MOUSEACTIVATE:
-            if (w->IsChild()) {
-                if (LRESULT r = SendInternal(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
-            }
-            return MA_ACTIVATE;
-        case WM_SETCURSOR:
-            return DefaultSetCursor(w, wParam, lParam);
-        case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !FocusInside(w)) SetFocusInternal(hwnd);
-            return 0;
-        case WM_NCACTIVATE:
-            return TRUE;
-        case WM_WINDOWPOSCHANGING: {
-            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-            if (wp && !(wp->flags & SWP_NOSIZE) && !w->IsChild() && (w->style & WS_THICKFRAME) &&
-                !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
-                MINMAXINFO info;
-                SendGetMinMaxInfo(w, &info);
-                wp->cx = std::clamp<int>(wp->cx, info.ptMinTrackSize.x,
-                                         std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
-                wp->cy = std::clamp<int>(wp->cy, info.ptMinTrackSize.y,
-                                         std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
-            }
-            return 0;
-        }
-        case WM_WINDOWPOSCHANGED: {
-            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-            if (!wp) return 0;
-            if (!(wp->flags & kSwpNoClientMove)) {
-                POINT o{w->rect.left + w->client.left, w->rect.top + w->client.top};
-                SendInternal(hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
-                if (!(w = Lookup(hwnd))) return 0;
-            }
-            if (!(wp->flags & kSwpNoClientSize)) {
-                SendInternal(hwnd, WM_SIZE, SizeType(w),
-                             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
-            }
-            return 0;
-        }
-        case WM_PAINT:
-            ValidateRect(hwnd, nullptr);
-            return 0;
-        case WM_ERASEBKGND:
-            w->eraseDue = false;
-            return 0;
-        case WM_SETTEXT:
-            w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
-            if (!w->IsChild()) SyncTopLevel(w);
-            return TRUE;
-        case WM_GETTEXT: {
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            if (!buffer || wParam == 0) return 0;
-            size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
-            std::copy_n(w->text.data(), n, buffer);
-            buffer[n] = 0;
-            return static_cast<LRESULT>(n);
-        }
-        case WM_GETTEXTLENGTH:
-            return static_cast<LRESULT>(w->text.size());
-        case WM_IME_COMPOSITION:
-            // A window that does not take results itself gets them as characters.
-            if (lParam & GCS_RESULTSTR) {
-                std::u16string result = w->imeResult;
-                for (char16_t unit : result) {
-                    if (!Lookup(hwnd)) break;
-                    SendInternal(hwnd, WM_IME_CHAR, unit, 1);
-                }
-            }
-            return 0;
-        case WM_IME_CHAR:
-            return SendInternal(hwnd, WM_CHAR, wParam, lParam);
-        case WM_SETICON: {
-            LPARAM& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-            LPARAM old = slot;
-            slot = lParam;
-            return old;
-        }
-        case WM_GETICON:
-            return wParam == ICON_BIG ? w->iconBig : (w->iconSmall ? w->iconSmall : w->iconBig);
-        case WM_QUERYDRAGICON:
-            return w->cls ? reinterpret_cast<LRESULT>(w->cls->icon) : 0;
-        case WM_SYSKEYDOWN:
-            if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29))) {
-                PostMessageW(TopLevelOf(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-            }
-            return 0;
-        case WM_MOUSEWHEEL:
-        case WM_MOUSEHWHEEL:
-        case WM_CONTEXTMENU:
-            if (w->IsChild()) return SendInternal(w->parent, msg, wParam, lParam);
-            return 0;
-        case WM_CANCELMODE:
-            if (c.inMoveSize) c.cancelMoveSize = true;
-            if (c.capture == hwnd) ReleaseCapture();
-            return 0;
-        default:
-            return 0;
-    }
+    const DefHandler* handler = FindMessageHandler(kDefMessages, msg);
+    return handler ? (*handler)(DefMessage{hwnd, w, msg, wParam, lParam}) : 0;
 }
 
 LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

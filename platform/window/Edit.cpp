@@ -5,9 +5,11 @@
 // (also WM_SETTEXT of a single-line edit), the limit stops typing and shortens pasted and committed
 // text, a password edit never gives its text to the clipboard.
 #include <algorithm>
+#include <array>
 
 #include "platform/EditControl.h"
 #include "platform/Imm.h"
+#include "platform/MessageTable.h"
 #include "platform/WindowPaint.h"
 #include "platform/window/Core.h"
 #include "platform/window/EditText.h"
@@ -249,7 +251,9 @@ void MoveCaret(WindowObject* w, EditData* d, int caret, bool extend) {
     Select(w, d, extend ? d->anchor : caret, caret);
 }
 
-void OnChar(HWND hwnd, char16_t ch) {
+// A character typed (WM_CHAR, WM_IME_CHAR): Ctrl+A, C, V and X select and use the clipboard, Backspace
+// deletes, Enter and Tab type only in a multi-line edit, a surrogate pair goes in whole.
+void TypeChar(HWND hwnd, char16_t ch) {
     WindowObject* w = Lookup(hwnd);
     EditData* d = DataOf(w);
     if (!d) return;
@@ -300,7 +304,9 @@ void OnChar(HWND hwnd, char16_t ch) {
     InsertFromUser(hwnd, std::u16string(1, ch), true);
 }
 
-void OnKeyDown(HWND hwnd, int vk) {
+// A key pressed (WM_KEYDOWN): the caret's moves, with Shift growing the selection, Delete, and the
+// clipboard keys of Insert.
+void PressKey(HWND hwnd, int vk) {
     WindowObject* w = Lookup(hwnd);
     EditData* d = DataOf(w);
     if (!d) return;
@@ -392,6 +398,351 @@ bool EditCaretPoint(HWND hwnd, POINT* point) {
     return true;
 }
 
+// ---- The edit's messages ---------------------------------------------------------------------------
+
+// One message to an edit that has its data.
+struct EditMessage {
+    HWND hwnd;
+    WindowObject* w;
+    EditData* d;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+
+    LRESULT Default() const { return DefWindowProcW(hwnd, msg, wParam, lParam); }
+};
+
+// A message's handler; what it returns is the window procedure's result.
+using EditHandler = LRESULT (*)(const EditMessage& m);
+
+// ---- The text and the selection
+
+LRESULT OnSetText(const EditMessage& m) {
+    m.w->text = m.lParam ? std::u16string(reinterpret_cast<LPCWSTR>(m.lParam)) : std::u16string();
+    m.d->anchor = m.d->caret = 0;
+    m.d->modified = false;
+    Sync(m.w, m.d);
+    // A multi-line edit reports no change for text set by the program.
+    if (!Multiline(m.w) && Notify(m.hwnd, EN_UPDATE)) Notify(m.hwnd, EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT OnGetSel(const EditMessage& m) {
+    int start = SelStart(m.d), end = SelEnd(m.d);
+    if (m.wParam) *reinterpret_cast<DWORD*>(m.wParam) = static_cast<DWORD>(start);
+    if (m.lParam) *reinterpret_cast<DWORD*>(m.lParam) = static_cast<DWORD>(end);
+    return (start > 0xFFFF || end > 0xFFFF) ? -1 : MAKELRESULT(start, end);
+}
+
+LRESULT OnSetSel(const EditMessage& m) {
+    int start = static_cast<int>(static_cast<INT_PTR>(m.wParam));
+    int end = static_cast<int>(m.lParam);
+    int n = Length(m.w);
+    if (start == -1) {
+        Select(m.w, m.d, m.d->caret, m.d->caret);
+    } else {
+        if (end < 0 || end > n) end = n;
+        Select(m.w, m.d, std::clamp(start, 0, n), end);
+    }
+    return 0;
+}
+
+LRESULT OnReplaceSel(const EditMessage& m) {
+    Replace(m.hwnd, SelStart(m.d), SelEnd(m.d),
+            m.lParam ? std::u16string(reinterpret_cast<LPCWSTR>(m.lParam)) : std::u16string());
+    return 0;
+}
+
+LRESULT OnScrollCaret(const EditMessage& m) {
+    Sync(m.w, m.d);
+    return TRUE;
+}
+
+LRESULT OnGetLineCount(const EditMessage& m) { return Multiline(m.w) ? et::LineCount(m.w->text) : 1; }
+
+LRESULT OnCharFromPos(const EditMessage& m) {
+    POINT p{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+    // The caret's own point is the caret, however the text is laid out.
+    POINT caret = PointOfIndex(m.w, m.d, m.d->caret);
+    int index = (p.x == caret.x && p.y == caret.y) ? m.d->caret : IndexOfPoint(m.w, m.d, p);
+    return MAKELRESULT(index, et::LineOf(m.w->text, index));
+}
+
+LRESULT OnPosFromChar(const EditMessage& m) {
+    if (m.wParam > static_cast<WPARAM>(Length(m.w))) return -1;
+    POINT p = PointOfIndex(m.w, m.d, static_cast<int>(m.wParam));
+    return MAKELRESULT(p.x, p.y);
+}
+
+// ---- The edit's settings
+
+LRESULT OnLimitText(const EditMessage& m) {
+    m.d->limit = m.wParam ? static_cast<UINT>(std::min<WPARAM>(m.wParam, kEditMaximumLimit)) : kEditMaximumLimit;
+    return 0;
+}
+
+LRESULT OnGetLimitText(const EditMessage& m) { return static_cast<LRESULT>(m.d->limit); }
+
+LRESULT OnSetPasswordChar(const EditMessage& m) {
+    if (Multiline(m.w)) return 0;
+    m.d->passwordChar = static_cast<char16_t>(m.wParam);
+    if (m.d->passwordChar)
+        m.w->style |= ES_PASSWORD;
+    else
+        m.w->style &= ~ES_PASSWORD;
+    Sync(m.w, m.d);
+    InvalidateInternal(m.w, nullptr, true, false);
+    return 0;
+}
+
+LRESULT OnGetPasswordChar(const EditMessage& m) { return m.d->passwordChar; }
+
+LRESULT OnSetReadOnly(const EditMessage& m) {
+    if (m.wParam)
+        m.w->style |= ES_READONLY;
+    else
+        m.w->style &= ~ES_READONLY;
+    UpdateColors(m.hwnd);
+    return TRUE;
+}
+
+LRESULT OnGetModify(const EditMessage& m) { return m.d->modified ? TRUE : FALSE; }
+
+LRESULT OnSetModify(const EditMessage& m) {
+    m.d->modified = m.wParam != 0;
+    return 0;
+}
+
+// The edit keeps no undo.
+LRESULT OnUndo(const EditMessage&) { return FALSE; }
+
+LRESULT OnSetFont(const EditMessage& m) {
+    m.d->font = reinterpret_cast<HFONT>(m.wParam);
+    Sync(m.w, m.d);
+    if (LOWORD(m.lParam)) InvalidateInternal(m.w, nullptr, true, false);
+    return 0;
+}
+
+LRESULT OnGetFont(const EditMessage& m) { return reinterpret_cast<LRESULT>(m.d->font); }
+
+// WM_CREATE, WM_ENABLE and WM_STYLECHANGED: the parent's colours may have changed with the state.
+LRESULT OnColorsChanged(const EditMessage& m) {
+    UpdateColors(m.hwnd);
+    return 0;
+}
+
+// ---- Typing and the clipboard
+
+LRESULT OnChar(const EditMessage& m) {
+    TypeChar(m.hwnd, static_cast<char16_t>(m.wParam));
+    return 0;
+}
+
+LRESULT OnKeyDown(const EditMessage& m) {
+    PressKey(m.hwnd, static_cast<int>(m.wParam));
+    return 0;
+}
+
+LRESULT OnComposition(const EditMessage& m) {
+    // The result goes in whole, once; the composition itself is the widget's.
+    if (m.lParam & GCS_RESULTSTR) InsertFromUser(m.hwnd, m.w->imeResult, false);
+    return 0;
+}
+
+LRESULT OnPaste(const EditMessage& m) {
+    Core& c = TheCore();
+    if (ReadOnly(m.w) || !c.backend) return 0;
+    std::optional<std::u16string> text = c.backend->ClipboardText();
+    if (text && !text->empty()) InsertFromUser(m.hwnd, *text, false);
+    return 0;
+}
+
+LRESULT OnCopy(const EditMessage& m) {
+    Core& c = TheCore();
+    EditData* d = m.d;
+    // A password never leaves its edit.
+    if (!d->passwordChar && SelStart(d) != SelEnd(d) && c.backend) {
+        c.backend->SetClipboardText(
+            m.w->text.substr(static_cast<size_t>(SelStart(d)), static_cast<size_t>(SelEnd(d) - SelStart(d))));
+    }
+    return 0;
+}
+
+LRESULT OnCut(const EditMessage& m) {
+    if (m.d->passwordChar || ReadOnly(m.w) || SelStart(m.d) == SelEnd(m.d)) return 0;
+    SendInternal(m.hwnd, WM_COPY, 0, 0);
+    WindowObject* w = Lookup(m.hwnd);
+    if (EditData* d = DataOf(w)) Replace(m.hwnd, SelStart(d), SelEnd(d), std::u16string());
+    return 0;
+}
+
+LRESULT OnClear(const EditMessage& m) {
+    if (!ReadOnly(m.w) && SelStart(m.d) != SelEnd(m.d)) Replace(m.hwnd, SelStart(m.d), SelEnd(m.d), std::u16string());
+    return 0;
+}
+
+// ---- The focus and the mouse
+
+LRESULT OnSetFocus(const EditMessage& m) {
+    LOGFONTW lf = FontOf(m.d);
+    CreateCaret(m.hwnd, nullptr, 1, lf.lfHeight < 0 ? -lf.lfHeight : std::max<LONG>(lf.lfHeight, 1));
+    if (m.d->view) m.d->view->SetFocus(true);
+    Sync(m.w, m.d);
+    Notify(m.hwnd, EN_SETFOCUS);
+    return 0;
+}
+
+LRESULT OnKillFocus(const EditMessage& m) {
+    CompleteComposition(m.hwnd);
+    EditData* d = DataOf(Lookup(m.hwnd));
+    if (!d) return 0;
+    d->dragging = false;
+    if (d->view) d->view->SetFocus(false);
+    if (TheCore().caret.owner == m.hwnd) DestroyCaret();
+    Notify(m.hwnd, EN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT OnShowWindow(const EditMessage& m) {
+    if (!m.wParam) CompleteComposition(m.hwnd);
+    return m.Default();
+}
+
+LRESULT OnLButtonDown(const EditMessage& m) {
+    // A press ends a composition, as a caret moved by the mouse does.
+    CompleteComposition(m.hwnd);
+    if (GetFocus() != m.hwnd) SetFocus(m.hwnd);
+    WindowObject* w = Lookup(m.hwnd);
+    EditData* d = DataOf(w);
+    if (!d) return 0;
+    POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    int index = IndexOfPoint(w, d, p);
+    Select(w, d, (m.wParam & MK_SHIFT) ? d->anchor : index, index);
+    d->dragging = true;
+    SetCapture(m.hwnd);
+    return 0;
+}
+
+LRESULT OnMouseMove(const EditMessage& m) {
+    if (m.d->dragging && (m.wParam & MK_LBUTTON)) {
+        int index = IndexOfPoint(m.w, m.d, POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+        if (index != m.d->caret) Select(m.w, m.d, m.d->anchor, index);
+    }
+    return 0;
+}
+
+LRESULT OnLButtonUp(const EditMessage& m) {
+    if (m.d->dragging) {
+        m.d->dragging = false;
+        if (TheCore().capture == m.hwnd) ReleaseCapture();
+    }
+    return 0;
+}
+
+LRESULT OnCaptureChanged(const EditMessage& m) {
+    m.d->dragging = false;
+    return 0;
+}
+
+LRESULT OnLButtonDblClk(const EditMessage& m) {
+    auto [start, end] =
+        et::WordAt(m.w->text, IndexOfPoint(m.w, m.d, POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)}));
+    Select(m.w, m.d, start, end);
+    return 0;
+}
+
+LRESULT OnSetCursor(const EditMessage& m) {
+    if (LOWORD(m.lParam) != HTCLIENT) return m.Default();
+    SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+    return TRUE;
+}
+
+// ---- Painting and the end
+
+LRESULT OnEraseBackground(const EditMessage&) { return TRUE; }
+
+LRESULT OnPaint(const EditMessage& m) {
+    Paint(m.hwnd);
+    return 0;
+}
+
+LRESULT OnDestroy(const EditMessage& m) {
+    CompleteComposition(m.hwnd);
+    ForgetCaretOf(m.hwnd);
+    return 0;
+}
+
+LRESULT OnNcDestroy(const EditMessage& m) {
+    // The widget leaves its top-level window before it is destroyed.
+    AttachNativeWidget(m.hwnd, nullptr);
+    std::shared_ptr<void> keep = std::move(m.w->classData);
+    return m.Default();
+}
+
+constexpr auto kEditMessages = SortedMessageTable(std::to_array<MessageRow<EditHandler>>({
+    // The text and the selection.
+    {WM_SETTEXT, OnSetText},
+    {EM_GETSEL, OnGetSel},
+    {EM_SETSEL, OnSetSel},
+    {EM_REPLACESEL, OnReplaceSel},
+    {EM_SCROLLCARET, OnScrollCaret},
+    {EM_GETLINECOUNT, OnGetLineCount},
+    {EM_CHARFROMPOS, OnCharFromPos},
+    {EM_POSFROMCHAR, OnPosFromChar},
+    // The edit's settings.
+    {EM_LIMITTEXT, OnLimitText},
+    {EM_GETLIMITTEXT, OnGetLimitText},
+    {EM_SETPASSWORDCHAR, OnSetPasswordChar},
+    {EM_GETPASSWORDCHAR, OnGetPasswordChar},
+    {EM_SETREADONLY, OnSetReadOnly},
+    {EM_GETMODIFY, OnGetModify},
+    {EM_SETMODIFY, OnSetModify},
+    {EM_CANUNDO, OnUndo},
+    {EM_UNDO, OnUndo},
+    {WM_UNDO, OnUndo},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_CREATE, OnColorsChanged},
+    {WM_ENABLE, OnColorsChanged},
+    {WM_STYLECHANGED, OnColorsChanged},
+    // Typing and the clipboard.
+    {WM_CHAR, OnChar},
+    {WM_IME_CHAR, OnChar},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_IME_COMPOSITION, OnComposition},
+    {WM_PASTE, OnPaste},
+    {WM_COPY, OnCopy},
+    {WM_CUT, OnCut},
+    {WM_CLEAR, OnClear},
+    // The focus and the mouse.
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_SHOWWINDOW, OnShowWindow},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_LBUTTONDBLCLK, OnLButtonDblClk},
+    {WM_SETCURSOR, OnSetCursor},
+    // Painting and the end.
+    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_PAINT, OnPaint},
+    {WM_DESTROY, OnDestroy},
+    {WM_NCDESTROY, OnNcDestroy},
+}));
+
+// WM_NCCREATE: the edit's data, and its native widget in the window.
+LRESULT CreateEdit(HWND hwnd, WindowObject* w, WPARAM wParam, LPARAM lParam) {
+    Core& c = TheCore();
+    auto data = std::make_shared<EditData>();
+    if (c.backend) data->view = c.backend->CreateNativeEdit(hwnd);
+    if ((w->style & ES_PASSWORD) && !Multiline(w)) data->passwordChar = u'*';
+    if (Multiline(w)) data->limit = kEditMaximumLimit;
+    w->classData = data;
+    if (data->view) AttachNativeWidget(hwnd, data->view->Widget());
+    return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
+}
+
 }  // namespace
 
 NativeEdit* NativeEditOf(HWND hwnd) {
@@ -401,223 +752,13 @@ NativeEdit* NativeEditOf(HWND hwnd) {
 
 LRESULT EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!CheckUiThread("EditWndProc")) return 0;
-    Core& c = TheCore();
     WindowObject* w = Lookup(hwnd);
     if (!w) return 0;
+    if (msg == WM_NCCREATE) return CreateEdit(hwnd, w, wParam, lParam);
     EditData* d = DataOf(w);
-    if (msg == WM_NCCREATE) {
-        auto data = std::make_shared<EditData>();
-        if (c.backend) data->view = c.backend->CreateNativeEdit(hwnd);
-        if ((w->style & ES_PASSWORD) && !Multiline(w)) data->passwordChar = u'*';
-        if (Multiline(w)) data->limit = kEditMaximumLimit;
-        w->classData = data;
-        if (data->view) AttachNativeWidget(hwnd, data->view->Widget());
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    if (!d) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    switch (msg) {
-        case WM_CREATE:
-            UpdateColors(hwnd);
-            return 0;
-        case WM_SETTEXT:
-            w->text = lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
-            d->anchor = d->caret = 0;
-            d->modified = false;
-            Sync(w, d);
-            // A multi-line edit reports no change for text set by the program.
-            if (!Multiline(w) && Notify(hwnd, EN_UPDATE)) Notify(hwnd, EN_CHANGE);
-            return TRUE;
-        case EM_GETSEL: {
-            int start = SelStart(d), end = SelEnd(d);
-            if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
-            if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
-            return (start > 0xFFFF || end > 0xFFFF) ? -1 : MAKELRESULT(start, end);
-        }
-        case EM_SETSEL: {
-            int start = static_cast<int>(static_cast<INT_PTR>(wParam));
-            int end = static_cast<int>(lParam);
-            int n = Length(w);
-            if (start == -1) {
-                Select(w, d, d->caret, d->caret);
-            } else {
-                if (end < 0 || end > n) end = n;
-                Select(w, d, std::clamp(start, 0, n), end);
-            }
-            return 0;
-        }
-        case EM_REPLACESEL:
-            Replace(hwnd, SelStart(d), SelEnd(d),
-                    lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string());
-            return 0;
-        case EM_LIMITTEXT:
-            d->limit = wParam ? static_cast<UINT>(std::min<WPARAM>(wParam, kEditMaximumLimit)) : kEditMaximumLimit;
-            return 0;
-        case EM_GETLIMITTEXT:
-            return static_cast<LRESULT>(d->limit);
-        case EM_SETPASSWORDCHAR:
-            if (Multiline(w)) return 0;
-            d->passwordChar = static_cast<char16_t>(wParam);
-            if (d->passwordChar)
-                w->style |= ES_PASSWORD;
-            else
-                w->style &= ~ES_PASSWORD;
-            Sync(w, d);
-            InvalidateInternal(w, nullptr, true, false);
-            return 0;
-        case EM_GETPASSWORDCHAR:
-            return d->passwordChar;
-        case EM_SETREADONLY:
-            if (wParam)
-                w->style |= ES_READONLY;
-            else
-                w->style &= ~ES_READONLY;
-            UpdateColors(hwnd);
-            return TRUE;
-        case EM_GETMODIFY:
-            return d->modified ? TRUE : FALSE;
-        case EM_SETMODIFY:
-            d->modified = wParam != 0;
-            return 0;
-        case EM_SCROLLCARET:
-            Sync(w, d);
-            return TRUE;
-        case EM_GETLINECOUNT:
-            return Multiline(w) ? et::LineCount(w->text) : 1;
-        case EM_CANUNDO:
-        case EM_UNDO:
-        case WM_UNDO:
-            return FALSE;
-        case EM_CHARFROMPOS: {
-            POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            // The caret's own point is the caret, however the text is laid out.
-            POINT caret = PointOfIndex(w, d, d->caret);
-            int index = (p.x == caret.x && p.y == caret.y) ? d->caret : IndexOfPoint(w, d, p);
-            return MAKELRESULT(index, et::LineOf(w->text, index));
-        }
-        case EM_POSFROMCHAR: {
-            if (wParam > static_cast<WPARAM>(Length(w))) return -1;
-            POINT p = PointOfIndex(w, d, static_cast<int>(wParam));
-            return MAKELRESULT(p.x, p.y);
-        }
-        case WM_CHAR:
-        case WM_IME_CHAR:
-            OnChar(hwnd, static_cast<char16_t>(wParam));
-            return 0;
-        case WM_KEYDOWN:
-            OnKeyDown(hwnd, static_cast<int>(wParam));
-            return 0;
-        case WM_IME_COMPOSITION:
-            // The result goes in whole, once; the composition itself is the widget's.
-            if (lParam & GCS_RESULTSTR) InsertFromUser(hwnd, w->imeResult, false);
-            return 0;
-        case WM_PASTE: {
-            if (ReadOnly(w) || !c.backend) return 0;
-            std::optional<std::u16string> text = c.backend->ClipboardText();
-            if (text && !text->empty()) InsertFromUser(hwnd, *text, false);
-            return 0;
-        }
-        case WM_COPY:
-            // A password never leaves its edit.
-            if (!d->passwordChar && SelStart(d) != SelEnd(d) && c.backend) {
-                c.backend->SetClipboardText(
-                    w->text.substr(static_cast<size_t>(SelStart(d)), static_cast<size_t>(SelEnd(d) - SelStart(d))));
-            }
-            return 0;
-        case WM_CUT:
-            if (d->passwordChar || ReadOnly(w) || SelStart(d) == SelEnd(d)) return 0;
-            SendInternal(hwnd, WM_COPY, 0, 0);
-            if ((w = Lookup(hwnd)) && (d = DataOf(w))) Replace(hwnd, SelStart(d), SelEnd(d), std::u16string());
-            return 0;
-        case WM_CLEAR:
-            if (!ReadOnly(w) && SelStart(d) != SelEnd(d)) Replace(hwnd, SelStart(d), SelEnd(d), std::u16string());
-            return 0;
-        case WM_SETFOCUS: {
-            LOGFONTW lf = FontOf(d);
-            CreateCaret(hwnd, nullptr, 1, lf.lfHeight < 0 ? -lf.lfHeight : std::max<LONG>(lf.lfHeight, 1));
-            if (d->view) d->view->SetFocus(true);
-            Sync(w, d);
-            Notify(hwnd, EN_SETFOCUS);
-            return 0;
-        }
-        case WM_KILLFOCUS:
-            CompleteComposition(hwnd);
-            if (!(w = Lookup(hwnd)) || !(d = DataOf(w))) return 0;
-            d->dragging = false;
-            if (d->view) d->view->SetFocus(false);
-            if (c.caret.owner == hwnd) DestroyCaret();
-            Notify(hwnd, EN_KILLFOCUS);
-            return 0;
-        case WM_SHOWWINDOW:
-            if (!wParam) CompleteComposition(hwnd);
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        case WM_ENABLE:
-        case WM_STYLECHANGED:
-            UpdateColors(hwnd);
-            return 0;
-        case WM_SETFONT:
-            d->font = reinterpret_cast<HFONT>(wParam);
-            Sync(w, d);
-            if (LOWORD(lParam)) InvalidateInternal(w, nullptr, true, false);
-            return 0;
-        case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(d->font);
-        case WM_LBUTTONDOWN: {
-            // A press ends a composition, as a caret moved by the mouse does.
-            CompleteComposition(hwnd);
-            if (GetFocus() != hwnd) SetFocus(hwnd);
-            if (!(w = Lookup(hwnd)) || !(d = DataOf(w))) return 0;
-            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            int index = IndexOfPoint(w, d, p);
-            Select(w, d, (wParam & MK_SHIFT) ? d->anchor : index, index);
-            d->dragging = true;
-            SetCapture(hwnd);
-            return 0;
-        }
-        case WM_MOUSEMOVE:
-            if (d->dragging && (wParam & MK_LBUTTON)) {
-                int index = IndexOfPoint(w, d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-                if (index != d->caret) Select(w, d, d->anchor, index);
-            }
-            return 0;
-        case WM_LBUTTONUP:
-            if (d->dragging) {
-                d->dragging = false;
-                if (c.capture == hwnd) ReleaseCapture();
-            }
-            return 0;
-        case WM_CAPTURECHANGED:
-            d->dragging = false;
-            return 0;
-        case WM_LBUTTONDBLCLK: {
-            auto [start, end] =
-                et::WordAt(w->text, IndexOfPoint(w, d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
-            Select(w, d, start, end);
-            return 0;
-        }
-        case WM_SETCURSOR:
-            if (LOWORD(lParam) == HTCLIENT) {
-                SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
-                return TRUE;
-            }
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        case WM_ERASEBKGND:
-            return TRUE;
-        case WM_PAINT:
-            Paint(hwnd);
-            return 0;
-        case WM_DESTROY:
-            CompleteComposition(hwnd);
-            ForgetCaretOf(hwnd);
-            return 0;
-        case WM_NCDESTROY: {
-            // The widget leaves its top-level window before it is destroyed.
-            AttachNativeWidget(hwnd, nullptr);
-            std::shared_ptr<void> keep = std::move(w->classData);
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        }
-        default:
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
+    const EditHandler* handler = d ? FindMessageHandler(kEditMessages, msg) : nullptr;
+    if (!handler) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return (*handler)(EditMessage{hwnd, w, d, msg, wParam, lParam});
 }
 
 }  // namespace platform::window

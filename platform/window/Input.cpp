@@ -2,6 +2,7 @@
 // retrieved (hit test, capture, mouse activation, WM_SETCURSOR, double clicks, wheel notches), the
 // key state, virtual keys from key values, capture, mouse tracking and cursors.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -30,6 +31,122 @@ constexpr unsigned BackSpace = 0xff08, Tab = 0xff09, Linefeed = 0xff0a, Clear = 
                    Alt_L = 0xffe9, Alt_R = 0xffea, Super_L = 0xffeb, Super_R = 0xffec, ISO_Level3_Shift = 0xfe03,
                    ISO_Left_Tab = 0xfe20;
 }  // namespace kv
+
+// The OEM keys of the US layout and the two characters each types.
+struct OemKey {
+    int vk;
+    char32_t unshifted;
+    char32_t shifted;
+};
+constexpr OemKey kOemKeys[] = {
+    {VK_OEM_1, U';', U':'},      {VK_OEM_PLUS, U'=', U'+'}, {VK_OEM_COMMA, U',', U'<'}, {VK_OEM_MINUS, U'-', U'_'},
+    {VK_OEM_PERIOD, U'.', U'>'}, {VK_OEM_2, U'/', U'?'},    {VK_OEM_3, U'`', U'~'},     {VK_OEM_4, U'[', U'{'},
+    {VK_OEM_5, U'\\', U'|'},     {VK_OEM_6, U']', U'}'},    {VK_OEM_7, U'\'', U'"'},
+};
+
+// What Shift types on the digit keys "0" to "9".
+constexpr char32_t kShiftedDigits[] = U")!@#$%^&*(";
+
+// A key value that is a key of its own, and its virtual key.
+struct KeyvalKey {
+    unsigned keyval;
+    int vk;
+};
+
+// The key values of named keys, the space, and the characters of the OEM and digit keys, sorted by key
+// value. Compose (Multi_key) and every value not here is no key (0).
+constexpr auto kKeyvalKeys = [] {
+    constexpr KeyvalKey kNamed[] = {
+        {U' ', VK_SPACE},
+        {kv::BackSpace, VK_BACK},
+        {kv::Tab, VK_TAB},
+        {kv::ISO_Left_Tab, VK_TAB},
+        {kv::KP_Tab, VK_TAB},
+        {kv::Linefeed, VK_RETURN},
+        {kv::Return, VK_RETURN},
+        {kv::KP_Enter, VK_RETURN},
+        {kv::Clear, VK_CLEAR},
+        {kv::KP_Begin, VK_CLEAR},
+        {kv::Pause, VK_PAUSE},
+        {kv::Break, VK_PAUSE},
+        {kv::Scroll_Lock, VK_SCROLL},
+        {kv::Sys_Req, VK_SNAPSHOT},
+        {kv::Print, VK_SNAPSHOT},
+        {kv::Escape, VK_ESCAPE},
+        {kv::Delete, VK_DELETE},
+        {kv::KP_Delete, VK_DELETE},
+        {kv::Home, VK_HOME},
+        {kv::KP_Home, VK_HOME},
+        {kv::Left, VK_LEFT},
+        {kv::KP_Left, VK_LEFT},
+        {kv::Up, VK_UP},
+        {kv::KP_Up, VK_UP},
+        {kv::Right, VK_RIGHT},
+        {kv::KP_Right, VK_RIGHT},
+        {kv::Down, VK_DOWN},
+        {kv::KP_Down, VK_DOWN},
+        {kv::Page_Up, VK_PRIOR},
+        {kv::KP_Page_Up, VK_PRIOR},
+        {kv::Page_Down, VK_NEXT},
+        {kv::KP_Page_Down, VK_NEXT},
+        {kv::End, VK_END},
+        {kv::KP_End, VK_END},
+        {kv::Insert, VK_INSERT},
+        {kv::KP_Insert, VK_INSERT},
+        {kv::Select, VK_SELECT},
+        {kv::Execute, VK_EXECUTE},
+        {kv::Help, VK_HELP},
+        {kv::Menu, VK_APPS},
+        {kv::Num_Lock, VK_NUMLOCK},
+        {kv::KP_Space, VK_SPACE},
+        {kv::KP_Multiply, VK_MULTIPLY},
+        {kv::KP_Add, VK_ADD},
+        {kv::KP_Separator, VK_SEPARATOR},
+        {kv::KP_Subtract, VK_SUBTRACT},
+        {kv::KP_Decimal, VK_DECIMAL},
+        {kv::KP_Divide, VK_DIVIDE},
+        {kv::KP_Equal, VK_OEM_PLUS},
+        {kv::Shift_L, VK_SHIFT},
+        {kv::Shift_R, VK_SHIFT},
+        {kv::Shift_Lock, VK_SHIFT},
+        {kv::Control_L, VK_CONTROL},
+        {kv::Control_R, VK_CONTROL},
+        {kv::Alt_L, VK_MENU},
+        {kv::Alt_R, VK_MENU},
+        {kv::Meta_L, VK_MENU},
+        {kv::Meta_R, VK_MENU},
+        {kv::ISO_Level3_Shift, VK_MENU},
+        {kv::Caps_Lock, VK_CAPITAL},
+        {kv::Super_L, VK_LWIN},
+        {kv::Super_R, VK_RWIN},
+        {kv::Henkan, VK_CONVERT},
+        {kv::Muhenkan, VK_NONCONVERT},
+        {kv::Hangul, VK_HANGUL},
+        {kv::Hangul_Hanja, VK_HANJA},
+    };
+    std::array<KeyvalKey, std::size(kNamed) + 2 * std::size(kOemKeys) + 10> keys{};
+    size_t n = 0;
+    for (const KeyvalKey& key : kNamed) keys[n++] = key;
+    for (const OemKey& key : kOemKeys) {
+        keys[n++] = {key.unshifted, key.vk};
+        keys[n++] = {key.shifted, key.vk};
+    }
+    for (int digit = 0; digit < 10; ++digit) keys[n++] = {kShiftedDigits[digit], '0' + digit};
+    std::ranges::sort(keys, {}, &KeyvalKey::keyval);
+    if (std::ranges::adjacent_find(keys, {}, &KeyvalKey::keyval) != keys.end()) throw "a key value has two keys";
+    return keys;
+}();
+
+// The character of a virtual key that types one whatever the layout (the keypad's operators, the space
+// and the control keys).
+struct KeyCharacter {
+    int vk;
+    char32_t character;
+};
+constexpr KeyCharacter kKeyCharacters[] = {
+    {VK_SPACE, U' '},    {VK_RETURN, 13}, {VK_BACK, 8},        {VK_TAB, 9},        {VK_ESCAPE, 27},
+    {VK_MULTIPLY, U'*'}, {VK_ADD, U'+'},  {VK_SUBTRACT, U'-'}, {VK_DECIMAL, U'.'}, {VK_DIVIDE, U'/'},
+};
 
 bool IsKeypad(unsigned k) { return k >= 0xff80 && k <= 0xffbd; }
 
@@ -565,225 +682,21 @@ int VirtualKeyFromKeyval(unsigned k) {
     if (k >= '0' && k <= '9') return static_cast<int>(k);
     if (k >= kv::F1 && k <= kv::F24) return VK_F1 + static_cast<int>(k - kv::F1);
     if (k >= kv::KP_0 && k <= kv::KP_9) return VK_NUMPAD0 + static_cast<int>(k - kv::KP_0);
-    switch (k) {
-        case ' ':
-            return VK_SPACE;
-        case ';':
-        case ':':
-            return VK_OEM_1;
-        case '=':
-        case '+':
-            return VK_OEM_PLUS;
-        case ',':
-        case '<':
-            return VK_OEM_COMMA;
-        case '-':
-        case '_':
-            return VK_OEM_MINUS;
-        case '.':
-        case '>':
-            return VK_OEM_PERIOD;
-        case '/':
-        case '?':
-            return VK_OEM_2;
-        case '`':
-        case '~':
-            return VK_OEM_3;
-        case '[':
-        case '{':
-            return VK_OEM_4;
-        case '\\':
-        case '|':
-            return VK_OEM_5;
-        case ']':
-        case '}':
-            return VK_OEM_6;
-        case '\'':
-        case '"':
-            return VK_OEM_7;
-        case '!':
-            return '1';
-        case '@':
-            return '2';
-        case '#':
-            return '3';
-        case '$':
-            return '4';
-        case '%':
-            return '5';
-        case '^':
-            return '6';
-        case '&':
-            return '7';
-        case '*':
-            return '8';
-        case '(':
-            return '9';
-        case ')':
-            return '0';
-        case kv::BackSpace:
-            return VK_BACK;
-        case kv::Tab:
-        case kv::ISO_Left_Tab:
-        case kv::KP_Tab:
-            return VK_TAB;
-        case kv::Linefeed:
-        case kv::Return:
-        case kv::KP_Enter:
-            return VK_RETURN;
-        case kv::Clear:
-        case kv::KP_Begin:
-            return VK_CLEAR;
-        case kv::Pause:
-        case kv::Break:
-            return VK_PAUSE;
-        case kv::Scroll_Lock:
-            return VK_SCROLL;
-        case kv::Sys_Req:
-        case kv::Print:
-            return VK_SNAPSHOT;
-        case kv::Escape:
-            return VK_ESCAPE;
-        case kv::Delete:
-        case kv::KP_Delete:
-            return VK_DELETE;
-        case kv::Home:
-        case kv::KP_Home:
-            return VK_HOME;
-        case kv::Left:
-        case kv::KP_Left:
-            return VK_LEFT;
-        case kv::Up:
-        case kv::KP_Up:
-            return VK_UP;
-        case kv::Right:
-        case kv::KP_Right:
-            return VK_RIGHT;
-        case kv::Down:
-        case kv::KP_Down:
-            return VK_DOWN;
-        case kv::Page_Up:
-        case kv::KP_Page_Up:
-            return VK_PRIOR;
-        case kv::Page_Down:
-        case kv::KP_Page_Down:
-            return VK_NEXT;
-        case kv::End:
-        case kv::KP_End:
-            return VK_END;
-        case kv::Insert:
-        case kv::KP_Insert:
-            return VK_INSERT;
-        case kv::Select:
-            return VK_SELECT;
-        case kv::Execute:
-            return VK_EXECUTE;
-        case kv::Help:
-            return VK_HELP;
-        case kv::Menu:
-            return VK_APPS;
-        case kv::Num_Lock:
-            return VK_NUMLOCK;
-        case kv::KP_Space:
-            return VK_SPACE;
-        case kv::KP_Multiply:
-            return VK_MULTIPLY;
-        case kv::KP_Add:
-            return VK_ADD;
-        case kv::KP_Separator:
-            return VK_SEPARATOR;
-        case kv::KP_Subtract:
-            return VK_SUBTRACT;
-        case kv::KP_Decimal:
-            return VK_DECIMAL;
-        case kv::KP_Divide:
-            return VK_DIVIDE;
-        case kv::KP_Equal:
-            return VK_OEM_PLUS;
-        case kv::Shift_L:
-        case kv::Shift_R:
-        case kv::Shift_Lock:
-            return VK_SHIFT;
-        case kv::Control_L:
-        case kv::Control_R:
-            return VK_CONTROL;
-        case kv::Alt_L:
-        case kv::Alt_R:
-        case kv::Meta_L:
-        case kv::Meta_R:
-        case kv::ISO_Level3_Shift:
-            return VK_MENU;
-        case kv::Caps_Lock:
-            return VK_CAPITAL;
-        case kv::Super_L:
-            return VK_LWIN;
-        case kv::Super_R:
-            return VK_RWIN;
-        case kv::Henkan:
-            return VK_CONVERT;
-        case kv::Muhenkan:
-            return VK_NONCONVERT;
-        case kv::Hangul:
-            return VK_HANGUL;
-        case kv::Hangul_Hanja:
-            return VK_HANJA;
-        case kv::Multi_key:
-            return 0;
-        default:
-            return 0;
-    }
+    auto key = std::ranges::lower_bound(kKeyvalKeys, k, {}, &KeyvalKey::keyval);
+    return key != kKeyvalKeys.end() && key->keyval == k ? key->vk : 0;
 }
 
 char32_t CharacterForVirtualKey(int vk, bool shift) {
     if (vk >= 'A' && vk <= 'Z') return static_cast<char32_t>(shift ? vk : vk - 'A' + 'a');
-    if (vk >= '0' && vk <= '9') return static_cast<char32_t>(shift ? U")!@#$%^&*("[vk - '0'] : vk);
+    if (vk >= '0' && vk <= '9') return shift ? kShiftedDigits[vk - '0'] : static_cast<char32_t>(vk);
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<char32_t>('0' + vk - VK_NUMPAD0);
-    switch (vk) {
-        case VK_SPACE:
-            return U' ';
-        case VK_RETURN:
-            return 13;
-        case VK_BACK:
-            return 8;
-        case VK_TAB:
-            return 9;
-        case VK_ESCAPE:
-            return 27;
-        case VK_OEM_1:
-            return shift ? U':' : U';';
-        case VK_OEM_PLUS:
-            return shift ? U'+' : U'=';
-        case VK_OEM_COMMA:
-            return shift ? U'<' : U',';
-        case VK_OEM_MINUS:
-            return shift ? U'_' : U'-';
-        case VK_OEM_PERIOD:
-            return shift ? U'>' : U'.';
-        case VK_OEM_2:
-            return shift ? U'?' : U'/';
-        case VK_OEM_3:
-            return shift ? U'~' : U'`';
-        case VK_OEM_4:
-            return shift ? U'{' : U'[';
-        case VK_OEM_5:
-            return shift ? U'|' : U'\\';
-        case VK_OEM_6:
-            return shift ? U'}' : U']';
-        case VK_OEM_7:
-            return shift ? U'"' : U'\'';
-        case VK_MULTIPLY:
-            return U'*';
-        case VK_ADD:
-            return U'+';
-        case VK_SUBTRACT:
-            return U'-';
-        case VK_DECIMAL:
-            return U'.';
-        case VK_DIVIDE:
-            return U'/';
-        default:
-            return 0;
+    for (const OemKey& key : kOemKeys) {
+        if (key.vk == vk) return shift ? key.shifted : key.unshifted;
     }
+    for (const KeyCharacter& key : kKeyCharacters) {
+        if (key.vk == vk) return key.character;
+    }
+    return 0;
 }
 
 bool IsDoubleClickClass(WindowObject* w) { return w && w->cls && (w->cls->style & CS_DBLCLKS); }

@@ -65,16 +65,13 @@ private:
     testsync::Signal signal_;
 };
 
-// Runs SendRequestAndWait on a thread of its own, as a timer callback of the shell does.
+// Runs SendQueuedRequest on a thread of its own, as a timer callback of the shell does.
 class Caller {
 public:
     Caller(uint32_t api, uint16_t version, CString body) {
-        message_.api = api;
-        message_.version = version;
-        message_.body = std::move(body);
         subscribersBefore_ = platform::ClockWakeupSubscribersForTesting();
-        thread_ = std::thread([this] {
-            result_ = SendRequestAndWait(message_, reply_);
+        thread_ = std::thread([this, api, version, body = std::move(body)] {
+            reply_ = SendQueuedRequest(api, version, body);
             done_.Open();
         });
     }
@@ -101,14 +98,12 @@ public:
         return Done(testsync::kBound);
     }
     bool Done(std::chrono::milliseconds bound) { return done_.Wait(bound); }
-    bool result() const { return result_; }
-    const SZRNReply& reply() const { return reply_; }
-    const SZRNMessage& message() const { return message_; }
+    // True unless the caller's wait ran out.
+    bool result() const { return !reply_.waitedOut; }
+    const ZrnQueuedReply& reply() const { return reply_; }
 
 private:
-    SZRNMessage message_;
-    SZRNReply reply_;
-    bool result_ = false;
+    ZrnQueuedReply reply_;
     int subscribersBefore_ = 0;
     testsync::Gate done_;
     std::thread thread_;
@@ -238,7 +233,7 @@ TEST_F(DisconnectedChannelTest, ARequestIsAnsweredByTheNextFailedAttempt) {
     ASSERT_TRUE(caller.FinishWithPolls(clock_));
     EXPECT_TRUE(caller.result());
     EXPECT_EQ(caller.reply().status, 1);
-    EXPECT_TRUE(caller.reply().body.IsEmpty());
+    EXPECT_TRUE(caller.reply().body.empty());
     EXPECT_LT(clock_.clock().MonotonicNow() - start, 5s);
     EXPECT_EQ(manager_->FiledReplyCountForTesting(), 0u);
     StopZRNSocketManager();
@@ -301,11 +296,11 @@ TEST(ZRNSocketManagerTest, HeartbeatsGoOutEveryTenSecondsAndNeverReachTheReplyMa
     uint32_t id = manager->PushMessage(request);
     EXPECT_EQ(id, 2u);
     ASSERT_TRUE(testsync::Eventually([&] { return manager->FiledReplyCountForTesting() > 0; }));
-    SZRNReply reply;
-    ASSERT_TRUE(manager->WaitForReply(id, reply));
+    const ZrnQueuedReply reply = manager->WaitForReply(id);
+    ASSERT_FALSE(reply.waitedOut);
     EXPECT_EQ(reply.status, 0);
     EXPECT_EQ(reply.requestId, id);
-    EXPECT_EQ(reply.body, CString(u"{\"code\":\"00000\",\"token\":\"secret-token\"}"));
+    EXPECT_EQ(reply.body, "{\"code\":\"00000\",\"token\":\"secret-token\"}");
     EXPECT_EQ(manager->FiledReplyCountForTesting(), 0u);
     EXPECT_EQ(RequestsOfApi(service, 101).at(0).requestId, id);
 
@@ -344,8 +339,8 @@ TEST(ZRNSocketManagerTest, AFailedReadAnswersWithItsCodeAndReconnects) {
     request.body = u"{}";
     uint32_t id = manager->PushMessage(request);
     ASSERT_TRUE(recorder.WaitCount(1));
-    SZRNReply reply;
-    ASSERT_TRUE(manager->WaitForReply(id, reply));
+    const ZrnQueuedReply reply = manager->WaitForReply(id);
+    ASSERT_FALSE(reply.waitedOut);
     EXPECT_EQ(reply.status, ZRNTCP_PARSE_FAILED);
     EXPECT_FALSE(manager->IsConnected());
     EXPECT_TRUE(
@@ -379,13 +374,13 @@ protected:
     }
 
     // A request straight to the manager, and its reply.
-    SZRNReply Exchange(uint32_t api) {
+    ZrnQueuedReply Exchange(uint32_t api) {
         SZRNMessage message;
         message.api = api;
         message.version = 1;
         message.body = u"{}";
-        SZRNReply reply;
-        EXPECT_TRUE(manager_->WaitForReply(manager_->PushMessage(message), reply));
+        ZrnQueuedReply reply = manager_->WaitForReply(manager_->PushMessage(message));
+        EXPECT_FALSE(reply.waitedOut);
         return reply;
     }
     // The service breaks the next exchange: the worker drops the connection and pauses (held).
@@ -479,15 +474,12 @@ TEST_F(ConnectedChannelTest, ThePauseAfterAHealthySpellIsTheFirstPauseAgain) {
     EXPECT_EQ(recorder_.Pauses().back(), 3s);
 }
 
-TEST(ZRNSocketManagerTest, WithoutAManagerNothingIsSentAndTheReplyIsUntouched) {
-    SZRNMessage message;
-    SZRNReply reply;
-    EXPECT_FALSE(SendRequestAndWait(message, reply));
-    EXPECT_EQ(reply.status, 0);
+TEST(ZRNSocketManagerTest, WithoutAManagerNothingIsSentAndTheStateIsUntouched) {
     const ZrnQueuedReply typed = SendQueuedRequest(101, 1, u"{}");
     EXPECT_EQ(typed.status, 1);
     EXPECT_EQ(typed.requestId, 0u);
     EXPECT_FALSE(typed.Answered());
+    EXPECT_FALSE(typed.waitedOut);
     bool connected = true;
     ZRNSocketManager::ServerEntry server{u"untouched", 1, 2};
     EXPECT_FALSE(GetZRNConnectState(connected, server));
@@ -563,7 +555,7 @@ TEST_P(ZrnStartStopTest, StartsOnTheChosenTransportAnswersAndStops) {
         ASSERT_TRUE(caller.FinishWithPolls(clock_));
         EXPECT_TRUE(caller.result());
         EXPECT_EQ(caller.reply().status, 0);
-        EXPECT_EQ(caller.reply().body, CString(u"{\"code\":\"00000\",\"名稱\":\"測試\"}"));
+        EXPECT_EQ(caller.reply().body, "{\"code\":\"00000\",\"名稱\":\"測試\"}");
         std::vector<devservice::ReceivedRequest> received = RequestsOfApi(service, 101);
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].body, "{\"名稱\":\"測試\"}");
@@ -573,10 +565,10 @@ TEST_P(ZrnStartStopTest, StartsOnTheChosenTransportAnswersAndStops) {
 
     StopZRNSocketManager();
     EXPECT_FALSE(GetZRNConnectState(connected, server));
-    SZRNMessage message;
-    SZRNReply reply;
-    EXPECT_FALSE(SendRequestAndWait(message, reply));
-    EXPECT_EQ(reply.status, 0);
+    const ZrnQueuedReply afterStop = SendQueuedRequest(101, 1, u"{}");
+    EXPECT_EQ(afterStop.status, 1);
+    EXPECT_EQ(afterStop.requestId, 0u);
+    EXPECT_EQ(RequestsOfApi(service, 101).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ZrnStartStopTest, testing::Bool(), zrntest::TransportName);

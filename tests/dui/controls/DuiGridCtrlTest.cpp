@@ -770,10 +770,10 @@ TEST_F(DuiGridCtrlTest, APaintDrawsOnlyTheRowsInView) {
     // Only the cells drawn learn whether their text is cut: one far away was never measured.
     grid->SetSubItem(5, 0, CString(u'長', 100));
     Draw(grid);
-    EXPECT_FALSE(grid->GetSubItem(5, 0)->bTitleCut);
+    EXPECT_FALSE(grid->GetSubItem(5, 0)->bTitleTruncated);
     grid->EnsureVisible(5);
     Draw(grid);
-    EXPECT_TRUE(grid->GetSubItem(5, 0)->bTitleCut);
+    EXPECT_TRUE(grid->GetSubItem(5, 0)->bTitleTruncated);
 }
 
 // ---- The page popup -------------------------------------------------------------------------------

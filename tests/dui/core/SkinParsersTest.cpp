@@ -1,4 +1,4 @@
-// The attribute texts of skins: colour syntax (hexadecimal, decimal, table references), colour
+// The attribute texts of skins: booleans, colour syntax (hexadecimal, decimal, table references), colour
 // references for GDI, string-table keys in texts and keyboard shortcuts.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,37 @@ INSTANTIATE_TEST_SUITE_P(SkinColours, ParseColorValues,
                                            ColorCase{u"GG0000", 0xFF000000},         // a bad digit zeroes its component
                                            ColorCase{u"FF", 0xFFFF0000},             // short text: missing components 0
                                            ColorCase{u"1,2,3,", 0xFF010203}));       // an empty fourth part is no alpha
+
+// The one boolean rule of every skin attribute ("visible", "response", "readonly", ...).
+TEST(SkinParsers, ABooleanIsAPositiveNumberOrExactlyTrue) {
+    struct Case {
+        const char16_t* text;
+        BOOL expected;
+    };
+    const Case cases[] = {
+        {u"1", TRUE},     {u"2", TRUE},    {u"12abc", TRUE},  // leading digits
+        {u" 1", TRUE},                                        // blanks before the number skipped
+        {u"true", TRUE},  {u"0", FALSE},   {u"-1", FALSE},    {u"", FALSE},
+        {u"TRUE", FALSE}, {u"yes", FALSE}, {u"true ", FALSE},  // only "true" exactly
+    };
+    for (const Case& c : cases) EXPECT_EQ(DuiAttributeBool(c.text), c.expected) << CString(c.text).ToUtf8();
+}
+
+TEST(SkinParsers, DirectionIsVerticalOrHorizontalAndAnotherTextKeepsTheValue) {
+    struct Case {
+        const char16_t* text;
+        bool taken;
+        int direction;  // from 7
+    };
+    const Case cases[] = {
+        {u"vertical", true, 0}, {u"horizontal", true, 1}, {u"Vertical", false, 7}, {u"", false, 7}, {u"1", false, 7},
+    };
+    for (const Case& c : cases) {
+        int direction = 7;
+        EXPECT_EQ(DuiAttributeDirection(c.text, direction), c.taken) << CString(c.text).ToUtf8();
+        EXPECT_EQ(direction, c.direction) << CString(c.text).ToUtf8();
+    }
+}
 
 TEST(SkinParsers, HexToIntReadsUpToTheCountAndZeroesOnABadDigit) {
     EXPECT_EQ(HexToInt(u"ff", 2), 255);
