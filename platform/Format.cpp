@@ -215,7 +215,7 @@ constexpr Flag kFlags[] = {
     {'-', &Spec::left}, {'+', &Spec::plus}, {' ', &Spec::space}, {'#', &Spec::alt}, {'0', &Spec::zero}};
 
 // One run over a format: the text between conversions is copied, and each conversion reads its
-// specification (flags, width, precision, size prefix) and then its argument.
+// flags, width, precision and size prefix, and then its argument.
 template <class Ch>
 class Formatter {
 public:
