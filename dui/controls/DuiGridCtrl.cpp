@@ -119,28 +119,19 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
     using A = DuiAttributes<CDuiGridCtrl>;
     using enum DuiAttributeResult;
     static constexpr A::Row kRows[] = {
+        // The header's alignments take the words of a column's; another word is refused.
         A::Custom(u"valign-header",
                   [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"top")
-                          grid.m_uVAlignmentHeader = DUI_VALIGN_TOP;
-                      else if (value == u"middle")
-                          grid.m_uVAlignmentHeader = DUI_VALIGN_MIDDLE;
-                      else if (value == u"bottom")
-                          grid.m_uVAlignmentHeader = DUI_VALIGN_BOTTOM;
-                      else
-                          return E_FAIL;
+                      const UINT align = ColumnVAlign(value);
+                      if (align == 0xFFFF) return E_FAIL;
+                      grid.m_uVAlignmentHeader = align;
                       return loading;
                   }),
         A::Custom(u"align-header",
                   [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"left")
-                          grid.m_uAlignmentHeader = DUI_ALIGN_LEFT;
-                      else if (value == u"center")
-                          grid.m_uAlignmentHeader = DUI_ALIGN_CENTER;
-                      else if (value == u"right")
-                          grid.m_uAlignmentHeader = DUI_ALIGN_RIGHT;
-                      else
-                          return E_FAIL;
+                      const UINT align = ColumnAlign(value);
+                      if (align == 0xFFFF) return E_FAIL;
+                      grid.m_uAlignmentHeader = align;
                       return loading;
                   }),
         A::Custom(u"img-header",
