@@ -14,6 +14,7 @@
 
 #include "devservice/HttpsEndpoints.h"
 #include "devservice/HttpsServer.h"
+#include "devservice/ListenPort.h"
 #include "devservice/ProbeListener.h"
 #include "devservice/Transport.h"
 #include "devservice/ZrnSession.h"
@@ -133,11 +134,7 @@ struct Server::Impl {
             return std::nullopt;
         }
         tcp::acceptor acceptor(*io);
-        tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-        acceptor.open(endpoint.protocol(), ec);
-        if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-        if (!ec) acceptor.bind(endpoint, ec);
-        if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        ec = BindListener(acceptor, address, static_cast<unsigned short>(port));
         if (ec) {
             *error = "cannot listen on " + options.bindAddress + ":" + std::to_string(port) + ": " + ec.message();
             return std::nullopt;

@@ -23,6 +23,7 @@
 
 #include "devservice/Fixtures.h"
 #include "devservice/HttpForms.h"
+#include "devservice/ListenPort.h"
 #include "platform/String.h"
 
 namespace devservice {
@@ -327,11 +328,9 @@ bool HttpsServer::Start(std::string* error) {
             return false;
         }
         s.acceptor.emplace(s.io);
-        tcp::endpoint endpoint(address, s.options.port);
-        s.acceptor->open(endpoint.protocol());
-        s.acceptor->set_option(net::socket_base::reuse_address(true));
-        s.acceptor->bind(endpoint);
-        s.acceptor->listen(net::socket_base::max_listen_connections);
+        if (const boost::system::error_code ec = BindListener(*s.acceptor, address, s.options.port)) {
+            throw boost::system::system_error(ec);
+        }
         s.port = s.acceptor->local_endpoint().port();
     } catch (const std::exception& e) {
         if (error) *error = step + ": " + e.what();

@@ -14,6 +14,7 @@
 #include "platform/DisplayDpiSetting.h"
 #include "platform/Fonts.h"
 #include "platform/Identity.h"
+#include "platform/LeakCheck.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -80,5 +81,8 @@ int main(int argc, char** argv) {
         exitCode = app.ExitInstance();
     }
     platform::ShutdownWindowing();
+    // Before the static destructors end the timer, GLib and web engine threads (a build with the
+    // address sanitizer checks for leaks here, while they wait parked).
+    platform::CheckLeaksNow();
     return exitCode;
 }

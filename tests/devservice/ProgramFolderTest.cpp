@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,14 @@ TEST_F(DevServiceProgramFolderTest, ASecondRunKeepsThePortsTheFolderNames) {
         zrnTls = first->ZrnTlsPort();
         tolmTls = first->TolmTlsPort();
         probe = first->ProbePort(0);
+        // Kept ports lie below the ports the kernel gives outgoing connections, so no connection of
+        // another process takes one while the service is stopped between two runs.
+        int ephemeralStart = 32768;
+        std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralStart;
+        for (const int port : {https, zrnTls, tolmTls, probe, first->ZrnPort(), first->TolmPort()}) {
+            EXPECT_GT(port, 0);
+            EXPECT_LT(port, ephemeralStart);
+        }
         EXPECT_EQ(Setting(u"Service", u"InfoHost1", u"SYS\\SET\\SystemSetting.ini"), Local(https));
         EXPECT_EQ(Setting(u"Service", u"MessageHost1", u"SYS\\SET\\SystemSetting.ini"), Local(zrnTls));
     }
