@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 #include "platform/Types.h"
 
@@ -26,6 +27,18 @@ consteval std::array<MessageRow<Handler>, N> SortedMessageTable(std::array<Messa
         throw "a message has two rows";
     }
     return rows;
+}
+
+// The rows and one more row for each of `messages`, all with `handler`: a list of messages kept
+// elsewhere whose messages are handled alike joins the table (and its check for messages given twice).
+template <class Handler, size_t N, size_t M>
+consteval std::array<MessageRow<Handler>, N + M> WithRowsFor(std::array<MessageRow<Handler>, N> rows,
+                                                             const UINT (&messages)[M],
+                                                             std::type_identity_t<Handler> handler) {
+    std::array<MessageRow<Handler>, N + M> all{};
+    std::ranges::copy(rows, all.begin());
+    for (size_t i = 0; i < M; ++i) all[N + i] = {messages[i], handler};
+    return all;
 }
 
 // The handler of `msg`, or null when the table has no row for it.

@@ -608,108 +608,126 @@ LRESULT CQVMainDlg::OnRelayInventoryReply(UINT, WPARAM wParam, LPARAM lParam) {
 
 // ---- The second table ----------------------------------------------------------------------------------
 
-LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    for (UINT broadcast : WM_QV_VIEW_BROADCASTS) {
-        if (broadcast == message) {
-            BroadcastMessage(message, wParam, lParam);
-            return 1;
-        }
-    }
+namespace {
+
+// A pointer carried by a message parameter.
+template <class T>
+T* Pointer(uintptr_t value) {
+    return reinterpret_cast<T*>(value);
+}
+
+// 1274: the skin's notice box over a dialog (or none) with a text in the sender's memory.
+void ShowNoticeBox(WPARAM wParam, LPARAM lParam) {
+    CDlgBase::DuiMessageBox(Pointer<CDlgBase>(wParam), reinterpret_cast<LPCWSTR>(lParam), u"訊息通知", 0);
+}
+
+// 1330: the tick table of a symbol for the handler that asked; the window owns the symbol.
+void SendJumpPoints(WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<CString> symbol = Take<CString>(wParam);
+    if (symbol) SendJumpPointList(*symbol, reinterpret_cast<CDuiHandler*>(lParam));
+}
+
+// 1539, 1541: the quote module's fuzzy search for an edit, in mode 1 or 3.
+void FuzzySearch(WPARAM wParam, LPARAM lParam, int mode) {
     const IPluginModuleHost* modules = Modules();
-    const auto w = static_cast<uintptr_t>(wParam);
-    switch (message) {
-        case WM_QV_NOTIFY_VIEWS:
-            BroadcastMessage(WM_QV_VIEW_NOTICE, wParam, 1);
-            return 1;
-        case WM_QV_OPEN_NEWS:
-            OpenNews(wParam, lParam);
-            return 1;
-        case WM_QV_SWALLOWED:
-            return 1;
-        case WM_QV_ORDER_REQUEST:
-            OnOrderRequest(reinterpret_cast<QVOrderRequest*>(w), lParam);
-            return 1;
-        case WM_QV_ORDER_BAR_CLOSE:
-            g_orderBarOpen = false;
-            ToggleOrderBar(FALSE, nullptr);
-            return 1;
-        case WM_QV_EMBEDDED_ORDER_ENTER:
-            ++m_nEmbeddedOrderCount;
-            m_bEmbeddedOrder = true;
-            if (m_pMainHandler) m_pMainHandler->SetBusy(true);
-            return 1;
-        case WM_QV_EMBEDDED_ORDER_LEAVE:
-            if (m_nEmbeddedOrderCount > 0) --m_nEmbeddedOrderCount;
-            if (m_nEmbeddedOrderCount > 0) return 1;
-            m_bEmbeddedOrder = false;
-            if (m_pMainHandler) m_pMainHandler->SetBusy(false);
-            return 1;
-        case WM_QV_ORDER_RECORD_DROP:
-            FreeMainWindowPayload(message, wParam, lParam);
-            return 1;
-        case WM_QV_PRODUCT_RELOAD_DONE:
-            OnProductReloadDone(wParam, lParam);
-            return 1;
-        case WM_QV_ORDER_BAR_SHOW:
-            ShowOrderBar();
-            return 1;
-        case WM_QV_LAYOUT_WITHOUT_ORDER:
-            SetFullLayoutPosition(false);
-            return 1;
-        case WM_QV_LAYOUT_WITH_ORDER:
-            SetFullLayoutPosition(true);
-            return 1;
-        case WM_QV_NOTICE_BOX:
-            CDlgBase::DuiMessageBox(reinterpret_cast<CDlgBase*>(w), reinterpret_cast<LPCWSTR>(lParam), u"訊息通知", 0);
-            return 1;
-        case WM_QV_JUMP_POINT_LIST: {
-            std::unique_ptr<CString> symbol = Take<CString>(w);
-            if (symbol) SendJumpPointList(*symbol, reinterpret_cast<CDuiHandler*>(lParam));
-            return 1;
-        }
-        case WM_QV_SYMBOL_TITLE:
-            if (CControlBaseFont* title = AsFont(g_symbolTitleControl.Get())) {
-                title->SetTitleAndRedraw(CString(reinterpret_cast<LPCWSTR>(w)));
-            }
-            PostMessage(WM_QV_SYMBOL_CHANGED, wParam, lParam);
-            return 1;
-        case WM_QV_SET_SYMBOL_CONTROL:
-            g_quoteSymbolControl = reinterpret_cast<CControlBase*>(w);
-            return 1;
-        case WM_QV_SET_SYMBOL_TITLE_CONTROL:
-            g_symbolTitleControl = reinterpret_cast<CControlBase*>(w);
-            return 1;
-        case WM_QV_STOCK_DETAIL:
-        case WM_QV_FUTURES_DETAIL:
-            m_quoteDetailOwner = wParam;
-            ShowQuoteDetail(message == WM_QV_STOCK_DETAIL ? u"S" : u"F", lParam);
-            return 1;
-        case WM_QV_FUZZY_SEARCH_MODE_1:
-        case WM_QV_FUZZY_SEARCH_MODE_3:
-            if (modules && modules->Quote().ControlFUZZYVIew) {
-                modules->Quote().ControlFUZZYVIew(reinterpret_cast<CDuiEdit*>(w), lParam,
-                                                  message == WM_QV_FUZZY_SEARCH_MODE_1 ? 1 : 3);
-            }
-            return 1;
-        case WM_QV_STOCK_PROFILE:
-            if (modules && modules->IsTradeModuleLoaded() && modules->Trade().SetAllStockProfile) {
-                modules->Trade().SetAllStockProfile(
-                    modules->Quote().GetAllStockProfile ? modules->Quote().GetAllStockProfile() : nullptr);
-            }
-            return 1;
-        case WM_QV_PRICE_STEP_UP:
-        case WM_QV_PRICE_STEP_DOWN: {
-            const auto* symbol = reinterpret_cast<LPCWSTR>(lParam);
-            StepOrderPrice(symbol ? CString(symbol) : CString(), reinterpret_cast<CControlBase*>(w),
-                           message == WM_QV_PRICE_STEP_UP ? 1 : 0);
-            return 1;
-        }
-        case WM_QV_TRADE_QUERY:
-            OpenTradeQuery(lParam);
-            return 1;
-        default:
-            return 0;
+    if (modules && modules->Quote().ControlFUZZYVIew) {
+        modules->Quote().ControlFUZZYVIew(Pointer<CDuiEdit>(wParam), lParam, mode);
     }
+}
+
+// 1540: the quote module's stock profiles handed to the trading module.
+void ShareStockProfile() {
+    const IPluginModuleHost* modules = Modules();
+    if (modules && modules->IsTradeModuleLoaded() && modules->Trade().SetAllStockProfile) {
+        modules->Trade().SetAllStockProfile(modules->Quote().GetAllStockProfile ? modules->Quote().GetAllStockProfile()
+                                                                                : nullptr);
+    }
+}
+
+// 1543, 1544: the price control one tick up (1) or down (0).
+void StepPrice(WPARAM wParam, LPARAM lParam, int up) {
+    const auto* symbol = reinterpret_cast<LPCWSTR>(lParam);
+    StepOrderPrice(symbol ? CString(symbol) : CString(), Pointer<CControlBase>(wParam), up);
+}
+
+}  // namespace
+
+LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    using Row = platform::MessageRow<AppHandler>;
+    static constexpr auto kRows = std::to_array<Row>({
+        // The views and the news.
+        {WM_QV_NOTIFY_VIEWS, [](const AppMessage& m) { m.dlg.BroadcastMessage(WM_QV_VIEW_NOTICE, m.wParam, 1); }},
+        {WM_QV_OPEN_NEWS, [](const AppMessage& m) { m.dlg.OpenNews(m.wParam, m.lParam); }},
+        // Taken so that no module sees it.
+        {WM_QV_SWALLOWED, [](const AppMessage&) {}},
+        // The order bar, the embedded order and the layout.
+        {WM_QV_ORDER_REQUEST,
+         [](const AppMessage& m) { m.dlg.OnOrderRequest(Pointer<QVOrderRequest>(m.wParam), m.lParam); }},
+        {WM_QV_ORDER_BAR_CLOSE, [](const AppMessage& m) { m.dlg.CloseOrderBar(); }},
+        {WM_QV_ORDER_BAR_SHOW, [](const AppMessage& m) { m.dlg.ShowOrderBar(); }},
+        {WM_QV_EMBEDDED_ORDER_ENTER, [](const AppMessage& m) { m.dlg.EnterEmbeddedOrder(); }},
+        {WM_QV_EMBEDDED_ORDER_LEAVE, [](const AppMessage& m) { m.dlg.LeaveEmbeddedOrder(); }},
+        {WM_QV_ORDER_RECORD_DROP, [](const AppMessage& m) { FreeMainWindowPayload(m.message, m.wParam, m.lParam); }},
+        {WM_QV_LAYOUT_WITHOUT_ORDER, [](const AppMessage& m) { m.dlg.SetFullLayoutPosition(false); }},
+        {WM_QV_LAYOUT_WITH_ORDER, [](const AppMessage& m) { m.dlg.SetFullLayoutPosition(true); }},
+        // The product reload and the notice box.
+        {WM_QV_PRODUCT_RELOAD_DONE, [](const AppMessage& m) { m.dlg.OnProductReloadDone(m.wParam, m.lParam); }},
+        {WM_QV_NOTICE_BOX, [](const AppMessage& m) { ShowNoticeBox(m.wParam, m.lParam); }},
+        // The symbols, their quote details, prices and tick tables.
+        {WM_QV_SYMBOL_TITLE, [](const AppMessage& m) { m.dlg.ShowSymbolTitle(m.wParam, m.lParam); }},
+        {WM_QV_SET_SYMBOL_CONTROL, [](const AppMessage& m) { g_quoteSymbolControl = Pointer<CControlBase>(m.wParam); }},
+        {WM_QV_SET_SYMBOL_TITLE_CONTROL,
+         [](const AppMessage& m) { g_symbolTitleControl = Pointer<CControlBase>(m.wParam); }},
+        {WM_QV_STOCK_DETAIL, [](const AppMessage& m) { m.dlg.OpenQuoteDetail(u"S", m.wParam, m.lParam); }},
+        {WM_QV_FUTURES_DETAIL, [](const AppMessage& m) { m.dlg.OpenQuoteDetail(u"F", m.wParam, m.lParam); }},
+        {WM_QV_PRICE_STEP_UP, [](const AppMessage& m) { StepPrice(m.wParam, m.lParam, 1); }},
+        {WM_QV_PRICE_STEP_DOWN, [](const AppMessage& m) { StepPrice(m.wParam, m.lParam, 0); }},
+        {WM_QV_JUMP_POINT_LIST, [](const AppMessage& m) { SendJumpPoints(m.wParam, m.lParam); }},
+        // The plug-in modules' search and stock profiles, and the trade queries.
+        {WM_QV_FUZZY_SEARCH_MODE_1, [](const AppMessage& m) { FuzzySearch(m.wParam, m.lParam, 1); }},
+        {WM_QV_FUZZY_SEARCH_MODE_3, [](const AppMessage& m) { FuzzySearch(m.wParam, m.lParam, 3); }},
+        {WM_QV_STOCK_PROFILE, [](const AppMessage&) { ShareStockProfile(); }},
+        {WM_QV_TRADE_QUERY, [](const AppMessage& m) { m.dlg.OpenTradeQuery(m.lParam); }},
+    });
+    // With a row for each message that every plug-in view gets as it came.
+    static constexpr auto kAppMessages =
+        platform::SortedMessageTable(platform::WithRowsFor(kRows, WM_QV_VIEW_BROADCASTS, [](const AppMessage& m) {
+            m.dlg.BroadcastMessage(m.message, m.wParam, m.lParam);
+        }));
+    const AppHandler* handler = platform::FindMessageHandler(kAppMessages, message);
+    if (!handler) return 0;
+    (*handler)(AppMessage{*this, message, wParam, lParam});
+    return 1;
+}
+
+void CQVMainDlg::CloseOrderBar() {
+    g_orderBarOpen = false;
+    ToggleOrderBar(FALSE, nullptr);
+}
+
+void CQVMainDlg::EnterEmbeddedOrder() {
+    ++m_nEmbeddedOrderCount;
+    m_bEmbeddedOrder = true;
+    if (m_pMainHandler) m_pMainHandler->SetBusy(true);
+}
+
+void CQVMainDlg::LeaveEmbeddedOrder() {
+    if (m_nEmbeddedOrderCount > 0) --m_nEmbeddedOrderCount;
+    if (m_nEmbeddedOrderCount > 0) return;
+    m_bEmbeddedOrder = false;
+    if (m_pMainHandler) m_pMainHandler->SetBusy(false);
+}
+
+void CQVMainDlg::ShowSymbolTitle(WPARAM wParam, LPARAM lParam) {
+    if (CControlBaseFont* title = AsFont(g_symbolTitleControl.Get())) {
+        title->SetTitleAndRedraw(CString(Pointer<const char16_t>(wParam)));
+    }
+    PostMessage(WM_QV_SYMBOL_CHANGED, wParam, lParam);
+}
+
+void CQVMainDlg::OpenQuoteDetail(const CString& strMarket, WPARAM owner, LPARAM symbol) {
+    m_quoteDetailOwner = owner;
+    ShowQuoteDetail(strMarket, symbol);
 }
 
 void CQVMainDlg::BroadcastMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -134,6 +134,22 @@ private:
     LRESULT OnRelayToWindow(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnRelayToAppWindow(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnRelayInventoryReply(UINT message, WPARAM wParam, LPARAM lParam);
+    // A message of the second table as its rows read it; every row takes its message, which answers 1.
+    struct AppMessage {
+        CQVMainDlg& dlg;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    using AppHandler = void (*)(const AppMessage& m);
+    // The rows of the second table that do more than one thing: the order bar closed (1232), the
+    // embedded order entered and left (1241, 1242), the symbol's title (1534), the quote detail of a
+    // market beside the control that asked (1537, 1542).
+    void CloseOrderBar();
+    void EnterEmbeddedOrder();
+    void LeaveEmbeddedOrder();
+    void ShowSymbolTitle(WPARAM wParam, LPARAM lParam);
+    void OpenQuoteDetail(const CString& strMarket, WPARAM owner, LPARAM symbol);
     // QVDlg_DefWindowProc, Ordrix_DefWindowProc, HandleAppMessage, then CQVDlg::DefWindowProc.
     LRESULT DefaultChain(UINT message, WPARAM wParam, LPARAM lParam);
     // Status rows of the connections (1294, 1295, 1296, 1525).

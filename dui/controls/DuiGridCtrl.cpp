@@ -32,17 +32,13 @@ constexpr int kPageButton = 15;
 const CString kEmptyText;
 
 UINT ColumnAlign(const CString& value) {
-    if (value == u"left") return DUI_ALIGN_LEFT;
-    if (value == u"center") return DUI_ALIGN_CENTER;
-    if (value == u"right") return DUI_ALIGN_RIGHT;
-    return 0xFFFF;
+    const UINT* align = DuiWordValue(kDuiAlignWords, value);
+    return align ? *align : 0xFFFF;
 }
 
 UINT ColumnVAlign(const CString& value) {
-    if (value == u"top") return DUI_VALIGN_TOP;
-    if (value == u"middle") return DUI_VALIGN_MIDDLE;
-    if (value == u"bottom") return DUI_VALIGN_BOTTOM;
-    return 0xFFFF;
+    const UINT* align = DuiWordValue(kDuiVAlignWords, value);
+    return align ? *align : 0xFFFF;
 }
 
 // The group path of a column: the names of "hdgroup" up to the first empty one, key k joining the names
@@ -120,20 +116,8 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
     using enum DuiAttributeResult;
     static constexpr A::Row kRows[] = {
         // The header's alignments take the words of a column's; another word is refused.
-        A::Custom(u"valign-header",
-                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
-                      const UINT align = ColumnVAlign(value);
-                      if (align == 0xFFFF) return E_FAIL;
-                      grid.m_uVAlignmentHeader = align;
-                      return loading;
-                  }),
-        A::Custom(u"align-header",
-                  [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
-                      const UINT align = ColumnAlign(value);
-                      if (align == 0xFFFF) return E_FAIL;
-                      grid.m_uAlignmentHeader = align;
-                      return loading;
-                  }),
+        A::Choice<&CDuiGridCtrl::m_uVAlignmentHeader, kDuiVAlignWords>(u"valign-header"),
+        A::Choice<&CDuiGridCtrl::m_uAlignmentHeader, kDuiAlignWords>(u"align-header"),
         A::Custom(u"img-header",
                   [](CDuiGridCtrl& grid, const CString& value, BOOL) {
                       return grid.SetGridImage(value, grid.m_pImageHeader, grid.m_sizeHeader, 1);

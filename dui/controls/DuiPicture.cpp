@@ -22,6 +22,15 @@ CDuiPicture::CDuiPicture(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect 
 
 CDuiPicture::~CDuiPicture() = default;
 
+namespace {
+
+// The words of "mode".
+constexpr DuiWord<int> kShowModeWords[] = {
+    {u"normal", CDuiPicture::kNormal}, {u"tile", CDuiPicture::kTile}, {u"extrude", CDuiPicture::kExtrude},
+    {u"frame", CDuiPicture::kFrame},   {u"mid", CDuiPicture::kMid},   {u"ratioextrude", CDuiPicture::kRatioExtrude}};
+
+}  // namespace
+
 HRESULT CDuiPicture::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CControlBaseFont::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;
@@ -29,18 +38,7 @@ HRESULT CDuiPicture::SetAttribute(const CString& strName, const CString& strValu
     using A = DuiAttributes<CDuiPicture>;
     using enum DuiAttributeResult;
     static constexpr A::Row kRows[] = {
-        A::Custom(u"mode",
-                  [](CDuiPicture& picture, const CString& value, BOOL loading) -> HRESULT {
-                      static const char16_t* const kModes[] = {u"normal", u"tile", u"extrude",
-                                                               u"frame",  u"mid",  u"ratioextrude"};
-                      for (int mode = 0; mode < static_cast<int>(std::size(kModes)); ++mode) {
-                          if (value == kModes[mode]) {
-                              picture.m_nShowMode = mode;
-                              return loading;
-                          }
-                      }
-                      return E_FAIL;
-                  }),
+        A::Choice<&CDuiPicture::m_nShowMode, kShowModeWords>(u"mode"),
         A::Int<&CDuiPicture::m_nFrameSize, kLoading>(u"framesize"),
         A::Int<&CDuiPicture::m_nWLT, kLoading>(u"width-lt"),
         A::Int<&CDuiPicture::m_nHLT, kLoading>(u"height-lt"),

@@ -38,6 +38,12 @@ Gdiplus::RectF RectFOf(int x, int y, int width, int height) {
 int WidthOf(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetWidth()) : 0; }
 int HeightOf(Gdiplus::Image* image) { return image ? static_cast<int>(image->GetHeight()) : 0; }
 
+// The words of "tab-type" and "tabimg-mode".
+constexpr DuiWord<int> kTabTypeWords[] = {{u"horizontal", CDuiTabCtrl::kHorizontal},
+                                          {u"vertical", CDuiTabCtrl::kVertical}};
+constexpr DuiWord<int> kImageModeWords[] = {
+    {u"normal", CDuiTabCtrl::kImageNormal}, {u"extrude", CDuiTabCtrl::kImageExtrude}, {u"mid", CDuiTabCtrl::kImageMid}};
+
 }  // namespace
 
 CDuiTabCtrl::CDuiTabCtrl(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
@@ -84,30 +90,8 @@ HRESULT CDuiTabCtrl::SetAttribute(const CString& strName, const CString& strValu
         A::Int<&CDuiTabCtrl::m_nWRB, kLoading>(u"width-rb"),
         A::Int<&CDuiTabCtrl::m_nHRB, kLoading>(u"height-rb"),
         A::Int<&CDuiTabCtrl::m_nSeperatorWidth, kLoading>(u"img-sep-width"),
-        A::Custom(u"tab-type",
-                  [](CDuiTabCtrl& tabs, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"horizontal") {
-                          tabs.m_nTabType = kHorizontal;
-                      } else if (value == u"vertical") {
-                          tabs.m_nTabType = kVertical;
-                      } else {
-                          return E_FAIL;
-                      }
-                      return loading;
-                  }),
-        A::Custom(u"tabimg-mode",
-                  [](CDuiTabCtrl& tabs, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"normal") {
-                          tabs.m_nImageMode = kImageNormal;
-                      } else if (value == u"extrude") {
-                          tabs.m_nImageMode = kImageExtrude;
-                      } else if (value == u"mid") {
-                          tabs.m_nImageMode = kImageMid;
-                      } else {
-                          return E_FAIL;
-                      }
-                      return loading;
-                  }),
+        A::Choice<&CDuiTabCtrl::m_nTabType, kTabTypeWords>(u"tab-type"),
+        A::Choice<&CDuiTabCtrl::m_nImageMode, kImageModeWords>(u"tabimg-mode"),
         A::Color<&CDuiTabCtrl::m_clrText>(u"crtext"),
         A::Color<&CDuiTabCtrl::m_clrTextHover>(u"crhover"),
         A::Color<&CDuiTabCtrl::m_clrTextDown>(u"crpush"),

@@ -28,6 +28,9 @@ Gdiplus::RectF CellRect(int x, int y, int width, int height) {
                           static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
 }
 
+// The words of "mode": 1 shows the title bold under the pointer.
+constexpr DuiWord<int> kModeWords[] = {{u"normal", 0}, {u"hover-bold", 1}};
+
 }  // namespace
 
 CTextButton::CTextButton(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {}
@@ -57,17 +60,7 @@ HRESULT CTextButton::SetAttribute(const CString& strName, const CString& strValu
         A::Color<&CTextButton::m_clrHover>(u"crhover"),
         A::Color<&CTextButton::m_clrPush>(u"crpush"),
         A::Color<&CTextButton::m_clrDisable>(u"crdisable"),
-        A::Custom(u"mode",
-                  [](CTextButton& button, const CString& value, BOOL loading) -> HRESULT {
-                      if (value == u"normal") {
-                          button.m_nMode = 0;
-                      } else if (value == u"hover-bold") {
-                          button.m_nMode = 1;
-                      } else {
-                          return E_FAIL;
-                      }
-                      return loading;
-                  }),
+        A::Choice<&CTextButton::m_nMode, kModeWords>(u"mode"),
     };
     hr = A::Apply(kRows, *this, strName, strValue, bLoading);
     // Every look is painted again with the new setting.

@@ -61,14 +61,11 @@ HRESULT SetGradientAttribute(const CString& name, const CString& value, BOOL bLo
     return E_FAIL;
 }
 
-// The index of the value in the list of names; -1 when it is none of them.
-template <size_t N>
-int IndexOf(const CString& value, const char16_t* const (&names)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        if (value == names[i]) return static_cast<int>(i);
-    }
-    return -1;
-}
+// The dash styles' words; their values are the drawing layer's dash styles.
+constexpr DuiWord<int> kRectangleDashWords[] = {{u"solid", 0},   {u"dash", 1},   {u"dot", 2},
+                                                {u"dashdot", 3}, {u"dotdot", 4}, {u"custom", 5}};
+constexpr DuiWord<int> kLineDashWords[] = {
+    {u"solid", 0}, {u"dash", 1}, {u"dot", 2}, {u"dash-dot", 3}, {u"dash-dot-dot", 4}};
 
 // A text read as a hexadecimal number, up to the first character that is no hexadecimal digit.
 unsigned int ReadHexNumber(const CString& text) {
@@ -151,15 +148,7 @@ HRESULT CRectangle::SetAttribute(const CString& strName, const CString& strValue
         A::Bool<&CRectangle::m_bRound, kLoading>(u"round"),
         A::Int<&CRectangle::m_nRoundRadius, kLoading>(u"round-radius"),
         A::KeyedText<&CRectangle::m_strDefaultColorKey, kLoading>(u"defclr"),
-        A::Custom(u"dashstyle",
-                  [](CRectangle& shape, const CString& value, BOOL loading) -> HRESULT {
-                      static const char16_t* const kStyles[] = {u"solid",   u"dash",   u"dot",
-                                                                u"dashdot", u"dotdot", u"custom"};
-                      int style = IndexOf(value, kStyles);
-                      if (style < 0) return E_FAIL;
-                      shape.m_nDashStyle = style;
-                      return loading;
-                  }),
+        A::Choice<&CRectangle::m_nDashStyle, kRectangleDashWords>(u"dashstyle"),
         A::Int<&CRectangle::m_nFrameWidth, kLoading>(u"frame-width"),
     };
     hr = A::Apply(kRows, *this, strName, strValue, bLoading);
@@ -257,20 +246,8 @@ HRESULT CDuiLine::SetAttribute(const CString& strName, const CString& strValue, 
     using enum DuiAttributeResult;
     static constexpr A::Row kRows[] = {
         A::ColorValue<&CDuiLine::m_clr>(u"color"),
-        A::Custom(
-            u"style",
-            [](CDuiLine& line, const CString& value, BOOL loading) -> HRESULT {
-                static const char16_t* const kStyles[] = {u"solid", u"dash", u"dot", u"dash-dot", u"dash-dot-dot"};
-                int style = IndexOf(value, kStyles);
-                if (style < 0) return E_FAIL;
-                line.m_nDashStyle = style;
-                return loading;
-            }),
-        A::Custom(u"direction",
-                  [](CDuiLine& line, const CString& value, BOOL loading) -> HRESULT {
-                      if (!DuiAttributeDirection(value, line.m_nDirection)) return E_FAIL;
-                      return loading;
-                  }),
+        A::Choice<&CDuiLine::m_nDashStyle, kLineDashWords>(u"style"),
+        A::Choice<&CDuiLine::m_nDirection, kDuiDirectionWords>(u"direction"),
         A::Int<&CDuiLine::m_nLineWidth, kLoading>(u"line-width"),
     };
     return A::Apply(kRows, *this, strName, strValue, bLoading);

@@ -183,32 +183,8 @@ HRESULT CControlBaseFont::SetAttribute(const CString& strName, const CString& st
                       control.m_nFontWidth = DpiScaled(wtoi16(value));
                       return 1;
                   }),
-        A::Custom(u"valign",
-                  [](CControlBaseFont& control, const CString& value, BOOL) -> HRESULT {
-                      if (value == u"top") {
-                          control.m_uVAlignment = DUI_VALIGN_TOP;
-                      } else if (value == u"middle") {
-                          control.m_uVAlignment = DUI_VALIGN_MIDDLE;
-                      } else if (value == u"bottom") {
-                          control.m_uVAlignment = DUI_VALIGN_BOTTOM;
-                      } else {
-                          return E_FAIL;
-                      }
-                      return 0;
-                  }),
-        A::Custom(u"align",
-                  [](CControlBaseFont& control, const CString& value, BOOL) -> HRESULT {
-                      if (value == u"left") {
-                          control.m_uAlignment = DUI_ALIGN_LEFT;
-                      } else if (value == u"center") {
-                          control.m_uAlignment = DUI_ALIGN_CENTER;
-                      } else if (value == u"right") {
-                          control.m_uAlignment = DUI_ALIGN_RIGHT;
-                      } else {
-                          return E_FAIL;
-                      }
-                      return 0;
-                  }),
+        A::Choice<&CControlBaseFont::m_uVAlignment, kDuiVAlignWords, kZero>(u"valign"),
+        A::Choice<&CControlBaseFont::m_uAlignment, kDuiAlignWords, kZero>(u"align"),
         A::Call<&CControlBaseFont::SetImageAttribute>(u"image"),
         A::Call<&CControlBaseFont::SetSkinAttribute>(u"skin"),
         A::Int<&CControlBaseFont::m_nImagePicCount, kOne>(u"img-count"),

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dui/core/ControlBase.h"
+#include "dui/core/SkinParsers.h"
 #include "platform/GdiPlus.h"
 
 // Alignments of the title.
@@ -17,6 +18,11 @@ constexpr UINT DUI_ALIGN_RIGHT = 0x8000;
 constexpr UINT DUI_VALIGN_TOP = 0;
 constexpr UINT DUI_VALIGN_MIDDLE = 0x1000;
 constexpr UINT DUI_VALIGN_BOTTOM = 0x2000;
+// The words of the alignments ("align", "valign" and a grid's columns and header).
+inline constexpr DuiWord<UINT> kDuiAlignWords[] = {
+    {u"left", DUI_ALIGN_LEFT}, {u"center", DUI_ALIGN_CENTER}, {u"right", DUI_ALIGN_RIGHT}};
+inline constexpr DuiWord<UINT> kDuiVAlignWords[] = {
+    {u"top", DUI_VALIGN_TOP}, {u"middle", DUI_VALIGN_MIDDLE}, {u"bottom", DUI_VALIGN_BOTTOM}};
 
 class CControlBaseFont : public CControlBase {
     DUI_DECLARE_CLASS(u"controlfont", CControlBase)

@@ -20,6 +20,10 @@ namespace {
 
 CPoint PointFromLParam(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
 
+// The words of "bkmode".
+constexpr DuiWord<int> kBkModeWords[] = {
+    {u"image", DUI_POPUP_BK_IMAGE}, {u"frame", DUI_POPUP_BK_FRAME}, {u"mid", DUI_POPUP_BK_MID}};
+
 }  // namespace
 
 CDlgPopup::CDlgPopup()
@@ -88,19 +92,7 @@ HRESULT CDlgPopup::SetAttribute(const CString& strName, const CString& strValue,
     using A = DuiAttributes<CDlgPopup>;
     using enum DuiAttributeResult;
     static constexpr A::Row kRows[] = {
-        A::Custom(u"bkmode",
-                  [](CDlgPopup& popup, const CString& value, BOOL) -> HRESULT {
-                      if (value == u"image") {
-                          popup.m_nBkMode = DUI_POPUP_BK_IMAGE;
-                      } else if (value == u"frame") {
-                          popup.m_nBkMode = DUI_POPUP_BK_FRAME;
-                      } else if (value == u"mid") {
-                          popup.m_nBkMode = DUI_POPUP_BK_MID;
-                      } else {
-                          return E_FAIL;
-                      }
-                      return 0;
-                  }),
+        A::Choice<&CDlgPopup::m_nBkMode, kBkModeWords, kZero>(u"bkmode"),
         A::Custom(u"bkimg",
                   [](CDlgPopup& popup, const CString& value, BOOL loading) -> HRESULT {
                       std::unique_ptr<Gdiplus::Image> image = LoadDuiImageValue(value, popup.m_bImageEcm);

@@ -8,6 +8,7 @@
 //       static constexpr A::Row kRows[] = {
 //           A::Bool<&CMyControl::m_bShowText, DuiAttributeResult::kLoading>(u"showtext"),
 //           A::Color<&CMyControl::m_clrText>(u"crtext"),
+//           A::Choice<&CMyControl::m_nMode, kModeWords>(u"mode"),
 //           A::Call<&CMyControl::SetImageAttribute>(u"image"),
 //       };
 //       return A::Apply(kRows, *this, strName, strValue, bLoading);
@@ -138,6 +139,18 @@ public:
     static constexpr Row Parsed(const char16_t* name) {
         return {name, [](T& object, const CString& value, BOOL loading) -> HRESULT {
                     object.*Member = Parse(value);
+                    return Result(R, loading);
+                }};
+    }
+    // One word of a constant list (`Words`, an array of DuiWord): the member gets the word's value.
+    // The word must match exactly (DuiWordValue: case and blanks count); any other text, the empty one
+    // too, is refused with E_FAIL and the member keeps its value.
+    template <auto Member, const auto& Words, DuiAttributeResult R = DuiAttributeResult::kLoading>
+    static constexpr Row Choice(const char16_t* name) {
+        return {name, [](T& object, const CString& value, BOOL loading) -> HRESULT {
+                    const auto* chosen = DuiWordValue(Words, value);
+                    if (!chosen) return E_FAIL;
+                    Assign(object.*Member, *chosen);
                     return Result(R, loading);
                 }};
     }

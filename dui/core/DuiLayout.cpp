@@ -43,6 +43,10 @@ CString FromAscii(const char* begin, const char* end) {
     return CString(text);
 }
 
+// The words of "layout-type".
+constexpr DuiWord<int> kLayoutTypeWords[] = {{u"horizontal", DUI_LAYOUT_HORIZONTAL},
+                                             {u"vertical", DUI_LAYOUT_VERTICAL}};
+
 }  // namespace
 
 CDuiLayout::CDuiLayout(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) { m_nImagePicCount = 2; }
@@ -67,17 +71,7 @@ HRESULT CDuiLayout::SetAttribute(const CString& strName, const CString& strValue
     using A = DuiAttributes<CDuiLayout>;
     using enum DuiAttributeResult;
     static constexpr A::Row kRows[] = {
-        A::Custom(u"layout-type",
-                  [](CDuiLayout& layout, const CString& value, BOOL) -> HRESULT {
-                      if (value == u"horizontal") {
-                          layout.m_nLayoutType = DUI_LAYOUT_HORIZONTAL;
-                      } else if (value == u"vertical") {
-                          layout.m_nLayoutType = DUI_LAYOUT_VERTICAL;
-                      } else {
-                          return E_FAIL;
-                      }
-                      return 0;
-                  }),
+        A::Choice<&CDuiLayout::m_nLayoutType, kLayoutTypeWords, kZero>(u"layout-type"),
         A::Custom(u"img-split",
                   [](CDuiLayout& layout, const CString& value, BOOL loading) {
                       return layout.LoadLayoutImage(value, loading, layout.m_pImageSplit, layout.m_nSplitImageWidth,

@@ -64,14 +64,9 @@ constexpr std::array<KeyName, 29> kKeyNames{{
 BOOL DuiAttributeBool(const CString& text) { return (wtoi16(text) > 0 || text == u"true") ? TRUE : FALSE; }
 
 bool DuiAttributeDirection(const CString& text, int& direction) {
-    if (text == u"vertical") {
-        direction = 0;
-    } else if (text == u"horizontal") {
-        direction = 1;
-    } else {
-        return false;
-    }
-    return true;
+    const int* value = DuiWordValue(kDuiDirectionWords, text);
+    if (value) direction = *value;
+    return value != nullptr;
 }
 
 int HexToInt(const CString& text, int digits) {

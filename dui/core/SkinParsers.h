@@ -6,6 +6,8 @@
 // eight AARRGGBB, three decimal numbers "R,G,B" (opaque) or four "A,R,G,B".
 #pragma once
 
+#include <cstddef>
+
 #include "foundation/ColorCenter.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -14,8 +16,27 @@
 // exactly "true".
 BOOL DuiAttributeBool(const CString& text);
 
-// A "direction" attribute: "vertical" sets 0, "horizontal" 1; any other text leaves `direction` as it is
-// and answers false.
+// One word an attribute may take and the value it stands for; an attribute's words are a constant
+// list of these.
+template <class V>
+struct DuiWord {
+    const char16_t* word;
+    V value;
+};
+
+// The value of `text` in the list: the word must match exactly (case and blanks count); null when the
+// text is none of the words.
+template <class V, size_t N>
+const V* DuiWordValue(const DuiWord<V> (&words)[N], const CString& text) {
+    for (const DuiWord<V>& entry : words) {
+        if (text == entry.word) return &entry.value;
+    }
+    return nullptr;
+}
+
+// The words of a "direction" attribute: "vertical" 0, "horizontal" 1.
+inline constexpr DuiWord<int> kDuiDirectionWords[] = {{u"vertical", 0}, {u"horizontal", 1}};
+// A "direction" attribute by those words; any other text leaves `direction` as it is and answers false.
 bool DuiAttributeDirection(const CString& text, int& direction);
 
 // The first `digits` characters of the text as a hexadecimal number (fewer when the text ends

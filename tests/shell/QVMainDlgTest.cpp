@@ -344,6 +344,49 @@ TEST_F(QVMainDlgTest, UnhandledMessagesGoThroughBothModulesTheSecondTableAndTheD
     Close(dialog);
 }
 
+// A plug-in view: records the private messages posted to it.
+class RecordingView : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_USER) received.push_back(Number(message) + " " + Number(wParam) + " " + Number(lParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::string> received;
+};
+
+// Every row of the second table takes its message after both modules passed it (the shell dialogs'
+// chain never sees it); the messages for the views reach every hosted view as they came.
+TEST_F(QVMainDlgTest, TheSecondTableTakesEachOfItsMessages) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    RecordingView view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, u"", WS_POPUP, 40, 40, 1, 1, nullptr, nullptr));
+    app_.Views().push_back(&view);
+    struct Case {
+        UINT message;
+        std::vector<std::string> viewGets;
+    };
+    std::vector<Case> cases;
+    for (UINT message : WM_QV_VIEW_BROADCASTS) cases.push_back({message, {Number(message) + " 7 8"}});
+    cases.push_back({WM_QV_NOTIFY_VIEWS, {Number(WM_QV_VIEW_NOTICE) + " 7 1"}});
+    // Rows that do nothing here: taken so that no module sees them, and the modules' own requests
+    // without the module functions they call.
+    for (UINT message : {WM_QV_SWALLOWED, WM_QV_FUZZY_SEARCH_MODE_1, WM_QV_FUZZY_SEARCH_MODE_3, WM_QV_STOCK_PROFILE}) {
+        cases.push_back({message, {}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        g_calls.clear();
+        view.received.clear();
+        EXPECT_EQ(dialog->SendMessage(c.message, 7, 8), 1);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"quote " + Number(c.message), "trade " + Number(c.message)}));
+        Pump();
+        EXPECT_EQ(view.received, c.viewGets);
+    }
+    app_.Views().clear();
+    view.DestroyWindow();
+    Close(dialog);
+}
+
 TEST_F(QVMainDlgTest, AccountsAndSecondTableRows) {
     CQVMainDlg* dialog = Build(kMainModeFull, false);
     // 1280: only the accounts of market type S and F.

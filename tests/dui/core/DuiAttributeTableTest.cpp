@@ -9,6 +9,11 @@
 
 namespace {
 
+// The words of the choice rows: one list setting an enumeration, one an integer.
+enum class Side { kNone, kLeft, kRight, kBoth };
+constexpr DuiWord<Side> kSideWords[] = {{u"left", Side::kLeft}, {u"right", Side::kRight}, {u"both", Side::kBoth}};
+constexpr DuiWord<int> kLevelWords[] = {{u"low", 1}, {u"high", 9}};
+
 // A control with one attribute of every kind of row.
 class CTableControl : public CControlBase {
 public:
@@ -29,6 +34,8 @@ public:
             A::Text<&CTableControl::text>(u"text"),
             A::KeyedText<&CTableControl::keyed, kZero>(u"keyed"),
             A::Call<&CTableControl::SetMode>(u"mode"),
+            A::Choice<&CTableControl::side, kSideWords>(u"side"),
+            A::Choice<&CTableControl::level, kLevelWords, kZero>(u"level"),
             A::Custom(u"twice",
                       [](CTableControl& control, const CString& value, BOOL) -> HRESULT {
                           control.number = 2 * wtoi16(value);
@@ -54,6 +61,8 @@ public:
     CString text;
     CString keyed;
     CString mode;
+    Side side = Side::kNone;
+    UINT level = 5;
 };
 
 TEST(DuiAttributeTable, BooleansFollowTheSkinRule) {
@@ -123,6 +132,50 @@ TEST(DuiAttributeTable, TheBaseAnswersFirstAndUnknownNamesFallThrough) {
         EXPECT_EQ(control.SetAttribute(name, u"9", TRUE), E_FAIL);
     }
     EXPECT_EQ(control.number, 5);
+}
+
+TEST(DuiAttributeTable, ChoicesTakeTheirExactWordsAndRefuseAnyOther) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* value;
+        BOOL loading;
+        HRESULT answer;
+        Side side;   // after the row, from Side::kNone
+        UINT level;  // after the row, from 5
+    };
+    const Case cases[] = {
+        // Known words set their value and answer as the row says.
+        {u"side", u"left", TRUE, TRUE, Side::kLeft, 5},
+        {u"side", u"right", FALSE, FALSE, Side::kRight, 5},
+        {u"side", u"both", TRUE, TRUE, Side::kBoth, 5},
+        {u"level", u"high", TRUE, 0, Side::kNone, 9},
+        {u"level", u"low", FALSE, 0, Side::kNone, 1},
+        // Another word, another case, blanks, the empty text: refused, nothing changes.
+        {u"side", u"middle", TRUE, E_FAIL, Side::kNone, 5},
+        {u"side", u"Left", TRUE, E_FAIL, Side::kNone, 5},
+        {u"side", u"RIGHT", TRUE, E_FAIL, Side::kNone, 5},
+        {u"side", u" left", TRUE, E_FAIL, Side::kNone, 5},
+        {u"side", u"left ", TRUE, E_FAIL, Side::kNone, 5},
+        {u"side", u"", TRUE, E_FAIL, Side::kNone, 5},
+        {u"level", u"1", TRUE, E_FAIL, Side::kNone, 5},
+        {u"level", u"HIGH", FALSE, E_FAIL, Side::kNone, 5},
+        // A word of another row's list is not this row's.
+        {u"level", u"left", TRUE, E_FAIL, Side::kNone, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.name).ToUtf8() + "=" + CString(c.value).ToUtf8());
+        CTableControl control;
+        EXPECT_EQ(control.SetAttribute(c.name, c.value, c.loading), c.answer);
+        EXPECT_EQ(control.side, c.side);
+        EXPECT_EQ(control.level, c.level);
+    }
+}
+
+TEST(DuiAttributeTable, ARefusedWordKeepsTheWordBefore) {
+    CTableControl control;
+    EXPECT_EQ(control.SetAttribute(u"side", u"right", TRUE), TRUE);
+    EXPECT_EQ(control.SetAttribute(u"side", u"Right", TRUE), E_FAIL);
+    EXPECT_EQ(control.side, Side::kRight);
 }
 
 // The [key] references of a keyed text come from the skin's string table.
