@@ -32,8 +32,7 @@ boost::system::error_code BindAt(tcp::acceptor& acceptor, const tcp::endpoint& e
 
 }  // namespace
 
-boost::system::error_code BindListener(tcp::acceptor& acceptor, const asio::ip::address& address,
-                                       unsigned short port) {
+boost::system::error_code BindListener(tcp::acceptor& acceptor, const asio::ip::address& address, unsigned short port) {
     if (port != 0) return BindAt(acceptor, tcp::endpoint(address, port));
     constexpr int kLowest = 10000;
     const int highest = EphemeralPortsStart() - 1;
