@@ -85,12 +85,11 @@ void CControlBase::ResolveHandlerRows(CDuiHandler* handler, const DuiHandlerTabl
 }
 
 LRESULT CControlBase::RunResolvedRow(CDuiHandler& handler, const DuiEvent& event) {
-    const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
     // The row gets its own copy of the name, as OnDuiMessage does: a row may delete this control.
     const CString name = m_strName;
     const UINT uID = m_uID;
     const std::vector<DuiHandlerTable::Row>& rows = m_pResolvedRows->second;
-    handler.BeginDelivery(uID, name, uMsg, wParam, lParam, DuiEvent::IsTraced(event.Kind()));
+    const auto [uMsg, wParam, lParam] = handler.BeginEventDelivery(uID, name, event);
     for (const DuiHandlerTable::Row& row : rows) {
         if (row.Takes(uMsg)) return row.action(DuiEventArgs{uID, name, uMsg, wParam, lParam});
     }

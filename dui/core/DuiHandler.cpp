@@ -50,17 +50,19 @@ LRESULT CDuiHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM w
 }
 
 LRESULT CDuiHandler::DeliverDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return Deliver(uID, strName, uMsg, wParam, lParam, uMsg != DUI_MSG_MOUSE_MOVE);
+    BeginDelivery(uID, strName, uMsg, wParam, lParam, uMsg != DUI_MSG_MOUSE_MOVE);
+    return OnDuiMessage(uID, strName, uMsg, wParam, lParam);
 }
 
 LRESULT CDuiHandler::DeliverDuiEvent(UINT uID, const CString& strName, const DuiEvent& event) {
-    const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
-    return Deliver(uID, strName, uMsg, wParam, lParam, DuiEvent::IsTraced(event.Kind()));
+    const auto [uMsg, wParam, lParam] = BeginEventDelivery(uID, strName, event);
+    return OnDuiMessage(uID, strName, uMsg, wParam, lParam);
 }
 
-LRESULT CDuiHandler::Deliver(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bTraced) {
-    BeginDelivery(uID, strName, uMsg, wParam, lParam, bTraced);
-    return OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+DuiHandlerMessage CDuiHandler::BeginEventDelivery(UINT uID, const CString& strName, const DuiEvent& event) {
+    const DuiHandlerMessage message = ToHandlerMessage(event);
+    BeginDelivery(uID, strName, message.uMsg, message.wParam, message.lParam, DuiEvent::IsTraced(event.Kind()));
+    return message;
 }
 
 void CDuiHandler::BeginDelivery(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam,

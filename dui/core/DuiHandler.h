@@ -32,6 +32,7 @@ class CControlBase;
 class CDlgBase;
 class CDuiObject;
 class DuiEvent;
+struct DuiHandlerMessage;
 
 // Tells a sender whether a payload it hands to the handlers (as lParam of a DUI message) was taken by
 // one. A payload that the receiver frees (an event record, a string "for the receiver") is the
@@ -40,7 +41,8 @@ class DuiEvent;
 // have no row for it in their table (CDuiHandler::OnDuiMessage hands it back). A handler that takes
 // such a payload in its own OnDuiMessage frees it there and does not pass the message on to the
 // base. While a watch lives, every delivery of a message with that lParam to a handler
-// (CDuiHandler::DeliverDuiMessage) and every hand-back counts. UI thread.
+// (CDuiHandler::DeliverDuiMessage, DeliverDuiEvent, and a control that runs its resolved row) and every
+// hand-back counts. UI thread.
 class DuiHandoverWatch {
 public:
     explicit DuiHandoverWatch(LPARAM payload);
@@ -145,10 +147,10 @@ public:
     // kind asks (DuiEvent::IsTraced), then OnDuiMessage with the numbers made from the record
     // (ToHandlerMessage); an address among them points into `event` during the call.
     LRESULT DeliverDuiEvent(UINT uID, const CString& strName, const DuiEvent& event);
-    // The part of every delivery before the handler's rows run: the trace line (when the handler asked
-    // for one and `bTraced`), then the hand-over count (DuiHandoverWatch::NoteDelivery). A resolved
-    // control calls it before it runs its row.
-    void BeginDelivery(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bTraced);
+    // DeliverDuiEvent's part before the handler's rows run, for a control that runs its resolved row
+    // itself: the numbers made from the record (ToHandlerMessage), the trace as the event's kind asks,
+    // then the hand-over count (DuiHandoverWatch::NoteDelivery). Returns the numbers.
+    DuiHandlerMessage BeginEventDelivery(UINT uID, const CString& strName, const DuiEvent& event);
 
     // Writes the message to the runtime's log at the debug level as "<class>::OnDuiMessage:uID=..,
     // name=.., msg=.., wParam=.., lParam=..". Number 7, the pointer's move, is left out (one comes with
@@ -180,8 +182,7 @@ protected:
     // handler attaches to its object.
     template <class T>
     void BindEvent(const DuiRowKey& key, UINT uMsg, LRESULT (T::*member)(const DuiEventArgs&)) {
-        T* self = BoundSelf<T>();
-        m_eventTable.Add(key, uMsg, [self, member](const DuiEventArgs& args) { return (self->*member)(args); });
+        m_eventTable.Add(key, uMsg, std::bind_front(member, BoundSelf<T>()));
     }
     template <class T>
     void BindEvent(const DuiRowKey& key, UINT uMsg, LRESULT (T::*member)()) {
@@ -245,10 +246,11 @@ private:
         return self;
     }
 
-    // The trace line and the delivery that both ways of handing a message over share.
+    // The trace line, and what every delivery does before the handler's rows run: the trace line when
+    // the handler asked for one and `bTraced`, then the hand-over count.
     static void WriteTrace(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                            LPARAM lParam, bool bWithKeys);
-    LRESULT Deliver(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bTraced);
+    void BeginDelivery(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bTraced);
 
     DuiHandlerTable m_eventTable;
     // The class that declared ResolveRowsToControls, or null.

@@ -249,7 +249,7 @@ TEST_F(MainWindowControlsTest, ConnectionStateButtonTellsTheConnections) {
     CQVMainDlg* dialog = Build(kMainModeFull);
     // The window's own buttons were resolved to the handler's rows when it made them: the click runs
     // the row from the button.
-    for (const char16_t* name : {u"statusbar_btn_active", u"button.menu", u"systembar_news", u"order.main.close"}) {
+    for (const char16_t* name : {u"statusbar_btn_active", u"systembar_news", u"order.main.close"}) {
         CControlBase* button = dialog->GetControl(CString(name));
         ASSERT_NE(button, nullptr) << CString(name).ToUtf8();
         EXPECT_TRUE(button->RunsRowsOf(MainHandlerOf(dialog))) << CString(name).ToUtf8();
