@@ -62,34 +62,29 @@ private:
     }
 };
 
-// A subclass that looks at every message before its table, as a plug-in module's handler may.
-class OverridingHandler : public TableHandler {
-public:
-    OverridingHandler() : TableHandler(false, u"OverridingHandler") {}
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        seen.push_back(strName.ToUtf8() + " " + std::to_string(uMsg));
-        return TableHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
-    }
-    std::vector<std::string> seen;
-};
-
 // A handler whose rows its controls may run themselves.
 class ResolvingHandler : public TableHandler {
 public:
-    explicit ResolvingHandler(const char16_t* traceName = u"TableHandler") : TableHandler(false, traceName) {
+    explicit ResolvingHandler(bool passwordEdits = false, const char16_t* traceName = u"TableHandler")
+        : TableHandler(passwordEdits, traceName) {
         ResolveRowsToControls<ResolvingHandler>();
     }
 };
 
-// A plug-in module's kind of subclass of it: it overrides OnDuiMessage, so it sees every message.
-class OverridingResolvingHandler : public ResolvingHandler {
+// A subclass that looks at every message before its table, as a plug-in module's handler may.
+template <class Base>
+class Overriding : public Base {
 public:
+    Overriding() : Base(false, u"OverridingHandler") {}
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         seen.push_back(strName.ToUtf8() + " " + std::to_string(uMsg));
-        return ResolvingHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+        return Base::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
     }
     std::vector<std::string> seen;
 };
+using OverridingHandler = Overriding<TableHandler>;
+// It overrides OnDuiMessage, so it sees every message though its base declared its rows resolvable.
+using OverridingResolvingHandler = Overriding<ResolvingHandler>;
 
 // Rows keyed by id: 100 takes every message of its id, 7 only presses; and a name row, "apply".
 class IdHandler : public CDuiHandler {
