@@ -114,6 +114,9 @@ CQVMainHandler::CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile)
     BindEvent(u"systembar_help", DUI_MSG_CLICKED, [] { return OpenSystemBarLink(shell::kHelpLink); });
     BindEvent(u"systembar_youtube", DUI_MSG_CLICKED, [] { return OpenSystemBarLink(shell::kVideoLink); });
     BindEvent(u"Reconnect.TCPZRNGetAATree", DUI_EVENT_ANY, &CQVMainHandler::OnTreeReloadRequest);
+    // The second instance's notice is known by its id alone.
+    BindEvent(DuiEventId{100}, DUI_EVENT_ANY, &CQVMainHandler::ShowSecondInstanceNotice);
+    ResolveRowsToControls<CQVMainHandler>();
 }
 
 CQVMainHandler::~CQVMainHandler() = default;
@@ -125,15 +128,6 @@ void CQVMainHandler::OnInit() {
     if (m_pMainDlg->GetControl(CString(kToolbarName))) {
         DuiSystem::RegisterHandler(m_pMainDlg.Get(), std::make_unique<CToolbarSplit>(), kToolbarName, TRUE);
     }
-}
-
-LRESULT CQVMainHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // The second instance's notice is known by its id alone.
-    if (uID == 100) {
-        ShowSecondInstanceNotice(lParam);
-        return 1;
-    }
-    return CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
 }
 
 LRESULT CQVMainHandler::OnOrderBarClose() {
@@ -215,12 +209,12 @@ void CQVMainHandler::CompletePendingReload(bool ok) {
     if (callback && *callback) (*callback)(ok);
 }
 
-void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
-    const auto* record = reinterpret_cast<const DuiInterprocessRecord*>(lParam);
+LRESULT CQVMainHandler::ShowSecondInstanceNotice(const DuiEventArgs& args) {
+    const auto* record = reinterpret_cast<const DuiInterprocessRecord*>(args.lParam);
     CString text = record ? CString(record->text) : CString();
     if (!text.IsEmpty()) {
         DuiMessageBox(nullptr, u"執行了Command Line參數:" + text, u"", MB_ICONINFORMATION);
-        return;
+        return 1;
     }
     // The main window of this handler, in whichever layout it was built (the single-line and lite
     // layouts are not named "dlg_main").
@@ -229,12 +223,13 @@ void CQVMainHandler::ShowSecondInstanceNotice(LPARAM lParam) {
         DuiSystem* system = DuiSystem::GetInstancePointer();
         main = system ? system->GetDuiDialogByName(u"dlg_main") : nullptr;
     }
-    if (!main || !main->GetSafeHwnd()) return;
+    if (!main || !main->GetSafeHwnd()) return 1;
     // It comes back as it was: a minimised window restored (maximised again when it was), a shown one
     // kept in its state (SW_SHOWNORMAL would take a maximised window down to its normal size).
     main->SetForegroundWindow();
     main->ShowWindow(main->IsIconic() ? SW_RESTORE : SW_SHOW);
     main->BringWindowToTop();
+    return 1;
 }
 
 LRESULT CQVMainHandler::OnSkinSettings(const DuiEventArgs& args) {

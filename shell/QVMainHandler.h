@@ -30,8 +30,6 @@ public:
 
     // The tray icon, then the split toolbar's handler.
     void OnInit() override;
-    // The second-instance notice (id 100), then the table.
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT uTimerID, CString strTimerName) override;
     using CDuiHandler::OnTimer;
     // Saves the layout before the window may close.
@@ -79,7 +77,9 @@ private:
     LRESULT ShowSystemBarMenu();
     // Posts the message to the main window once the click (and a menu that closes after it) is done.
     void PostToMainWindowLater(UINT message);
-    void ShowSecondInstanceNotice(LPARAM lParam);
+    // The second instance's notice (id 100, any name and number): its command line in a box, else the
+    // main window brought back.
+    LRESULT ShowSecondInstanceNotice(const DuiEventArgs& args);
 
     // The main window, which the runtime owns and may delete before its handler (a rebuild).
     DuiObjectRef<CQVMainDlg> m_pMainDlg;

@@ -3,7 +3,9 @@
 // container that acts on its children's events) and either takes it or leaves it to the control,
 // whose own delivery (OnMessage) then runs here: the task queue for a "taskmsg" control, the
 // control's "action", the standard dialog buttons, or the handler chain (CallDuiHandler). No
-// container hands an event back to its sender, so a click goes through this file once.
+// container hands an event back to its sender, so a click goes through this file once. A control
+// whose handler resolved its rows to it when it attached runs the row here, straight into the
+// handler's member, with no lookup by name and no pass through OnDuiMessage.
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
@@ -66,10 +68,32 @@ LRESULT CControlBase::OnMessage(UINT uID, const DuiEvent& event) {
 }
 
 LRESULT CControlBase::CallDuiHandler(const DuiEvent& event) {
-    if (m_pDuiHandler) return m_pDuiHandler->DeliverDuiEvent(m_uID, m_strName, event);
-    for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
-        if (CDuiHandler* handler = p->GetDuiHandler()) return handler->DeliverDuiEvent(m_uID, m_strName, event);
+    CDuiHandler* handler = m_pDuiHandler.Get();
+    for (CDuiObject* p = m_pParent; !handler && p; p = p->GetParentObject()) handler = p->GetDuiHandler();
+    if (!handler) {
+        DuiSystem* system = DuiSystem::GetInstancePointer();
+        return system ? system->CallDuiHandler(m_uID, m_strName, event) : 0;
     }
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) return system->CallDuiHandler(m_uID, m_strName, event);
+    // The rows stand while the handler that resolved them lives; a renamed control is looked up anew.
+    if (RunsRowsOf(handler)) return RunResolvedRow(*handler, event);
+    return handler->DeliverDuiEvent(m_uID, m_strName, event);
+}
+
+void CControlBase::ResolveHandlerRows(CDuiHandler* handler, const DuiHandlerTable::NamedRows& rows) {
+    m_resolvedHandler = handler;
+    m_pResolvedRows = &rows;
+}
+
+LRESULT CControlBase::RunResolvedRow(CDuiHandler& handler, const DuiEvent& event) {
+    // The row gets its own copy of the name, as OnDuiMessage does: a row may delete this control.
+    const CString name = m_strName;
+    const UINT uID = m_uID;
+    const std::vector<DuiHandlerTable::Row>& rows = m_pResolvedRows->second;
+    const auto [uMsg, wParam, lParam] = handler.BeginEventDelivery(uID, name, event);
+    for (const DuiHandlerTable::Row& row : rows) {
+        if (row.Takes(uMsg)) return row.action(DuiEventArgs{uID, name, uMsg, wParam, lParam});
+    }
+    // No row takes it: a payload for the receiver goes back to its sender, as OnDuiMessage hands it.
+    DuiHandoverWatch::NoteHandedBack(lParam);
     return 0;
 }

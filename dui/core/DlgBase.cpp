@@ -455,9 +455,12 @@ BOOL CDlgBase::OnInitDialog() {
     // 15. The tooltip.
     m_host.CreateTooltip();
 
-    // 16. Initialised; the handler's turn.
+    // 16. Initialised; the handler's turn (its rows reach the controls just made first).
     m_bInit = TRUE;
-    if (m_pDuiHandler) m_pDuiHandler->OnInit();
+    if (m_pDuiHandler) {
+        m_pDuiHandler->ResolveBoundRows();
+        m_pDuiHandler->OnInit();
+    }
     if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->AddOnlyOneDialog(this);
     }

@@ -71,7 +71,10 @@ BOOL CDlgPopup::Load(DuiXmlNode node, BOOL bLoadSubControl) {
     if (bLoadSubControl) {
         SetRect(CRect(0, 0, m_nWidth, m_nHeight));
         if (node.IsValid()) InitUI(m_rc, node);
-        if (m_pDuiHandler) m_pDuiHandler->OnInit();
+        if (m_pDuiHandler) {
+            m_pDuiHandler->ResolveBoundRows();
+            m_pDuiHandler->OnInit();
+        }
     }
     return result;
 }

@@ -1,18 +1,28 @@
 #include "dui/core/DuiHandlerTable.h"
 
-#include <utility>
+namespace {
 
-void DuiHandlerTable::Add(const CString& strName, UINT uMsg, Action action) {
-    m_rows[strName].push_back(Row{uMsg, std::move(action)});
-}
-
-bool DuiHandlerTable::Dispatch(const DuiEventArgs& args, LRESULT& result) const {
-    auto it = m_rows.find(args.strName);
-    if (it == m_rows.end()) return false;
-    for (const Row& row : it->second) {
-        if (row.uMsg != args.uMsg && row.uMsg != DUI_EVENT_ANY) continue;
+bool RunFirst(const std::vector<DuiHandlerTable::Row>& rows, const DuiEventArgs& args, LRESULT& result) {
+    for (const DuiHandlerTable::Row& row : rows) {
+        if (!row.Takes(args.uMsg)) continue;
         result = row.action(args);
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+void DuiHandlerTable::Add(const DuiRowKey& key, UINT uMsg, Action action) {
+    auto& rows = key.IsId() ? m_idRows[key.Id()] : m_rows[key.Name()];
+    rows.push_back(Row{uMsg, std::move(action)});
+}
+
+bool DuiHandlerTable::Dispatch(const DuiEventArgs& args, LRESULT& result) const {
+    if (!m_idRows.empty()) {
+        auto byId = m_idRows.find(args.uID);
+        if (byId != m_idRows.end() && RunFirst(byId->second, args, result)) return true;
+    }
+    auto byName = m_rows.find(args.strName);
+    return byName != m_rows.end() && RunFirst(byName->second, args, result);
 }

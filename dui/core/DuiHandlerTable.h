@@ -1,12 +1,15 @@
-// DuiHandlerTable: the events a handler takes, as rows of {name, DUI message, action}. A handler binds
-// its rows once (in its constructor, or when it attaches to its object) and CDuiHandler::OnDuiMessage
-// runs the row of each message it receives, so a click goes from the router to the member that
-// takes it. Names are a control's or a notice's; the message is one of dui/core/DuiEvents.h, or
-// DUI_EVENT_ANY for a name that comes with any number (a notice, a request by name). UI thread.
+// DuiHandlerTable: the events a handler takes, as rows of {name or id, DUI message, action}. A handler
+// binds its rows once (in its constructor) and CDuiHandler::OnDuiMessage runs the row of each message
+// it receives; a control whose name a row holds may be resolved to that name's rows when its handler
+// attaches (CDuiHandler::ResolveRowsToControls), and its events then run them without a lookup. Names
+// are a control's or a notice's; an id keys a notice known by its id alone. The message is one of
+// dui/core/DuiEvents.h, or DUI_EVENT_ANY for a key that comes with any number (a notice, a request by
+// name). UI thread.
 #pragma once
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/String.h"
@@ -22,24 +25,60 @@ struct DuiEventArgs {
     LPARAM lParam;
 };
 
-// The event of a row that takes every message of its name.
+// The event of a row that takes every message of its key.
 constexpr UINT DUI_EVENT_ANY = static_cast<UINT>(-1);
+
+// The id of a notice known by its id alone: its row takes every message that comes with the id,
+// whatever its name.
+struct DuiEventId {
+    UINT value;
+};
+
+// What a row is keyed by: a control's or notice's name, or an id.
+class DuiRowKey {
+public:
+    DuiRowKey(const CString& name) : m_name(name) {}            // NOLINT: a name is a key
+    DuiRowKey(const char16_t* name) : m_name(name) {}           // NOLINT
+    DuiRowKey(DuiEventId id) : m_id(id.value), m_byId(true) {}  // NOLINT
+
+    bool IsId() const { return m_byId; }
+    UINT Id() const { return m_id; }
+    const CString& Name() const { return m_name; }
+
+private:
+    CString m_name;
+    UINT m_id = 0;
+    bool m_byId = false;
+};
 
 class DuiHandlerTable {
 public:
     using Action = std::function<LRESULT(const DuiEventArgs&)>;
-
-    // Rows of one name are tried in the order they were added.
-    void Add(const CString& strName, UINT uMsg, Action action);
-    // Runs the first row of the message's name whose event is the message's or DUI_EVENT_ANY and
-    // gives its answer in `result`; false, `result` untouched, when no row takes the message.
-    bool Dispatch(const DuiEventArgs& args, LRESULT& result) const;
-    bool IsEmpty() const { return m_rows.empty(); }
-
-private:
     struct Row {
         UINT uMsg;
         Action action;
+        bool Takes(UINT uMessage) const { return uMsg == uMessage || uMsg == DUI_EVENT_ANY; }
     };
+    // The rows of one name. The table keeps them in one place for its whole life (rows bound later for
+    // the name join them there), so a control resolved to them may hold their address.
+    using NamedRows = std::pair<const CString, std::vector<Row>>;
+
+    // Rows of one key are tried in the order they were added.
+    void Add(const DuiRowKey& key, UINT uMsg, Action action);
+    // Runs the first row of the message's id that takes the message, else the first row of its name
+    // whose event is the message's or DUI_EVENT_ANY, and gives its answer in `result`; false, `result`
+    // untouched, when no row takes the message.
+    bool Dispatch(const DuiEventArgs& args, LRESULT& result) const;
+    bool IsEmpty() const { return m_rows.empty() && m_idRows.empty(); }
+    // Whether rows are keyed by this id (a control with that id is not resolved to its name's rows).
+    bool HasIdRows(UINT uID) const { return m_idRows.count(uID) != 0; }
+    // Every name's rows, in no particular order.
+    template <class Fn>
+    void ForEachName(Fn fn) const {
+        for (const NamedRows& rows : m_rows) fn(rows);
+    }
+
+private:
     std::unordered_map<CString, std::vector<Row>> m_rows;
+    std::unordered_map<UINT, std::vector<Row>> m_idRows;
 };

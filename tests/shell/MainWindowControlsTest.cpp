@@ -247,6 +247,13 @@ TEST_F(MainWindowControlsTest, ConnectionStateButtonTellsTheConnections) {
     check.trade = u"(**.**.30.40:9000)";
     checkconnect::SetCheckFlag(check.quote_ok, 0);
     CQVMainDlg* dialog = Build(kMainModeFull);
+    // The window's own buttons were resolved to the handler's rows when it made them: the click runs
+    // the row from the button.
+    for (const char16_t* name : {u"statusbar_btn_active", u"systembar_news", u"order.main.close"}) {
+        CControlBase* button = dialog->GetControl(CString(name));
+        ASSERT_NE(button, nullptr) << CString(name).ToUtf8();
+        EXPECT_TRUE(button->RunsRowsOf(MainHandlerOf(dialog))) << CString(name).ToUtf8();
+    }
     ClickOn(dialog, u"statusbar_btn_active");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("交易主機：已連線 (**.**.30.40:9000)"), std::string::npos) << boxes_[0];

@@ -1,6 +1,7 @@
-// A handler's table of events: which row runs for a message and what it answers, the trace that the
-// delivery writes once per message (keys left out for a handler whose edits take passwords), and a
-// subclass that overrides OnDuiMessage and still sees every message.
+// A handler's table of events: which row runs for a message and what it answers (rows keyed by a name
+// or by an id), the trace that the delivery writes once per message (keys left out for a handler whose
+// edits take passwords), a subclass that overrides OnDuiMessage and still sees every message, and rows
+// resolved to their controls when the handler attaches, which give what the lookup by name gives.
 #include "dui/core/DuiHandlerTable.h"
 
 #include <gtest/gtest.h>
@@ -61,15 +62,50 @@ private:
     }
 };
 
-// A subclass that looks at every message before its table, as a plug-in module's handler may.
-class OverridingHandler : public TableHandler {
+// A handler whose rows its controls may run themselves.
+class ResolvingHandler : public TableHandler {
 public:
-    OverridingHandler() : TableHandler(false, u"OverridingHandler") {}
+    explicit ResolvingHandler(bool passwordEdits = false, const char16_t* traceName = u"TableHandler")
+        : TableHandler(passwordEdits, traceName) {
+        ResolveRowsToControls<ResolvingHandler>();
+    }
+};
+
+// A subclass that looks at every message before its table, as a plug-in module's handler may.
+template <class Base>
+class Overriding : public Base {
+public:
+    Overriding() : Base(false, u"OverridingHandler") {}
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         seen.push_back(strName.ToUtf8() + " " + std::to_string(uMsg));
-        return TableHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+        return Base::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
     }
     std::vector<std::string> seen;
+};
+using OverridingHandler = Overriding<TableHandler>;
+// It overrides OnDuiMessage, so it sees every message though its base declared its rows resolvable.
+using OverridingResolvingHandler = Overriding<ResolvingHandler>;
+
+// Rows keyed by id: 100 takes every message of its id, 7 only presses; and a name row, "apply".
+class IdHandler : public CDuiHandler {
+public:
+    IdHandler() {
+        BindEvent(DuiEventId{100}, DUI_EVENT_ANY, [this](const DuiEventArgs& args) {
+            calls.push_back("id100 " + args.strName.ToUtf8() + " " + std::to_string(args.uMsg) + " " +
+                            std::to_string(args.lParam));
+            return LRESULT{1};
+        });
+        BindEvent(DuiEventId{7}, DUI_MSG_PRESSED, [this] {
+            calls.push_back("id7");
+            return LRESULT{2};
+        });
+        BindEvent(u"apply", DUI_MSG_CLICKED, [this] {
+            calls.push_back("apply");
+            return LRESULT{3};
+        });
+        ResolveRowsToControls<IdHandler>();
+    }
+    std::vector<std::string> calls;
 };
 
 struct RowCase {
@@ -113,6 +149,37 @@ TEST(DuiHandlerTableTest, ASubclassOverrideSeesEveryMessageAndReachesItsTable) {
     EXPECT_EQ(handler.OnDuiMessage(2, u"elsewhere", DUI_MSG_MOUSE_MOVE, 0, 0), 0);
     EXPECT_EQ(handler.seen, (std::vector<std::string>{"button.ok 2", "button.ok 1", "elsewhere 7"}));
     EXPECT_EQ(handler.calls, std::vector<std::string>{"ok"});
+}
+
+TEST(DuiHandlerTableTest, AnIdRowTakesItsIdWhateverTheNameAndBeforeTheName) {
+    struct IdCase {
+        UINT id;
+        const char16_t* name;
+        UINT msg;
+        const char* call;  // nullptr: no row runs
+        LRESULT result;
+    };
+    const IdCase cases[] = {
+        {100, u"", DUI_MSG_NOTICE, "id100  0 -2", 1},
+        {100, u"apply", DUI_MSG_CLICKED, "id100 apply 2 -2", 1},  // the id before the name
+        {100, u"anything", DUI_MSG_SCROLL_POSITION, "id100 anything 5 -2", 1},
+        {7, u"apply", DUI_MSG_PRESSED, "id7", 2},
+        {7, u"apply", DUI_MSG_CLICKED, "apply", 3},  // the id's row does not take it: the name's does
+        {7, u"x", DUI_MSG_CLICKED, nullptr, 0},
+        {8, u"apply", DUI_MSG_CLICKED, "apply", 3},
+        {101, u"", DUI_MSG_NOTICE, nullptr, 0},
+    };
+    for (const IdCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + CString(c.name).ToUtf8() + " " + std::to_string(c.msg));
+        IdHandler handler;
+        EXPECT_EQ(handler.OnDuiMessage(c.id, c.name, c.msg, 0, -2), c.result);
+        EXPECT_EQ(handler.calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+    }
+    DuiHandlerTable table;
+    table.Add(DuiEventId{3}, DUI_EVENT_ANY, [](const DuiEventArgs&) { return LRESULT{9}; });
+    EXPECT_FALSE(table.IsEmpty());
+    EXPECT_TRUE(table.HasIdRows(3));
+    EXPECT_FALSE(table.HasIdRows(4));
 }
 
 TEST(DuiHandlerTableTest, EmptyTableTakesNothing) {
@@ -265,6 +332,127 @@ TEST_F(DuiHandlerDeliveryTest, ABoundCallableRunsOnTheControlsClick) {
         EXPECT_EQ(handler.modes, takes ? std::vector<int>{} : (std::vector<int>{2, 0}));
         EXPECT_EQ(handler.pressedIds, takes ? std::vector<UINT>{} : std::vector<UINT>{8});
     }
+}
+
+// Rows resolved to their controls when the handler attaches: a control made before the handler
+// attached runs its row itself, and every way gives what the lookup by name gives: the answer, the
+// member's values, one trace line per delivery and the hand-over count. A control made later, a
+// renamed control, a control whose id an id row keys and a handler that is a subclass overriding
+// OnDuiMessage go by name, and the subclass sees every message.
+class ResolvedRowsTest : public DuiHandlerTraceTest {
+protected:
+    // A container that leaves its children's events to them (a plain control takes them).
+    class Container : public CControlBase {
+    public:
+        explicit Container(UINT id) : CControlBase(nullptr, nullptr, id, CRect()) {}
+        bool OnChildMessage(CControlBase*, const DuiEvent&) override { return false; }
+        CControlBase* Add(UINT id, const char16_t* name) {
+            auto* control = AddControl(std::make_unique<CControlBase>(nullptr, this, id, CRect()));
+            control->SetName(name);
+            return control;
+        }
+    };
+
+    // A container with "twice" (5), "list" (6) and "other" (7, no row) made before the handler
+    // attaches, and "notice" (8) after.
+    struct Window {
+        Container container{1};
+        CControlBase* twice = nullptr;
+        CControlBase* list = nullptr;
+        CControlBase* other = nullptr;
+        CControlBase* late = nullptr;
+
+        explicit Window(CDuiHandler& handler) {
+            twice = container.Add(5, u"twice");
+            list = container.Add(6, u"list");
+            other = container.Add(7, u"other");
+            container.SetDuiHandler(&handler);
+            late = container.Add(8, u"notice");
+        }
+    };
+
+    // What the handler makes of a fixed series of events, each with a payload watched as the
+    // runtime's senders watch theirs: "answer taken", one entry an event.
+    static std::vector<std::string> Click(Window& window) {
+        const std::pair<CControlBase*, DuiEvent> events[] = {
+            {window.twice, DuiEvent(DuiEventKind::Clicked, 0, 0x51)},
+            {window.twice, DuiEvent(DuiEventKind::Pressed, 0, 0x52)},
+            {window.list, DuiEvent(DuiEventKind::Pressed, 4, 0x53)},
+            {window.list, DuiEvent(DuiEventKind::Clicked, 0, 0x54)},  // no row of the name takes a click
+            {window.other, DuiEvent(DuiEventKind::Clicked, 0, 0x55)},
+            {window.late, DuiEvent(DuiEventKind::Clicked, 0, 0x56)},
+        };
+        std::vector<std::string> outcomes;
+        for (const auto& [control, event] : events) {
+            DuiHandoverWatch watch(ToHandlerMessage(event).lParam);
+            const LRESULT answer = control->SendParentMessage(event);
+            outcomes.push_back(std::to_string(answer) + (watch.Taken() ? " taken" : " handed back"));
+        }
+        return outcomes;
+    }
+};
+
+TEST_F(ResolvedRowsTest, AResolvedControlRunsItsRowAsTheLookupByNameWould) {
+    const std::vector<std::string> outcomes = {"2 taken",       "3 taken",       "5 taken",
+                                               "0 handed back", "0 handed back", "0 taken"};
+    const std::vector<std::string> calls = {"twice clicked", "twice any", "row 6 list 4 83", "notice 2"};
+    TableHandler byName;
+    Window plain(byName);
+    EXPECT_EQ(Click(plain), outcomes);
+    EXPECT_EQ(byName.calls, calls);
+    const std::vector<std::string> expectedTrace = TraceLines();
+    EXPECT_EQ(expectedTrace.size(), 6u);
+
+    ResolvingHandler resolving;
+    Window window(resolving);
+    EXPECT_TRUE(window.twice->RunsRowsOf(&resolving));
+    EXPECT_TRUE(window.list->RunsRowsOf(&resolving));
+    EXPECT_FALSE(window.other->RunsRowsOf(&resolving));  // no row holds its name
+    EXPECT_FALSE(window.late->RunsRowsOf(&resolving));   // made after the handler attached
+    EXPECT_FALSE(plain.list->RunsRowsOf(&byName));       // a handler that did not declare it
+
+    EXPECT_EQ(Click(window), outcomes);
+    EXPECT_EQ(resolving.calls, calls);
+    const std::vector<std::string> trace = TraceLines();
+    ASSERT_EQ(trace.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(trace.begin() + 6, trace.end()), expectedTrace);
+
+    // Renamed, the control is found by its new name.
+    window.twice->SetName(u"list");
+    EXPECT_FALSE(window.twice->RunsRowsOf(&resolving));
+    EXPECT_EQ(window.twice->SendParentMessage(DuiEvent(DuiEventKind::Pressed, 1, 0)), 2);
+    EXPECT_EQ(resolving.calls.back(), "row 5 list 1 0");
+}
+
+TEST_F(ResolvedRowsTest, ADialogsControlsAreResolvedWhenItHasMadeThemAndAnIdRowKeepsItsControl) {
+    // A handler bound to an object that has no controls yet reaches them when the object has made them.
+    ResolvingHandler handler;
+    Container container(1);
+    container.SetDuiHandler(&handler);
+    CControlBase* list = container.Add(5, u"list");
+    EXPECT_FALSE(list->RunsRowsOf(&handler));
+    handler.ResolveBoundRows();
+    EXPECT_TRUE(list->RunsRowsOf(&handler));
+
+    // A control whose id an id row keys is never resolved: the id's row comes first.
+    IdHandler ids;
+    Container other(2);
+    CControlBase* keyed = other.Add(100, u"apply");
+    other.SetDuiHandler(&ids);
+    EXPECT_FALSE(keyed->RunsRowsOf(&ids));
+    EXPECT_EQ(keyed->SendParentMessage(DuiEvent(DuiEventKind::Clicked)), 1);
+    EXPECT_EQ(ids.calls, std::vector<std::string>{"id100 apply 2 0"});
+}
+
+TEST_F(ResolvedRowsTest, ASubclassThatOverridesOnDuiMessageSeesEveryMessage) {
+    OverridingResolvingHandler handler;
+    Window window(handler);
+    EXPECT_FALSE(window.twice->RunsRowsOf(&handler));
+    EXPECT_EQ(Click(window),
+              (std::vector<std::string>{"2 taken", "3 taken", "5 taken", "0 handed back", "0 handed back", "0 taken"}));
+    EXPECT_EQ(handler.seen,
+              (std::vector<std::string>{"twice 2", "twice 1", "list 1", "list 2", "other 2", "notice 2"}));
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"twice clicked", "twice any", "row 6 list 4 83", "notice 2"}));
 }
 
 }  // namespace
