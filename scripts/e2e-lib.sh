@@ -158,16 +158,19 @@ expect_reaped_exit() {
   fi
 }
 
-# restarted_process <reaper pid>: the program's process that the reaper took over after a restart
-# (its crash handler, which the reaper takes over too, is not it), looked for up to ten seconds;
-# prints its pid, or nothing when none came.
+# restarted_process <reaper pid>: the program's process that the reaper took over after a restart,
+# looked for up to ten seconds; prints its pid, or nothing when none came. The reaper takes over
+# other processes too: the program's crash handler, and the old process's own children (the web
+# engine's), which end soon after it; a process that ends while it is looked at is passed over.
 restarted_process() {
   local status pid _
   for _ in $(seq 1 100); do
     for status in /proc/[0-9]*/status; do
       grep -q "^PPid:[[:space:]]*$1\$" "$status" 2>/dev/null || continue
       pid=$(basename "$(dirname "$status")")
-      tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qx -- --crash-handler && continue
+      [ "/proc/$pid/exe" -ef "$folder/$program_name" ] || continue
+      { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -qx -- --crash-handler && continue
+      [ -d "/proc/$pid" ] || continue
       echo "$pid"
       return 0
     done
