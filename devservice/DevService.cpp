@@ -134,7 +134,8 @@ struct Server::Impl {
             return std::nullopt;
         }
         tcp::acceptor acceptor(*io);
-        ec = BindListener(acceptor, address, static_cast<unsigned short>(port));
+        ec = BindListener(acceptor, address, static_cast<unsigned short>(port),
+                          options.keptPorts ? FreePort::kKept : FreePort::kKernels);
         if (ec) {
             *error = "cannot listen on " + options.bindAddress + ":" + std::to_string(port) + ": " + ec.message();
             return std::nullopt;
@@ -226,6 +227,7 @@ bool Server::Start(std::string* error) {
         https.fixtureFolder = impl.options.fixtureFolder;
         https.bindAddress = impl.options.bindAddress;
         https.port = static_cast<uint16_t>(impl.options.httpsPort);
+        https.keptPort = impl.options.keptPorts;
         impl.https = std::make_unique<HttpsServer>(https);
         InstallServiceEndpoints(*impl.https, impl.options.fixtureFolder, impl.options.log, impl.options.failedUploads);
         if (!impl.https->Start(error)) {

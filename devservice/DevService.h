@@ -70,6 +70,9 @@ struct Options {
     // The HTTPS listener's port (API paths, file downloads, crash reports; HttpsEndpoints.h): 0 takes a
     // free port, -1 switches it off.
     int httpsPort = 0;
+    // Free ports are picked where the kernel gives none (ListenPort.h), so that a later run can ask
+    // for them again: a program folder's service.
+    bool keptPorts = false;
     // The first this many crash-dump uploads are refused ({"code":"0001"}).
     int failedUploads = 0;
     // The probe ports of the connection check, one listener each; by default one echo on a free port.

@@ -328,7 +328,8 @@ bool HttpsServer::Start(std::string* error) {
             return false;
         }
         s.acceptor.emplace(s.io);
-        if (const boost::system::error_code ec = BindListener(*s.acceptor, address, s.options.port)) {
+        if (const boost::system::error_code ec = BindListener(
+                *s.acceptor, address, s.options.port, s.options.keptPort ? FreePort::kKept : FreePort::kKernels)) {
             throw boost::system::system_error(ec);
         }
         s.port = s.acceptor->local_endpoint().port();

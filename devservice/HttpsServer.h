@@ -47,6 +47,7 @@ public:
         std::string fixtureFolder;              // where fixture answers are read from
         std::string bindAddress = "127.0.0.1";  // a loopback address
         uint16_t port = 0;                      // 0: a free port
+        bool keptPort = false;                  // a free port is one a later run can ask for again
         int threads = 2;
         // How many of the most recent requests are kept, and how many bytes of their bodies at most
         // (the oldest go first; the newest is always kept).

@@ -32,8 +32,9 @@ boost::system::error_code BindAt(tcp::acceptor& acceptor, const tcp::endpoint& e
 
 }  // namespace
 
-boost::system::error_code BindListener(tcp::acceptor& acceptor, const asio::ip::address& address, unsigned short port) {
-    if (port != 0) return BindAt(acceptor, tcp::endpoint(address, port));
+boost::system::error_code BindListener(tcp::acceptor& acceptor, const asio::ip::address& address, unsigned short port,
+                                       FreePort freePort) {
+    if (port != 0 || freePort == FreePort::kKernels) return BindAt(acceptor, tcp::endpoint(address, port));
     constexpr int kLowest = 10000;
     const int highest = EphemeralPortsStart() - 1;
     if (highest > kLowest) {

@@ -1,11 +1,12 @@
 // BindListener: opens a listener of the local service on a loopback address and port; port 0 takes a
-// free port below the kernel's range of ephemeral ports.
+// free port, the kernel's or, for a port that is to be asked for again, one below the kernel's range.
 //
-// A listener asked for no port used to get the kernel's free port, which lies in the range the kernel
-// hands out to outgoing connections. A service started again on its program folder's earlier ports
-// (the program keeps the addresses it read) then found one of them taken now and then by another
-// process's outgoing connection, and the program never reached it again. Below that range a port is
-// taken only by a listener that asks for it.
+// The kernel's free ports lie in the range it hands out to outgoing connections and to every other
+// listener that asks for none (the tests' own servers). A service started again on its program
+// folder's earlier ports (the program keeps the addresses it read) found one of them taken now and
+// then in the moment between the two runs, and the program never reached it again. A program folder's
+// service therefore takes its free ports below that range, where a port is taken only by another such
+// service that picks the same one.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
@@ -13,8 +14,13 @@
 
 namespace devservice {
 
+enum class FreePort {
+    kKernels,  // the kernel's choice
+    kKept,     // below the kernel's range: a port a program folder keeps
+};
+
 // Opens, binds (reusing an address in TIME_WAIT) and listens; the acceptor stays closed on error.
 boost::system::error_code BindListener(boost::asio::ip::tcp::acceptor& acceptor,
-                                       const boost::asio::ip::address& address, unsigned short port);
+                                       const boost::asio::ip::address& address, unsigned short port, FreePort freePort);
 
 }  // namespace devservice

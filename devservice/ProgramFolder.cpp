@@ -88,6 +88,7 @@ ProgramFolderPorts ReadProgramFolderPorts(const std::string& programFolder) {
 
 std::unique_ptr<Server> StartServiceForProgramFolder(const Options& options, std::string* error) {
     Options earlier = options;
+    earlier.keptPorts = true;
     const ProgramFolderPorts ports = ReadProgramFolderPorts(options.programFolder);
     for (const auto& [asked, earlierPort] :
          {std::pair{&earlier.httpsPort, ports.https}, std::pair{&earlier.zrnTlsPort, ports.zrnTls},
@@ -104,7 +105,9 @@ std::unique_ptr<Server> StartServiceForProgramFolder(const Options& options, std
                              (earlier.probes.empty() || earlier.probes[0].port == options.probes[0].port);
     if (sameAsAsked) return nullptr;
     if (options.log) options.log("the earlier ports are taken (" + *error + "); taking free ones");
-    server = std::make_unique<Server>(options);
+    Options free = options;
+    free.keptPorts = true;
+    server = std::make_unique<Server>(free);
     if (server->Start(error)) return server;
     return nullptr;
 }
