@@ -239,7 +239,7 @@ BOOL CDuiButton::OnControlScroll(BOOL, UINT, CPoint, int) { return FALSE; }
 BOOL CDuiButton::OnControlPageScroll(BOOL, UINT, CPoint) { return FALSE; }
 
 BOOL CDuiButton::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (m_bFocus && nChar == VK_SPACE && nFlags == 0) {
+    if (m_bFocus && (nChar == VK_SPACE || nChar == VK_RETURN) && nFlags == 0) {
         SendParentMessage(DuiEvent(DuiEventKind::Pressed));
         SendParentMessage(DuiEvent(DuiEventKind::Clicked));
         return TRUE;

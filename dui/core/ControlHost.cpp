@@ -248,10 +248,25 @@ BOOL CControlHost::Key(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags) {
     auto send = [&](CControlBase* control) {
         return bDown ? control->OnKeyDown(nChar, nRepCnt, nFlags) : control->OnKeyUp(nChar, nRepCnt, nFlags);
     };
-    if (CControlBase* hover = m_hover.Get(); hover && send(hover)) return TRUE;
+    // Each control is offered a key once (a control that reports its keys would report it twice):
+    // first the one that holds the focus control, whose own keys come before any shortcut of the
+    // window (a focused button presses on Enter), then the hover control, then the others in order.
+    CControlBase* holding = m_focus.Get();
+    while (holding) {
+        auto* up = DuiCast<CControlBase>(holding->GetParentObject());
+        if (!up) break;
+        holding = up;
+    }
+    DuiObjectRef<CControlBase> first(holding);
+    DuiObjectRef<CControlBase> second(m_hover.Get() != holding ? m_hover.Get() : nullptr);
+    const CControlBase* offered[] = {first.Get(), second.Get()};
+    if (CControlBase* control = first.Get(); control && send(control)) return TRUE;
+    // Re-read: the first one's handler may have removed the second.
+    if (CControlBase* control = second.Get(); control && send(control)) return TRUE;
     for (ControlList* layer : m_layers) {
         for (size_t i = 0; i < layer->size(); ++i) {
-            if (send((*layer)[i].get())) return TRUE;
+            CControlBase* control = (*layer)[i].get();
+            if (control != offered[0] && control != offered[1] && send(control)) return TRUE;
         }
     }
     return FALSE;

@@ -21,6 +21,14 @@ bool IsChildHit(CControlBase* child, CPoint point) {
 // A hot child is followed only while its owner window lives.
 bool HasLiveWindow(const CControlBase* control) { return ::IsWindow(control->GetHWND()) != FALSE; }
 
+// The child of `parent` that is `descendant` or holds it, at any depth; null when none.
+CControlBase* ChildHolding(const CControlBase* parent, CControlBase* descendant) {
+    for (CControlBase* control = descendant; control; control = DuiCast<CControlBase>(control->GetParentObject())) {
+        if (control->GetParentObject() == parent) return control;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- Mouse -------------------------------------------------------------------------------------------
@@ -235,9 +243,20 @@ BOOL CControlBase::RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags) {
     auto send = [&](CControlBase* control) {
         return bDown ? control->OnKeyDown(nChar, nRepCnt, nFlags) : control->OnKeyUp(nChar, nRepCnt, nFlags);
     };
-    if (CControlBase* hot = m_hotChild.Get(); hot && send(hot)) return TRUE;
+    // Each child is offered a key once: first the one that holds the window's focus control (its own
+    // keys come before a sibling's shortcut), then the hot child, then, after this control's own
+    // handling, the others in order.
+    CDlgBase* dialog = OwningDialog();
+    DuiObjectRef<CControlBase> first(ChildHolding(this, dialog ? dialog->GetFocusControl() : nullptr));
+    DuiObjectRef<CControlBase> second(m_hotChild.Get() != first.Get() ? m_hotChild.Get() : nullptr);
+    const CControlBase* offered[] = {first.Get(), second.Get()};
+    if (CControlBase* child = first.Get(); child && send(child)) return TRUE;
+    if (CControlBase* child = second.Get(); child && send(child)) return TRUE;
     BOOL consumed = bDown ? OnControlKeyDown(nChar, nRepCnt, nFlags) : OnControlKeyUp(nChar, nRepCnt, nFlags);
-    for (size_t i = 0; !consumed && i < m_vecControl.size(); ++i) consumed = send(m_vecControl[i].get());
+    for (size_t i = 0; !consumed && i < m_vecControl.size(); ++i) {
+        CControlBase* child = m_vecControl[i].get();
+        if (child != offered[0] && child != offered[1]) consumed = send(child);
+    }
     // With "keydown" a key down counts as taken whether or not anything consumed it; a key up does not.
     if (m_bRawEvent[bDown ? kKeyDown : kKeyUp]) {
         SendParentMessage(DuiEvent(bDown ? DuiEventKind::KeyDown : DuiEventKind::KeyUp, nChar, nFlags));

@@ -464,7 +464,8 @@ BOOL CDlgBase::OnInitDialog() {
     if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->AddOnlyOneDialog(this);
     }
-    // The keyboard's place, unless the handler chose one: what the user types first goes into an edit.
+    // The keyboard's place, unless the handler chose one: what the user types first goes into an edit;
+    // without one, Tab goes on from the default button.
     if (m_nActivatable && !m_host.GetFocusControl()) FocusFirstEdit();
     // 17. TRUE lets the platform give the dialog itself the keyboard; a native window of a control
     // that took it (an edit) keeps it, as a dialog that set the focus answers FALSE.
@@ -473,22 +474,33 @@ BOOL CDlgBase::OnInitDialog() {
     return m_nActivatable ? TRUE : FALSE;
 }
 
+// A dialog without a text field gives the focus to its default button, the first one whose shortcut
+// is Enter (a message box's first button), as a desktop's dialogs start: its focus frame shows where
+// Enter goes, and Tab goes on from there to the next button.
 void CDlgBase::FocusFirstEdit() {
     // The text fields the Tab key reaches, in its order (the body's controls and what they hold): plain
     // edits, highlighted or not; a combo box or a date box opens its list or calendar with the focus.
     std::vector<CControlBase*> edits;
+    CControlBase* defaultButton = nullptr;
     auto isTextField = [](const CControlBase& control) {
         return DuiTagEquals(control.GetClassName(), u"edit") || DuiTagEquals(control.GetClassName(), u"fhl_edit");
     };
     std::function<void(const std::vector<std::unique_ptr<CControlBase>>&)> collect = [&](const auto& list) {
         for (const auto& control : list) {
             if (!control->IsControlVisible() || control->GetDisable()) continue;
-            if (isTextField(*control) && control->IsTabStop()) edits.push_back(control.get());
+            if (control->IsTabStop()) {
+                if (isTextField(*control)) edits.push_back(control.get());
+                if (!defaultButton && control->GetShortcutKey() == VK_RETURN && control->GetShortcutFlag() == 0)
+                    defaultButton = control.get();
+            }
             collect(control->GetControls());
         }
     };
     collect(m_vecControl);
-    if (edits.empty()) return;
+    if (edits.empty()) {
+        if (defaultButton) SetFocusControl(defaultButton);
+        return;
+    }
     // The first one still to fill (the password when the account is filled in), else the first.
     CControlBase* target = edits.front();
     for (CControlBase* edit : edits) {

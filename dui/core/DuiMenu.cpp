@@ -374,14 +374,11 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         m_pScroll->UpdateControl(TRUE, FALSE);
         ClearControlsUpdate();
     } else if (message == DUI_WM_MENU_REARMED) {
-        OnRearmed(wParam != 0);
+        OnRearmed();
         return 0;
     } else if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        // Escape closes the menu that has the keyboard and the menus holding it, as a desktop's menus
-        // do. The chain is taken first: closing a sub-menu unlinks it from its holder.
-        std::vector<CDuiMenu*> cascade;
-        for (CDuiMenu* menu = this; menu; menu = menu->GetParentMenu()) cascade.push_back(menu);
-        for (CDuiMenu* menu : cascade) menu->CloseWindow();
+        // Escape closes the menu that has the keyboard and the menus holding it, as a desktop's menus do.
+        CloseChain(Chain());
         return 0;
     }
     return CDlgPopup::HandleMessage(message, wParam, lParam);
@@ -391,55 +388,62 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CDuiMenu::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
     if (!event.IsClick() && !event.Is(DuiEventKind::MenuCheck)) return 0;
-    DuiObjectRef<CControlBase> chosen(pControl);
+    // A click on an item that opens no sub-menu is a choice: it closes this menu and every menu holding
+    // it, as a desktop's menus do. The chain is taken before the choice runs: a dialog the choice opens
+    // takes the activation, and this menu, closing on it, forgets the menu that holds it.
+    CMenuItem* item = AsMenuItem(pControl);
+    std::vector<DuiObjectRef<CDuiMenu>> chain;
+    if (event.IsClick() && !(item && item->HasSubMenu())) chain = Chain();
     if (!pControl->GetAction().IsEmpty()) {
         DuiSystem::AddDuiActionTask(DuiEvent(event).From(pControl->GetID(), pControl->GetName()), pControl->GetAction(),
                                     pControl->GetParentDialog(TRUE));
     } else {
         CDlgPopup::OnControlMessage(pControl, event);
     }
-    if (!event.IsClick()) return 0;
-    // The choice's handler may have taken the entry away.
-    CMenuItem* item = AsMenuItem(chosen.Get());
-    if (item && item->HasSubMenu()) return 0;
-    CDuiMenu* parentMenu = GetParentMenu();
-    if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, true);
-    if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
-    m_bOpen = FALSE;
+    CloseChain(chain);
     return 0;
+}
+
+std::vector<DuiObjectRef<CDuiMenu>> CDuiMenu::Chain() {
+    std::vector<DuiObjectRef<CDuiMenu>> chain;
+    for (CDuiMenu* menu = this; menu; menu = menu->GetParentMenu()) chain.emplace_back(menu);
+    return chain;
+}
+
+void CDuiMenu::CloseChain(const std::vector<DuiObjectRef<CDuiMenu>>& chain) {
+    // A menu of the chain that closed meanwhile (or was deleted with its window) is passed over.
+    for (const DuiObjectRef<CDuiMenu>& menu : chain) {
+        if (CDuiMenu* open = menu.Get(); open && open->IsOpen()) open->CloseWindow();
+    }
 }
 
 BOOL CDuiMenu::CloseWindow() {
     CDuiMenu* parentMenu = GetParentMenu();
-    if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, false);
+    if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu);
     if (auto* item = DuiCast<CMenuItem>(GetParentObject())) item->ForgetSubMenu();
     SetParentObject(nullptr);
     return CDlgPopup::CloseWindow();
 }
 
-void CDuiMenu::RearmParentMenu(CDuiMenu* pParentMenu, bool bAlways) {
-    if (!bAlways) {
-        for (const auto& control : pParentMenu->GetControls()) {
-            CMenuItem* item = AsMenuItem(control.get());
-            if (item && item->GetState() == DUI_MENUITEM_HOVER) return;
-        }
+void CDuiMenu::RearmParentMenu(CDuiMenu* pParentMenu) {
+    for (const auto& control : pParentMenu->GetControls()) {
+        CMenuItem* item = AsMenuItem(control.get());
+        if (item && item->GetState() == DUI_MENUITEM_HOVER) return;
     }
     pParentMenu->SetAutoClose(TRUE);
     // The menu closes once the event that ended its sub-menu is over. Its owner is not sent a click:
     // a click would press whatever control of the owner lies under the point (0, 0), tell every
     // handler of a left press and could start a window drag.
-    if (pParentMenu->GetSafeHwnd()) pParentMenu->PostMessage(DUI_WM_MENU_REARMED, bAlways ? 1 : 0, 0);
+    if (pParentMenu->GetSafeHwnd()) pParentMenu->PostMessage(DUI_WM_MENU_REARMED, 0, 0);
 }
 
-void CDuiMenu::OnRearmed(bool bAlways) {
+void CDuiMenu::OnRearmed() {
     if (!m_bAutoClose || !m_bOpen) return;
-    if (!bAlways) {
-        // The pointer came back to one of this menu's items meanwhile: it stays.
-        for (const auto& control : m_vecControl) {
-            CMenuItem* item = AsMenuItem(control.get());
-            if (item && item->GetState() == DUI_MENUITEM_HOVER) return;
-            if (item && item->GetSubMenu()) return;
-        }
+    // The pointer came back to one of this menu's items meanwhile: it stays.
+    for (const auto& control : m_vecControl) {
+        CMenuItem* item = AsMenuItem(control.get());
+        if (item && item->GetState() == DUI_MENUITEM_HOVER) return;
+        if (item && item->GetSubMenu()) return;
     }
     CloseWindow();
 }

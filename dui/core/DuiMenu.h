@@ -13,6 +13,7 @@
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
+#include "dui/core/DuiObjectRef.h"
 #include "foundation/ColorCenter.h"
 
 class CDlgBase;
@@ -109,11 +110,16 @@ private:
     int InsertMenuItem(std::unique_ptr<CMenuItem> item, const CString& strTitle, int nAfter);
     // "img-rowhover" / "img-popuparrow": a "skin:" key, a resource id or a file.
     HRESULT LoadMenuImage(const CString& strValue, std::unique_ptr<Gdiplus::Image>& image, int& nWidth, int& nHeight);
-    // The menu re-armed after a sub-menu: it closes once the click that ended the sub-menu is over.
-    void OnRearmed(bool bAlways);
-    // A parent menu whose autoclose was off for a sub-menu takes it back, comes to the front and is
-    // told to close (when `bAlways`, or when none of its items is hovered).
-    static void RearmParentMenu(CDuiMenu* pParentMenu, bool bAlways);
+    // The menu re-armed after its sub-menu closed by itself: it closes too unless the pointer is back
+    // on one of its items.
+    void OnRearmed();
+    // A parent menu whose autoclose was off for a sub-menu takes it back and is told to close, unless
+    // one of its items is hovered.
+    static void RearmParentMenu(CDuiMenu* pParentMenu);
+    // This menu and the menus holding it, nearest first.
+    std::vector<DuiObjectRef<CDuiMenu>> Chain();
+    // Closes the menus of a chain that are still open.
+    static void CloseChain(const std::vector<DuiObjectRef<CDuiMenu>>& chain);
 
     CString m_strTitle;
     CString m_strFont;

@@ -1,7 +1,13 @@
-// The push button: the messages it reports for presses, releases and the space key, its states, the
-// fade between the normal and the hover picture, and the cells it paints.
+// The push button: the messages it reports for presses, releases, Space and Enter, its states, the
+// fade between the normal and the hover picture, the cells it paints, and a box's buttons answered by
+// the keyboard.
 #include "dui/controls/DuiButton.h"
 
+#include <sstream>
+
+#include "dui/core/DlgBase.h"
+#include "dui/core/DuiSystem.h"
+#include "platform/HeadlessDisplay.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
 namespace {
@@ -87,7 +93,9 @@ TEST_F(DuiButtonTest, APressFocusesTheButtonAndADisabledButtonIgnoresTheMouse) {
     EXPECT_EQ(button->GetButtonState(), CDuiButton::kNormal);
 }
 
-TEST_F(DuiButtonTest, SpaceOnTheFocusedButtonClicksOnlyWithoutModifiers) {
+// Space and Enter press the focused button, as a desktop's dialogs do; with a modifier they are left
+// to the shortcuts.
+TEST_F(DuiButtonTest, SpaceOrEnterOnTheFocusedButtonClicksOnlyWithoutModifiers) {
     struct Case {
         bool focused;
         UINT key;
@@ -96,8 +104,9 @@ TEST_F(DuiButtonTest, SpaceOnTheFocusedButtonClicksOnlyWithoutModifiers) {
         BOOL consumed;
     };
     const Case cases[] = {
-        {true, VK_SPACE, 0, {1, 2}, TRUE}, {true, VK_SPACE, 0x10, {}, FALSE}, {true, VK_SPACE, 0x11, {}, FALSE},
-        {true, VK_RETURN, 0, {}, FALSE},   {false, VK_SPACE, 0, {}, FALSE},
+        {true, VK_SPACE, 0, {1, 2}, TRUE},  {true, VK_SPACE, 0x10, {}, FALSE},  {true, VK_SPACE, 0x11, {}, FALSE},
+        {true, VK_RETURN, 0, {1, 2}, TRUE}, {true, VK_RETURN, 0x12, {}, FALSE}, {false, VK_SPACE, 0, {}, FALSE},
+        {false, VK_RETURN, 0, {}, FALSE},   {true, 'A', 0, {}, FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.modifier << " " << c.focused);
@@ -277,3 +286,79 @@ TEST_F(DuiButtonTest, TheDisabledCellHasAGreyTitle) {
 }
 
 }  // namespace
+
+// A box's buttons by the keyboard, as a desktop's message boxes answer: the box opens with the focus
+// on its default button (the one whose shortcut is Enter) and draws the focus frame there; Tab moves
+// the focus and its frame to the next button; Enter and Space press the focused button, never the
+// default one; Escape stays the cancel button's shortcut.
+TEST_F(DuiButtonTest, ABoxsButtonsByTheKeyboard) {
+    namespace hd = platform::headless;
+    constexpr unsigned kTab = 0xff09, kReturn = 0xff0d, kEscape = 0xff1b, kShift = 0xffe1;
+    WriteDialog(380, 190,
+                "<text name=\"text\" pos=\"20,20,-20,-60\" title=\"重新載入商品？\"/>"
+                "<div name=\"group\" pos=\"0,-52,-0,-0\">"
+                "<button name=\"yes\" pos=\"100,10,180,40\" title=\"確定\" shortcut=\"RETURN\"/>"
+                "<button name=\"no\" pos=\"200,10,280,40\" title=\"取消\" shortcut=\"ESC\"/></div>");
+    struct Case {
+        const char* name;
+        std::vector<unsigned> keys;  // Shift stands for Shift+Tab; the last key answers
+        const char* focus;           // the button with the focus (and its frame) before the last key
+        const char* pressed;
+    };
+    const Case cases[] = {
+        {"Enter", {kReturn}, "yes", "yes"},
+        {"Tab, Enter", {kTab, kReturn}, "no", "no"},
+        {"Tab, Space", {kTab, ' '}, "no", "no"},
+        {"Tab, Tab, Enter", {kTab, kTab, kReturn}, "yes", "yes"},
+        {"Shift+Tab, Enter", {kShift, kReturn}, "no", "no"},
+        {"Escape", {kEscape}, "yes", "no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDlgBase* box = OpenDialog();
+        ASSERT_NE(box, nullptr);
+        box->SetWindowPos(static_cast<const CWnd*>(nullptr), 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        std::vector<std::string> log;
+        DuiSystem::RegisterHandler(box, std::make_unique<RecordingHandler>(&log), CString(), FALSE);
+        Pump();
+        for (size_t i = 0; i + 1 < c.keys.size(); ++i) {
+            if (c.keys[i] == kShift) {
+                hd::PressKey(kShift);
+                hd::TapKey(kTab);
+                hd::ReleaseKey(kShift);
+            } else {
+                hd::TapKey(c.keys[i]);
+            }
+            Pump();
+        }
+        for (const char* name : {"yes", "no"}) {
+            auto* button = dynamic_cast<CDuiButton*>(box->GetControl(CString::FromUtf8(name)));
+            ASSERT_NE(button, nullptr);
+            const bool focused = std::string(name) == c.focus;
+            EXPECT_EQ(box->GetFocusControl() == button, focused) << name;
+            // The dotted frame on the screen, 3 pixels inside the button.
+            const CRect rc = button->GetRect();
+            int grey = 0;
+            for (int x = rc.left + 3; x < rc.right - 4; ++x) {
+                POINT at{x, rc.top + 3};
+                ::ClientToScreen(box->GetSafeHwnd(), &at);
+                const uint32_t pixel = hd::ScreenPixel(at.x, at.y);
+                grey += Near(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF), RGB(128, 128, 128), 40);
+            }
+            EXPECT_EQ(grey > 5, focused) << name << ": " << grey << " grey pixels of a focus frame";
+        }
+        log.clear();
+        hd::TapKey(c.keys.back());
+        Pump();
+        std::vector<std::string> clicks;
+        for (const std::string& line : log) {
+            std::istringstream in(line);
+            std::string label, id, name, msg;
+            in >> label >> id >> name >> msg;
+            if (msg == std::to_string(DUI_MSG_CLICKED)) clicks.push_back(name);
+        }
+        EXPECT_EQ(clicks, std::vector<std::string>{c.pressed});
+        DuiSystem::Instance()->RemoveDuiDialog(box);
+        Pump();
+    }
+}

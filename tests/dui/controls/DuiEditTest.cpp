@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dui/controls/DuiButton.h"
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/DuiHandler.h"
@@ -293,6 +294,67 @@ TEST_F(DuiEditTest, DialogKeysWorkFromInsideTheNativeEdit) {
     Tap(kReturn);
     EXPECT_EQ(clicks("go"), 1);
     EXPECT_EQ(clicks("hidden.go"), 0);
+}
+
+// A login form whose password reports its keys (its handler logs in on Enter there, and on an Enter
+// the account field passes on) and whose buttons carry no Enter shortcut: Tab to a button and Enter
+// presses that button, once, and nothing else hears the key; Space does the same. Wherever the
+// pointer rests: over the form, the form is offered the key before the other controls.
+TEST_F(DuiEditTest, EnterOnAFocusedButtonPressesThatButtonOnly) {
+    dialog_->ShowWindow(SW_HIDE);
+    AddDialog("dlg_login_keys",
+              "<dlg name=\"login\" width=\"400\" height=\"300\" wnd-drag=\"0\"><base></base><body>"
+              "<div name=\"form\" pos=\"0,0,-0,-0\">"
+              "<edit name=\"user\" pos=\"20,20,220,50\" wantreturn=\"0\"/>"
+              "<edit name=\"secret\" pos=\"20,60,220,90\" password=\"1\" duimsg=\"keydown\"/>"
+              "<button name=\"go\" pos=\"20,120,100,150\" title=\"登入\"/>"
+              "<button name=\"quit\" pos=\"120,120,200,150\" title=\"離開\" shortcut=\"ESC\"/>"
+              "</div></body></dlg>");
+    ReloadSkin();
+    struct Case {
+        const char* name;
+        int tabs;      // Tab presses from the account field, which has the focus when the form opens
+        unsigned key;  // then this key
+        bool pointerOverForm;
+        const char* pressed;  // the one button clicked
+    };
+    const Case cases[] = {
+        {"Tab to 登入, Enter", 2, kReturn, true, "go"},
+        {"Tab to 登入, Enter, the pointer away", 2, kReturn, false, "go"},
+        {"Tab to 離開, Enter", 3, kReturn, true, "quit"},
+        {"Tab to 離開, Space", 3, ' ', false, "quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProbeDialog* login = Open("dlg_login_keys");
+        ASSERT_TRUE(login);
+        login->SetWindowPos(HWND(nullptr), 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        auto* handler = DuiSystem::RegisterHandler(login, std::make_unique<RecordingHandler>(), CString(), FALSE);
+        ASSERT_EQ(login->GetFocusControl(), login->GetControl(CString(u"user")));
+        if (c.pointerOverForm) {
+            MoveTo(login, 300, 250);
+        } else {
+            hl::MovePointer(1900, 1000);
+            Pump();
+        }
+        for (int i = 0; i < c.tabs; ++i) Tap(kTab);
+        auto* button = dynamic_cast<CDuiButton*>(login->GetControl(CString::FromUtf8(c.pressed)));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(login->GetFocusControl(), button);
+        EXPECT_TRUE(button->IsFocused()) << "its focus frame is drawn";
+        handler->events.clear();
+        Tap(c.key);
+        const std::vector<std::string> events = handler->events;
+        for (const char* name : {"go", "quit"}) {
+            const int clicked = std::string(name) == c.pressed ? 1 : 0;
+            EXPECT_EQ(Count(events, RecordingHandler::Event(name, DUI_MSG_CLICKED, 0, 0)), clicked) << name;
+        }
+        for (const std::string& event : events) {
+            EXPECT_EQ(event.find("secret"), std::string::npos) << "the password heard the key: " << event;
+        }
+        system_->RemoveDuiDialog(login);
+        Pump();
+    }
 }
 
 TEST_F(DuiEditTest, PasswordClipboardAndTitleFromTheProgram) {

@@ -213,3 +213,58 @@ TEST_F(ControlHostTest, ADeletedFocusControlIsNoTabStartingPoint) {
     Tap(false);
     EXPECT_EQ(NameOf(dialog->GetFocusControl()), "b");
 }
+
+// A key is offered to each control once, however the pointer and the focus lie (a control that reports
+// its keys to a handler would report one key twice, and its handler act twice): first the control
+// holding the focus control (the focus control itself first inside it), then the hover control (its hot
+// child first), then the others in order.
+TEST_F(ControlHostTest, AKeyReachesEachControlOnceTheFocusFirst) {
+    AddDialog("dlg_keys",
+              "<dlg width=\"400\" height=\"300\" wnd-drag=\"0\"><body>"
+              "<probe name=\"a\" pos=\"10,10,110,110\" tabstop=\"1\"/>"
+              "<div name=\"panel\" pos=\"150,10,390,290\">"
+              "<probe name=\"p1\" pos=\"10,10,110,60\" tabstop=\"1\"/>"
+              "<probe name=\"p2\" pos=\"10,100,110,160\" tabstop=\"1\"/></div>"
+              "<probe name=\"z\" pos=\"10,150,110,250\"/></body></dlg>");
+    ReloadSkin();
+    struct Case {
+        const char* name;
+        CPoint pointer;     // where the pointer rests (client coordinates), (-1, -1): outside
+        const char* focus;  // the focus control, "" for none
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"nothing focused or hovered", CPoint(-1, -1), "", {"a", "p1", "p2", "z"}},
+        {"the pointer over a panel whose hot child is its second", CPoint(300, 250), "", {"p2", "p1", "a", "z"}},
+        {"the focus in a panel, the pointer elsewhere", CPoint(20, 200), "p2", {"p2", "p1", "z", "a"}},
+        {"the focus in the panel the pointer is over", CPoint(300, 250), "p1", {"p1", "p2", "a", "z"}},
+        {"the focus outside the panel the pointer is over", CPoint(300, 250), "a", {"a", "p2", "p1", "z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProbeDialog* dialog = Open("dlg_keys");
+        dialog->SetWindowPos(HWND(nullptr), 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        if (c.pointer.x >= 0) {
+            MoveTo(dialog, c.pointer.x, c.pointer.y);
+        } else {
+            hd::MovePointer(1900, 1000);
+            Pump();
+        }
+        auto* panel = dynamic_cast<CDuiPanel*>(dialog->GetControl(CString(u"panel")));
+        ASSERT_NE(panel, nullptr);
+        // The child that last took the pointer (a probe that keeps no move never becomes it by a move).
+        if (dialog->GetHoverControl() == panel) panel->SetHotChild(Probe(dialog, u"p2"));
+        if (*c.focus) dialog->SetFocusControl(Probe(dialog, CString::FromUtf8(c.focus)));
+        ProbeLog().clear();
+        hd::TapKey('q');
+        Pump();
+        std::vector<std::string> keys;
+        for (const std::string& line : TakeEvents()) {
+            const size_t at = line.find(" key 81 ");
+            if (at != std::string::npos) keys.push_back(line.substr(0, at));
+        }
+        EXPECT_EQ(keys, c.keys);
+        system_->RemoveDuiDialog(dialog);
+        Pump();
+    }
+}

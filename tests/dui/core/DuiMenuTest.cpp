@@ -77,6 +77,25 @@ protected:
         GetTextSize(measured, font, &format, CString(title));
         return measured.Width;
     }
+    // A menu of a plain item and an item that opens a sub-menu of two, opened with the pointer over that
+    // item; its sub-menu null when it did not open.
+    struct Cascade {
+        CDuiMenu* menu = nullptr;
+        CDuiMenu* sub = nullptr;
+    };
+    Cascade OpenCascade() {
+        Cascade cascade;
+        cascade.menu = OpenMenu(
+            "<menu width=\"150\"><menuitem name=\"plain\" title=\"Plain\"/>"
+            "<menuitem name=\"sub\" title=\"More\"><menuitem name=\"inner\" title=\"Inner\"/>"
+            "<menuitem name=\"inner2\" title=\"Inner 2\"/></menuitem></menu>");
+        if (!cascade.menu) return cascade;
+        CMenuItem* sub = Item(cascade.menu, u"sub");
+        CPoint point = ScreenOf(cascade.menu, sub->GetRect().CenterPoint().x, sub->GetRect().CenterPoint().y);
+        MoveTo(point.x, point.y);
+        cascade.sub = sub->GetSubMenu();
+        return cascade;
+    }
     // Clicks the middle of a menu item.
     void ClickItem(CDuiMenu* menu, CMenuItem* item) {
         CPoint point = ScreenOf(menu, item->GetRect().CenterPoint().x, item->GetRect().CenterPoint().y);
@@ -263,16 +282,10 @@ TEST_F(DuiMenuTest, CheckAndRadioItems) {
 }
 
 TEST_F(DuiMenuTest, AChoiceInASubMenuClosesTheCascadeAndPressesNothingOfTheOwner) {
-    CDuiMenu* menu = OpenMenu(
-        "<menu width=\"150\"><menuitem name=\"plain\" title=\"Plain\"/>"
-        "<menuitem name=\"sub\" title=\"More\"><menuitem name=\"inner\" title=\"Inner\"/>"
-        "<menuitem name=\"inner2\" title=\"Inner 2\"/></menuitem></menu>");
+    auto [menu, subMenu] = OpenCascade();
     ASSERT_NE(menu, nullptr);
-    CMenuItem* sub = Item(menu, u"sub");
-    CPoint point = ScreenOf(menu, sub->GetRect().CenterPoint().x, sub->GetRect().CenterPoint().y);
-    MoveTo(point.x, point.y);
-    CDuiMenu* subMenu = sub->GetSubMenu();
     ASSERT_NE(subMenu, nullptr);
+    CMenuItem* sub = Item(menu, u"sub");
     EXPECT_EQ(subMenu->GetParentMenu(), menu);
     CRect rcMenu, rcSub;
     menu->GetWindowRect(&rcMenu);
@@ -302,6 +315,55 @@ TEST_F(DuiMenuTest, AChoiceInASubMenuClosesTheCascadeAndPressesNothingOfTheOwner
     owner()->GetWindowRect(&rcAfter);
     EXPECT_EQ(rcAfter, rcOwner);
     EXPECT_EQ(::GetActiveWindow(), owner()->GetSafeHwnd());
+}
+
+// A choice in a sub-menu whose handler opens a dialog (which takes the activation from the menus while
+// the user answers it) closes the whole cascade, as a choice of the top-level menu closes that menu:
+// once the dialog is answered no menu stays on the screen, whatever the pointer does next.
+TEST_F(DuiMenuTest, AChoiceThatOpensADialogClosesTheWholeCascade) {
+    AddDialog("dlg_asked", "<dlg width=\"300\" height=\"150\"><body></body></dlg>");
+    ReloadSkin();
+    for (const bool answeredFromTheKeyboard : {false, true}) {
+        SCOPED_TRACE(answeredFromTheKeyboard ? "answered from the keyboard" : "answered with the pointer");
+        auto [menu, subMenu] = OpenCascade();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(subMenu, nullptr);
+        HWND menuWindow = menu->GetSafeHwnd();
+        HWND subWindow = subMenu->GetSafeHwnd();
+        bool asked = false;
+        handler_->onMessage = [&](UINT, CString name, UINT msg, WPARAM, LPARAM) {
+            if (name != u"inner" || msg != DUI_MSG_CLICKED) return;
+            asked = true;
+            // The dialog runs its own loop over the owner until the user answers it.
+            CProbeDialog* dialog = Open("dlg_asked", owner());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(::GetActiveWindow(), dialog->GetSafeHwnd());
+            if (answeredFromTheKeyboard) {
+                hd::TapKey(0xff1b);  // Escape
+            } else {
+                CRect rc;
+                dialog->GetWindowRect(&rc);
+                MoveTo(rc.CenterPoint().x, rc.CenterPoint().y);
+                hd::Click(rc.CenterPoint().x, rc.CenterPoint().y);
+            }
+            Pump();
+            system_->RemoveDuiDialog(dialog);
+            Pump();
+        };
+        ClickItem(subMenu, Item(subMenu, u"inner"));
+        handler_->onMessage = nullptr;
+        EXPECT_TRUE(asked);
+        // Later clicks on the owner, away from where the menus were.
+        CRect rcOwner;
+        owner()->GetWindowRect(&rcOwner);
+        ClickAt(rcOwner.left + 20, rcOwner.bottom - 20);
+        EXPECT_FALSE(::IsWindow(subWindow));
+        EXPECT_FALSE(::IsWindow(menuWindow));
+        if (::IsWindow(menuWindow)) {
+            ::DestroyWindow(menuWindow);
+            Pump();
+        }
+    }
 }
 
 // Escape typed while a sub-menu has the keyboard closes it and the menu holding it; the owner is told
