@@ -4,7 +4,9 @@
 // CImageButton ("imgbtn") is the same button with the fade on and ten fade pictures.
 //
 // The button tells its parent 1 when it is pressed and 2 when it is clicked (released over itself);
-// the space key on the focused button sends both.
+// Space or Enter on the focused button sends both, as a desktop's dialogs press their focused button
+// (the window offers a key to its focus control first, so the dialog's Enter shortcut answers Enter
+// only while the focus is on no button).
 #pragma once
 
 #include <memory>

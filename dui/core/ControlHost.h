@@ -12,8 +12,10 @@
 // Hit testing: the window's controls come in layers (a dialog: its base layer, then its body layer; a
 // popup: its controls). Every control of a layer is told of a move, and the last one under the point
 // that responds becomes the hover control; the next layer is tried only when no control of the
-// layers before it was under the point. Wheel and keys go to the hover control first, then to every
-// control of every layer in order until one takes them.
+// layers before it was under the point. The wheel goes to the hover control first, then to every
+// control of every layer in order until one takes it. Keys go first to the control that holds the
+// focus control (the desktop's convention: a focused button takes Space and Enter before any
+// shortcut of the window), then to the hover control, then to the others; each is offered a key once.
 //
 // The window adds its own steps through hooks: dragging the window itself (a press that no control
 // takes), dragging tab pages (every move) and closing itself when it loses the activation.
@@ -112,8 +114,9 @@ public:
     bool IsDraggingWindow() const { return m_bWindowDrag; }
 
     // ---- Keys ----
-    // A key for the hover control, then for every control of every layer in order; TRUE when one took
-    // it. `nFlags` is passed on as the window gives it (a dialog: the modifier code).
+    // A key for the control holding the focus control, the hover control, then every other control of
+    // every layer in order; TRUE when one took it. `nFlags` is passed on as the window gives it (a
+    // dialog: the modifier code).
     BOOL Key(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags);
     // Tab (Shift+Tab with `bBackward`): the focus moves to the next (previous) tab stop; TRUE when it
     // moved.
