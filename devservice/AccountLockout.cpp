@@ -51,9 +51,6 @@ std::string AccountOf(const std::string& body) {
     return std::string(account->value.GetString(), account->value.GetStringLength());
 }
 
-// The answer while the table is full of live counts: try later.
-constexpr char kBusyAnswer[] = "{\"code\":\"10009\",\"message\":\"登入嘗試過於頻繁，請稍後再試\"}";
-
 // The service's answer while an account waits, with the minutes still to wait (rounded up).
 std::string WaitingAnswer(platform::Clock::Monotonic now, platform::Clock::Monotonic until) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - now).count();
@@ -73,41 +70,54 @@ std::optional<std::string> AccountLockout::Answer(const std::string& body, const
     unsigned int keySize = 0;
     EVP_Digest(account.data(), account.size(), key.data(), &keySize, EVP_sha256(), nullptr);
     const platform::Clock::Monotonic now = platform::GetClock().MonotonicNow();
-    // A count ends when its wait has passed, or its window after the last wrong password; then the
-    // account starts afresh.
-    auto endOf = [&](const Attempts& a) {
-        return a.wrong >= settings.attempts ? a.waitUntil : a.lastWrong + settings.CountWindow();
-    };
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = accounts_.find(key);
-    if (found != accounts_.end() && now >= endOf(found->second)) {
+    // A count that has ended is gone: the account starts afresh.
+    if (found != accounts_.end() && now >= found->second.end) {
         accounts_.erase(found);
         found = accounts_.end();
     }
     if (found != accounts_.end() && found->second.wrong >= settings.attempts) {
-        return WaitingAnswer(now, found->second.waitUntil);
-    }
-    if (found == accounts_.end() && accounts_.size() >= kMaxTracked) {
-        // Ended counts make room; the table is looked through only once one may have ended.
-        if (now >= nextEnd_) {
-            std::erase_if(accounts_, [&](const auto& entry) { return now >= endOf(entry.second); });
-            nextEnd_ = platform::Clock::Monotonic::max();
-            for (const auto& entry : accounts_) nextEnd_ = std::min(nextEnd_, endOf(entry.second));
-        }
-        // Still full: this account could not be counted, so its password is not tried at all.
-        if (accounts_.size() >= kMaxTracked) return std::string(kBusyAnswer);
+        return WaitingAnswer(now, found->second.end);
     }
     if (listed) {
         if (found != accounts_.end()) accounts_.erase(found);
         return std::nullopt;
     }
-    if (found == accounts_.end()) found = accounts_.emplace(key, Attempts{}).first;
+    if (found == accounts_.end()) {
+        if (accounts_.size() >= kMaxTracked) MakeRoom(now, settings.attempts);
+        found = accounts_.emplace(key, Attempts{now < floorEnd_ ? floor_ : 0, {}}).first;
+    }
     Attempts& attempts = found->second;
-    attempts.lastWrong = now;
-    if (++attempts.wrong >= settings.attempts) attempts.waitUntil = now + settings.wait;
-    nextEnd_ = std::min(nextEnd_, endOf(attempts));
-    if (attempts.wrong < settings.attempts) return RefusedAccountAnswer();
-    return WaitingAnswer(now, attempts.waitUntil);
+    if (++attempts.wrong >= settings.attempts) {
+        attempts.end = now + settings.wait;
+        return WaitingAnswer(now, attempts.end);
+    }
+    attempts.end = now + settings.CountWindow();
+    return RefusedAccountAnswer();
+}
+
+void AccountLockout::MakeRoom(platform::Clock::Monotonic now, int attempts) {
+    const size_t before = accounts_.size();
+    auto weakest = accounts_.end();
+    for (auto entry = accounts_.begin(); entry != accounts_.end();) {
+        if (now >= entry->second.end) {
+            entry = accounts_.erase(entry);
+            continue;
+        }
+        if (weakest == accounts_.end() || std::pair(entry->second.wrong, entry->second.end) <
+                                              std::pair(weakest->second.wrong, weakest->second.end)) {
+            weakest = entry;
+        }
+        ++entry;
+    }
+    if (accounts_.size() < before || weakest == accounts_.end()) return;
+    // Every account the table does not hold may be the one that leaves: each is taken to have its count
+    // until that count would have ended.
+    if (now >= floorEnd_) floor_ = 0;
+    floor_ = std::max(floor_, std::min(weakest->second.wrong, attempts - 1));
+    floorEnd_ = std::max(floorEnd_, weakest->second.end);
+    accounts_.erase(weakest);
 }
 
 }  // namespace devservice

@@ -10,10 +10,15 @@
 // answers tell nobody which accounts exist.
 //
 // The table is bounded (kMaxTracked accounts, each held by the digest of its name, so a long name costs
-// no more than a short one), and an account leaves it only when its own wait or count window has
-// passed: no traffic of other accounts makes it forget one. While it is full of live counts, a login
-// for an account it does not hold is refused with the service's busy text, the right password too, so
-// no password is ever tried uncounted; the table makes room again as counts end.
+// no more than a short one). A login with the right password needs no place in it, so a flood of other
+// accounts never refuses a customer who has no wrong password of their own. When a wrong password of an
+// account it does not hold finds it full, counts that have ended leave first; when none has, the weakest
+// count leaves (the fewest wrong passwords, then the soonest end), so an account under attack, and one
+// that waits above all, is the last to go. What leaves is not forgotten: until its count would have
+// ended, every account the table does not hold is taken to have had as many wrong passwords (one fewer
+// than the limit at most, so a right password always logs in), so no traffic of other accounts buys an
+// account more guesses. Only when the table is full of waiting accounts does a wait give way, the one
+// that ends first, and that account waits again at its next wrong password.
 #pragma once
 
 #include <array>
@@ -44,13 +49,18 @@ private:
     using Key = std::array<unsigned char, 32>;  // SHA-256 of the account
     struct Attempts {
         int wrong = 0;
-        platform::Clock::Monotonic lastWrong{};
-        platform::Clock::Monotonic waitUntil{};
+        // When the count ends: the end of the wait once the account waits, else of its count window.
+        platform::Clock::Monotonic end{};
     };
+    // Makes a place for one more account in the full table (the lock is held).
+    void MakeRoom(platform::Clock::Monotonic now, int attempts);
+
     std::mutex mutex_;
     std::map<Key, Attempts> accounts_;
-    // No count of the table ends before this (it may be earlier than the first end, never later).
-    platform::Clock::Monotonic nextEnd_ = platform::Clock::Monotonic::min();
+    // The wrong passwords every account the table does not hold is taken to have had, until floorEnd_:
+    // the most that a count made to leave early carried.
+    int floor_ = 0;
+    platform::Clock::Monotonic floorEnd_{};
 };
 
 }  // namespace devservice
