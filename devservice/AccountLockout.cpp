@@ -105,8 +105,8 @@ void AccountLockout::MakeRoom(platform::Clock::Monotonic now, int attempts) {
             entry = accounts_.erase(entry);
             continue;
         }
-        if (weakest == accounts_.end() || std::pair(entry->second.wrong, entry->second.end) <
-                                              std::pair(weakest->second.wrong, weakest->second.end)) {
+        if (weakest == accounts_.end() ||
+            std::pair(entry->second.wrong, entry->second.end) < std::pair(weakest->second.wrong, weakest->second.end)) {
             weakest = entry;
         }
         ++entry;

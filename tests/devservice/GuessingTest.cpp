@@ -179,8 +179,9 @@ TEST_F(GuessingTest, OtherAccountsCannotMakeTheTableForgetACount) {
     for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_EQ(login("A123456789", "bad"), kWrongPassword);
     // Every made-up account is counted, those past the table's size too.
     std::map<std::string, int> answers = fill();
-    EXPECT_EQ(answers, (std::map<std::string, int>{
-        {kWrongPassword, static_cast<int>(devservice::AccountLockout::kMaxTracked)}}));
+    EXPECT_EQ(
+        answers,
+        (std::map<std::string, int>{{kWrongPassword, static_cast<int>(devservice::AccountLockout::kMaxTracked)}}));
     EXPECT_EQ(login("A123456789", "bad"), Waiting(15));
     for (int round = 0; round < 8; ++round) {
         fill();
@@ -206,9 +207,9 @@ TEST_F(GuessingTest, AFloodOfOtherAccountsRefusesNoCustomerAndBuysNoGuess) {
     const std::string accounts = R"({"accounts":[{"acc":"A1","upw":"good"},{"acc":"L1","upw":"good"},)"
                                  R"({"acc":"C1","upw":"good"},{"acc":"D1","upw":"good"}]})";
     struct Case {
-        int wrongEach;        // wrong passwords of each made-up account, in a row
-        bool waitKept;        // the waiting account still waits after the flood
-        std::string typo;     // the answer to a customer's first wrong password after it
+        int wrongEach;     // wrong passwords of each made-up account, in a row
+        bool waitKept;     // the waiting account still waits after the flood
+        std::string typo;  // the answer to a customer's first wrong password after it
     } cases[] = {
         {1, true, kWrongPassword},
         {4, true, Waiting(15)},  // the counts that left had four: one more makes an account wait
