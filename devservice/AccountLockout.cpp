@@ -69,55 +69,58 @@ std::optional<std::string> AccountLockout::Answer(const std::string& body, const
     Key key{};
     unsigned int keySize = 0;
     EVP_Digest(account.data(), account.size(), key.data(), &keySize, EVP_sha256(), nullptr);
-    const platform::Clock::Monotonic now = platform::GetClock().MonotonicNow();
+    const Monotonic now = platform::GetClock().MonotonicNow();
     std::lock_guard<std::mutex> lock(mutex_);
-    auto found = accounts_.find(key);
+    std::optional<Attempts> attempts = Take(key);
     // A count that has ended is gone: the account starts afresh.
-    if (found != accounts_.end() && now >= found->second.end) {
-        accounts_.erase(found);
-        found = accounts_.end();
+    if (attempts && now >= attempts->end) attempts.reset();
+    if (attempts && attempts->wrong >= settings.attempts) {
+        Put(key, *attempts);
+        return WaitingAnswer(now, attempts->end);
     }
-    if (found != accounts_.end() && found->second.wrong >= settings.attempts) {
-        return WaitingAnswer(now, found->second.end);
-    }
-    if (listed) {
-        if (found != accounts_.end()) accounts_.erase(found);
-        return std::nullopt;
-    }
-    if (found == accounts_.end()) {
+    // A good password clears the count.
+    if (listed) return std::nullopt;
+    if (!attempts) {
         if (accounts_.size() >= kMaxTracked) MakeRoom(now, settings.attempts);
-        found = accounts_.emplace(key, Attempts{now < floorEnd_ ? floor_ : 0, {}}).first;
+        const int from = now < floorEnd_ ? floor_ : 0;
+        attempts = Attempts{from, from, {}};
     }
-    Attempts& attempts = found->second;
-    if (++attempts.wrong >= settings.attempts) {
-        attempts.end = now + settings.wait;
-        return WaitingAnswer(now, attempts.end);
-    }
-    attempts.end = now + settings.CountWindow();
-    return RefusedAccountAnswer();
+    const bool waits = ++attempts->wrong >= settings.attempts;
+    attempts->end =
+        now + (waits ? std::chrono::duration_cast<Monotonic::duration>(settings.wait) : settings.CountWindow());
+    Put(key, *attempts);
+    return waits ? WaitingAnswer(now, attempts->end) : RefusedAccountAnswer();
 }
 
-void AccountLockout::MakeRoom(platform::Clock::Monotonic now, int attempts) {
-    const size_t before = accounts_.size();
-    auto weakest = accounts_.end();
-    for (auto entry = accounts_.begin(); entry != accounts_.end();) {
-        if (now >= entry->second.end) {
-            entry = accounts_.erase(entry);
-            continue;
-        }
-        if (weakest == accounts_.end() ||
-            std::pair(entry->second.wrong, entry->second.end) < std::pair(weakest->second.wrong, weakest->second.end)) {
-            weakest = entry;
-        }
-        ++entry;
+std::optional<AccountLockout::Attempts> AccountLockout::Take(const Key& key) {
+    auto found = accounts_.find(key);
+    if (found == accounts_.end()) return std::nullopt;
+    const Attempts attempts = found->second;
+    byEnd_.erase({attempts.end, key});
+    byStrength_.erase({attempts.wrong, attempts.end, key});
+    accounts_.erase(found);
+    return attempts;
+}
+
+void AccountLockout::Put(const Key& key, const Attempts& attempts) {
+    accounts_[key] = attempts;
+    byEnd_.insert({attempts.end, key});
+    byStrength_.insert({attempts.wrong, attempts.end, key});
+}
+
+void AccountLockout::MakeRoom(Monotonic now, int attempts) {
+    if (byEnd_.empty()) return;
+    if (now >= byEnd_.begin()->first) {
+        Take(byEnd_.begin()->second);
+        return;
     }
-    if (accounts_.size() < before || weakest == accounts_.end()) return;
-    // Every account the table does not hold may be the one that leaves: each is taken to have its count
-    // until that count would have ended.
+    const Key weakest = std::get<Key>(*byStrength_.begin());
+    const Attempts left = *Take(weakest);
+    // Until its count would have ended, any account the table does not hold may be this one: each starts
+    // from its own wrong passwords.
     if (now >= floorEnd_) floor_ = 0;
-    floor_ = std::max(floor_, std::min(weakest->second.wrong, attempts - 1));
-    floorEnd_ = std::max(floorEnd_, weakest->second.end);
-    accounts_.erase(weakest);
+    floor_ = std::max(floor_, std::min(left.wrong - left.from, attempts - 1));
+    floorEnd_ = std::max(floorEnd_, left.end);
 }
 
 }  // namespace devservice

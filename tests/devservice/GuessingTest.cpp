@@ -231,7 +231,9 @@ TEST_F(GuessingTest, AFloodOfOtherAccountsRefusesNoCustomerAndBuysNoGuess) {
         }
         EXPECT_EQ(login("C1", "good"), "<none>");
         EXPECT_EQ(login("A1", "bad"), Waiting(15));
-        if (c.waitKept) EXPECT_EQ(login("L1", "good"), Waiting(15));
+        if (c.waitKept) {
+            EXPECT_EQ(login("L1", "good"), Waiting(15));
+        }
         EXPECT_EQ(login("L1", "bad"), Waiting(15));
         EXPECT_EQ(login("D1", "bad"), c.typo);
         clock_.Advance(std::chrono::hours(1));
