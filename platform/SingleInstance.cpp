@@ -226,7 +226,7 @@ private:
             connections_.erase(connections_.begin() + static_cast<ptrdiff_t>(i));
             return;
         }
-        if (!ReadAndSettle(0)) connections_.pop_front();
+        if (!ReadAndSettle(0)) connections_.pop_front();  // a record already whole is delivered instead
     }
 
     const std::function<void(std::vector<uint8_t>)>& onRecord_;
