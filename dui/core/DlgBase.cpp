@@ -466,7 +466,7 @@ BOOL CDlgBase::OnInitDialog() {
     }
     // The keyboard's place, unless the handler chose one: what the user types first goes into an edit;
     // without one, Tab goes on from the default button.
-    if (m_nActivatable && !m_host.GetFocusControl()) FocusFirstEdit();
+    if (m_nActivatable && !m_host.GetFocusControl()) FocusFirstField();
     // 17. TRUE lets the platform give the dialog itself the keyboard; a native window of a control
     // that took it (an edit) keeps it, as a dialog that set the focus answers FALSE.
     HWND focus = ::GetFocus();
@@ -477,7 +477,7 @@ BOOL CDlgBase::OnInitDialog() {
 // A dialog without a text field gives the focus to its default button, the first one whose shortcut
 // is Enter (a message box's first button), as a desktop's dialogs start: its focus frame shows where
 // Enter goes, and Tab goes on from there to the next button.
-void CDlgBase::FocusFirstEdit() {
+void CDlgBase::FocusFirstField() {
     // The text fields the Tab key reaches, in its order (the body's controls and what they hold): plain
     // edits, highlighted or not; a combo box or a date box opens its list or calendar with the focus.
     std::vector<CControlBase*> edits;

@@ -349,8 +349,9 @@ protected:
     void RefreshMonitorInfo();
     void ApplyQueuedDialogValues();
     void ApplyQueuedControlValues();
-    // Gives the focus to the first edit of the tab order that is empty, else to the first edit.
-    void FocusFirstEdit();
+    // Gives the focus to the first edit of the tab order that is empty, else to the first edit; in a
+    // dialog without an edit, to its default button (the first whose shortcut is Enter).
+    void FocusFirstField();
     void LoadXmlLayer(DuiXmlNode node, bool bBase);
     // Sizes the window without moving it, hidden.
     void SizeWindowHidden(CSize size);
