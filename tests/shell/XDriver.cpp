@@ -18,6 +18,9 @@
 //                                            waits until the area shows text or a line: a pixel far
 //                                            darker than the area's lightest (a soft gradient of the
 //                                            background alone is not)
+//   qv_xdriver ink-rows <x> <y> <w> <h>      prints the first and the last row (from the area's top) that
+//                                            hold ink, as "inked" finds it; exit 1 when none does (the
+//                                            rows of a text's glyphs: where they begin and end)
 //   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
 //                                            (keys sent earlier would go where the keyboard was)
 //   qv_xdriver click <x> <y> [<count>]       <count> clicks in a row (2: a double click)
@@ -52,6 +55,8 @@
 //   qv_xdriver pixel <x> <y> <rrggbb> <seconds>   waits until the screen shows the colour there
 //                                            ("!rrggbb": until it shows another colour)
 //   qv_xdriver shot <x> <y> <w> <h> <file>
+//   qv_xdriver picture <w> <h> <rrggbb> <file>
+//                                            writes a PNG of one colour (a picture for the program to take)
 #include <cairo.h>
 
 #include <algorithm>
@@ -143,6 +148,22 @@ bool Inked(const std::vector<uint32_t>& pixels) {
         darkest = std::min(darkest, sum);
     }
     return !pixels.empty() && lightest - darkest >= 255;
+}
+
+// The first and the last row of a w-wide area whose pixels hold one at least a third of the scale darker
+// than the area's lightest; {-1, -1} when none does.
+std::pair<int, int> InkRows(const std::vector<uint32_t>& pixels, int w) {
+    auto sum = [](uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); };
+    int lightest = 0;
+    for (uint32_t p : pixels) lightest = std::max(lightest, sum(p));
+    std::pair<int, int> rows{-1, -1};
+    for (size_t i = 0; w > 0 && i < pixels.size(); ++i) {
+        if (lightest - sum(pixels[i]) < 255) continue;
+        const int row = static_cast<int>(i / static_cast<size_t>(w));
+        if (rows.first < 0) rows.first = row;
+        rows.second = row;
+    }
+    return rows;
 }
 
 bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file) {
@@ -358,9 +379,10 @@ int OtherProgram(int x, int y, int w, int h, double seconds) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qv_xdriver wait|count|gone|painted|inked|keyboard|click|move|wheel|scroll-half|type|key|chord|"
-                 "above|transient-for|state|activate|other|drag|place|pixel|shot ... (see the source)\n");
+    std::fprintf(
+        stderr,
+        "usage: qv_xdriver wait|count|gone|painted|inked|ink-rows|keyboard|click|move|wheel|scroll-half|type|key|chord|"
+        "above|transient-for|state|activate|other|drag|place|pixel|shot|picture ... (see the source)\n");
     return 2;
 }
 
@@ -415,6 +437,14 @@ int main(int argc, char** argv) {
                      std::atof(argv[6]))
                      ? (gone ? 2 : 0)
                      : 1;
+    } else if (command == "ink-rows" && argc == 6) {
+        const auto [first, last] = InkRows(Grab(arg(2), arg(3), arg(4), arg(5)), static_cast<int>(arg(4)));
+        if (first < 0) {
+            std::printf("none\n");
+            result = 1;
+        } else {
+            std::printf("%d %d\n", first, last);
+        }
     } else if (command == "inked" && argc == 7) {
         result = WaitFor([&] { return Inked(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
     } else if (command == "keyboard" && argc == 4) {
@@ -536,6 +566,12 @@ int main(int argc, char** argv) {
     } else if (command == "shot" && argc == 7) {
         const int w = static_cast<int>(arg(4)), h = static_cast<int>(arg(5));
         result = SavePng(Grab(arg(2), arg(3), w, h), w, h, argv[6]) ? 0 : 1;
+    } else if (command == "picture" && argc == 6 && arg(2) > 0 && arg(3) > 0) {
+        const int w = static_cast<int>(arg(2)), h = static_cast<int>(arg(3));
+        const auto colour = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 16));
+        result = SavePng(std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), colour), w, h, argv[5])
+                     ? 0
+                     : 1;
     } else {
         result = Usage();
     }
