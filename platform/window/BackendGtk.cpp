@@ -335,6 +335,11 @@ public:
             if (w == windows_.end() || !w->second.mapped) continue;
             if (GdkWindow* g = gtk_widget_get_window(w->second.window)) gdk_window_raise(g);
         }
+        // The file chooser waits for the user over the windows it holds disabled: a window of the
+        // program raised meanwhile stays under it, also where no window manager keeps it on top.
+        if (fileDialog_) {
+            if (GdkWindow* g = gtk_widget_get_window(fileDialog_)) gdk_window_raise(g);
+        }
     }
 
     void Present(int id, const Surface& surface, const RECT& dirty) override {
