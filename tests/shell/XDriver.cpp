@@ -18,9 +18,14 @@
 //                                            waits until the area shows text or a line: a pixel far
 //                                            darker than the area's lightest (a soft gradient of the
 //                                            background alone is not)
-//   qv_xdriver ink-rows <x> <y> <w> <h>      prints the first and the last row (from the area's top) that
-//                                            hold ink, as "inked" finds it; exit 1 when none does (the
-//                                            rows of a text's glyphs: where they begin and end)
+//   qv_xdriver ink <x> <y> <w> <h>           prints the area's ink (its pixels a third of the scale
+//                                            lighter or darker than its commonest colour, as text on
+//                                            a dark or a light ground) as "<rrggbb> <height>": the ink's
+//                                            colour farthest from the ground and the rows from the first
+//                                            to the last holding ink; exit 1 when the area holds none
+//   qv_xdriver ink-rows <x> <y> <w> <h>      prints the first and the last row (from the area's top)
+//                                            holding that ink (the rows of a text's glyphs: where they
+//                                            begin and end); "none" and exit 1 when the area holds none
 //   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
 //                                            (keys sent earlier would go where the keyboard was)
 //   qv_xdriver click <x> <y> [<count>]       <count> clicks in a row (2: a double click)
@@ -65,6 +70,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -139,31 +145,49 @@ bool Painted(const std::vector<uint32_t>& pixels) {
     return twoColours && black < pixels.size() / 2;
 }
 
+int Brightness(uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); }
+
 // The area holds a pixel at least a third of the scale darker than its lightest.
 bool Inked(const std::vector<uint32_t>& pixels) {
     int lightest = 0, darkest = 255 * 3;
     for (uint32_t p : pixels) {
-        const int sum = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
-        lightest = std::max(lightest, sum);
-        darkest = std::min(darkest, sum);
+        lightest = std::max(lightest, Brightness(p));
+        darkest = std::min(darkest, Brightness(p));
     }
     return !pixels.empty() && lightest - darkest >= 255;
 }
 
-// The first and the last row of a w-wide area whose pixels hold one at least a third of the scale darker
-// than the area's lightest; {-1, -1} when none does.
-std::pair<int, int> InkRows(const std::vector<uint32_t>& pixels, int w) {
-    auto sum = [](uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); };
-    int lightest = 0;
-    for (uint32_t p : pixels) lightest = std::max(lightest, sum(p));
-    std::pair<int, int> rows{-1, -1};
-    for (size_t i = 0; w > 0 && i < pixels.size(); ++i) {
-        if (lightest - sum(pixels[i]) < 255) continue;
-        const int row = static_cast<int>(i / static_cast<size_t>(w));
-        if (rows.first < 0) rows.first = row;
-        rows.second = row;
+// The ink of an area `w` wide: its pixels a third of the scale lighter or darker than the area's
+// commonest colour (the ground). `colour` is the ink's colour farthest from the ground, `first` and `last` the
+// first and the last row holding ink (from the area's top); false without ink.
+struct InkFound {
+    uint32_t colour = 0;
+    int first = -1, last = -1;
+};
+bool Ink(const std::vector<uint32_t>& pixels, int w, InkFound& ink) {
+    std::map<uint32_t, size_t> counts;
+    for (uint32_t p : pixels) ++counts[p];
+    uint32_t ground = 0;
+    size_t most = 0;
+    for (const auto& [p, count] : counts) {
+        if (count > most) {
+            ground = p;
+            most = count;
+        }
     }
-    return rows;
+    int farthest = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const int distance = std::abs(Brightness(pixels[i]) - Brightness(ground));
+        if (distance < 255) continue;
+        const int row = static_cast<int>(i) / w;
+        if (ink.first < 0) ink.first = row;
+        ink.last = row;
+        if (distance > farthest) {
+            ink.colour = pixels[i];
+            farthest = distance;
+        }
+    }
+    return ink.first >= 0;
 }
 
 bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file) {
@@ -437,16 +461,17 @@ int main(int argc, char** argv) {
                      std::atof(argv[6]))
                      ? (gone ? 2 : 0)
                      : 1;
-    } else if (command == "ink-rows" && argc == 6) {
-        const auto [first, last] = InkRows(Grab(arg(2), arg(3), arg(4), arg(5)), static_cast<int>(arg(4)));
-        if (first < 0) {
-            std::printf("none\n");
-            result = 1;
-        } else {
-            std::printf("%d %d\n", first, last);
-        }
     } else if (command == "inked" && argc == 7) {
         result = WaitFor([&] { return Inked(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
+    } else if ((command == "ink" || command == "ink-rows") && argc == 6) {
+        InkFound ink;
+        result = Ink(Grab(arg(2), arg(3), arg(4), arg(5)), static_cast<int>(arg(4)), ink) ? 0 : 1;
+        if (command == "ink" && result == 0)
+            std::printf("%06X %d\n", ink.colour, ink.last - ink.first + 1);
+        else if (command == "ink-rows" && result == 0)
+            std::printf("%d %d\n", ink.first, ink.last);
+        else if (command == "ink-rows")
+            std::printf("none\n");
     } else if (command == "keyboard" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor([&] { return guitest::KeyboardIsIn(g_display, window); }, std::atof(argv[3])) ? 0 : 1;
