@@ -168,6 +168,11 @@ public:
     BOOL LoadImageFile(CString name, BOOL icm, std::unique_ptr<Gdiplus::Image>& image);
     BOOL LoadBitmapFile(CString name, CBitmap& bitmap, CSize& size);
     BOOL LoadIconFile(CString name, HICON& icon);
+    // A skin picture of the user's own choice (picked in the file dialog, dropped, or saved from such
+    // a pick): a full path is the user's file and is read wherever it lies (a regular file of at most
+    // the pictures' bound); any other name is a file of the skin (a built-in picture), found as every
+    // skin file is.
+    BOOL LoadUserBitmapFile(CString name, CBitmap& bitmap, CSize& size);
 
     // Each child element of `node` in document order; "version_ctrl" groups are opened when their
     // version is enabled in the switch set and skipped otherwise.
