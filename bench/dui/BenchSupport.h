@@ -28,7 +28,7 @@ struct Runtime {
     Runtime() {
         platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
         platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
-        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+        system = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 0, 0, CString());
     }
     ~Runtime() { DuiSystem::Release(); }
     TempFolder folder{"qv-bench"};
