@@ -72,7 +72,7 @@ protected:
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_gui_edit\" file=\"dlg_gui_edit.xml\"/>"
                    "<res type=\"xml\" name=\"dlg_gui_names\" file=\"dlg_gui_names.xml\"/></root>\n");
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
 };
 

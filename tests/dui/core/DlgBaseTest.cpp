@@ -385,6 +385,31 @@ TEST_F(DialogTest, EndCodesBecomeTheModalResult) {
     }
 }
 
+// A modeless dialog that ends itself deletes itself only when the runtime lists it: an unlisted one
+// stays its owner's, whose unique_ptr still holds it.
+TEST_F(DialogTest, AnUnlistedModelessDialogThatEndsItselfStaysItsOwners) {
+    AddDialog("dlg_own", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    for (int code : {IDOK, IDCANCEL, 5}) {
+        SCOPED_TRACE(code);
+        int destroyed = probes_.destroyed;
+        std::unique_ptr<CDlgBase> dialog = DuiSystem::CreateUnlistedDuiDialog(u"dlg_own", nullptr, CString(), FALSE);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ShowWindow(SW_SHOW);
+        dialog->PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0);
+        Pump();
+        EXPECT_EQ(probes_.destroyed, destroyed) << "deleted while its owner still holds it";
+        if (probes_.destroyed != destroyed) {
+            (void)dialog.release();
+            continue;
+        }
+        EXPECT_EQ(static_cast<CProbeDialog*>(dialog.get())->endCodes, std::vector<int>{code});
+        EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+        dialog.reset();
+        EXPECT_EQ(probes_.destroyed, destroyed + 1);
+    }
+}
+
 // The animation tick runs only while some control animates: a dialog at rest has no timer at all; a
 // control that asks (also while the dialog is being built, or deep in a panel) gets a tick every
 // 30 ms, and the tick stops after the one in which the last animating control let go.
