@@ -29,6 +29,7 @@
 #include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
 #include "tests/service/FakeMachine.h"
+#include "tests/service/KeepServiceRecords.h"
 #include "tests/service/ZrnTestSupport.h"
 
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
@@ -48,6 +49,8 @@ class MemberServiceTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
+        // The tests log in, name servers and list notices there.
+        zrntest::KeepServiceRecords(services_);
         machine_.mac = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
         machine_.uuid = u"4C4C4544-0033-3510-8052-B4C04F4A4D32";
         machine_.host = u"trader-pc";
