@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/platform/LeakCheckSizes.h"
+#include "tests/platform/LeakCheckLosses.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(LeakCheckTest, ABlockLostAtAnyTimeFailsTheProgram) {
         const char* test;
         size_t bytes;
     } cases[] = {
-        {"LostWhileTheTestsRun", leakcheck::kWhileTheTestsRun},
+        {"LostWhileTheTestsRun", leakcheck::kWhileRunning},
         {"LostByAStaticDestructor", leakcheck::kStaticDestructor},
         {"LostByAnExitHandler", leakcheck::kExitHandler},
         {"LostByAThreadEndingAtExit", leakcheck::kThreadEndingAtExit},

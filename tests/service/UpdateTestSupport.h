@@ -33,8 +33,8 @@
 #include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
 #include "tests/service/FakeMachine.h"
-#include "tests/service/KeepServiceRecords.h"
 #include "tests/service/HttpsTestSupport.h"
+#include "tests/service/KeepServiceRecords.h"
 #include "tests/service/ZrnTestSupport.h"
 
 namespace updatetest {
@@ -183,6 +183,8 @@ protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
         zrntest::KeepServiceRecords(services_);
+        // The tests fill the client identity.
+        services_.AtEnd(ResetClientIdentityForTesting);
         machine_.mac = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
         machine_.uuid = u"4C4C4544-0035-3010-8048-B4C04F4A4B31";
         services_.Redirect(platform::SetMachineIdentityForTesting, static_cast<platform::MachineIdentity*>(&machine_));

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/MultimediaTimer.h"
+#include "service/ClientIdentity.h"
 #include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
 #include "shell/QVMainHandler.h"
@@ -59,6 +60,8 @@ void ShellProgramTest::SetUp() {
     // The program's stages write the service records (the update stage the product code of the
     // maker's edition).
     zrntest::KeepServiceRecords(services_);
+    // The program's start fills the client identity.
+    services_.AtEnd(ResetClientIdentityForTesting);
     services_.Redirect(platform::SetClockForTesting, static_cast<platform::Clock*>(&clock_));
     // The program's start runs the log on the program folder: it is ended, and left as before the
     // start, before the folder goes.

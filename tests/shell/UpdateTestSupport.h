@@ -34,8 +34,10 @@
 #include "service/MyCurl.h"
 #include "service/ServiceEndpoints.h"
 #include "service/TlsSettings.h"
+#include "service/TolmClient.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
+#include "shell/ServiceWorkers.h"
 #include "tests/platform/ProgramFolderFixture.h"
 #include "tests/platform/TestSync.h"
 #include "tests/service/FakeMachine.h"
@@ -118,6 +120,14 @@ protected:
         ProgramFolderTest::SetUp();
         zrntest::KeepServiceRecords(services_);
         services_.Redirect(platform::SetClockForTesting, static_cast<platform::Clock*>(&clock_));
+        // The tests fill the client identity.
+        services_.AtEnd(ResetClientIdentityForTesting);
+        // An update or a login starts the login server's client and its keep-alive: both end with the
+        // test, or a later test's clock fires the keep-alive on that test's folder and service.
+        services_.AtEnd([] {
+            shell::ResetTolmReconnectForTesting();
+            ResetTolmForTesting();
+        });
         ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
         CopyTree(std::filesystem::path(QV_STAGE_DIR) / "SYS" / "SET", root_ / "SYS" / "SET");
         MakeFolder("USER/UPDATE");
@@ -175,6 +185,7 @@ protected:
         zrntest::UseApiServer(CString::FromUtf8(server_->Https()->BaseUrl()));
         CMyCurl::CreateSharedClient();
         SetHttpSwitch(true);
+        services_.AtEnd([] { SetHttpSwitch(false); });
     }
 
     // The switch set: "http" on or off.
