@@ -305,7 +305,21 @@ void QueueLogLine(const CString& text, char16_t level) { RegistryLog()->AddLog(t
 
 void FailLogWriterStartForTesting(bool fail) { g_failWriterStartForTesting = fail; }
 
-void WaitForLogWrittenForTesting() { RegistryLog()->WaitUntilWritten(); }
+void ResetLogForTesting() {
+    CLog_File* log = RegistryLog();
+    log->Shutdown();
+    {
+        std::lock_guard<std::mutex> lock(log->m_queueLock);
+        log->m_queue.clear();
+        log->m_nRunning = 0;
+        log->m_nWriteEnabled = 1;
+        log->m_strLogFolder.Empty();
+        log->m_nStop = 0;
+    }
+    g_programFolder.Empty();
+    g_logFolder.Empty();
+    DebugLogEnabled = false;
+}
 
 void SetFatalErrorHandler(FatalErrorHandler handler) {
     std::lock_guard<std::mutex> lock(g_fatalMutex);

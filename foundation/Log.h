@@ -108,8 +108,10 @@ void SetFatalErrorHandler(FatalErrorHandler handler);
 // For tests: the log's writer thread cannot be started while `fail` is set.
 void FailLogWriterStartForTesting(bool fail);
 
-// For tests: waits until the registry's log has written everything queued and closed its files, so a
-// test's program folder can be removed without the writer still opening a file in it.
-void WaitForLogWrittenForTesting();
+// For tests: ends the registry's log as the program's exit does (what was queued is written, the files
+// closed, the writer joined), so that the test's program folder can go, then leaves it as before
+// Log_init: not running, taking lines again, with no folder, nothing queued and debug logging off. The
+// next Log_init starts it on its own folder.
+void ResetLogForTesting();
 
 }  // namespace foundation

@@ -255,6 +255,17 @@ void SetApplicationKeyForTesting(const CString* key) {
     state.key = key ? *key : CString();
 }
 
+void ResetClientIdentityForTesting() {
+    ClientIdentity& identity = GetClientIdentity();
+    std::lock_guard lock(identity.mutex_);
+    for (CString* text :
+         {&identity.programFolder_, &identity.appVersion_, &identity.macText_, &identity.deviceName_, &identity.osName_,
+          &identity.osCopy_, &identity.productVersion_, &identity.appVersionName_, &identity.localIp_,
+          &identity.boardUuid_, &identity.boardUuidWithDashes_, &identity.computerKey_, &identity.platform_}) {
+        text->Empty();
+    }
+}
+
 void SaveComputerKey(CString key) {
     CString folder = platform::GetProgramFolder();
     // A fresh program folder has no "USER\SET" yet; the profile write would not create it.

@@ -60,6 +60,7 @@ public:
 private:
     friend BOOL InitClientIdentity();
     friend void GetBoardUuid();
+    friend void ResetClientIdentityForTesting();
 
     mutable std::mutex mutex_;
     CString programFolder_;
@@ -102,6 +103,10 @@ CString GetApplicationKey();
 inline constexpr char16_t kDefaultApplicationKey[] = u"com.vornel.plnx";
 // Replaces the key in force (nullptr: read the setting again on the next use).
 void SetApplicationKeyForTesting(const CString* key);
+
+// For tests: the identity as before it was first filled, every text empty (the board UUID a machine
+// without one keeps, too).
+void ResetClientIdentityForTesting();
 
 // Writes the computer key to [ComputerKey] "key" of "%s\USER\SET\UserEnvir.ini" (program folder).
 // A failed write is ignored: the key is chosen again at every start.

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
         exitCode = app.ExitInstance();
     }
     platform::ShutdownWindowing();
-    // Before the static destructors end the timer, GLib and web engine threads (a build with the
-    // address sanitizer checks for leaks here, while they wait parked).
+    // A build with the address sanitizer checks for leaks here, while the timer, GLib and web engine
+    // threads wait parked, and again at exit.
     platform::CheckLeaksNow();
     return exitCode;
 }

@@ -11,19 +11,19 @@
 #include "foundation/SingletonManager.h"
 #include "platform/Paths.h"
 #include "tests/foundation/TestSupport.h"
+#include "tests/support/SharedServicesGuard.h"
 
 namespace {
 
-// Reads the cipher settings afresh from the program folder of the test.
+// Reads the cipher settings afresh from the program folder of the test. The settings are read again
+// after it, and what they queued on the log (read by the tests) is dropped.
 class CipherSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetProgramFolderForTesting(folder_.Wide());
-        foundation::SetCipherSettingsForTesting(nullptr);
-    }
-    void TearDown() override {
-        foundation::SetCipherSettingsForTesting(nullptr);
-        platform::SetProgramFolderForTesting(CString());
+        services_.Redirect(platform::SetProgramFolderForTesting, folder_.Wide());
+        services_.Redirect(foundation::SetCipherSettingsForTesting,
+                           static_cast<const foundation::CipherSettings*>(nullptr));
+        services_.AtEnd(foundation::ResetLogForTesting);
     }
 
     static std::vector<std::string> CipherLogLines() {
@@ -38,6 +38,7 @@ protected:
     }
 
     TempFolder folder_;
+    SharedServicesGuard services_;
 };
 
 }  // namespace

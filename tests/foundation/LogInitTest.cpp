@@ -8,6 +8,7 @@
 #include "foundation/SingletonManager.h"
 #include "platform/Clock.h"
 #include "tests/foundation/TestSupport.h"
+#include "tests/support/SharedServicesGuard.h"
 
 namespace {
 
@@ -30,16 +31,21 @@ struct FatalReport {
 
 }  // namespace
 
+// Each test ends the registry's log and leaves it as before Log_init (`services`, declared after the
+// clock and the folders the log uses, so that it goes first).
+
 TEST(LogInitTest, StartsTheRegistryLogAndRoutesTheWriteFunctions) {
     platform::FakeClock clock(SYSTEMTIME{2026, 1, 1, 5, 9, 0, 0, 0});
-    platform::SetClockForTesting(&clock);
+    TempFolder folder;
+    SharedServicesGuard services;
+    services.Redirect(platform::SetClockForTesting, static_cast<platform::Clock*>(&clock));
+    services.AtEnd(foundation::ResetLogForTesting);
     CLog_File& log = *CSingletonManager::Instance()->GetInstance<CLog_File>();
 
     size_t queued = log.m_queue.size();
     WriteLog(u"before the log runs", u'M');
     EXPECT_EQ(log.m_queue.size(), queued);
 
-    TempFolder folder;
     ASSERT_EQ(Log_init(folder.Wide(), folder.Wide() + u"\\extra"), 1);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Log"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "extra"));
@@ -65,19 +71,22 @@ TEST(LogInitTest, StartsTheRegistryLogAndRoutesTheWriteFunctions) {
     EXPECT_FALSE(contains("hidden"));
     EXPECT_FALSE(contains("before the log runs"));
     EXPECT_TRUE(WaitForText(folder, "Log/20260105_err.LOG", "= E = [Patch]更新 switch.ini\r\n"));
-
-    log.Shutdown();
-    platform::SetClockForTesting(nullptr);
 }
 
 TEST(LogInitTest, MissingArgumentsOrFoldersAreFatalWithExitCode899) {
     std::vector<FatalReport> reports;
-    foundation::SetFatalErrorHandler([&](const CString& message, int code) { reports.push_back({message, code}); });
     TempFolder folder;
-    EXPECT_EQ(Log_init(CString(), folder.Wide()), 0);
-    EXPECT_EQ(Log_init(folder.Wide(), CString()), 0);
-    EXPECT_EQ(Log_init(folder.Wide() + u"\\missing\\deeper", folder.Wide()), 0);  // "...\Log" cannot be made
-    foundation::SetFatalErrorHandler(nullptr);
+    {
+        SharedServicesGuard services;
+        services.AtEnd(foundation::ResetLogForTesting);
+        services.Redirect(foundation::SetFatalErrorHandler,
+                          foundation::FatalErrorHandler([&](const CString& message, int code) {
+                              reports.push_back({message, code});
+                          }));
+        EXPECT_EQ(Log_init(CString(), folder.Wide()), 0);
+        EXPECT_EQ(Log_init(folder.Wide(), CString()), 0);
+        EXPECT_EQ(Log_init(folder.Wide() + u"\\missing\\deeper", folder.Wide()), 0);  // "...\Log" cannot be made
+    }
     ASSERT_EQ(reports.size(), 3u);
     for (const auto& report : reports) {
         EXPECT_EQ(report.message, u"Log_init Err");
@@ -87,12 +96,18 @@ TEST(LogInitTest, MissingArgumentsOrFoldersAreFatalWithExitCode899) {
 
 TEST(LogInitTest, AWriterThatCannotStartIsFatalAndLeavesNoLinesPilingUp) {
     std::vector<FatalReport> reports;
-    foundation::SetFatalErrorHandler([&](const CString& message, int code) { reports.push_back({message, code}); });
-    foundation::FailLogWriterStartForTesting(true);
     TempFolder folder;
-    EXPECT_EQ(Log_init(folder.Wide(), folder.Wide()), 0);
-    foundation::FailLogWriterStartForTesting(false);
-    foundation::SetFatalErrorHandler(nullptr);
+    SharedServicesGuard services;
+    services.AtEnd(foundation::ResetLogForTesting);
+    {
+        SharedServicesGuard failing;
+        failing.Redirect(foundation::SetFatalErrorHandler,
+                         foundation::FatalErrorHandler([&](const CString& message, int code) {
+                             reports.push_back({message, code});
+                         }));
+        failing.Redirect(foundation::FailLogWriterStartForTesting, true);
+        EXPECT_EQ(Log_init(folder.Wide(), folder.Wide()), 0);
+    }
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, u"Log_init Err");
     EXPECT_EQ(reports[0].exitCode, 899);

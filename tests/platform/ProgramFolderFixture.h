@@ -1,6 +1,8 @@
 // A fresh temporary program folder for each test: the program-folder seam points at it, so relative
 // paths of the code under test land there; it is removed afterwards. The user's own stores are the
 // test's too: a data folder of its own, and a desktop keyring that does not answer (`keyring_`).
+// Fixtures built on it make their own changes to the process's shared services through `services_`,
+// which puts everything back at the end of TearDown, before the folders go.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,20 +15,17 @@
 #include "platform/Paths.h"
 #include "platform/String.h"
 #include "tests/platform/FakeKeyring.h"
+#include "tests/support/SharedServicesGuard.h"
 #include "tests/support/TempFolder.h"
 
 class ProgramFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetProgramFolderForTesting(programFolder_.Wide());
-        platform::SetUserDataFolderForTesting(userData_.Path());
-        platform::SetKeyringForTesting(&keyring_);
+        services_.Redirect(platform::SetProgramFolderForTesting, programFolder_.Wide());
+        services_.Redirect(platform::SetUserDataFolderForTesting, userData_.Path());
+        services_.Redirect(platform::SetKeyringForTesting, static_cast<platform::Keyring*>(&keyring_));
     }
-    void TearDown() override {
-        platform::SetKeyringForTesting(nullptr);
-        platform::SetUserDataFolderForTesting(std::string());
-        platform::SetProgramFolderForTesting(CString());
-    }
+    void TearDown() override { services_.Restore(); }
 
     // A path inside the program folder, in the file system's form.
     std::string Native(const std::string& relative) const { return (root_ / relative).string(); }
@@ -45,4 +44,6 @@ protected:
     std::filesystem::path root_{programFolder_.Path()};
     TempFolder userData_{"qv-test-data"};
     FakeKeyring keyring_;
+    // Declared after the folders: whatever is left to put back goes before they are removed.
+    SharedServicesGuard services_;
 };

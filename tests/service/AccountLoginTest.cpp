@@ -27,6 +27,8 @@ struct AnswerCase {
     CString mem;  // stored afterwards ("" when nothing is)
 };
 
+using LoginReplyTest = membertest::ServiceRecordsTest;
+
 // The answers that every login shares (the "90085" case has its own test).
 std::vector<AnswerCase> SharedAnswers() {
     return {
@@ -40,7 +42,7 @@ std::vector<AnswerCase> SharedAnswers() {
     };
 }
 
-TEST(LoginReplyTest, ParserTable) {
+TEST_F(LoginReplyTest, ParserTable) {
     struct Case {
         const char* reply;
         BOOL result;
@@ -95,7 +97,7 @@ TEST(LoginReplyTest, ParserTable) {
     }
 }
 
-TEST(LoginReplyTest, KeyTokenProofIsThirtyTwoLowerCaseHexDigits) {
+TEST_F(LoginReplyTest, KeyTokenProofIsThirtyTwoLowerCaseHexDigits) {
     std::string proof = MakeKeyTokenProof("K", "T");
     EXPECT_EQ(proof.size(), 32u);
     EXPECT_EQ(proof.find_first_not_of("0123456789abcdef"), std::string::npos);

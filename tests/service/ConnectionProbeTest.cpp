@@ -16,6 +16,7 @@
 #include "service/ZRN.h"
 #include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
+#include "tests/service/KeepServiceRecords.h"
 #include "tests/service/LoopbackListener.h"
 #include "tests/service/ZrnTestSupport.h"
 
@@ -100,6 +101,12 @@ bool AdvanceUntilReturned(platform::FakeClock& clock, std::future<bool>& check) 
 class ConnectionProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tests name the servers to probe there.
+        zrntest::KeepServiceRecords(services_);
+        services_.AtEnd([] {
+            service::SetConnectionProbeHooksForTesting({});
+            service::SetProbeSocketTimeoutForTesting(0);
+        });
         devservice::Options options;
         options.zrnPort = options.zrnTlsPort = options.tolmPort = options.tolmTlsPort = options.httpsPort = -1;
         options.probes = {{0, ProbeBehaviour::kEcho},
@@ -116,9 +123,8 @@ protected:
         refuse_ = channeltest::UnusedPort();
     }
     void TearDown() override {
-        service::SetConnectionProbeHooksForTesting({});
-        service::SetProbeSocketTimeoutForTesting(0);
         server_.reset();
+        services_.Restore();
     }
 
     static void SetServers(const Servers& servers) {
@@ -135,6 +141,7 @@ protected:
         });
     }
 
+    SharedServicesGuard services_;
     channeltest::FakeClockScope clock_;
     std::unique_ptr<devservice::Server> server_;
     int echo_ = 0, split_ = 0, silent_ = 0, close_ = 0, refuse_ = 0;
@@ -201,6 +208,7 @@ TEST_F(ConnectionProbeTest, TradeServiceAndLoginTexts) {
 
     // With "http" the service text is the API base address, masked.
     CSingletonManager::Instance()->GetInstance<CVersionControl>()->m_keys.insert(u"http");
+    services_.AtEnd([] { CSingletonManager::Instance()->GetInstance<CVersionControl>()->m_keys.erase(u"http"); });
     EXPECT_TRUE(RunConnectionProbe());
     EXPECT_EQ(ReadRecord().service, CString(u"(https://api.******.**:****)"));
 
@@ -208,7 +216,6 @@ TEST_F(ConnectionProbeTest, TradeServiceAndLoginTexts) {
     ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.info.trade_server_index = 3; });
     EXPECT_TRUE(RunConnectionProbe());
     EXPECT_EQ(ReadRecord().trade, CString(u""));
-    CSingletonManager::Instance()->GetInstance<CVersionControl>()->m_keys.erase(u"http");
 }
 
 // The check's own wait for a worker runs out: the worker is stopped at once (its pending receive ends

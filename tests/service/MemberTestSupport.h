@@ -29,6 +29,7 @@
 #include "tests/platform/TestSync.h"
 #include "tests/service/ChannelTestSupport.h"
 #include "tests/service/FakeMachine.h"
+#include "tests/service/KeepServiceRecords.h"
 #include "tests/service/ZrnTestSupport.h"
 
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
@@ -44,20 +45,33 @@ inline constexpr char kOsName[] = "Debian GNU/Linux 12 (bookworm)";
 inline constexpr char kProductVersion[] = "1.2.3";
 inline constexpr char kVersionName[] = "1.2.3.20260101";
 
+// The tests of the reply parsers, which write the service records as a reply does: the records are
+// left as found.
+class ServiceRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override { zrntest::KeepServiceRecords(services_); }
+    SharedServicesGuard services_;
+};
+
 class MemberServiceTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
+        // The tests log in, name servers and list notices there.
+        zrntest::KeepServiceRecords(services_);
+        // The tests fill the client identity.
+        services_.AtEnd(ResetClientIdentityForTesting);
         machine_.mac = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
         machine_.uuid = u"4C4C4544-0033-3510-8052-B4C04F4A4D32";
         machine_.host = u"trader-pc";
         machine_.ip = u"192.0.2.7";
-        platform::SetMachineIdentityForTesting(&machine_);
+        services_.Redirect(platform::SetMachineIdentityForTesting, static_cast<platform::MachineIdentity*>(&machine_));
         GetClientIdentity().SetOsName(CString::FromUtf8(kOsName));
         InitClientIdentity();
         GetClientIdentity().SetProductVersion(CString::FromUtf8(kProductVersion));
         GetClientIdentity().SetAppVersionName(CString::FromUtf8(kVersionName));
         zrntest::TrustTestCa();
+        services_.AtEnd([] { service::SetTlsTrustSettingsForTesting(nullptr); });
         // Plain sockets for both channels: "QDN" set and "QDNOfficial" empty.
         WriteBytes("SYS/SET/ZRN.ini", "[SYS]\r\nQDN=127.0.0.1:1\r\n");
         MakeFolder("USER/UPDATE");
@@ -69,8 +83,6 @@ protected:
         if (manager_) manager_->Stop();
         SetZRNSocketManagerForTesting(nullptr);
         CMyCurl::DeleteSharedClient();
-        service::SetTlsTrustSettingsForTesting(nullptr);
-        platform::SetMachineIdentityForTesting(nullptr);
         ProgramFolderTest::TearDown();
     }
 

@@ -18,10 +18,12 @@ constexpr uint32_t kOtpLoginApi = 142;
 constexpr uint32_t kConfirmLoginApi = 140;
 constexpr uint32_t kTryLoginApi = 141;
 
+using OtpReplyTest = membertest::ServiceRecordsTest;
+
 const std::map<int, CString> kFixedAuthorities = {{7, u"C"},  {8, u"C"},  {9, u"C"}, {10, u"C"},
                                                   {11, u"C"}, {12, u"C"}, {13, u"C"}};
 
-TEST(OtpReplyTest, OtpRequestParserTable) {
+TEST_F(OtpReplyTest, OtpRequestParserTable) {
     struct Case {
         const char* reply;
         BOOL result;
@@ -41,7 +43,7 @@ TEST(OtpReplyTest, OtpRequestParserTable) {
     }
 }
 
-TEST(OtpReplyTest, OtpLoginParserTable) {
+TEST_F(OtpReplyTest, OtpLoginParserTable) {
     struct Case {
         const char* reply;
         BOOL result;
@@ -73,7 +75,7 @@ TEST(OtpReplyTest, OtpLoginParserTable) {
     }
 }
 
-TEST(OtpReplyTest, ConfirmParserTable) {
+TEST_F(OtpReplyTest, ConfirmParserTable) {
     struct Case {
         const char* reply;
         BOOL result;
@@ -94,7 +96,7 @@ TEST(OtpReplyTest, ConfirmParserTable) {
     }
 }
 
-TEST(OtpReplyTest, MakerEditionFixesOtherAuthorities) {
+TEST_F(OtpReplyTest, MakerEditionFixesOtherAuthorities) {
     std::map<int, CString> authority{{6, u"x"}, {12, u"x"}};
     service::ApplyFixedAuthorities(authority, true);
     EXPECT_EQ(authority,

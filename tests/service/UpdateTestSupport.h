@@ -34,6 +34,7 @@
 #include "tests/service/ChannelTestSupport.h"
 #include "tests/service/FakeMachine.h"
 #include "tests/service/HttpsTestSupport.h"
+#include "tests/service/KeepServiceRecords.h"
 #include "tests/service/ZrnTestSupport.h"
 
 namespace updatetest {
@@ -63,7 +64,8 @@ inline void ExpectTemplateWithTime(const std::string& body, const std::string& p
 }
 
 // The local service with HTTPS and plain ZRN on free loopback ports and a fixture folder of its own;
-// one per test process.
+// one per test, so that the answers one test gives it and the requests it received never reach the
+// next test of the same process.
 class UpdateService {
 public:
     UpdateService() {
@@ -166,8 +168,9 @@ private:
     std::shared_ptr<ZRNSocketManager> channel_;
 };
 
-inline UpdateService& SharedUpdateService() {
-    static UpdateService service;
+// The service of the test that runs (UpdateTest starts and stops it).
+inline std::unique_ptr<UpdateService>& CurrentUpdateService() {
+    static std::unique_ptr<UpdateService> service;
     return service;
 }
 
@@ -179,29 +182,31 @@ class UpdateTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
+        zrntest::KeepServiceRecords(services_);
+        // The tests fill the client identity.
+        services_.AtEnd(ResetClientIdentityForTesting);
         machine_.mac = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
         machine_.uuid = u"4C4C4544-0035-3010-8048-B4C04F4A4B31";
-        platform::SetMachineIdentityForTesting(&machine_);
+        services_.Redirect(platform::SetMachineIdentityForTesting, static_cast<platform::MachineIdentity*>(&machine_));
         const CString key = kAppKey;
-        SetApplicationKeyForTesting(&key);
+        services_.Redirect(SetApplicationKeyForTesting, &key);
         GetClientIdentity().SetOsName(u"Debian GNU/Linux 12");
         ASSERT_TRUE(InitClientIdentity());  // also makes "USER\UPDATE"
         ResetRecords();
+        CurrentUpdateService() = std::make_unique<UpdateService>();
         UseApiBase(Service().Base());
-        Service().Https().ClearRequests();
         CMyCurl::CreateSharedClient();
         StartChannel();
     }
     void TearDown() override {
         StopChannel();
         CMyCurl::DeleteSharedClient();
+        CurrentUpdateService().reset();
         ResetRecords();
-        SetApplicationKeyForTesting(nullptr);
-        platform::SetMachineIdentityForTesting(nullptr);
         ProgramFolderTest::TearDown();
     }
 
-    static UpdateService& Service() { return SharedUpdateService(); }
+    static UpdateService& Service() { return *CurrentUpdateService(); }
 
     static void ResetRecords() {
         ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) {
@@ -312,7 +317,7 @@ inline ScopedFailure::ScopedFailure(Transport transport, bool on, std::shared_pt
 inline ScopedFailure::~ScopedFailure() {
     if (!on_) return;
     if (transport_ == Transport::kHttps) {
-        const CString base = SharedUpdateService().Base();
+        const CString base = CurrentUpdateService()->Base();
         ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& r) { r.info.api_servers[0] = base; });
     } else {
         SetZRNSocketManagerForTesting(channel_);

@@ -77,10 +77,8 @@ private:
 
 class CloseDlgTest : public ShellProgramTest {
 protected:
-    void TearDown() override {
-        SetShutdownStepsForTesting(nullptr);
-        ShellProgramTest::TearDown();
-    }
+    // The closing dialog runs `steps` instead of the program's own until the test ends.
+    void UseShutdownSteps(const ShutdownSteps* steps) { services_.Redirect(SetShutdownStepsForTesting, steps); }
     std::string LockFolder() const { return Native("USER/LOCK"); }
 };
 
@@ -92,7 +90,7 @@ Records After(const Records& records, const std::string& marker) {
 TEST_F(CloseDlgTest, ShutdownWorkThenReleaseThenTheRestart) {
     InstallModule("RecQuote.so", "QVQuote.dll");
     InstallModule("RecTrade.so", "Ordrix.dll");
-    SetShutdownStepsForTesting(&kRecordingSteps);
+    UseShutdownSteps(&kRecordingSteps);
     RestartingApp app(LockFolder());
     EXPECT_FALSE(RunInitInstance(app));
 
@@ -128,7 +126,7 @@ public:
 TEST_F(CloseDlgTest, BothModulesAreFinishedBeforeTheyAreFreed) {
     InstallModule("RecQuote.so", "QVQuote.dll");
     InstallModule("RecTrade.so", "Ordrix.dll");
-    SetShutdownStepsForTesting(&kRecordingSteps);
+    UseShutdownSteps(&kRecordingSteps);
     MainWindowApp app;
     RunInitInstance(app);
     EXPECT_EQ(app.ExitInstance(), 0);  // the start reached its main window
@@ -145,7 +143,7 @@ TEST_F(CloseDlgTest, BothModulesAreFinishedBeforeTheyAreFreed) {
 TEST_F(CloseDlgTest, NoRestartWithoutTheFlag) {
     InstallModule("RecQuote.so", "QVQuote.dll");
     InstallModule("RecTrade.so", "Ordrix.dll");
-    SetShutdownStepsForTesting(&kRecordingSteps);
+    UseShutdownSteps(&kRecordingSteps);
     RecordingApp app;
     RunInitInstance(app);
     Records records = ShellTestRecords();
@@ -164,7 +162,7 @@ TEST_F(CloseDlgTest, SecondInstanceLeavesTheRunningInstancesUsageTimeAlone) {
         [] { ShellTestRecord("release login-server client"), DefaultShutdownSteps().releaseTolmClient(); },
         [] { ShellTestRecord("stop socket manager"), DefaultShutdownSteps().stopSocketManager(); },
     };
-    SetShutdownStepsForTesting(&recordedProgramSteps);
+    UseShutdownSteps(&recordedProgramSteps);
     platform::SingleInstance first;
     ASSERT_EQ(first.Acquire(LockOptions(LockFolder())), platform::SingleInstance::Role::First);
     ASSERT_TRUE(first.Listen([](std::vector<uint8_t>) {}));
@@ -183,7 +181,7 @@ TEST_F(CloseDlgTest, SecondInstanceLeavesTheRunningInstancesUsageTimeAlone) {
 
 // A second instance whose command line the running instance did not take says so in the log.
 TEST_F(CloseDlgTest, ASecondInstanceWhoseHandOverFailedSaysSo) {
-    SetShutdownStepsForTesting(&kRecordingSteps);
+    UseShutdownSteps(&kRecordingSteps);
     platform::SingleInstance first;
     ASSERT_EQ(first.Acquire(LockOptions(LockFolder())), platform::SingleInstance::Role::First);
     // In place of the running instance's listener, one that hangs up on the record.
@@ -277,7 +275,7 @@ TEST_F(CloseDlgTest, TheDialogWaitsForItsReleaseAndAnimates) {
     static const ShutdownSteps steps{
         [] { workStartedAt = platform::GetClock().UtcMillis(); }, [] {}, [] {}, [] {}, [] {},
     };
-    SetShutdownStepsForTesting(&steps);
+    UseShutdownSteps(&steps);
     RecordingApp app;
     std::unique_ptr<CloseDlg> dialog = CloseDlg::Make(app);
     ASSERT_TRUE(dialog);

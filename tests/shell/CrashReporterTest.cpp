@@ -316,6 +316,7 @@ TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSays
 // The list of modules left out of a dump runs to hundreds of lines: it goes to the application log,
 // never to the terminal.
 TEST_F(CrashReporterTest, TheModulesLeftOutOfADumpGoToTheLogNotTheTerminal) {
+    services_.AtEnd(foundation::ResetLogForTesting);
     ASSERT_EQ(Log_init(platform::GetProgramFolder(), platform::GetProgramFolder() + u"\\Log"), 1);
     testing::internal::CaptureStdout();
     uint32_t left = platform::kModuleWriteModule;
@@ -327,8 +328,8 @@ TEST_F(CrashReporterTest, TheModulesLeftOutOfADumpGoToTheLogNotTheTerminal) {
     EXPECT_NE(kept & platform::kModuleWriteModule, 0u);
     EXPECT_THAT(out, testing::Not(testing::HasSubstr("Excluding module")));
 
-    // The writer stops before the program folder goes.
-    CSingletonManager::Instance()->GetInstance<CLog_File>()->Shutdown();
+    // The writer has written everything and ended.
+    foundation::ResetLogForTesting();
     const std::string bytes = ReadBytes("Log/20260105_msg.LOG");
     ASSERT_GE(bytes.size(), 2u);
     const std::string log = WideToUtf8(Utf16LeBytesToWide(std::string_view(bytes).substr(2)));

@@ -99,17 +99,13 @@ protected:
         ASSERT_NE(dialog_, nullptr);
         service::ServiceEndpointSettings settings;
         settings.newsUrl = u"https://news.vornel.com.tw";
-        service::SetServiceEndpointSettingsForTesting(&settings);
+        services_.Redirect(service::SetServiceEndpointSettingsForTesting,
+                           static_cast<const service::ServiceEndpointSettings*>(&settings));
         ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) {
             records.info.api_servers.RemoveAll();
             CString api(u"https://127.0.0.1:8443/api");
             records.info.api_servers.Add(api);
         });
-    }
-    void TearDown() override {
-        ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.info.api_servers.RemoveAll(); });
-        service::SetServiceEndpointSettingsForTesting(nullptr);
-        ShellProgramTest::TearDown();
     }
     CDlgBase* dialog_ = nullptr;
     RecordingHandler handler_;

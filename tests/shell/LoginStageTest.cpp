@@ -111,6 +111,8 @@ TEST_F(DialogModeFileTest, ClosingTheMainWindowForGoodLeavesTheFileAsItWas) {
     StartRuntime(u".\\SYS\\SET\\QV.ui");
     WriteMode("WPLNX40001_dialog_mode.ini", "1");
     const std::string before = Read(Scr() / "WPLNX40001_dialog_mode.ini");
+    // The main window opens the usage time's period; the next test finds none.
+    services_.AtEnd(shell::ResetUsageTimeForTesting);
     {
         MainLoopApp app;
         app.RunMainWindow();

@@ -58,7 +58,6 @@ protected:
     void TearDown() override {
         platform::WaitForTimersIdle(0, std::chrono::seconds(30));
         Pump();
-        ResetTolmForTesting();
         UpdateShellTest::TearDown();
     }
 

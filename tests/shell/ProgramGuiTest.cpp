@@ -5,7 +5,9 @@
 // text clear of its icon; closing it lets the update dialog
 // bring the changed files from the service, and closing the login window that follows ends the
 // program through the closing dialog with exit code 0. The update dialog on its own shows its progress
-// notes (a second screenshot) and start-up goes on to the consent dialog.
+// notes (a second screenshot) and start-up goes on to the consent dialog. In the sanitizer build, a
+// block the program loses, before the end of `main` or on its way out, fails it.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,8 +29,13 @@
 #include "platform/Profile.h"
 #include "shell/QVApp.h"
 #include "tests/dui/GuiTestSupport.h"
+#include "tests/platform/LeakCheckLosses.h"
 #include "tests/shell/ProgramWindows.h"
 #include "tests/support/TempFolder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -41,8 +48,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Starts a program with its standard output and error in `output`; the pid, or -1.
-pid_t Start(const std::vector<std::string>& argv, const fs::path& output) {
+// Starts a program with its standard output and error in `output`, in this process's environment
+// and the `extra` variables ("NAME=value"); the pid, or -1.
+pid_t Start(const std::vector<std::string>& argv, const fs::path& output, const std::vector<std::string>& extra = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -50,8 +58,12 @@ pid_t Start(const std::vector<std::string>& argv, const fs::path& output) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    for (const std::string& variable : extra) environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -550,6 +562,54 @@ TEST_F(ProgramGuiTest, SecondInstanceHandsItsArgumentToTheFirstAndEnds) {
     }
     platform::ShutdownWindowing();
     platform::SetProgramFolderForTesting(CString());
+}
+
+// The program's two leak checks (platform/LeakCheck.h) fail it for a block lost at any time: before
+// the end of `main`, and on its way out by a static destructor, an exit handler or a thread that ends
+// at exit. A library preloaded into the program loses the block (tests/shell/LeakCheckPreload.cpp);
+// the program takes its shortest road through `main`, an OLE registration switch, which ends start-up
+// at once with exit code 0.
+TEST_F(ProgramGuiTest, ABlockLostAtAnyTimeFailsTheProgram) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the sanitizer build checks for leaks";
+#else
+    if (!display_) return;
+    // The sanitizer's runtime comes first among the preloaded libraries, as it does among the program's.
+    std::string preload = LEAK_CHECK_PRELOAD;
+    Dl_info runtime{};
+    if (dladdr(reinterpret_cast<void*>(&__lsan_do_recoverable_leak_check), &runtime) && runtime.dli_fname &&
+        std::string(runtime.dli_fname).find("libasan") != std::string::npos) {
+        preload = std::string(runtime.dli_fname) + ":" + preload;
+    }
+    const struct {
+        const char* way;
+        size_t bytes;  // 0: nothing lost
+    } cases[] = {
+        {"none", 0},
+        {"start", leakcheck::kWhileRunning},
+        {"static", leakcheck::kStaticDestructor},
+        {"atexit", leakcheck::kExitHandler},
+        {"thread", leakcheck::kThreadEndingAtExit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        const fs::path programOut = root_ / (std::string("lose-") + c.way + ".out");
+        program_ = Start({(folder_ / "雲杉七星.exe").string(), "/RegServer"}, programOut,
+                         {"LD_PRELOAD=" + preload, std::string("QV_TEST_LOSE=") + c.way});
+        ASSERT_GT(program_, 0);
+        ExpectProgramEndsWith(programOut, c.bytes ? 1 : 0);
+        const std::string output = ReadFile(programOut);
+        if (c.bytes) {
+            // Reported once: a block the first check found ends the program before the exit check.
+            const std::string report = "Direct leak of " + std::to_string(c.bytes) + " byte(s)";
+            const size_t at = output.find(report);
+            EXPECT_NE(at, std::string::npos) << output;
+            EXPECT_EQ(output.find(report, at + 1), std::string::npos) << output;
+        } else {
+            EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
+        }
+    }
+#endif
 }
 
 }  // namespace

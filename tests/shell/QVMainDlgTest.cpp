@@ -133,10 +133,10 @@ protected:
         DuiSystem::SetDlgBuilder(&app_);
         app_.Connect(true);
         RegisterAppControlTypes(*DuiSystem::Instance());
-        SetDuiMessageBoxRunner([](const DuiMessageBoxRequest&) { return IDOK; });
+        services_.Redirect(SetDuiMessageBoxRunner,
+                           DuiMessageBoxRunner([](const DuiMessageBoxRequest&) { return IDOK; }));
     }
     void TearDown() override {
-        SetDuiMessageBoxRunner(nullptr);
         app_.m_pMainWnd = nullptr;
         ShellProgramTest::TearDown();
     }
@@ -786,9 +786,11 @@ TEST_F(QVMainDlgTest, QuoteDetailPriceStepsTickTableAndMemberCentreRows) {
     }
 
     // 1543 and 1544 step the price control by the symbol's table; 1330 hands a screen its table.
-    shell::SetMarketTypeSourceForTesting([](const CString& symbol) {
-        return symbol == u"2330" ? CString(u"0100") : symbol == u"TXF" ? CString(u"0300") : CString();
-    });
+    services_.Redirect(
+        shell::SetMarketTypeSourceForTesting, shell::MarketTypeSource([](const CString& symbol) {
+            return symbol == u"2330" ? CString(u"0100") : symbol == u"TXF" ? CString(u"0300") : CString();
+        }));
+    services_.AtEnd(service::ResetJumpPointTablesForTesting);
     {
         std::unique_lock lock(service::JumpPointTablesMutex());
         service::JumpPointTablesUnlocked().StockJumpPoints = {{u"01", {{0, 10, 100}, {10, 50, 500}}}};
@@ -823,8 +825,6 @@ TEST_F(QVMainDlgTest, QuoteDetailPriceStepsTickTableAndMemberCentreRows) {
     dialog->SendMessage(WM_QV_JUMP_POINT_LIST, reinterpret_cast<WPARAM>(new CString(u"9999")),
                         reinterpret_cast<LPARAM>(&screen));
     EXPECT_EQ(screen.names.size(), 1u);
-    shell::SetMarketTypeSourceForTesting(nullptr);
-    service::ResetJumpPointTablesForTesting();
 
     // 1285: the member centre; closed without a change the program goes on, ended with 1 it restarts.
     for (const int end : {IDCANCEL, IDOK}) {

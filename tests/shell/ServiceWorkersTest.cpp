@@ -36,8 +36,6 @@ protected:
         StartRuntime(u".\\SYS\\SET\\Patch.ui");
     }
     void TearDown() override {
-        shell::ResetTolmReconnectForTesting();
-        ResetTolmForTesting();
         if (window_) DuiSystem::Instance()->RemoveDuiDialog(window_);
         if (handler_) DuiSystem::Instance()->RemoveDuiHandler(handler_);
         UpdateShellTest::TearDown();

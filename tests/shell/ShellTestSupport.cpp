@@ -3,10 +3,12 @@
 #include <chrono>
 
 #include "platform/MultimediaTimer.h"
+#include "service/ClientIdentity.h"
 #include "shell/MainWindowStage.h"
 #include "shell/QVMainDlg.h"
 #include "shell/QVMainHandler.h"
 #include "tests/platform/TestSync.h"
+#include "tests/service/KeepServiceRecords.h"
 
 namespace {
 
@@ -55,7 +57,15 @@ void CloseMainWindowForTesting(CQVApp& app, CQVMainDlg* dialog) {
 void ShellProgramTest::SetUp() {
     ProgramFolderTest::SetUp();
     ClearShellTestRecords();
-    platform::SetClockForTesting(&clock_);
+    // The program's stages write the service records (the update stage the product code of the
+    // maker's edition).
+    zrntest::KeepServiceRecords(services_);
+    // The program's start fills the client identity.
+    services_.AtEnd(ResetClientIdentityForTesting);
+    services_.Redirect(platform::SetClockForTesting, static_cast<platform::Clock*>(&clock_));
+    // The program's start runs the log on the program folder: it is ended, and left as before the
+    // start, before the folder goes.
+    services_.AtEnd(foundation::ResetLogForTesting);
     ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
     const std::filesystem::path stage = QV_STAGE_DIR;
     MakeFolder("SYS/SET");
@@ -64,13 +74,15 @@ void ShellProgramTest::SetUp() {
         std::filesystem::copy_file(stage / "SYS/SET" / skin, Native(std::string("SYS/SET/") + skin));
     }
     WriteBytes("SYS/SET/SystemSetting.ini", "[Instance]\r\nLockFolder=USER\\LOCK\r\n");
-    platform::SetMessageBoxHookForTesting([this](const CString& text, const CString& caption, UINT) {
-        messageBoxes_.push_back(caption.ToUtf8() + ": " + text.ToUtf8());
-        return IDOK;
-    });
-    foundation::SetFatalErrorHandler([](const CString& message, int code) {
-        ADD_FAILURE() << "fatal log error " << code << ": " << message.ToUtf8();
-    });
+    services_.Redirect(platform::SetMessageBoxHookForTesting,
+                       platform::MessageBoxHook([this](const CString& text, const CString& caption, UINT) {
+                           messageBoxes_.push_back(caption.ToUtf8() + ": " + text.ToUtf8());
+                           return IDOK;
+                       }));
+    services_.Redirect(foundation::SetFatalErrorHandler,
+                       foundation::FatalErrorHandler([](const CString& message, int code) {
+                           ADD_FAILURE() << "fatal log error " << code << ": " << message.ToUtf8();
+                       }));
 }
 
 void ShellProgramTest::TearDown() {
@@ -79,15 +91,10 @@ void ShellProgramTest::TearDown() {
         DuiSystem::Release();
     }
     DuiSystem::SetDlgBuilder(nullptr);
-    platform::SetMessageBoxHookForTesting(nullptr);
     platform::ShutdownWindowing();
     // Work the test started on the timer pool (a news list, an upload) ends before the program folder
     // and the test's objects go, and before the process ends with it half done.
     EXPECT_TRUE(platform::WaitForTimersIdle());
-    // The log's writer runs on: what the test queued is written before the program folder goes, or
-    // the writer would open its day's file again in a folder that no longer exists.
-    foundation::WaitForLogWrittenForTesting();
-    platform::SetClockForTesting(nullptr);
     ProgramFolderTest::TearDown();
 }
 

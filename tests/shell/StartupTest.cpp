@@ -96,14 +96,14 @@ TEST_F(StartupTest, AnOlderSavedLoginIsSealedAnewOnAWorker) {
     InstallModule("RecTrade.so", "Ordrix.dll");
     FakeMachine machine;
     machine.uuid = kOlderLoginMachine;
-    platform::SetMachineIdentityForTesting(&machine);
+    SharedServicesGuard identity;
+    identity.Redirect(platform::SetMachineIdentityForTesting, static_cast<platform::MachineIdentity*>(&machine));
     keyring_.SetAnswers(true);
     WriteBytes("USER/SET/VNLLogin.ini", OlderLoginFile(kOlderSealedNumber, kOlderSealedDigest));
     WriteBytes("USER/SET/UserSecret.key", OlderLoginUserSecret());
     RecordingApp app;
     RunInitInstance(app);
     EXPECT_TRUE(platform::WaitForTimersIdle());
-    platform::SetMachineIdentityForTesting(nullptr);
 
     const std::vector<std::thread::id> callers = keyring_.Callers();
     ASSERT_FALSE(callers.empty());

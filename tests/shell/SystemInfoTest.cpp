@@ -43,13 +43,9 @@ class SystemInfoTest : public ShellProgramTest {
 protected:
     void SetUp() override {
         ShellProgramTest::SetUp();
-        platform::SetMachineIdentityForTesting(&identity_);
+        services_.Redirect(platform::SetMachineIdentityForTesting, static_cast<platform::MachineIdentity*>(&identity_));
         platform::ConnectIdentityToRegistry();
         ResetMachineKeyForTesting();
-    }
-    void TearDown() override {
-        platform::SetMachineIdentityForTesting(nullptr);
-        ShellProgramTest::TearDown();
     }
     FakeIdentity identity_;
 };

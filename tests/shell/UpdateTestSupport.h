@@ -34,11 +34,14 @@
 #include "service/MyCurl.h"
 #include "service/ServiceEndpoints.h"
 #include "service/TlsSettings.h"
+#include "service/TolmClient.h"
 #include "service/UpdateNotes.h"
 #include "service/ZRN.h"
+#include "shell/ServiceWorkers.h"
 #include "tests/platform/ProgramFolderFixture.h"
 #include "tests/platform/TestSync.h"
 #include "tests/service/FakeMachine.h"
+#include "tests/service/KeepServiceRecords.h"
 #include "tests/service/ZrnTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -115,7 +118,16 @@ class UpdateShellTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        platform::SetClockForTesting(&clock_);
+        zrntest::KeepServiceRecords(services_);
+        services_.Redirect(platform::SetClockForTesting, static_cast<platform::Clock*>(&clock_));
+        // The tests fill the client identity.
+        services_.AtEnd(ResetClientIdentityForTesting);
+        // An update or a login starts the login server's client and its keep-alive: both end with the
+        // test, or a later test's clock fires the keep-alive on that test's folder and service.
+        services_.AtEnd([] {
+            shell::ResetTolmReconnectForTesting();
+            ResetTolmForTesting();
+        });
         ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
         CopyTree(std::filesystem::path(QV_STAGE_DIR) / "SYS" / "SET", root_ / "SYS" / "SET");
         MakeFolder("USER/UPDATE");
@@ -140,7 +152,7 @@ protected:
         machine_.uuid = u"4C4C4544-0033-3510-8052-B4C04F384E32";
         machine_.host = u"trader-pc";
         machine_.ip = u"10.0.0.5";
-        platform::SetMachineIdentityForTesting(&machine_);
+        services_.Redirect(platform::SetMachineIdentityForTesting, static_cast<platform::MachineIdentity*>(&machine_));
         GetClientIdentity().SetOsName(u"Debian GNU/Linux 12");
         ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& r) {
             r.info = ZRN::_ZRN();
@@ -154,8 +166,6 @@ protected:
         platform::ShutdownWindowing();
         CMyCurl::DeleteSharedClient();
         server_.reset();
-        platform::SetMachineIdentityForTesting(nullptr);
-        platform::SetClockForTesting(nullptr);
         ProgramFolderTest::TearDown();
         ReadSettingsAgain();
     }
@@ -175,6 +185,7 @@ protected:
         zrntest::UseApiServer(CString::FromUtf8(server_->Https()->BaseUrl()));
         CMyCurl::CreateSharedClient();
         SetHttpSwitch(true);
+        services_.AtEnd([] { SetHttpSwitch(false); });
     }
 
     // The switch set: "http" on or off.

@@ -22,7 +22,6 @@ protected:
     }
     void TearDown() override {
         shell::ResetUsageTimeForTesting();
-        ResetTolmForTesting();
         UpdateShellTest::TearDown();
     }
 

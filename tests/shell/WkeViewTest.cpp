@@ -120,7 +120,7 @@ protected:
         ShellProgramTest::SetUp();
         g_calls.clear();
         engine_ = RecordingEngine();
-        platform::SetWkeFunctionsForTesting(&engine_);
+        services_.Redirect(platform::SetWkeFunctionsForTesting, static_cast<const WkeFunctions*>(&engine_));
         DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         RegisterAppControlTypes(*DuiSystem::Instance());
         dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
@@ -130,7 +130,6 @@ protected:
     void TearDown() override {
         view_.reset();
         ShellProgramTest::TearDown();
-        platform::SetWkeFunctionsForTesting(nullptr);
         EXPECT_EQ(g_views, 0);
     }
     // A "wkeview" of the dialog made by the factory with its attributes, then placed.

@@ -1,5 +1,5 @@
-// Every test program runs its leak check once its tests and their tear-downs are done, before its
-// static destructors end the threads it started (platform/LeakCheck.h says why).
+// Every test program runs its first leak check once its tests and their tear-downs are done, while the
+// threads it started wait parked; the sanitizer checks again at exit (platform/LeakCheck.h).
 #include <gtest/gtest.h>
 
 #include "platform/LeakCheck.h"
