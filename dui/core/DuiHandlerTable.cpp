@@ -1,5 +1,7 @@
 #include "dui/core/DuiHandlerTable.h"
 
+#include <utility>
+
 namespace {
 
 bool RunFirst(const std::vector<DuiHandlerTable::Row>& rows, const DuiEventArgs& args, LRESULT& result) {

@@ -389,24 +389,26 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Choices and closing -----------------------------------------------------------------------------
 
-LRESULT CDuiMenu::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
-    if (!event.IsClick() && !event.Is(DuiEventKind::MenuCheck)) return 0;
-    DuiObjectRef<CControlBase> chosen(pControl);
-    if (!pControl->GetAction().IsEmpty()) {
-        DuiSystem::AddDuiActionTask(DuiEvent(event).From(pControl->GetID(), pControl->GetName()), pControl->GetAction(),
-                                    pControl->GetParentDialog(TRUE));
-    } else {
-        CDlgPopup::OnControlMessage(pControl, event);
+bool CDuiMenu::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    if (CDlgPopup::OnChildMessage(pSender, event)) return true;
+    // Only a choice (a click) and a check press go further; the rest of an item's events end here.
+    if (!event.IsClick() && !event.Is(DuiEventKind::MenuCheck)) return true;
+    const bool queued = !pSender->GetAction().IsEmpty();
+    if (queued) {
+        DuiSystem::AddDuiActionTask(DuiEvent(event).From(pSender->GetID(), pSender->GetName()), pSender->GetAction(),
+                                    pSender->GetParentDialog(TRUE));
     }
-    if (!event.IsClick()) return 0;
-    // The choice's handler may have taken the entry away.
-    CMenuItem* item = AsMenuItem(chosen.Get());
-    if (item && item->HasSubMenu()) return 0;
-    CDuiMenu* parentMenu = GetParentMenu();
-    if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, true);
-    if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
-    m_bOpen = FALSE;
-    return 0;
+    // A choice closes the menu (an item that opens a sub-menu keeps it); the close is posted, so the
+    // window goes once the choice's event is over.
+    CMenuItem* item = AsMenuItem(pSender);
+    if (event.IsClick() && !(item && item->HasSubMenu())) {
+        CDuiMenu* parentMenu = GetParentMenu();
+        if (parentMenu && !parentMenu->GetAutoClose()) RearmParentMenu(parentMenu, true);
+        if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
+        m_bOpen = FALSE;
+    }
+    // An item without an action delivers its choice itself (its "taskmsg" or its handler chain).
+    return queued;
 }
 
 BOOL CDuiMenu::CloseWindow() {

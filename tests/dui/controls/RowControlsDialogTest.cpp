@@ -202,6 +202,27 @@ TEST_P(RowControlsTable, AClickRightAfterTheBarMovesActsOnTheRowNowUnderThePoint
     EXPECT_EQ(subject.current(), topLower);
 }
 
+// A press in the bar's channel pages the rows. The bar is a part of the control: no handler hears its
+// position as an event of the control (the control's id and name with 5).
+TEST_P(RowControlsTable, APressOnTheBarPagesTheRowsAndIsNoEventOfTheControl) {
+    RowControl subject = Subject(GetParam());
+    HearScrollPositions(dialog_);
+    CDuiScrollBar* bar = subject.control->GetVScrollBar();
+    ASSERT_TRUE(bar->GetVisible());
+    const CPoint point(subject.control->GetRect().left + 50, subject.control->GetRect().top + 65);
+    const int top = subject.rowAt(point);
+    const CPoint press = Screen(CPoint(bar->GetRect().CenterPoint().x, bar->GetRect().bottom - 40));
+    hd::MovePointer(press.x, press.y);
+    Pump();
+    hd::Click(press.x, press.y);
+    Pump();
+    EXPECT_GT(bar->m_nCurrentPos, 0);
+    Paint();
+    EXPECT_GT(subject.rowAt(point), top) << "the rows moved with the bar";
+    ASSERT_TRUE(DrainWorker());
+    EXPECT_TRUE(positionsHeard_.empty()) << positionsHeard_[0];
+}
+
 TEST_P(RowControlsTable, TheDownArrowMovesTheCurrentRowIntoView) {
     RowControl subject = Subject(GetParam());
     dialog_->SetActiveWindow();
