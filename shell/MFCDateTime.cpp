@@ -48,7 +48,7 @@ SYSTEMTIME AddDays(SYSTEMTIME date, int days) {
 
 // ---- The calendar window --------------------------------------------------------------------------------
 
-CMFCMonthCalCtrl::CMFCMonthCalCtrl(DuiEventKind kind, UINT uControlID, CDuiObject* pOwner)
+CMFCMonthCalCtrl::CMFCMonthCalCtrl(DuiEventKind kind, UINT uControlID, CControlBase* pOwner)
     : m_kind(kind), m_uControlID(uControlID), m_pOwner(pOwner) {}
 
 CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
@@ -58,12 +58,7 @@ CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
 void CMFCMonthCalCtrl::NotifyOwner(DuiEventKind kind, const POINT& point) {
     if (!m_pOwner) return;
     // The event holds the point by value: the owner may delete this calendar while it handles it.
-    const DuiEvent event(kind, DuiEventPlace{m_uControlID, point});
-    if (auto* control = DuiCast<CControlBase>(m_pOwner)) {
-        control->OnMessage(m_uControlID, event);
-    } else if (auto* dialog = DuiCast<CDlgBase>(m_pOwner)) {
-        dialog->OnControlMessage(m_uControlID, event);
-    }
+    m_pOwner->OnMessage(m_uControlID, DuiEvent(kind, DuiEventPlace{m_uControlID, point}));
 }
 
 LRESULT CMFCMonthCalCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -17,8 +17,8 @@
 class CMFCMonthCalCtrl : public CMonthCalCtrl {
 public:
     // `kind` is the kind of the creation notice (CalendarPick until the window exists, then
-    // CalendarNotice); the owner is not owned.
-    CMFCMonthCalCtrl(DuiEventKind kind, UINT uControlID, CDuiObject* pOwner);
+    // CalendarNotice); the owner, the date control, is not owned.
+    CMFCMonthCalCtrl(DuiEventKind kind, UINT uControlID, CControlBase* pOwner);
     ~CMFCMonthCalCtrl() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -28,14 +28,13 @@ public:
     UINT GetMessageCode() const { return DuiEventNumber(m_kind); }
 
 private:
-    // The owner's event (the kind, with the control's id and the point by value): a control's
-    // OnMessage, or a dialog's control message.
+    // The owner's event (the kind, with the control's id and the point by value), to its OnMessage.
     void NotifyOwner(DuiEventKind kind, const POINT& point);
 
     BYTE m_bCaptureToggle = 0;
     DuiEventKind m_kind;
     UINT m_uControlID;
-    CDuiObject* m_pOwner;
+    CControlBase* m_pOwner;
     POINT m_ptNotice;  // the point of the last notice
 };
 

@@ -413,12 +413,11 @@ CMainForce5DaysPanel::CMainForce5DaysPanel(HWND hWnd, CDuiObject* pParent) : CSl
 
 CMainForce5DaysPanel::~CMainForce5DaysPanel() = default;
 
-LRESULT CMainForce5DaysPanel::OnMessage(UINT uID, const DuiEvent& event) {
-    if (event.Is(DuiEventKind::ScrollPosition)) {
-        if (CMainForce5DaysTitle* title = m_title.Get()) {
-            title->GetHScrollBar()->SetCurPos(GetHScrollBar()->m_nCurrentPos);
-            title->UpdateControl(TRUE, FALSE);
-        }
+bool CMainForce5DaysPanel::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    CMainForce5DaysTitle* title = m_title.Get();
+    if (title && pSender == GetHScrollBar() && event.Is(DuiEventKind::ScrollPosition)) {
+        title->GetHScrollBar()->SetCurPos(GetHScrollBar()->m_nCurrentPos);
+        title->UpdateControl(TRUE, FALSE);
     }
-    return CDuiPanel::OnMessage(uID, event);
+    return CSliderPane::OnChildMessage(pSender, event);
 }

@@ -150,8 +150,8 @@ public:
     CMainForce5DaysPanel(HWND hWnd, CDuiObject* pParent);
     ~CMainForce5DaysPanel() override;
 
-    // A scroll position from a child moves the title across with the pane.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    // The position of the pane's horizontal bar moves the title across with the pane.
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
 
     void SetTitle(CMainForce5DaysTitle* pTitle) { m_title = pTitle; }
     CMainForce5DaysTitle* GetTitle() const { return m_title.Get(); }

@@ -116,7 +116,6 @@ CQVMainHandler::CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile)
     BindEvent(u"Reconnect.TCPZRNGetAATree", DUI_EVENT_ANY, &CQVMainHandler::OnTreeReloadRequest);
     // The second instance's notice is known by its id alone.
     BindEvent(DuiEventId{100}, DUI_EVENT_ANY, &CQVMainHandler::ShowSecondInstanceNotice);
-    ResolveRowsToControls<CQVMainHandler>();
 }
 
 CQVMainHandler::~CQVMainHandler() = default;

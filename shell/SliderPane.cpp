@@ -24,11 +24,6 @@ CSliderPane::CSliderPane(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pPare
 
 CSliderPane::~CSliderPane() = default;
 
-bool CSliderPane::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    OnMessage(pSender->GetID(), event);
-    return true;
-}
-
 HRESULT CSliderPane::SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) {
     HRESULT hr = CDuiPanel::SetAttribute(strName, strValue, bLoading);
     if (hr >= 0) return hr;

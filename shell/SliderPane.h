@@ -43,8 +43,6 @@ public:
     CSliderPane(HWND hWnd, CDuiObject* pParent);
     ~CSliderPane() override;
 
-    // A child's event goes to the pane's own OnMessage, as in a panel.
-    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     BOOL DrawSubControls(CDC& dc, CRect rcUpdate) override;
     BOOL OnMouseMove(UINT nFlags, CPoint point) override;

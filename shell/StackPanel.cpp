@@ -127,9 +127,6 @@ CDuiSearchBox::CDuiSearchBox(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(
         if (created->GetName() == kDividerName) m_pDivider = created;
         if (created->GetName() == kSearchButtonName) m_pSearchButton = created;
     }
-    if (m_pEdit) m_uEditId = m_pEdit->GetID();
-    if (m_pClearButton) m_uClearButtonId = m_pClearButton->GetID();
-    if (m_pSearchButton) m_uSearchButtonId = m_pSearchButton->GetID();
 }
 
 CDuiSearchBox::~CDuiSearchBox() = default;
@@ -142,8 +139,19 @@ CString CDuiSearchBox::BackColorText(ARGB32 clr) {
 }
 
 bool CDuiSearchBox::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    OnMessage(pSender->GetID(), event);
-    return true;
+    if (!pSender) return true;
+    if (pSender == m_pEdit) {
+        OnEditMessage(event);
+    } else if (pSender == m_pClearButton && event.IsClick()) {
+        if (m_pEdit) m_pEdit->SetTitleAndRedraw(CString());
+        // Back to its normal look: enabling a button resets its state.
+        m_pClearButton->SetDisable(TRUE);
+        m_pClearButton->SetDisable(FALSE);
+    } else if (pSender == m_pSearchButton && event.IsClick()) {
+        SendSearch();
+    }
+    // The part then reports it as its own.
+    return false;
 }
 
 LRESULT CDuiSearchBox::OnControlUpdate(CRect, BOOL bUpdate, CControlBase* pControl) {
@@ -229,27 +237,6 @@ void CDuiSearchBox::SetTitleAndRedraw(CString strTitle) {
 }
 
 CString CDuiSearchBox::GetTitle() { return m_pEdit ? m_pEdit->GetTitle() : CString(); }
-
-LRESULT CDuiSearchBox::OnMessage(UINT uID, const DuiEvent& event) {
-    CControlBase* child = nullptr;
-    if (m_pEdit && uID == m_uEditId) {
-        OnEditMessage(event);
-        child = m_pEdit;
-    } else if (m_pClearButton && uID == m_uClearButtonId) {
-        if (event.IsClick()) {
-            if (m_pEdit) m_pEdit->SetTitleAndRedraw(CString());
-            // Back to its normal look: enabling a button resets its state.
-            m_pClearButton->SetDisable(TRUE);
-            m_pClearButton->SetDisable(FALSE);
-        }
-        child = m_pClearButton;
-    } else if (m_pSearchButton && uID == m_uSearchButtonId) {
-        if (event.IsClick()) SendSearch();
-        child = m_pSearchButton;
-    }
-    if (child) child->CallDuiHandler(event);
-    return CControlBaseFont::OnMessage(uID, event);
-}
 
 void CDuiSearchBox::OnEditMessage(const DuiEvent& event) {
     const WPARAM wParam = event.First();

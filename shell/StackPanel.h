@@ -48,7 +48,8 @@ public:
     CDuiSearchBox(HWND hWnd, CDuiObject* pParent);
     ~CDuiSearchBox() override;
 
-    // A child's event goes to the search box's own OnMessage.
+    // The box acts on its parts' events (the edit's keys, focus and text, the buttons' clicks), then
+    // leaves each to its part, which reports it as its own.
     bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // Any part asking for a repaint repaints the whole box.
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
@@ -57,7 +58,6 @@ public:
     BOOL Load(DuiXmlNode node, BOOL bLoading = TRUE) override;
     // Gives the parts their colours, the default text and the font.
     BOOL OnInit() override;
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
     // The text of the edit.
     void SetTitleAndRedraw(CString strTitle) override;
     CString GetTitle() override;
@@ -83,11 +83,8 @@ private:
     ARGB32 m_clrBack = 0xFF000000;
     CString m_strDefaultText;
     CDuiEdit* m_pEdit = nullptr;  // the parts are children, owned there
-    UINT m_uEditId = 0;
     CControlBase* m_pClearButton = nullptr;
-    UINT m_uClearButtonId = 0;
     CControlBase* m_pSearchButton = nullptr;
-    UINT m_uSearchButtonId = 0;
     CControlBase* m_pBackground = nullptr;
     CControlBase* m_pDivider = nullptr;
     int m_nAutoSearch = -1;

@@ -112,6 +112,8 @@ public:
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlRButtonUp(UINT nFlags, CPoint point) override;
+    // Its own row's press on a cell with a link queues the link's action as a row's click; the page
+    // popup's choice (under DUI_ID_GRID_PAGE_POPUP) shows that page. Then as any control's.
     LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // ---- Columns, rows and cells ----

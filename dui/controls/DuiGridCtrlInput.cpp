@@ -215,7 +215,7 @@ BOOL CDuiGridCtrl::OnControlLButtonDown(UINT, CPoint point) {
         }
     }
     if (GetRowCount() == 0) return FALSE;
-    return PressRow(point, DuiEventKind::Pressed, false) || PageButtonsDown(point);
+    return PressRow(point, DuiEventKind::RowPressed, false) || PageButtonsDown(point);
 }
 
 BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
@@ -254,7 +254,7 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
     const int clickRow = (!IsRowValid(m_nHoverRow) || m_bHeaderHit) ? m_nDownRow : m_nHoverRow;
     if (IsRowValid(clickRow) && PtInRowBody(point, clickRow)) {
         UpdateHoverItem(clickRow, point);
-        SendRowMessage(DuiEventKind::Clicked, clickRow, m_vecRowInfo[static_cast<size_t>(clickRow)].nHoverItem);
+        SendRowMessage(DuiEventKind::RowClicked, clickRow, m_vecRowInfo[static_cast<size_t>(clickRow)].nHoverItem);
         return TRUE;
     }
     return FALSE;
@@ -321,13 +321,11 @@ BOOL CDuiGridCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 LRESULT CDuiGridCtrl::OnMessage(UINT uID, const DuiEvent& event) {
     const WPARAM wParam = event.First();
     const LPARAM lParam = event.Second();
-    if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && event.Is(DuiEventKind::ScrollPosition)) {
-        UpdateControl(TRUE, FALSE);
-    } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && lParam != -1) {
+    if (uID == m_uID && event.Is(DuiEventKind::RowPressed) && lParam != -1) {
         const GridItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->LinkAction().IsEmpty()) {
-            DuiQueueAction(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), item->LinkAction(),
-                           m_pParent);
+            DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, wParam, lParam).From(m_uID, m_strName),
+                           item->LinkAction(), m_pParent);
         }
     } else if (uID == DUI_ID_GRID_PAGE_POPUP && event.Is(DuiEventKind::PageChosen)) {
         // A page outside 1..page count is taken as the nearest page.

@@ -527,16 +527,16 @@ BOOL CDuiListCtrl::OnControlLButtonDown(UINT, CPoint point) {
             m_nHoverRow = -1;
         }
         UpdateControl(TRUE, FALSE);
-        SendParentMessage(
-            DuiEvent(DuiEventKind::Pressed, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink));
+        SendParentMessage(DuiEvent(DuiEventKind::RowPressed, static_cast<WPARAM>(row),
+                                   m_vecRow[static_cast<size_t>(row)].nHoverLink));
         return TRUE;
     }
     if (IsRowValid(m_nCurrentRow)) {
         const int row = m_nCurrentRow;
         if (!PtInRow(point, row) || PtInRowCheck(point, row)) return FALSE;
         UpdateHoverLink(row, point, unused);
-        SendParentMessage(
-            DuiEvent(DuiEventKind::Pressed, static_cast<WPARAM>(row), m_vecRow[static_cast<size_t>(row)].nHoverLink));
+        SendParentMessage(DuiEvent(DuiEventKind::RowPressed, static_cast<WPARAM>(row),
+                                   m_vecRow[static_cast<size_t>(row)].nHoverLink));
         return TRUE;
     }
     return FALSE;
@@ -584,13 +584,12 @@ BOOL CDuiListCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 LRESULT CDuiListCtrl::OnMessage(UINT uID, const DuiEvent& event) {
     const WPARAM wParam = event.First();
     const LPARAM lParam = event.Second();
-    if (uID == DUI_ID_SCROLL_VERTICAL && event.Is(DuiEventKind::ScrollPosition)) {
-        UpdateControl(TRUE, FALSE);
-    } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && IsRowValid(static_cast<int>(wParam))) {
+    if (uID == m_uID && event.Is(DuiEventKind::RowPressed) && IsRowValid(static_cast<int>(wParam))) {
         const ListRowInfo& row = m_vecRow[static_cast<size_t>(wParam)];
         const CString* action = lParam == 0 ? &row.strLinkAction1 : (lParam == 1 ? &row.strLinkAction2 : nullptr);
         if (action && !action->IsEmpty()) {
-            DuiQueueAction(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), *action, m_pParent);
+            DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, wParam, lParam).From(m_uID, m_strName), *action,
+                           m_pParent);
         }
     }
     return CDuiPanel::OnMessage(uID, event);

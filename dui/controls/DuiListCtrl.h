@@ -85,6 +85,7 @@ public:
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Its own row's press on a link queues the link's action as a row's click; then as any control's.
     LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // Before nIndex, or appended when it is negative or past the end; the new row's index. The current

@@ -35,8 +35,10 @@ int CDuiRowControl::ClampToInt(int64_t value) { return static_cast<int>(std::cla
 
 bool CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
     if (pSender == m_pVScroll || pSender == m_pHScroll) {
-        if (event.Is(DuiEventKind::ScrollPosition)) UpdateViewRange();
-        OnMessage(pSender->GetID(), event);
+        if (event.Is(DuiEventKind::ScrollPosition)) {
+            UpdateViewRange();
+            UpdateControl(TRUE, FALSE);
+        }
         return true;
     }
     return CDuiPanel::OnChildMessage(pSender, event);

@@ -22,7 +22,9 @@ public:
     CDuiRowControl(HWND hWnd, CDuiObject* pParent);
     ~CDuiRowControl() override;
 
-    // The scroll bars are the control's own parts: their movement reaches its OnMessage.
+    // The scroll bars are the control's own parts: a move the user made on one (message 5) brings the
+    // offsets and the rows in view up to date and repaints; the control takes every event of its bars
+    // (no handler hears a bar as the control). Any other child's event is left to that child.
     bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // Plain child controls only: data elements make no control and are not counted against the skin's
     // control limit (a long list would use it up for the rest of the dialog).

@@ -239,7 +239,12 @@ int CDuiScroll::MoveThumb(int nDelta) {
 // ---- Messages ------------------------------------------------------------------------------------------
 
 bool CDuiScroll::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    OnMessage(pSender->GetID(), event);
+    if (!event.IsClick()) return true;
+    if (pSender == m_pControlUpImage) {
+        MoveThumb(-m_nRowRange);
+    } else if (pSender == m_pControlDownImage) {
+        MoveThumb(m_nRowRange);
+    }
     return true;
 }
 
@@ -248,15 +253,7 @@ LRESULT CDuiScroll::OnControlUpdate(CRect, BOOL, CControlBase*) {
     return 0;
 }
 
-LRESULT CDuiScroll::OnMessage(UINT uID, const DuiEvent& event) {
-    if (!event.IsClick()) return 0;
-    if (uID == DUI_ID_SCROLL_UP || uID == DUI_ID_SCROLL_LEFT) {
-        MoveThumb(-m_nRowRange);
-    } else if (uID == DUI_ID_SCROLL_DOWN || uID == DUI_ID_SCROLL_RIGHT) {
-        MoveThumb(m_nRowRange);
-    }
-    return 0;
-}
+LRESULT CDuiScroll::OnMessage(UINT, const DuiEvent&) { return 0; }
 
 // ---- Mouse ---------------------------------------------------------------------------------------------
 

@@ -31,14 +31,16 @@ public:
 
     ~CDuiScroll() override;
 
-    // Everything from the arrow buttons goes to the bar's own OnMessage.
+    // The arrows are the bar's parts: a click (2) on one moves the thumb by the row step in pixels;
+    // the bar takes every event of its arrows.
     bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // An arrow button asks to be repainted: the bar's rect is invalidated on the window.
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // Places the thumb and both arrows.
     void SetControlRect(CRect rc) override;
-    // A click (2) on an arrow moves the thumb by the row step in pixels; everything else is ignored.
+    // The bar's own events that its owner left to it end here: the owner follows the bar in its
+    // OnChildMessage or through OnScrollPosChanged, and no handler hears a bar. 0.
     LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;

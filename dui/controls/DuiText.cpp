@@ -346,13 +346,8 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
 // ---- Input ---------------------------------------------------------------------------------------------
 
 bool CDuiText::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    OnMessage(pSender->GetID(), event);
+    if (pSender == m_pControlScrollV && event.Is(DuiEventKind::ScrollPosition)) ShowScrolledBand();
     return true;
-}
-
-LRESULT CDuiText::OnMessage(UINT uID, const DuiEvent& event) {
-    if (uID == kScrollBarId && event.Is(DuiEventKind::ScrollPosition)) ShowScrolledBand();
-    return CControlBaseFont::OnMessage(uID, event);
 }
 
 BOOL CDuiText::OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) {

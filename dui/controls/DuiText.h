@@ -36,7 +36,8 @@ public:
     CDuiText(HWND hWnd, CDuiObject* pParent);
     ~CDuiText() override;
 
-    // A child's message (the scroll bar's) goes to the text's own OnMessage.
+    // The scroll bar is the text's part: its position (message 5) shows the band it selects, and the
+    // text takes every event of its bar (no handler hears the bar as the text).
     bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
@@ -49,8 +50,6 @@ public:
     BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
     // While the bar is visible: the arrows, Page Up and Down, Home and End scroll the text.
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    // Message 5 from the scroll bar repaints the text; every message then goes on as the base's.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
     // Parses the markup and stores the displayed title; no repaint.
     void SetTitle(CString strTitle) override;
 

@@ -102,6 +102,8 @@ public:
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
+    // Its own row's press on an item with a link queues the link's action as a row's click; then as
+    // any control's.
     LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // ---- Columns, nodes and items ----

@@ -166,7 +166,7 @@ BOOL CDuiTreeCtrl::PressRow(CPoint point, DuiEventKind kind) {
     return FALSE;
 }
 
-BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::Pressed); }
+BOOL CDuiTreeCtrl::OnControlLButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::RowPressed); }
 
 BOOL CDuiTreeCtrl::OnControlRButtonDown(UINT, CPoint point) { return PressRow(point, DuiEventKind::RowRButtonDown); }
 
@@ -219,13 +219,11 @@ BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 LRESULT CDuiTreeCtrl::OnMessage(UINT uID, const DuiEvent& event) {
     const WPARAM wParam = event.First();
     const LPARAM lParam = event.Second();
-    if ((uID == DUI_ID_SCROLL_VERTICAL || uID == DUI_ID_SCROLL_HORIZONTAL) && event.Is(DuiEventKind::ScrollPosition)) {
-        UpdateControl(TRUE, FALSE);
-    } else if (uID == m_uID && event.Is(DuiEventKind::Pressed) && lParam != -1) {
+    if (uID == m_uID && event.Is(DuiEventKind::RowPressed) && lParam != -1) {
         const TreeItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
         if (item && !item->strLinkAction.IsEmpty()) {
-            DuiQueueAction(DuiEvent(DuiEventKind::Clicked, wParam, lParam).From(m_uID, m_strName), item->strLinkAction,
-                           m_pParent);
+            DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, wParam, lParam).From(m_uID, m_strName),
+                           item->strLinkAction, m_pParent);
         }
     }
     return CDuiPanel::OnMessage(uID, event);

@@ -446,10 +446,10 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
     }
 }
 
-LRESULT CPopupList::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
-    LRESULT result = CDlgPopup::OnControlMessage(pControl, event);
-    if (pControl == m_pScroll) InvalidateAll();
-    return result;
+bool CPopupList::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    if (pSender != m_pScroll) return CDlgPopup::OnChildMessage(pSender, event);
+    InvalidateAll();
+    return true;
 }
 
 LRESULT CPopupList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dui/core/DuiEvent.h"
-#include "dui/core/DuiHandlerTable.h"
 #include "dui/core/DuiObject.h"
 #include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiPosition.h"
@@ -198,18 +197,8 @@ public:
     LRESULT SendParentMessage(const DuiEvent& event);
     // The event as (own id, own name, message, wParam, lParam) (ToHandlerMessage) to this control's
     // handler, else the nearest ancestor's (through popups to their opener, through dialogs to their
-    // parent object), else to every registered handler. When that handler resolved its rows to this
-    // control (ResolveHandlerRows) and the control still bears the name, the control runs the row
-    // itself after the handler's trace and hand-over count, as OnDuiMessage would have.
+    // parent object), through its DeliverDuiEvent; without one, to every registered handler.
     LRESULT CallDuiHandler(const DuiEvent& event);
-    // The rows of `handler`'s table for this control's name, given once when the handler attaches
-    // (CDuiHandler::ResolveBoundRows); they stand while the handler lives.
-    void ResolveHandlerRows(CDuiHandler* handler, const DuiHandlerTable::NamedRows& rows);
-    // Whether this control runs `handler`'s rows itself (they were resolved to it and it still bears
-    // their name).
-    bool RunsRowsOf(const CDuiHandler* handler) const {
-        return handler && m_resolvedHandler == handler && m_pResolvedRows->first == m_strName;
-    }
     void SetScrollOffset(int nOffsetX, int nOffsetY);
     // A dragged tab page dropped at the point: the first child there takes it when it is a drop
     // target, else the search goes on inside it; FALSE when no child is at the point.
@@ -346,9 +335,6 @@ protected:
     int m_nScrollOffsetX = 0;
     int m_nScrollOffsetY = 0;
     DuiObjectRef<CDlgPopup> m_popup;  // the popup the control opened, while it exists
-    // The handler that resolved its rows to this control, and those rows (ResolveHandlerRows).
-    DuiObjectRef<CDuiHandler> m_resolvedHandler;
-    const DuiHandlerTable::NamedRows* m_pResolvedRows = nullptr;
 
     // ---- Hooks of the routing to the children ----
     // Where a left press counts as inside this control (a scrolling panel: its whole content).
@@ -363,8 +349,6 @@ protected:
 private:
     // AddControl's work: appends the child and asks for the animation tick when it animates.
     void PlaceControl(std::unique_ptr<CControlBase> control);
-    // CallDuiHandler's way for a control whose handler resolved its rows to it.
-    LRESULT RunResolvedRow(CDuiHandler& handler, const DuiEvent& event);
     // The routing to the children, one routine for each kind of event: left and right share theirs.
     BOOL RouteMouseMove(UINT nFlags, CPoint point);
     BOOL RoutePress(UINT nFlags, CPoint point, bool bRight);

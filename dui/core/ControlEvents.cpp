@@ -2,10 +2,9 @@
 // (SendParentMessage): its container has the first look (a dialog's system buttons, a popup, a
 // container that acts on its children's events) and either takes it or leaves it to the control,
 // whose own delivery (OnMessage) then runs here: the task queue for a "taskmsg" control, the
-// control's "action", the standard dialog buttons, or the handler chain (CallDuiHandler). No
-// container hands an event back to its sender, so a click goes through this file once. A control
-// whose handler resolved its rows to it when it attached runs the row here, straight into the
-// handler's member, with no lookup by name and no pass through OnDuiMessage.
+// control's "action", the standard dialog buttons, or the handler chain (CallDuiHandler), which hands
+// it to one handler's DeliverDuiEvent (or to every handler). No container hands an event back to its
+// sender, so a click goes through this file once.
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
@@ -74,26 +73,5 @@ LRESULT CControlBase::CallDuiHandler(const DuiEvent& event) {
         DuiSystem* system = DuiSystem::GetInstancePointer();
         return system ? system->CallDuiHandler(m_uID, m_strName, event) : 0;
     }
-    // The rows stand while the handler that resolved them lives; a renamed control is looked up anew.
-    if (RunsRowsOf(handler)) return RunResolvedRow(*handler, event);
     return handler->DeliverDuiEvent(m_uID, m_strName, event);
-}
-
-void CControlBase::ResolveHandlerRows(CDuiHandler* handler, const DuiHandlerTable::NamedRows& rows) {
-    m_resolvedHandler = handler;
-    m_pResolvedRows = &rows;
-}
-
-LRESULT CControlBase::RunResolvedRow(CDuiHandler& handler, const DuiEvent& event) {
-    // The row gets its own copy of the name, as OnDuiMessage does: a row may delete this control.
-    const CString name = m_strName;
-    const UINT uID = m_uID;
-    const std::vector<DuiHandlerTable::Row>& rows = m_pResolvedRows->second;
-    const auto [uMsg, wParam, lParam] = handler.BeginEventDelivery(uID, name, event);
-    for (const DuiHandlerTable::Row& row : rows) {
-        if (row.Takes(uMsg)) return row.action(DuiEventArgs{uID, name, uMsg, wParam, lParam});
-    }
-    // No row takes it: a payload for the receiver goes back to its sender, as OnDuiMessage hands it.
-    DuiHandoverWatch::NoteHandedBack(lParam);
-    return 0;
 }

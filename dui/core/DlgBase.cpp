@@ -245,16 +245,6 @@ void CDlgBase::BindPanelHandler(CControlBase*, const CString&) {}
 
 void CDlgBase::OnLayout(CRect) {}
 
-LRESULT CDlgBase::OnControlMessage(UINT uID, const DuiEvent& event) {
-    for (size_t i = 0; i < m_vecControl.size(); ++i) {
-        if (m_vecControl[i]->GetID() == uID) {
-            m_vecControl[i]->OnMessage(uID, event);
-            break;
-        }
-    }
-    return 0;
-}
-
 // ---- Loading -----------------------------------------------------------------------------------------
 
 void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
@@ -455,12 +445,9 @@ BOOL CDlgBase::OnInitDialog() {
     // 15. The tooltip.
     m_host.CreateTooltip();
 
-    // 16. Initialised; the handler's turn (its rows reach the controls just made first).
+    // 16. Initialised; the handler's turn.
     m_bInit = TRUE;
-    if (m_pDuiHandler) {
-        m_pDuiHandler->ResolveBoundRows();
-        m_pDuiHandler->OnInit();
-    }
+    if (m_pDuiHandler) m_pDuiHandler->OnInit();
     if (HasFuncFlag(DUI_FUNC_ONLY_ONE)) {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->AddOnlyOneDialog(this);
     }

@@ -120,9 +120,6 @@ public:
     virtual void InitUI(CRect rcClient, DuiXmlNode nodeBody);
     // Called by the size handler with the client rectangle.
     virtual void OnLayout(CRect rcClient);
-    // Hands the message to the first top-level body control with that id (OnMessage); 0. For an object
-    // that is not a control of the dialog (a popup reporting to the dialog that opened it).
-    virtual LRESULT OnControlMessage(UINT uID, const DuiEvent& event);
     // {"xml": file, the body controls' members, "handler": the handler's state}.
     virtual void SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
     virtual void LoadState(const rapidjson::Value& value);

@@ -71,10 +71,7 @@ BOOL CDlgPopup::Load(DuiXmlNode node, BOOL bLoadSubControl) {
     if (bLoadSubControl) {
         SetRect(CRect(0, 0, m_nWidth, m_nHeight));
         if (node.IsValid()) InitUI(m_rc, node);
-        if (m_pDuiHandler) {
-            m_pDuiHandler->ResolveBoundRows();
-            m_pDuiHandler->OnInit();
-        }
+        if (m_pDuiHandler) m_pDuiHandler->OnInit();
     }
     return result;
 }
@@ -393,36 +390,17 @@ LRESULT CDlgPopup::OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pCont
 
 // ---- Messages ----------------------------------------------------------------------------------------
 
-bool CDlgPopup::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+bool CDlgPopup::OnChildMessage(CControlBase* pSender, const DuiEvent&) {
     if (!pSender) return true;
-    if (pSender->IsThisObject(DUI_POPUP_ID_CLOSE, u"button.close")) {
-        if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
-        m_bOpen = FALSE;
-        return true;
-    }
-    OnControlMessage(pSender, event);
+    if (!pSender->IsThisObject(DUI_POPUP_ID_CLOSE, u"button.close")) return false;
+    if (m_hWnd) PostMessage(WM_CLOSE, 0, 0);
+    m_bOpen = FALSE;
     return true;
 }
 
-LRESULT CDlgPopup::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
-    pControl->OnMessage(pControl->GetID(), event);
-    return 0;
-}
-
 void CDlgPopup::SendMessageToParent(const DuiEvent& event) {
-    CDuiObject* parent = m_parentObject.Get();
-    if (!parent) return;
-    if (auto* dialog = DuiCast<CDlgBase>(parent)) {
-        dialog->OnControlMessage(m_uID, event);
-    } else if (auto* popup = DuiCast<CDlgPopup>(parent)) {
-        // A popup is no control of its parent: the parent's controls with the popup's id hear it.
-        for (size_t i = 0; i < popup->m_vecControl.size(); ++i) {
-            CControlBase* control = popup->m_vecControl[i].get();
-            if (control->GetID() == m_uID) popup->OnControlMessage(control, event);
-        }
-    } else if (auto* control = DuiCast<CControlBase>(parent)) {
-        control->OnMessage(m_uID, event);
-    }
+    // A popup is no control of its opener: the opener hears it under the popup's id.
+    if (auto* opener = DuiCast<CControlBase>(m_parentObject.Get())) opener->OnMessage(m_uID, event);
 }
 
 BOOL CDlgPopup::PostParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

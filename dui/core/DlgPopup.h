@@ -44,8 +44,9 @@ public:
     ~CDlgPopup() override;
 
     // ---- CDuiObject ----
-    // The popup takes its controls' events: the close button closes it; any other control's event
-    // goes to OnControlMessage.
+    // The close button's events are the popup's: it closes. Any other control's event is left to that
+    // control (its action, its handler chain); a subclass that acts on its controls' events overrides
+    // this and takes them.
     bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
@@ -86,8 +87,6 @@ public:
     // Non-zero: the key was handled.
     virtual LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual LRESULT OnKeyUpHook(UINT nChar, UINT nRepCnt, UINT nFlags);
-    // An event of one of the popup's controls: the control's OnMessage; 0.
-    virtual LRESULT OnControlMessage(CControlBase* pControl, const DuiEvent& event);
     // Posts the close request to the window and clears open; TRUE.
     virtual BOOL CloseWindow();
     // SetControlRect, SetControlVisible, SetControlDisable (CControlContainerWindow): each changes the
@@ -112,8 +111,9 @@ public:
     void Discard();
 
     // ---- Messages ----
-    // The event, heard as the popup's id, to the parent object: a dialog's or a popup's
-    // OnControlMessage, a control's OnMessage.
+    // The popup's own event (a choice in its list), heard as the popup's id, to the control that
+    // opened it: that control's OnMessage takes it as its own event. A popup whose parent object is no
+    // control tells nobody.
     void SendMessageToParent(const DuiEvent& event);
     // A window message to the owner window; FALSE when there is none.
     BOOL PostParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);

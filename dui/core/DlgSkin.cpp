@@ -26,9 +26,10 @@ void CDlgSkin::ShowPage(int nPage, int nMarkerShift, const char16_t* strShow, co
     if (CControlBase* show = GetControl(CString(strShow))) show->ShowControl(TRUE);
 }
 
-LRESULT CDlgSkin::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
+bool CDlgSkin::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    if (CDlgPopup::OnChildMessage(pSender, event)) return true;
     const LPARAM lParam = event.Second();
-    const CString name = pControl->GetName();
+    const CString name = pSender->GetName();
     if (name == u"skin.button.image") {
         if (event.IsClick() && m_nCurrentPage == DUI_SKIN_PAGE_COLORS) {
             ShowPage(DUI_SKIN_PAGE_PICTURES, -kMarkerShift, u"skin.box.image", u"skin.box.color");
@@ -51,7 +52,7 @@ LRESULT CDlgSkin::OnControlMessage(CControlBase* pControl, const DuiEvent& event
             CloseWindow();
         }
     }
-    return 0;
+    return true;
 }
 
 LRESULT CDlgSkin::OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags) {

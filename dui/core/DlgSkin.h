@@ -20,8 +20,9 @@ public:
     // The page buttons switch pages; a pick in a box is sent (wParam 1001) to the owner window before
     // the press returns; the customize button is posted (wParam 1002), so the file dialog opens after
     // the press is over.
-    // A pick (or the customize button) closes the chooser once it has gone to the owner window.
-    LRESULT OnControlMessage(CControlBase* pControl, const DuiEvent& event) override;
+    // A pick (or the customize button) closes the chooser once it has gone to the owner window. The
+    // chooser takes every event of its controls.
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     // Escape closes the chooser without a pick.
     LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 

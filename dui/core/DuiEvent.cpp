@@ -32,7 +32,8 @@ struct KindRow {
 };
 
 // The values of the kinds queued as nothing mean something only during the sender's call: addresses
-// of the dispatcher's data, and row indexes, which name another row once the rows have moved.
+// of the dispatcher's data, and row indexes, which name another row once the rows have moved (every
+// row kind is queued as nothing).
 constexpr KindRow kKindRows[] = {
     {DuiEventKind::Pressed, DUI_MSG_PRESSED, Queued::Values, Trace::Shown},
     {DuiEventKind::Clicked, DUI_MSG_CLICKED, Queued::Values, Trace::Shown},
@@ -68,6 +69,8 @@ constexpr KindRow kKindRows[] = {
     {DuiEventKind::Search, DUI_MSG_SEARCH, Queued::Nothing, Trace::Shown},  // (0, &text)
     {DuiEventKind::TabSelected, DUI_MSG_TAB_SELECTED, Queued::Values, Trace::Shown},
     {DuiEventKind::WebViewEvent, DUI_MSG_WEB_VIEW_EVENT, Queued::Nothing, Trace::Shown},  // the engine's data
+    {DuiEventKind::RowPressed, DUI_MSG_ROW_PRESSED, Queued::Nothing, Trace::Shown},       // a row's index
+    {DuiEventKind::RowClicked, DUI_MSG_ROW_CLICKED, Queued::Nothing, Trace::Shown},       // a row's index
     {DuiEventKind::RowRButtonDown, DUI_MSG_RBUTTON_DOWN, Queued::Nothing, Trace::Shown},  // a row's index
     {DuiEventKind::RowRButtonUp, DUI_MSG_RBUTTON_UP, Queued::Nothing, Trace::Shown},      // a row's index
     // Its own number is its DISPID; its values are the browser's, lent for the call.

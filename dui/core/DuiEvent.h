@@ -16,8 +16,8 @@
 #include "platform/Types.h"
 
 // What a control's event means. Two meanings that handlers tell apart by their values (a pointer move
-// and the date edit's calendar notice, a pointer press and a grid's or tree's row press) are two kinds,
-// even where they reach the handler with one number. What the framework does with an event (whether
+// and the date edit's calendar notice, a button's press and a row's press) are two kinds, even where
+// they reach the handler with one number. What the framework does with an event (whether
 // a queue keeps its values, whether a handler's trace shows it) is decided by its kind, never by the
 // number it shares.
 enum class DuiEventKind {
@@ -53,8 +53,12 @@ enum class DuiEventKind {
     Search,
     TabSelected,
     WebViewEvent,
-    // A right press or release on a grid's or tree's row: (row, cell or node item); numbered as the
-    // pointer's right press and release.
+    // A row of a grid, list or tree: a left press (row or node id, the cell, node item or link), a left
+    // click on a grid's row (row, cell), a right press or release on a grid's or tree's row (row or node
+    // id, cell or node item); numbered as a button's press and click and the pointer's right press and
+    // release.
+    RowPressed,
+    RowClicked,
     RowRButtonDown,
     RowRButtonUp,
     BrowserEvent,
@@ -137,8 +141,9 @@ public:
     // The kinds whose values mean something only during the sender's call, so a queued task, which
     // runs later, carries none: addresses of the dispatcher's data (the pointer events, the calendar's
     // notice, a dropped file, a control drag, a search text, the web view's and the browser's events)
-    // and a row's index (a row press or double click: the rows may be sorted, inserted or removed
-    // before the task runs, and the index would name another row).
+    // and every row kind's index (a row's press, click, double click and right press and release: the
+    // rows may be sorted, inserted or removed before the task runs, and the index would name another
+    // row).
     static bool TaskMessageDropsValues(DuiEventKind kind);
     // Whether a handler's trace shows the kind: every kind but the pointer's move inside a control,
     // one of which comes with every move of the mouse.
@@ -146,7 +151,9 @@ public:
 
     // Helpers for the receivers inside the framework.
     bool Is(DuiEventKind kind) const { return m_kind == kind; }
-    bool IsClick() const { return m_kind == DuiEventKind::Clicked; }
+    // A click of a button or of a row: what the actions and the standard buttons act on.
+    bool IsClick() const { return IsClick(m_kind); }
+    static bool IsClick(DuiEventKind kind) { return kind == DuiEventKind::Clicked || kind == DuiEventKind::RowClicked; }
     // The first and second plain or borrowed value (0 for another payload).
     WPARAM First() const;
     LPARAM Second() const;

@@ -4,20 +4,37 @@
 // the ones the skins, the plug-in modules and their handlers use, so they never change.
 //
 // Inside the framework an event is a DuiEvent record (DuiEvent.h): its kind has one meaning even where
-// two meanings share a number here (3, 4, 6, 7, 11 and 12), and it holds its values by value. These numbers,
-// and (wParam, lParam), are made from the record only where a handler receives it (ToHandlerMessage);
-// an address among them (of a point, a pair, a text or a file name) points into the record and is
-// valid during that call. A queued event holds the record, never an address of its sender's data.
+// meanings share a number here, and it holds its values by value. The shared numbers of a control's
+// events:
+//   1  a button's press (0, 0), a row's press (row, item), a tab's selection (tab, 0)
+//   2  a button's click (0, 0), a row's click (row, item)
+//   3  a left double click (flags, &point), a row's double click (row, item)
+//   4  a menu check press (state, 1), a check box changed (row, node, -1 or 0; state)
+//   6  an edit's part (part, down or up), the calendar's pick (id, &point), a tab's small button (tab, 0)
+//   7  the pointer's move (flags, &point), the calendar's notice (id, &cursor)
+//   11 the right button down (flags, &point), a row's right press (row, item)
+//   12 the right button up (flags, &point), a row's right release (row, item)
+// A notice (0) and the skin choice's requests (1 to 3, as control 905 "skin.wnd") come by name and use
+// these numbers for meanings of their own. A control's numbers, and (wParam, lParam), are made from
+// the record only where a handler receives it (ToHandlerMessage); an address among them (of a point, a
+// pair, a text or a file name) points into the record and is valid during that call. A queued event
+// holds the record, never an address of its sender's data.
 #pragma once
 
 #include "platform/Types.h"
 
 // ---- A control's events (SendParentMessage, then the action, the standard buttons or the handler) ----
 
-// A button went down (also a matched shortcut, just before DUI_MSG_CLICKED). (0, 0)
+// A button went down (also a matched shortcut, just before DUI_MSG_CLICKED). (0, 0); a select box's
+// pick lends its record (0, &pick) for the call.
 constexpr UINT DUI_MSG_PRESSED = 1;
+// A row of a grid, list or tree was pressed with the left button. (the grid's or list's row or the
+// tree's node id; the cell, the list's link (0, 1 or -1) or the node's item)
+constexpr UINT DUI_MSG_ROW_PRESSED = 1;
 // A button was released over itself, a shortcut matched, a menu entry was chosen. (0, 0)
 constexpr UINT DUI_MSG_CLICKED = 2;
+// A grid's row was released over itself. (row, cell)
+constexpr UINT DUI_MSG_ROW_CLICKED = 2;
 // "mouseldblclk": a left double click inside a control that has double clicks. (flags, &point)
 constexpr UINT DUI_MSG_LBUTTON_DBLCLK = 3;
 // A row of a list or grid was double-clicked. (row, cell or -1)

@@ -55,34 +55,15 @@ LRESULT CDuiHandler::DeliverDuiMessage(UINT uID, const CString& strName, UINT uM
 }
 
 LRESULT CDuiHandler::DeliverDuiEvent(UINT uID, const CString& strName, const DuiEvent& event) {
-    const auto [uMsg, wParam, lParam] = BeginEventDelivery(uID, strName, event);
+    const auto [uMsg, wParam, lParam] = ToHandlerMessage(event);
+    BeginDelivery(uID, strName, uMsg, wParam, lParam, DuiEvent::IsTraced(event.Kind()));
     return OnDuiMessage(uID, strName, uMsg, wParam, lParam);
-}
-
-DuiHandlerMessage CDuiHandler::BeginEventDelivery(UINT uID, const CString& strName, const DuiEvent& event) {
-    const DuiHandlerMessage message = ToHandlerMessage(event);
-    BeginDelivery(uID, strName, message.uMsg, message.wParam, message.lParam, DuiEvent::IsTraced(event.Kind()));
-    return message;
 }
 
 void CDuiHandler::BeginDelivery(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam,
                                 bool bTraced) {
     if (m_pszTraceName && bTraced) WriteTrace(m_pszTraceName, uID, strName, uMsg, wParam, lParam, m_bTraceKeys);
     DuiHandoverWatch::NoteDelivery(lParam);
-}
-
-void CDuiHandler::SetDuiObject(CDuiObject* pDuiObject) {
-    m_pDuiObject = pDuiObject;
-    ResolveBoundRows();
-}
-
-void CDuiHandler::ResolveBoundRows() {
-    // Checked here, not when declared: in the constructor the handler is not yet its final class.
-    if (!m_pDuiObject || !m_pResolvedClass || typeid(*this) != *m_pResolvedClass) return;
-    m_eventTable.ForEachName([this](const DuiHandlerTable::NamedRows& rows) {
-        CControlBase* control = DuiSystem::GetControl(m_pDuiObject, rows.first);
-        if (control && !m_eventTable.HasIdRows(control->GetID())) control->ResolveHandlerRows(this, rows);
-    });
 }
 
 void CDuiHandler::TraceDuiMessage(const char16_t* className, UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,

@@ -6,11 +6,10 @@
 //
 // A handler names the events it takes in its table (BindEvent: a name or an id, a DUI message, a
 // member or a callable) and OnDuiMessage runs them; a subclass that overrides OnDuiMessage still
-// receives every message and reaches its table through the base. The runtime hands messages over
-// through DeliverDuiMessage, which writes the trace a handler asked for (TraceAs) once per delivery.
-// A handler that does not override OnDuiMessage may declare so (ResolveRowsToControls): its named
-// rows are then resolved to their controls when it attaches, and such a control's event runs its row
-// straight from the control (CControlBase::CallDuiHandler), after the same trace and hand-over count.
+// receives every message and reaches its table through the base. Every event and every message
+// reaches a handler one way: a control's event through DeliverDuiEvent, a message known by its number
+// through DeliverDuiMessage; each writes the trace the handler asked for (TraceAs) once, then calls
+// OnDuiMessage, which finds the row by the control's id or name.
 #pragma once
 
 #include <rapidjson/fwd.h>
@@ -21,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "dui/core/DuiHandlerTable.h"
@@ -32,7 +30,6 @@ class CControlBase;
 class CDlgBase;
 class CDuiObject;
 class DuiEvent;
-struct DuiHandlerMessage;
 
 // Tells a sender whether a payload it hands to the handlers (as lParam of a DUI message) was taken by
 // one. A payload that the receiver frees (an event record, a string "for the receiver") is the
@@ -41,8 +38,7 @@ struct DuiHandlerMessage;
 // have no row for it in their table (CDuiHandler::OnDuiMessage hands it back). A handler that takes
 // such a payload in its own OnDuiMessage frees it there and does not pass the message on to the
 // base. While a watch lives, every delivery of a message with that lParam to a handler
-// (CDuiHandler::DeliverDuiMessage, DeliverDuiEvent, and a control that runs its resolved row) and every
-// hand-back counts. UI thread.
+// (CDuiHandler::DeliverDuiMessage, DeliverDuiEvent) and every hand-back counts. UI thread.
 class DuiHandoverWatch {
 public:
     explicit DuiHandoverWatch(LPARAM payload);
@@ -113,15 +109,8 @@ public:
     virtual void OnTimer(UINT uTimerID);
     virtual int Hook28(int, int, int) { return 0; }
 
-    // The dialog, popup or control the handler is bound to; the rows are resolved to its controls
-    // (ResolveBoundRows).
-    void SetDuiObject(CDuiObject* pDuiObject);
-    // For a handler that declared ResolveRowsToControls and is exactly of the class it named: each
-    // control under the bound object whose name a row holds gets that name's rows, unless rows are
-    // keyed by its id. Runs when the handler attaches and again when its dialog or popup has made its
-    // controls (before OnInit); a control made later, a notice and a name that no control under the
-    // object bears are found by name on each message.
-    void ResolveBoundRows();
+    // The dialog, popup or control the handler is bound to.
+    void SetDuiObject(CDuiObject* pDuiObject) { m_pDuiObject = pDuiObject; }
     CDuiObject* GetDuiObject() const { return m_pDuiObject; }
     // The control of that name under the bound object (the object itself when it is a control of
     // that name); null without an object or a match.
@@ -147,10 +136,6 @@ public:
     // kind asks (DuiEvent::IsTraced), then OnDuiMessage with the numbers made from the record
     // (ToHandlerMessage); an address among them points into `event` during the call.
     LRESULT DeliverDuiEvent(UINT uID, const CString& strName, const DuiEvent& event);
-    // DeliverDuiEvent's part before the handler's rows run, for a control that runs its resolved row
-    // itself: the numbers made from the record (ToHandlerMessage), the trace as the event's kind asks,
-    // then the hand-over count (DuiHandoverWatch::NoteDelivery). Returns the numbers.
-    DuiHandlerMessage BeginEventDelivery(UINT uID, const CString& strName, const DuiEvent& event);
 
     // Writes the message to the runtime's log at the debug level as "<class>::OnDuiMessage:uID=..,
     // name=.., msg=.., wParam=.., lParam=..". Number 7, the pointer's move, is left out (one comes with
@@ -203,19 +188,6 @@ protected:
         }
     }
 
-    // Declares that this handler's rows may be resolved to their controls (ResolveBoundRows), so that
-    // a control's event runs its row without OnDuiMessage. `T` is the handler's own class: the compiler
-    // refuses a `T` that overrides OnDuiMessage (or inherits an override), and only a handler that is
-    // exactly a `T` is resolved, so a subclass (a plug-in module's) that overrides OnDuiMessage still
-    // receives every message there.
-    template <class T>
-    void ResolveRowsToControls() {
-        static_assert(std::is_base_of_v<CDuiHandler, T>, "a handler declares its own class");
-        static_assert(std::is_same_v<decltype(&T::OnDuiMessage), decltype(&CDuiHandler::OnDuiMessage)>,
-                      "a handler that overrides OnDuiMessage must receive every message there");
-        m_pResolvedClass = &typeid(T);
-    }
-
     // The table's row for the message, for an override of OnDuiMessage that looks at a message before
     // or after its table: false, `result` untouched, when no row takes it.
     bool DispatchBoundEvent(const DuiEventArgs& args, LRESULT& result) const {
@@ -253,8 +225,6 @@ private:
     void BeginDelivery(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bTraced);
 
     DuiHandlerTable m_eventTable;
-    // The class that declared ResolveRowsToControls, or null.
-    const std::type_info* m_pResolvedClass = nullptr;
     std::shared_ptr<void> m_alive = std::make_shared<char>();
     const char16_t* m_pszTraceName = nullptr;
     bool m_bTraceKeys = true;

@@ -1,8 +1,11 @@
 #include "dui/core/DuiHandlerTable.h"
 
+#include <utility>
+
 namespace {
 
-bool RunFirst(const std::vector<DuiHandlerTable::Row>& rows, const DuiEventArgs& args, LRESULT& result) {
+// The one place a row runs: the first of the key's rows that takes the message.
+bool RunTakingRow(const std::vector<DuiHandlerTable::Row>& rows, const DuiEventArgs& args, LRESULT& result) {
     for (const DuiHandlerTable::Row& row : rows) {
         if (!row.Takes(args.uMsg)) continue;
         result = row.action(args);
@@ -21,8 +24,8 @@ void DuiHandlerTable::Add(const DuiRowKey& key, UINT uMsg, Action action) {
 bool DuiHandlerTable::Dispatch(const DuiEventArgs& args, LRESULT& result) const {
     if (!m_idRows.empty()) {
         auto byId = m_idRows.find(args.uID);
-        if (byId != m_idRows.end() && RunFirst(byId->second, args, result)) return true;
+        if (byId != m_idRows.end() && RunTakingRow(byId->second, args, result)) return true;
     }
     auto byName = m_rows.find(args.strName);
-    return byName != m_rows.end() && RunFirst(byName->second, args, result);
+    return byName != m_rows.end() && RunTakingRow(byName->second, args, result);
 }

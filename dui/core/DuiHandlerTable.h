@@ -1,15 +1,12 @@
 // DuiHandlerTable: the events a handler takes, as rows of {name or id, DUI message, action}. A handler
 // binds its rows once (in its constructor) and CDuiHandler::OnDuiMessage runs the row of each message
-// it receives; a control whose name a row holds may be resolved to that name's rows when its handler
-// attaches (CDuiHandler::ResolveRowsToControls), and its events then run them without a lookup. Names
-// are a control's or a notice's; an id keys a notice known by its id alone. The message is one of
-// dui/core/DuiEvents.h, or DUI_EVENT_ANY for a key that comes with any number (a notice, a request by
-// name). UI thread.
+// it receives, found by the control's id or name. Names are a control's or a notice's; an id keys a
+// notice known by its id alone. The message is one of dui/core/DuiEvents.h, or DUI_EVENT_ANY for a key
+// that comes with any number (a notice, a request by name). UI thread.
 #pragma once
 
 #include <functional>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/String.h"
@@ -59,9 +56,6 @@ public:
         Action action;
         bool Takes(UINT uMessage) const { return uMsg == uMessage || uMsg == DUI_EVENT_ANY; }
     };
-    // The rows of one name. The table keeps them in one place for its whole life (rows bound later for
-    // the name join them there), so a control resolved to them may hold their address.
-    using NamedRows = std::pair<const CString, std::vector<Row>>;
 
     // Rows of one key are tried in the order they were added.
     void Add(const DuiRowKey& key, UINT uMsg, Action action);
@@ -70,13 +64,6 @@ public:
     // untouched, when no row takes the message.
     bool Dispatch(const DuiEventArgs& args, LRESULT& result) const;
     bool IsEmpty() const { return m_rows.empty() && m_idRows.empty(); }
-    // Whether rows are keyed by this id (a control with that id is not resolved to its name's rows).
-    bool HasIdRows(UINT uID) const { return m_idRows.count(uID) != 0; }
-    // Every name's rows, in no particular order.
-    template <class Fn>
-    void ForEachName(Fn fn) const {
-        for (const NamedRows& rows : m_rows) fn(rows);
-    }
 
 private:
     std::unordered_map<CString, std::vector<Row>> m_rows;

@@ -386,22 +386,28 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Choices and closing -----------------------------------------------------------------------------
 
-LRESULT CDuiMenu::OnControlMessage(CControlBase* pControl, const DuiEvent& event) {
-    if (!event.IsClick() && !event.Is(DuiEventKind::MenuCheck)) return 0;
-    // A click on an item that opens no sub-menu is a choice: it closes this menu and every menu holding
-    // it, as a desktop's menus do. The chain is taken before the choice runs: a dialog the choice opens
-    // takes the activation, and this menu, closing on it, forgets the menu that holds it.
-    CMenuItem* item = AsMenuItem(pControl);
-    std::vector<DuiObjectRef<CDuiMenu>> chain;
-    if (event.IsClick() && !(item && item->HasSubMenu())) chain = Chain();
-    if (!pControl->GetAction().IsEmpty()) {
-        DuiSystem::AddDuiActionTask(DuiEvent(event).From(pControl->GetID(), pControl->GetName()), pControl->GetAction(),
-                                    pControl->GetParentDialog(TRUE));
-    } else {
-        CDlgPopup::OnControlMessage(pControl, event);
+bool CDuiMenu::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
+    if (CDlgPopup::OnChildMessage(pSender, event)) return true;
+    // Only a choice (a click) and a check press go further; the rest of an item's events end here.
+    if (!event.IsClick() && !event.Is(DuiEventKind::MenuCheck)) return true;
+    const bool queued = !pSender->GetAction().IsEmpty();
+    if (queued) {
+        DuiSystem::AddDuiActionTask(DuiEvent(event).From(pSender->GetID(), pSender->GetName()), pSender->GetAction(),
+                                    pSender->GetParentDialog(TRUE));
     }
-    CloseChain(chain);
-    return 0;
+    // A choice (a click on an item that opens no sub-menu) closes this menu and every menu holding it,
+    // as a desktop's menus do. The closes are posted, so the windows go once the choice's event is
+    // over, or in the loop of a dialog the choice opens; the menus stay linked meanwhile, so an item
+    // without an action still reaches its handler chain through them.
+    CMenuItem* item = AsMenuItem(pSender);
+    if (event.IsClick() && !(item && item->HasSubMenu())) {
+        for (CDuiMenu* menu = this; menu; menu = menu->GetParentMenu()) {
+            if (menu->m_hWnd) menu->PostMessage(WM_CLOSE, 0, 0);
+            menu->m_bOpen = FALSE;
+        }
+    }
+    // An item without an action delivers its choice itself (its "taskmsg" or its handler chain).
+    return queued;
 }
 
 std::vector<DuiObjectRef<CDuiMenu>> CDuiMenu::Chain() {

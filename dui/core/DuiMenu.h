@@ -1,8 +1,8 @@
 // CDuiMenu: the framework's pop-up menu: a popup built from a menu XML (root element "menu") whose
 // items are CMenuItem controls stacked from top to bottom, with separators, hover highlighting, a
 // vertical scroll bar when the menu is taller than its maximum height, and cascading sub-menus. A
-// choice reaches the handler chain (or queues the item's action), then the menu closes and tells its
-// owner window with message 1044.
+// choice reaches the handler chain (or queues the item's action), and the menu closes once that is
+// over (its close is posted) and tells its owner window with message 1044.
 //
 // Openers use DuiOpenMenu, which follows the one opening protocol: autoclose off while loading, the
 // opener as parent object, shown with autoclose on, or discarded when the XML does not load.
@@ -48,8 +48,10 @@ public:
     // ---- CDlgPopup ----
     void InitWindow(CRect rcClient) override;
     void DrawWindow(CDC& dc, CRect rcClient) override;
-    // Clicks (2) and check presses (4) of the items; see the choice rules in DuiMenu.cpp.
-    LRESULT OnControlMessage(CControlBase* pControl, const DuiEvent& event) override;
+    // The menu's look at its items' events: only clicks (2) and check presses (4) go further. An item
+    // with an action has it queued here; one without delivers the event itself (its "taskmsg" or its
+    // handler chain). A click closes the menu, unless the item opens a sub-menu.
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
     BOOL CloseWindow() override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // With bLoadSubControl: the items of the element, the window, the simple "item" elements and the

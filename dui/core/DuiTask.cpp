@@ -238,7 +238,7 @@ void CDuiActionTask::ExecuteAction() {
 }
 
 BOOL RunCommonDuiAction(const CString& strAction, DuiEventKind kind, CDuiObject* pParent, bool bLinkOnRelease) {
-    const bool click = kind == DuiEventKind::Clicked;
+    const bool click = DuiEvent::IsClick(kind);
     if (strAction.Left(4) == u"dlg:") {
         CString xml = strAction.Mid(4);
         if (click && !xml.IsEmpty()) DuiSystem::ShowDuiDialog(xml, pParent, CString(), TRUE, 999, nullptr);

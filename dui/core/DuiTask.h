@@ -157,6 +157,7 @@ BOOL ParseRunAction(const CString& strText, DuiRunRequest& request);
 
 // The actions a control's event and an action task share: "dlg:" (a modal dialog), "win:" (modeless;
 // " -nop" at the end: without parent), "link:", "run:" and "close-window:", each acting on a click
-// (a click); "link:" also on a left release when `bLinkOnRelease`. Dialogs get `pParent` as their parent
-// object. TRUE when the text began with one of these prefixes, whether or not the message acted.
+// (of a button or of a row, DuiEvent::IsClick); "link:" also on a left release when `bLinkOnRelease`. Dialogs get
+// `pParent` as their parent object. TRUE when the text began with one of these prefixes, whether or not the message
+// acted.
 BOOL RunCommonDuiAction(const CString& strAction, DuiEventKind kind, CDuiObject* pParent, bool bLinkOnRelease = false);

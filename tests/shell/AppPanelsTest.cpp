@@ -415,11 +415,19 @@ TEST_F(AppPanelsTest, TheFiveDayTitleScrollsAcrossWithItsPane) {
     ASSERT_NE(title, nullptr);
     days->GetHScrollBar()->SetCurPos(120);
     // No title set: nothing moves but the pane.
-    days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DuiEvent(DuiEventKind::ScrollPosition, 120, 0));
+    days->OnChildMessage(days->GetHScrollBar(), DuiEvent(DuiEventKind::ScrollPosition, 120, 0));
     EXPECT_EQ(title->GetHScrollBar()->m_nCurrentPos, 0);
     days->SetTitle(title);
-    days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DuiEvent(DuiEventKind::ScrollPosition, 120, 0));
+    days->OnChildMessage(days->GetHScrollBar(), DuiEvent(DuiEventKind::ScrollPosition, 120, 0));
     EXPECT_EQ(title->GetHScrollBar()->m_nCurrentPos, 120);
+    // The user's move on the bar goes the same way; no handler hears the bar as the pane.
+    HearScrollPositions(dialog_);
+    auto* bar = dynamic_cast<CDuiScroll*>(days->GetHScrollBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->MoveThumb(-20), 0);
+    EXPECT_LT(bar->m_nCurrentPos, 120);
+    EXPECT_EQ(title->GetHScrollBar()->m_nCurrentPos, bar->m_nCurrentPos);
+    EXPECT_TRUE(positionsHeard_.empty()) << positionsHeard_[0];
     EXPECT_GT(title->GetHScrollOffset(), 0);
     Canvas canvas(300, 200, RGB(0, 0, 0));
     canvas.Draw(*title);
@@ -500,8 +508,9 @@ protected:
     }
     // The edit's own reports, as the native edit makes them.
     void Type(CDuiSearchBox& box, const char16_t* text) { box.GetEdit()->TakeTextFromEdit(text); }
-    void Send(CDuiSearchBox& box, CControlBase* from, DuiEventKind kind, WPARAM wParam = 0, LPARAM lParam = 0) {
-        box.OnChildMessage(from, DuiEvent(kind, wParam, lParam));
+    // A part's event, as the part reports it to the box.
+    void Send(CDuiSearchBox&, CControlBase* from, DuiEventKind kind, WPARAM wParam = 0, LPARAM lParam = 0) {
+        from->SendParentMessage(DuiEvent(kind, wParam, lParam));
     }
     std::vector<std::string> log_;
     std::vector<std::string> searches_;
@@ -522,10 +531,12 @@ TEST_F(SearchBoxTest, TheDefaultTextLeavesWhenTheBoxIsUsedAndComesBackWhenItIsLe
     Send(*box, box->GetEdit(), DuiEventKind::KeyDown, VK_RETURN);
     EXPECT_EQ(searches_, std::vector<std::string>{""});
     EXPECT_EQ(box->GetTitle(), CString(u"搜尋商品"));
-    // Every message of a part also reaches the handler as the part's own.
+    // Every message of a part also reaches the handler as the part's own, once, and never as the box's.
     const std::string editLine =
         RecordingHandler::Line("h", box->GetEdit()->GetID(), "search_box.edit", DUI_MSG_KEY_DOWN, VK_RETURN);
-    EXPECT_NE(std::find(log_.begin(), log_.end(), editLine), log_.end());
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), editLine), 1);
+    const std::string boxLine = RecordingHandler::Line("h", box->GetID(), "search", DUI_MSG_KEY_DOWN, VK_RETURN);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), boxLine), 0);
 }
 
 TEST_F(SearchBoxTest, TypingSearchesFromTheAutoSearchLengthAndTheButtonsActOnTheText) {

@@ -279,13 +279,6 @@ TEST_F(MainWindowControlsTest, ConnectionStateButtonTellsTheConnections) {
     check.trade = u"(**.**.30.40:9000)";
     checkconnect::SetCheckFlag(check.quote_ok, 0);
     CQVMainDlg* dialog = Build(kMainModeFull);
-    // The window's own buttons were resolved to the handler's rows when it made them: the click runs
-    // the row from the button.
-    for (const char16_t* name : {u"statusbar_btn_active", u"systembar_news", u"order.main.close"}) {
-        CControlBase* button = dialog->GetControl(CString(name));
-        ASSERT_NE(button, nullptr) << CString(name).ToUtf8();
-        EXPECT_TRUE(button->RunsRowsOf(MainHandlerOf(dialog))) << CString(name).ToUtf8();
-    }
     ClickOn(dialog, u"statusbar_btn_active");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("交易主機：已連線 (**.**.30.40:9000)"), std::string::npos) << boxes_[0];
@@ -337,9 +330,8 @@ TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce)
         DuiSkinMessage pick;
         pick.kind = 0;
         pick.picture = picture;
-        chooser->OnControlMessage(
-            chooser->GetControl(CString(u"skin.box.image")),
-            DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&pick)}));
+        chooser->OnChildMessage(chooser->GetControl(CString(u"skin.box.image")),
+                                DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&pick)}));
         Pump();
         EXPECT_FALSE(::IsWindow(window)) << "the chooser stayed after the pick";
         looks.push_back(pixels());

@@ -140,7 +140,7 @@ TEST_F(MarketPanelsGuiTest, TheFilledPanelsShowOnTheScreen) {
                 FillRows(*days, {u"12/09  +1,520", u"12/10  -830", u"12/11  +2,140", u"12/12  +460"});
                 days->SetTitle(title);
                 days->GetHScrollBar()->SetCurPos(100);
-                days->OnMessage(DUI_ID_SCROLL_HORIZONTAL, DuiEvent(DuiEventKind::ScrollPosition, 100, 0));
+                days->OnChildMessage(days->GetHScrollBar(), DuiEvent(DuiEventKind::ScrollPosition, 100, 0));
                 dialog.InvalidateRect(nullptr, TRUE);
                 state = 1;
                 break;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -195,7 +196,20 @@ protected:
         return std::exchange(links_, {});
     }
 
+    // Binds a handler to the dialog that keeps each scroll position (message 5) it hears as "id name"
+    // in `positionsHeard_`.
+    void HearScrollPositions(CDlgBase* dialog) {
+        auto* handler = DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&heard_));
+        ASSERT_NE(handler, nullptr);
+        handler->onMessage = [this](UINT uID, CString strName, UINT uMsg, WPARAM, LPARAM) {
+            if (uMsg == DUI_MSG_SCROLL_POSITION)
+                positionsHeard_.push_back(std::to_string(uID) + " " + strName.ToUtf8());
+        };
+    }
+    std::vector<std::string> positionsHeard_;
+
 private:
+    std::vector<std::string> heard_;
     std::mutex linksMutex_;
     std::vector<std::string> links_;
 };

@@ -664,14 +664,15 @@ TEST_F(DuiGridCtrlTest, PressClickDoubleClickAndRightButtonsReportRowAndCell) {
     grid->OnLButtonDblClk(0, second);
     grid->OnRButtonDown(0, second);
     grid->OnRButtonUp(0, second);
-    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 1, 1},
-                                                     {DUI_MSG_CLICKED, 1, 1},
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_ROW_PRESSED, 1, 1},
+                                                     {DUI_MSG_ROW_CLICKED, 1, 1},
                                                      {DUI_MSG_ITEM_DBLCLK, 1, 1},
                                                      {DUI_MSG_RBUTTON_DOWN, 1, 1},
                                                      {DUI_MSG_RBUTTON_UP, 1, 1}}));
-    // The right button on a row is a row's press, not a pointer event, under the pointer's numbers.
+    // Each is a row's kind, not a button's or a pointer event, under the numbers of a button's press and
+    // click and of the pointer's right press and release.
     EXPECT_EQ(parent_.kinds,
-              (std::vector<DuiEventKind>{DuiEventKind::Pressed, DuiEventKind::Clicked, DuiEventKind::ItemDblClk,
+              (std::vector<DuiEventKind>{DuiEventKind::RowPressed, DuiEventKind::RowClicked, DuiEventKind::ItemDblClk,
                                          DuiEventKind::RowRButtonDown, DuiEventKind::RowRButtonUp}));
     EXPECT_EQ(grid->GetHoverRow(), 1);
     EXPECT_EQ(grid->GetCurrentRow(), -1) << "without down-row no row becomes current";

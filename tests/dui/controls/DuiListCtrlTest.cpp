@@ -137,7 +137,8 @@ TEST_F(DuiListCtrlTest, LinksAreHitOnceDrawnAndPressesReportThem) {
     EXPECT_LT(link1.right, link2.left) << "the first link stands before the second";
     EXPECT_EQ(list->PtInRowLink(link2.CenterPoint(), 0), 1);
     Click(list, link2.CenterPoint());
-    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 0, 1}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_ROW_PRESSED, 0, 1}}));
+    EXPECT_EQ(parent_.kinds, std::vector<DuiEventKind>{DuiEventKind::RowPressed}) << "a row's press, not a button's";
     EXPECT_EQ(list->GetCurrentRow(), 0);
     EXPECT_EQ(list->GetHoverRow(), -1);
     // The current row reports again, from its own branch; a double click reports (row, -1).

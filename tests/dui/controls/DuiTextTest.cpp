@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DlgBase.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 
 namespace {
@@ -455,6 +456,30 @@ TEST_F(DuiTextTest, TheBarsPositionRepaintsAndGoesOn) {
     ASSERT_TRUE(text->IsMemDCCurrent());
     text->OnChildMessage(text->GetControl(DUI_ID_SCROLL_VERTICAL), DuiEvent(DuiEventKind::ScrollPosition, 10, 0));
     EXPECT_FALSE(text->IsMemDCCurrent());
+}
+
+// The bar is a part of the text: its position moves the band the text shows, and no handler hears it
+// as an event of the text (the text's id and name with 5), nor does a "taskmsg" text queue it.
+TEST_F(DuiTextTest, ItsBarsPositionIsNoEventOfTheText) {
+    WriteScrollImage();
+    const std::string bar = "img-scroll=\"" + PathOf("image/scroll.bmp").ToUtf8() + "\"";
+    WriteDialog(300, 200,
+                "<text name=\"plain\" pos=\"10,10,130,50\" " + bar + "/><text name=\"queued\" taskmsg=\"1\" " +
+                    "pos=\"10,60,130,100\" " + bar + "/>");
+    CDlgBase* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    HearScrollPositions(dialog);
+    for (const char16_t* name : {u"plain", u"queued"}) {
+        SCOPED_TRACE(CString(name).ToUtf8());
+        auto* text = dynamic_cast<CDuiText*>(dialog->GetControl(CString(name)));
+        ASSERT_NE(text, nullptr);
+        text->SetTitle(u"第一行\n第二行\n第三行\n第四行\n第五行\n第六行");
+        ASSERT_GT(text->GetContentHeight(), 40);
+        ASSERT_GT(text->m_pControlScrollV->MoveThumb(10), 0);
+        EXPECT_GT(text->m_pControlScrollV->m_nCurrentPos, 0);
+    }
+    ASSERT_TRUE(DrainWorker());
+    EXPECT_TRUE(positionsHeard_.empty()) << positionsHeard_[0];
 }
 
 TEST_F(DuiTextTest, AttributeResults) {

@@ -512,7 +512,8 @@ TEST_F(DuiTreeCtrlTest, PressesDoubleClicksAndTogglesReportAsTheTreeShould) {
     // A press on a row with items makes it current (down-row) and reports (node, item); its release on
     // an item toggles the node. Pressed again as the current row, it reports again.
     Click(tree, CPoint(50, 10));
-    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 1, 0}}));
+    EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_ROW_PRESSED, 1, 0}}));
+    EXPECT_EQ(parent_.kinds, std::vector<DuiEventKind>{DuiEventKind::RowPressed}) << "a row's press, not a button's";
     EXPECT_EQ(tree->GetCurrentRow(), 0);
     EXPECT_TRUE(tree->GetNode(1)->bCollapsed);
     EXPECT_EQ(ShownIds(tree), (std::vector<int>{1, 3}));

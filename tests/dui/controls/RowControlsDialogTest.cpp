@@ -2,8 +2,10 @@
 // drives them (pointer, wheel and keys through the display): a click on a row's link opens the link,
 // a notch of the wheel over a control moves its bar by one step, and the down-arrow key moves the
 // current row and keeps it in view. The three answer alike.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiListCtrl.h"
@@ -200,6 +202,47 @@ TEST_P(RowControlsTable, AClickRightAfterTheBarMovesActsOnTheRowNowUnderThePoint
     Paint();
     EXPECT_EQ(subject.rowAt(lower), topLower) << "the program put the rows back";
     EXPECT_EQ(subject.current(), topLower);
+}
+
+// A press in the bar's channel pages the rows. The bar is a part of the control: no handler hears its
+// position as an event of the control (the control's id and name with 5).
+TEST_P(RowControlsTable, APressOnTheBarPagesTheRowsAndIsNoEventOfTheControl) {
+    RowControl subject = Subject(GetParam());
+    HearScrollPositions(dialog_);
+    CDuiScrollBar* bar = subject.control->GetVScrollBar();
+    ASSERT_TRUE(bar->GetVisible());
+    const CPoint point(subject.control->GetRect().left + 50, subject.control->GetRect().top + 65);
+    const int top = subject.rowAt(point);
+    const CPoint press = Screen(CPoint(bar->GetRect().CenterPoint().x, bar->GetRect().bottom - 40));
+    hd::MovePointer(press.x, press.y);
+    Pump();
+    hd::Click(press.x, press.y);
+    Pump();
+    EXPECT_GT(bar->m_nCurrentPos, 0);
+    Paint();
+    EXPECT_GT(subject.rowAt(point), top) << "the rows moved with the bar";
+    ASSERT_TRUE(DrainWorker());
+    EXPECT_TRUE(positionsHeard_.empty()) << positionsHeard_[0];
+}
+
+// A "taskmsg" control queues its row's press as it queues every row event: the rows may move before
+// the task runs, so the handler hears the press without the row's index, (0, 0).
+TEST_P(RowControlsTable, AQueuedRowPressCarriesNoRowIndex) {
+    RowControl subject = Subject(GetParam());
+    subject.control->SetAttribute(u"taskmsg", u"1", TRUE);
+    std::vector<std::string> heard;
+    auto* handler = DuiSystem::RegisterHandler(dialog_, std::make_unique<RecordingHandler>(&heard));
+    ASSERT_NE(handler, nullptr);
+    heard.clear();
+    const CPoint row = Screen(CPoint(subject.control->GetRect().left + 30, subject.control->GetRect().top + 65));
+    hd::MovePointer(row.x, row.y);
+    Pump();
+    hd::Click(row.x, row.y);
+    Pump();
+    ASSERT_TRUE(DrainWorker());
+    const std::string name = GetParam();
+    const std::string press = RecordingHandler::Line("h", subject.control->GetID(), name, DUI_MSG_ROW_PRESSED, 0);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), press), 1) << ::testing::PrintToString(heard);
 }
 
 TEST_P(RowControlsTable, TheDownArrowMovesTheCurrentRowIntoView) {

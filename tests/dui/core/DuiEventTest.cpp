@@ -32,6 +32,7 @@ const KindCase kKinds[] = {
     {DuiEventKind::ControlMoved, 23},    {DuiEventKind::SmallImageLeave, 26},
     {DuiEventKind::PageChosen, 27},      {DuiEventKind::EditTextChange, 28},
     {DuiEventKind::Search, 29},          {DuiEventKind::TabSelected, 1},
+    {DuiEventKind::RowPressed, 1},       {DuiEventKind::RowClicked, 2},
     {DuiEventKind::RowRButtonDown, 11},  {DuiEventKind::RowRButtonUp, 12},
     {DuiEventKind::BrowserEvent, 100},
 };
@@ -113,8 +114,8 @@ TEST(DuiEventTest, AQueueKeepsTheRecordByValueAndDropsBorrowedAddresses) {
 }
 
 // A "taskmsg" control's queued event keeps the calendar's pick and plain values by value; the values
-// the dispatcher lent for its call, and every event of a number that carries addresses, reach the
-// handler as (0, 0), as they always have.
+// the dispatcher lent for its call, every event of a number that carries addresses and every row
+// kind's index reach the handler as (0, 0).
 TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
     struct QueueCase {
         const char* what;
@@ -133,7 +134,10 @@ TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
         // Plain values of a number that carries addresses for its other meaning.
         {"row double click", DuiEvent(DuiEventKind::ItemDblClk, 3, -1), false},
         {"row right release", DuiEvent(DuiEventKind::RButtonUp, 3, 1), false},
-        // A row's index names another row once the rows have moved under a queued task.
+        // A row's index names another row once the rows have moved under a queued task: one rule for
+        // every row kind.
+        {"row press", DuiEvent(DuiEventKind::RowPressed, 3, 1), false},
+        {"row click", DuiEvent(DuiEventKind::RowClicked, 3, 1), false},
         {"row right press", DuiEvent(DuiEventKind::RowRButtonDown, 3, 1), false},
         {"row right release of a grid", DuiEvent(DuiEventKind::RowRButtonUp, 3, 1), false},
         {"calendar notice", DuiEvent(DuiEventKind::CalendarNotice, DuiEventPlace{9, POINT{4, 5}}), false},
@@ -164,7 +168,8 @@ TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
 
 // Two kinds under one number are told apart by what they mean: the calendar's notice is traced while
 // the pointer's move (one a mouse move) is not, though both reach a handler as 7; a row's right press
-// and a pointer's right press share 11 and are two kinds.
+// and a pointer's right press share 11 and are two kinds; a row's press and click share 1 and 2 with a
+// button's, and a queue keeps a button's values and no row's. A row's click is a click, as a button's.
 TEST(DuiEventTest, KindsUnderOneNumberAreDecidedByTheirMeaning) {
     struct MeaningCase {
         DuiEventKind kind;
@@ -182,6 +187,10 @@ TEST(DuiEventTest, KindsUnderOneNumberAreDecidedByTheirMeaning) {
         {DuiEventKind::EditPart, DUI_MSG_EDIT_PART, true, false},
         {DuiEventKind::CalendarPick, DUI_MSG_CALENDAR_PICK, true, false},
         {DuiEventKind::Clicked, DUI_MSG_CLICKED, true, false},
+        {DuiEventKind::Pressed, DUI_MSG_PRESSED, true, false},
+        {DuiEventKind::RowPressed, DUI_MSG_ROW_PRESSED, true, true},
+        {DuiEventKind::RowClicked, DUI_MSG_ROW_CLICKED, true, true},
+        {DuiEventKind::ItemDblClk, DUI_MSG_ITEM_DBLCLK, true, true},
     };
     for (const MeaningCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -190,6 +199,11 @@ TEST(DuiEventTest, KindsUnderOneNumberAreDecidedByTheirMeaning) {
         EXPECT_EQ(DuiEvent::TaskMessageDropsValues(c.kind), c.queueDrops);
     }
     EXPECT_NE(DuiEventKind::RowRButtonDown, DuiEventKind::RButtonDown);
+    EXPECT_EQ(DUI_MSG_ROW_PRESSED, DUI_MSG_PRESSED);
+    EXPECT_EQ(DUI_MSG_ROW_CLICKED, DUI_MSG_CLICKED);
+    EXPECT_TRUE(DuiEvent(DuiEventKind::RowClicked, 3, 1).IsClick());
+    EXPECT_TRUE(DuiEvent(DuiEventKind::Clicked).IsClick());
+    EXPECT_FALSE(DuiEvent(DuiEventKind::RowPressed, 3, 1).IsClick());
 }
 
 }  // namespace

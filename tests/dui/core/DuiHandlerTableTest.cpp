@@ -1,7 +1,8 @@
 // A handler's table of events: which row runs for a message and what it answers (rows keyed by a name
 // or by an id), the trace that the delivery writes once per message (keys left out for a handler whose
-// edits take passwords), a subclass that overrides OnDuiMessage and still sees every message, and rows
-// resolved to their controls when the handler attaches, which give what the lookup by name gives.
+// edits take passwords), a subclass that overrides OnDuiMessage and still sees every message, and the
+// one road of a control's event into its handler's row: by the control's id or name, whenever the
+// control was made and whatever it is named now.
 #include "dui/core/DuiHandlerTable.h"
 
 #include <gtest/gtest.h>
@@ -62,29 +63,16 @@ private:
     }
 };
 
-// A handler whose rows its controls may run themselves.
-class ResolvingHandler : public TableHandler {
-public:
-    explicit ResolvingHandler(bool passwordEdits = false, const char16_t* traceName = u"TableHandler")
-        : TableHandler(passwordEdits, traceName) {
-        ResolveRowsToControls<ResolvingHandler>();
-    }
-};
-
 // A subclass that looks at every message before its table, as a plug-in module's handler may.
-template <class Base>
-class Overriding : public Base {
+class OverridingHandler : public TableHandler {
 public:
-    Overriding() : Base(false, u"OverridingHandler") {}
+    OverridingHandler() : TableHandler(false, u"OverridingHandler") {}
     LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         seen.push_back(strName.ToUtf8() + " " + std::to_string(uMsg));
-        return Base::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+        return TableHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam);
     }
     std::vector<std::string> seen;
 };
-using OverridingHandler = Overriding<TableHandler>;
-// It overrides OnDuiMessage, so it sees every message though its base declared its rows resolvable.
-using OverridingResolvingHandler = Overriding<ResolvingHandler>;
 
 // Rows keyed by id: 100 takes every message of its id, 7 only presses; and a name row, "apply".
 class IdHandler : public CDuiHandler {
@@ -103,7 +91,6 @@ public:
             calls.push_back("apply");
             return LRESULT{3};
         });
-        ResolveRowsToControls<IdHandler>();
     }
     std::vector<std::string> calls;
 };
@@ -178,8 +165,13 @@ TEST(DuiHandlerTableTest, AnIdRowTakesItsIdWhateverTheNameAndBeforeTheName) {
     DuiHandlerTable table;
     table.Add(DuiEventId{3}, DUI_EVENT_ANY, [](const DuiEventArgs&) { return LRESULT{9}; });
     EXPECT_FALSE(table.IsEmpty());
-    EXPECT_TRUE(table.HasIdRows(3));
-    EXPECT_FALSE(table.HasIdRows(4));
+    const CString name = u"3";  // a name that looks like the id is no id
+    LRESULT result = 0;
+    EXPECT_TRUE(table.Dispatch(DuiEventArgs{3, CString(), DUI_MSG_NOTICE, 0, 0}, result));
+    EXPECT_EQ(result, 9);
+    result = 0;
+    EXPECT_FALSE(table.Dispatch(DuiEventArgs{4, name, DUI_MSG_NOTICE, 0, 0}, result));
+    EXPECT_EQ(result, 0);
 }
 
 TEST(DuiHandlerTableTest, EmptyTableTakesNothing) {
@@ -233,7 +225,7 @@ TEST_F(DuiHandlerTraceTest, EachDeliveryIsTracedOnce) {
     CControlBase control(nullptr, nullptr, 5, CRect());
     control.SetName(u"list");
     control.SetDuiHandler(&own);
-    EXPECT_EQ(control.CallDuiHandler(DuiEvent(DuiEventKind::Pressed, 2, 0)), 3);  // the router runs the row directly
+    EXPECT_EQ(control.CallDuiHandler(DuiEvent(DuiEventKind::Pressed, 2, 0)), 3);  // the control's own handler
     EXPECT_EQ(own.calls, std::vector<std::string>{"row 5 list 2 0"});
 
     EXPECT_EQ(TraceLines(), (std::vector<std::string>{
@@ -334,12 +326,11 @@ TEST_F(DuiHandlerDeliveryTest, ABoundCallableRunsOnTheControlsClick) {
     }
 }
 
-// Rows resolved to their controls when the handler attaches: a control made before the handler
-// attached runs its row itself, and every way gives what the lookup by name gives: the answer, the
-// member's values, one trace line per delivery and the hand-over count. A control made later, a
-// renamed control, a control whose id an id row keys and a handler that is a subclass overriding
-// OnDuiMessage go by name, and the subclass sees every message.
-class ResolvedRowsTest : public DuiHandlerTraceTest {
+// The one road of a control's event: its handler's DeliverDuiEvent (one trace line, one hand-over
+// count) and OnDuiMessage, whose table finds the row by the control's id, then its name. A control
+// made after the handler attached, a control renamed since and a control whose id an id row keys are
+// found as every other; a subclass that overrides OnDuiMessage sees every message.
+class ControlRoadTest : public DuiHandlerTraceTest {
 protected:
     // A container that leaves its children's events to them (a plain control takes them).
     class Container : public CControlBase {
@@ -390,69 +381,57 @@ protected:
         }
         return outcomes;
     }
+
+    static const std::vector<std::string>& Outcomes() {
+        static const std::vector<std::string> outcomes = {"2 taken",       "3 taken",       "5 taken",
+                                                          "0 handed back", "0 handed back", "0 taken"};
+        return outcomes;
+    }
+    static const std::vector<std::string>& Calls() {
+        static const std::vector<std::string> calls = {"twice clicked", "twice any", "row 6 list 4 83", "notice 2"};
+        return calls;
+    }
 };
 
-TEST_F(ResolvedRowsTest, AResolvedControlRunsItsRowAsTheLookupByNameWould) {
-    const std::vector<std::string> outcomes = {"2 taken",       "3 taken",       "5 taken",
-                                               "0 handed back", "0 handed back", "0 taken"};
-    const std::vector<std::string> calls = {"twice clicked", "twice any", "row 6 list 4 83", "notice 2"};
-    TableHandler byName;
-    Window plain(byName);
-    EXPECT_EQ(Click(plain), outcomes);
-    EXPECT_EQ(byName.calls, calls);
-    const std::vector<std::string> expectedTrace = TraceLines();
-    EXPECT_EQ(expectedTrace.size(), 6u);
-
-    ResolvingHandler resolving;
-    Window window(resolving);
-    EXPECT_TRUE(window.twice->RunsRowsOf(&resolving));
-    EXPECT_TRUE(window.list->RunsRowsOf(&resolving));
-    EXPECT_FALSE(window.other->RunsRowsOf(&resolving));  // no row holds its name
-    EXPECT_FALSE(window.late->RunsRowsOf(&resolving));   // made after the handler attached
-    EXPECT_FALSE(plain.list->RunsRowsOf(&byName));       // a handler that did not declare it
-
-    EXPECT_EQ(Click(window), outcomes);
-    EXPECT_EQ(resolving.calls, calls);
-    const std::vector<std::string> trace = TraceLines();
-    ASSERT_EQ(trace.size(), 12u);
-    EXPECT_EQ(std::vector<std::string>(trace.begin() + 6, trace.end()), expectedTrace);
+TEST_F(ControlRoadTest, AControlsEventRunsItsRowByNameTracedAndCountedOnce) {
+    TableHandler handler;
+    Window window(handler);
+    EXPECT_EQ(Click(window), Outcomes());
+    EXPECT_EQ(handler.calls, Calls());
+    EXPECT_EQ(TraceLines(), (std::vector<std::string>{
+                                "TableHandler::OnDuiMessage:uID=5, name=twice, msg=2, wParam=0, lParam=81",
+                                "TableHandler::OnDuiMessage:uID=5, name=twice, msg=1, wParam=0, lParam=82",
+                                "TableHandler::OnDuiMessage:uID=6, name=list, msg=1, wParam=4, lParam=83",
+                                "TableHandler::OnDuiMessage:uID=6, name=list, msg=2, wParam=0, lParam=84",
+                                "TableHandler::OnDuiMessage:uID=7, name=other, msg=2, wParam=0, lParam=85",
+                                "TableHandler::OnDuiMessage:uID=8, name=notice, msg=2, wParam=0, lParam=86",
+                            }));
 
     // Renamed, the control is found by its new name.
     window.twice->SetName(u"list");
-    EXPECT_FALSE(window.twice->RunsRowsOf(&resolving));
     EXPECT_EQ(window.twice->SendParentMessage(DuiEvent(DuiEventKind::Pressed, 1, 0)), 2);
-    EXPECT_EQ(resolving.calls.back(), "row 5 list 1 0");
+    EXPECT_EQ(handler.calls.back(), "row 5 list 1 0");
 }
 
-TEST_F(ResolvedRowsTest, ADialogsControlsAreResolvedWhenItHasMadeThemAndAnIdRowKeepsItsControl) {
-    // A handler bound to an object that has no controls yet reaches them when the object has made them.
-    ResolvingHandler handler;
-    Container container(1);
-    container.SetDuiHandler(&handler);
-    CControlBase* list = container.Add(5, u"list");
-    EXPECT_FALSE(list->RunsRowsOf(&handler));
-    handler.ResolveBoundRows();
-    EXPECT_TRUE(list->RunsRowsOf(&handler));
-
-    // A control whose id an id row keys is never resolved: the id's row comes first.
+TEST_F(ControlRoadTest, AnIdRowTakesItsControlBeforeTheControlsName) {
     IdHandler ids;
-    Container other(2);
-    CControlBase* keyed = other.Add(100, u"apply");
-    other.SetDuiHandler(&ids);
-    EXPECT_FALSE(keyed->RunsRowsOf(&ids));
+    Container container(2);
+    CControlBase* keyed = container.Add(100, u"apply");
+    CControlBase* named = container.Add(101, u"apply");
+    container.SetDuiHandler(&ids);
     EXPECT_EQ(keyed->SendParentMessage(DuiEvent(DuiEventKind::Clicked)), 1);
-    EXPECT_EQ(ids.calls, std::vector<std::string>{"id100 apply 2 0"});
+    EXPECT_EQ(named->SendParentMessage(DuiEvent(DuiEventKind::Clicked)), 3);
+    EXPECT_EQ(ids.calls, (std::vector<std::string>{"id100 apply 2 0", "apply"}));
 }
 
-TEST_F(ResolvedRowsTest, ASubclassThatOverridesOnDuiMessageSeesEveryMessage) {
-    OverridingResolvingHandler handler;
+TEST_F(ControlRoadTest, ASubclassThatOverridesOnDuiMessageSeesEveryMessage) {
+    OverridingHandler handler;
     Window window(handler);
-    EXPECT_FALSE(window.twice->RunsRowsOf(&handler));
-    EXPECT_EQ(Click(window),
-              (std::vector<std::string>{"2 taken", "3 taken", "5 taken", "0 handed back", "0 handed back", "0 taken"}));
+    EXPECT_EQ(Click(window), Outcomes());
     EXPECT_EQ(handler.seen,
               (std::vector<std::string>{"twice 2", "twice 1", "list 1", "list 2", "other 2", "notice 2"}));
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"twice clicked", "twice any", "row 6 list 4 83", "notice 2"}));
+    EXPECT_EQ(handler.calls, Calls());
+    EXPECT_EQ(TraceLines().size(), 6u);  // once a delivery, under the subclass's name
 }
 
 }  // namespace

@@ -238,6 +238,7 @@ TEST_F(ActionTaskTest, EveryPrefixActsOnlyOnAClick) {
     for (const char16_t* action : {u"dlg:dlg_about", u"win:dlg_about", u"link:https://example.com/", u"run:tool.exe",
                                    u"close-window:source", u"show-window:source", u"other:x"}) {
         Execute(action, DuiEventKind::Pressed);
+        Execute(action, DuiEventKind::RowPressed);
         Execute(action, DuiEventKind::LButtonDblClk);
     }
     EXPECT_EQ(builder_.built.size(), 1u);  // only the source
@@ -254,6 +255,8 @@ TEST_F(ActionTaskTest, DlgOpensTheDialogModallyUnderTheSource) {
     EXPECT_EQ(builder_.destroyed, 1);         // ran, ended and was deleted
     Execute(u"dlg:", DuiEventKind::Clicked);  // no name: nothing
     EXPECT_EQ(builder_.built.size(), 2u);
+    Execute(u"dlg:dlg_about", DuiEventKind::RowClicked);  // a row's link action is a click too
+    EXPECT_EQ(builder_.built.size(), 3u);
 }
 
 TEST_F(ActionTaskTest, WinOpensModelessWithOrWithoutParent) {
