@@ -104,24 +104,6 @@ Rest Measure(pid_t pid, double seconds) {
     return rest;
 }
 
-// Waits until `child` shows only one window for `seconds` in a row (the start-up notes have closed).
-bool StandsAlone(Display* display, bench::Child& child, double seconds) {
-    const auto bound = bench::Clock::now() + std::chrono::seconds(120);
-    auto aloneSince = bench::Clock::now();
-    bool alone = false;
-    while (bench::Clock::now() < bound) {
-        if (child.Ended()) return false;
-        const bool now = guitest::MappedWindowsOf(display, child.pid(), 50, 50).size() == 1;
-        if (now && !alone) aloneSince = bench::Clock::now();
-        alone = now;
-        if (alone && bench::Clock::now() - aloneSince >= std::chrono::milliseconds(static_cast<long>(seconds * 1000))) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 void BM_IdleAtTheMainWindow(benchmark::State& state) {
     const double period = static_cast<double>(bench::QuickOr(60, 3));
     bench::ProgramUnderTest program;
@@ -139,7 +121,7 @@ void BM_IdleAtTheMainWindow(benchmark::State& state) {
         {
             bench::Child child = program.Start();
             std::string problem;
-            if (!bench::LogIn(display.get(), child, problem) || !StandsAlone(display.get(), child, 5)) {
+            if (!bench::LogIn(display.get(), child, problem) || !bench::StandsAlone(display.get(), child, 5)) {
                 state.SkipWithError(
                     ((problem.empty() ? "the main window did not stand alone" : problem) + ": " + program.Output())
                         .c_str());
@@ -182,21 +164,4 @@ BENCHMARK(BM_IdleAtTheMainWindow)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QV_WITH_WINDOW_MANAGER")) {
-        std::vector<char*> args{const_cast<char*>(QV_SOURCE_DIR "/scripts/with-window-manager"),
-                                const_cast<char*>("/proc/self/exe")};
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            self[n] = 0;
-            args[1] = self;
-        }
-        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        std::perror("idle benchmark: cannot start under a window manager");
-        return 1;
-    }
-    return bench::RunProgramBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::RunProgramBenchmarksUnderWindowManager(argc, argv); }

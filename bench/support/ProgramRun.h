@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,24 @@ inline std::optional<guitest::MappedWindow> LogIn(Display* display, Child& progr
     return main;
 }
 
+// Waits until `child` shows only one window for `seconds` in a row (the start-up notes have closed).
+inline bool StandsAlone(Display* display, Child& child, double seconds) {
+    const auto bound = Clock::now() + std::chrono::seconds(120);
+    auto aloneSince = Clock::now();
+    bool alone = false;
+    while (Clock::now() < bound) {
+        if (child.Ended()) return false;
+        const bool now = guitest::MappedWindowsOf(display, child.pid(), 50, 50).size() == 1;
+        if (now && !alone) aloneSince = Clock::now();
+        alone = now;
+        if (alone && Clock::now() - aloneSince >= std::chrono::milliseconds(static_cast<long>(seconds * 1000))) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // ---- The bare window and the main -------------------------------------------------------------------------
 
 // The main of a bare GTK window of the login window's size with a line of text, nothing more: what
@@ -314,6 +333,27 @@ inline int RunProgramBenchmarks(int argc, char** argv) {
     // A window that goes while it is looked at is no error of the measurement.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     return RunBenchmarks(argc, argv);
+}
+
+// The main of a benchmark of the program as it runs on a user's desktop, under a window manager: it
+// starts itself again on a display of its own with openbox (scripts/with-window-manager), then runs
+// as RunProgramBenchmarks. Without a manager, GDK asks the server at every paint whether one has
+// appeared, a round trip no desktop pays.
+inline int RunProgramBenchmarksUnderWindowManager(int argc, char** argv) {
+    if (std::getenv("QV_WITH_WINDOW_MANAGER")) return RunProgramBenchmarks(argc, argv);
+    std::vector<char*> args{const_cast<char*>(QV_SOURCE_DIR "/scripts/with-window-manager"),
+                            const_cast<char*>("/proc/self/exe")};
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = 0;
+        args[1] = self;
+    }
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    std::perror("cannot start the benchmark under a window manager");
+    return 1;
 }
 
 // The bare window started; killed with the object.

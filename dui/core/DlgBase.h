@@ -412,8 +412,6 @@ protected:
     CDC m_MemBKDC;
     HBITMAP m_pOldMemBK = nullptr;
     CBitmap m_MemBK;
-    CBitmap m_paintBuffer;  // the client area's picture that each paint draws into
-    CSize m_paintBufferSize;
     BOOL m_bDrawImage = FALSE;
     int m_nFrameSize = 3;
     int m_nFrameWLT = 0;

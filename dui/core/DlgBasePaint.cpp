@@ -55,19 +55,10 @@ void CDlgBase::OnPaint() {
     GetClientRect(&rcClient);
     if (rcUpdate.IsRectEmpty() || rcClient.IsRectEmpty()) return;
 
-    // One picture of the client area, kept from paint to paint: a paint of a few pixels (the clock's
-    // text) costs those pixels, not a new picture of the whole window. Only the update rectangle is
-    // drawn into it and copied out, so what the rest of it holds never shows.
-    if (!m_paintBuffer.GetSafeHandle() || m_paintBufferSize != rcClient.Size()) {
-        m_paintBuffer.DeleteObject();
-        m_paintBuffer.CreateCompatibleBitmap(&dc, rcClient.Width(), rcClient.Height());
-        m_paintBufferSize = rcClient.Size();
-    }
-    CDC memDC;
-    memDC.CreateCompatibleDC(&dc);
-    HBITMAP oldBitmap = memDC.SelectObject(&m_paintBuffer);
-
-    memDC.FillSolidRect(&rcUpdate, m_clrBK);
+    // The paint draws straight into the window's own picture, which the layer keeps off screen and
+    // shows only once the paint has ended: a second picture of the client area would only double the
+    // window's memory. The paint DC is clipped to what needs drawing.
+    dc.FillSolidRect(&rcUpdate, m_clrBK);
     if (m_bDrawImage && m_MemBKDC.GetSafeHdc()) {
         // The picture is copied at the same coordinates from (1, 1); it never reads beyond the skin
         // picture itself, whose last column and row are (cx - 1, cy - 1).
@@ -75,14 +66,11 @@ void CDlgBase::OnPaint() {
         CRect rcPicture(0, 0, m_sizeBKImage.cx, m_sizeBKImage.cy);
         CRect rcCopy;
         if (rcCopy.IntersectRect(&rcSkin, &rcPicture) && rcCopy.IntersectRect(&rcCopy, &rcUpdate)) {
-            memDC.BitBlt(rcCopy.left, rcCopy.top, rcCopy.Width(), rcCopy.Height(), &m_MemBKDC, rcCopy.left, rcCopy.top,
-                         SRCCOPY);
+            dc.BitBlt(rcCopy.left, rcCopy.top, rcCopy.Width(), rcCopy.Height(), &m_MemBKDC, rcCopy.left, rcCopy.top,
+                      SRCCOPY);
         }
     }
-    DrawControl(memDC, rcUpdate);
-    dc.BitBlt(rcUpdate.left, rcUpdate.top, rcUpdate.Width(), rcUpdate.Height(), &memDC, rcUpdate.left, rcUpdate.top,
-              SRCCOPY);
-    memDC.SelectObject(oldBitmap);
+    DrawControl(dc, rcUpdate);
 }
 
 void CDlgBase::OnNcPaint() {

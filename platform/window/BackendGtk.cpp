@@ -342,33 +342,16 @@ public:
         }
     }
 
+    // The display is shown the core's own picture of the window: the backend keeps no copy of it
+    // (the X server holds the one on screen), so a window costs one picture of itself in the program.
     void Present(int id, const Surface& surface, const RECT& dirty) override {
         auto it = windows_.find(id);
         if (it == windows_.end()) return;
         Window& w = it->second;
-        int width = surface.Width(), height = surface.Height();
-        RECT copied = dirty;
-        if (!w.image || cairo_image_surface_get_width(w.image) != width ||
-            cairo_image_surface_get_height(w.image) != height) {
-            if (w.image) cairo_surface_destroy(w.image);
-            w.image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
-            // A new picture starts empty: all of the surface goes into it, not only the part that
-            // changed, or the rest would show black until it is drawn again.
-            copied = RECT{0, 0, width, height};
-        }
-        cairo_surface_flush(w.image);
-        unsigned char* data = cairo_image_surface_get_data(w.image);
-        int stride = cairo_image_surface_get_stride(w.image);
-        int left = std::max<int>(copied.left, 0), right = std::min<int>(copied.right, width);
-        int top = std::max<int>(copied.top, 0), bottom = std::min<int>(copied.bottom, height);
-        for (int y = top; y < bottom; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-            std::copy(surface.Row(y) + left, surface.Row(y) + right, row + left);
-        }
-        cairo_surface_mark_dirty(w.image);
-        const bool newPicture = copied.left != dirty.left || copied.top != dirty.top || copied.right != dirty.right ||
-                                copied.bottom != dirty.bottom;
-        if (!newPicture && PutOnWindow(w, left, top, right, bottom)) return;
+        const int left = std::max<int>(dirty.left, 0), right = std::min<int>(dirty.right, surface.Width());
+        const int top = std::max<int>(dirty.top, 0), bottom = std::min<int>(dirty.bottom, surface.Height());
+        if (right <= left || bottom <= top) return;
+        if (PutOnWindow(w, surface, left, top, right, bottom)) return;
         gtk_widget_queue_draw_area(w.area, left, top, right - left, bottom - top);
     }
 
@@ -652,7 +635,6 @@ private:
         GtkWidget* overlay = nullptr;
         GtkWidget* area = nullptr;
         GtkWidget* fixed = nullptr;
-        cairo_surface_t* image = nullptr;
         TopLevelState state;
         bool hasState = false;
         bool mapped = false;
@@ -715,7 +697,7 @@ private:
     // A small change goes onto the window at once (x11::PutSmallImageOnWindow says why), unless a widget
     // GTK draws over the window's own pixels (an edit, a web view) lies over it: GTK would have drawn it
     // on top, the request would cover it. Whatever GTK draws later comes from the same picture.
-    static bool PutOnWindow(const Window& w, int left, int top, int right, int bottom) {
+    static bool PutOnWindow(const Window& w, const Surface& surface, int left, int top, int right, int bottom) {
         if (!w.mapped || !gtk_widget_get_mapped(w.area)) return false;
         int areaX = 0, areaY = 0;
         if (!gtk_widget_translate_coordinates(w.area, w.window, 0, 0, &areaX, &areaY)) return false;
@@ -734,7 +716,7 @@ private:
         }
         g_list_free(children);
         if (covered) return false;
-        return x11::PutSmallImageOnWindow(gtk_widget_get_window(w.window), w.image, left, top, right - left,
+        return x11::PutSmallImageOnWindow(gtk_widget_get_window(w.window), surface, left, top, right - left,
                                           bottom - top, areaX, areaY);
     }
 
@@ -747,8 +729,6 @@ private:
         g_list_free(children);
         gtk_widget_destroy(w.window);
         g_object_unref(w.window);
-        if (w.image) cairo_surface_destroy(w.image);
-        w.image = nullptr;
     }
 
     static GdkCursorType CursorType(CursorShape s) {
@@ -803,12 +783,17 @@ private:
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         GtkBackend* b = Self();
         if (!b) return FALSE;
-        auto it = b->windows_.find(IdOf(data));
-        if (it == b->windows_.end() || !it->second.image) return TRUE;
-        if (x11::PutSmallImage(cr, it->second.image)) return TRUE;
+        const Surface* surface = TopLevelSurface(IdOf(data));
+        if (!surface || surface->IsEmpty()) return TRUE;
+        if (x11::PutImage(cr, *surface)) return TRUE;
+        // Not an X drawable the pixels go to as they are: cairo converts them.
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(surface->Data())), CAIRO_FORMAT_ARGB32,
+            surface->Width(), surface->Height(), surface->Stride());
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, it->second.image, 0, 0);
+        cairo_set_source_surface(cr, image, 0, 0);
         cairo_paint(cr);
+        cairo_surface_destroy(image);
         return TRUE;
     }
 

@@ -79,6 +79,13 @@ WindowObject* TopLevelOf(WindowObject* w) {
     return w;
 }
 
+const Surface* TopLevelSurface(int slot) {
+    Core& c = TheCore();
+    if (slot < 0 || static_cast<size_t>(slot) >= c.slots.size()) return nullptr;
+    const WindowObject* w = c.slots[static_cast<size_t>(slot)].get();
+    return w && !w->IsChild() ? w->surface.get() : nullptr;
+}
+
 bool IsDescendant(WindowObject* ancestor, WindowObject* w) {
     for (WindowObject* p = w; p; p = p->IsChild() ? Lookup(p->parent) : nullptr) {
         if (p == ancestor) return true;

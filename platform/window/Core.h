@@ -251,6 +251,9 @@ void ReleaseZombies();
 WindowObject* Lookup(HWND hwnd);
 WindowObject* LookupLocked(HWND hwnd);
 WindowObject* TopLevelOf(WindowObject* w);
+// The picture of the top-level window in `slot`, which the backend shows as it is (no copy of its
+// own); nullptr when the slot holds none. UI thread.
+const Surface* TopLevelSurface(int slot);
 bool IsDescendant(WindowObject* ancestor, WindowObject* w);
 bool VisibleThrough(WindowObject* w);  // WS_VISIBLE on it and every ancestor
 // Class names and property names compare case-blind (ASCII): Lower is the key of a name; ClassKey that
