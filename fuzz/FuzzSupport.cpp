@@ -80,6 +80,29 @@ void Fail(const std::string& what) {
     std::abort();
 }
 
+std::string_view ExpandedText(const uint8_t* data, size_t size, size_t maxBytes, std::string& storage) {
+    if (size == 0 || data[0] != 0) return AsText(data, size);
+    InputReader input(data + 1, size - 1);
+    storage.clear();
+    while (input.Left() > 0 && storage.size() < maxBytes) {
+        if (input.Left() < 4) {
+            storage.append(input.Rest());
+            break;
+        }
+        size_t count = input.Byte();
+        count |= static_cast<size_t>(input.Byte()) << 8;
+        size_t length = input.Byte();
+        length |= static_cast<size_t>(input.Byte()) << 8;
+        const std::string_view piece = input.Take(length);
+        if (piece.size() < length) count = 1;
+        for (size_t i = 0; i < count && !piece.empty() && storage.size() < maxBytes; ++i) {
+            storage.append(piece.substr(0, maxBytes - storage.size()));
+        }
+    }
+    if (storage.size() > maxBytes) storage.resize(maxBytes);
+    return storage;
+}
+
 std::vector<std::string_view> Split(std::string_view text, std::string_view separator, size_t maxParts) {
     std::vector<std::string_view> parts;
     while (parts.size() + 1 < maxParts) {

@@ -21,7 +21,8 @@
 void SaveBackupServerLists();
 // Appends the saved API servers to `api_servers` and the usable saved message servers to
 // `message_servers` (the encrypted keys, or the old plain keys when those are empty). Nothing is
-// emptied first; a saved entry that the list already holds is not appended again.
+// emptied first; a saved entry that the list already holds is not appended again. A saved list ends
+// after kMaxAnswerListElements items (ServiceJson.h), the most one answer can have given.
 void LoadBackupServerLists();
 
 // ---- The queued channel's servers ----------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The usage-time answer, and the body of a failed upload as the store keeps it: the same bytes are the
 // service's answer and the stored "PostJson" value (encrypted, or in the clear as an earlier version
 // wrote it). A stored body that reads as a body must read as one again once written back.
+//
+// Input: the answer, or its pieces repeated (fuzz::ExpandedText), up to the 32 MiB of an HTTPS answer.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ProgramFolder();
-    const std::string_view text = fuzz::AsText(data, size);
+    std::string storage;
+    const std::string_view text = fuzz::ExpandedText(data, size, fuzz::kMaxAnswerBytes, storage);
     ParseUseTimeReply(text);
 
     fuzz::WriteProgramFile("USER/UPDATE/UpdateNote.ini", "[UseTime]\r\nPostJson=" + std::string(text) + "\r\n");
