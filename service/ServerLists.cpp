@@ -122,10 +122,15 @@ CString JoinTexts(const std::vector<CString>& texts) {
     return joined;
 }
 
-void WriteBackupValue(const char16_t* key, const char16_t* value) {
-    if (!WritePrivateProfileString(kBackupSection, key, value, BackupFilePath())) {
+// Writes the two lists and deletes their older plain keys, in one change of the file.
+void WriteBackupLists(const CString& apiList, const CString& messageList) {
+    const platform::ProfileKeyValue values[] = {{kApiListKey, apiList},
+                                                {kMessageListKey, messageList},
+                                                {kOldMessageListKey, nullptr},
+                                                {kOldApiListKey, nullptr}};
+    if (!platform::WriteProfileStrings(BackupFilePath(), kBackupSection, values)) {
         CString line;
-        line.Format(u"[ServerLists]SBKIP.ini %s cannot be written (error %u).", key, GetLastError());
+        line.Format(u"[ServerLists]SBKIP.ini cannot be written (error %u).", GetLastError());
         WriteLog(line, u'E');
     }
 }
@@ -255,10 +260,7 @@ void SaveBackupServerLists() {
         }
         messageList = JoinTexts(message);
     });
-    WriteBackupValue(kApiListKey, EncryptString(apiList));
-    WriteBackupValue(kMessageListKey, EncryptString(messageList));
-    WriteBackupValue(kOldMessageListKey, nullptr);
-    WriteBackupValue(kOldApiListKey, nullptr);
+    WriteBackupLists(EncryptString(apiList), EncryptString(messageList));
 }
 
 void LoadBackupServerLists() {
