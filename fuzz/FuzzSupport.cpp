@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,24 +83,35 @@ void Fail(const std::string& what) {
 
 std::string_view ExpandedText(const uint8_t* data, size_t size, size_t maxBytes, std::string& storage) {
     if (size == 0 || data[0] != 0) return AsText(data, size);
-    InputReader input(data + 1, size - 1);
+    // Each piece of the input in turn: its count and its bytes (a piece cut short is taken once).
+    auto forEachPiece = [&](auto&& take) {
+        InputReader input(data + 1, size - 1);
+        while (input.Left() > 0) {
+            if (input.Left() < 4) {
+                take(1, input.Rest());
+                break;
+            }
+            size_t count = input.Byte();
+            count |= static_cast<size_t>(input.Byte()) << 8;
+            size_t length = input.Byte();
+            length |= static_cast<size_t>(input.Byte()) << 8;
+            const std::string_view piece = input.Take(length);
+            take(piece.size() < length ? 1 : count, piece);
+        }
+    };
+    // The text's length first, so that it is made in one block (64 MiB grown by doubling took seconds
+    // under AddressSanitizer).
+    size_t length = 0;
+    forEachPiece([&](size_t count, std::string_view piece) {
+        length = std::min(maxBytes, length + std::min(maxBytes, count * piece.size()));
+    });
     storage.clear();
-    while (input.Left() > 0 && storage.size() < maxBytes) {
-        if (input.Left() < 4) {
-            storage.append(input.Rest());
-            break;
+    storage.reserve(length);
+    forEachPiece([&](size_t count, std::string_view piece) {
+        for (size_t i = 0; i < count && !piece.empty() && storage.size() < length; ++i) {
+            storage.append(piece.substr(0, length - storage.size()));
         }
-        size_t count = input.Byte();
-        count |= static_cast<size_t>(input.Byte()) << 8;
-        size_t length = input.Byte();
-        length |= static_cast<size_t>(input.Byte()) << 8;
-        const std::string_view piece = input.Take(length);
-        if (piece.size() < length) count = 1;
-        for (size_t i = 0; i < count && !piece.empty() && storage.size() < maxBytes; ++i) {
-            storage.append(piece.substr(0, maxBytes - storage.size()));
-        }
-    }
-    if (storage.size() > maxBytes) storage.resize(maxBytes);
+    });
     return storage;
 }
 
