@@ -99,19 +99,33 @@ std::string_view ExpandedText(const uint8_t* data, size_t size, size_t maxBytes,
             take(piece.size() < length ? 1 : count, piece);
         }
     };
-    // The text's length first, so that it is made in one block (64 MiB grown by doubling took seconds
-    // under AddressSanitizer).
-    size_t length = 0;
+    // At most this long (each number of a repetition five digits at most), so that the text is made in
+    // one block: 64 MiB grown by doubling took seconds under AddressSanitizer.
+    size_t bound = 0;
     forEachPiece([&](size_t count, std::string_view piece) {
-        length = std::min(maxBytes, length + std::min(maxBytes, count * piece.size()));
+        const size_t numbers = count > 1 ? static_cast<size_t>(std::count(piece.begin(), piece.end(), '\x01')) : 0;
+        bound = std::min(maxBytes, bound + std::min(maxBytes, count * (piece.size() + 4 * numbers)));
     });
     storage.clear();
-    storage.reserve(length);
+    storage.reserve(bound);
     forEachPiece([&](size_t count, std::string_view piece) {
-        for (size_t i = 0; i < count && !piece.empty() && storage.size() < length; ++i) {
-            storage.append(piece.substr(0, length - storage.size()));
+        const bool numbered = count > 1 && piece.find('\x01') != std::string_view::npos;
+        for (size_t i = 0; i < count && !piece.empty() && storage.size() < maxBytes; ++i) {
+            if (!numbered) {
+                storage.append(piece.substr(0, maxBytes - storage.size()));
+                continue;
+            }
+            const std::string number = std::to_string(i);
+            for (const char c : piece) {
+                if (c == '\x01') {
+                    storage.append(number);
+                } else {
+                    storage.push_back(c);
+                }
+            }
         }
     });
+    if (storage.size() > maxBytes) storage.resize(maxBytes);
     return storage;
 }
 

@@ -197,8 +197,8 @@ DEEP = {
 
 def pieces(*parts):
     """An input in the pieces of fuzz::ExpandedText: a zero byte, then for each (count, text) the count
-    and the length (two bytes each, low byte first) and the text, which the target repeats count
-    times."""
+    and the length (two bytes each, low byte first) and the text, which the target repeats count times,
+    each byte 0x01 of it standing for the repetition's number."""
     data = b"\x00"
     for count, text in parts:
         text = text.encode("utf-8") if isinstance(text, str) else text
@@ -228,8 +228,30 @@ def announcements(runs):
 def saved_lists(api, message):
     """The saved lists with `api` API servers and `message` message servers, all different, for the
     target to write encrypted."""
-    return (b"\x01" + ",".join("https://api%d.example:443;1" % i for i in range(api)).encode() + b"\n"
-            + ",".join("qdn%d.example:443;%d" % (i, 1 + i % 3) for i in range(message)).encode())
+    return b"\x01" + pieces((api - 1, "https://api\x01.example:443;1,"), (1, "https://last.example:443;1\n"),
+                            (message - 1, "qdn\x01.example:443;1,"), (1, "last.example:443;1"))
+
+
+# Answers of 20,000 list entries, all different, that the readers of the other answers take in steps
+# that grow with their length (kept seeds, so that libFuzzer starts from answers of that size).
+LONG_LISTS = {
+    "file_list": pieces((1, '{"code":"00000","path":"https://cdn/files","ver":"2","list":['),
+                        (20000, '{"name":"f\x01.dll","ver":"\x01"},'), (1, '{"name":"last.dll","ver":"1"}]}')),
+    "product_tree": pieces((1, '{"code":"00000","path":"https://cdn/tree","ver":"20240301","list":['),
+                           (20000, '{"treeID":"\x01","func":"f","type":"t","ver":"20240301","fileName":"T\x01.tree"},'),
+                           (1, '{"fileName":"last.tree"}]}')),
+    "alert_condition": pieces((1, '{"code":"00000","ver":"3","data":['),
+                              (20000, '{"id":"\x01","name":"n\x01","items":[{"k":"\x01"}]},'), (1, '{"id":"last"}]}')),
+    "jump_point": b"\x00" + pieces((1, '{"code":"00000","ver":"2","data":['),
+                                   (20000, '{"key":"\x01A","rules":[{"l":\x01,"h":1\x01,"u":0.01}]},'),
+                                   (1, '{"key":"01A","rules":[{"l":0,"h":10,"u":0.01}]}]}')),
+    "login": pieces((1, '{"code":"00000","mem":"M","token":"T","uid":"U","authority":['),
+                    (20000, '{"mid":"\x01","push":"P\x01"},'), (1, '{"mid":"0","push":"C"}]}')),
+    "portfolio": pieces((1, '{"code":"00000","list":['), (20000, '"\x01",'), (1, '"2330"]}')),
+    "announcement": pieces((1, '{"code":"00000","list":['),
+                           (4095, '{"id":"n\x01","p":"2","c":"1","sdt":"2024-01-01 00:00:\x01"},'),
+                           (1, '{"id":"last","p":"2","sdt":"2024-01-01 00:00:00"}]}')),
+}
 
 
 # Answers and saved lists whose cost grew with the square of their lists (replayed within the replay's
@@ -259,6 +281,8 @@ def main():
     for target, before in DEEP.items():
         write(os.path.join("crashes", target, "arrays-opened-%d-deep.json" % DEPTH),
               CHOICE.get(target, b"") + deep_answer(before).encode())
+    for target, data in LONG_LISTS.items():
+        write(os.path.join("corpus", target, "list-of-different-entries.bin"), data)
     for (target, name), data in SLOW.items():
         write(os.path.join("slow", target, name), data)
     # The key exchange's answer of a ZRN frame (a plain body, choice bits 0 and 1).
