@@ -205,8 +205,9 @@ TEST(AnnouncementOrderTest, NewestFirstByTheDigitsOfTheTime) {
     EXPECT_EQ(ties[0].id, CString(u"first"));
 }
 
-// The order the Part's exchange gives, ties included, on lists of few distinct times (and texts without
-// digits, which count as 0): each entry in turn changes places with every earlier one of a smaller time.
+// The order of the exchange that orders the announcements, ties included, on lists of few distinct
+// times (and texts without digits, which count as 0): each entry in turn changes places with every
+// earlier one of a smaller time.
 TEST(AnnouncementOrderTest, TheOrderOfTheExchangeTiesIncluded) {
     const std::vector<const char16_t*> times = {u"2024-01-01 00:00:00", u"2024-03-04 09:00:00", u"x",
                                                 u"2023-12-31 23:59:59", u"2024-03-04 09:00:00"};
