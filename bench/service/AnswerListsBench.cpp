@@ -44,9 +44,7 @@ void PerEntry(benchmark::State& state, int64_t entries, const char* label) {
     state.SetLabel(label);
 }
 
-std::string Numbered(const char* before, int64_t i, const char* after) {
-    return before + std::to_string(i) + after;
-}
+std::string Numbered(const char* before, int64_t i, const char* after) { return before + std::to_string(i) + after; }
 
 void BM_ApplyServiceInfoOfServersOnTheCurrentHost(benchmark::State& state) {
     const int64_t n = state.range(0);
@@ -138,7 +136,8 @@ void BM_ListReadOnceAnnouncements(benchmark::State& state) {
     }
     CString readIds;
     GetAnnouncementValue(readIds, u"ReadIDList");
-    if (listed != static_cast<size_t>(n) || !readIds.View().ends_with(CString::FromUtf8(Numbered(",n", n - 1, "")).View())) {
+    if (listed != static_cast<size_t>(n) ||
+        !readIds.View().ends_with(CString::FromUtf8(Numbered(",n", n - 1, "")).View())) {
         state.SkipWithError(("listed " + std::to_string(listed) + " announcements").c_str());
         return;
     }
