@@ -157,8 +157,10 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
         // holds (a 0xFF there is followed by 0 or a marker), so the pairs counted are at least the
         // scans the decoder reads, however the bytes between them are read.
         int64_t scans = 0;
-        for (const uint8_t* at = d; (at = static_cast<const uint8_t*>(std::memchr(at, 0xFF, n - (at - d))));) {
-            if (++at < d + n && *at == 0xDA && ++scans > kMaxJpegScans) {
+        const uint8_t* end = d + n;
+        for (const uint8_t* at = d;
+             (at = static_cast<const uint8_t*>(std::memchr(at, 0xFF, static_cast<size_t>(end - at)))); ++at) {
+            if (at + 1 < end && at[1] == 0xDA && ++scans > kMaxJpegScans) {
                 *width = *height = -1;
                 return true;
             }

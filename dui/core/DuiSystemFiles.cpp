@@ -203,9 +203,9 @@ BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name, CString* found) {
     std::string disk;
     const BYTE* data = nullptr;
     DWORD size = 0;
-    read.read = ReadSkinFile(file, DUI_MAX_SKIN_FILE_BYTES, disk, data, size);
     // As ParseSkinXml parses: the buffer form detects the encoding.
-    const BOOL parsed = read.read && doc.LoadBuffer(data, size) ? TRUE : FALSE;
+    const BOOL parsed =
+        ReadSkinFile(file, DUI_MAX_SKIN_FILE_BYTES, disk, data, size) && doc.LoadBuffer(data, size) ? TRUE : FALSE;
     if (parsed) {
         auto kept = std::make_shared<DuiXmlDocument>();
         kept->Share(doc);

@@ -93,10 +93,13 @@ public:
     // forgotten when the outermost file's load ends, so the next window reads the disk again; files of
     // at most DUI_MAX_SKIN_FILE_BYTES * 4 bytes together are kept at once.
     struct ReadFile {
-        CString identity;                              // as DuiSystem::LoadXmlFile hands it out; empty: no such file
-        bool read = false;                             // found but not read (too large, unreadable): refused again
-        size_t bytes = 0;                              // of the file
-        std::shared_ptr<const DuiXmlDocument> parsed;  // null: not XML
+        // As DuiSystem::LoadXmlFile hands it out; empty: no such file.
+        CString identity;
+        // The file's bytes, counted against the bound.
+        size_t bytes = 0;
+        // The tree every document of the load reads; null when the file was found but not read (too
+        // large, unreadable) or is no XML: refused again.
+        std::shared_ptr<const DuiXmlDocument> parsed;
     };
     // The file read under `name` (as LoadXmlFile was asked) in the open load; null when none is open
     // or it has not been read yet.

@@ -414,7 +414,7 @@ TEST(GdiPlusImageTest, APngsTextsNeverReachTheDecoder) {
     // the program reads none of them.
     const Bytes png = Encode(2, 2, {0xFF000000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF}, "png");
     const Bytes signature(png.begin(), png.begin() + 8), header(png.begin() + 8, png.begin() + 33);
-    const Bytes rest(png.begin() + 33, png.end());  // the image data and the end
+    const Bytes rest(png.begin() + 33, png.end());  // the chunks after the header
     const Bytes text = PngChunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
     const Bytes compressed = PngChunk("zTXt", {'C', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1});
     const Bytes international = PngChunk("iTXt", {'C', 0, 0, 0, 0, 0, 'x'});
@@ -441,16 +441,19 @@ TEST(GdiPlusImageTest, APngsTextsNeverReachTheDecoder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes given = {1, 2, 3};
+        const Bytes before = {1, 2, 3};
+        Bytes given = before;
         EXPECT_EQ(WithoutPngText(c.bytes.data(), c.bytes.size(), given), !c.decoded.empty());
-        EXPECT_EQ(given, c.decoded.empty() ? Bytes{1, 2, 3} : c.decoded);
+        EXPECT_EQ(given, c.decoded.empty() ? before : c.decoded);
     }
     // A text among the image data's chunks makes the decoder refuse the image data after it: the
     // picture decodes because the decoder never sees the text.
-    const size_t idat = 33 + 8, length = static_cast<size_t>(rest[2]) << 8 | rest[3];
-    ASSERT_EQ(Bytes(rest.begin() + 4, rest.begin() + 8), (Bytes{'I', 'D', 'A', 'T'}));
-    const Bytes data(png.begin() + idat, png.begin() + static_cast<long>(idat + length));
-    const Bytes split = join({signature, header, PngChunk("IDAT", Bytes(data.begin(), data.begin() + 4)), compressed,
+    const std::string bytes(png.begin(), png.end());
+    const size_t idat = bytes.find("IDAT") - 4;
+    const size_t length = static_cast<size_t>(png[idat + 2]) << 8 | png[idat + 3];
+    const Bytes headers(png.begin(), png.begin() + static_cast<long>(idat));  // up to the image data
+    const Bytes data(png.begin() + static_cast<long>(idat + 8), png.begin() + static_cast<long>(idat + 8 + length));
+    const Bytes split = join({headers, PngChunk("IDAT", Bytes(data.begin(), data.begin() + 4)), compressed,
                               PngChunk("IDAT", Bytes(data.begin() + 4, data.end())), PngChunk("IEND", {})});
     auto decoded = Decode(split);
     ASSERT_EQ(decoded->GetLastStatus(), Ok);
