@@ -26,6 +26,11 @@ bool PictureSizeAllowed(int64_t width, int64_t height, int64_t frames) {
            height <= kMaxPictureSide && width * height * std::max<int64_t>(frames, 1) <= kMaxPicturePixels;
 }
 
+bool JpegScansAllowed(int64_t width, int64_t height, int64_t scans) {
+    return PictureSizeAllowed(width, height, 1) && scans >= 0 && scans <= kMaxJpegScans &&
+           width * height * scans <= kMaxJpegScanPixels;
+}
+
 namespace {
 
 platform::Surface SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
@@ -178,6 +183,7 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
             } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
                 *height = be16(i + 5);
                 *width = be16(i + 7);
+                if (!JpegScansAllowed(*width, *height, scans)) *width = *height = -1;
                 return true;
             } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
                 i += 2;

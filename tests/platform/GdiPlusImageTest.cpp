@@ -135,11 +135,12 @@ Bytes IconOfImages(const Bytes& icon, size_t images) {
     return out;
 }
 
-// A grey progressive JPEG of 8 by 8 pixels of `scans` scans without data, ten bytes each.
-Bytes ProgressiveJpeg(int64_t scans) {
+// A grey progressive JPEG of `side` by `side` pixels of `scans` scans without data, ten bytes each.
+Bytes ProgressiveJpeg(int64_t scans, int side = 8) {
     Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
     out.insert(out.end(), 64, 1);
-    out.insert(out.end(), {0xFF, 0xC2, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0});
+    out.insert(out.end(), {0xFF, 0xC2, 0, 11, 8, uint8_t(side >> 8), uint8_t(side), uint8_t(side >> 8), uint8_t(side),
+                           1, 1, 0x11, 0});
     out.insert(out.end(), {0xFF, 0xC4, 0, 20, 0, 1});  // DC table 0: one code of one bit, for 0
     out.insert(out.end(), 16, 0);
     for (int64_t i = 0; i < scans; ++i) out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0, 0});
@@ -398,6 +399,8 @@ TEST(GdiPlusImageTest, IconsOfManyImagesAndJpegsOfManyScansAreRefusedBeforeTheyA
         {"icon of 65,535 images", IconOfImages(icon, 65535), OutOfMemory},
         {"jpeg of the most scans", ProgressiveJpeg(kMaxJpegScans), Ok},
         {"jpeg of one scan more", ProgressiveJpeg(kMaxJpegScans + 1), OutOfMemory},
+        // A large picture's scans are bounded by their pixels together: 4096 by 4096 pixels take 32.
+        {"jpeg of 4096 by 4096 of 33 scans", ProgressiveJpeg(33, 4096), OutOfMemory},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,6 +410,12 @@ TEST(GdiPlusImageTest, IconsOfManyImagesAndJpegsOfManyScansAreRefusedBeforeTheyA
     }
     EXPECT_EQ(PixelAt(*Decode(IconOfImages(icon, kMaxIconImages)), 1, 0), 0xFF00FF00u);
     EXPECT_EQ(Decode(ProgressiveJpeg(kMaxJpegScans))->GetWidth(), 8u);
+    EXPECT_TRUE(JpegScansAllowed(2048, 2048, kMaxJpegScans));
+    EXPECT_TRUE(JpegScansAllowed(8192, 4096, 16));
+    EXPECT_FALSE(JpegScansAllowed(8192, 4096, 17));
+    EXPECT_TRUE(JpegScansAllowed(4096, 4096, 32));
+    EXPECT_FALSE(JpegScansAllowed(4096, 4096, 33));
+    EXPECT_FALSE(JpegScansAllowed(1, 1, kMaxJpegScans + 1));
 }
 
 TEST(GdiPlusImageTest, APngsTextsNeverReachTheDecoder) {
