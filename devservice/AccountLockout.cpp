@@ -51,9 +51,6 @@ std::string AccountOf(const std::string& body) {
     return std::string(account->value.GetString(), account->value.GetStringLength());
 }
 
-// The answer while the table is full of live counts: try later.
-constexpr char kBusyAnswer[] = "{\"code\":\"10009\",\"message\":\"登入嘗試過於頻繁，請稍後再試\"}";
-
 // The service's answer while an account waits, with the minutes still to wait (rounded up).
 std::string WaitingAnswer(platform::Clock::Monotonic now, platform::Clock::Monotonic until) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - now).count();
@@ -72,42 +69,58 @@ std::optional<std::string> AccountLockout::Answer(const std::string& body, const
     Key key{};
     unsigned int keySize = 0;
     EVP_Digest(account.data(), account.size(), key.data(), &keySize, EVP_sha256(), nullptr);
-    const platform::Clock::Monotonic now = platform::GetClock().MonotonicNow();
-    // A count ends when its wait has passed, or its window after the last wrong password; then the
-    // account starts afresh.
-    auto endOf = [&](const Attempts& a) {
-        return a.wrong >= settings.attempts ? a.waitUntil : a.lastWrong + settings.CountWindow();
-    };
+    const Monotonic now = platform::GetClock().MonotonicNow();
     std::lock_guard<std::mutex> lock(mutex_);
+    std::optional<Attempts> attempts = Take(key);
+    // A count that has ended is gone: the account starts afresh.
+    if (attempts && now >= attempts->end) attempts.reset();
+    if (attempts && attempts->wrong >= settings.attempts) {
+        Put(key, *attempts);
+        return WaitingAnswer(now, attempts->end);
+    }
+    // A good password clears the count.
+    if (listed) return std::nullopt;
+    if (!attempts) {
+        if (accounts_.size() >= kMaxTracked) MakeRoom(now, settings.attempts);
+        const int from = now < floorEnd_ ? floor_ : 0;
+        attempts = Attempts{from, from, {}};
+    }
+    const bool waits = ++attempts->wrong >= settings.attempts;
+    attempts->end =
+        now + (waits ? std::chrono::duration_cast<Monotonic::duration>(settings.wait) : settings.CountWindow());
+    Put(key, *attempts);
+    return waits ? WaitingAnswer(now, attempts->end) : RefusedAccountAnswer();
+}
+
+std::optional<AccountLockout::Attempts> AccountLockout::Take(const Key& key) {
     auto found = accounts_.find(key);
-    if (found != accounts_.end() && now >= endOf(found->second)) {
-        accounts_.erase(found);
-        found = accounts_.end();
+    if (found == accounts_.end()) return std::nullopt;
+    const Attempts attempts = found->second;
+    byEnd_.erase({attempts.end, key});
+    byStrength_.erase({attempts.wrong, attempts.end, key});
+    accounts_.erase(found);
+    return attempts;
+}
+
+void AccountLockout::Put(const Key& key, const Attempts& attempts) {
+    accounts_[key] = attempts;
+    byEnd_.insert({attempts.end, key});
+    byStrength_.insert({attempts.wrong, attempts.end, key});
+}
+
+void AccountLockout::MakeRoom(Monotonic now, int attempts) {
+    if (byEnd_.empty()) return;
+    if (now >= byEnd_.begin()->first) {
+        Take(byEnd_.begin()->second);
+        return;
     }
-    if (found != accounts_.end() && found->second.wrong >= settings.attempts) {
-        return WaitingAnswer(now, found->second.waitUntil);
-    }
-    if (found == accounts_.end() && accounts_.size() >= kMaxTracked) {
-        // Ended counts make room; the table is looked through only once one may have ended.
-        if (now >= nextEnd_) {
-            std::erase_if(accounts_, [&](const auto& entry) { return now >= endOf(entry.second); });
-            nextEnd_ = platform::Clock::Monotonic::max();
-            for (const auto& entry : accounts_) nextEnd_ = std::min(nextEnd_, endOf(entry.second));
-        }
-        // Still full: this account could not be counted, so its password is not tried at all.
-        if (accounts_.size() >= kMaxTracked) return std::string(kBusyAnswer);
-    }
-    if (listed) {
-        if (found != accounts_.end()) accounts_.erase(found);
-        return std::nullopt;
-    }
-    if (found == accounts_.end()) found = accounts_.emplace(key, Attempts{}).first;
-    Attempts& attempts = found->second;
-    attempts.lastWrong = now;
-    if (++attempts.wrong >= settings.attempts) attempts.waitUntil = now + settings.wait;
-    nextEnd_ = std::min(nextEnd_, endOf(attempts));
-    if (attempts.wrong < settings.attempts) return RefusedAccountAnswer();
-    return WaitingAnswer(now, attempts.waitUntil);
+    const Key weakest = std::get<Key>(*byStrength_.begin());
+    const Attempts left = *Take(weakest);
+    // Until its count would have ended, any account the table does not hold may be this one: each starts
+    // from its own wrong passwords.
+    if (now >= floorEnd_) floor_ = 0;
+    floor_ = std::max(floor_, std::min(left.wrong - left.from, attempts - 1));
+    floorEnd_ = std::max(floorEnd_, left.end);
 }
 
 }  // namespace devservice

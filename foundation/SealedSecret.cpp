@@ -100,10 +100,7 @@ bool MakeSecretFolder(const std::string& folder) {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
         mkdir(folder.substr(0, slash).c_str(), 0700);
     }
-    mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-    return (st.st_mode & 077) == 0 || chmod(folder.c_str(), 0700) == 0;
+    return platform::MakeOwnerOnlyFolder(folder);
 }
 
 // The keyring's copy of the user's secret (base64 of its bytes). One of another form is not used, and

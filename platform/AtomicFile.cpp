@@ -120,6 +120,14 @@ bool RestrictToOwner(const std::string& nativePath) {
     return chmod(nativePath.c_str(), 0600) == 0;
 }
 
+bool MakeOwnerOnlyFolder(const std::string& nativePath) {
+    if (nativePath.empty()) return false;
+    mkdir(nativePath.c_str(), 0700);
+    struct stat st;
+    if (lstat(nativePath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    return (st.st_mode & 07777) == 0700 || chmod(nativePath.c_str(), 0700) == 0;
+}
+
 void SyncParentFolder(std::string_view nativePath) {
     std::string folder(NativeParent(nativePath));
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

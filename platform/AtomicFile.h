@@ -48,6 +48,12 @@ bool ReplaceFileAtomically(const std::string& nativePath, std::string_view bytes
 // Makes an existing file the owner's alone (0600); true when it is so afterwards or does not exist.
 bool RestrictToOwner(const std::string& nativePath);
 
+// Makes a folder the owner's alone (0700): made so when missing (one level; its parent must exist), an
+// existing folder of this user made so. False when the name holds no folder of this user (a link
+// included) or the folder cannot be made so. A folder of files that are the owner's alone is one too:
+// others can then neither open them nor learn their names, whatever an older program left in it.
+bool MakeOwnerOnlyFolder(const std::string& nativePath);
+
 // Flushes the folder that holds the path, so that a rename or a new name in it is on disk.
 void SyncParentFolder(std::string_view nativePath);
 

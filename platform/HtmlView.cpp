@@ -64,6 +64,7 @@ CString CHtmlView::GetLocationURL() const { return m_page ? CString(m_page->Url(
 CString CHtmlView::GetLocationName() const { return m_page ? CString(m_page->Title()) : CString(); }
 
 void CHtmlView::OnBeforeNavigate2(LPCTSTR, DWORD, LPCTSTR, const std::string&, LPCTSTR, BOOL*) {}
+void CHtmlView::OnNavigateComplete2(LPCTSTR) {}
 void CHtmlView::OnDocumentComplete(LPCTSTR) {}
 void CHtmlView::OnTitleChange(LPCTSTR) {}
 void CHtmlView::OnWindowClosing(BOOL, BOOL*) {}
@@ -104,6 +105,8 @@ void CHtmlView::OnNavigationRequested(const platform::web::NavigationRequest& re
     m_navigationSource = std::move(outer);
     cancel ? decision.Refuse() : decision.Allow();
 }
+
+void CHtmlView::OnLoadCommitted(const std::u16string& url) { OnNavigateComplete2(CString(url)); }
 
 void CHtmlView::OnLoadFinished(const std::u16string& url) { OnDocumentComplete(CString(url)); }
 

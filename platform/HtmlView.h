@@ -1,8 +1,9 @@
 // CHtmlView: the framework's HTML view, reduced to what the program uses. A child window that shows
 // a web page in a browser window of its own (a child filling the view), and tells the class that
 // derives from it what the page does through the framework's virtual calls: a navigation about to
-// happen (which it may cancel), a page that finished loading, its title, a script closing the window,
-// and every key that goes down in the page before the page sees it (accelerators).
+// happen (which it may cancel), a page that the view shows from now on, a page that finished loading,
+// its title, a script closing the window, and every key that goes down in the page before the page
+// sees it (accelerators).
 //
 // The page engine is loaded only when the first view is created (libwebview.so beside the platform
 // library), so the program does not load it at start-up. Without the engine (no gtk display, as in
@@ -64,6 +65,8 @@ public:
     // refuses it and the page stays. GetNavigationSource tells, during the call, who asked.
     virtual void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName,
                                    const std::string& postedData, LPCTSTR lpszHeaders, BOOL* pbCancel);
+    // The page of a navigation committed: the view shows it from now on (its first paint follows).
+    virtual void OnNavigateComplete2(LPCTSTR lpszURL);
     virtual void OnDocumentComplete(LPCTSTR lpszURL);
     virtual void OnTitleChange(LPCTSTR lpszText);
     // A script asked to close the window; not cancelled, the browser window and its page go.
@@ -91,6 +94,7 @@ private:
     // ---- What the page does ----
     void OnNavigationRequested(const platform::web::NavigationRequest& request,
                                platform::web::Decision decision) override;
+    void OnLoadCommitted(const std::u16string& url) override;
     void OnLoadFinished(const std::u16string& url) override;
     void OnTitleChanged(const std::u16string& title) override;
     void OnCloseRequested() override;

@@ -205,29 +205,28 @@ public:
         return true;
     }
 
-    // A new connection. While the list is full, the newest connection that has sent nothing makes room
-    // (what has arrived on it is taken first, so one whose record is already on its way is not taken
-    // for silent): a peer that opens silent connections fast closes only its own newest ones, and one
-    // that is sending its record keeps its place. When every connection is sending, the new one is
-    // closed: they are each bounded by their deadline.
+    // A new connection; it always gets a place. While the list is full, connections past their
+    // deadline leave first; else the newest that has sent nothing makes room (what has arrived on it
+    // is taken first, so one whose record is already on its way is not taken for silent), so a peer
+    // that opens silent connections fast closes only its own newest ones; else, when every connection
+    // is sending, the oldest: a start sends its whole record at once, so one that has had the longest
+    // and still has not finished holds its place only until a newcomer needs it.
     void Admit(int fd, std::chrono::milliseconds deadline) {
-        if (connections_.size() >= SingleInstance::kMaxConnections && !MakeRoom()) {
-            close(fd);
-            return;
-        }
+        if (connections_.size() >= SingleInstance::kMaxConnections) DropExpired();
+        if (connections_.size() >= SingleInstance::kMaxConnections) MakeRoom();
         connections_.push_back(std::make_unique<RecordConnection>(fd, deadline));
     }
 
 private:
-    bool MakeRoom() {
+    void MakeRoom() {
         for (size_t i = connections_.size(); i-- > 0;) {
             if (connections_[i]->Received()) continue;
-            if (ReadAndSettle(i)) return true;  // it had ended, or its record was whole
+            if (ReadAndSettle(i)) return;  // it had ended, or its record was whole
             if (connections_[i]->Received()) continue;
             connections_.erase(connections_.begin() + static_cast<ptrdiff_t>(i));
-            return true;
+            return;
         }
-        return false;
+        if (!ReadAndSettle(0)) connections_.pop_front();  // a record already whole is delivered instead
     }
 
     const std::function<void(std::vector<uint8_t>)>& onRecord_;
@@ -369,35 +368,36 @@ bool SingleInstance::Listen(std::function<void(std::vector<uint8_t>)> onRecord, 
 bool SingleInstance::SendToFirst(const std::vector<uint8_t>& record, DWORD timeoutMs) const {
     if (role_ != Role::Second || record.size() > kMaxRecord) return false;
     Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
-    auto leftMs = [&] { return MillisecondsLeft(deadline); };
     struct sockaddr_un addr;
     socklen_t len = 0;
     int dirFd = -1;
     bool addressed = MakeAddress(socketPath_, &addr, &len, &dirFd);
-    int fd = -1;
-    while (addressed) {
-        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) break;
-        if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len) == 0) break;
-        int err = errno;
-        close(fd);
-        fd = -1;
-        // The first instance may have taken the lock and not yet begun to listen.
-        bool notYet = err == ENOENT || err == ECONNREFUSED || err == EAGAIN || err == EINTR;
-        if (!notYet || leftMs() <= 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (dirFd >= 0) close(dirFd);
-    if (fd < 0) return false;
-    SetTimeouts(fd, leftMs());
     unsigned char header[8] = {'Q', 'V', 'I', '1'};
     uint32_t size = static_cast<uint32_t>(record.size());
     for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<unsigned char>(size >> (8 * i));
-    char ack = 0;
-    bool ok = WriteAll(fd, header, sizeof header) && (record.empty() || WriteAll(fd, record.data(), record.size())) &&
-              ReadAllBefore(fd, &ack, 1, deadline) && ack == kAck;
-    close(fd);
-    return ok;
+    bool delivered = false;
+    while (addressed) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        bool connected = connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len) == 0;
+        int err = connected ? 0 : errno;
+        if (connected) {
+            SetTimeouts(fd, MillisecondsLeft(deadline));
+            char ack = 0;
+            delivered = WriteAll(fd, header, sizeof header) &&
+                        (record.empty() || WriteAll(fd, record.data(), record.size())) &&
+                        ReadAllBefore(fd, &ack, 1, deadline) && ack == kAck;
+        }
+        close(fd);
+        // Again, within this start's own wait: while the first instance, which may have only just
+        // taken the lock, is not yet listening, and whenever it closed this connection unanswered (under
+        // a flood of connections it gives the place of one that is still sending to a newcomer).
+        bool notYet = err == ENOENT || err == ECONNREFUSED || err == EAGAIN || err == EINTR;
+        if (delivered || (!connected && !notYet) || MillisecondsLeft(deadline) <= 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (dirFd >= 0) close(dirFd);
+    return delivered;
 }
 
 void SingleInstance::Release() {

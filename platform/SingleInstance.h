@@ -37,8 +37,8 @@ public:
     static constexpr size_t kMaxRecord = 64 * 1024;
     // How long the first instance gives a connection to deliver its whole record.
     static constexpr DWORD kRecordDeadlineMs = 2000;
-    // The most connections read side by side; a new one beyond it closes the newest that has sent
-    // nothing, or is itself closed when every one is sending its record.
+    // The most connections read side by side; a new one beyond it takes the place of one past its
+    // deadline, else of the newest that has sent nothing, else (every one is sending) of the oldest.
     static constexpr size_t kMaxConnections = 64;
 
     SingleInstance();
@@ -62,8 +62,9 @@ public:
     bool Listen(std::function<void(std::vector<uint8_t> record)> onRecord, DWORD recordDeadlineMs = kRecordDeadlineMs);
 
     // Second instance: sends `record` to the first and waits (real time, at most `timeoutMs`) until
-    // the first has received it whole. A first instance that has only just taken the lock gets the
-    // time to start listening. False when it could not be delivered or is larger than kMaxRecord.
+    // the first has received it whole. Within that time it tries again while the first instance, which
+    // may have only just taken the lock, is not yet listening, and whenever the first closed its
+    // connection before answering. False when it could not be delivered or is larger than kMaxRecord.
     bool SendToFirst(const std::vector<uint8_t>& record, DWORD timeoutMs = 3000) const;
 
     // Stops listening, removes the socket and releases the lock; the role becomes Failed (no lock).

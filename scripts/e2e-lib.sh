@@ -122,6 +122,20 @@ shot_while_shown() {
   esac
 }
 
+# writes_as <name> <x> <y> <w> <h> <other name> <x> <y> <w> <h>: the text in the first area is drawn
+# in the colour of the other's (each component within 16) and is no taller (a button among others
+# reads as one of them).
+writes_as() {
+  local ink other shift a b
+  ink=$("$driver" ink "$2" "$3" "$4" "$5") || fail "$1 shows no text that can be read"
+  other=$("$driver" ink "$7" "$8" "$9" "${10}") || fail "$6 shows no text that can be read"
+  for shift in 16 8 0; do
+    a=$(((16#${ink% *} >> shift) & 255)) b=$(((16#${other% *} >> shift) & 255))
+    [ $((a > b ? a - b : b - a)) -le 16 ] || fail "$1 is drawn in ${ink% *}, $6 in ${other% *}"
+  done
+  [ "${ink#* }" -le $((${other#* } + 1)) ] || fail "$1 is written larger than $6 (${ink#* } rows, ${other#* })"
+}
+
 # The caption's close button of the skin dialogs, at their top right.
 close_window() { "$driver" click $((win_x + win_w - 16)) $((win_y + 16)); }
 

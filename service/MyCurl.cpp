@@ -549,6 +549,13 @@ void Report(const CMyCurl& curl, CMyCurl::Outcome* outcome) {
     outcome->status = curl.ResponseCode();
 }
 
+// The failure text of a crash report's request (PostForm, UploadFile). It names RequestJSON, as the
+// service's requests do, except when the client refused to make the request (its address or a
+// redirect's is not https): then it names the request that was refused.
+CString CrashRequestFailure(const CMyCurl& curl, const char16_t* request) {
+    return FailureText(curl.LastRefusal() == CMyCurl::Refusal::kNone ? u"RequestJSON" : request, curl.ErrorText());
+}
+
 }  // namespace
 
 int CMyCurl::GetFile(const CString& url, int output, uint64_t maxBytes, int64_t& fileTime, CString& error,
@@ -580,7 +587,7 @@ int CMyCurl::PostForm(const std::string& url, const CString& body, std::string& 
     const bool posted = curl.Post(body.ToUtf8());
     Report(curl, outcome);
     if (!posted) {
-        error = FailureText(u"RequestJSON", curl.ErrorText());
+        error = CrashRequestFailure(curl, u"PostForm");
         return kFailed;
     }
     response = std::move(curl.responseBody_);
@@ -611,7 +618,7 @@ int CMyCurl::UploadFile(const std::string& url, SUploadFormInfo info, std::strin
     const bool posted = curl.PostMultipart();
     Report(curl, outcome);
     if (!posted) {
-        error = FailureText(u"RequestJSON", curl.ErrorText());
+        error = CrashRequestFailure(curl, u"UploadFile");
         return kFailed;
     }
     response = std::move(curl.responseBody_);

@@ -10,7 +10,9 @@
 // 302 answered over plain http, a 307 or 308 that would post the body again in the clear) is refused
 // before anything goes to that address, and fails the request with its own text, "Redirect to an
 // address that is not https refused (<scheme>://<host>)". The JSON requests may still be given an
-// http address of their own (a local stand-in); program files and crash reports only https ones.
+// http address of their own (a local stand-in); program files and crash reports only https ones. The
+// crash reports' failures name RequestJSON, as the service's requests do, except a refusal (of the
+// address or a redirect), which names the request refused: "CMyCurl::UploadFile => Redirect ...".
 //
 // Peers are always verified (certificate chain and host name) against the system's certificate
 // authorities plus those of the CA-file setting (service/TlsSettings.h); a refused certificate's

@@ -1,6 +1,5 @@
 #include "shell/CrashHandlerProcess.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,8 +55,7 @@ int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info,
     const CString name = DumpFileName(now);
     const std::string path = platform::ResolvePath(paths.folder + u"\\" + name);
 
-    // A dump holds whatever the process had in memory: only its owner may read it.
-    int out = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    int out = CreateDumpFile(paths, name);
     std::string error = out < 0 ? "the file exists or cannot be made" : "";
     platform::MinidumpOptions options;
     options.moduleFilter = &DumpModuleCallback;

@@ -1,5 +1,6 @@
 #include "shell/CrashReporter.h"
 
+#include <fcntl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -149,7 +150,9 @@ bool CrashReportUrl(const std::string& baseUrl, const char* path, std::string& u
 DumpPaths GetDumpPaths(const std::string& serviceBase) {
     DumpPaths paths;
     paths.folder = platform::GetProgramFolder() + u"\\SYS\\DMP";
-    CreateDirectory(paths.folder);
+    // The dumps hold whatever the program had in memory, the list what the user typed into the
+    // feedback dialog: the folder is the user's alone, also one an older program made for everyone.
+    platform::MakeOwnerOnlyFolder(NativeOf(paths.folder));
     paths.list = paths.folder + u"\\dmp.list";
     if (!serviceBase.empty()) {
         paths.baseUrl = serviceBase;
@@ -172,6 +175,11 @@ std::string DumpDate(const SYSTEMTIME& local) {
     char date[16];
     std::snprintf(date, sizeof(date), "%04d%02d%02d", local.wYear, local.wMonth, local.wDay);
     return date;
+}
+
+int CreateDumpFile(const DumpPaths& paths, const CString& name) {
+    // A dump holds whatever the process had in memory: only its owner may read it.
+    return open(NativeOf(paths.folder + u"\\" + name).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
 }
 
 // ---- The dump list ----------------------------------------------------------------------------------
@@ -337,7 +345,8 @@ bool CDumpList::GetState(const std::string& name, bool& out) const {
 bool WriteDumpList(const CString& listPath, const CDumpList& list) {
     std::string encrypted;
     if (EncryptDumpList(list.Json(), encrypted) == 0) return false;
-    return platform::ReplaceFileAtomically(NativeOf(listPath), encrypted);
+    // The list's key is the program's own, the same in every installation: the file is the user's alone.
+    return platform::ReplaceFileAtomically(NativeOf(listPath), encrypted, platform::FileAccess::OwnerOnly);
 }
 
 void ReadDumpList(const CString& listPath, CDumpList& list, bool* replace) {

@@ -19,6 +19,10 @@
 // cannot be sent is kept with its dump's entry ("feedback") and sent by the start-up check after the
 // dump. Old lists, without these members, read as before, and older programs keep the members.
 //
+// The dump folder, the dumps and the list are the user's alone (0700 and 0600): a dump holds whatever the
+// program had in memory, and the list keeps the login id and, until it is sent, the feedback the user
+// typed (name, phone, e-mail, description) under a key that is the same in every installation.
+//
 // Only regular files in the dump folder are read (never a link, device or pipe), each at most the size
 // a dump of the handler can have, and a dump is streamed, never held in memory whole; a dump list
 // larger than any the reporter writes is replaced.
@@ -113,7 +117,7 @@ void SendCrashReportInfo(const CrashReportInfo& info);
 // ---- Paths ----------------------------------------------------------------------------------------
 
 struct DumpPaths {
-    CString folder;       // "%s\SYS\DMP" of the program folder, created when missing
+    CString folder;       // "%s\SYS\DMP" of the program folder, made the user's alone (0700) when missing or not
     CString list;         // "%s\dmp.list" in it
     std::string baseUrl;  // the crash-report service's base address
 };
@@ -130,6 +134,9 @@ bool CrashReportUrl(const std::string& baseUrl, const char* path, std::string& u
 // "<yyyymmdd>_<hhmmss>.dmp" and "<yyyymmdd>" of a local time.
 CString DumpFileName(const SYSTEMTIME& local);
 std::string DumpDate(const SYSTEMTIME& local);
+// Creates the dump file of that name in the dump folder for writing, the user's alone (0600), never over
+// a file or link already there. The descriptor, or -1 with errno.
+int CreateDumpFile(const DumpPaths& paths, const CString& name);
 
 // ---- The dump list ----------------------------------------------------------------------------------
 
@@ -182,8 +189,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Encrypts and writes the list over "dmp.list" (temporary file and rename). The caller holds the
-// list's lock (UpdateDumpList does). False when it cannot be written.
+// Encrypts and writes the list over "dmp.list" (temporary file and rename), the user's alone (0600). The
+// caller holds the list's lock (UpdateDumpList does). False when it cannot be written.
 bool WriteDumpList(const CString& listPath, const CDumpList& list);
 // Reads the list (an unreadable or damaged file gives an empty list). `replace`, when given, is set
 // when the file is there but is no list to read at all (larger than kMaxDumpListBytes, a link or no

@@ -159,7 +159,17 @@ void CDuiHandlerSaveCustomView::ChoosePlace(int place) {
     for (const CustomPage& page : m_pages) {
         if (page.place == place) name = page.name;
     }
-    if (auto* edit = Control<CDuiEdit>(m_pDialog, u"custom.edit.name")) edit->SetTitle(name);
+    // The name offered is the place's; a name the user typed (anything but the name offered last, or
+    // nothing) stays whatever place is picked.
+    if (auto* edit = Control<CDuiEdit>(m_pDialog, u"custom.edit.name")) {
+        CString typed = edit->GetTitle();
+        typed.Trim();
+        if (typed.IsEmpty() || typed == m_strOfferedName) {
+            edit->SetTitleAndRedraw(name);
+            m_strOfferedName = name;
+            m_strOfferedName.Trim();
+        }
+    }
     SetText(m_pDialog, u"custom.status", CString());
 }
 

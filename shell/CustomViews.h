@@ -68,6 +68,7 @@ private:
     void Save();
 
     int m_nPlace = 1;
+    CString m_strOfferedName;  // the name the dialog put in the name's edit last
 };
 
 // "dlg_loadCustomView": the kept pages, 載入 (or a double click); `showPage` shows a loaded page.

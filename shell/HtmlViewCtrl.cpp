@@ -1,5 +1,7 @@
 #include "shell/HtmlViewCtrl.h"
 
+#include "dui/core/DuiEvent.h"
+#include "dui/core/DuiEvents.h"
 #include "dui/core/DuiHandler.h"
 #include "foundation/Log.h"
 #include "platform/CodePage.h"
@@ -240,6 +242,14 @@ BOOL CHtmlWebView::OnTranslateAccelerator(MSG* pMsg) {
     return CHtmlView::OnTranslateAccelerator(pMsg);
 }
 
+void CHtmlWebView::OnNavigateComplete2(LPCTSTR lpszURL) {
+    CHtmlView::OnNavigateComplete2(lpszURL);
+    if (m_pControl) {
+        m_pControl->SendParentMessage(
+            DuiEvent(DuiEventKind::WebViewEvent, DuiEventText{DUI_WEB_VIEW_URL_CHANGED, CString(lpszURL)}));
+    }
+}
+
 void CHtmlWebView::OnSize(UINT nType, int cx, int cy) {
     // The page fills the view: the browser window here draws no 3-D border of its own that would
     // have to lie outside it.
@@ -253,7 +263,7 @@ CDuiHtmlViewCtrl::CDuiHtmlViewCtrl(HWND hWnd, CDuiObject* pParent) : CDuiNativeW
 CDuiHtmlViewCtrl::~CDuiHtmlViewCtrl() { ReleaseNativeWnd(); }
 
 BOOL CDuiHtmlViewCtrl::OnInit() {
-    auto view = std::make_unique<CHtmlWebView>(m_pOwner);
+    auto view = std::make_unique<CHtmlWebView>(m_pOwner, this);
     CWnd* parent = GetParentDlgWnd();
     if (!parent || !view->Create(u"STATIC", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, GetID())) {
         return TRUE;

@@ -47,7 +47,10 @@ std::vector<CString> BrokerWebHostRules();
 
 class CHtmlWebView : public CHtmlView {
 public:
-    explicit CHtmlWebView(CDuiObject* pOwner) : m_pOwner(pOwner) {}
+    // `pControl`, when given, is the control hosting the view: it tells its parent of each page the
+    // view shows from now on (DUI_MSG_WEB_VIEW_EVENT, DUI_WEB_VIEW_URL_CHANGED with the page's address).
+    explicit CHtmlWebView(CDuiObject* pOwner, CControlBase* pControl = nullptr)
+        : m_pOwner(pOwner), m_pControl(pControl) {}
 
     void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName, const std::string& postedData,
                            LPCTSTR lpszHeaders, BOOL* pbCancel) override;
@@ -66,11 +69,15 @@ public:
 
 protected:
     void OnSize(UINT nType, int cx, int cy) override;
+    void OnNavigateComplete2(LPCTSTR lpszURL) override;
 
 private:
     CDuiObject* m_pOwner;
+    CControlBase* m_pControl;  // the hosting control, which owns the view
 };
 
+// The control keeps its view hidden from the view's attachment on; its owner shows it once a page is
+// there to show (its first page reported), so that no window stands empty while its page is on its way.
 class CDuiHtmlViewCtrl : public CDuiNativeWnd {
     DUI_DECLARE_CLASS(u"htmlviewctrl", CDuiNativeWnd)
 

@@ -215,30 +215,34 @@ std::optional<CString> RememberedAccount(const CString& stored) {
 
 CString MemberLoginFile() { return platform::GetProgramFolder() + u"\\USER\\SET\\VNLLogin.ini"; }
 
-SealedMemberLogin SealMemberLogin(const CString& account, const CString& secret) {
+std::optional<SealedMemberLogin> SealMemberLogin(const CString& account, const CString& secret) {
     SealedMemberLogin sealed;
     if (!account.IsEmpty()) sealed.account = SealSavedValue(kLoginAccountKey, account);
     sealed.secret = SealSavedValue(kLoginSecretKey, secret);
+    if ((sealed.account && sealed.account->IsEmpty()) || (!secret.IsEmpty() && sealed.secret.IsEmpty())) {
+        return std::nullopt;
+    }
     return sealed;
 }
 
-void WriteSealedMemberLogin(int way, const SealedMemberLogin& login) {
+bool WriteSealedMemberLogin(int way, const SealedMemberLogin& login) {
     std::lock_guard<std::mutex> lock(SavedLoginMutex());
     const CString folder = platform::GetProgramFolder();
     // A fresh program folder has no "USER\SET" yet; the profile write would not create it.
     CreateDirectory(folder + u"\\USER");
     CreateDirectory(folder + u"\\USER\\SET");
     const CString file = MemberLoginFile();
+    bool written = !login.account || WriteSealedValue(file, kLoginAccountKey, *login.account);
+    written = written && WriteSealedValue(file, kLoginSecretKey, login.secret);
+    if (!written) return false;
     CString value;
     value.Format(u"%d", way);
-    platform::WriteProfileString(file, kLoginSection, kLoginWayKey, value, platform::ProfileEncoding::Ansi,
-                                 platform::FileAccess::OwnerOnly);
-    if (login.account) WriteSealedValue(file, kLoginAccountKey, *login.account);
-    WriteSealedValue(file, kLoginSecretKey, login.secret);
+    return platform::WriteProfileString(file, kLoginSection, kLoginWayKey, value, platform::ProfileEncoding::Ansi,
+                                        platform::FileAccess::OwnerOnly) != FALSE;
 }
 
 void WriteSavedMemberLogin(int way, const CString& account, const CString& secret) {
-    WriteSealedMemberLogin(way, SealMemberLogin(account, secret));
+    WriteSealedMemberLogin(way, SealMemberLogin(account, secret).value_or(SealedMemberLogin{CString(), CString()}));
 }
 
 CString SavedMemberAccount() {
@@ -636,8 +640,8 @@ void CDuiHandlerMemberLogin::OnCodeSent() {
     }
 }
 
-void CDuiHandlerMemberLogin::SaveMemberLogin(const shell::SealedMemberLogin& login) {
-    shell::WriteSealedMemberLogin(m_nMode, login);
+bool CDuiHandlerMemberLogin::SaveMemberLogin(const shell::SealedMemberLogin& login) {
+    return shell::WriteSealedMemberLogin(m_nMode, login);
 }
 
 // ---- Login window ----------------------------------------------------------------------------------------
@@ -703,6 +707,14 @@ void CMemberCenterLoginDlg::OnCodeSent() {
 void CMemberCenterLoginDlg::OnLoginSucceeded(const MemberLoginSuccess& success) {
     CDuiHandlerMemberLogin* handler = LoginHandler();
     if (!handler) return;
-    handler->SaveMemberLogin(success.saved);
-    if (GetSafeHwnd()) PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+    // A login this computer cannot keep is said so, and the form does not end as though it were kept:
+    // the centre would restart the program as though the membership had changed.
+    const bool kept = success.saved && handler->SaveMemberLogin(*success.saved);
+    if (!kept) {
+        DuiMessageBox(
+            nullptr,
+            CString(kLoginNotKeptText) + u"\n" + (success.saved ? kLoginNotWrittenReason : kLoginNotSealedReason),
+            kNoticeTitle, MB_ICONWARNING);
+    }
+    if (GetSafeHwnd()) PostMessage(DUI_WM_END_DIALOG, kept ? IDOK : IDCANCEL, 0);
 }

@@ -22,6 +22,12 @@
 // with a user's secret kept beside the file, which is then removed) are read once and written back
 // sealed. Sealing may wait for the desktop's keyring, so it runs on workers: a login's worker seals
 // the login, and its form writes what was sealed when it hears of the success.
+//
+// A login that cannot be kept on this computer (no keyring answers and the user's data folder cannot
+// be used, so nothing can be sealed; or the file cannot be written) is not kept in a weaker form, nor
+// half: the form tells the user so (kLoginNotKeptText and the reason) and ends with IDCANCEL, so the
+// centre restarts nothing and shows the membership as it was. The service took the login all the same;
+// it holds for this run.
 #pragma once
 
 #include <memory>
@@ -44,6 +50,13 @@ constexpr int kMemberLoginPassword = 0;
 constexpr int kMemberLoginSms = 1;
 constexpr int kMemberVerificationRemoved = -1;
 
+// What a login form says when the service took the login but this computer cannot keep it, followed on
+// the next line by the reason.
+inline constexpr char16_t kLoginNotKeptText[] =
+    u"會員登入成功，但無法在這台電腦上保存此次登入，會員中心維持原本的狀態。";
+inline constexpr char16_t kLoginNotSealedReason[] = u"原因：沒有可用的鑰匙圈，使用者資料夾也無法使用。";
+inline constexpr char16_t kLoginNotWrittenReason[] = u"原因：無法寫入設定檔 USER\\SET\\VNLLogin.ini。";
+
 // Modes of a login form.
 constexpr int kMemberFormPassword = 0;
 constexpr int kMemberFormSms = 1;
@@ -60,10 +73,11 @@ struct SealedMemberLogin {
 }  // namespace shell
 
 // A login the service accepted: the account (or mobile number), and the saved login its worker sealed
-// (the account, and the password's digest; no secret after an SMS code login).
+// (the account, and the password's digest; no secret after an SMS code login), nullopt when it could
+// not be sealed here.
 struct MemberLoginSuccess {
     CString account;
-    shell::SealedMemberLogin saved;
+    std::optional<shell::SealedMemberLogin> saved;
 };
 
 class DuiHandlerMemberCenter : public CDuiHandler {
@@ -116,8 +130,9 @@ public:
     int SubmitLogin(const CString& strName);
     // Shows the password edit masked or in the clear, with its eye image.
     void TogglePasswordEye();
-    // Writes the saved login with the form's mode (sealed by the login's worker).
-    void SaveMemberLogin(const shell::SealedMemberLogin& login);
+    // Writes the saved login with the form's mode (sealed by the login's worker); false when the file
+    // could not be written.
+    bool SaveMemberLogin(const shell::SealedMemberLogin& login);
     // [SYS] "VERIFY_TIMER" of "SYS\SET\SystemSetting.ini": the wait before a new code, in ms.
     void ReadVerifyTimer();
     // An SMS code was sent: no new one until the count-down ends.
@@ -163,7 +178,7 @@ public:
     ~CMemberCenterLoginDlg() override;
 
     // 1360 shows the error text, 1361 starts the count-down, 1362 saves the login and ends the form with
-    // 1; each takes over the heap object it carries.
+    // 1 (or says that it cannot be kept and ends with 2); each takes over the heap object it carries.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Over the window that opened it (the member centre), centred across it and below its caption, so
     // that the two captions and their close buttons never stand side by side as one; without a shown
@@ -189,12 +204,16 @@ namespace shell {
 
 // The saved login's file in the program folder.
 CString MemberLoginFile();
-// Seals a login for the saved login: the account (when not empty) and the secret; a value that cannot
-// be sealed here is not kept. May wait for the desktop's keyring: a worker's, never the UI thread's.
-SealedMemberLogin SealMemberLogin(const CString& account, const CString& secret);
-// Writes a sealed login with its way, the file the owner's alone. Quick: any thread.
-void WriteSealedMemberLogin(int way, const SealedMemberLogin& login);
-// Both: seals and writes the saved login. A worker's.
+// Seals a login for the saved login: the account (when not empty) and the secret (when not empty).
+// nullopt when a value cannot be sealed here (no keyring answers and the user's data folder cannot be
+// used): nothing weaker is kept instead. May wait for the desktop's keyring: a worker's, never the UI
+// thread's.
+std::optional<SealedMemberLogin> SealMemberLogin(const CString& account, const CString& secret);
+// Writes a sealed login with its way, the file the owner's alone; the way last, so that it never names
+// a login whose values were not written. False when the file could not be written. Quick: any thread.
+bool WriteSealedMemberLogin(int way, const SealedMemberLogin& login);
+// Both, for the removal of the device's verification, which holds whether or not its values can be
+// kept: a value that cannot be sealed here is removed from the file. A worker's.
 void WriteSavedMemberLogin(int way, const CString& account, const CString& secret);
 
 struct SavedMemberLogin {

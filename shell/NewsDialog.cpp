@@ -8,6 +8,7 @@
 #include "dui/controls/DuiListCtrl.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiEvents.h"
 #include "platform/Tasks.h"
 #include "service/MyCurl.h"
 #include "service/ServiceEndpoints.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr char16_t kList[] = u"news.list";
 constexpr char16_t kArticle[] = u"news.article";
 constexpr char16_t kStatus[] = u"news.status";
+constexpr char16_t kArticleLoading[] = u"news.article.loading";
 // A list answer larger than this is no list of headlines.
 constexpr uint64_t kMaxListBytes = 1 << 20;
 
@@ -113,11 +115,28 @@ void CDuiHandlerNews::OnInit() {
 CDuiHandlerNews::CDuiHandlerNews(CDlgBase* pDialog) : m_pDialog(pDialog) {
     TraceAs(u"CDuiHandlerNews");
     BindEvent(kList, DUI_MSG_PRESSED, &CDuiHandlerNews::OnRowPressed);
+    BindEvent(kArticle, DUI_MSG_WEB_VIEW_EVENT, &CDuiHandlerNews::OnArticleEvent);
 }
 
 LRESULT CDuiHandlerNews::OnRowPressed(const DuiEventArgs& args) {
     ShowArticle(static_cast<int>(args.wParam));
     return 1;
+}
+
+LRESULT CDuiHandlerNews::OnArticleEvent(const DuiEventArgs& args) {
+    if (args.wParam != DUI_WEB_VIEW_URL_CHANGED) return 0;
+    // The view shows a page from now on: it takes the place of 載入中.
+    if (CControlBase* article = m_pDialog ? m_pDialog->GetControl(CString(kArticle)) : nullptr) {
+        article->SetControlVisible(TRUE);
+    }
+    ShowLoading(false);
+    return 1;
+}
+
+void CDuiHandlerNews::ShowLoading(bool show) {
+    if (CControlBase* loading = m_pDialog ? m_pDialog->GetControl(CString(kArticleLoading)) : nullptr) {
+        loading->ShowControl(show ? TRUE : FALSE);
+    }
 }
 
 void CDuiHandlerNews::ShowHeadlines(std::vector<NewsHeadline> headlines, const CString& error) {
@@ -131,6 +150,7 @@ void CDuiHandlerNews::ShowHeadlines(std::vector<NewsHeadline> headlines, const C
         list->UpdateControl(TRUE, TRUE);
     }
     if (m_headlines.empty()) {
+        ShowLoading(false);
         SetStatus(u"無法取得新聞，請稍後再試。（" + error + u"）");
         return;
     }
@@ -143,12 +163,15 @@ void CDuiHandlerNews::ShowHeadlines(std::vector<NewsHeadline> headlines, const C
 void CDuiHandlerNews::ShowArticle(int row) {
     if (row < 0 || row >= static_cast<int>(m_headlines.size())) return;
     m_strShownArticle = NewsArticleUrl(m_strBase, m_headlines[static_cast<size_t>(row)].id);
+    // The row of the article shown looks chosen.
+    auto* list = m_pDialog ? dynamic_cast<CDuiListCtrl*>(m_pDialog->GetControl(CString(kList))) : nullptr;
+    if (list && list->GetCurrentRow() != row) list->SetCurrentRow(row);
     auto* article = m_pDialog ? dynamic_cast<CDuiHtmlViewCtrl*>(m_pDialog->GetControl(CString(kArticle))) : nullptr;
     CHtmlWebView* view = article ? article->GetHtmlView() : nullptr;
     if (!view) return;
+    // The view stays hidden from its attachment until its first page is there (OnArticleEvent); until
+    // then its place says 載入中, never an empty page. A later article takes the place of the one shown.
     view->Navigate2(m_strShownArticle);
-    // The view stays hidden from its attachment until there is a page to show.
-    article->SetControlVisible(TRUE);
 }
 
 void CDuiHandlerNews::SetStatus(const CString& text) {

@@ -3,6 +3,7 @@
 // the news-site setting; "<base>/list.json" lists the headlines
 // ({"code":"00000","list":[{"id":...,"t":title,"sdt":time}]}, newest first) and "<base>/<id>.html" is
 // each article. The list comes on a worker; its answer reaches only a news window that still exists.
+// The article's place says 載入中 until the view has its first page to show.
 #pragma once
 
 #include <memory>
@@ -48,6 +49,10 @@ public:
 private:
     // A pressed row of "news.list" (wParam) shows its article.
     LRESULT OnRowPressed(const DuiEventArgs& args);
+    // What the article's view reports: a page it shows from now on makes it visible.
+    LRESULT OnArticleEvent(const DuiEventArgs& args);
+    // "news.article.loading" (載入中) in the article's place, or not.
+    void ShowLoading(bool show);
     void SetStatus(const CString& text);
 
     CDlgBase* m_pDialog;  // the dialog that owns this handler

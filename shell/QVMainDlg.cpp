@@ -4,8 +4,10 @@
 #include <atomic>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
+#include "dui/controls/DuiTextButton.h"
 #include "dui/controls/NativeWnd.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
@@ -97,6 +99,23 @@ std::unique_ptr<T> Take(uintptr_t value) {
 }
 
 CControlBaseFont* AsFont(CControlBase* control) { return dynamic_cast<CControlBaseFont*>(control); }
+
+// Gives `button` the normal, hover and pressed colours of the panel's first text button (nothing when
+// the panel has none).
+void TakeTextButtonColours(CControlBase& button, CDuiPanel* panel) {
+    for (const auto& child : panel->GetControls()) {
+        auto* model = dynamic_cast<CTextButton*>(child.get());
+        if (!model) continue;
+        const std::pair<const char16_t*, int> colours[] = {
+            {u"crtext", CTextButton::kNormal}, {u"crhover", CTextButton::kHover}, {u"crpush", CTextButton::kDown}};
+        for (const auto& [attribute, cell] : colours) {
+            CString value;
+            value.Format(u"%08X", static_cast<unsigned>(model->GetCellColor(cell)));
+            button.SetAttribute(attribute, value, TRUE);
+        }
+        return;
+    }
+}
 
 void ShowIfPresent(CControlBase* control, BOOL show) {
     if (control) control->ShowControl(show);
@@ -1102,6 +1121,9 @@ void CQVMainDlg::LayoutSystemBar() {
             created->SetAttribute(u"name", kMoreButton, TRUE);
             created->SetAttribute(u"title", u"更多", TRUE);
             created->SetAttribute(u"crtext", u"A3AEB2", TRUE);
+            // It is one of the bar's buttons: it writes in their colours (the grey above, on the light
+            // bar of the lite layout, would read as a button that cannot be pressed).
+            TakeTextButtonColours(*created, panel);
             created->SetAttribute(u"font", u"big-16", TRUE);
             created->SetAttribute(u"show", u"0", TRUE);
             // Its title stands level with its neighbours' titles (they are centred in their height).

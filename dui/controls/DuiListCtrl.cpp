@@ -525,6 +525,9 @@ BOOL CDuiListCtrl::OnControlLButtonDown(UINT, CPoint point) {
 
 void CDuiListCtrl::SetCurrentRow(int nRow) {
     m_nCurrentRow = IsRowValid(nRow) ? nRow : -1;
+    // As after a press, no row keeps the hover look until the pointer moves over one: the first row's
+    // look from before any move would stand beside the chosen row as a second choice.
+    m_nHoverRow = -1;
     if (m_nCurrentRow >= 0) EnsureVisible(m_nCurrentRow);
     UpdateControl(TRUE, FALSE);
 }

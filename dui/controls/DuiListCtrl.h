@@ -117,7 +117,8 @@ public:
     int GetHoverRow() const { return m_nHoverRow; }
     int GetCurrentRow() const { return m_nCurrentRow; }
     // Makes a row the current one (shown as chosen, kept in view), as a press on it would without the
-    // message; -1 or a row that is not there chooses none.
+    // message (no row is the hover row until the pointer moves); -1 or a row that is not there chooses
+    // none.
     void SetCurrentRow(int nRow);
     int GetFirstRow() const { return m_nFirstRow; }
     int GetLastRow() const { return m_nLastRow; }

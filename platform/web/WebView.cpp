@@ -117,6 +117,37 @@ bool HasRenderNode() {
     return usable;
 }
 
+// A new view (related to `related`, or not), referenced; its settings are made before it, as a
+// view that starts in a running page process must have them from the start: without accelerated
+// compositing where it cannot work.
+WebKitWebView* NewView(WebKitWebView* related) {
+    static const bool accelerated = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") || HasRenderNode();
+    WebKitSettings* settings = webkit_settings_new();
+    if (!accelerated) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    auto* view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "related-view", related, nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_ref_sink(view);
+    return view;
+}
+
+// The page process every view's pages start in. The engine starts a page process for each new view,
+// and a view shows nothing until that process runs: 2 s and more on a busy machine, at every opening
+// of a window with a page. So one hidden view, made with the first view and kept for the program's
+// life, starts the process at once and keeps it; every view is made related to it and so begins in
+// that running process (each with its own settings and content manager, not the hidden view's).
+WebKitWebView* ProcessKeeper() {
+    static WebKitWebView* keeper = [] {
+        WebKitWebView* view = NewView(nullptr);
+        webkit_web_view_load_html(view, "", nullptr);
+        return view;
+    }();
+    return keeper;
+}
+
 }  // namespace
 
 namespace {
@@ -551,13 +582,7 @@ std::unique_ptr<WebView> WebView::Create(WebViewClient* client) {
     if (!client || !IsWindowingStarted() || std::strcmp(WindowBackendName(), "gtk") != 0) return nullptr;
     auto impl = std::make_shared<Impl>();
     impl->client = client;
-    impl->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    g_object_ref_sink(impl->view);
-    static const bool accelerated = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") || HasRenderNode();
-    if (!accelerated) {
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(impl->view),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
+    impl->view = NewView(ProcessKeeper());
     Impl* self = impl.get();
     g_signal_connect(impl->view, "decide-policy", G_CALLBACK(&Impl::OnDecidePolicy), self);
     g_signal_connect(impl->view, "load-changed", G_CALLBACK(&Impl::OnLoadChanged), self);

@@ -8,10 +8,12 @@
 #include <optional>
 #include <set>
 
+#include "devservice/AccountLockout.h"
 #include "devservice/CommandLine.h"
 #include "devservice/Fixtures.h"
 #include "service/AccountLogin.h"
 #include "service/BaseSocket.h"
+#include "service/TolmClient.h"
 #include "tests/service/ZrnTestSupport.h"
 
 namespace {
@@ -272,6 +274,28 @@ TEST(DevServiceServerTest, KeyTokenLoginsNeedTheirProof) {
         ASSERT_EQ(zrntest::RoundTrip(*client, ++id, c.api, c.version, c.body, &reply), ZRNTCP_SUCCESS);
         EXPECT_NE(reply.find(c.answer), std::string::npos) << c.body << " gave " << reply;
     }
+}
+
+// A flood of made-up accounts, each with one wrong password, as many as the service's count of wrong
+// passwords holds: the customer who has typed no wrong password still logs in with the right one.
+TEST(DevServiceServerTest, AFloodOfMadeUpAccountsDoesNotKeepACustomerOut) {
+    zrntest::ServiceUnderTest service;
+    service.SetFixtureFile("tolm/accounts.json", R"({"accounts":[{"acc":"A123456789","upw":"right"}]})");
+    service.SetAnswer(devservice::ZrnChannel::kLogin, tolm::kLogin.api, tolm::kLogin.version, "{\"code\":\"00000\"}");
+    zrntest::ClientPtr client = zrntest::ConnectWithKey(false, service.TolmPort(false));
+    ASSERT_TRUE(client);
+    uint32_t id = 3000;
+    auto login = [&](const std::string& account, const std::string& digest) {
+        std::string reply;
+        const int rc = zrntest::RoundTrip(*client, ++id, tolm::kLogin.api, tolm::kLogin.version,
+                                          R"({"acc":")" + account + R"(","upw":")" + digest + "\"}", &reply);
+        return rc == ZRNTCP_SUCCESS ? reply : "error " + std::to_string(rc);
+    };
+    for (size_t i = 0; i < devservice::AccountLockout::kMaxTracked; ++i) {
+        const std::string reply = login("F" + std::to_string(i), "wrong");
+        ASSERT_NE(reply.find("\"10001\""), std::string::npos) << i << ": " << reply;
+    }
+    EXPECT_EQ(login("A123456789", "right"), "{\"code\":\"00000\"}");
 }
 
 }  // namespace

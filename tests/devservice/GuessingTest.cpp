@@ -159,12 +159,10 @@ TEST_F(GuessingTest, TheAccountsFileSetsTheLimits) {
 }
 
 // Made-up accounts cannot make the table forget a count: 40 wrong passwords in rounds of four, with
-// the table filled between the rounds, make the account wait at the fifth. While the table is full of
-// live counts a new account is refused as busy, its right password too (it could not be counted);
-// counts leave the table only when their own time has passed.
+// the table filled between the rounds, make the account wait at the fifth. The full table refuses
+// nobody: an account it does not hold logs in with its right password and has its wrong ones counted.
 TEST_F(GuessingTest, OtherAccountsCannotMakeTheTableForgetACount) {
     const std::string accounts = R"({"accounts":[{"acc":"A123456789","upw":"good"},{"acc":"C1","upw":"good"}]})";
-    const std::string busy = "{\"code\":\"10009\",\"message\":\"登入嘗試過於頻繁，請稍後再試\"}";
     devservice::AccountLockout lockout;
     auto login = [&](const std::string& account, const std::string& digest) {
         return lockout.Answer(R"({"acc":")" + account + R"(","upw":")" + digest + "\"}", accounts).value_or("<none>");
@@ -179,25 +177,67 @@ TEST_F(GuessingTest, OtherAccountsCannotMakeTheTableForgetACount) {
         return answers;
     };
     for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_EQ(login("A123456789", "bad"), kWrongPassword);
-    // The made-up accounts fill the table; those past it are refused as busy.
+    // Every made-up account is counted, those past the table's size too.
     std::map<std::string, int> answers = fill();
-    EXPECT_EQ(answers[kWrongPassword], static_cast<int>(devservice::AccountLockout::kMaxTracked) - 1);
-    EXPECT_EQ(answers[busy], 1);
+    EXPECT_EQ(
+        answers,
+        (std::map<std::string, int>{{kWrongPassword, static_cast<int>(devservice::AccountLockout::kMaxTracked)}}));
     EXPECT_EQ(login("A123456789", "bad"), Waiting(15));
     for (int round = 0; round < 8; ++round) {
         fill();
         EXPECT_EQ(login("A123456789", "bad"), Waiting(15)) << round;
     }
-    // Full: an account that is not held is refused, whatever its password; one that is held goes on.
-    EXPECT_EQ(login("C1", "good"), busy);
-    EXPECT_EQ(login("X0" + std::string(200, 'x'), "bad"), kWrongPassword);
-
-    // Counts leave the table when their window has passed (a waiting account when its wait has).
-    clock_.Advance(std::chrono::minutes(14));
-    EXPECT_EQ(login("C1", "good"), busy);
-    clock_.Advance(std::chrono::minutes(1));
+    // Full: an account that is not held logs in; one that is held goes on being counted.
     EXPECT_EQ(login("C1", "good"), "<none>");
+    EXPECT_EQ(login("X" + std::to_string(madeUp - 1) + std::string(200, 'x'), "bad"), kWrongPassword);
+
+    // The wait ends on its own time.
+    clock_.Advance(std::chrono::minutes(14));
+    EXPECT_EQ(login("A123456789", "good"), Waiting(1));
+    clock_.Advance(std::chrono::minutes(1));
     EXPECT_EQ(login("A123456789", "good"), "<none>");
+}
+
+// Floods of made-up accounts, each with as many wrong passwords as a case says, after an account has had
+// four wrong passwords and another has been made to wait. None refuses a customer's right password, and
+// none buys the account under attack a guess: its next wrong password makes it wait. The wait goes on
+// through every flood but one of more waiting accounts than the table holds; then the wait that ends
+// first gives way, and that account waits again at its next wrong password.
+TEST_F(GuessingTest, AFloodOfOtherAccountsRefusesNoCustomerAndBuysNoGuess) {
+    const std::string accounts = R"({"accounts":[{"acc":"A1","upw":"good"},{"acc":"L1","upw":"good"},)"
+                                 R"({"acc":"C1","upw":"good"},{"acc":"D1","upw":"good"}]})";
+    struct Case {
+        int wrongEach;     // wrong passwords of each made-up account, in a row
+        bool waitKept;     // the waiting account still waits after the flood
+        std::string typo;  // the answer to a customer's first wrong password after it
+    } cases[] = {
+        {1, true, kWrongPassword},
+        {4, true, Waiting(15)},  // the counts that left had four: one more makes an account wait
+        {5, false, Waiting(15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wrongEach);
+        devservice::AccountLockout lockout;
+        auto login = [&](const std::string& account, const std::string& digest) {
+            return lockout.Answer(R"({"acc":")" + account + R"(","upw":")" + digest + "\"}", accounts)
+                .value_or("<none>");
+        };
+        for (int attempt = 1; attempt <= 4; ++attempt) ASSERT_EQ(login("A1", "bad"), kWrongPassword);
+        for (int attempt = 1; attempt <= 4; ++attempt) ASSERT_EQ(login("L1", "bad"), kWrongPassword);
+        ASSERT_EQ(login("L1", "bad"), Waiting(15));
+        clock_.Advance(std::chrono::seconds(1));
+        for (size_t i = 0; i < devservice::AccountLockout::kMaxTracked; ++i) {
+            for (int wrong = 0; wrong < c.wrongEach; ++wrong) login("X" + std::to_string(i), "bad");
+        }
+        EXPECT_EQ(login("C1", "good"), "<none>");
+        EXPECT_EQ(login("A1", "bad"), Waiting(15));
+        if (c.waitKept) {
+            EXPECT_EQ(login("L1", "good"), Waiting(15));
+        }
+        EXPECT_EQ(login("L1", "bad"), Waiting(15));
+        EXPECT_EQ(login("D1", "bad"), c.typo);
+        clock_.Advance(std::chrono::hours(1));
+    }
 }
 
 }  // namespace

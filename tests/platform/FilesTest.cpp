@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "tests/platform/ProgramFolderFixture.h"
 
@@ -125,6 +126,38 @@ TEST_F(FilesTest, FoldersAndDeletion) {
     EXPECT_FALSE(Exists("USER/SCR"));
     EXPECT_FALSE(CreateDirectory(u""));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A folder of files that are the owner's alone is the owner's alone too: made 0700, or made so when a
+// folder of this user is there already with another mode; a file or a link at its place is refused.
+TEST_F(FilesTest, AnOwnerOnlyFolderIsMadeOrMade0700) {
+    const mode_t umaskBefore = umask(022);
+    auto mode = [this](const std::string& relative) {
+        struct stat st {};
+        return lstat(Native(relative).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    MakeFolder("open");
+    chmod(Native("open").c_str(), 0755);
+    MakeFolder("closed");
+    chmod(Native("closed").c_str(), 0500);
+    MakeFolder("other");
+    chmod(Native("other").c_str(), 0755);
+    WriteBytes("file", "x");
+    ASSERT_EQ(symlink(Native("other").c_str(), Native("link").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool made;
+        mode_t after;
+    } cases[] = {
+        {"new", true, 0700},   {"open", true, 0700},  {"closed", true, 0700},
+        {"file", false, 0644}, {"link", false, 0777}, {"missing/new", false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::MakeOwnerOnlyFolder(Native(c.name)), c.made) << c.name;
+        EXPECT_EQ(mode(c.name), c.after) << c.name;
+    }
+    EXPECT_EQ(mode("other"), 0755u);  // a link is not followed
+    umask(umaskBefore);
 }
 
 TEST_F(FilesTest, MoveRules) {

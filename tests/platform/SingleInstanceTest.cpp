@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -308,16 +309,61 @@ TEST_F(SingleInstanceFloodTest, SilentConnectionsPastTheLimitCloseTheNewestSilen
     for (size_t i = 0; i < flood.size(); ++i) EXPECT_TRUE(Dropped(flood[i])) << i;
 }
 
-TEST_F(SingleInstanceFloodTest, WhenEveryConnectionIsSendingANewOneIsClosedUntilOneEnds) {
+// A connection that has begun its record but not finished it holds its place only until a newcomer
+// needs it: with every place taken by one that is sending, a new one takes the place of the oldest.
+TEST_F(SingleInstanceFloodTest, WhenEveryConnectionIsSendingANewOneTakesThePlaceOfTheOldest) {
     std::vector<int> sending;
     for (size_t i = 0; i < SingleInstance::kMaxConnections; ++i) sending.push_back(StartRecord(8));
-    const int late = Connect();
-    EXPECT_TRUE(Dropped(late));
-    // Every sender keeps its place and is answered when its record is whole; then there is room.
-    for (int fd : sending) EXPECT_TRUE(FinishRecord(fd, 8));
+    const int late = StartRecord(8);
+    EXPECT_TRUE(Dropped(sending.front()));
+    // The others keep their places and are answered when their records are whole, the newcomer too.
+    for (size_t i = 1; i < sending.size(); ++i) EXPECT_TRUE(Open(sending[i])) << i;
+    for (size_t i = 1; i < sending.size(); ++i) EXPECT_TRUE(FinishRecord(sending[i], 8)) << i;
+    EXPECT_TRUE(FinishRecord(late, 8));
     EXPECT_TRUE(second_.SendToFirst({7}));
     ASSERT_TRUE(inbox_.arrived.WaitCount(static_cast<int>(SingleInstance::kMaxConnections) + 1));
     EXPECT_EQ(inbox_.records.back(), std::vector<uint8_t>{7});
+}
+
+// A same-user peer keeps the listener full of connections that have sent part of a record and stay
+// (it opens a new one, with the same part, for each that the listener closes, and drips one byte more
+// on each between starts), while ten starts hand over their records, each with one try's worth of
+// connections: every start is answered, and no part of the flood ever counts as a record.
+TEST_F(SingleInstanceFloodTest, StartsHandOverBesideAPeerThatHoldsEveryPlaceWithPartsOfRecords) {
+    struct Flood {
+        const char* what;
+        size_t connections;
+        size_t sent;  // bytes of the record of 108 sent on each at first
+        bool drip;    // one byte more on each between starts
+    } floods[] = {
+        {"one byte on each of the places, staying", SingleInstance::kMaxConnections, 1, false},
+        {"a hundred dripping their records", 100, 20, true},
+    };
+    uint8_t start = 0;
+    for (const Flood& flood : floods) {
+        SCOPED_TRACE(flood.what);
+        std::vector<std::pair<int, size_t>> peer;  // connection, bytes sent
+        for (size_t i = 0; i < flood.connections; ++i) peer.emplace_back(StartRecord(flood.sent), flood.sent);
+        for (int round = 0; round < 10; ++round, ++start) {
+            ASSERT_TRUE(second_.SendToFirst({start}, 30000)) << round;
+            // The place this start took was closed before it was answered: the peer opens a new one
+            // for each it lost, and drips.
+            for (auto& [fd, sent] : peer) {
+                struct pollfd ready = {fd, POLLIN, 0};
+                char byte = 0;
+                if (poll(&ready, 1, 0) > 0 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0) {
+                    fd = StartRecord(flood.sent);
+                    sent = flood.sent;
+                } else if (flood.drip && send(fd, Record().data() + sent, 1, MSG_NOSIGNAL) == 1) {
+                    ++sent;
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(inbox_.arrived.WaitCount(start));
+    std::vector<std::vector<uint8_t>> expected;
+    for (uint8_t i = 0; i < start; ++i) expected.push_back({i});
+    EXPECT_EQ(inbox_.records, expected);
 }
 
 // The flood as a peer makes it, as fast as it can on its own thread, while ten real starts hand over
@@ -358,6 +404,52 @@ TEST_F(SingleInstanceFloodTest, TenStartsHandOverWhileAPeerOpensSilentConnection
     EXPECT_EQ(delivered, 10);
     ASSERT_TRUE(inbox_.arrived.WaitCount(10));
     for (uint8_t start = 0; start < 10; ++start) EXPECT_EQ(inbox_.records[start], std::vector<uint8_t>(20884, start));
+}
+
+// A start whose connection the first instance closes unanswered (as it does to make room under a flood)
+// tries again within its own wait. Here the test stands in for the first instance on its socket.
+TEST_F(SingleInstanceTest, ASecondStartTriesAgainWhenItsConnectionIsClosedUnanswered) {
+    SingleInstance first;
+    ASSERT_EQ(first.Acquire(Here()), Role::First);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    SingleInstance second;
+    ASSERT_EQ(second.Acquire(Here()), Role::Second);
+    const int ended = eventfd(0, EFD_CLOEXEC);
+    std::atomic<bool> delivered{false};
+    std::thread start([&] {
+        delivered = second.SendToFirst({7, 8}, 30000);
+        uint64_t one = 1;
+        EXPECT_EQ(write(ended, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    });
+    // The next connection of the start, or nothing when the start has given up.
+    auto nextConnection = [&] {
+        struct pollfd ready[2] = {{listener, POLLIN, 0}, {ended, POLLIN, 0}};
+        return poll(ready, 2, -1) > 0 && ready[0].revents ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    };
+    const int refused = nextConnection();
+    ASSERT_GE(refused, 0);
+    close(refused);
+    const int answered = nextConnection();
+    if (answered >= 0) {
+        std::string record;
+        char buffer[16];
+        for (ssize_t n = 0; record.size() < 10 && (n = recv(answered, buffer, sizeof buffer, 0)) > 0;) {
+            record.append(buffer, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(record, std::string("QVI1\x02\0\0\0\x07\x08", 10));
+        EXPECT_EQ(send(answered, "K", 1, MSG_NOSIGNAL), 1);
+        close(answered);
+    }
+    start.join();
+    close(ended);
+    close(listener);
+    EXPECT_GE(answered, 0) << "the start gave up after its first connection";
+    EXPECT_TRUE(delivered);
 }
 
 TEST_F(SingleInstanceTest, WhereTheLockLives) {

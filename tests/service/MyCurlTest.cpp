@@ -604,7 +604,7 @@ TEST_F(MyCurlTest, EveryRequestFollowsRedirectsOverHttpsOnly) {
 
     struct Kind {
         const char* name;
-        const char* failureName;  // as the failure text names the request
+        const char* failureName;  // as the refusal's text names the request: the request refused
         std::function<int(const std::string& url, CString& error, CMyCurl::Outcome* outcome)> request;
     } kinds[] = {
         {"RequestJSON", "RequestJSON",
@@ -622,12 +622,12 @@ TEST_F(MyCurlTest, EveryRequestFollowsRedirectsOverHttpsOnly) {
              std::string response;
              return CMyCurl::RequestJSONUtf8(url, token, response, error);
          }},
-        {"PostForm", "RequestJSON",
+        {"PostForm", "PostForm",
          [&](const std::string& url, CString& error, CMyCurl::Outcome* outcome) {
              std::string response;
              return CMyCurl::PostForm(url, u"id=PLNX&st=LoginID%3A%20A123456789", response, error, outcome);
          }},
-        {"UploadFile", "RequestJSON",
+        {"UploadFile", "UploadFile",
          [&](const std::string& url, CString& error, CMyCurl::Outcome* outcome) {
              SUploadFormInfo info;
              info.md5 = "0123456789abcdef0123456789abcdef";
@@ -678,6 +678,18 @@ TEST_F(MyCurlTest, EveryRequestFollowsRedirectsOverHttpsOnly) {
                 EXPECT_TRUE(then[0].body == first[0].body);
             }
         }
+    }
+    // The requests that take https only refuse a plain address of their own too, naming themselves.
+    for (const Kind& kind : kinds) {
+        const std::string name = kind.name;
+        if (name != "PostForm" && name != "UploadFile" && name != "GetFile") continue;
+        SCOPED_TRACE(name + " given an http address");
+        CString error;
+        CMyCurl::Outcome outcome;
+        EXPECT_EQ(899, kind.request(plain.Url("/target/x"), error, &outcome));
+        EXPECT_EQ("CMyCurl::" + name + " => Unsupported protocol", error.ToUtf8());
+        EXPECT_EQ(outcome.refusal, CMyCurl::Refusal::kNotHttps);
+        EXPECT_EQ(plain.Requests(), 0);
     }
     CMyCurl::DeleteSharedClient();
 }

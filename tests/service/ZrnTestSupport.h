@@ -61,12 +61,17 @@ public:
     int Port(bool tls) const { return tls ? server_->ZrnTlsPort() : server_->ZrnPort(); }
     int TolmPort(bool tls) const { return tls ? server_->TolmTlsPort() : server_->TolmPort(); }
 
+    // Writes a file of the fixture folder ("tolm/accounts.json").
+    void SetFixtureFile(const std::string& relative, const std::string& body) {
+        const std::filesystem::path path = fixtures_.Path() + "/" + relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << body;
+    }
     // Writes the answer to api/version of a channel into the fixture folder.
     void SetAnswer(devservice::ZrnChannel channel, uint32_t api, uint16_t version, const std::string& body) {
-        std::string folder = fixtures_.Path() + (channel == devservice::ZrnChannel::kLogin ? "/tolm" : "/zrn");
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/" + std::to_string(api) + "-" + std::to_string(version) + ".json", std::ios::binary)
-            << body;
+        SetFixtureFile(std::string(channel == devservice::ZrnChannel::kLogin ? "tolm/" : "zrn/") + std::to_string(api) +
+                           "-" + std::to_string(version) + ".json",
+                       body);
     }
     void SetAnswer(uint32_t api, uint16_t version, const std::string& body) {
         SetAnswer(devservice::ZrnChannel::kQueued, api, version, body);

@@ -267,8 +267,10 @@ TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSays
         }
         if (c.redirected) {
             EXPECT_EQ(server_->Https()->RequestsTo(c.redirected).size(), 1u);
-            EXPECT_THAT(out,
-                        testing::HasSubstr("Redirect to an address that is not https refused (" + plain.Url("") + ")"));
+            // The detail names the request that was refused, the upload.
+            EXPECT_THAT(out, testing::HasSubstr("crash report upload error detail: CMyCurl::UploadFile => Redirect to "
+                                                "an address that is not https refused (" +
+                                                plain.Url("") + ")"));
         }
         // The user's terms on the error line; the detail after it.
         EXPECT_THAT(
@@ -722,6 +724,62 @@ TEST_F(CrashFeedbackTest, AnEventAfterTheDialogIsGoneTouchesNothingOfIt) {
     EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
     DuiSystem::Instance()->RemoveDuiHandler(handler_);
     handler_ = nullptr;
+}
+
+// What the user typed into the feedback dialog, kept with the dump after a refused send, is the user's
+// alone, and so is the dump: the folder 0700, the dump and the list 0600, also where an older program
+// left a folder and a list that everyone could read. The next start makes such a folder private again.
+TEST_F(CrashFeedbackTest, AfterARefusedSendTheDumpAndTheTypedFeedbackAreTheUsersAlone) {
+    const mode_t umaskBefore = umask(022);
+    auto mode = [this](const std::string& relative) {
+        struct stat st {};
+        EXPECT_EQ(lstat(Native(relative).c_str(), &st), 0) << relative;
+        return st.st_mode & 07777;
+    };
+    httpstest::PlainHttpPeer plain;
+    const std::string name = "20260105_090000.dmp";
+    Record("20260104_080000.dmp", std::string(32, '0'), "20260104");
+    chmod(Native("SYS/DMP").c_str(), 0755);
+    chmod(Native("SYS/DMP/dmp.list").c_str(), 0644);
+
+    // The crash handler: its paths, the dump, the report to an address that is not https.
+    DumpPaths paths = GetDumpPaths(plain.Url(""));
+    const int fd = CreateDumpFile(paths, CString::FromUtf8(name));
+    ASSERT_GE(fd, 0);
+    const std::string dump = MakeDump(SIGSEGV);
+    ASSERT_EQ(write(fd, dump.data(), dump.size()), static_cast<ssize_t>(dump.size()));
+    close(fd);
+    EXPECT_LT(CreateDumpFile(paths, CString::FromUtf8(name)), 0);  // never over a dump already there
+    testing::internal::CaptureStdout();
+    CrashReportResult result;
+    ASSERT_TRUE(ReportCrashDump(paths, CString::FromUtf8(name), "20260105", info_, result));
+    EXPECT_EQ(result.upload, CrashSendOutcome::kNotSecure);
+    Open(plain.Url(""), result.upload, name, result.md5);
+    ClickOn(u"crash.feedback.edit.feedback");
+    Type(u"it froze");
+    ClickOn(u"crash.feedback.edit.name");
+    Type(u"Chen Mei");
+    ClickOn(u"crash.feedback.edit.phone");
+    Type(u"0912345678");
+    ClickOn(u"crash.feedback.button.send");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain.Requests(), 0);
+    EXPECT_EQ(FieldValue(devservice::ParseUrlEncodedForm(EntryText(name, "feedback")), "phoneNo"), "0912345678");
+
+    EXPECT_EQ(mode("SYS/DMP"), 0700u);
+    EXPECT_EQ(mode("SYS/DMP/" + name), 0600u);
+    EXPECT_EQ(mode("SYS/DMP/dmp.list"), 0600u);
+
+    // The next start, in a folder an older program left open to everyone.
+    chmod(Native("SYS/DMP").c_str(), 0755);
+    CrashReportInfo next = info_;
+    next.serviceBase = plain.Url("");
+    testing::internal::CaptureStdout();
+    DumpCheckThread(next);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mode("SYS/DMP"), 0700u);
+    EXPECT_EQ(mode("SYS/DMP/dmp.list"), 0600u);
+    umask(umaskBefore);
 }
 
 TEST_F(CrashFeedbackTest, AnEmptyDescriptionOrCancelSendsNothing) {

@@ -16,9 +16,13 @@
 #include "dui/controls/DuiButton.h"
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/DuiListCtrl.h"
+#include "dui/controls/DuiTextButton.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgSkin.h"
+#include "dui/core/DuiEvent.h"
+#include "dui/core/DuiEvents.h"
 #include "dui/core/DuiMessageBox.h"
+#include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/Profile.h"
@@ -27,6 +31,7 @@
 #include "service/ZRN.h"
 #include "shell/AppControls.h"
 #include "shell/CustomViews.h"
+#include "shell/HtmlViewCtrl.h"
 #include "shell/MainMessages.h"
 #include "shell/MainWindowStage.h"
 #include "shell/MemberCenter.h"
@@ -241,6 +246,33 @@ TEST_F(MainWindowControlsTest, TheLiteLayoutsMoreAndModeButtons) {
     Close(dialog);
 }
 
+// 更多 is one of the system bar's buttons to the eye in every layout and width that needs it: the font
+// and the colours of 新聞 beside it (not a larger font, not the grey of a button that cannot be pressed).
+TEST_F(MainWindowControlsTest, TheMoreButtonLooksLikeTheBarsOtherButtons) {
+    struct Case {
+        int mode;
+        int width;
+    } cases[] = {{kMainModeLite, 360}, {kMainModeLite, 460}, {kMainModeSingleLine, 700}, {kMainModeFull, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.width << " wide");
+        CQVMainDlg* dialog = Build(c.mode);
+        dialog->MoveWindow(40, 40, c.width, 600);
+        Pump();
+        auto* more = dynamic_cast<CTextButton*>(dialog->GetMoreButton());
+        auto* news = dynamic_cast<CTextButton*>(dialog->GetControl(CString(u"systembar_news")));
+        ASSERT_TRUE(more && news);
+        ASSERT_TRUE(more->GetVisible()) << "the bar overflows at this width";
+        EXPECT_FALSE(more->GetDisable());
+        EXPECT_EQ(more->GetFontFace(), news->GetFontFace());
+        EXPECT_EQ(more->GetFontSize(), news->GetFontSize());
+        EXPECT_EQ(more->GetFontStyle(), news->GetFontStyle());
+        for (int cell : {CTextButton::kNormal, CTextButton::kHover, CTextButton::kDown}) {
+            EXPECT_EQ(more->GetCellColor(cell), news->GetCellColor(cell)) << "cell " << cell;
+        }
+        Close(dialog);
+    }
+}
+
 TEST_F(MainWindowControlsTest, ConnectionStateButtonTellsTheConnections) {
     checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
     checkconnect::SetCheckFlag(check.trade_ok, 1);
@@ -435,6 +467,85 @@ TEST_F(MainWindowControlsTest, EnterInTheNameOfTheSaveDialogKeepsThePage) {
     Close(dialog);
 }
 
+// In 儲存 the place the page will go to is the one row that looks chosen (the first free place, not
+// also the first row), and a name the user typed stays when a place is picked; untouched, the name
+// follows the place.
+TEST_F(MainWindowControlsTest, TheSaveDialogChoosesOnePlaceAndKeepsATypedName) {
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    RestoreMainLayout(*dialog, kMainModeFull);
+    ClickOn(dialog, u"toolbar.split.03");
+    ASSERT_TRUE(SaveCustomPage(1, u"盤中看盤", dynamic_cast<CDuiPanel*>(dialog->GetControl(CString(u"layout_full")))));
+
+    struct Seen {
+        int current = -1, hover = -1;
+        std::vector<bool> tinted;  // each place's row, at its right end (no text there)
+        CString offered, afterPick, afterTyping, afterPicks, untouchedAfterPick;
+    } seen;
+    int opened = 0;
+    WhenOpens<CDuiHandlerSaveCustomView>([&seen, &opened](CDlgBase* save) {
+        auto* list = dynamic_cast<CDuiListCtrl*>(save->GetControl(CString(u"custom.list")));
+        auto* name = dynamic_cast<CDuiEdit*>(save->GetControl(CString(u"custom.edit.name")));
+        auto clickAt = [save](CPoint point) {
+            save->ClientToScreen(&point);
+            hl::MovePointer(point.x, point.y);
+            Pump();
+            hl::Click(point.x, point.y);
+            Pump();
+        };
+        auto pickPlace = [&](int place) {
+            const CRect rc = list->GetRect();
+            clickAt(CPoint(rc.left + 40, rc.top + (place - 1) * 48 + 24));
+        };
+        if (++opened == 1) {
+            save->UpdateWindow();
+            Pump();
+            seen.current = list->GetCurrentRow();
+            seen.hover = list->GetHoverRow();
+            const CRect rc = list->GetRect();
+            for (int row = 0; row < kCustomPageCount; ++row) {
+                CPoint point(rc.right - 12, rc.top + row * 48 + 24);
+                save->ClientToScreen(&point);
+                seen.tinted.push_back((hl::ScreenPixel(point.x, point.y) & 0xFFFFFF) != 0xFFFFFF);
+            }
+            seen.offered = name->GetTitle();
+            // Typed over the offered name (an input method's commit, as Chinese is typed), then two
+            // places picked, the kept one among them.
+            clickAt(name->GetRect().CenterPoint());
+            hl::KeyboardGivenTo(save->GetSafeHwnd());
+            // End and BackSpace, as the program's loops take keys (pre-translated, then translated).
+            for (unsigned key : {0xff57u, 0xff08u, 0xff08u, 0xff08u, 0xff08u, 0xff08u, 0xff08u}) {
+                hl::TapKey(key);
+                MSG msg;
+                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    if (AfxPreTranslateDefault(&msg)) continue;
+                    TranslateMessage(&msg);
+                    DispatchMessage(&msg);
+                }
+            }
+            hl::CommitText(u"收盤後");
+            Pump();
+            seen.afterTyping = name->GetTitle();
+            pickPlace(4);
+            pickPlace(1);
+            seen.afterPicks = name->GetTitle();
+        } else {
+            pickPlace(1);
+            seen.untouchedAfterPick = name->GetTitle();
+        }
+        save->PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+    });
+    ClickOn(dialog, u"toolbar.split.save");
+    EXPECT_EQ(seen.current, 1);
+    EXPECT_EQ(seen.hover, -1);
+    EXPECT_EQ(seen.tinted, (std::vector<bool>{false, true, false, false, false})) << "one row looks chosen";
+    EXPECT_EQ(seen.offered.ToUtf8(), "自訂版面2");
+    EXPECT_EQ(seen.afterTyping.ToUtf8(), "收盤後");
+    EXPECT_EQ(seen.afterPicks.ToUtf8(), "收盤後");
+    ClickOn(dialog, u"toolbar.split.save");
+    EXPECT_EQ(seen.untouchedAfterPick.ToUtf8(), "盤中看盤");
+    Close(dialog);
+}
+
 // The windows the main window opens by name are in the skin: the hidden notification window is made
 // with the main window, and the error box (1286) restarts the program on 重新啟動 and ends it on
 // 結束程式.
@@ -475,7 +586,8 @@ TEST_F(MainWindowControlsTest, TheNotificationWindowAndTheErrorBoxAreThere) {
 }
 
 // The news window: the site's headlines in its list, the first article shown, another on a press;
-// a site that cannot be reached is said in the status line.
+// until the article's view has its first page, its place says 載入中 (the view's window, empty until
+// then, stays hidden); a site that cannot be reached is said in the status line, and nothing loads.
 TEST_F(MainWindowControlsTest, TheNewsWindowListsTheHeadlinesAndShowsTheChosenArticle) {
     CQVMainDlg* dialog = Build(kMainModeFull);
     dialog->SendMessage(WM_QV_OPEN_NEWS, 0, 0);
@@ -483,6 +595,11 @@ TEST_F(MainWindowControlsTest, TheNewsWindowListsTheHeadlinesAndShowsTheChosenAr
     ASSERT_NE(news, nullptr);
     auto* handler = dynamic_cast<CDuiHandlerNews*>(news->GetDuiHandler());
     ASSERT_NE(handler, nullptr);
+    auto* article = dynamic_cast<CDuiHtmlViewCtrl*>(news->GetControl(CString(u"news.article")));
+    auto* loading = dynamic_cast<CControlBaseFont*>(news->GetControl(CString(u"news.article.loading")));
+    ASSERT_TRUE(article && article->GetHtmlView() && loading);
+    EXPECT_EQ(loading->GetTitle(), u"載入中…");
+    const HWND page = article->GetHtmlView()->GetSafeHwnd();
     handler->ShowHeadlines(
         {{u"n1", u"台股收盤", u"2026-12-15 13:45:00"}, {u"n2", u"期交所公告", u"2026-12-15 10:20:00"}}, CString());
     auto* list = dynamic_cast<CDuiListCtrl*>(news->GetControl(CString(u"news.list")));
@@ -490,8 +607,17 @@ TEST_F(MainWindowControlsTest, TheNewsWindowListsTheHeadlinesAndShowsTheChosenAr
     EXPECT_EQ(list->GetRowInfo(0)->strTitle, u"台股收盤");
     EXPECT_EQ(list->GetRowInfo(0)->strTime, u"2026-12-15 13:45:00");
     EXPECT_EQ(handler->ShownArticle(), u"https://127.0.0.1:1/n1.html");
+    EXPECT_EQ(list->GetCurrentRow(), 0) << "the row of the article shown looks chosen";
+    EXPECT_FALSE(::IsWindowVisible(page)) << "an empty page stands in the article's place";
+    EXPECT_TRUE(loading->GetVisible());
+    // The view shows its page from now on (as it reports a committed page).
+    article->SendParentMessage(
+        DuiEvent(DuiEventKind::WebViewEvent, DuiEventText{DUI_WEB_VIEW_URL_CHANGED, handler->ShownArticle()}));
+    EXPECT_TRUE(::IsWindowVisible(page));
+    EXPECT_FALSE(loading->GetVisible());
     handler->OnDuiMessage(list->GetID(), u"news.list", DUI_MSG_PRESSED, 1, -1);
     EXPECT_EQ(handler->ShownArticle(), u"https://127.0.0.1:1/n2.html");
+    EXPECT_TRUE(::IsWindowVisible(page)) << "the article shown stays until the next one is there";
     // Asked again while it is open, the same window comes forward.
     dialog->SendMessage(WM_QV_OPEN_NEWS, 0, 0);
     EXPECT_EQ(DuiSystem::Instance()->GetDuiDialogByName(u"dlg_news"), news);
@@ -504,6 +630,7 @@ TEST_F(MainWindowControlsTest, TheNewsWindowListsTheHeadlinesAndShowsTheChosenAr
     dynamic_cast<CDuiHandlerNews*>(news->GetDuiHandler())->ShowHeadlines({}, u"Connection refused");
     EXPECT_EQ(dynamic_cast<CControlBaseFont*>(news->GetControl(CString(u"news.status")))->GetTitle(),
               u"無法取得新聞，請稍後再試。（Connection refused）");
+    EXPECT_FALSE(news->GetControl(CString(u"news.article.loading"))->GetVisible()) << "no article is on its way";
     Close(dialog);
 }
 

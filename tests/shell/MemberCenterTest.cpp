@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -254,6 +256,58 @@ TEST_F(MemberCenterTest, TheLoginIsSealedInTheKeyringByItsWorker) {
     for (std::thread::id caller : callers) EXPECT_NE(caller, std::this_thread::get_id());
     EXPECT_EQ(SavedSecret(u"LOGIN_MACC_MM"), DigestPassword(kDemoPassword).ToUtf8());
     CloseForm(form);
+}
+
+// A login the service took that this computer cannot keep is said so, in the program's words, and the
+// form does not end as a kept login (the centre would restart the program into a membership it does not
+// know: 一般登入 with no number). Nothing of it is kept: the saved login stays as it was. The user's
+// secret has nowhere to go when no keyring answers and the user's data folder cannot be used; the
+// settings file cannot be written when the program folder has no room for it.
+TEST_F(MemberCenterTest, ALoginThatCannotBeKeptOnThisComputerIsSaidSoAndRestartsNothing) {
+    const std::string notKept = CString(kLoginNotKeptText).ToUtf8() + "\n";
+    shell::WriteSavedMemberLogin(kMemberLoginSms, u"0987654321", CString());
+    TempFolder elsewhere;
+    elsewhere.Write("data", "not a folder");
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mendIt;
+        std::string said;
+    } cases[] = {
+        {"no data folder and no keyring", [&] { platform::SetUserDataFolderForTesting(elsewhere / "data"); },
+         [&] { platform::SetUserDataFolderForTesting(userData_.Path()); },
+         notKept + CString(kLoginNotSealedReason).ToUtf8()},
+        {"the settings file cannot be written",
+         [&] {
+             std::filesystem::rename(Native("USER/SET"), Native("USER/SET.kept"));
+             WriteBytes("USER/SET", "not a folder");
+         },
+         [&] {
+             std::filesystem::remove(Native("USER/SET"));
+             std::filesystem::rename(Native("USER/SET.kept"), Native("USER/SET"));
+         },
+         notKept + CString(kLoginNotWrittenReason).ToUtf8()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        endCodes_.clear();
+        CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
+        ASSERT_NE(form, nullptr);
+        Type(form, u"Login.edit.normalAcc", kDemoNumber);
+        c.breakIt();
+        const std::vector<std::string> said = Submit(form, u"Login.edit.normalPwd", kDemoPassword);
+        c.mendIt();
+        EXPECT_EQ(said, std::vector<std::string>{c.said});
+        ASSERT_EQ(boxes_.asked.size(), 1u);
+        EXPECT_EQ(boxes_.asked[0].icon, "skin:IDB_ICON_WARN");
+        EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+        // The service took the login; this computer keeps the login it had.
+        EXPECT_EQ(ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& r) { return r.info.mem; }), u"M0001");
+        EXPECT_EQ(Saved(u"LOGIN_WAY"), "1");
+        EXPECT_EQ(SavedSecret(u"LOGIN_MACC"), "0987654321");
+        EXPECT_EQ(Saved(u"LOGIN_MACC_MM"), "");
+        CloseForm(form);
+    }
 }
 
 // The older forms of the saved login: encrypted with the built-in settings key, and sealed with a user's

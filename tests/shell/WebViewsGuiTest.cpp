@@ -10,6 +10,8 @@
 //   redirect arrives;
 // - an "htmlviewctrl" or a "wkeview" whose first load the network cuts as it starts still shows its
 //   page;
+// - "htmlviewctrl"s made one after another show their pages from one page process that was running
+//   already, and tell their handler of each page they show;
 // - a "wkeview" draws its page into the dialog (the page's blue band read back from the screen, a
 //   screenshot kept under build/<config>/artifacts/), text typed into the page's field arrives whole
 //   (the page puts it into its title), and a click on a link fires the navigation and URL events.
@@ -18,10 +20,16 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtk/gtk.h>
 
@@ -242,6 +250,29 @@ protected:
                          &awayEnded_);
     }
 
+    // The engine's page processes this test's process runs now (its children of that name).
+    static std::set<int> PageProcesses() {
+        std::set<int> found;
+        const std::string parent = std::to_string(::getpid());
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // "pid (comm) state ppid ...": the name may hold spaces, so it is read between its brackets.
+            const size_t open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state, ppid;
+            rest >> state >> ppid;
+            if (ppid == parent && line.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) == 0) {
+                found.insert(std::stoi(pid));
+            }
+        }
+        return found;
+    }
+
     std::unique_ptr<devservice::HttpsServer> server_;
     std::unique_ptr<devservice::HttpsServer> other_;
     int loadStarts_ = 0;  // loads started in the engine's view; outlives the view
@@ -341,6 +372,27 @@ TEST_F(WebViewsGuiTest, HtmlViewLoadsThePageAgainWhenTheNetworkCutsItsFirstLoad)
     });
     EXPECT_GE(loadStarts_, 2) << "the first load was not cut, or not made again";
     EXPECT_EQ(events_.requests, (std::vector<Request>{{"tp.online.service", {"W9050"}}}));
+}
+
+// A window with a page, opened again and again, shows its page from a page process already running:
+// the engine started a process for each new view, and the view stood empty until it ran (2 s and more
+// on a busy machine). The view tells its handler of each page it shows from then on.
+TEST_F(WebViewsGuiTest, HtmlViewsMadeOneAfterAnotherShowTheirPagesFromOneRunningPageProcess) {
+    if (!Ready()) return;
+    std::set<int> before, after;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ResetRuntime();
+        events_.web.clear();
+        before = PageProcesses();
+        RunServicePage(server_->BaseUrl() + "/web/service.html");
+        after = PageProcesses();
+        EXPECT_TRUE(events_.Saw(DUI_WEB_VIEW_URL_CHANGED, "service.html"));
+        EXPECT_TRUE(events_.Saw(DUI_WEB_VIEW_URL_CHANGED, "next.html"));
+    }
+    ASSERT_FALSE(after.empty()) << "no page process was seen";
+    // The last window's page came from a process that ran before the window was made.
+    for (int process : after) EXPECT_TRUE(before.count(process)) << "page process " << process << " started for it";
 }
 
 // The same for a "wkeview": its page comes, and the cut load's end is not reported as a failure.

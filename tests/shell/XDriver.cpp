@@ -18,6 +18,11 @@
 //                                            waits until the area shows text or a line: a pixel far
 //                                            darker than the area's lightest (a soft gradient of the
 //                                            background alone is not)
+//   qv_xdriver ink <x> <y> <w> <h>           prints the area's ink (its pixels a third of the scale
+//                                            lighter or darker than its commonest colour, as text on
+//                                            a dark or a light ground) as "<rrggbb> <height>": the ink's
+//                                            colour farthest from the ground and the rows from the first
+//                                            to the last holding ink; exit 1 when the area holds none
 //   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
 //                                            (keys sent earlier would go where the keyboard was)
 //   qv_xdriver click <x> <y> [<count>]       <count> clicks in a row (2: a double click)
@@ -60,6 +65,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -134,15 +140,46 @@ bool Painted(const std::vector<uint32_t>& pixels) {
     return twoColours && black < pixels.size() / 2;
 }
 
+int Brightness(uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); }
+
 // The area holds a pixel at least a third of the scale darker than its lightest.
 bool Inked(const std::vector<uint32_t>& pixels) {
     int lightest = 0, darkest = 255 * 3;
     for (uint32_t p : pixels) {
-        const int sum = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
-        lightest = std::max(lightest, sum);
-        darkest = std::min(darkest, sum);
+        lightest = std::max(lightest, Brightness(p));
+        darkest = std::min(darkest, Brightness(p));
     }
     return !pixels.empty() && lightest - darkest >= 255;
+}
+
+// The ink of an area `w` wide: its pixels a third of the scale lighter or darker than the area's
+// commonest colour (the ground). `colour` is the ink's colour farthest from the ground, `height` the
+// number of rows from the first to the last holding ink; false without ink.
+bool Ink(const std::vector<uint32_t>& pixels, int w, uint32_t& colour, int& height) {
+    std::map<uint32_t, size_t> counts;
+    for (uint32_t p : pixels) ++counts[p];
+    uint32_t ground = 0;
+    size_t most = 0;
+    for (const auto& [p, count] : counts) {
+        if (count > most) {
+            ground = p;
+            most = count;
+        }
+    }
+    int first = -1, last = -1, farthest = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const int distance = std::abs(Brightness(pixels[i]) - Brightness(ground));
+        if (distance < 255) continue;
+        const int row = static_cast<int>(i) / w;
+        if (first < 0) first = row;
+        last = row;
+        if (distance > farthest) {
+            colour = pixels[i];
+            farthest = distance;
+        }
+    }
+    height = last - first + 1;
+    return first >= 0;
 }
 
 bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file) {
@@ -417,6 +454,11 @@ int main(int argc, char** argv) {
                      : 1;
     } else if (command == "inked" && argc == 7) {
         result = WaitFor([&] { return Inked(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
+    } else if (command == "ink" && argc == 6) {
+        uint32_t colour = 0;
+        int height = 0;
+        result = Ink(Grab(arg(2), arg(3), arg(4), arg(5)), static_cast<int>(arg(4)), colour, height) ? 0 : 1;
+        if (result == 0) std::printf("%06X %d\n", colour, height);
     } else if (command == "keyboard" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor([&] { return guitest::KeyboardIsIn(g_display, window); }, std::atof(argv[3])) ? 0 : 1;

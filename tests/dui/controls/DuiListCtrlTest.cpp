@@ -164,6 +164,24 @@ TEST_F(DuiListCtrlTest, BeforeTheFirstMoveTheFirstRowHasTheHoverLook) {
     EXPECT_TRUE(Near(canvas.Pixel(100, 20), kWhite));
 }
 
+// A row the program chooses is the one row that looks chosen: the first row's look from before any
+// move goes, as after a press, and the pointer gives the hover look back.
+TEST_F(DuiListCtrlTest, ARowChosenByTheProgramIsTheOnlyOneThatLooksChosen) {
+    CDuiListCtrl* list = Load(
+        "<listctrl row-height=\"40\" down-row=\"1\" crrowhover=\"FF0000\" crrowcurrent=\"0000FF\" "
+        "bk-transparent=\"100\"><row/><row/><row/></listctrl>");
+    list->SetCurrentRow(2);
+    Canvas canvas(800, 600, kWhite);
+    canvas.Draw(*list);
+    EXPECT_EQ(list->GetHoverRow(), -1);
+    EXPECT_TRUE(Near(canvas.Pixel(100, 20), kWhite)) << "the first row keeps no hover look";
+    EXPECT_TRUE(Near(canvas.Pixel(100, 100), RGB(0, 0, 255)));
+    list->OnMouseMove(0, CPoint(100, 20));
+    canvas.Draw(*list);
+    EXPECT_TRUE(Near(canvas.Pixel(100, 20), RGB(255, 0, 0)));
+    EXPECT_TRUE(Near(canvas.Pixel(100, 100), RGB(0, 0, 255)));
+}
+
 TEST_F(DuiListCtrlTest, APaintDrawsOnlyTheRowsInViewAndTheBarScrollsThem) {
     CDuiListCtrl* list = Load("<listctrl row-height=\"20\"/>");
     for (int i = 0; i < 10000; ++i) list->InsertItem(-1, CString(), u"列");
