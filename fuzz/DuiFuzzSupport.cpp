@@ -34,10 +34,10 @@ private:
 
 class Builder : public IDuiDialogBuilder {
 public:
-    CDlgBase* BuildDialog(UINT templateId, CWnd* parent, int flag) override {
+    std::unique_ptr<CDlgBase> BuildDialog(UINT templateId, CWnd* parent, int flag) override {
         bool lives = nextLives;
         nextLives = false;
-        return new EndingDialog(templateId, parent, flag, lives);
+        return std::make_unique<EndingDialog>(templateId, parent, flag, lives);
     }
     bool nextLives = false;
 };

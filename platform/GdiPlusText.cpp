@@ -227,7 +227,7 @@ StringLayout LayoutString(std::u16string_view s, const text::FontSpec& font, con
 }
 
 Status MeasureStringExtents(const WCHAR* string, INT length, const Font* font, const RectF& layout,
-                            const StringFormat* format, RectF* extents) {
+                            const StringFormat* format, RectF* extents, REAL* baseline) {
     if (!string || !font || !extents) return InvalidParameter;
     // The quality of the controls' text (grey anti-aliasing), whose advances the drawing uses.
     StringLayout laid = LayoutString(TextOf(string, length), SpecOf(font->Face(), font->PixelSize(), font->GetStyle()),
@@ -238,6 +238,9 @@ Status MeasureStringExtents(const WCHAR* string, INT length, const Font* font, c
                      static_cast<REAL>(laid.y + logical.y / double(PANGO_SCALE)),
                      static_cast<REAL>(logical.width / double(PANGO_SCALE)),
                      static_cast<REAL>(logical.height / double(PANGO_SCALE)));
+    if (baseline) {
+        *baseline = static_cast<REAL>(laid.y + pango_layout_get_baseline(laid.layout.get()) / double(PANGO_SCALE));
+    }
     return Ok;
 }
 

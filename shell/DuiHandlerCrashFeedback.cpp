@@ -59,7 +59,7 @@ CDuiHandlerCrashFeedback::CDuiHandlerCrashFeedback(CDlgBase* dialog, const std::
     TraceAs(u"CDuiHandlerCrashFeedback", KeyTrace::kWithoutKeys);
     BindEvent(kSend, DUI_MSG_PRESSED, &CDuiHandlerCrashFeedback::OnSendPressed);
     BindEvent(kCancel, DUI_MSG_PRESSED, &CDuiHandlerCrashFeedback::OnCancelPressed);
-    BindEvent(kFeedback, DUI_MSG_KEY_UP, &CDuiHandlerCrashFeedback::OnFeedbackKeyUp);
+    BindEvent(kFeedback, DUI_MSG_EDIT_TEXT_CHANGE, &CDuiHandlerCrashFeedback::OnFeedbackChanged);
 }
 
 CDuiHandlerCrashFeedback::~CDuiHandlerCrashFeedback() { m_pDlg = nullptr; }
@@ -116,7 +116,7 @@ LRESULT CDuiHandlerCrashFeedback::OnCancelPressed() {
     return 1;
 }
 
-LRESULT CDuiHandlerCrashFeedback::OnFeedbackKeyUp() {
+LRESULT CDuiHandlerCrashFeedback::OnFeedbackChanged() {
     if (CControlBaseFont* count = AsText(m_pWordCount.Get())) {
         CString text;
         text.Format(u"(%d/300)", TextOf(m_pFeedback.Get()).GetLength());

@@ -1,8 +1,8 @@
 // CDuiHandlerCrashFeedback: the crash feedback dialog "win_crash_feedback" that the crash handler shows
 // once a crash has been reported. It apologises, shows when the problem happened, lets the user
-// describe it (with a live count against 300 characters) and leave a name, phone number and e-mail
-// address, and posts that to the crash-report service's "/feedback" with the crash's identification.
-// When the report itself was not sent, the dialog says so and why. A feedback that cannot be sent is
+// describe it (with a live count against 300 characters, taken at every change of the description) and leave a name,
+// phone number and e-mail address, and posts that to the crash-report service's "/feedback" with the crash's
+// identification. When the report itself was not sent, the dialog says so and why. A feedback that cannot be sent is
 // kept with the dump in the dump list, for the next start to send after the dump.
 // What the user types into the name, phone and e-mail fields is never written to the standard output
 // or a log.
@@ -43,10 +43,11 @@ public:
                                     const CString& phone, const CString& mail, const CString& exceptionBody);
 
 private:
-    // 送出 and 取消 pressed; a key released in the description updates the count.
+    // 送出 and 取消 pressed; every change of the description (typed, pasted, deleted, an input method's
+    // commit) updates the count to what the field holds.
     LRESULT OnSendPressed();
     LRESULT OnCancelPressed();
-    LRESULT OnFeedbackKeyUp();
+    LRESULT OnFeedbackChanged();
     CString TextOf(CControlBase* control) const;
 
     // The dialog and its fields are the runtime's: held by checked references that answer null once

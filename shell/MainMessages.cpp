@@ -72,12 +72,13 @@ void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam) {
             Delete<CString>(l);
             break;
         case WM_QV_RUN_MODAL: {
-            // The dialog and its handler were handed to the runtime's care: it deletes both.
+            // The module hands the dialog and its handler over: the runtime deletes what it lists, and
+            // what it does not list is deleted here (a dialog only while it still exists).
             DuiSystem* system = DuiSystem::GetInstancePointer();
             auto* dialog = reinterpret_cast<CDlgBase*>(w);
             auto* handler = reinterpret_cast<CDuiHandler*>(l);
             if (system) {
-                if (dialog) system->RemoveDuiDialog(dialog);
+                if (dialog && !system->RemoveDuiDialog(dialog) && CDlgBase::IsLiveDialog(dialog)) delete dialog;
                 if (handler && !system->RemoveDuiHandler(handler)) delete handler;
             } else {
                 delete dialog;

@@ -154,7 +154,8 @@ constexpr UINT
 
 // Frees the heap payload a main-window message carries (nothing for the other messages): the rows of
 // the main window and the discard hook for messages whose main window closed before they were
-// dispatched share it. 1324's dialog and handler are removed from the DirectUI runtime.
+// dispatched share it. 1324's dialog and handler are removed from the DirectUI runtime, or deleted
+// when the runtime does not list them.
 void FreeMainWindowPayload(UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace shell {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <malloc.h>
+#include <time.h>
 
 #include "dui/core/ControlBase.h"
 #include "dui/core/DuiSystem.h"
@@ -28,7 +29,7 @@ struct Runtime {
     Runtime() {
         platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
         platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
-        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+        system = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 0, 0, CString());
     }
     ~Runtime() { DuiSystem::Release(); }
     TempFolder folder{"qv-bench"};
@@ -48,6 +49,14 @@ inline Runtime& SharedRuntime() {
 // virtual machine a first touch of a page costs tens of microseconds, so the ratio would compare
 // page faults on one side only.
 inline void ReturnFreeHeap() { malloc_trim(0); }
+
+// The CPU time of the calling thread in seconds: what a piece of work costs the thread, whatever the
+// machine's load (time the thread waits for a core is not counted).
+inline double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // The id at `row` after `rows` rows with the ids 0, 1, ... were each inserted before the middle row
 // (row count / 2): the odd ids first, ascending, then the even ones, descending (an odd id goes right

@@ -76,7 +76,7 @@ struct Fixture {
     Fixture() {
         platform::SetProgramFolderForTesting(CString::FromUtf8(folder.Path()));
         platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf");
-        system = new DuiSystem(nullptr, nullptr, 0, CString(), 0, 0, CString());
+        system = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 0, 0, CString());
         system->AddControlFactory(DuiFactoryEntry<CBenchControl>());
         xml = SkinXml();
         dc.CreateCompatibleDC(nullptr);

@@ -92,7 +92,7 @@ public:
               "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/>"
               "<res type=\"xml\" name=\"dlg_many_body\" file=\"dlg_many_body.xml\"/>"
               "<res type=\"xml\" name=\"dlg_many_panel\" file=\"dlg_many_panel.xml\"/></root>\n");
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         system_->AddControlFactory(DuiFactoryEntry<CBenchLabel>());
     }
     ~DialogBenchWorld() {

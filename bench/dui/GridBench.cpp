@@ -10,14 +10,24 @@
 // by a text column, against 1,000. Building and loading grow linearly when an insertion costs no more
 // in a larger grid (ratio <= 12 for 10x the rows); a sort grows as n log n (10 log(10n) / log(n):
 // about 13.3 for 1,000 against 10,000 rows). Each run checks that the grid reached its row count, that
-// the rows stand in the order their insertions give, and that the sorted column is in order. Each
-// timed run starts from a heap handed back to the system (bench::ReturnFreeHeap).
+// the rows stand in the order their insertions give, and, for a sort, that it holds the same rows with
+// their cells, the column in order and rows of equal titles in the order they had. Each timed build
+// and load starts from a heap handed back to the system (bench::ReturnFreeHeap); each sort runs both from such
+// a heap and from the heap as the run before left it, as a user's sorts meet it.
+//
+// And the order a program meets: a grid of 10,000 rows built, then one of 1,000, on the heap as glibc
+// leaves it, with the page faults of each build and the price of one first write to a fresh page.
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/dui/BenchSupport.h"
 #include "bench/support/BenchMain.h"
@@ -174,6 +184,17 @@ int GrowthRows() { return static_cast<int>(bench::QuickOr(kGrowthRows, kGrowthQu
 // Where the rows of a build go: appended, or each before the middle row.
 enum class Placement { End, Middle };
 
+// Where a timed run starts: from a heap handed back to the system (bench::ReturnFreeHeap), or from the
+// heap as the runs before left it, as in a user's program.
+enum class Heap { Returned, AsLeft };
+
+// The minor page faults of this thread so far (a first touch of a page, among others).
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 // The id of the row at `row` after `rows` rows with the ids 0, 1, ... were placed.
 int ExpectedId(Placement placement, int rows, int row) {
     return placement == Placement::End ? row : bench::MiddleInsertionId(rows, row);
@@ -196,16 +217,25 @@ void CheckBuiltGrid(CDuiGridCtrl& grid, Placement placement, int rows, const cha
     }
 }
 
-// A grid of `rows` quote-like rows built through InsertRow and SetSubItem: the seconds of the build.
-double BuildGrid(Placement placement, int rows) {
+struct TimedBuild {
+    double seconds;     // wall time
+    double cpuSeconds;  // the thread's CPU time
+    long faults;
+};
+
+// A grid of `rows` quote-like rows built through InsertRow and SetSubItem from the heap as `heap`
+// says: the seconds and the page faults of the build.
+TimedBuild BuildGrid(Placement placement, int rows, Heap heap, const char* what) {
     CBenchParent parent(kWidth, kHeight);
     std::unique_ptr<CDuiGridCtrl> grid = MakeEmptyGrid(parent);
-    bench::ReturnFreeHeap();
+    if (heap == Heap::Returned) bench::ReturnFreeHeap();
+    const long faults = MinorFaults();
+    const double cpuStart = bench::ThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rows; ++i) InsertQuoteRow(*grid, placement == Placement::End ? -1 : i / 2, i);
-    const double seconds = SecondsSince(start);
-    CheckBuiltGrid(*grid, placement, rows, "BM_GridBuildInTurns");
-    return seconds;
+    const TimedBuild build{SecondsSince(start), bench::ThreadSeconds() - cpuStart, MinorFaults() - faults};
+    CheckBuiltGrid(*grid, placement, rows, what);
+    return build;
 }
 
 // Building 10,000 rows against 1,000: appended (0) and in the middle (1).
@@ -213,7 +243,8 @@ void BM_GridBuildInTurns(benchmark::State& state) {
     const auto placement = static_cast<Placement>(state.range(0));
     const int rows = GrowthRows();
     bench::MeasureInTurns(
-        state, [&] { return BuildGrid(placement, rows); }, [&] { return BuildGrid(placement, rows / 10); }, "rows_10x",
+        state, [&] { return BuildGrid(placement, rows, Heap::Returned, "BM_GridBuildInTurns").seconds; },
+        [&] { return BuildGrid(placement, rows / 10, Heap::Returned, "BM_GridBuildInTurns").seconds; }, "rows_10x",
         "rows_1x");
 }
 BENCHMARK(BM_GridBuildInTurns)
@@ -222,6 +253,72 @@ BENCHMARK(BM_GridBuildInTurns)
     ->UseManualTime()
     ->Iterations(bench::Iterations(7))
     ->Unit(benchmark::kMillisecond);
+
+// ---- A small grid after a big one, as a program meets them ---------------------------------------------
+
+// The seconds (the thread's CPU) of one first write to a fresh page: each page of a new anonymous
+// mapping written once.
+double SecondsPerFreshPage() {
+    constexpr size_t kPages = 4096;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        std::fprintf(stderr, "BM_GridBuildBigThenSmall: no memory to time a first write to a page\n");
+        std::abort();
+    }
+    madvise(memory, kPages * page, MADV_NOHUGEPAGE);  // one fault a page, whatever the system's default
+    volatile char* bytes = static_cast<char*>(memory);
+    const long faults = MinorFaults();
+    const double start = bench::ThreadSeconds();
+    for (size_t i = 0; i < kPages; ++i) bytes[i * page] = 1;
+    const double seconds = bench::ThreadSeconds() - start;
+    const long taken = MinorFaults() - faults;
+    munmap(memory, kPages * page);
+    if (taken < static_cast<long>(kPages) / 2) {
+        std::fprintf(stderr, "BM_GridBuildBigThenSmall: %ld faults for %zu fresh pages\n", taken, kPages);
+        std::abort();
+    }
+    return seconds / static_cast<double>(taken);
+}
+
+// A grid of 10,000 rows built, then one of 1,000 (each appended, each grid gone before the next), in
+// that order only, as a program builds a small grid after a big one; the heap is never handed back.
+// Timed in the thread's CPU time (the two builds differ 50-fold, and on a loaded machine a long run
+// waits for a core more often than a short one). Beside the times and their ratio: the page faults of
+// each build, the time of one first write to a fresh page in this process (fresh_page_us), and the
+// share of the big build's time that its faults take at that price. Run with glibc keeping the pages
+// it frees (GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000:glibc.malloc.mmap_threshold=33554432)
+// it shows the same builds without the page handling: no faults, and the two builds' own ratio.
+void BM_GridBuildBigThenSmall(benchmark::State& state) {
+    const int rows = GrowthRows();
+    SharedRuntime();
+    // The pair once untimed: the heap then stands as such a pair leaves it, whatever ran before.
+    BuildGrid(Placement::End, rows, Heap::AsLeft, "BM_GridBuildBigThenSmall");
+    BuildGrid(Placement::End, rows / 10, Heap::AsLeft, "BM_GridBuildBigThenSmall");
+    double perPage = 0, big = 0, small = 0;
+    long bigFaults = 0, smallFaults = 0;
+    int n = 0;
+    for (auto _ : state) {
+        perPage += SecondsPerFreshPage();
+        const TimedBuild large = BuildGrid(Placement::End, rows, Heap::AsLeft, "BM_GridBuildBigThenSmall");
+        const TimedBuild tenth = BuildGrid(Placement::End, rows / 10, Heap::AsLeft, "BM_GridBuildBigThenSmall");
+        state.SetIterationTime(large.cpuSeconds);
+        big += large.cpuSeconds;
+        small += tenth.cpuSeconds;
+        bigFaults += large.faults;
+        smallFaults += tenth.faults;
+        ++n;
+    }
+    state.counters["rows_10x_ms"] = big / n * 1e3;
+    state.counters["rows_1x_ms"] = small / n * 1e3;
+    state.counters["ratio"] = big / small;
+    state.counters["faults_10x"] = static_cast<double>(bigFaults) / n;
+    state.counters["faults_1x"] = static_cast<double>(smallFaults) / n;
+    perPage /= n;
+    state.counters["fresh_page_us"] = perPage * 1e6;
+    state.counters["fault_share_10x"] = static_cast<double>(bigFaults) * perPage / big;
+}
+BENCHMARK(BM_GridBuildBigThenSmall)->UseManualTime()->Iterations(bench::Iterations(7))->Unit(benchmark::kMillisecond);
 
 // The XML of a grid of the eight columns and `rows` quote-like rows.
 std::string GridXml(int rows) {
@@ -275,24 +372,49 @@ BENCHMARK(BM_GridLoadXmlInTurns)->UseManualTime()->Iterations(bench::Iterations(
 
 // A grid of `rows` rows to sort by a column, from the same order each time.
 struct GridSortRun {
-    GridSortRun(int rows, int column)
-        : parent(kWidth, kHeight), grid(MakeGrid(parent, rows)), rows(rows), column(column) {}
+    GridSortRun(int rows, int column, Heap heap)
+        : parent(kWidth, kHeight), grid(MakeGrid(parent, rows)), rows(rows), column(column), heap(heap) {}
 
-    // The sort, timed; then the column checked in order and the rows put back in the order the sort
+    // The order of two titles of the column as the sort orders them: < 0, 0 (a tie) or > 0.
+    int Order(const CString& a, const CString& b) const {
+        if (column != 4) return a.View().compare(b.View());
+        const int x = wtoi16(a), y = wtoi16(b);
+        return (x > y) - (x < y);
+    }
+
+    // The sort, timed in the thread's CPU time (a sort of 1,000 rows takes a tenth of a millisecond, and
+    // on a loaded machine the wall time of such a short run is mostly waiting for a core) and its page
+    // faults counted; then the rows checked: the same rows, the column in order, and rows of equal
+    // titles in the order they had before (the sort is stable); then put back in the order the sort
     // starts from (by code, descending).
     double Sort() {
-        bench::ReturnFreeHeap();
-        const auto start = std::chrono::steady_clock::now();
+        std::vector<int> before(static_cast<size_t>(rows));  // each row's place before the sort, by id
+        for (int row = 0; row < grid->GetRowCount(); ++row) {
+            before[static_cast<size_t>(wtoi16(grid->GetRowInfo(row)->strId))] = row;
+        }
+        if (heap == Heap::Returned) bench::ReturnFreeHeap();
+        const long faultsBefore = MinorFaults();
+        const double start = bench::ThreadSeconds();
         grid->SortColumn(column, CDuiGridCtrl::kSortAscending);
-        const double seconds = SecondsSince(start);
+        const double seconds = bench::ThreadSeconds() - start;
+        faults += MinorFaults() - faultsBefore;
+        ++sorts;
+        std::vector<char> seen(static_cast<size_t>(rows));
         bool ordered = grid->GetRowCount() == rows;
-        for (int row = 1; ordered && row < grid->GetRowCount(); ++row) {
-            const CString& before = grid->GetSubItem(row - 1, column)->strTitle;
-            const CString& after = grid->GetSubItem(row, column)->strTitle;
-            ordered = column == 4 ? wtoi16(before) <= wtoi16(after) : !(after.View() < before.View());
+        for (int row = 0; ordered && row < rows; ++row) {
+            const int id = wtoi16(grid->GetRowInfo(row)->strId);
+            const CString& title = grid->GetSubItem(row, column)->strTitle;
+            ordered = id >= 0 && id < rows && !seen[static_cast<size_t>(id)] && title == CellText(id, column);
+            if (ordered) seen[static_cast<size_t>(id)] = 1;
+            if (ordered && row > 0) {
+                const int previousId = wtoi16(grid->GetRowInfo(row - 1)->strId);
+                const int order = Order(grid->GetSubItem(row - 1, column)->strTitle, title);
+                ordered = order < 0 ||
+                          (order == 0 && before[static_cast<size_t>(previousId)] < before[static_cast<size_t>(id)]);
+            }
         }
         if (!ordered) {
-            std::fprintf(stderr, "BM_GridSortInTurns: column %d of %d rows is not in order\n", column,
+            std::fprintf(stderr, "BM_GridSortInTurns: column %d of %d rows is not in order, or ties moved\n", column,
                          grid->GetRowCount());
             std::abort();
         }
@@ -304,19 +426,27 @@ struct GridSortRun {
     std::unique_ptr<CDuiGridCtrl> grid;
     int rows;
     int column;
+    Heap heap;
+    long faults = 0;  // the page faults of the timed sorts
+    int sorts = 0;
 };
 
-// Sorting 10,000 rows against 1,000 by the volume (numbers, 4) and by the name (texts, 1).
+// Sorting 10,000 rows against 1,000 by the volume (numbers, 4) and by the name (texts, 1), each from a
+// returned heap and from the heap as left.
 void BM_GridSortInTurns(benchmark::State& state) {
     const int column = static_cast<int>(state.range(0));
-    GridSortRun large(GrowthRows(), column);
-    GridSortRun small(GrowthRows() / 10, column);
+    const auto heap = static_cast<Heap>(state.range(1));
+    GridSortRun large(GrowthRows(), column, heap);
+    GridSortRun small(GrowthRows() / 10, column, heap);
     bench::MeasureInTurns(
         state, [&] { return large.Sort(); }, [&] { return small.Sort(); }, "rows_10x", "rows_1x");
+    if (large.sorts > 0 && small.sorts > 0) {
+        state.counters["faults_10x"] = static_cast<double>(large.faults) / large.sorts;
+        state.counters["faults_1x"] = static_cast<double>(small.faults) / small.sorts;
+    }
 }
 BENCHMARK(BM_GridSortInTurns)
-    ->Arg(4)
-    ->Arg(1)
+    ->ArgsProduct({{4, 1}, {static_cast<int>(Heap::Returned), static_cast<int>(Heap::AsLeft)}})
     ->UseManualTime()
     ->Iterations(bench::Iterations(7))
     ->Unit(benchmark::kMillisecond);

@@ -10,7 +10,6 @@
 // many screens tall), and that every notch of the subject and of the anchor moved the text.
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,16 +35,11 @@ namespace {
 using bench::Canvas;
 using bench::CBenchParent;
 using bench::SharedRuntime;
+using bench::ThreadSeconds;
 
 constexpr char16_t kFace[] = u"微軟正黑體";
 constexpr int kFontPixels = 13;  // the skins' "default" font
 constexpr int kNotchesEachWay = 10;
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "TextScrollBench: %s\n", what);

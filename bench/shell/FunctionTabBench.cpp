@@ -45,7 +45,7 @@ public:
         folder_.Write("xml/resource.xml",
                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                       "<res type=\"xml\" name=\"dlg_bench\" file=\"dlg_bench.xml\"/></root>\n");
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         RegisterAppControlTypes(*system_);
         dialog_ = DuiSystem::CreateDuiDialog(u"dlg_bench", nullptr, CString(), FALSE, 0, 1);
         dialog_->UpdateWindow();

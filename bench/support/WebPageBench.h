@@ -141,7 +141,7 @@ struct WebPageProgram {
         folder.Write("xml/resource.xml",
                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                      "<res type=\"xml\" name=\"dlg_bench\" file=\"xml/dlg_bench.xml\"/></root>\n");
-        system = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         return true;
     }
     void Stop() {

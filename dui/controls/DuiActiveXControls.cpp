@@ -174,10 +174,10 @@ CDuiFlashCtrl::CDuiFlashCtrl(HWND hWnd, CDuiObject* pParent) : CDuiActiveX(hWnd,
 
 CDuiFlashCtrl::~CDuiFlashCtrl() { ReleaseControl(); }
 
-CControlBase* CDuiFlashCtrl::NewIfFlashInstalled(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
+std::unique_ptr<CControlBase> CDuiFlashCtrl::NewIfFlashInstalled(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
     if (!DuiFactoryTagMatches(lpszTag, GetClassTag())) return nullptr;
     if (!IsFlashPlayerInstalled()) return nullptr;
-    return new (std::nothrow) CDuiFlashCtrl(hWnd, pParent);
+    return std::unique_ptr<CControlBase>(new (std::nothrow) CDuiFlashCtrl(hWnd, pParent));
 }
 
 bool CDuiFlashCtrl::IsFlashPlayerInstalled() {

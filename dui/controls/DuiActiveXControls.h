@@ -69,7 +69,7 @@ public:
     ~CDuiFlashCtrl() override;
 
     // The factory's creator for "flash": a control only when the Flash player is installed.
-    static CControlBase* NewIfFlashInstalled(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent);
+    static std::unique_ptr<CControlBase> NewIfFlashInstalled(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent);
     // Read once per process.
     static bool IsFlashPlayerInstalled();
     // The registry's answer now: a value "PlayerPath" of HKEY_LOCAL_MACHINE

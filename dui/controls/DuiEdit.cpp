@@ -1,6 +1,7 @@
 #include "dui/controls/DuiEdit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/ControlFactory.h"
@@ -9,6 +10,7 @@
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
+#include "platform/GdiPlusExtents.h"
 #include "platform/Imm.h"
 
 // The control factory makes CDuiEdit from its tag.
@@ -136,7 +138,7 @@ CRect CDuiEdit::SmallImageRect() const {
 
 BOOL CDuiEdit::OverSmallImage(CPoint point) const { return m_imgSmall.present && SmallImageRect().PtInRect(point); }
 
-CRect CDuiEdit::GetNativeRect() {
+CRect CDuiEdit::NativeTextRect() const {
     CRect rc = m_rcText;
     if (m_bMultiLine) {
         rc.top += 2;
@@ -147,6 +149,11 @@ CRect CDuiEdit::GetNativeRect() {
         rc.top += (m_rc.Height() - line) / 2;
         if (m_nFontWidth > 12) rc.top -= 1;
     }
+    return rc;
+}
+
+CRect CDuiEdit::GetNativeRect() {
+    CRect rc = NativeTextRect();
     // Inside a scrolled panel the rect is in content coordinates: back to the window's.
     if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) {
         CPoint origin = rc.TopLeft();
@@ -459,20 +466,51 @@ void CDuiEdit::DrawControl(CDC& dc, CRect) {
     if (text.IsEmpty()) return;
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::Font font = MakeControlFont(m_strFont, m_nFontWidth + (m_bSelFont ? 2 : 0), m_nFontStyle);
-    Gdiplus::StringFormat format;
     UINT align = m_strEditAlign == u"center"  ? DUI_ALIGN_CENTER
                  : m_strEditAlign == u"right" ? DUI_ALIGN_RIGHT
                                               : DUI_ALIGN_LEFT;
-    format.SetAlignment(DuiHorizontalAlignment(align));
-    if (m_bMultiLine) {
-        format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-    } else {
-        format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-    }
-    Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(m_rcText.left), static_cast<Gdiplus::REAL>(m_rcText.top + 2),
-                          static_cast<Gdiplus::REAL>(m_rcText.Width()),
-                          static_cast<Gdiplus::REAL>(m_rcText.Height() - 2));
     Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+    if (m_bMultiLine) {
+        Gdiplus::StringFormat format;
+        format.SetAlignment(DuiHorizontalAlignment(align));
+        format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+        Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(m_rcText.left), static_cast<Gdiplus::REAL>(m_rcText.top + 2),
+                              static_cast<Gdiplus::REAL>(m_rcText.Width()),
+                              static_cast<Gdiplus::REAL>(m_rcText.Height() - 2));
+        graphics.DrawString(text.GetString(), text.GetLength(), &font, layout, &format, &brush);
+        return;
+    }
+    DrawLineAsNativeEdit(graphics, text, font, DuiHorizontalAlignment(align), brush);
+}
+
+void CDuiEdit::DrawLineAsNativeEdit(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
+                                    Gdiplus::StringAlignment alignment, const Gdiplus::Brush& brush) {
+    // The line stands where the native edit shows it, so that nothing moves or is cut when the focus
+    // comes or goes. The native edit is at least as tall as its line (a taller line makes it taller,
+    // down from the native rect's top) and clips to itself; its text starts one pixel in (its padding).
+    // It places the baseline of its font's own line (the ascent and descent of its first face, measured
+    // on a digit) in the middle of its height, then moves the text's line back inside if that leaves it
+    // (a line of Chinese characters rises above the font's own), and takes whole pixels towards its top.
+    const CRect native = NativeTextRect();
+    Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
+    format.SetAlignment(alignment);
+    format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces |
+                          Gdiplus::StringFormatFlagsNoClip);
+    const Gdiplus::RectF origin(0, 0, static_cast<Gdiplus::REAL>(native.Width()), 0);
+    Gdiplus::RectF own, line;
+    Gdiplus::REAL ownAscent = 0, lineAscent = 0;
+    Gdiplus::MeasureStringExtents(u"0", 1, &font, origin, &format, &own, &ownAscent);
+    Gdiplus::MeasureStringExtents(text.GetString(), text.GetLength(), &font, origin, &format, &line, &lineAscent);
+    const int height = std::max(native.Height(), static_cast<int>(std::ceil(line.Height)));
+    const double centred = (height - own.Height) / 2.0 + (ownAscent - own.Y) - (lineAscent - line.Y);
+    const int offset = static_cast<int>(std::clamp(centred, 0.0, std::max(0.0, height - double(line.Height))));
+
+    CRect widget(native.left, native.top, native.right, native.top + height);
+    widget.IntersectRect(widget, m_rc);
+    graphics.SetClip(Gdiplus::Rect(widget.left, widget.top, widget.Width(), widget.Height()));
+    Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(native.left + 1), static_cast<Gdiplus::REAL>(native.top + offset),
+                          static_cast<Gdiplus::REAL>(std::max(0, native.Width() - 2)), line.Height);
     graphics.DrawString(text.GetString(), text.GetLength(), &font, layout, &format, &brush);
+    graphics.ResetClip();
 }

@@ -83,6 +83,12 @@ protected:
     // The three image attributes: loads the value, cuts its frames; the previous image stays on failure.
     HRESULT LoadEditImage(EditImage& target, const CString& strValue, BOOL bLoading, BOOL bSingleFrame);
     CRect SmallImageRect() const;
+    // The native edit's rect in the control's own coordinates (GetNativeRect before a scrolled
+    // panel's offset).
+    CRect NativeTextRect() const;
+    // A single line drawn as the native edit lays it out: same place, same baseline, same clip.
+    void DrawLineAsNativeEdit(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
+                              Gdiplus::StringAlignment alignment, const Gdiplus::Brush& brush);
     BOOL OverSmallImage(CPoint point) const;
     // Invalidates the control's rect on the owner window.
     void InvalidateOwner();

@@ -7,8 +7,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlFactory.h"
@@ -596,23 +598,29 @@ BOOL CDuiGridCtrl::SortRows(int nColumn, int nMode, int nLow, int nHigh, MakeKey
     std::vector<int> rows = m_vecRowInfo.KeysInOrder();
     const auto first = rows.begin() + nLow;
     const size_t count = static_cast<size_t>(nHigh - nLow + 1);
-    // The titles side by side in one text: a sort reads each key many times, and in the records the
-    // titles lie all over the heap (a cache miss at each comparison of a large grid).
+    // The titles of the rows in the range side by side in one text, read in the order of the records:
+    // the records and their cells lie in memory in the order they were made, and after a sort the display
+    // order reaches them all over the heap (a cache miss at each row of a large grid); a sort then reads
+    // each key many times from the one text. The title of the record with key k is [ends[k], ends[k + 1]).
+    const std::deque<GridRowInfo>& records = m_vecRowInfo.Records();
+    std::vector<char> inRange(records.size());
+    for (size_t i = 0; i < count; ++i) inRange[static_cast<size_t>(first[static_cast<std::ptrdiff_t>(i)])] = 1;
     std::u16string titles;
-    std::vector<size_t> ends;
-    ends.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const GridRowInfo& info = m_vecRowInfo.AtKey(first[static_cast<std::ptrdiff_t>(i)]);
-        if (nColumn < static_cast<int>(info.vecItems.size())) {
-            titles += info.vecItems[static_cast<size_t>(nColumn)].strTitle.View();
+    std::vector<size_t> ends(records.size() + 1);
+    for (size_t key = 0; key < records.size(); ++key) {
+        const std::vector<GridItemInfo>& items = records[key].vecItems;
+        if (inRange[key] && nColumn < static_cast<int>(items.size())) {
+            titles += items[static_cast<size_t>(nColumn)].strTitle.View();
         }
-        ends.push_back(titles.size());
+        ends[key + 1] = titles.size();
     }
     const std::u16string_view all(titles);
     std::vector<std::pair<Key, int>> keyed;
     keyed.reserve(count);
-    for (size_t i = 0, begin = 0; i < count; begin = ends[i], ++i) {
-        keyed.emplace_back(makeKey(all.substr(begin, ends[i] - begin)), first[static_cast<std::ptrdiff_t>(i)]);
+    for (size_t i = 0; i < count; ++i) {
+        const int key = first[static_cast<std::ptrdiff_t>(i)];
+        const size_t begin = ends[static_cast<size_t>(key)];
+        keyed.emplace_back(makeKey(all.substr(begin, ends[static_cast<size_t>(key) + 1] - begin)), key);
     }
     if (nMode == kSortAscending) {
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -161,6 +161,16 @@ int CDuiListCtrl::InsertItem(int nIndex, const CString& strId, const CString& st
     }
     const int index = m_vecRow.Insert(nIndex, std::move(row));
     RefreshRows();
+    // The current row stays on the record the user chose; the rows from the new one on hold other
+    // records now, so the row under the pointer is found again (before the pointer first moves over the
+    // list the first row keeps its hover look).
+    if (m_nCurrentRow >= index) ++m_nCurrentRow;
+    if (m_bPointerSeen && (m_nHoverRow >= index || m_nTipRow >= index)) {
+        ClearRowTip();
+        m_nHoverRow = -1;
+        BOOL unused = FALSE;
+        TrackHoverRow(m_ptPointer, unused);
+    }
     UpdateControl(TRUE, FALSE);
     return index;
 }
@@ -467,27 +477,36 @@ void CDuiListCtrl::UpdateHoverLink(int nRow, CPoint point, BOOL& bChanged) {
     row.nHoverLink = link;
 }
 
-BOOL CDuiListCtrl::OnControlMouseMove(UINT, CPoint point) {
-    if (m_vecRow.empty()) return FALSE;
-    const int oldHover = m_nHoverRow;
-    BOOL changed = FALSE;
+bool CDuiListCtrl::TrackHoverRow(CPoint point, BOOL& bChanged) {
     if (!m_rc.PtInRect(point)) {
         m_nHoverRow = -1;
     } else if (IsRowValid(m_nHoverRow) && PtInRow(point, m_nHoverRow)) {
         HandleRowTip(m_nHoverRow);
-        UpdateHoverLink(m_nHoverRow, point, changed);
-        if (changed) UpdateControl(TRUE, FALSE);
-        return FALSE;
+        UpdateHoverLink(m_nHoverRow, point, bChanged);
+        return true;
     } else {
         m_nHoverRow = -1;
         if (IsRowValid(m_nCurrentRow) && PtInRow(point, m_nCurrentRow)) {
             // The current row is never the hover row.
             HandleRowTip(m_nCurrentRow);
-            UpdateHoverLink(m_nCurrentRow, point, changed);
+            UpdateHoverLink(m_nCurrentRow, point, bChanged);
         } else if (const int row = RowAtPoint(point); row >= 0) {
             m_nHoverRow = row;
-            UpdateHoverLink(row, point, changed);
+            UpdateHoverLink(row, point, bChanged);
         }
+    }
+    return false;
+}
+
+BOOL CDuiListCtrl::OnControlMouseMove(UINT, CPoint point) {
+    if (m_vecRow.empty()) return FALSE;
+    m_ptPointer = point;
+    m_bPointerSeen = TRUE;
+    const int oldHover = m_nHoverRow;
+    BOOL changed = FALSE;
+    if (TrackHoverRow(point, changed)) {
+        if (changed) UpdateControl(TRUE, FALSE);
+        return FALSE;
     }
     if (m_nHoverRow == oldHover && !changed) return FALSE;
     UpdateControl(TRUE, FALSE);

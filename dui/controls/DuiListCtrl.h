@@ -87,7 +87,8 @@ public:
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
-    // Before nIndex, or appended when it is negative or past the end; the new row's index.
+    // Before nIndex, or appended when it is negative or past the end; the new row's index. The current
+    // row stays on its record; the hover row is found again under the pointer.
     int InsertItem(int nIndex, const CString& strId, const CString& strTitle, const CString& strContent = CString(),
                    const CString& strTime = CString(), int nImageIndex = -1, ARGB32 clrText = 0,
                    const CString& strImage = CString(), int nRightImageIndex = -1,
@@ -138,6 +139,8 @@ protected:
     void PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::Font& titleFont,
                   const Gdiplus::StringFormat& left, const Gdiplus::StringFormat& right, int nRow, int y);
     void UpdateHoverLink(int nRow, CPoint point, BOOL& bChanged);
+    // The hover row, its link and tooltip for the pointer at `point`; true when it stayed on the hover row.
+    bool TrackHoverRow(CPoint point, BOOL& bChanged);
     void HandleRowTip(int nRow);
 
     CRowStore<ListRowInfo> m_vecRow;
@@ -155,4 +158,6 @@ protected:
     int m_nRowsPainted = 0;
     int m_nTipRow = -1;
     int m_nTipScrollY = 0;
+    CPoint m_ptPointer;  // where the last move put the pointer (window coordinates)
+    BOOL m_bPointerSeen = FALSE;
 };

@@ -211,7 +211,7 @@ void CDuiTabCtrl::ApplyElementSelection(const TabElement& element, int n) {
     m_vecItemInfo[static_cast<size_t>(n)].bVisible = element.bVisible;
     if (element.bActive) m_nDownItem = m_nHoverItem = n;
     // A hidden tab, and an outlink (which is never current), pass the current index on to the next tab.
-    if ((!element.bVisible || element.bOutLink) && m_nDownItem == n) m_nDownItem = m_nHoverItem = n + 1;
+    if (m_nDownItem == n && !IsSelectable(n)) m_nDownItem = m_nHoverItem = n + 1;
 }
 
 BOOL CDuiTabCtrl::Load(DuiXmlNode node, BOOL bLoading) {
@@ -287,6 +287,7 @@ BOOL CDuiTabCtrl::SetItemXml(const CString&, int) { return TRUE; }
 
 BOOL CDuiTabCtrl::InsertItem(int nItem, TabItemInfo&& item) {
     if (!m_vecItemInfo.empty()) m_vecRcSeperator.emplace_back();
+    const bool hadCurrent = IsSelectable(m_nDownItem);
     int inserted = GetItemCount();
     if (nItem < 0 || nItem >= GetItemCount()) {
         m_vecItemInfo.push_back(std::move(item));
@@ -299,17 +300,32 @@ BOOL CDuiTabCtrl::InsertItem(int nItem, TabItemInfo&& item) {
             if (*index >= nItem) ++*index;
         }
     }
-    // A tab added to a loaded control does not show its page over the current one.
-    CControlBase* page = m_vecItemInfo[static_cast<size_t>(inserted)].pPage;
-    if (m_bInit && page && inserted != m_nDownItem) page->ShowControl(FALSE);
     LayoutItems(true);
     if (m_nTabType == kHorizontal) {
         SetItemWidth(m_nItemWidth, m_nItemWidthMin, TRUE);
     } else {
         SetItemHeight(m_nItemHeight, m_nItemHeightMin, TRUE);
     }
+    if (!hadCurrent) TakeCurrentFromNewItem(inserted);
+    // A tab added to a loaded control does not show its page over the current one.
+    CControlBase* page = m_vecItemInfo[static_cast<size_t>(inserted)].pPage;
+    if (m_bInit && page) page->ShowControl(inserted == m_nDownItem);
     UpdateControl(TRUE, FALSE);
     return TRUE;
+}
+
+void CDuiTabCtrl::TakeCurrentFromNewItem(int nItem) {
+    int current = m_nDownItem;
+    if (IsSelectable(nItem)) {
+        current = nItem;
+    } else if (current == nItem) {
+        // The index waited at the end for the next tab: it passes over an outlink or a hidden tab to
+        // the one after, as a load passes it.
+        current = nItem + 1;
+    }
+    // Where the hover index waited with it (the pointer has not moved yet), it goes along.
+    if (m_nHoverItem == m_nDownItem) m_nHoverItem = current;
+    m_nDownItem = current;
 }
 
 namespace {
@@ -655,7 +671,7 @@ void CDuiTabCtrl::SaveState(rapidjson::Value& object,
                             rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator) {
     if (!IsControlVisible() || !object.IsObject()) return;
     rapidjson::Value state(rapidjson::kObjectType);
-    state.AddMember("select", m_nDownItem, allocator);
+    state.AddMember("select", GetSelectItem(), allocator);
     for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SaveState(state, allocator);
     std::string key = AnsiText(m_strName);
     object.AddMember(rapidjson::Value(key.c_str(), static_cast<rapidjson::SizeType>(key.size()), allocator), state,

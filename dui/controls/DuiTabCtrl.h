@@ -103,10 +103,12 @@ public:
 
     // ---- Operations ----
     int GetItemIndex(const CString& strName) const;
-    int GetSelectItem() const { return m_nDownItem; }
+    // The current tab's index; -1 when no tab is current.
+    int GetSelectItem() const { return GetItemInfo(m_nDownItem) ? m_nDownItem : -1; }
     int SetSelectItem(int nItem, BOOL bNotify);
     // Inserts the tab before tab nItem (at the end for a negative index or one past the end); the
-    // current, hover, previous and tooltip indexes move with their tabs. TRUE.
+    // current, hover, previous and tooltip indexes move with their tabs. While no tab is current the
+    // new tab becomes current when it may be (shown, no outlink); an outlink never does. TRUE.
     BOOL InsertItem(int nItem, TabItemInfo&& item);
     BOOL InsertItemFromFile(int nItem, int nItemID, const CString& strName, const CString& strText,
                             const CString& strAction, const CString& strImage, CControlBase* pPage,
@@ -185,6 +187,9 @@ protected:
     void ApplyElementSelection(const TabElement& element, int n);
     // Shows the current tab's page and hides every other one.
     void ShowCurrentPage();
+    // After an insertion into a control without a current tab: the new tab nItem becomes current when it
+    // may be; else an index waiting for it passes on to the next tab to come.
+    void TakeCurrentFromNewItem(int nItem);
     // Whether the tab may become current: shown and no outlink.
     BOOL IsSelectable(int nItem) const;
     // The first tab from nItem on that may become current, else the last one before it; -1 when none.
@@ -233,6 +238,8 @@ protected:
     int m_nTabCtrlWidth = 0;
     BOOL m_bInit = FALSE;
     int m_nHoverItem = 0;
+    // The current tab; -1 none. Past the end no tab is current yet and the next tab appended that may
+    // be current takes the index (a new control's 0, a load passing it over a hidden tab or an outlink).
     int m_nDownItem = 0;
     BOOL m_bAnimateChangeTab = FALSE;
     int m_nOldItem = -1;

@@ -73,27 +73,39 @@ public:
     // Puts the rows in a new display order, given as the keys of all rows in that order (a permutation
     // of KeysInOrder()), in O(n); each row keeps its shown flag and height. The tree is built from the
     // sequence as the one treap its priorities give (a stack along its right spine), so its depth stays
-    // what insertions would have given.
+    // what insertions would have given. A node's subtree is whole when it leaves the spine, and its sums
+    // are finished then from its children, which were finished just before: the pass reads each node
+    // once, in the order of the sequence, and the next nodes are fetched ahead (the nodes lie by key,
+    // so after a sort the sequence reaches them all over the index).
     void Arrange(const std::vector<int>& keysInOrder) {
+        constexpr size_t kAhead = 8;
         std::vector<int> spine;
-        for (const int key : keysInOrder) {
-            Node& node = m_node[static_cast<size_t>(key)];
-            node.right = -1;
-            node.stale = 0;
-            // The spine's nodes of lower priority become the new node's left subtree.
+        for (size_t i = 0; i < keysInOrder.size(); ++i) {
+            if (i + kAhead < keysInOrder.size()) {
+                __builtin_prefetch(&m_node[static_cast<size_t>(keysInOrder[i + kAhead])], 1);
+            }
+            const int key = keysInOrder[i];
+            // The spine's nodes of lower priority become the new node's left subtree: each is whole.
             int below = -1;
-            while (!spine.empty() && m_node[static_cast<size_t>(spine.back())].priority < node.priority) {
+            while (!spine.empty() && m_node[static_cast<size_t>(spine.back())].priority < Priority(key)) {
                 below = spine.back();
                 spine.pop_back();
+                Pull(below);
             }
+            Node& node = m_node[static_cast<size_t>(key)];
             node.left = below;
+            node.right = -1;
+            node.stale = 0;
             if (below >= 0) m_node[static_cast<size_t>(below)].parent = key;
             node.parent = spine.empty() ? -1 : spine.back();
             if (!spine.empty()) m_node[static_cast<size_t>(spine.back())].right = key;
             spine.push_back(key);
         }
         m_root = spine.empty() ? -1 : spine.front();
-        PullAll();
+        while (!spine.empty()) {
+            Pull(spine.back());
+            spine.pop_back();
+        }
     }
 
     // The keys of the rows in display order, in O(n).
@@ -103,8 +115,11 @@ public:
         std::vector<int> stack;
         for (int at = m_root; at >= 0 || !stack.empty();) {
             if (at >= 0) {
+                // The right subtree comes after the left one: its node is fetched meanwhile.
+                const Node& node = m_node[static_cast<size_t>(at)];
+                if (node.right >= 0) __builtin_prefetch(&m_node[static_cast<size_t>(node.right)]);
                 stack.push_back(at);
-                at = m_node[static_cast<size_t>(at)].left;
+                at = node.left;
             } else {
                 at = stack.back();
                 stack.pop_back();

@@ -294,7 +294,7 @@ std::unique_ptr<CControlBase> CControlBase::CreateControl(LPCTSTR lpszTag) {
         }
         if (!owner) return nullptr;
     }
-    return std::unique_ptr<CControlBase>(DuiSystem::CreateControlByName(lpszTag, owner, this));
+    return DuiSystem::CreateControlByName(lpszTag, owner, this);
 }
 
 CDlgBase* CControlBase::GetParentDialog(BOOL bThroughPopup) const {

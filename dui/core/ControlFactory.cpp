@@ -35,7 +35,7 @@ std::vector<DuiControlFactory> DuiBuiltinControlTypes() {
     return types;
 }
 
-CControlBase* DuiMakeControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
+std::unique_ptr<CControlBase> DuiMakeControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
     return DuiSystem::CreateControlByName(lpszTag, hWnd, pParent);
 }
 
@@ -51,13 +51,13 @@ int DuiSystem::AddControlFactory(std::unique_ptr<DuiControlFactory> pFactory) {
     return static_cast<int>(m_vecControlFactory.size()) - 1;
 }
 
-CControlBase* DuiSystem::CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject) {
+std::unique_ptr<CControlBase> DuiSystem::CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject) {
     DuiSystem* system = GetInstancePointer();
     if (!system || !lpszName) return nullptr;
     if (!CDuiXmlChain::AllowControl(lpszName, pParentObject)) return nullptr;
     for (const auto& entry : system->m_vecControlFactory) {
         if (!entry->create) continue;
-        if (CControlBase* control = entry->create(lpszName, hWnd, pParentObject)) return control;
+        if (std::unique_ptr<CControlBase> control = entry->create(lpszName, hWnd, pParentObject)) return control;
     }
     return nullptr;
 }

@@ -20,9 +20,9 @@ class CControlBase;
 class CDuiObject;
 
 using DuiTypeNameGetter = LPCTSTR (*)();
-// A new control for exactly its own tag (case-sensitive), made on (owner window, parent) and owned by
+// A new control for exactly its own tag (case-sensitive), made on (owner window, parent) and handed to
 // the caller; null for any other tag.
-using DuiControlCreator = CControlBase* (*)(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent);
+using DuiControlCreator = std::unique_ptr<CControlBase> (*)(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent);
 using DuiFactoryCleanup = void (*)();
 
 struct DuiControlFactory {
@@ -35,9 +35,9 @@ struct DuiControlFactory {
 // window, parent). Null when the allocation fails.
 bool DuiFactoryTagMatches(LPCTSTR lpszTag, LPCTSTR lpszOwnTag);
 template <class T>
-CControlBase* DuiCreateControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
+std::unique_ptr<CControlBase> DuiCreateControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
     if (!DuiFactoryTagMatches(lpszTag, T::GetClassTag())) return nullptr;
-    return new (std::nothrow) T(hWnd, pParent);
+    return std::unique_ptr<CControlBase>(new (std::nothrow) T(hWnd, pParent));
 }
 
 // An entry for a control class with the standard creator, to hand to DuiSystem::AddControlFactory.
@@ -46,9 +46,9 @@ std::unique_ptr<DuiControlFactory> DuiFactoryEntry(DuiFactoryCleanup cleanup = n
     return std::make_unique<DuiControlFactory>(DuiControlFactory{&T::GetClassTag, &DuiCreateControl<T>, cleanup});
 }
 
-// A new control for the tag from the running runtime's factory, owned by the caller; null without a
+// A new control for the tag from the running runtime's factory, handed to the caller; null without a
 // runtime or for a tag no entry makes (DuiSystem::CreateControlByName).
-CControlBase* DuiMakeControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent);
+std::unique_ptr<CControlBase> DuiMakeControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent);
 
 // The built-in control types registered so far, ordered by tag (each tag is its type's own, so the
 // order decides nothing between them; it only keeps the list the same from run to run).

@@ -256,7 +256,12 @@ public:
     // ---- Skin background ----
     // Loads the skin background again (the skin changed).
     virtual void LoadSkinBackground();
-    void LoadSkinPicture(const CString& strFile);
+    // Where the name of a skin picture comes from: the skin names files of its own; the user's picture
+    // (picked, dropped or saved from such a pick) is a path wherever it lies
+    // (DuiSystem::LoadUserBitmapFile).
+    enum class SkinPictureOrigin { Skin, User };
+    // TRUE when the picture was read and became the skin; otherwise the skin stays as it was.
+    BOOL LoadSkinPicture(const CString& strFile, SkinPictureOrigin origin = SkinPictureOrigin::Skin);
     // Takes the bitmap as the skin picture (fading its far edges into the average colour).
     void SetSkinBitmap(CBitmap& bitmap);
     COLORREF GetBackgroundColor() const { return m_clrBK; }
@@ -372,7 +377,12 @@ protected:
     // A key that went down in one of the dialog's native edits and may be the dialog's (Tab, Escape,
     // Enter); TRUE when the dialog took it.
     BOOL DialogKeyFromEdit(HWND hEdit, UINT nChar);
-    void ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile);
+    // TRUE when the choice shows (a colour, or a picture that could be read).
+    BOOL ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile,
+                         SkinPictureOrigin origin = SkinPictureOrigin::Skin);
+    // A picture the user picked (in the file dialog, or dropped) becomes the skin of every dialog and
+    // is kept; one that cannot be read is refused with a box and changes nothing.
+    void TakeUserPicture(const CString& strPath);
     void SetBackgroundColorSkin(COLORREF clr);
 
     UINT m_nIDTemplate;

@@ -10,6 +10,7 @@
 #include "dui/core/DuiSystem.h"
 #include "platform/CommDlg.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/WindowDC.h"
 
 namespace {
@@ -169,34 +170,38 @@ void CDlgBase::LoadSkinBackground() {
         COLORREF savedColor = 0;
         CString savedFile;
         if (system->GetSkinChoice(&savedKind, &picture, &savedColor, &savedFile)) {
-            kind = savedKind;
-            resource = static_cast<UINT>(picture);
-            color = savedColor;
-            file = savedFile;
+            // The saved choice is the user's: a picture of their own may lie anywhere. One that can no
+            // longer be read (moved, deleted, damaged) leaves the skin's own picture, never none.
+            if (!ApplySkinChoice(savedKind, static_cast<UINT>(picture), savedColor, savedFile,
+                                 SkinPictureOrigin::User)) {
+                ApplySkinChoice(-1, 0, 0, CString());
+            }
+            return;
         }
     }
     ApplySkinChoice(kind, resource, color, file);
 }
 
-void CDlgBase::ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile) {
+BOOL CDlgBase::ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile,
+                               SkinPictureOrigin origin) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
     if (nKind == DUI_SKIN_KIND_COLOR) {
         SetBackgroundColorSkin(clr);
-    } else if (nKind == DUI_SKIN_KIND_FILE) {
-        LoadSkinPicture(strFile);
-    } else if (nKind == DUI_SKIN_KIND_RESOURCE && uResource != 0) {
+        return TRUE;
+    }
+    if (nKind == DUI_SKIN_KIND_FILE) return LoadSkinPicture(strFile, origin);
+    if (nKind == DUI_SKIN_KIND_RESOURCE && uResource != 0) {
         CBitmap bitmap;
         CSize size;
-        if (LoadBitmapFromResource(uResource, bitmap, size, u"PNG")) {
-            m_BKImage.DeleteObject();
-            m_BKImage.Attach(bitmap.Detach());
-            m_sizeBKImage = size;
-            SetSkinBitmap(m_BKImage);
-        }
-    } else if (system) {
-        // Resource 0 and no choice at all: the fallback picture.
-        LoadSkinPicture(system->GetSkin(u"SKIN_PIC_0"));
+        if (!LoadBitmapFromResource(uResource, bitmap, size, u"PNG")) return FALSE;
+        m_BKImage.DeleteObject();
+        m_BKImage.Attach(bitmap.Detach());
+        m_sizeBKImage = size;
+        SetSkinBitmap(m_BKImage);
+        return TRUE;
     }
+    // Resource 0 and no choice at all: the fallback picture.
+    return system ? LoadSkinPicture(system->GetSkin(u"SKIN_PIC_0")) : FALSE;
 }
 
 void CDlgBase::SetBackgroundColorSkin(COLORREF clr) {
@@ -205,16 +210,19 @@ void CDlgBase::SetBackgroundColorSkin(COLORREF clr) {
     ClearControlsUpdate();
 }
 
-void CDlgBase::LoadSkinPicture(const CString& strFile) {
+BOOL CDlgBase::LoadSkinPicture(const CString& strFile, SkinPictureOrigin origin) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (!system || strFile.IsEmpty()) return;
+    if (!system || strFile.IsEmpty()) return FALSE;
     CBitmap bitmap;
     CSize size;
-    if (!system->LoadBitmapFile(strFile, bitmap, size)) return;
+    const BOOL read = origin == SkinPictureOrigin::User ? system->LoadUserBitmapFile(strFile, bitmap, size)
+                                                        : system->LoadBitmapFile(strFile, bitmap, size);
+    if (!read || !bitmap.GetSafeHandle() || size.cx <= 0 || size.cy <= 0) return FALSE;
     m_BKImage.DeleteObject();
     m_BKImage.Attach(bitmap.Detach());
     m_sizeBKImage = size;
     SetSkinBitmap(m_BKImage);
+    return TRUE;
 }
 
 void CDlgBase::SetSkinBitmap(CBitmap& bitmap) {
@@ -282,19 +290,31 @@ LRESULT CDlgBase::OnSkinMessage(WPARAM wParam, LPARAM lParam) {
             CString key;
             key.Format(u"SKIN_PIC_%d", record->picture);
             CString file = system->GetSkin(key);
-            LoadSkinPicture(file);
-            system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, file);
-            system->ReloadAllDialogSkins();
+            // A built-in picture the skin does not have changes nothing and is not kept.
+            if (LoadSkinPicture(file)) {
+                system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, file);
+                system->ReloadAllDialogSkins();
+            }
         }
     } else if (wParam == DUI_SKIN_OPEN_FILE) {
         CString path;
-        if (ChooseSkinPictureFile(m_hWnd, path) && IsSkinPictureName(path)) {
-            LoadSkinPicture(path);
-            system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, path);
-            system->ReloadAllDialogSkins();
-        }
+        if (ChooseSkinPictureFile(m_hWnd, path)) TakeUserPicture(path);
     }
     return 0;
+}
+
+void CDlgBase::TakeUserPicture(const CString& strPath) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    if (!system) return;
+    if (!IsSkinPictureName(strPath) || !LoadSkinPicture(strPath, SkinPictureOrigin::User)) {
+        CString text;
+        // The file as the user's desktop names it ("/tmp/a.png"), not in the program's own form.
+        text.Format(u"無法讀取所選的圖片，背景維持不變。\n%s", CString::FromUtf8(platform::ResolvePath(strPath)));
+        DuiMessageBox(this, text, u"訊息通知", MB_ICONWARNING, 450);
+        return;
+    }
+    system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, strPath);
+    system->ReloadAllDialogSkins();
 }
 
 void CDlgBase::OnDropFiles(HDROP hDropInfo) {
@@ -302,6 +322,7 @@ void CDlgBase::OnDropFiles(HDROP hDropInfo) {
     CPoint point;
     BOOL havePoint = DragQueryPoint(hDropInfo, &point);
     CString mode = system ? system->GetConfig(u"enableDragFile") : CString();
+    CString picture;
     UINT count = DragQueryFile(hDropInfo, 0xFFFFFFFFu, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         UINT length = DragQueryFile(hDropInfo, i, nullptr, 0);
@@ -314,15 +335,13 @@ void CDlgBase::OnDropFiles(HDROP hDropInfo) {
         CControlBase* hover = m_host.GetHoverControl();
         if (mode != u"2" && havePoint && hover && hover->OnDropFile(point, path)) continue;
         if (mode != u"1" && IsSkinPictureName(path)) {
-            LoadSkinPicture(path);
-            if (system) {
-                system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, path);
-                system->ReloadAllDialogSkins();
-            }
+            picture = path;
             break;
         }
     }
     DragFinish(hDropInfo);
+    // The drop is over before a box about a picture that cannot be read may wait for the user.
+    if (!picture.IsEmpty()) TakeUserPicture(picture);
 }
 
 void CDlgBase::ApplyTransparency() {

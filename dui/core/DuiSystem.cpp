@@ -62,15 +62,7 @@ DuiSystem* DuiSystem::Instance() {
     return &Start(nullptr, nullptr, 0, CString(), 0, 0, CString());
 }
 
-void DuiSystem::Release() {
-    DuiSystem* current = GetInstancePointer();
-    std::unique_ptr<DuiSystem>& started = StartedRuntime();
-    if (current && started.get() == current) {
-        started.reset();
-    } else {
-        delete current;
-    }
-}
+void DuiSystem::Release() { StartedRuntime().reset(); }
 
 void DuiSystem::ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
                        UINT appMessageId, int dialogTemplateId, CString style) {

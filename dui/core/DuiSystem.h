@@ -53,10 +53,10 @@ protected:
 };
 
 // Implemented by the application: makes every DirectUI dialog, as an object of its own dialog class
-// that is not yet created as a window.
+// that is not yet created as a window, and hands it over (null when it cannot make one).
 class IDuiDialogBuilder {
 public:
-    virtual CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) = 0;
+    virtual std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) = 0;
 
 protected:
     ~IDuiDialogBuilder() = default;
@@ -111,7 +111,7 @@ public:
                             UINT appMessageId, int dialogTemplateId, CString style);
     // The runtime; started on first use with no callback and the plain-folder skin when none exists.
     static DuiSystem* Instance();
-    // Ends the current runtime: the one Start holds, or one its maker made with new and hands over.
+    // Ends the runtime that Start holds. A runtime its maker made itself stays the maker's to end.
     static void Release();
     void ReInit(CString edition, HINSTANCE hInst, IDuiLoadCallback* callback, int languageId, CString skin,
                 UINT appMessageId, int dialogTemplateId, CString style);
@@ -168,6 +168,11 @@ public:
     BOOL LoadImageFile(CString name, BOOL icm, std::unique_ptr<Gdiplus::Image>& image);
     BOOL LoadBitmapFile(CString name, CBitmap& bitmap, CSize& size);
     BOOL LoadIconFile(CString name, HICON& icon);
+    // A skin picture of the user's own choice (picked in the file dialog, dropped, or saved from such
+    // a pick): a full path is the user's file and is read wherever it lies (a regular file of at most
+    // the pictures' bound); any other name is a file of the skin (a built-in picture), found as every
+    // skin file is.
+    BOOL LoadUserBitmapFile(CString name, CBitmap& bitmap, CSize& size);
 
     // Each child element of `node` in document order; "version_ctrl" groups are opened when their
     // version is enabled in the switch set and skipped otherwise.
@@ -193,8 +198,8 @@ public:
     void InitControlFactory();
     // Takes the entry and appends it; its index, or -1 for none.
     int AddControlFactory(std::unique_ptr<DuiControlFactory> pFactory);
-    // A new control for the tag, owned by the caller: the first entry whose creator accepts it.
-    static CControlBase* CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject);
+    // A new control for the tag, handed to the caller: the first entry whose creator accepts it.
+    static std::unique_ptr<CControlBase> CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject);
     int GetControlFactoryCount() const { return static_cast<int>(m_vecControlFactory.size()); }
 
     // ---- Dialogs ----
@@ -213,17 +218,17 @@ public:
     // up to 169: cascaded by position mode 7) and 0 returned.
     static int ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString strName, BOOL bModal, int nOffset,
                              std::function<void(CDlgBase*)> init);
-    // The runtime takes the dialog (a dialog already listed keeps its place); returns its index.
-    int AddDuiDialog(CDlgBase* pDuiDialog);
-    // Lists a new dialog, which the runtime owns from then on; returns it.
+    // Lists a new dialog, which the runtime owns from then on (it deletes it in RemoveDuiDialog or when
+    // the lists are cleared), and returns it; a dialog listed already keeps its place and is listed once.
     template <class T>
     T* AddDuiDialog(std::unique_ptr<T> dialog) {
         T* listed = dialog.get();
-        AddDuiDialog(static_cast<CDlgBase*>(dialog.release()));
+        ListDuiDialog(std::move(dialog));
         return listed;
     }
-    // Takes the dialog out of the list and deletes it (also an unlisted dialog that still exists).
-    void RemoveDuiDialog(CDlgBase* pDuiDialog);
+    // Takes a listed dialog out of the list and deletes it; FALSE, deleting nothing, when the runtime
+    // does not list it (an unlisted dialog is its owner's; one removed already is gone).
+    BOOL RemoveDuiDialog(CDlgBase* pDuiDialog);
     CDlgBase* GetDuiDialog(int nIndex) const;
     int GetDuiDialogCount() const { return static_cast<int>(m_vecDuiDialog.size()); }
     CDlgBase* GetDuiDialogByName(const CString& strName) const;
@@ -340,6 +345,7 @@ private:
     // window; null for an unknown key or an empty source.
     static std::unique_ptr<CDlgBase> BuildDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, const CString& strName,
                                                     UINT& nIDTemplate, CWnd*& pParentWnd, int flag);
+    void ListDuiDialog(std::unique_ptr<CDlgBase> dialog);
     void ListDuiHandler(std::unique_ptr<CDuiHandler> handler);
     static BOOL BindHandler(CDuiObject* pDuiObject, std::unique_ptr<CDuiHandler> handler, const CString& strControlName,
                             BOOL bInit);

@@ -20,6 +20,20 @@ CString ResolveDialogXml(const DuiSystem& system, const CString& xml) {
 
 bool IsInlineXml(const CString& xml) { return xml.Left(5) == u"<?xml"; }
 
+// Appends an object to the list that owns it, once: an object listed already is the list's, so a
+// second hand-over is dropped, not deleted. True when it was appended.
+template <class T>
+bool ListOnce(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> object) {
+    if (!object) return false;
+    auto listed = std::find_if(list.begin(), list.end(), [&object](const auto& entry) { return entry == object; });
+    if (listed != list.end()) {
+        (void)object.release();
+        return false;
+    }
+    list.push_back(std::move(object));
+    return true;
+}
+
 // A modeless dialog is created as a window at once, once its owner is settled.
 void CreateModelessWindow(CDlgBase& dialog, BOOL bModal, UINT nIDTemplate, CWnd* pParentWnd) {
     if (bModal) return;
@@ -58,9 +72,8 @@ std::unique_ptr<CDlgBase> DuiSystem::BuildDuiDialog(LPCTSTR lpszXml, CDuiObject*
     if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = static_cast<int>(nIDTemplate);
 
     // The builder (the application's dialog class) hands over the dialog it makes.
-    std::unique_ptr<CDlgBase> built(ms_pDlgBuilder ? ms_pDlgBuilder->BuildDialog(nIDTemplate, pParentWnd, flag)
-                                                   : nullptr);
-    if (!ms_pDlgBuilder) built = std::make_unique<CDlgBase>(nIDTemplate, pParentWnd, flag);
+    std::unique_ptr<CDlgBase> built = ms_pDlgBuilder ? ms_pDlgBuilder->BuildDialog(nIDTemplate, pParentWnd, flag)
+                                                     : std::make_unique<CDlgBase>(nIDTemplate, pParentWnd, flag);
     if (!built) return nullptr;
     built->SetParentObject(pParentObject);
     built->SetXmlFile(file);
@@ -121,20 +134,14 @@ int DuiSystem::ShowDuiDialog(LPCTSTR lpszXml, CDuiObject* pParentObject, CString
     return 0;
 }
 
-int DuiSystem::AddDuiDialog(CDlgBase* pDuiDialog) {
+void DuiSystem::ListDuiDialog(std::unique_ptr<CDlgBase> dialog) {
     CheckDuiUiThread("DuiSystem::AddDuiDialog");
-    if (!pDuiDialog) return -1;
-    for (size_t i = 0; i < m_vecDuiDialog.size(); ++i) {
-        if (m_vecDuiDialog[i].get() == pDuiDialog) return static_cast<int>(i);
-    }
-    m_vecDuiDialog.emplace_back(pDuiDialog);
-    if (m_vecDuiDialog.size() == 1) UpdateTaskWindow();
-    return static_cast<int>(m_vecDuiDialog.size()) - 1;
+    if (ListOnce(m_vecDuiDialog, std::move(dialog)) && m_vecDuiDialog.size() == 1) UpdateTaskWindow();
 }
 
-void DuiSystem::RemoveDuiDialog(CDlgBase* pDuiDialog) {
+BOOL DuiSystem::RemoveDuiDialog(CDlgBase* pDuiDialog) {
     CheckDuiUiThread("DuiSystem::RemoveDuiDialog");
-    if (!pDuiDialog) return;
+    if (!pDuiDialog) return FALSE;
     std::unique_ptr<CDlgBase> owned;
     auto listed = std::find_if(m_vecDuiDialog.begin(), m_vecDuiDialog.end(),
                                [pDuiDialog](const auto& entry) { return entry.get() == pDuiDialog; });
@@ -147,12 +154,13 @@ void DuiSystem::RemoveDuiDialog(CDlgBase* pDuiDialog) {
         if (wasFirst) UpdateTaskWindow();
     } else if (clearing != m_vecDialogsBeingCleared.end()) {
         owned = std::move(*clearing);
-    } else if (CDlgBase::IsLiveDialog(pDuiDialog)) {
-        // Not handed to the list, but still the runtime's to delete.
-        owned.reset(pDuiDialog);
+    } else {
+        // Not the runtime's: an unlisted dialog is its owner's (CreateUnlistedDuiDialog).
+        return FALSE;
     }
     if (m_pNotifyMsgWnd == pDuiDialog) m_pNotifyMsgWnd = nullptr;
     owned.reset();
+    return TRUE;
 }
 
 void DuiSystem::OnDialogGone(CDlgBase* pDuiDialog) {
@@ -265,15 +273,7 @@ void DuiSystem::UnregisterShownDialog(CDlgBase* pDuiDialog) {
 
 void DuiSystem::ListDuiHandler(std::unique_ptr<CDuiHandler> handler) {
     CheckDuiUiThread("DuiSystem::AddDuiHandler");
-    if (!handler) return;
-    auto listed = std::find_if(m_vecDuiHandler.begin(), m_vecDuiHandler.end(),
-                               [&handler](const auto& entry) { return entry.get() == handler.get(); });
-    if (listed != m_vecDuiHandler.end()) {
-        // The list owns it already.
-        (void)handler.release();
-        return;
-    }
-    m_vecDuiHandler.push_back(std::move(handler));
+    ListOnce(m_vecDuiHandler, std::move(handler));
 }
 
 BOOL DuiSystem::RemoveDuiHandler(CDuiHandler* pDuiHandler) {

@@ -20,6 +20,16 @@ namespace {
 // The program folder as the file system names it: a skin's disk files lie inside it.
 std::string ProgramFolderPath() { return platform::ResolvePath(platform::GetProgramFolder()); }
 
+// A path from the root ("\tmp\a.png", "/home/a.png" or with a drive, "C:\a.png"), as the file dialog
+// and a drop give them; a skin names its files relative to the program folder.
+bool IsFullPath(const CString& path) {
+    if (path.IsEmpty()) return false;
+    const char16_t first = path[0];
+    if (first == u'\\' || first == u'/') return true;
+    const bool letter = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z');
+    return path.GetLength() >= 2 && letter && path[1] == u':';
+}
+
 }  // namespace
 
 DuiSystem::SkinFile DuiSystem::FindOnDisk(std::initializer_list<CString> candidates) {
@@ -91,6 +101,18 @@ BOOL DuiSystem::LoadBitmapFile(CString name, CBitmap& bitmap, CSize& size) {
     DWORD length = 0;
     if (!ReadSkinFile(FindSkinFile(name), DUI_MAX_SKIN_PICTURE_BYTES, disk, data, length)) return FALSE;
     return LoadBitmapFromMemory(data, length, bitmap, size);
+}
+
+BOOL DuiSystem::LoadUserBitmapFile(CString name, CBitmap& bitmap, CSize& size) {
+    if (!IsFullPath(name)) return LoadBitmapFile(name, bitmap, size);
+    // The user's own file: links are followed and any folder is fine (the user chose it), but only a
+    // regular file is opened (no device or pipe that would block) and only up to the bound.
+    std::string bytes;
+    if (!platform::ReadRegularFileInside(platform::ResolvePath(name), "/", DUI_MAX_SKIN_PICTURE_BYTES, bytes)) {
+        return FALSE;
+    }
+    return LoadBitmapFromMemory(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), bitmap,
+                                size);
 }
 
 BOOL DuiSystem::LoadIconFile(CString name, HICON& icon) {

@@ -1,5 +1,5 @@
 // The process-wide instance pointer of a runtime class: set by the constructor, cleared by the
-// destructor. The class decides when the instance is made and released.
+// destructor of the instance it points to. The class decides when the instance is made and released.
 #pragma once
 
 template <class T>
@@ -9,7 +9,9 @@ public:
 
 protected:
     Singleton() { ms_instance = this; }
-    ~Singleton() { ms_instance = nullptr; }
+    ~Singleton() {
+        if (ms_instance == this) ms_instance = nullptr;
+    }
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
 

@@ -4,7 +4,10 @@
 // The core's queue and timers are a GLib source that may recurse: while the core waits it only ends
 // the wait; inside a loop of GTK's own (a native dialog run from a message handler) it pumps the
 // core's messages, so every window keeps working.
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -69,11 +72,37 @@ cairo_region_t* RegionOf(const std::vector<RECT>& rects) {
     return r;
 }
 
+// Whether a session bus can be found without starting one: named in the environment, or the socket a
+// desktop session keeps in the user's runtime folder.
+bool SessionBusKnown() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    struct stat info;
+    return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// GTK keeps the file chooser's settings (its size, the sort column, ...) through GIO's settings, by
+// default dconf, which writes through the session bus. Without a bus every write failed with a warning
+// on the terminal, dozens at each use of the chooser. There the settings live in memory for the
+// process: the default backend is made once with GSETTINGS_BACKEND "memory", and the variable is taken
+// away again, so that the programs this one starts (the web engine's, a browser) read the user's own.
+// A backend the user named is kept.
+void KeepSettingsInMemoryWithoutASessionBus() {
+    const char* named = std::getenv("GSETTINGS_BACKEND");
+    if ((named && *named) || SessionBusKnown()) return;
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    g_object_unref(g_settings_backend_get_default());
+    unsetenv("GSETTINGS_BACKEND");
+}
+
 class GtkBackend final : public Backend {
 public:
     bool Start() {
         setenv("GDK_BACKEND", "x11", 0);
         setenv("GDK_SCALE", "1", 0);
+        KeepSettingsInMemoryWithoutASessionBus();
         if (!gtk_init_check(nullptr, nullptr)) return false;
         std::setlocale(LC_NUMERIC, "C");
         // GTK's own texts (the file chooser's) in the program's language (platform/UiLanguage.h).
@@ -306,6 +335,11 @@ public:
             if (w == windows_.end() || !w->second.mapped) continue;
             if (GdkWindow* g = gtk_widget_get_window(w->second.window)) gdk_window_raise(g);
         }
+        // The file chooser waits for the user over the windows it holds disabled: a window of the
+        // program raised meanwhile stays under it, also where no window manager keeps it on top.
+        if (fileDialog_) {
+            if (GdkWindow* g = gtk_widget_get_window(fileDialog_)) gdk_window_raise(g);
+        }
     }
 
     void Present(int id, const Surface& surface, const RECT& dirty) override {
@@ -525,6 +559,8 @@ public:
         if (selected) gtk_file_chooser_set_filter(chooser, selected);
         fileDialogDone_ = std::move(done);
         g_signal_connect(fileDialog_, "response", G_CALLBACK(&OnFileDialogResponse), this);
+        g_signal_connect(fileDialog_, "key-press-event", G_CALLBACK(&RealizeFocusForKey), nullptr);
+        g_signal_connect(fileDialog_, "key-release-event", G_CALLBACK(&RealizeFocusForKey), nullptr);
         gtk_widget_show(fileDialog_);
         gtk_window_present(GTK_WINDOW(fileDialog_));
     }
@@ -584,6 +620,16 @@ private:
             }
         }
         return out;
+    }
+
+    // A "/" typed in the file chooser opens its location field and gives it the focus, but GTK realises
+    // the field only when it next lays the window out, after every key already queued: those keys went
+    // to a field that could not take them (lost, with a critical on the terminal for each). The field
+    // is realised before such a key reaches it.
+    static gboolean RealizeFocusForKey(GtkWidget* window, GdkEventKey*, gpointer) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (focus && !gtk_widget_get_realized(focus) && gtk_widget_get_realized(window)) gtk_widget_realize(focus);
+        return FALSE;
     }
 
     static void OnFileDialogResponse(GtkDialog* dialog, gint response, gpointer data) {

@@ -18,6 +18,7 @@
 
 #include "platform/CommDlg.h"
 #include "platform/EditControl.h"
+#include "platform/Paths.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/UiLanguage.h"
 #include "platform/WinUser.h"
@@ -25,6 +26,7 @@
 #include "platform/Wnd.h"
 
 // Xlib's macros (None, Bool, Status) would clash with the headers above, so it comes last.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,6 +37,7 @@
 
 #include "tests/platform/LayoutItems.h"
 #include "tests/shell/ProgramWindows.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -225,6 +228,16 @@ protected:
                 presses.push_back(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
         }
         return presses;
+    }
+    // The skin chooser's request for a picture file over `owner`, the answer going to `file` (260 units).
+    static OPENFILENAMEW SkinPictureRequest(HWND owner, WCHAR* file) {
+        OPENFILENAMEW ofn;
+        ofn.hwndOwner = owner;
+        ofn.lpstrFilter = u"Skin picture(*.bmp;*.png;*.jpg)\0*.bmp;*.png;*.jpg\0\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = 260;
+        ofn.lpstrTitle = u"Open";
+        return ofn;
     }
     static RECT WindowRect(HWND w) {
         RECT r{};
@@ -969,16 +982,86 @@ TEST_F(GtkWindowTest, TheFileChooserSpeaksTheProgramsLanguageAndNumbersStayPlain
         gtk_dialog_response(chooser, GTK_RESPONSE_CANCEL);
     };
     WCHAR file[260] = {};
-    OPENFILENAMEW ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = u"Skin picture(*.bmp;*.png;*.jpg)\0*.bmp;*.png;*.jpg\0\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = 260;
-    ofn.lpstrTitle = u"Open";
+    OPENFILENAMEW ofn = SkinPictureRequest(owner, file);
     EXPECT_FALSE(GetOpenFileNameW(&ofn));
     g_onChooser = nullptr;
     EXPECT_EQ(cancel, "取消(_C)");
     EXPECT_EQ(open, "開啟(_O)");
+    DestroyWindow(owner);
+}
+
+// The file chooser answered as a user answers it: a path typed into its location field (a "/" opens it)
+// and Enter. GTK's own settings go nowhere without a session bus (the test run has none), and the
+// location field, focused before GTK has laid it out, is ready before the keys behind the "/" reach it:
+// the whole path arrives and the terminal stays quiet, no dconf warning and no GTK critical.
+TEST_F(GtkWindowTest, TheFileChooserTakesATypedPathAndEnterAndLeavesTheTerminalQuiet) {
+    TempFolder folder("qv-chooser");
+    folder.Write("picture.png", "a picture");
+    const std::string path = folder / "picture.png";
+    HWND owner = CreateWindowExW(0, u"GtkTestWindow", u"主視窗", WS_POPUP | WS_VISIBLE, 200, 150, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    SetTimer(owner, 9, 50, nullptr);
+    // Once the chooser has the keyboard, the path goes through the display; once its location field
+    // shows the path, Enter.
+    auto key = [&](KeySym sym) {
+        KeyCode code = XKeysymToKeycode(display_, sym);
+        const bool shift = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+        KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
+        if (shift) XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
+        XFlush(display_);
+    };
+    bool typed = false;
+    bool entered = false;
+    // A chooser that never takes the keys is cancelled, so that the test ends.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::function<void(GtkDialog*)> typeWhenFocused = [&](GtkDialog* chooser) {
+        g_onChooser = typeWhenFocused;
+        if (std::chrono::steady_clock::now() > deadline) {
+            g_onChooser = nullptr;
+            gtk_dialog_response(chooser, GTK_RESPONSE_CANCEL);
+            return;
+        }
+        if (entered || !gtk_window_has_toplevel_focus(GTK_WINDOW(chooser))) return;
+        if (!typed) {
+            for (char c : path) {
+                char name[2] = {c, 0};
+                key(c == '/' ? XK_slash : c == '-' ? XK_minus : c == '.' ? XK_period : XStringToKeysym(name));
+            }
+            // Every key is with the display before GTK reads the first: it meets them all at once, as
+            // it does those of a quick typist.
+            XSync(display_, False);
+            typed = true;
+            return;
+        }
+        GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(chooser));
+        if (!field || !GTK_IS_ENTRY(field) || std::string(gtk_entry_get_text(GTK_ENTRY(field))) != path) return;
+        key(XK_Return);
+        entered = true;
+    };
+    g_onChooser = typeWhenFocused;
+    WCHAR file[260] = {};
+    OPENFILENAMEW ofn = SkinPictureRequest(owner, file);
+    testing::internal::CaptureStderr();
+    const BOOL chosen = GetOpenFileNameW(&ofn);
+    // What GTK does after the answer (the chooser's end, the settings it keeps) is done too.
+    PumpUntil([] {
+        GList* windows = gtk_window_list_toplevels();
+        bool chooser = false;
+        for (GList* w = windows; w; w = w->next) chooser = chooser || GTK_IS_FILE_CHOOSER_DIALOG(w->data);
+        g_list_free(windows);
+        return !chooser;
+    });
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    g_onChooser = nullptr;
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(CString(file), platform::ToWindowsPath(path));
+    EXPECT_EQ(terminal.find("dconf"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("CRITICAL"), std::string::npos) << terminal;
     DestroyWindow(owner);
 }
 

@@ -547,7 +547,7 @@ protected:
     CDlgBase* dialog_ = nullptr;
 };
 
-TEST_F(CrashFeedbackTest, ShowsTheApologyAndCountsTheDescriptionAtEveryKeyRelease) {
+TEST_F(CrashFeedbackTest, ShowsTheApologyAndCountsTheDescriptionAsItIsTyped) {
     ASSERT_TRUE(Text(u"crash.feedback.edit.tex1"));
     // The apology names this program and leaves the wrapping to the text control: no line begins with
     // a full stop.
@@ -563,6 +563,28 @@ TEST_F(CrashFeedbackTest, ShowsTheApologyAndCountsTheDescriptionAtEveryKeyReleas
     EXPECT_EQ(Text(u"crash.feedback.edit.wordcount")->GetTitle(), u"(5/300)");
     Type(u" world!");
     EXPECT_EQ(Text(u"crash.feedback.edit.wordcount")->GetTitle(), u"(12/300)");
+}
+
+// The count is what the description holds after every change, however it came: typed, a word that an
+// input method commits with no key of its own (a candidate picked with the mouse, or a method that
+// answers once the key is up), a paste, a deletion.
+TEST_F(CrashFeedbackTest, TheCountFollowsEveryChangeOfTheDescription) {
+    auto count = [&] { return Text(u"crash.feedback.edit.wordcount")->GetTitle(); };
+    ClickOn(u"crash.feedback.edit.feedback");
+    Type(u"ok ");
+    EXPECT_EQ(count(), u"(3/300)");
+    hl::CommitText(u"系統當機");
+    Pump();
+    EXPECT_EQ(count(), u"(7/300)");
+    hl::SetClipboardText(u"了嗎");
+    hl::PressKey(0xffe3);  // Control
+    hl::TapKey('v');
+    hl::ReleaseKey(0xffe3);
+    Pump();
+    EXPECT_EQ(count(), u"(9/300)");
+    hl::TapKey(0xff08);  // Backspace
+    Pump();
+    EXPECT_EQ(count(), u"(8/300)");
 }
 
 TEST_F(CrashFeedbackTest, SendPostsTheFeedbackWithoutShowingWhatIdentifiesTheUser) {
@@ -716,7 +738,7 @@ TEST_F(CrashFeedbackTest, AnEventAfterTheDialogIsGoneTouchesNothingOfIt) {
     dialog_ = nullptr;
     Pump();
     endCodes_.clear();
-    EXPECT_EQ(handler_->OnDuiMessage(0, u"crash.feedback.edit.feedback", DUI_MSG_KEY_UP, 0, 0), 1);
+    EXPECT_EQ(handler_->OnDuiMessage(0, u"crash.feedback.edit.feedback", DUI_MSG_EDIT_TEXT_CHANGE, 0, 0), 1);
     EXPECT_EQ(handler_->OnDuiMessage(0, u"crash.feedback.button.cancel", DUI_MSG_PRESSED, 0, 0), 1);
     EXPECT_EQ(handler_->OnDuiMessage(0, u"crash.feedback.button.send", DUI_MSG_PRESSED, 0, 0), 1);
     Pump();

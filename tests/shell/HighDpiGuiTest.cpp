@@ -56,7 +56,7 @@ protected:
         }
         platform::SetDisplayDpi(dpi);
         system_ =
-            new DuiSystem(nullptr, nullptr, 0, CString(u".\\SYS\\SET\\") + CString(package), 1116, 102, CString());
+            &DuiSystem::Start(nullptr, nullptr, 0, CString(u".\\SYS\\SET\\") + CString(package), 1116, 102, CString());
         return system_;
     }
 

@@ -60,7 +60,8 @@ protected:
     static DuiSystem* Open(const char* package, int dpi) {
         if (DuiSystem::GetInstancePointer()) DuiSystem::Release();
         platform::headless::SetDpi(dpi);
-        return new DuiSystem(nullptr, nullptr, 0, CString(u".\\SYS\\SET\\") + CString(package), 1116, 102, CString());
+        return &DuiSystem::Start(nullptr, nullptr, 0, CString(u".\\SYS\\SET\\") + CString(package), 1116, 102,
+                                 CString());
     }
 
     // Runs what is due and paints the window, so that what its drawing decides (a text's scroll bar

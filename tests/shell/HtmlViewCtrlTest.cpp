@@ -93,7 +93,7 @@ class HtmlViewCtrlTest : public ShellProgramTest {
 protected:
     void SetUp() override {
         ShellProgramTest::SetUp();
-        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+        DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         RegisterAppControlTypes(*DuiSystem::Instance());
         dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
         ASSERT_NE(dialog_, nullptr);

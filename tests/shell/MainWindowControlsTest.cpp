@@ -70,8 +70,8 @@ public:
 
 class CWatchingApp : public CQVApp {
 public:
-    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
-        return new CWatchedDialog(nIDTemplate, pParentWnd, flag);
+    std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
+        return std::make_unique<CWatchedDialog>(nIDTemplate, pParentWnd, flag);
     }
 };
 constexpr char16_t kHelp[] = u"https://help.example.test/guide.html";
@@ -93,7 +93,7 @@ protected:
             CString site = u"https://127.0.0.1:1";
             records.info.news_urls.Add(site);
         });
-        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
+        DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
         RegisterAppControlTypes(*DuiSystem::Instance());
         SetDuiMessageBoxRunner([this](const DuiMessageBoxRequest& request) {

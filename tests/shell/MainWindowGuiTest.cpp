@@ -38,8 +38,8 @@ protected:
         if (!Ready()) return;
         MakeFolder("SYS/SET");
         std::filesystem::copy_file(std::filesystem::path(QV_STAGE_DIR) / "SYS/SET/QV.ui", Native("SYS/SET/QV.ui"));
-        system_ =
-            new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate,
+                                    CString());
         DuiSystem::SetDlgBuilder(&app_);
         RegisterAppControlTypes(*DuiSystem::Instance());
         ASSERT_TRUE(app_.LoadStagedQuoteModule());

@@ -58,7 +58,7 @@ protected:
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"font\" name=\"default\" font=\"general\" size=\"13\"/>"
                    "<res type=\"xml\" name=\"dlg_panels_gui\" file=\"dlg_panels_gui.xml\"/></root>\n");
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         RegisterAppControlTypes(*system_);
     }
 

@@ -46,7 +46,7 @@ protected:
         ShellProgramTest::SetUp();
         g_asked.clear();
         g_quoteGives = g_tradeGives = false;
-        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+        DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         DuiSystem::SetDlgBuilder(&app_);
         RegisterAppControlTypes(*DuiSystem::Instance());
         dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);

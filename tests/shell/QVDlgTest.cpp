@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         ShellProgramTest::SetUp();
         g_calls.clear();
-        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+        DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         DuiSystem::SetDlgBuilder(&app_);
         dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
         ASSERT_NE(dynamic_cast<CQVDlg*>(dialog_), nullptr);

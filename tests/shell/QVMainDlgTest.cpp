@@ -129,7 +129,7 @@ protected:
         WritePrivateProfileString(u"Links", u"HelpUrl", u"https://help.example.test/", u"SYS\\SET\\SystemSetting.ini");
         WritePrivateProfileString(u"Links", u"VideoUrl", u"https://help.example.test/v",
                                   u"SYS\\SET\\SystemSetting.ini");
-        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
+        DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
         app_.Connect(true);
         RegisterAppControlTypes(*DuiSystem::Instance());
@@ -279,6 +279,25 @@ TEST_F(QVMainDlgTest, PayloadsOfMessagesLeftForAClosedWindowAreFreed) {
     // A post to the closed window fails; the sender keeps (and here frees) its payload.
     auto text = std::make_unique<CString>(u"late");
     EXPECT_FALSE(::PostMessage(window, WM_QV_ERROR_BOX, 0, reinterpret_cast<LPARAM>(text.get())));
+}
+
+// 1324 hands a module's dialog and its handler over: the runtime deletes what it lists, and what it
+// does not list goes with the payload; each once (AddressSanitizer sees a second delete, the references
+// one left alive).
+TEST_F(QVMainDlgTest, ADialogAndHandlerHandedOverToRunModallyAreDeletedOnce) {
+    DuiSystem* system = DuiSystem::Instance();
+    for (bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        auto madeDialog = std::make_unique<CDlgBase>(kDefaultDialogTemplate, nullptr, 1);
+        auto madeHandler = std::make_unique<CDuiHandler>();
+        CDlgBase* dialog = listed ? system->AddDuiDialog(std::move(madeDialog)) : madeDialog.release();
+        CDuiHandler* handler = listed ? system->AddDuiHandler(std::move(madeHandler)) : madeHandler.release();
+        DuiObjectRef<CDlgBase> dialogAlive(dialog);
+        DuiObjectRef<CDuiHandler> handlerAlive(handler);
+        FreeMainWindowPayload(WM_QV_RUN_MODAL, reinterpret_cast<WPARAM>(dialog), reinterpret_cast<LPARAM>(handler));
+        EXPECT_FALSE(dialogAlive);
+        EXPECT_FALSE(handlerAlive);
+    }
 }
 
 // A progress note from a module reaches every handler that shows notes (the update dialog's and the

@@ -80,7 +80,7 @@ protected:
         shell::ResetSoftwareClockForTesting();
         shell::ResetMainWindowStateForTesting();
         g_ticks.clear();
-        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
+        DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\QV.ui", kAppMessageId, kDefaultDialogTemplate, CString());
         DuiSystem::SetDlgBuilder(&app_);
         shell::SetQuoteLogWriter([this](char16_t level, const CString& text) {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -109,7 +109,7 @@ TEST_F(SystemInfoTest, MessageBoxTypeTable) {
 // The real skin dialog: its end code is the answer; without a runtime there is no box.
 TEST_F(SystemInfoTest, MessageBoxAnswersWithTheDialogsEndCode) {
     EXPECT_EQ(ShowDuiMessageBox(u"內容", u"訊息通知", 4), 0);
-    new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+    DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
     // A thread timer ends the box with "no" once its modal loop runs.
     static UINT_PTR timer = 0;
     timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -130,7 +130,7 @@ TEST_F(SystemInfoTest, MessageBoxAnswersWithTheDialogsEndCode) {
 // The real skin box: the type shows its one button group with its buttons and the icon of its icon
 // bits, and the box ends with the code of the button pressed.
 TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedButton) {
-    new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+    DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
     struct Case {
         UINT type;
         std::vector<std::string> buttons;
@@ -207,7 +207,7 @@ TEST_F(SystemInfoTest, SkinBoxShowsTheTypesButtonsAndIconAndAnswersThePressedBut
 // button, or, without one, its last (OK alone answers OK, yes and no answers no). Only the shown group's
 // buttons answer: the hidden groups' shortcuts are no shortcuts.
 TEST_F(SystemInfoTest, SkinBoxAnswersEnterAndEscape) {
-    new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+    DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
     constexpr unsigned kReturnKey = 0xff0d, kEscapeKey = 0xff1b;
     struct Case {
         UINT type;
@@ -253,7 +253,7 @@ TEST_F(SystemInfoTest, SkinBoxAnswersEnterAndEscape) {
 // (their middles within 2 pixels), and the box has a frame darker than its background on every side, so
 // that it stands out from a window of the same colour below it.
 TEST_F(SystemInfoTest, SkinBoxIconStandsLevelWithTheTextInsideAFrame) {
-    new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+    DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
     struct Seen {
         int iconMiddle = -1000;
         int textMiddle = 1000;

@@ -73,7 +73,7 @@ protected:
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_tabs_gui\" file=\"dlg_tabs_gui.xml\"/></root>\n");
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
         RegisterAppControlTypes(*system_);
     }
 };

@@ -40,9 +40,8 @@ protected:
         UpdateShellTest::SetUp();
         StartRuntime(u".\\SYS\\SET\\QV.ui");
         DuiSystem* system = DuiSystem::Instance();
-        dialog_ = new CTradeLoginDlg(kDefaultDialogTemplate, nullptr, 1);
+        dialog_ = system->AddDuiDialog(std::make_unique<CTradeLoginDlg>(kDefaultDialogTemplate, nullptr, 1));
         dialog_->SetXmlFile(system->GetXmlFile(u"dlg_login"));
-        system->AddDuiDialog(dialog_);
         ASSERT_TRUE(dialog_->Create(kDefaultDialogTemplate, nullptr));
         recorder_ = DuiSystem::RegisterHandler(dialog_, std::make_unique<BroadcastRecorder>(), CString(), FALSE);
         checkconnect::SetCheckFlag(checkconnect::GetCheckConnect().trade_ok, 0);
@@ -295,11 +294,10 @@ TEST_F(TradeLoginDlgTest, AnAnnouncementsDetailsShowItsText) {
 
     // A skin whose panel holds nothing.
     DuiSystem* system = DuiSystem::Instance();
-    auto* bare = new CDlgBase(kDefaultDialogTemplate, nullptr, 1);
+    auto* bare = system->AddDuiDialog(std::make_unique<CDlgBase>(kDefaultDialogTemplate, nullptr, 1));
     bare->SetXmlContent(
         u"<dlg width=\"560\" height=\"420\"><body>"
         u"<div name=\"Annencement.panel\" pos=\"20,104,-20,-64\" show=\"0\"/></body></dlg>");
-    system->AddDuiDialog(bare);
     auto handler = std::make_unique<CDuiHandlerAnnouncementDetail>();
     handler->SetOwnerDialog(bare);
     CDuiHandler* bound = DuiSystem::RegisterHandler(bare, std::move(handler), CString(), FALSE);

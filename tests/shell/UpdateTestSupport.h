@@ -165,7 +165,7 @@ protected:
     }
 
     // The runtime on one of the staged skins (".\SYS\SET\Patch.ui").
-    void StartRuntime(const char16_t* skin) { new DuiSystem(nullptr, nullptr, 0, skin, 1116, 102, u""); }
+    void StartRuntime(const char16_t* skin) { DuiSystem::Start(nullptr, nullptr, 0, skin, 1116, 102, u""); }
 
     // The client as the program has it after its start, its records pointing at the local service:
     // the identity read, the service's HTTPS side as the API server, the shared HTTP client made and

@@ -121,7 +121,7 @@ protected:
         g_calls.clear();
         engine_ = RecordingEngine();
         platform::SetWkeFunctionsForTesting(&engine_);
-        new DuiSystem(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
+        DuiSystem::Start(nullptr, nullptr, 0, u".\\SYS\\SET\\Patch.ui", 1116, 102, CString());
         RegisterAppControlTypes(*DuiSystem::Instance());
         dialog_ = DuiSystem::CreateDuiDialog(u"dlg_msgbox", nullptr, CString(), FALSE, 0, 1);
         ASSERT_NE(dialog_, nullptr);
@@ -135,8 +135,9 @@ protected:
     }
     // A "wkeview" of the dialog made by the factory with its attributes, then placed.
     CDuiWkeView* MakeView(std::vector<std::pair<const char16_t*, const char16_t*>> attributes, bool place = true) {
-        CControlBase* control = DuiSystem::CreateControlByName(u"wkeview", dialog_->GetSafeHwnd(), dialog_);
-        view_.reset(dynamic_cast<CDuiWkeView*>(control));
+        std::unique_ptr<CControlBase> control =
+            DuiSystem::CreateControlByName(u"wkeview", dialog_->GetSafeHwnd(), dialog_);
+        view_.reset(dynamic_cast<CDuiWkeView*>(control.release()));
         EXPECT_NE(view_, nullptr);
         for (auto [name, value] : attributes) view_->SetAttribute(name, value, TRUE);
         if (place) view_->SetRect(CRect(20, 30, 320, 230));

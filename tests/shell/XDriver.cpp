@@ -23,6 +23,9 @@
 //                                            a dark or a light ground) as "<rrggbb> <height>": the ink's
 //                                            colour farthest from the ground and the rows from the first
 //                                            to the last holding ink; exit 1 when the area holds none
+//   qv_xdriver ink-rows <x> <y> <w> <h>      prints the first and the last row (from the area's top)
+//                                            holding that ink (the rows of a text's glyphs: where they
+//                                            begin and end); "none" and exit 1 when the area holds none
 //   qv_xdriver keyboard <id> <seconds>       waits until the display gives the keyboard to the window
 //                                            (keys sent earlier would go where the keyboard was)
 //   qv_xdriver click <x> <y> [<count>]       <count> clicks in a row (2: a double click)
@@ -57,6 +60,8 @@
 //   qv_xdriver pixel <x> <y> <rrggbb> <seconds>   waits until the screen shows the colour there
 //                                            ("!rrggbb": until it shows another colour)
 //   qv_xdriver shot <x> <y> <w> <h> <file>
+//   qv_xdriver picture <w> <h> <rrggbb> <file>
+//                                            writes a PNG of one colour (a picture for the program to take)
 #include <cairo.h>
 
 #include <algorithm>
@@ -153,9 +158,13 @@ bool Inked(const std::vector<uint32_t>& pixels) {
 }
 
 // The ink of an area `w` wide: its pixels a third of the scale lighter or darker than the area's
-// commonest colour (the ground). `colour` is the ink's colour farthest from the ground, `height` the
-// number of rows from the first to the last holding ink; false without ink.
-bool Ink(const std::vector<uint32_t>& pixels, int w, uint32_t& colour, int& height) {
+// commonest colour (the ground). `colour` is the ink's colour farthest from the ground, `first` and `last` the
+// first and the last row holding ink (from the area's top); false without ink.
+struct InkFound {
+    uint32_t colour = 0;
+    int first = -1, last = -1;
+};
+bool Ink(const std::vector<uint32_t>& pixels, int w, InkFound& ink) {
     std::map<uint32_t, size_t> counts;
     for (uint32_t p : pixels) ++counts[p];
     uint32_t ground = 0;
@@ -166,20 +175,19 @@ bool Ink(const std::vector<uint32_t>& pixels, int w, uint32_t& colour, int& heig
             most = count;
         }
     }
-    int first = -1, last = -1, farthest = 0;
+    int farthest = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
         const int distance = std::abs(Brightness(pixels[i]) - Brightness(ground));
         if (distance < 255) continue;
         const int row = static_cast<int>(i) / w;
-        if (first < 0) first = row;
-        last = row;
+        if (ink.first < 0) ink.first = row;
+        ink.last = row;
         if (distance > farthest) {
-            colour = pixels[i];
+            ink.colour = pixels[i];
             farthest = distance;
         }
     }
-    height = last - first + 1;
-    return first >= 0;
+    return ink.first >= 0;
 }
 
 bool SavePng(const std::vector<uint32_t>& pixels, int w, int h, const char* file) {
@@ -395,9 +403,10 @@ int OtherProgram(int x, int y, int w, int h, double seconds) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qv_xdriver wait|count|gone|painted|inked|keyboard|click|move|wheel|scroll-half|type|key|chord|"
-                 "above|transient-for|state|activate|other|drag|place|pixel|shot ... (see the source)\n");
+    std::fprintf(
+        stderr,
+        "usage: qv_xdriver wait|count|gone|painted|inked|ink-rows|keyboard|click|move|wheel|scroll-half|type|key|chord|"
+        "above|transient-for|state|activate|other|drag|place|pixel|shot|picture ... (see the source)\n");
     return 2;
 }
 
@@ -454,11 +463,15 @@ int main(int argc, char** argv) {
                      : 1;
     } else if (command == "inked" && argc == 7) {
         result = WaitFor([&] { return Inked(Grab(arg(2), arg(3), arg(4), arg(5))); }, std::atof(argv[6])) ? 0 : 1;
-    } else if (command == "ink" && argc == 6) {
-        uint32_t colour = 0;
-        int height = 0;
-        result = Ink(Grab(arg(2), arg(3), arg(4), arg(5)), static_cast<int>(arg(4)), colour, height) ? 0 : 1;
-        if (result == 0) std::printf("%06X %d\n", colour, height);
+    } else if ((command == "ink" || command == "ink-rows") && argc == 6) {
+        InkFound ink;
+        result = Ink(Grab(arg(2), arg(3), arg(4), arg(5)), static_cast<int>(arg(4)), ink) ? 0 : 1;
+        if (command == "ink" && result == 0)
+            std::printf("%06X %d\n", ink.colour, ink.last - ink.first + 1);
+        else if (command == "ink-rows" && result == 0)
+            std::printf("%d %d\n", ink.first, ink.last);
+        else if (command == "ink-rows")
+            std::printf("none\n");
     } else if (command == "keyboard" && argc == 4) {
         const Window window = static_cast<Window>(std::strtoul(argv[2], nullptr, 10));
         result = WaitFor([&] { return guitest::KeyboardIsIn(g_display, window); }, std::atof(argv[3])) ? 0 : 1;
@@ -578,6 +591,12 @@ int main(int argc, char** argv) {
     } else if (command == "shot" && argc == 7) {
         const int w = static_cast<int>(arg(4)), h = static_cast<int>(arg(5));
         result = SavePng(Grab(arg(2), arg(3), w, h), w, h, argv[6]) ? 0 : 1;
+    } else if (command == "picture" && argc == 6 && arg(2) > 0 && arg(3) > 0) {
+        const int w = static_cast<int>(arg(2)), h = static_cast<int>(arg(3));
+        const auto colour = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 16));
+        result = SavePng(std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), colour), w, h, argv[5])
+                     ? 0
+                     : 1;
     } else {
         result = Usage();
     }

@@ -93,8 +93,8 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(source)) << source;
         MakeFolder("SYS/SET");
         std::filesystem::copy_file(source, Native("SYS/SET/" + file));
-        return new DuiSystem(nullptr, &callback_, 0, CString(u".\\SYS\\SET\\") + CString(file.c_str()), 1116, 102,
-                             CString());
+        return &DuiSystem::Start(nullptr, &callback_, 0, CString(u".\\SYS\\SET\\") + CString(file.c_str()), 1116, 102,
+                                 CString());
     }
     RecordingLoadCallback callback_;
 };

@@ -85,7 +85,7 @@ protected:
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
                    "<res type=\"xml\" name=\"dlg_choice\" file=\"xml/dlg_choice.xml\"/></root>\n");
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
     void Click(int x, int y) { guitest::Click(display_, x, y); }
     void Key(KeySym sym) {

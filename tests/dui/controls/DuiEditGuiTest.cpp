@@ -1,19 +1,21 @@
 // The edit control on the X display of the test run, with the gtk backend and GTK's simple input
 // method: a click opens the native edit, typed letters and two Traditional-Chinese characters
 // composed with Ctrl+Shift+U and their code points (sent through XTest) reach the control's title,
-// and the Enter that commits the second composition is no Enter for the handler. The screen is kept
-// as a test artifact.
+// and the Enter that commits the second composition is no Enter for the handler. A field left shows
+// its Chinese text on the rows the native edit showed it on. The screens are kept as test artifacts.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "tests/dui/TestBmp.h"
 
@@ -56,10 +58,21 @@ protected:
             "<dlg name=\"gui_edit\" title=\"登入\" width=\"360\" height=\"160\" bkimg=\"skin.bmp\" wnd-drag=\"0\">"
             "<base></base><body><edit name=\"gui.edit\" pos=\"40,50,320,82\" fontname=\"微軟正黑體\" fontwidth=\"14\" "
             "crback=\"FFFFFF\" duimsg=\"keydown|edittextchange\"/></body></dlg>");
+        // Two fields in the skin's own font ("general", 13 pixels at 96 DPI) and height, the first holding
+        // a name in Chinese.
+        WriteBytes("dlg_gui_names.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<dlg name=\"gui_names\" title=\"姓名\" width=\"360\" height=\"160\" bkimg=\"skin.bmp\" "
+                   "wnd-drag=\"0\"><base></base><body>"
+                   "<edit name=\"gui.name\" pos=\"40,50,320,72\" fontname=\"general\" fontwidth=\"13\" "
+                   "crtext=\"000000\" crback=\"FFFFFF\" title=\"王小明\"/>"
+                   "<edit name=\"gui.phone\" pos=\"40,100,320,122\" fontname=\"general\" fontwidth=\"13\" "
+                   "crtext=\"000000\" crback=\"FFFFFF\" title=\"HIT\"/></body></dlg>");
         WriteBytes("xml/resource.xml",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>"
-                   "<res type=\"xml\" name=\"dlg_gui_edit\" file=\"dlg_gui_edit.xml\"/></root>\n");
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+                   "<res type=\"xml\" name=\"dlg_gui_edit\" file=\"dlg_gui_edit.xml\"/>"
+                   "<res type=\"xml\" name=\"dlg_gui_names\" file=\"dlg_gui_names.xml\"/></root>\n");
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
 };
 
@@ -149,6 +162,127 @@ TEST_F(DuiEditGuiTest, ComposedTraditionalChineseReachesTheTitle) {
         }
     }
     EXPECT_GT(dark, 20);
+}
+
+// The first and the last screen row of an area that hold ink (the black text's strokes: every channel
+// below half, which neither the white field nor the blue skin around it is); -1 when none does.
+std::pair<int, int> InkRows(const std::vector<uint32_t>& pixels, const CRect& area) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 0; y < area.Height(); ++y) {
+        for (int x = 0; x < area.Width(); ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y * area.Width() + x)];
+            if (((p >> 16) & 0xFF) >= 128 || ((p >> 8) & 0xFF) >= 128 || (p & 0xFF) >= 128) continue;
+            if (rows.first < 0) rows.first = area.top + y;
+            rows.second = area.top + y;
+            break;
+        }
+    }
+    return rows;
+}
+
+// A field left shows its text as it stood while the field was edited: the glyphs of 王小明 (taller than
+// the native edit's rect) and of HIT (shorter, centred; letters with flat feet on the baseline), over
+// their first characters, clear of the caret, lie on the same screen rows in the native edit and, once
+// the focus has gone to the other field, in the field's own drawing, at 96, 144 and 192 DPI.
+TEST_F(DuiEditGuiTest, ALeftFieldShowsItsChineseOnTheRowsItHadWhileEdited) {
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        InitDpi(dpi, dpi);
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        int state = 0;
+        int wait = 0;
+        std::pair<int, int> edited{-1, -1}, left{-1, -1}, editedLetters{-1, -1}, leftLetters{-1, -1};
+        CDuiEdit* name = nullptr;
+        CDuiEdit* phone = nullptr;
+        // The rows of the field's first characters (four thirds of an em), clear of the caret at the end
+        // of its text.
+        auto rows = [&](CDlgBase* dialog, CDuiEdit* edit) {
+            CRect window;
+            dialog->GetWindowRect(&window);
+            const CRect native = edit->GetNativeRect();
+            const CRect rc = edit->GetRect();
+            const CRect area(window.left + native.left, window.top + rc.top - 6,
+                             window.left + native.left + edit->GetFontSize() * 4 / 3, window.top + rc.bottom + 6);
+            return InkRows(Grab(area), area);
+        };
+        auto click = [&](CDlgBase* dialog, CDuiEdit* edit) {
+            CRect window;
+            dialog->GetWindowRect(&window);
+            const CPoint centre = edit->GetRect().CenterPoint();
+            guitest::Click(display_, window.left + centre.x + edit->GetRect().Width() / 4, window.top + centre.y);
+        };
+        // The native edit of `edit` has the keyboard, and a few ticks have let GTK draw it.
+        auto editing = [&](CDuiEdit* edit) {
+            return edit->GetEditWnd() && ::GetFocus() == edit->GetEditWnd()->GetSafeHwnd() && ++wait >= 6;
+        };
+        // Keeps the window's picture as DuiEditGuiTest-<name>-<dpi>.png, then clicks the field `next`
+        // and goes on to the next step.
+        auto keepAndClick = [&](CDlgBase* dialog, const std::string& shot, CDuiEdit* next) {
+            CRect window;
+            dialog->GetWindowRect(&window);
+            guitest::SaveArtifact(Grab(window), window.Width(), window.Height(),
+                                  "DuiEditGuiTest-" + shot + "-" + std::to_string(dpi) + ".png");
+            click(dialog, next);
+            ++state;
+            wait = 0;
+        };
+        guitest::StepTimer steps([&] {
+            CDlgBase* dialog = system_->GetDuiDialog(0);
+            if (!dialog || !dialog->GetSafeHwnd()) return;
+            if (std::chrono::steady_clock::now() > deadline) {
+                dialog->PostMessage(DUI_WM_END_DIALOG, 99, 0);
+                return;
+            }
+            name = dynamic_cast<CDuiEdit*>(dialog->GetControl(CString(u"gui.name")));
+            phone = dynamic_cast<CDuiEdit*>(dialog->GetControl(CString(u"gui.phone")));
+            if (!name || !phone) return;
+            CRect window;
+            dialog->GetWindowRect(&window);
+            switch (state) {
+                case 0: {
+                    std::vector<uint32_t> probe =
+                        Grab(CRect(window.left + 10, window.top + 10, window.left + 11, window.top + 11));
+                    if (probe.empty() || probe[0] != kSkin) return;
+                    click(dialog, name);
+                    state = 1;
+                    return;
+                }
+                case 1:
+                    if (!editing(name)) return;
+                    edited = rows(dialog, name);
+                    keepAndClick(dialog, "edited", phone);
+                    return;
+                case 2:
+                    if (!editing(phone)) return;
+                    left = rows(dialog, name);
+                    editedLetters = rows(dialog, phone);
+                    keepAndClick(dialog, "left", name);
+                    return;
+                case 3:
+                    if (!editing(name)) return;
+                    leftLetters = rows(dialog, phone);
+                    dialog->PostMessage(DUI_WM_END_DIALOG, IDOK, 0);
+                    state = 4;
+                    return;
+                default:
+                    return;
+            }
+        });
+        int result = DuiSystem::ShowDuiDialog(u"dlg_gui_names", nullptr, CString(), TRUE, 999, nullptr);
+        ASSERT_EQ(state, 4) << "stopped at step " << state;
+        EXPECT_EQ(result, IDOK);
+        ASSERT_GE(edited.first, 0) << "the native edit showed no name";
+        ASSERT_GE(editedLetters.first, 0) << "the native edit showed no letters";
+        EXPECT_EQ(left, edited) << "the name's rows " << left.first << "-" << left.second << " left, " << edited.first
+                                << "-" << edited.second << " edited";
+        // The letters stand on the same baseline; the two renderers' hinting may round the height of a
+        // capital one row apart.
+        EXPECT_EQ(leftLetters.second, editedLetters.second)
+            << "the letters' rows " << leftLetters.first << "-" << leftLetters.second << " left, "
+            << editedLetters.first << "-" << editedLetters.second << " edited";
+        EXPECT_NEAR(leftLetters.first, editedLetters.first, 1);
+    }
+    InitDpi(96, 96);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // clipboard through its native edit, and the input method's results reaching its title.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dui/controls/DuiEdit.h"
 #include "dui/controls/VornelEdit4Dui.h"
+#include "dui/core/ControlSupport.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
+#include "platform/Fonts.h"
+#include "platform/GdiPlus.h"
 #include "platform/Imm.h"
 #include "tests/dui/controls/ControlTestSupport.h"
 #include "tests/dui/controls/TestInputMethod.h"
@@ -442,6 +447,68 @@ TEST_F(DuiEditTest, EnterIsSwallowedWithWantReturnAndTheTipIsDrawnWhenEmpty) {
         }
     }
     EXPECT_GT(light, 10);
+}
+
+// The rows of a canvas area that hold ink: dark pixels on the white field (first, last; -1 when none).
+std::pair<int, int> InkRows(const Canvas& canvas, const CRect& area) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            const COLORREF p = canvas.Pixel(x, y);
+            if (Red(p) + Green(p) + Blue(p) >= 3 * 160) continue;
+            if (rows.first < 0) rows.first = y;
+            rows.second = y;
+            break;
+        }
+    }
+    return rows;
+}
+
+// A field that has lost the focus shows its line where the native edit showed it: a line of Chinese
+// characters, taller than the native edit's rect (it makes the native edit that tall), starts at the
+// rect's top and shows whole, at 96, 144 and 192 DPI; nothing of its top is cut ("王" is never "干").
+TEST_F(DuiEditTest, AnUnfocusedLineOfChineseShowsWholeWhereTheNativeEditShowsIt) {
+    ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+    AddDialog("dlg_name",
+              "<dlg name=\"name\" width=\"360\" height=\"120\" wnd-drag=\"0\"><base></base><body>"
+              "<edit name=\"name\" pos=\"20,20,-20,42\" fontname=\"general\" fontwidth=\"13\" "
+              "crtext=\"000000\" crback=\"FFFFFF\" title=\"王小明\"/></body></dlg>");
+    ReloadSkin();
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        InitDpi(dpi, dpi);
+        CDlgBase* dialog = Open("dlg_name");
+        ASSERT_TRUE(dialog);
+        auto* edit = dynamic_cast<CDuiEdit*>(dialog->GetControl(CString(u"name")));
+        ASSERT_TRUE(edit);
+        // The field has been left (the dialog gave it the keyboard when it opened).
+        dialog->SetFocusControl(nullptr);
+        Pump();
+        ASSERT_FALSE(edit->IsEditing());
+        const CRect rc = edit->GetRect();
+        const CRect native = edit->GetNativeRect();
+
+        // The same line drawn freely, nothing clipped: where its ink lies below the line's top.
+        Gdiplus::Font font = MakeControlFont(u"general", edit->GetFontSize(), 0);
+        Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
+        Canvas free(600, 200, RGB(255, 255, 255));
+        {
+            Gdiplus::Graphics graphics(free.dc().GetSafeHdc());
+            Gdiplus::SolidBrush black{Gdiplus::Color(0xFF000000)};
+            graphics.DrawString(u"王小明", 3, &font, Gdiplus::RectF(10, 50, 500, 0), &format, &black);
+        }
+        const auto whole = InkRows(free, CRect(0, 0, 600, 200));
+        ASSERT_GE(whole.first, 50);
+
+        Canvas canvas(rc.right + 20, rc.bottom + 40, RGB(255, 255, 255));
+        edit->DrawControl(canvas.dc(), CRect(0, 0, rc.right + 20, rc.bottom + 40));
+        const auto drawn = InkRows(canvas, CRect(native.left, rc.top - 10, native.right, rc.bottom + 10));
+        EXPECT_EQ(drawn.second - drawn.first, whole.second - whole.first)
+            << "rows " << drawn.first << "-" << drawn.second << " in " << rc.top << "-" << rc.bottom;
+        EXPECT_EQ(drawn.first - native.top, whole.first - 50);
+        system_->RemoveDuiDialog(dialog);
+    }
 }
 
 }  // namespace

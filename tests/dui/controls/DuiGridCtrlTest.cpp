@@ -285,6 +285,60 @@ TEST_F(DuiGridCtrlTest, SortNumbersParseAsTheStandardConversionWould) {
     EXPECT_FALSE(Titles({u"a"})->SortText(0, 1, 0, -1)) << "one row: nothing to sort";
 }
 
+// Texts sort by their UTF-16 code units (no locale, case counts, a character past U+FFFF by its
+// surrogates, so before a full-width letter), and rows of equal texts keep the order they had: with the
+// rows appended, and with each row put first (the records then lie in the reverse of the display order),
+// both ways. The order of the table is the grid's as it stands; a faster sort must not change it.
+TEST_F(DuiGridCtrlTest, TextsSortByCodeUnitsAndEqualTextsKeepTheirOrder) {
+    const std::vector<CString> texts = {u"台積電", u"abc",     u"",     u"ABC", u"台積電", u"2330台積電",
+                                        u"a",      u"",        u"鴻海", u"Ab",  u"台積",   u"abc",
+                                        u"𠀋",     u"台積電 ", u"a1",   u"台a", u"Ａ"};
+    struct TextSortCase {
+        const char* name;
+        bool putFirst;
+        int mode;
+        std::vector<int> order;  // the texts' indices in the sorted rows
+    };
+    const TextSortCase cases[] = {
+        {"appended, ascending",
+         false,
+         CDuiGridCtrl::kSortAscending,
+         {2, 7, 5, 3, 9, 6, 14, 1, 11, 15, 10, 0, 4, 13, 8, 12, 16}},
+        {"appended, descending",
+         false,
+         CDuiGridCtrl::kSortDescending,
+         {16, 12, 8, 13, 0, 4, 10, 15, 1, 11, 14, 6, 9, 3, 5, 2, 7}},
+        {"each put first, ascending",
+         true,
+         CDuiGridCtrl::kSortAscending,
+         {7, 2, 5, 3, 9, 6, 14, 11, 1, 15, 10, 4, 0, 13, 8, 12, 16}},
+        {"each put first, descending",
+         true,
+         CDuiGridCtrl::kSortDescending,
+         {16, 12, 8, 13, 4, 0, 10, 15, 11, 1, 14, 6, 9, 3, 5, 7, 2}},
+    };
+    for (const TextSortCase& c : cases) {
+        CDuiGridCtrl* grid = Load("<gridctrl header-height=\"30\" row-height=\"20\"/>");
+        grid->InsertColumn(-1, u"值", 200);
+        grid->InsertColumn(-1, u"序", 100);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const CString index = CString::FromUtf8(std::to_string(i));
+            const int row = grid->InsertRow(c.putFirst ? 0 : -1, index);
+            grid->SetSubItem(row, 0, texts[i]);
+            grid->SetSubItem(row, 1, index);
+        }
+        EXPECT_TRUE(grid->SortColumn(0, c.mode));
+        std::vector<std::string> sorted;
+        std::vector<std::string> order;
+        for (const int i : c.order) {
+            sorted.push_back(texts[static_cast<size_t>(i)].ToUtf8());
+            order.push_back(std::to_string(i));
+        }
+        EXPECT_EQ(Column(grid, 0), sorted) << c.name;
+        EXPECT_EQ(Column(grid, 1), order) << c.name;
+    }
+}
+
 TEST_F(DuiGridCtrlTest, HeaderClicksCycleAscendingDescendingAndTheHandlersOrder) {
     std::vector<std::string> log;
     auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));

@@ -182,6 +182,55 @@ TEST_F(DuiListCtrlTest, ARowChosenByTheProgramIsTheOnlyOneThatLooksChosen) {
     EXPECT_TRUE(Near(canvas.Pixel(100, 100), RGB(0, 0, 255)));
 }
 
+// A row inserted before the current one moves it down a row: the current row follows its record, as
+// in the grid and the tree, and the hover row is again the row under the pointer, so a press where the
+// pointer rests reports the record it shows.
+TEST_F(DuiListCtrlTest, TheCurrentRowFollowsItsRecordWhenRowsAreInserted) {
+    struct Case {
+        const char* name;
+        int index;  // where the new row goes (-1: appended)
+        int current;
+        int hover;
+        const char* pressed;  // the record under the pointer
+    };
+    const Case cases[] = {
+        // The pointer now lies over the current row: no hover row.
+        {"before the current row", 0, 3, -1, "c"},
+        {"right at the current row", 2, 3, -1, "c"},
+        {"after it", 3, 2, 3, "new"},
+        {"appended", -1, 2, 3, "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDuiListCtrl* list = Load(
+            "<listctrl row-height=\"20\" down-row=\"1\"><row id=\"a\" title=\"甲\"/><row id=\"b\" title=\"乙\"/>"
+            "<row id=\"c\" title=\"丙\"/><row id=\"d\" title=\"丁\"/></listctrl>");
+        Draw(list);
+        Click(list, CPoint(50, 2 * 20 + 5));
+        ASSERT_EQ(list->GetCurrentRow(), 2);
+        // The pointer rests over row 3 (record "d").
+        const CPoint pointer(50, 3 * 20 + 5);
+        list->OnMouseMove(0, pointer);
+        ASSERT_EQ(list->GetHoverRow(), 3);
+        list->InsertItem(c.index, u"new", u"新");
+        EXPECT_EQ(list->GetCurrentRow(), c.current);
+        EXPECT_EQ(list->GetRowInfo(list->GetCurrentRow())->strId, CString(u"c"));
+        EXPECT_EQ(list->GetHoverRow(), c.hover) << "the row under the pointer";
+        // A press without a further move reports the row under the pointer, which becomes current.
+        parent_.events.clear();
+        list->OnLButtonDown(MK_LBUTTON, pointer);
+        EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_PRESSED, 3, -1}}));
+        EXPECT_EQ(list->GetCurrentRow(), 3);
+        EXPECT_EQ(list->GetRowInfo(3)->strId.ToUtf8(), c.pressed);
+    }
+    // Before the pointer first moves over a list its first row keeps the hover look, whatever row is
+    // inserted before it.
+    CDuiListCtrl* list = Load("<listctrl row-height=\"20\" down-row=\"1\"><row id=\"a\"/></listctrl>");
+    list->InsertItem(0, u"new", u"新");
+    EXPECT_EQ(list->GetHoverRow(), 0);
+    EXPECT_EQ(list->GetCurrentRow(), -1);
+}
+
 TEST_F(DuiListCtrlTest, APaintDrawsOnlyTheRowsInViewAndTheBarScrollsThem) {
     CDuiListCtrl* list = Load("<listctrl row-height=\"20\"/>");
     for (int i = 0; i < 10000; ++i) list->InsertItem(-1, CString(), u"列");

@@ -422,6 +422,79 @@ TEST_F(DuiTabCtrlTest, InsertingATabKeepsThePageOnViewCurrent) {
     }
 }
 
+// Into a control without a current tab (a new one, or one left with outlinks and hidden tabs only) the
+// first tab inserted that may be current becomes current, wherever it goes; an outlink or a hidden tab
+// never does, so with only those no tab is current: no page shows and the strip shows no tab as current.
+TEST_F(DuiTabCtrlTest, OnlyATabThatMayBeCurrentBecomesCurrentWhenInserted) {
+    enum Kind { kTab, kOutlink, kHidden, kDelete };
+    struct Step {
+        const char* name;
+        int at;  // where the tab goes; -1 at the end
+        Kind kind;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* current;  // nullptr: no tab current
+    };
+    const Case cases[] = {
+        {"an outlink", {{"o", -1, kOutlink}}, nullptr},
+        {"a hidden tab", {{"h", -1, kHidden}}, nullptr},
+        {"two outlinks", {{"o", -1, kOutlink}, {"p", 0, kOutlink}}, nullptr},
+        {"an outlink, then a tab", {{"o", -1, kOutlink}, {"a", -1, kTab}}, "a"},
+        {"an outlink, then a tab before it", {{"o", -1, kOutlink}, {"a", 0, kTab}}, "a"},
+        {"a hidden tab and an outlink, then a tab between them",
+         {{"h", -1, kHidden}, {"o", -1, kOutlink}, {"a", 1, kTab}},
+         "a"},
+        {"a tab, then an outlink before it", {{"a", -1, kTab}, {"o", 0, kOutlink}}, "a"},
+        {"a tab, then an outlink after it", {{"a", -1, kTab}, {"o", -1, kOutlink}}, "a"},
+        {"a tab, then another before it", {{"a", -1, kTab}, {"b", 0, kTab}}, "a"},
+        {"the current tab deleted beside an outlink, then a tab",
+         {{"a", -1, kTab}, {"o", -1, kOutlink}, {"a", 0, kDelete}, {"b", -1, kTab}},
+         "b"},
+    };
+    // The hover image: two frames, the hover and the current look.
+    WriteStrip("image/hover.bmp", 80, 24, {RGB(0, 200, 0), RGB(0, 0, 200)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDuiTabCtrl* tabs = OpenTabs("item-width=\"80\" img-hover=\"" + Native("image/hover.bmp") + "\"", "");
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_TRUE(tabs->IsLoaded());
+        for (const Step& step : c.steps) {
+            if (step.kind == kDelete) {
+                tabs->DeleteItemByName(CString::FromUtf8(step.name));
+                continue;
+            }
+            TabItemInfo item;
+            item.strName = CString::FromUtf8(step.name);
+            item.bOutLink = step.kind == kOutlink;
+            item.bVisible = step.kind != kHidden;
+            item.pPage = tabs->AddControl(
+                std::unique_ptr<CControlBase>(DuiSystem::CreateControlByName(u"div", dialog_->GetSafeHwnd(), tabs)));
+            ASSERT_NE(item.pPage, nullptr);
+            ASSERT_TRUE(tabs->InsertItem(step.at, std::move(item)));
+        }
+        const int current = c.current ? tabs->GetItemIndex(CString::FromUtf8(c.current)) : -1;
+        EXPECT_EQ(tabs->GetSelectItem(), current);
+        std::vector<int> shown(static_cast<size_t>(tabs->GetItemCount()), 0);
+        if (current >= 0) shown[static_cast<size_t>(current)] = 1;
+        EXPECT_EQ(Shown(*tabs), shown);
+        // The current tab has the current look; every other shown tab, the pointer not having moved, the
+        // normal one (nothing behind it).
+        Canvas canvas(500, 300, RGB(255, 255, 255));
+        tabs->SetUpdate(FALSE);
+        canvas.Draw(*tabs);
+        for (int i = 0; i < tabs->GetItemCount(); ++i) {
+            const TabItemInfo* item = tabs->GetItemInfo(i);
+            if (!item->bVisible) continue;
+            ASSERT_GT(item->rc.Width(), 0);
+            const COLORREF look = i == current ? RGB(0, 0, 200) : RGB(255, 255, 255);
+            EXPECT_TRUE(Near(canvas.Pixel(item->rc.left + 2, item->rc.top + 2), look)) << item->strName.ToUtf8();
+        }
+        system_->RemoveDuiDialog(dialog_);
+    }
+}
+
 // A vertical strip without "item-height" and without pictures gives its tabs the height of their text.
 TEST_F(DuiTabCtrlTest, TabsOfAVerticalStripWithoutPicturesAreAsHighAsTheirText) {
     CDuiTabCtrl* tabs = OpenTabs("tab-type=\"vertical\" tab-width=\"80\" fontwidth=\"20\"",

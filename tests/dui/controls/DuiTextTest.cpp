@@ -225,8 +225,8 @@ TEST_F(DuiTextTest, TheMeasureFollowsTheWidthTheFontAndTheTitle) {
 }
 
 // A text that scrolls keeps its measure while nothing it is taken of changes: measures, draws and
-// notches of the wheel lay the title out once; each of the title, the font's face, size and style, the
-// alignments and the width takes it again, once, and the height follows.
+// notches of the wheel lay the title out once; each of the title (one of the same length too), the
+// font's face, size and style, the alignments and the width takes it again, once, and the height follows.
 TEST_F(DuiTextTest, TheMeasureIsKeptUntilWhatItIsTakenOfChanges) {
     WriteScrollImage();
     CDuiText* text = MakeText(CRect(0, 0, 300, 200));
@@ -256,6 +256,8 @@ TEST_F(DuiTextTest, TheMeasureIsKeptUntilWhatItIsTakenOfChanges) {
     };
     const std::vector<Change> changes = {
         {"title", [&] { text->SetTitle(whole + u"最後一行。"); }},
+        // As long as the title before, its last line broken elsewhere.
+        {"title of the same length", [&] { text->SetTitle(whole + u"最後\n一行"); }},
         {"font face", [&] { text->SetAttribute(u"fontname", u"Arial", TRUE); }},
         {"font size", [&] { text->SetAttribute(u"fontwidth", u"16", TRUE); }},
         {"font style", [&] { text->SetFont(text->GetFontFace(), text->GetFontSize(), 1); }},

@@ -53,7 +53,7 @@ TEST_F(ControlFactoryTest, ApplicationEntriesCreateByExactTag) {
 TEST_F(ControlFactoryTest, TheFirstEntryThatAcceptsATagWins) {
     system_->AddControlFactory(DuiFactoryEntry<CTestButton>());
     // A later entry for the same tag is never asked.
-    auto laterCreator = [](LPCTSTR, HWND, CDuiObject*) -> CControlBase* {
+    auto laterCreator = [](LPCTSTR, HWND, CDuiObject*) -> std::unique_ptr<CControlBase> {
         ADD_FAILURE() << "the later entry was asked";
         return nullptr;
     };

@@ -2,7 +2,9 @@
 // ending codes, the resize hit test, saved state, the skin background, and the private messages.
 #include <rapidjson/document.h>
 
+#include "platform/Paths.h"
 #include "tests/dui/core/DialogTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -383,6 +385,31 @@ TEST_F(DialogTest, EndCodesBecomeTheModalResult) {
     }
 }
 
+// A modeless dialog that ends itself deletes itself only when the runtime lists it: an unlisted one
+// stays its owner's, whose unique_ptr still holds it.
+TEST_F(DialogTest, AnUnlistedModelessDialogThatEndsItselfStaysItsOwners) {
+    AddDialog("dlg_own", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    for (int code : {IDOK, IDCANCEL, 5}) {
+        SCOPED_TRACE(code);
+        int destroyed = probes_.destroyed;
+        std::unique_ptr<CDlgBase> dialog = DuiSystem::CreateUnlistedDuiDialog(u"dlg_own", nullptr, CString(), FALSE);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ShowWindow(SW_SHOW);
+        dialog->PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0);
+        Pump();
+        EXPECT_EQ(probes_.destroyed, destroyed) << "deleted while its owner still holds it";
+        if (probes_.destroyed != destroyed) {
+            (void)dialog.release();
+            continue;
+        }
+        EXPECT_EQ(static_cast<CProbeDialog*>(dialog.get())->endCodes, std::vector<int>{code});
+        EXPECT_EQ(system_->GetDuiDialogCount(), 0);
+        dialog.reset();
+        EXPECT_EQ(probes_.destroyed, destroyed + 1);
+    }
+}
+
 // The animation tick runs only while some control animates: a dialog at rest has no timer at all; a
 // control that asks (also while the dialog is being built, or deep in a panel) gets a tick every
 // 30 ms, and the tick stops after the one in which the last animating control let go.
@@ -741,6 +768,91 @@ TEST_F(DialogTest, TheCustomPictureIsChosenInTheFileDialogWhileOtherTimersRun) {
     dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
     platform::headless::SetOpenFileDialogResponder(nullptr);
     EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+}
+
+// The user's own picture lies anywhere: a file outside the program folder (the desktop's /tmp or the
+// home folder) is a path, not a name of the skin. It shows at once on every dialog, is kept, and shows
+// again on a dialog opened later (after a restart); the skin itself still names only files of its own.
+TEST_F(DialogTest, APictureOutsideTheProgramFolderShowsWhenChosenAndAfterARestart) {
+    TempFolder outside("qv-test-user-picture");
+    outside.Write("my picture.png", Bmp(20, 20, [](int, int) { return 0x6699CCu; }));
+    // The file dialog gives the path in the program's form, as the gtk backend does.
+    const CString picked = platform::ToWindowsPath(outside / "my picture.png");
+    AddDialog("dlg_custom", Dlg("width=\"100\" height=\"100\""));
+    AddDialog("dlg_later", Dlg("width=\"100\" height=\"100\""));
+    AddDialog("dlg_skin_own", Dlg("width=\"100\" height=\"100\" bkimg=\"" + (outside / "my picture.png") + "\""));
+    ReloadSkin();
+    auto* handler = system_->AddDuiHandler(std::make_unique<SkinChoiceHandler>());
+    CProbeDialog* dialog = Open("dlg_custom");
+    CProbeDialog* other = Open("dlg_custom");
+
+    platform::headless::SetOpenFileDialogResponder([&](const platform::headless::OpenFileDialogShown&) {
+        return platform::headless::OpenFileAnswer::Choose(std::u16string(picked.View()));
+    });
+    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
+    platform::headless::SetOpenFileDialogResponder(nullptr);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+    EXPECT_EQ(handler->file, picked);
+    for (CProbeDialog* shown : {dialog, other}) {
+        EXPECT_TRUE(shown->IsSkinPicture());
+        EXPECT_EQ(shown->GetBackgroundColor(), RGB(0x66, 0x99, 0xCC));
+    }
+
+    // A dialog made later (the member centre, the main window after a restart) reads the kept choice.
+    CProbeDialog* later = Open("dlg_later");
+    EXPECT_TRUE(later->IsSkinPicture());
+    EXPECT_EQ(later->GetBackgroundColor(), RGB(0x66, 0x99, 0xCC));
+
+    // Dropped from outside, the same.
+    outside.Write("dropped.png", Bmp(20, 20, [](int, int) { return 0x336633u; }));
+    platform::DropFilesOnWindow(other->GetSafeHwnd(), POINT{10, 10},
+                                {std::u16string(CString::FromUtf8(outside / "dropped.png").View())});
+    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x33, 0x66, 0x33));
+
+    // A skin's own picture attribute still names only files of the skin.
+    EXPECT_FALSE(Open("dlg_skin_own")->IsSkinPicture());
+}
+
+// A picture that cannot be read is refused at the pick with a box, and nothing changes or is kept; a
+// kept picture that can no longer be read (moved, deleted, damaged) gives the skin's own picture at
+// start, never a black window.
+TEST_F(DialogTest, APictureThatCannotBeReadIsRefusedAtThePickAndFallsBackAtStart) {
+    TempFolder outside("qv-test-user-picture");
+    outside.Write("damaged.png", "not a picture at all");
+    WriteBytes("pic0.bmp", Bmp(20, 20, [](int, int) { return 0x208040u; }));
+    extraResources_ = "<res type=\"img\" name=\"SKIN_PIC_0\" file=\"pic0.bmp\"/>\n";
+    AddDialog("dlg_custom", Dlg("width=\"100\" height=\"100\""));
+    ReloadSkin();
+    auto* handler = system_->AddDuiHandler(std::make_unique<SkinChoiceHandler>());
+    handler->kind = DUI_SKIN_KIND_COLOR;
+    handler->color = RGB(1, 2, 3);
+    CProbeDialog* dialog = Open("dlg_custom");
+    ASSERT_EQ(dialog->GetBackgroundColor(), RGB(1, 2, 3));
+
+    for (const std::string& name : {std::string("damaged.png"), std::string("missing.png")}) {
+        SCOPED_TRACE(name);
+        boxes_.clear();
+        const CString picked = platform::ToWindowsPath(outside / name);
+        platform::headless::SetOpenFileDialogResponder([&](const platform::headless::OpenFileDialogShown&) {
+            return platform::headless::OpenFileAnswer::Choose(std::u16string(picked.View()));
+        });
+        dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
+        platform::headless::SetOpenFileDialogResponder(nullptr);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_NE(boxes_[0].find("無法讀取所選的圖片"), std::string::npos) << boxes_[0];
+        EXPECT_NE(boxes_[0].find(outside / name), std::string::npos) << boxes_[0];
+        EXPECT_TRUE(handler->saved.empty());
+        EXPECT_FALSE(dialog->IsSkinPicture());
+        EXPECT_EQ(dialog->GetBackgroundColor(), RGB(1, 2, 3));
+    }
+
+    // Kept from an earlier run, then damaged: the next dialog shows the skin's own picture.
+    handler->kind = DUI_SKIN_KIND_FILE;
+    handler->file = platform::ToWindowsPath(outside / "damaged.png");
+    CProbeDialog* later = Open("dlg_custom");
+    EXPECT_TRUE(later->IsSkinPicture());
+    EXPECT_EQ(later->GetBackgroundColor(), RGB(0x20, 0x80, 0x40));
 }
 
 // ---- Private messages --------------------------------------------------------------------------------

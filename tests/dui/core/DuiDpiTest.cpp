@@ -14,7 +14,7 @@ class DuiDpiTest : public SkinTest {
 protected:
     DuiSystem* OpenWith(const std::string& entries, CString style = CString()) {
         WriteText("xml/resource.xml", "<root>" + entries + "</root>");
-        return new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, style);
+        return &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, style);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "dui/core/DuiEvents.h"
 #include "dui/core/DuiMessageBox.h"
+#include "dui/core/DuiObjectRef.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/DuiTimer.h"
 #include "tests/dui/core/WindowClockTest.h"
@@ -15,6 +16,22 @@
 namespace {
 
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
+
+// A reference to a handler (the main window holds its handler so) answers null once the handler is
+// deleted; followed with -> all the same, it stops the program with a message that says so, never a
+// call into freed memory.
+TEST(DuiObjectRefDeathTest, FollowingAReferenceToNoObjectStopsWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto handler = std::make_unique<CDuiHandler>();
+    DuiObjectRef<CDuiHandler> ref(handler.get());
+    EXPECT_TRUE(ref->CanCloseOK());
+    handler.reset();
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_FALSE(ref);
+    EXPECT_DEATH(ref->CanCloseOK(), "DuiObjectRef .*deleted");
+    DuiObjectRef<CDuiHandler> empty;
+    EXPECT_DEATH(empty->CanCloseOK(), "DuiObjectRef .*empty");
+}
 
 // Stands in for the first dialog: passes named ticks to the handler, as the runtime passes them to
 // every handler.

@@ -23,7 +23,7 @@ protected:
         for (const auto& [name, value] : cfg) xml += "<res type='cfg' name='" + name + "' value='" + value + "'/>";
         WriteText("xml/resource.xml", xml + "</root>");
     }
-    DuiSystem* Open() { return new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString()); }
+    DuiSystem* Open() { return &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString()); }
 
     std::string Log() const { return ReadBytes("Log/dui.log"); }
     std::set<std::string> Backups() const {

@@ -157,11 +157,11 @@ public:
 
 class TestDialogBuilder : public IDuiDialogBuilder {
 public:
-    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
-        auto* dialog = new CTestDialog(nIDTemplate, pParentWnd, flag);
+    std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
+        auto dialog = std::make_unique<CTestDialog>(nIDTemplate, pParentWnd, flag);
         dialog->destroyed = &destroyed;
         built.push_back({nIDTemplate, pParentWnd});
-        if (onBuild) onBuild(dialog);
+        if (onBuild) onBuild(dialog.get());
         return dialog;
     }
     struct Built {
@@ -184,7 +184,7 @@ protected:
         WriteText("xml/resource.xml", SkinList());
         DuiSystem::SetDlgBuilder(&builder_);
         DuiSystem::SetDefaultTemplateIdForTesting(0);
-        system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString());
+        system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 102, CString());
     }
     void TearDown() override {
         if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ClearDialogsAndHandlers();

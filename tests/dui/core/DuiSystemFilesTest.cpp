@@ -28,7 +28,7 @@ protected:
         MakeFolder("Log");
         DuiLogManager::Instance().SetLogFile(DuiSystem::GetPlatPath() + u"Log\\dui.log");
         DuiLogManager::Instance().SetLevel(DUI_LOG_DEBUG);
-        return new DuiSystem(nullptr, nullptr, 0, skin, 1116, 102, CString());
+        return &DuiSystem::Start(nullptr, nullptr, 0, skin, 1116, 102, CString());
     }
     bool Logged(const std::string& text) const { return ReadBytes("Log/dui.log").find(text) != std::string::npos; }
 

@@ -14,7 +14,7 @@ namespace {
 class ResourceListTest : public SkinTest {
 protected:
     DuiSystem* Open(CString skin = CString(), int languageId = 0, CString style = CString()) {
-        return new DuiSystem(nullptr, &callback_, languageId, skin, 1116, 102, style);
+        return &DuiSystem::Start(nullptr, &callback_, languageId, skin, 1116, 102, style);
     }
     RecordingLoadCallback callback_;
 };

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, TemplateIds,
 TEST_F(DuiSystemRuntimeTest, TheFirstNonZeroTemplateIdBecomesTheDefault) {
     DuiSystem::Release();
     DuiSystem::SetDefaultTemplateIdForTesting(0);
-    system_ = new DuiSystem(nullptr, nullptr, 0, CString(), 1116, 0, CString());
+    system_ = &DuiSystem::Start(nullptr, nullptr, 0, CString(), 1116, 0, CString());
     EXPECT_EQ(DuiSystem::GetDialogTemplateId(), 0);
     DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1);
     EXPECT_EQ(builder_.built.back().templateId, 0u);
@@ -187,7 +187,8 @@ TEST_F(DuiSystemRuntimeTest, RefreshAndReloadReachEveryListedDialog) {
 
 TEST_F(DuiSystemRuntimeTest, ADialogListedTwiceIsListedAndDeletedOnce) {
     CDlgBase* dialog = DuiSystem::CreateDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1);
-    EXPECT_EQ(system_->AddDuiDialog(dialog), 0);
+    EXPECT_EQ(system_->AddDuiDialog(std::unique_ptr<CDlgBase>(dialog)), dialog);
+    EXPECT_EQ(system_->GetDuiDialog(0), dialog);
     EXPECT_EQ(system_->GetDuiDialogCount(), 1);
     system_->ClearDialogsAndHandlers();
     EXPECT_EQ(builder_.destroyed, 1);
@@ -201,12 +202,15 @@ TEST_F(DuiSystemRuntimeTest, ADialogRemovedTwiceIsDeletedOnce) {
     EXPECT_EQ(system_->GetDuiDialogCount(), 0);
 }
 
-TEST_F(DuiSystemRuntimeTest, AnUnlistedDialogIsStillDeletedByRemove) {
-    // The caller owns an unlisted dialog; handed back to the runtime, it is still deleted.
-    CDlgBase* dialog = DuiSystem::CreateUnlistedDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1).release();
+TEST_F(DuiSystemRuntimeTest, RemoveDeletesOnlyWhatTheRuntimeLists) {
+    // The caller owns an unlisted dialog: named to RemoveDuiDialog, it stays its owner's.
+    std::unique_ptr<CDlgBase> dialog = DuiSystem::CreateUnlistedDuiDialog(u"dlg_about", nullptr, CString(), TRUE, 0, 1);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(system_->GetDuiDialogCount(), 0);
-    system_->RemoveDuiDialog(dialog);
+    system_->RemoveDuiDialog(dialog.get());
+    EXPECT_EQ(builder_.destroyed, 0) << "deleted while its owner still holds it";
+    if (builder_.destroyed != 0) (void)dialog.release();
+    dialog.reset();
     EXPECT_EQ(builder_.destroyed, 1);
 }
 
@@ -381,6 +385,34 @@ TEST_F(DuiSystemRuntimeTest, AStartedRuntimeIsHeldUntilReleased) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(DuiSystem::GetInstancePointer(), made);
     DuiSystem::Release();
+    EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
+    system_ = DuiSystem::Instance();  // for the fixture's end
+}
+
+// A runtime its maker made itself is the maker's: Release leaves it, and the maker ends it.
+TEST_F(DuiSystemRuntimeTest, ReleaseLeavesARuntimeThatStartDidNotMake) {
+    system_->ClearDialogsAndHandlers();
+    DuiSystem::Release();
+    class CountedRuntime : public DuiSystem {
+    public:
+        explicit CountedRuntime(int* gone)
+            : DuiSystem(nullptr, nullptr, 0, CString(), 1116, 102, CString()), m_gone(gone) {}
+        ~CountedRuntime() override { ++*m_gone; }
+
+    private:
+        int* m_gone;
+    };
+    int gone = 0;
+    auto own = std::make_unique<CountedRuntime>(&gone);
+    DuiSystem::Release();
+    EXPECT_EQ(gone, 0) << "Release deleted a runtime that its maker holds";
+    if (gone != 0) {
+        (void)own.release();
+    } else {
+        EXPECT_EQ(DuiSystem::GetInstancePointer(), own.get());
+        own.reset();
+        EXPECT_EQ(gone, 1);
+    }
     EXPECT_EQ(DuiSystem::GetInstancePointer(), nullptr);
     system_ = DuiSystem::Instance();  // for the fixture's end
 }
