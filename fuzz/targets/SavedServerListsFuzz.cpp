@@ -8,10 +8,12 @@
 // cipher's padding, sixteen bytes 0x10 at most, takes as many U+0010 off the end of the text each time,
 // so lists that hold U+0010 are left out of that check).
 //
-// Input (fuzz::ExpandedText, up to 32 MiB, the most one answer could have given): a choice byte, then
-// either the file's bytes (bit 1) or the API server list and the message server list, cut at the first
-// line break, written as the encrypted keys "tf1" and "qdn1" (bit 0) or as the older plain "tf" and
-// "qdn".
+// Input (fuzz::ExpandedText): a choice byte, then either the file's bytes (bit 1) or the API server list
+// and the message server list, cut at the first line break, written as the encrypted keys "tf1" and
+// "qdn1" (bit 0) or as the older plain "tf" and "qdn". The text is its first MiB: the program writes the
+// file itself, lists of 4,096 entries at most, and 1 MiB holds 4,096 entries of 256 bytes, a host
+// name's longest with its scheme and port. Lists of 32 MiB (the most one answer could give), read,
+// decrypted and split in turn, cost the fuzz build 30 s; their cost is linear in their length.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr char kFile[] = "SYS/SET/SBKIP.ini";
+constexpr size_t kMaxFileTextBytes = size_t{1} << 20;
 
 struct Lists {
     std::vector<CString> api;
@@ -85,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = input.Byte();
     const std::string_view rest = input.Rest();
     const std::string_view text =
-        fuzz::ExpandedText(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), fuzz::kMaxAnswerBytes, storage);
+        fuzz::ExpandedText(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), kMaxFileTextBytes, storage)
+            .substr(0, kMaxFileTextBytes);
     if (choice & 2) {
         fuzz::WriteProgramFile(kFile, text);
     } else {
