@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,54 @@ void RemoveProgramFile(const std::string& relative) {
 void Fail(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
     std::abort();
+}
+
+std::string_view ExpandedText(const uint8_t* data, size_t size, size_t maxBytes, std::string& storage) {
+    if (size == 0 || data[0] != 0) return AsText(data, size);
+    // Each piece of the input in turn: its count and its bytes (a piece cut short is taken once).
+    auto forEachPiece = [&](auto&& take) {
+        InputReader input(data + 1, size - 1);
+        while (input.Left() > 0) {
+            if (input.Left() < 4) {
+                take(1, input.Rest());
+                break;
+            }
+            size_t count = input.Byte();
+            count |= static_cast<size_t>(input.Byte()) << 8;
+            size_t length = input.Byte();
+            length |= static_cast<size_t>(input.Byte()) << 8;
+            const std::string_view piece = input.Take(length);
+            take(piece.size() < length ? 1 : count, piece);
+        }
+    };
+    // At most this long (each number of a repetition five digits at most), so that the text is made in
+    // one block: 64 MiB grown by doubling took seconds under AddressSanitizer.
+    size_t bound = 0;
+    forEachPiece([&](size_t count, std::string_view piece) {
+        const size_t numbers = count > 1 ? static_cast<size_t>(std::count(piece.begin(), piece.end(), '\x01')) : 0;
+        bound = std::min(maxBytes, bound + std::min(maxBytes, count * (piece.size() + 4 * numbers)));
+    });
+    storage.clear();
+    storage.reserve(bound);
+    forEachPiece([&](size_t count, std::string_view piece) {
+        const bool numbered = count > 1 && piece.find('\x01') != std::string_view::npos;
+        for (size_t i = 0; i < count && !piece.empty() && storage.size() < maxBytes; ++i) {
+            if (!numbered) {
+                storage.append(piece.substr(0, maxBytes - storage.size()));
+                continue;
+            }
+            const std::string number = std::to_string(i);
+            for (const char c : piece) {
+                if (c == '\x01') {
+                    storage.append(number);
+                } else {
+                    storage.push_back(c);
+                }
+            }
+        }
+    });
+    if (storage.size() > maxBytes) storage.resize(maxBytes);
+    return storage;
 }
 
 std::vector<std::string_view> Split(std::string_view text, std::string_view separator, size_t maxParts) {

@@ -34,6 +34,20 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
     return size ? std::string_view(reinterpret_cast<const char*>(data), size) : std::string_view();
 }
 
+// The most an answer of the service may hold: an HTTPS answer (CMyCurl::kMaxAnswerBytes); a body of the
+// message channel may hold twice as much.
+inline constexpr size_t kMaxAnswerBytes = size_t{32} << 20;
+
+// The text an input stands for. An input that begins with a zero byte is written in pieces: after the
+// zero byte each piece is a count and a length (two bytes each, low byte first) and that many bytes,
+// which the text holds `count` times in a row; in a piece repeated, each byte 0x01 stands for the
+// repetition's number (0, 1, 2, ... in decimal), so that the entries can differ. A piece cut short by
+// the input's end is taken once, as far as it goes. The text ends at `maxBytes`. Any other input is
+// the text itself. So a few bytes stand for an answer of megabytes (10,000 servers, each written once),
+// which libFuzzer, growing its inputs a little at a time from its seeds, would not make. `storage`
+// holds an expanded text.
+std::string_view ExpandedText(const uint8_t* data, size_t size, size_t maxBytes, std::string& storage);
+
 // Cuts the text at each `separator` into at most `maxParts` parts (the last part keeps the rest).
 std::vector<std::string_view> Split(std::string_view text, std::string_view separator, size_t maxParts);
 

@@ -5,6 +5,7 @@ the repository root with python3: fuzz/make-json-seeds.py. The files it writes a
 repository."""
 
 import os
+import struct
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
@@ -135,6 +136,21 @@ CORPUS = {
         "QDNOfficial=\r\n",
         "bad-ports.ini": "[SYS]\r\nKELP=q:0\r\nTRADE=:443\r\nAI=ai:\r\nQDN=x:99999999999\r\nQDNOfficial=y:-1\r\n",
     },
+    "saved_server_lists": {
+        # A choice byte (bit 0: the lists written encrypted as "tf1" and "qdn1"; bit 1: the file whole),
+        # then the API servers and the message servers, cut at the first line break.
+        "encrypted.bin": b"\x01https://a.example:443;2, https://b.example:443;1,,https://c\n"
+        b"qdn1.example:443;3,qdn2.example:8443;1,bad:0;1,x:1;0,  qdn1.example:443;3",
+        "plain.bin": b"\x00https://old.example:443;2\nold-qdn.example:443;3",
+        "file.bin": b"\x02[ZRN]\r\ntf1=%%%\r\ntf=https://plain:443;1\r\nqdn1=\r\nqdn=q.example:443;1\r\n",
+    },
+    "keyring_secret": {
+        "secret.txt": "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=",
+        "secret-of-33-bytes.txt": "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g",
+        "secret-without-padding.txt": "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8",
+        "secret-and-a-line-break.txt": "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n",
+        "not-base64.txt": "%%%%",
+    },
     "clock_text": {
         "time.txt": "20240305070809012",
         "end-of-year.txt": "20231231235959999",
@@ -179,6 +195,85 @@ DEEP = {
 }
 
 
+def pieces(*parts):
+    """An input in the pieces of fuzz::ExpandedText: a zero byte, then for each (count, text) the count
+    and the length (two bytes each, low byte first) and the text, which the target repeats count times,
+    each byte 0x01 of it standing for the repetition's number."""
+    data = b"\x00"
+    for count, text in parts:
+        text = text.encode("utf-8") if isinstance(text, str) else text
+        data += struct.pack("<HH", count, len(text)) + text
+    return data
+
+
+def service_info_answer(api, message):
+    """A service-information answer that both forms take, with `api` "tf" entries and `message` "qdn"
+    entries on one host, all at location 1."""
+    return pieces((1, '{"code":"00000","server_location":"1","quote":[],"cdn":[],"tolm":[],"tf":['),
+                  (api - 1, '{"ip":"https://api.example:443","sl":"1"},'),
+                  (1, '{"ip":"https://api.example:443","sl":"1"}],"qdn":['),
+                  (message - 1, '{"ip":"qdn.example:443","sl":"1"},'),
+                  (1, '{"ip":"qdn.example:443","sl":"1"}]}'))
+
+
+def announcements(runs):
+    """An announcement answer of runs of equal announcements: (count, id, p, sdt) each."""
+    parts = [(1, '{"code":"00000","list":[')]
+    for i, (count, ident, p, sdt) in enumerate(runs):
+        parts.append((count, '{"id":"%s","t":"t","p":"%s","c":"1","sdt":"%s"},' % (ident, p, sdt)))
+    parts.append((1, '{"id":"last","p":"2","sdt":"2024-01-01 00:00:00"}]}'))
+    return pieces(*parts)
+
+
+def saved_lists(api, message):
+    """The saved lists with `api` API servers and `message` message servers, all different, for the
+    target to write encrypted."""
+    return b"\x01" + pieces((api - 1, "https://api\x01.example:443;1,"), (1, "https://last.example:443;1\n"),
+                            (message - 1, "qdn\x01.example:443;1,"), (1, "last.example:443;1"))
+
+
+# Answers of 20,000 list entries, all different, that the readers of the other answers take in steps
+# that grow with their length (kept seeds, so that libFuzzer starts from answers of that size).
+LONG_LISTS = {
+    "file_list": pieces((1, '{"code":"00000","path":"https://cdn/files","ver":"2","list":['),
+                        (20000, '{"name":"f\x01.dll","ver":"\x01"},'), (1, '{"name":"last.dll","ver":"1"}]}')),
+    "product_tree": pieces((1, '{"code":"00000","path":"https://cdn/tree","ver":"20240301","list":['),
+                           (20000, '{"treeID":"\x01","func":"f","type":"t","ver":"20240301","fileName":"T\x01.tree"},'),
+                           (1, '{"fileName":"last.tree"}]}')),
+    "alert_condition": pieces((1, '{"code":"00000","ver":"3","data":['),
+                              (20000, '{"id":"\x01","name":"n\x01","items":[{"k":"\x01"}]},'), (1, '{"id":"last"}]}')),
+    "jump_point": b"\x00" + pieces((1, '{"code":"00000","ver":"2","data":['),
+                                   (20000, '{"key":"\x01A","rules":[{"l":\x01,"h":1\x01,"u":0.01}]},'),
+                                   (1, '{"key":"01A","rules":[{"l":0,"h":10,"u":0.01}]}]}')),
+    "login": pieces((1, '{"code":"00000","mem":"M","token":"T","uid":"U","authority":['),
+                    (20000, '{"mid":"\x01","push":"P\x01"},'), (1, '{"mid":"0","push":"C"}]}')),
+    "portfolio": pieces((1, '{"code":"00000","list":['), (20000, '"\x01",'), (1, '"2330"]}')),
+    "announcement": pieces((1, '{"code":"00000","list":['),
+                           (4095, '{"id":"n\x01","p":"2","c":"1","sdt":"2024-01-01 00:00:\x01"},'),
+                           (1, '{"id":"last","p":"2","sdt":"2024-01-01 00:00:00"}]}')),
+}
+
+
+# Answers and saved lists whose cost grew with the square of their lists (replayed within the replay's
+# bound of processor time): the saved lists compared every entry with every one held before it, the
+# "qdn" entries on the current message host each walked every "tf" entry, the announcements were ordered
+# by an exchange of n * n steps that read both dates at each, and each read-once announcement rewrote
+# the announcement file. The answers of more than 4,096 list elements are refused now, and a saved list
+# ends there; those at the bound are taken in steps that grow with their length.
+SLOW = {
+    ("service_info", "10000-api-and-10000-message-servers.bin"): service_info_answer(10000, 10000),
+    ("service_info", "2048-api-and-2048-message-servers.bin"): service_info_answer(2048, 2048),
+    ("saved_server_lists", "10000-api-and-10000-message-servers.bin"): saved_lists(10000, 10000),
+    ("announcement", "8000-announcements.bin"): announcements(
+        [(4000, "a", "2", "2024-01-02 10:00:00"), (4000, "b", "2", "2024-03-04 09:00:00")]),
+    ("announcement", "4096-announcements-of-four-times.bin"): announcements(
+        [(1365, "a", "2", "2024-01-02 10:00:00"), (1365, "b", "2", "2024-03-04 09:00:00"),
+         (1365, "c", "2", "2024-02-01 00:00:00")]),
+    ("announcement", "2000-read-once-announcements.bin"): announcements([(2000, "once-2000", "3", "")]),
+    ("announcement", "4000-read-once-announcements.bin"): announcements([(4000, "once-4000", "3", "")]),
+}
+
+
 def main():
     for target, files in CORPUS.items():
         for name, data in files.items():
@@ -186,6 +281,10 @@ def main():
     for target, before in DEEP.items():
         write(os.path.join("crashes", target, "arrays-opened-%d-deep.json" % DEPTH),
               CHOICE.get(target, b"") + deep_answer(before).encode())
+    for target, data in LONG_LISTS.items():
+        write(os.path.join("corpus", target, "list-of-different-entries.bin"), data)
+    for (target, name), data in SLOW.items():
+        write(os.path.join("slow", target, name), data)
     # The key exchange's answer of a ZRN frame (a plain body, choice bits 0 and 1).
     write(os.path.join("crashes", "zrn_frame", "arrays-opened-%d-deep.bin" % DEPTH),
           b"\x03" + deep_answer('{"code":"00000",').encode())

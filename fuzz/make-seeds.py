@@ -9,6 +9,7 @@ import io
 import os
 import struct
 import zipfile
+import zlib
 
 import gi
 
@@ -111,6 +112,10 @@ def gif(width, height, frames, screen=None, delay=10):
     return data + b"\x3b"
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
 def zipped(files):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
@@ -174,6 +179,44 @@ def main():
     # A rich edit's file of one letter under 32,000 combining accents: one grapheme cluster, shaped as one
     # item in time growing with the square of its accents.
     write("crashes/rich_edit_file/letter-under-32000-accents.txt", ("a" + "\u0301" * 32000).encode("utf-8"))
+
+    # Slow inputs, each kept as the fuzzing found it (see README.md).
+    # A PNG of one pixel with 100 compressed texts that inflate to 7.9 MB each (the decoder's bound of
+    # a chunk is 8 MB): the decoder inflated every one of them.
+    text = b"Comment\0\0" + zlib.compress(b"\0" * 7_900_000, 9)
+    write("slow/image/png-of-100-texts-of-8-mb.png",
+          b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+          + png_chunk(b"zTXt", text) * 100 + png_chunk(b"IDAT", zlib.compress(b"\0\xff\0\0"))
+          + png_chunk(b"IEND", b""))
+    # A grey progressive JPEG of 2048 by 2048 pixels of 2,000 scans without data, ten bytes each: the
+    # decoder went over the whole picture for each scan.
+    jpeg = (b"\xff\xd8" + b"\xff\xdb" + struct.pack(">H", 67) + b"\0" + b"\1" * 64
+            + b"\xff\xc2" + struct.pack(">HBHHB", 11, 8, 2048, 2048, 1) + b"\x01\x11\x00"
+            + b"\xff\xc4" + struct.pack(">H", 20) + b"\0\1" + b"\0" * 15 + b"\0"
+            + (b"\xff\xda" + struct.pack(">HB", 8, 1) + b"\1\0" + b"\0\0\0") * 2000 + b"\xff\xd9")
+    write("slow/image/jpeg-of-2000-empty-scans.jpg", jpeg)
+    # An icon whose directory lists 65,535 images, the larger ones first, all naming one image of one
+    # pixel: the decoder sorted the directory entry by entry, then refused the icon.
+    dib = struct.pack("<IiiHHIIiiII", 40, 1, 2, 1, 32, 0, 0, 0, 0, 0, 0) + b"\xff\0\0\xff" + b"\0" * 4
+    entries = b"".join(struct.pack("<BBBBHHII", 200 - i * 190 // 65535, 200 - i * 190 // 65535, 0, 0, 1, 32,
+                                   len(dib), 6 + 16 * 65535) for i in range(65535))
+    write("slow/image/icon-of-65535-images.ico", struct.pack("<HHH", 0, 1, 65535) + entries + dib)
+    # A Thai and a Lao letter under 32,000 vowels above (marks of combining class 0), in UTF-16: the
+    # layout shaped each as one item, in time growing with the square of its marks.
+    for name, letter, vowel in (("thai", "\u0e01", "\u0e31"), ("lao", "\u0e81", "\u0eb1")):
+        write("slow/rich_edit_file/%s-letter-under-32000-vowels.txt" % name,
+              (letter + vowel * 32000).encode("utf-16"))
+    # The Lao letter as a text control's title.
+    write("slow/dialog_xml/text-title-lao-letter-under-32000-vowels.xml",
+          ('<dlg width="300" height="100"><body><text pos="0,0,300,100" title="\u0e81%s"/></body></dlg>'
+           % ("\u0eb1" * 32000)).encode("utf-8"))
+    # A dialog of 4,000 hidden panels that all name one panel file: its root has a title of 200 KB
+    # (each panel kept a copy: 1.6 GB), or the file holds a comment of 4 MB (parsed again for each panel).
+    panels = '<dlg width="200" height="100"><body>' + '<div show="0" xml="panel_a"/>' * 4000 + "</body></dlg>"
+    write("slow/dialog_xml/hidden-panels-of-one-200-kb-title.xml",
+          (panels + "@@@@" + '<div title="' + "x" * 200_000 + '"/>').encode("utf-8"))
+    write("slow/dialog_xml/hidden-panels-of-one-file-with-a-4-mb-comment.xml",
+          (panels + "@@@@" + "<!--" + "x" * 4_000_000 + "--><div/>").encode("utf-8"))
 
     # A skin package whose one entry name fills its whole field with no end: 2000 letters.
     long_name = "x" * 2000 + ".xml"

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Gdi.h"
@@ -23,6 +24,11 @@ namespace Gdiplus {
 bool PictureSizeAllowed(int64_t width, int64_t height, int64_t frames) {
     return width >= 0 && height >= 0 && frames >= 0 && frames <= kMaxPictureFrames && width <= kMaxPictureSide &&
            height <= kMaxPictureSide && width * height * std::max<int64_t>(frames, 1) <= kMaxPicturePixels;
+}
+
+bool JpegScansAllowed(int64_t width, int64_t height, int64_t scans) {
+    return PictureSizeAllowed(width, height, 1) && scans >= 0 && scans <= kMaxJpegScans &&
+           width * height * scans <= kMaxJpegScanPixels;
 }
 
 namespace {
@@ -114,9 +120,11 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
     }
     if (type == "ico" && n >= 6) {
         // The largest image of the directory (0 stands for 256). An image whose bytes lie past the
-        // end of the data is refused: the decoder would first allocate what the directory says.
+        // end of the data is refused: the decoder would first allocate what the directory says. So is
+        // a directory of more images than an icon holds: the decoder sorts it entry by entry, seconds
+        // for the 65,535 a directory can list.
         const size_t count = static_cast<size_t>(le16(4));
-        if (6 + count * 16 > n) {
+        if (static_cast<int64_t>(count) > kMaxIconImages || 6 + count * 16 > n) {
             *width = *height = -1;
             return true;
         }
@@ -149,6 +157,19 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
         return true;
     }
     if (type == "jpeg") {
+        // A JPEG of more scans than an encoder writes is refused: the decoder goes over the whole
+        // picture for each. Every scan begins with the marker 0xFF 0xDA, which the coded data never
+        // holds (a 0xFF there is followed by 0 or a marker), so the pairs counted are at least the
+        // scans the decoder reads, however the bytes between them are read.
+        int64_t scans = 0;
+        const uint8_t* end = d + n;
+        for (const uint8_t* at = d;
+             (at = static_cast<const uint8_t*>(std::memchr(at, 0xFF, static_cast<size_t>(end - at)))); ++at) {
+            if (at + 1 < end && at[1] == 0xDA && ++scans > kMaxJpegScans) {
+                *width = *height = -1;
+                return true;
+            }
+        }
         // The first frame header (SOF0 to SOF15, not DHT, JPG or DAC) after the markers before it.
         // Bytes that are no marker are passed over, as the decoder passes them over.
         for (size_t i = 2; i + 9 <= n;) {
@@ -162,6 +183,7 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
             } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
                 *height = be16(i + 5);
                 *width = be16(i + 7);
+                if (!JpegScansAllowed(*width, *height, scans)) *width = *height = -1;
                 return true;
             } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
                 i += 2;
@@ -174,6 +196,27 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
 }
 
 }  // namespace
+
+bool WithoutPngText(const uint8_t* d, size_t n, std::vector<uint8_t>& out) {
+    auto be32 = [d](size_t i) {
+        return size_t{d[i]} << 24 | size_t{d[i + 1]} << 16 | size_t{d[i + 2]} << 8 | d[i + 3];
+    };
+    bool found = false;
+    size_t at = 8;  // after the signature
+    for (; at + 12 <= n && be32(at) <= n - at - 12;) {
+        const size_t end = at + 12 + be32(at);
+        const std::string_view kind(reinterpret_cast<const char*>(d + at + 4), 4);
+        if (kind == "tEXt" || kind == "zTXt" || kind == "iTXt") {
+            if (!found) out.assign(d, d + at);
+            found = true;
+        } else if (found) {
+            out.insert(out.end(), d + at, d + end);
+        }
+        at = end;
+    }
+    if (found) out.insert(out.end(), d + at, d + n);
+    return found;
+}
 
 Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
     out = ImageData{};
@@ -195,6 +238,11 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
         if (error) g_error_free(error);
         out.failure = UnknownImageFormat;
         return UnknownImageFormat;
+    }
+    std::vector<uint8_t> withoutText;
+    if (std::string_view(type) == "png" && WithoutPngText(data, size, withoutText)) {
+        data = withoutText.data();
+        size = withoutText.size();
     }
     bool ok = gdk_pixbuf_loader_write(loader, data, size, &error);
     // Close in every case; an error of the write wins over that of the close.

@@ -59,6 +59,11 @@ void AddLongRunEnds(std::u16string_view text, std::vector<size_t>& ends) {
 
 thread_local text::LayoutTextCounts t_lastCounts;
 
+// A character that stays in the cluster of the letter before it: a combining mark of any class, also
+// of class 0 (Thai and Lao vowels above and below, spacing marks, enclosing marks), which shapes with
+// its letter as those of the other classes do.
+bool IsNonStarter(gunichar c) { return g_unichar_combining_class(c) != 0 || g_unichar_ismark(c); }
+
 }  // namespace
 
 bool StreamSafeBound::JoinerBefore(char32_t c) {
@@ -70,9 +75,9 @@ bool StreamSafeBound::JoinerBefore(char32_t c) {
     gunichar decomposed[G_UNICHAR_MAX_DECOMPOSITION_LENGTH];
     const gsize length = g_unichar_fully_decompose(c, TRUE, decomposed, G_UNICHAR_MAX_DECOMPOSITION_LENGTH);
     gsize leading = 0;
-    while (leading < length && g_unichar_combining_class(decomposed[leading]) != 0) ++leading;
+    while (leading < length && IsNonStarter(decomposed[leading])) ++leading;
     gsize trailing = 0;
-    while (trailing < length && g_unichar_combining_class(decomposed[length - 1 - trailing]) != 0) ++trailing;
+    while (trailing < length && IsNonStarter(decomposed[length - 1 - trailing])) ++trailing;
     bool joiner = false;
     if (nonStarters_ + static_cast<int>(leading) > kMaxNonStarters) {
         joiner = true;

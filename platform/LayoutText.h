@@ -2,10 +2,12 @@
 // measure, the rich edit, the native edits) passes through here first, so that no text's layout grows
 // faster than its length:
 // - Unicode's stream-safe text format bounds the combining marks that follow one base character: a
-//   COMBINING GRAPHEME JOINER goes before the 31st non-starter in a row. Text of any language holds a
-//   few marks on a letter; only crafted text (a letter under 32,000 accents) holds more, and its one
-//   grapheme cluster would otherwise be shaped as one item, in time growing with the square of its
-//   marks.
+//   COMBINING GRAPHEME JOINER goes before the 31st non-starter in a row. Marks of combining class 0
+//   (general category Mn, Mc or Me: Thai and Lao vowels, spacing and enclosing marks) count as
+//   non-starters here too, since they shape with their letter as the others do. Text of any language
+//   holds a few marks on a letter; only crafted text (a letter under 32,000 accents or Thai vowels)
+//   holds more, and its one grapheme cluster would otherwise be shaped as one item, in time growing
+//   with the square of its marks.
 // - The layout is cut into items at each joiner it inserts and, for wrapped text, into pieces of at
 //   most kMaxItemUnits units, because Pango shapes a wrapped item again from each line break onwards.
 // The text kept by the program (an edit's text, its offsets and selection) never holds the joiners:
@@ -25,7 +27,8 @@ constexpr char16_t kCombiningGraphemeJoiner = 0x034F;
 constexpr int kMaxNonStarters = 30;
 
 // Follows a text one code point at a time and says where a joiner goes, counting each character's
-// non-starters as its compatibility decomposition holds them (an "é" ends in one).
+// non-starters (and marks of class 0) as its compatibility decomposition holds them (an "é" ends in
+// one).
 class StreamSafeBound {
 public:
     // Whether a COMBINING GRAPHEME JOINER goes before `c`.

@@ -665,6 +665,24 @@ BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char
     return WriteString(app, key, value, fileName, newFileEncoding, access);
 }
 
+BOOL WriteProfileStrings(const CString& fileName, const char16_t* app, std::span<const ProfileKeyValue> values,
+                         ProfileEncoding newFileEncoding, FileAccess access) {
+    if (!app || HasLineBreak(app)) return FailWith(ERROR_INVALID_PARAMETER);
+    for (const ProfileKeyValue& entry : values) {
+        if (!entry.key || HasLineBreak(entry.key) || HasLineBreak(entry.value))
+            return FailWith(ERROR_INVALID_PARAMETER);
+    }
+    const std::u16string_view appName(app);
+    return Rewrite(fileName, newFileEncoding, access, [&](Lines& lines) {
+        bool changed = false;
+        for (const ProfileKeyValue& entry : values) {
+            changed |=
+                entry.value ? SetValue(lines, appName, entry.key, entry.value) : DeleteKey(lines, appName, entry.key);
+        }
+        return changed;
+    });
+}
+
 uint64_t ProfileFilesParsedForTesting() { return g_filesParsed.load(); }
 
 void SetProfileFilesSettledForTesting(bool settled) { g_settledForTesting = settled; }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,18 @@ std::vector<std::u16string> ReadProfileSectionNames(const CString& fileName);
 // new, replaced or left as it was.
 BOOL WriteProfileString(const CString& fileName, const char16_t* app, const char16_t* key, const char16_t* value,
                         ProfileEncoding newFileEncoding, FileAccess access = FileAccess::Keep);
+
+// One key of a section and the value to write there (null deletes the key).
+struct ProfileKeyValue {
+    const char16_t* key;
+    const char16_t* value;
+};
+// Writes several keys of one section, each as WritePrivateProfileString writes it, in one change of the
+// file: it is read and replaced once (or not at all when nothing changes), whatever the count. Refused
+// as a whole (ERROR_INVALID_PARAMETER, nothing written) when the section or a key is null or any name
+// or value holds a line break.
+BOOL WriteProfileStrings(const CString& fileName, const char16_t* app, std::span<const ProfileKeyValue> values,
+                         ProfileEncoding newFileEncoding = ProfileEncoding::Ansi, FileAccess access = FileAccess::Keep);
 
 // Test seams: how many times a read parsed a file from disk instead of taking it from the cache;
 // and whether a file written a moment ago may be kept at once (normally its times must first lie

@@ -20,9 +20,10 @@ BOOL TCPZRNGetAnnouncement(CString& error);
 // newest first. An announcement is passed over when it was read already ("ReadIDList" holds its id
 // as a whole entry) and it is one that is not listed again once read ("c" "2") or one that counts as
 // read when listed ("p" "3"), or when it is a once-a-day one ("p" "1") and the day's one was listed already. Listing a
-// "p" "3" announcement adds its id to "ReadIDList"; listing a once-a-day one records today. FALSE for an
-// answer that is not JSON, a refused code, no announcement, or an element that is not an object (the
-// announcements before it stay listed).
+// "p" "3" announcement adds its id to "ReadIDList"; listing a once-a-day one records today; both are
+// written at the end of the walk, in one write of the file. FALSE for an answer that is not JSON (or
+// holds more than kMaxAnswerListElements array elements, ServiceJson.h), a refused code, no
+// announcement, or an element that is not an object (the announcements before it stay listed).
 BOOL ParseAnnouncementReply(std::string_view reply);
 
 // The whole value of `key` in section "Announcement" of the announcement file (empty when missing).
@@ -33,7 +34,10 @@ void AppendAnnouncementList(CString value, CString key);
 namespace service {
 
 // Orders announcements newest first by their "sdt" (its digits, "-", " " and ":" taken out, read as a
-// number); announcements of equal time keep their order.
+// number), in the order of an exchange in which each announcement in turn changes places with every
+// earlier one of a smaller number. Announcements of equal time keep their order until a later one is
+// placed before them: each time one is, the first of them moves behind the others. Each time is read
+// once, and the order is found in n log n steps.
 void SortNoticesNewestFirst(std::vector<ZRN::_notice>& notices);
 
 }  // namespace service

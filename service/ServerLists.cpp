@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/ConnectEnvironment.h"
@@ -14,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "service/ServiceEndpoints.h"
+#include "service/ServiceJson.h"
 #include "service/ZrnSettings.h"
 
 namespace {
@@ -43,12 +45,13 @@ CString ReadSavedList(const char16_t* encryptedKey, const char16_t* plainKey) {
     return ReadBackupValue(plainKey);
 }
 
-// The items of a saved list, trimmed; the first item that is empty after trimming ends the list.
+// The items of a saved list, trimmed; the first item that is empty after trimming ends the list, and
+// so does the bound of one answer's lists: no answer the program takes holds more servers than that.
 std::vector<CString> SavedItems(const CString& list) {
     std::vector<CString> items;
-    for (CString item : SplitCString(list, u",", 0)) {
+    for (CString item : SplitCString(list, u",", static_cast<int>(kMaxAnswerListElements) + 1)) {
         item.Trim();
-        if (item.IsEmpty()) break;
+        if (item.IsEmpty() || items.size() == kMaxAnswerListElements) break;
         items.push_back(item);
     }
     return items;
@@ -84,25 +87,29 @@ SavedLists ReadSavedLists() {
     return lists;
 }
 
-bool SameServer(const ZRN::_ip_port& a, const ZRN::_ip_port& b) {
-    return a.host == b.host && a.port == b.port && a.location == b.location && a.conn_type == b.conn_type;
-}
+struct ServerKey {
+    size_t operator()(const ZRN::_ip_port& server) const noexcept {
+        return std::hash<CString>()(server.host) ^ (static_cast<size_t>(server.port) * 0x9E3779B97F4A7C15ULL) ^
+               (static_cast<size_t>(server.location) << 20) ^ static_cast<size_t>(server.conn_type);
+    }
+    bool operator()(const ZRN::_ip_port& a, const ZRN::_ip_port& b) const noexcept {
+        return a.host == b.host && a.port == b.port && a.location == b.location && a.conn_type == b.conn_type;
+    }
+};
 
 // Appends the saved entries the lists do not hold yet: loading the saved lists again (a retry of the
 // service information, another start of the queued channel) never repeats an entry, and so never
-// saves a list that doubles with every start.
+// saves a list that doubles with every start. The entries held are looked up in sets, once each.
 void AppendSavedLists(ZRN::_ZRN& info, const SavedLists& lists) {
+    std::unordered_set<CString> apiHeld;
+    for (INT_PTR i = 0; i < info.api_servers.GetSize(); ++i) apiHeld.insert(info.api_servers[i]);
     for (const CString& api : lists.apiServers) {
-        bool held = false;
-        for (INT_PTR i = 0; i < info.api_servers.GetSize() && !held; ++i) held = info.api_servers[i] == api;
-        if (!held) info.api_servers.Add(api);
+        if (apiHeld.insert(api).second) info.api_servers.Add(api);
     }
+    std::unordered_set<ZRN::_ip_port, ServerKey, ServerKey> messageHeld;
+    for (INT_PTR i = 0; i < info.message_servers.GetSize(); ++i) messageHeld.insert(info.message_servers[i]);
     for (const ZRN::_ip_port& server : lists.messageServers) {
-        bool held = false;
-        for (INT_PTR i = 0; i < info.message_servers.GetSize() && !held; ++i) {
-            held = SameServer(info.message_servers[i], server);
-        }
-        if (!held) info.message_servers.Add(server);
+        if (messageHeld.insert(server).second) info.message_servers.Add(server);
     }
 }
 
@@ -115,10 +122,15 @@ CString JoinTexts(const std::vector<CString>& texts) {
     return joined;
 }
 
-void WriteBackupValue(const char16_t* key, const char16_t* value) {
-    if (!WritePrivateProfileString(kBackupSection, key, value, BackupFilePath())) {
+// Writes the two lists and deletes their older plain keys, in one change of the file.
+void WriteBackupLists(const CString& apiList, const CString& messageList) {
+    const platform::ProfileKeyValue values[] = {{kApiListKey, apiList},
+                                                {kMessageListKey, messageList},
+                                                {kOldMessageListKey, nullptr},
+                                                {kOldApiListKey, nullptr}};
+    if (!platform::WriteProfileStrings(BackupFilePath(), kBackupSection, values)) {
         CString line;
-        line.Format(u"[ServerLists]SBKIP.ini %s cannot be written (error %u).", key, GetLastError());
+        line.Format(u"[ServerLists]SBKIP.ini cannot be written (error %u).", GetLastError());
         WriteLog(line, u'E');
     }
 }
@@ -248,10 +260,7 @@ void SaveBackupServerLists() {
         }
         messageList = JoinTexts(message);
     });
-    WriteBackupValue(kApiListKey, EncryptString(apiList));
-    WriteBackupValue(kMessageListKey, EncryptString(messageList));
-    WriteBackupValue(kOldMessageListKey, nullptr);
-    WriteBackupValue(kOldApiListKey, nullptr);
+    WriteBackupLists(EncryptString(apiList), EncryptString(messageList));
 }
 
 void LoadBackupServerLists() {

@@ -17,11 +17,12 @@
 // Writes `api_servers` as "tf1" and `message_servers` as "qdn1" (each encrypted with EncryptString,
 // entries joined with ","), strips the ";location" suffix from every entry of `api_servers` (they
 // become the bare base addresses the HTTPS operations use) and deletes the old plain keys "tf" and
-// "qdn".
+// "qdn"; the file is written once for all four keys.
 void SaveBackupServerLists();
 // Appends the saved API servers to `api_servers` and the usable saved message servers to
 // `message_servers` (the encrypted keys, or the old plain keys when those are empty). Nothing is
-// emptied first; a saved entry that the list already holds is not appended again.
+// emptied first; a saved entry that the list already holds is not appended again. A saved list ends
+// after kMaxAnswerListElements items (ServiceJson.h), the most one answer can have given.
 void LoadBackupServerLists();
 
 // ---- The queued channel's servers ----------------------------------------------------------------

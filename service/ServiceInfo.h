@@ -6,7 +6,9 @@
 // An answer is applied member by member in the parser's order. A required member that is missing
 // ends the parse with false, and what was applied before it stays applied. Each list member that is
 // present replaces its list, so an answer fetched again (a retry) never repeats entries; the indexes
-// into the lists are those of the answer's arrays, as the plug-in modules read them.
+// into the lists are those of the answer's arrays, as the plug-in modules read them. An answer that
+// holds more than kMaxAnswerListElements array elements in all (ServiceJson.h) is refused as one that
+// is not JSON: nothing of it is applied.
 #pragma once
 
 #include <string_view>

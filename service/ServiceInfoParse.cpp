@@ -1,7 +1,9 @@
 // The two readers of the service-information answer (HTTPS and message channel).
 #include <rapidjson/document.h>
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/String.h"
 #include "service/ServerLists.h"
@@ -167,25 +169,26 @@ void ReadApiServers(const Value& list, Context& context) {
     }
 }
 
-// The position of the API server at `location` (the last one, as "tf" chooses), or -1. Entries are
-// "address;location" until the lists are saved; a bare address has no location.
-int ApiServerAtLocation(const ZRN::_ZRN& record, int location) {
-    int found = -1;
+// The position of the API server at each location (the last one, as "tf" chooses). Entries are
+// "address;location" until the lists are saved; a bare address, or one with nothing after its last
+// ";", has no location.
+std::unordered_map<int, int> ApiServersByLocation(const ZRN::_ZRN& record) {
+    std::unordered_map<int, int> positions;
     for (INT_PTR i = 0; i < record.api_servers.GetSize(); ++i) {
-        const CString& entry = record.api_servers[i];
-        const int semicolon = entry.ReverseFind(u';');
-        if (semicolon >= 0 && !entry.Mid(semicolon + 1).IsEmpty() && wtoi16(entry.Mid(semicolon + 1)) == location) {
-            found = static_cast<int>(i);
-        }
+        const std::u16string_view entry = record.api_servers[i].View();
+        const size_t semicolon = entry.rfind(u';');
+        if (semicolon == std::u16string_view::npos || semicolon + 1 == entry.size()) continue;
+        positions[wtoi16(CString(entry.substr(semicolon + 1)))] = static_cast<int>(i);
     }
-    return found;
+    return positions;
 }
 
 // "qdn": the message servers; the entry on the host of the queued channel's current server chooses
-// the API server at its location.
+// the API server at its location. The API servers' locations are looked up once for the whole list.
 void ReadMessageServers(const Value& list, Context& context) {
     ZRN::_ZRN& record = context.record;
     record.message_servers.RemoveAll();
+    std::optional<std::unordered_map<int, int>> apiByLocation;
     for (const Value& element : list.GetArray()) {
         if (!element.IsObject()) continue;
         CString ip;
@@ -195,8 +198,9 @@ void ReadMessageServers(const Value& list, Context& context) {
         server.location = ReadJsonInt(element, "sl");
         record.message_servers.Add(server);
         if (server.host != context.currentMessageHost) continue;
-        const int api = ApiServerAtLocation(record, server.location);
-        if (api >= 0) record.api_server_index = api;
+        if (!apiByLocation) apiByLocation = ApiServersByLocation(record);
+        const auto api = apiByLocation->find(server.location);
+        if (api != apiByLocation->end()) record.api_server_index = api->second;
     }
 }
 
@@ -333,7 +337,7 @@ bool ApplyServiceInfoDocument(ServiceInfoForm form, const Value& answer, ZRN::_Z
 bool ApplyToProcessRecord(ServiceInfoForm form, std::string_view answer, CString& code) {
     code.Empty();
     rapidjson::Document document;
-    if (!ParseJsonObject(answer, document)) return false;
+    if (!ParseJsonObject(answer, document, kMaxAnswerListElements)) return false;
     return ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
         return ApplyServiceInfoDocument(form, document, records.info, CurrentMessageServerUnderLock().host, code);
     });
@@ -345,7 +349,7 @@ bool ApplyServiceInfoAnswer(ServiceInfoForm form, std::string_view answer, ZRN::
                             const CString& currentMessageHost, CString& code) {
     code.Empty();
     rapidjson::Document document;
-    if (!ParseJsonObject(answer, document)) return false;
+    if (!ParseJsonObject(answer, document, kMaxAnswerListElements)) return false;
     return ApplyServiceInfoDocument(form, document, record, currentMessageHost, code);
 }
 

@@ -7,55 +7,73 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <bitset>
+
 #include "service/ServiceApi.h"
 
 namespace {
 
 // The document's own handler, with a count of the arrays and objects open: one past kMaxJsonDepth ends
-// the parse as a handler's refusal, before anything deeper is kept.
-class DepthLimitedHandler {
+// the parse as a handler's refusal, before anything deeper is kept. It also counts the values that
+// stand in arrays, and refuses the one past the answer's bound of array elements the same way.
+class BoundedHandler {
 public:
-    explicit DepthLimitedHandler(rapidjson::Document& document) : document_(document) {}
+    BoundedHandler(rapidjson::Document& document, size_t maxArrayElements)
+        : document_(document), elementsLeft_(maxArrayElements) {}
 
-    bool Null() { return document_.Null(); }
-    bool Bool(bool value) { return document_.Bool(value); }
-    bool Int(int value) { return document_.Int(value); }
-    bool Uint(unsigned value) { return document_.Uint(value); }
-    bool Int64(int64_t value) { return document_.Int64(value); }
-    bool Uint64(uint64_t value) { return document_.Uint64(value); }
-    bool Double(double value) { return document_.Double(value); }
+    bool Null() { return Element() && document_.Null(); }
+    bool Bool(bool value) { return Element() && document_.Bool(value); }
+    bool Int(int value) { return Element() && document_.Int(value); }
+    bool Uint(unsigned value) { return Element() && document_.Uint(value); }
+    bool Int64(int64_t value) { return Element() && document_.Int64(value); }
+    bool Uint64(uint64_t value) { return Element() && document_.Uint64(value); }
+    bool Double(double value) { return Element() && document_.Double(value); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
-        return document_.RawNumber(text, length, copy);
+        return Element() && document_.RawNumber(text, length, copy);
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy) {
-        return document_.String(text, length, copy);
+        return Element() && document_.String(text, length, copy);
     }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) { return document_.Key(text, length, copy); }
-    bool StartObject() { return Open() && document_.StartObject(); }
+    bool StartObject() { return Element() && Open(false) && document_.StartObject(); }
     bool EndObject(rapidjson::SizeType members) { return Close() && document_.EndObject(members); }
-    bool StartArray() { return Open() && document_.StartArray(); }
+    bool StartArray() { return Element() && Open(true) && document_.StartArray(); }
     bool EndArray(rapidjson::SizeType elements) { return Close() && document_.EndArray(elements); }
 
 private:
-    bool Open() { return ++depth_ <= kMaxJsonDepth; }
+    // A value that begins: when it stands in an array, one more of the answer's elements.
+    bool Element() {
+        if (depth_ == 0 || !inArray_[depth_ - 1]) return true;
+        if (elementsLeft_ == 0) return false;
+        --elementsLeft_;
+        return true;
+    }
+    bool Open(bool array) {
+        if (depth_ >= kMaxJsonDepth) return false;
+        inArray_[depth_++] = array;
+        return true;
+    }
     bool Close() {
         --depth_;
         return true;
     }
 
     rapidjson::Document& document_;
+    size_t elementsLeft_;
     unsigned depth_ = 0;
+    // Whether each open level is an array (else an object).
+    std::bitset<kMaxJsonDepth> inArray_;
 };
 
 }  // namespace
 
-bool ParseJson(std::string_view text, rapidjson::Document& document) {
+bool ParseJson(std::string_view text, rapidjson::Document& document, size_t maxArrayElements) {
     document.SetNull();
     bool parsed = false;
     // The document takes the values the handler passes on only when the generator says the parse
     // went through; otherwise it drops them and stays null.
     auto generate = [&](rapidjson::Document& target) {
-        DepthLimitedHandler handler(target);
+        BoundedHandler handler(target, maxArrayElements);
         rapidjson::MemoryStream bytes(text.data(), text.size());
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
         rapidjson::Reader reader;
@@ -66,8 +84,8 @@ bool ParseJson(std::string_view text, rapidjson::Document& document) {
     return parsed;
 }
 
-bool ParseJsonObject(std::string_view text, rapidjson::Document& document) {
-    return ParseJson(text, document) && document.IsObject();
+bool ParseJsonObject(std::string_view text, rapidjson::Document& document, size_t maxArrayElements) {
+    return ParseJson(text, document, maxArrayElements) && document.IsObject();
 }
 
 bool ReadJsonString(const rapidjson::Value& object, const char* key, CString& out) {

@@ -5,6 +5,8 @@
 
 #include <rapidjson/fwd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,15 +19,23 @@
 // less: a saved window state at most about two levels for each of the skins' 64 levels of controls.
 inline constexpr unsigned kMaxJsonDepth = 256;
 
+// How many array elements in all an answer may hold whose lists the service record keeps whole: the
+// service information (every server list, its announcements) and the announcements of the message
+// channel. A service lists tens of servers and announcements; an answer of more is refused as
+// malformed, so that one answer (up to 32 MiB over HTTPS, 64 MiB over the message channel) cannot
+// fill the record, the saved server lists and the read-announcement file with millions of entries.
+inline constexpr size_t kMaxAnswerListElements = 4096;
+
 // Parses `text` (UTF-8, one JSON value of any kind) into `document` with the parser's own stack, never
-// the thread's. False, with `document` null, when the text is not exactly one JSON value or nests
-// deeper than kMaxJsonDepth. Every JSON text the program reads is parsed here, never with RapidJSON's
-// own `Parse`, whose result knows no depth (`HasParseError` says nothing about this parse).
-bool ParseJson(std::string_view text, rapidjson::Document& document);
+// the thread's. False, with `document` null, when the text is not exactly one JSON value, nests
+// deeper than kMaxJsonDepth, or holds more than `maxArrayElements` elements in all its arrays
+// together. Every JSON text the program reads is parsed here, never with RapidJSON's own `Parse`,
+// whose result knows no depth (`HasParseError` says nothing about this parse).
+bool ParseJson(std::string_view text, rapidjson::Document& document, size_t maxArrayElements = SIZE_MAX);
 
 // Parses `text` (UTF-8) into `document` as ParseJson does. True only when the text is one JSON value
 // and that value is an object: an answer of any other shape has no members to read.
-bool ParseJsonObject(std::string_view text, rapidjson::Document& document);
+bool ParseJsonObject(std::string_view text, rapidjson::Document& document, size_t maxArrayElements = SIZE_MAX);
 
 // When `object` is an object with the member `key` and that member is a string, its UTF-8 value
 // becomes `out` and the result is true; otherwise `out` is emptied and the result is false.

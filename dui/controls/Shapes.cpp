@@ -9,7 +9,6 @@
 #include "dui/core/CoreParts.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiAttributeTable.h"
-#include "dui/core/DuiPosition.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinParsers.h"
 
@@ -256,25 +255,12 @@ HRESULT CDuiLine::SetAttribute(const CString& strName, const CString& strValue, 
 HRESULT CDuiLine::SetPos(CString strPos, BOOL bLoading) {
     if (strPos.IsEmpty()) return E_FAIL;
     m_strPos = strPos;
-    DuiPositionItem items[4];
-    const int count = ParsePosItems(strPos, items, 4);
-    CRect parent = m_pParent ? m_pParent->GetRect() : CRect();
-    if (count == 2) {
-        CRect rc;
-        rc.left = ComputePosItem(items[0], parent.left, parent.right);
-        rc.top = ComputePosItem(items[1], parent.top, parent.bottom);
-        rc.right = m_nWidth != 0 ? rc.left + m_nWidth : rc.left;
-        rc.bottom = m_nHeight != 0 ? rc.top + m_nHeight : rc.top;
-        SetRect(rc);
-    } else if (count == 4) {
-        CRect reference = parent;
-        if (m_pParent && !m_pParent->GetVirtualRect().IsRectEmpty()) reference = m_pParent->GetVirtualRect();
-        CRect rc(ComputePosItem(items[0], reference.left, reference.right),
-                 ComputePosItem(items[1], reference.top, reference.bottom),
-                 ComputePosItem(items[2], reference.left, reference.right),
-                 ComputePosItem(items[3], reference.top, reference.bottom));
-        if (rc.Width() > 0 || rc.Height() > 0) SetRect(rc);
-    }
+    CRect rcParent = m_pParent ? m_pParent->GetRect() : CRect();
+    CRect rcVirtual = m_pParent ? m_pParent->GetVirtualRect() : CRect();
+    CRect rc;
+    const int count = ComputePos(strPos, rcParent, rcVirtual, TRUE, rc);
+    // Placed as any control is, but a line may be without width or without height (not both).
+    if (count == 2 || (count == 4 && (rc.Width() > 0 || rc.Height() > 0))) SetRect(rc);
     return bLoading;
 }
 

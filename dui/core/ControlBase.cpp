@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include "dui/core/AnimationTick.h"
 #include "dui/core/DlgBase.h"
@@ -83,13 +84,14 @@ HRESULT CControlBase::SetAttribute(const CString& strName, const CString& strVal
 
     using A = DuiAttributes<CControlBase>;
     using enum DuiAttributeResult;
-    // "width" or "height": the size scaled for the display, the rectangle grown or shrunk to it from
-    // its left or top.
+    // "width" or "height": the size scaled for the display and held to the extent a skin may give, the
+    // rectangle grown or shrunk to it from its left or top.
     static constexpr auto kSetSize = [](CControlBase& control, const CString& value, BOOL loading,
                                         bool width) -> HRESULT {
         if (value.IsEmpty()) return E_FAIL;
         int size = wtoi16(value);
         ScaleByDpi(size);
+        size = LimitSkinExtent(size, width ? u"width" : u"height");
         CRect rc = control.m_rc;
         if (width) {
             control.m_nWidth = size;
@@ -174,7 +176,12 @@ int CControlBase::ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtual
     if (count == 2) {
         int left = ComputePosItem(items[0], rcRef.left, rcRef.right);
         int top = ComputePosItem(items[1], rcRef.top, rcRef.bottom);
-        rcOut = CRect(left, top, m_nWidth != 0 ? left + m_nWidth : left, m_nHeight != 0 ? top + m_nHeight : top);
+        // The far side added in 64 bits: the near one may lie anywhere in the int range until the
+        // rectangle is held below.
+        auto farSide = [](int nearSide, int size) {
+            return static_cast<int>(std::clamp<long long>(static_cast<long long>(nearSide) + size, INT_MIN, INT_MAX));
+        };
+        rcOut = CRect(left, top, farSide(left, m_nWidth), farSide(top, m_nHeight));
     } else if (count == 4) {
         if (bUseVirtual && !rcVirtualRef.IsRectEmpty()) rcRef = rcVirtualRef;
         rcOut =

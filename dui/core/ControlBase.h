@@ -345,6 +345,10 @@ protected:
     // Every pointer and key dispatch but the wheel ends here with its result (a scrolling panel
     // repaints, its content picture being drawn whole).
     virtual BOOL AfterInputRouted(BOOL bResult);
+    // The edges of a pos text against a reference rect (its parent's virtual rect instead with
+    // `bUseVirtual` when that is not empty), held to the skin's coordinates and extent; the item count
+    // (0 without a pos).
+    int ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtualRef, BOOL bUseVirtual, CRect& rcOut) const;
 
 private:
     // AddControl's work: appends the child and asks for the animation tick when it animates.
@@ -357,8 +361,6 @@ private:
     BOOL RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags);
     BOOL RouteWheel(UINT nFlags, CPoint point, const std::function<BOOL(CControlBase*)>& child,
                     const std::function<BOOL()>& own);
-    // The edges of the stored pos against a reference rect; the item count (0 without a pos).
-    int ComputePos(const CString& strPos, CRect rcRef, CRect rcVirtualRef, BOOL bUseVirtual, CRect& rcOut) const;
     CControlBase* TabSearch(CControlBase* pCurrent, bool forward);
     void ReleaseMemDC(CDC& dc, CBitmap& bitmap, HBITMAP& old);
 };

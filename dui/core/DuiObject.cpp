@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiHandler.h"
+#include "dui/core/SkinLimits.h"
 
 namespace {
 
@@ -62,11 +64,13 @@ void CDuiObject::LoadAttributes(DuiXmlNode node, BOOL bLoading) {
     for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
          attribute = attribute.NextAttribute()) {
         CString name = attribute.Name();
+        CString value = attribute.Value();
+        if (!CDuiXmlChain::AllowAttribute(name, value)) continue;
         if (name == u"pos") {
-            pos = attribute.Value();
+            pos = std::move(value);
             continue;
         }
-        SetAttribute(name, attribute.Value(), bLoading);
+        SetAttribute(name, value, bLoading);
     }
     if (!pos.IsEmpty()) SetAttribute(u"pos", pos, bLoading);
 }

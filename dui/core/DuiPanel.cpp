@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
@@ -139,11 +140,13 @@ BOOL CDuiPanel::Load(DuiXmlNode node, BOOL) {
     for (DuiXmlAttribute attribute = node.FirstAttribute(); attribute.IsValid();
          attribute = attribute.NextAttribute()) {
         CString name = attribute.Name();
+        CString value = attribute.Value();
+        if (!CDuiXmlChain::AllowAttribute(name, value)) continue;
         if (name == u"handler") {
-            handler = attribute.Value();
+            handler = std::move(value);
             continue;
         }
-        SetAttribute(name, attribute.Value(), TRUE);
+        SetAttribute(name, value, TRUE);
     }
     if (node.IsValid()) LoadChildControls(m_rc, node);
     // The handler is bound once the children it works with exist.

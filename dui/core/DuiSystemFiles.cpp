@@ -204,11 +204,13 @@ BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name, CString* found) {
         return FALSE;
     };
     // A file this window's load has read already (a panel file named by many panels) is not looked
-    // up and read again.
+    // up, read or parsed again: the document reads the tree parsed the first time.
     if (const CDuiXmlChain::ReadFile* read = CDuiXmlChain::Recall(name)) {
         if (read->identity.IsEmpty()) return notFound();
         if (found) *found = read->identity;
-        return read->read && doc.LoadBuffer(read->bytes.data(), read->bytes.size()) ? TRUE : FALSE;
+        if (!read->parsed) return FALSE;
+        doc.Share(*read->parsed);
+        return TRUE;
     }
 
     CDuiXmlChain::ReadFile read;
@@ -223,11 +225,15 @@ BOOL DuiSystem::LoadXmlFile(DuiXmlDocument& doc, CString name, CString* found) {
     std::string disk;
     const BYTE* data = nullptr;
     DWORD size = 0;
-    read.read = ReadSkinFile(file, DUI_MAX_SKIN_FILE_BYTES, disk, data, size);
-    if (read.read)
-        read.bytes = file.where == 1 ? std::move(disk) : std::string(reinterpret_cast<const char*>(data), size);
     // As ParseSkinXml parses: the buffer form detects the encoding.
-    const BOOL parsed = read.read && doc.LoadBuffer(read.bytes.data(), read.bytes.size()) ? TRUE : FALSE;
+    const BOOL parsed =
+        ReadSkinFile(file, DUI_MAX_SKIN_FILE_BYTES, disk, data, size) && doc.LoadBuffer(data, size) ? TRUE : FALSE;
+    if (parsed) {
+        auto kept = std::make_shared<DuiXmlDocument>();
+        kept->Share(doc);
+        read.parsed = std::move(kept);
+        read.bytes = size;
+    }
     CDuiXmlChain::Remember(name, std::move(read));
     return parsed;
 }

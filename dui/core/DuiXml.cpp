@@ -154,14 +154,22 @@ DuiXmlAttribute DuiXmlNode::FirstAttribute() const {
 
 // ---- Document --------------------------------------------------------------------------------------
 
-DuiXmlDocument::DuiXmlDocument() : m_document(std::make_unique<pugi::xml_document>()) {}
+DuiXmlDocument::DuiXmlDocument() : m_document(std::make_shared<pugi::xml_document>()) {}
 
 DuiXmlDocument::~DuiXmlDocument() = default;
+
+void DuiXmlDocument::Share(const DuiXmlDocument& other) { m_document = other.m_document; }
+
+pugi::xml_document& DuiXmlDocument::Own() {
+    // A tree shared with another document stays as it is: this one parses into a tree of its own.
+    if (m_document.use_count() > 1) m_document = std::make_shared<pugi::xml_document>();
+    return *m_document;
+}
 
 DuiXmlParseResult DuiXmlDocument::LoadFile(LPCTSTR path, unsigned options, DuiXmlEncoding encoding) {
     std::string bytes;
     if (!path || !*path || !platform::ReadFileBytes(platform::ResolvePath(path), bytes)) {
-        m_document->reset();
+        Own().reset();
         DuiXmlParseResult failed;
         failed.status = errno == ENOENT || !path || !*path ? pugi::status_file_not_found : pugi::status_io_error;
         return failed;
@@ -172,14 +180,16 @@ DuiXmlParseResult DuiXmlDocument::LoadFile(LPCTSTR path, unsigned options, DuiXm
 DuiXmlParseResult DuiXmlDocument::LoadString(LPCTSTR text, unsigned options) {
     std::u16string_view view = text ? std::u16string_view(text) : std::u16string_view();
     // The text is already UTF-16 in the machine's order; pugixml converts it to its UTF-8.
-    return ResultOf(*m_document, m_document->load_buffer(view.data(), view.size() * sizeof(char16_t),
-                                                         EffectiveOptions(options), pugi::encoding_utf16));
+    pugi::xml_document& document = Own();
+    return ResultOf(document, document.load_buffer(view.data(), view.size() * sizeof(char16_t),
+                                                   EffectiveOptions(options), pugi::encoding_utf16));
 }
 
 DuiXmlParseResult DuiXmlDocument::LoadBuffer(const void* data, size_t size, unsigned options, DuiXmlEncoding encoding) {
     if (!data) size = 0;
-    return ResultOf(*m_document,
-                    m_document->load_buffer(data ? data : "", size, EffectiveOptions(options), EncodingOf(encoding)));
+    pugi::xml_document& document = Own();
+    return ResultOf(document,
+                    document.load_buffer(data ? data : "", size, EffectiveOptions(options), EncodingOf(encoding)));
 }
 
 DuiXmlNode DuiXmlDocument::Child(LPCTSTR name) const {

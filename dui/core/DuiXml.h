@@ -63,6 +63,8 @@ public:
     DuiXmlNode(pugi::xml_node_struct* root, pugi::xml_node_struct* node) : m_root(root), m_node(node) {}
 
     BOOL IsValid() const { return m_node != nullptr; }
+    // The same element of the same parsed tree.
+    bool operator==(const DuiXmlNode&) const = default;
     CString Name() const;
     DuiXmlNode Child(LPCTSTR name) const;
     DuiXmlNode FirstChild() const;
@@ -86,8 +88,13 @@ public:
     DuiXmlDocument(const DuiXmlDocument&) = delete;
     DuiXmlDocument& operator=(const DuiXmlDocument&) = delete;
 
-    // Parse into the document, replacing what it held (nodes taken before become invalid). A parse
-    // error leaves the document empty. The path is a path of the program (resolved without case).
+    // The document reads the tree `other` holds, parsed once (a file that many panels of one window
+    // name), and keeps it alive as long as it reads it; what it held before is let go.
+    void Share(const DuiXmlDocument& other);
+
+    // Parse into the document, replacing what it held (nodes taken before become invalid; a tree
+    // shared with another document is left to it). A parse error leaves the document empty. The path
+    // is a path of the program (resolved without case).
     DuiXmlParseResult LoadFile(LPCTSTR path, unsigned options = DUI_XML_PARSE_DEFAULT,
                                DuiXmlEncoding encoding = DuiXmlEncoding::Auto);
     DuiXmlParseResult LoadString(LPCTSTR text, unsigned options = DUI_XML_PARSE_DEFAULT);
@@ -104,5 +111,9 @@ public:
     CString SaveText() const;
 
 private:
-    std::unique_ptr<pugi::xml_document> m_document;
+    // The tree this document parses into: its own, never one it shares.
+    pugi::xml_document& Own();
+
+    // Read only once loaded; shared by the documents that read the same parse (Share).
+    std::shared_ptr<pugi::xml_document> m_document;
 };

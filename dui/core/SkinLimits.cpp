@@ -14,6 +14,7 @@ struct ChainState {
     std::vector<CString> files;
     CString outermost;  // as the skin named it
     int elements = 0;
+    size_t text = 0;  // characters of attribute values given
     // The files the outermost load has read, by the name they were asked by, and their bytes.
     std::map<CString, CDuiXmlChain::ReadFile> read;
     size_t readBytes = 0;
@@ -65,6 +66,7 @@ CDuiXmlChain::CDuiXmlChain(const CString& file, const char16_t* what, const CStr
     }
     if (chain.files.empty()) {
         chain.elements = 0;
+        chain.text = 0;
         chain.outermost = name;
     }
     chain.files.push_back(file);
@@ -90,8 +92,8 @@ const CDuiXmlChain::ReadFile* CDuiXmlChain::Recall(const CString& name) {
 
 void CDuiXmlChain::Remember(const CString& name, ReadFile file) {
     ChainState& chain = Chain();
-    if (chain.files.empty() || chain.readBytes + file.bytes.size() > kMaxReadBytes) return;
-    chain.readBytes += file.bytes.size();
+    if (chain.files.empty() || chain.readBytes + file.bytes > kMaxReadBytes) return;
+    chain.readBytes += file.bytes;
     chain.read.insert_or_assign(name, std::move(file));
 }
 
@@ -106,6 +108,8 @@ bool CDuiXmlChain::AllowControl(const CString& tag, CDuiObject* parent) {
     }
     ChainState& chain = Chain();
     if (chain.files.empty()) return true;
+    // Past the attribute text, logged where it was passed.
+    if (chain.text > static_cast<size_t>(DUI_MAX_SKIN_LOAD_TEXT)) return false;
     if (++chain.elements > DUI_MAX_SKIN_ELEMENTS) {
         // Logged once for the load; the controls after it are left out silently.
         if (chain.elements == DUI_MAX_SKIN_ELEMENTS + 1) {
@@ -115,4 +119,19 @@ bool CDuiXmlChain::AllowControl(const CString& tag, CDuiObject* parent) {
         return false;
     }
     return true;
+}
+
+bool CDuiXmlChain::AllowAttribute(const CString& name, const CString& value) {
+    ChainState& chain = Chain();
+    if (chain.files.empty()) return true;
+    constexpr size_t kBound = DUI_MAX_SKIN_LOAD_TEXT;
+    const bool spent = chain.text > kBound;
+    chain.text += static_cast<size_t>(value.GetLength());
+    if (chain.text <= kBound) return true;
+    // Logged once for the load; the attributes and controls after it are left out silently.
+    if (!spent) {
+        DuiLogEvent(DUI_LOG_ERROR, u"Skin attribute %s refused: \"%s\" gives its controls more than %d characters",
+                    name, chain.outermost, DUI_MAX_SKIN_LOAD_TEXT);
+    }
+    return false;
 }

@@ -4,9 +4,11 @@
 // error level) with what was refused.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dui/core/DuiXml.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -21,6 +23,10 @@ constexpr int DUI_MAX_RESOURCE_LISTS = 64;
 // Controls that the loading of one window's XML (a dialog, popup or menu, with the panels it loads)
 // may create.
 constexpr int DUI_MAX_SKIN_ELEMENTS = 4096;
+// Characters of attribute values that the loading of one window's XML may give its controls, counted
+// each time an element is loaded (a panel file that many panels name gives each panel its attributes):
+// as many as one XML file can hold, some sixty times the attributes of all the program's skins.
+constexpr int DUI_MAX_SKIN_LOAD_TEXT = 4 << 20;
 // Controls inside controls.
 constexpr int DUI_MAX_CONTROL_NESTING = 64;
 // The largest width or height in pixels that a skin may give a window, a control or a scrolled
@@ -58,7 +64,7 @@ CRect LimitSkinRect(const CRect& rect, const CString& what);
 // chain (a cycle) is refused, and so is one past DUI_MAX_XML_CHAIN_DEPTH. The outermost object of a
 // chain (the XML of a dialog, popup or menu, or a panel's file loaded on its own) also starts the
 // count of the controls its load creates, which DuiSystem::CreateControlByName keeps within
-// DUI_MAX_SKIN_ELEMENTS.
+// DUI_MAX_SKIN_ELEMENTS, and of the attribute text it gives them, kept within DUI_MAX_SKIN_LOAD_TEXT.
 class CDuiXmlChain {
 public:
     // `file` identifies the file (DuiSystem::LoadXmlFile hands it out: the same file gives the same
@@ -73,17 +79,27 @@ public:
     bool Refused() const { return !m_entered; }
 
     // Whether a control of `tag` may be created under `parent` from XML now: false, logged, past
-    // DUI_MAX_CONTROL_NESTING or, while a chain is open, past DUI_MAX_SKIN_ELEMENTS for its load.
+    // DUI_MAX_CONTROL_NESTING or, while a chain is open, past DUI_MAX_SKIN_ELEMENTS or
+    // DUI_MAX_SKIN_LOAD_TEXT for its load.
     static bool AllowControl(const CString& tag, CDuiObject* parent);
+    // Whether an attribute of an element being loaded may be given to its object: false, logged once
+    // for the load, when its value takes the load's attribute text past DUI_MAX_SKIN_LOAD_TEXT (the
+    // load then makes no further control either).
+    static bool AllowAttribute(const CString& name, const CString& value);
 
     // The XML files a load has read, kept while its chain is open (DuiSystem::LoadXmlFile asks here
-    // first): a panel file that many panels of one window name is looked up and read once for the
-    // window, not once for each panel. They are forgotten when the outermost file's load ends, so the
-    // next window reads the disk again; at most DUI_MAX_SKIN_FILE_BYTES * 4 bytes are kept at once.
+    // first): a panel file that many panels of one window name is looked up, read and parsed once for
+    // the window, not once for each panel, and every panel reads the one parsed tree. They are
+    // forgotten when the outermost file's load ends, so the next window reads the disk again; files of
+    // at most DUI_MAX_SKIN_FILE_BYTES * 4 bytes together are kept at once.
     struct ReadFile {
-        CString identity;   // as DuiSystem::LoadXmlFile hands it out; empty: no such file
-        bool read = false;  // found but not read (too large, unreadable): refused again
-        std::string bytes;
+        // As DuiSystem::LoadXmlFile hands it out; empty: no such file.
+        CString identity;
+        // The file's bytes, counted against the bound.
+        size_t bytes = 0;
+        // The tree every document of the load reads; null when the file was found but not read (too
+        // large, unreadable) or is no XML: refused again.
+        std::shared_ptr<const DuiXmlDocument> parsed;
     };
     // The file read under `name` (as LoadXmlFile was asked) in the open load; null when none is open
     // or it has not been read yet.

@@ -2,6 +2,8 @@
 // the device confirmation, the member token, the key token and the login server's heartbeat. Each
 // parser reads the same answer; none has a connected login-server client, so a "90085" answer's key
 // login ends at once.
+//
+// Input: the answer, or its pieces repeated (fuzz::ExpandedText), up to the 32 MiB of an HTTPS answer.
 #include <cstdint>
 #include <string>
 
@@ -14,7 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ProgramFolder();
     // The direct calls hand their parsers a zero-terminated reply.
-    const std::string reply(fuzz::AsText(data, size));
+    std::string storage;
+    const std::string reply(fuzz::ExpandedText(data, size, fuzz::kMaxAnswerBytes, storage));
     CString error, ktime, kid, message, code;
     ParseLoginReply(reply.c_str(), error);
     ParseOtpRequestReply(reply.c_str(), error);

@@ -4,9 +4,12 @@
 //
 // What must hold: a tree's version, once recorded, reads back under the tree's name, and recording it
 // never changes the version of the tree list itself.
+//
+// Input: the answer, or its pieces repeated (fuzz::ExpandedText), up to the 32 MiB of an HTTPS answer.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
@@ -20,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteProgramFile("DAT/TREE/A.tree", "tree");
     fuzz::WriteProgramFile("DAT/TREE/b.TREE", "tree");
     CString code;
-    if (!ParseTreeList(fuzz::AsText(data, size), code)) return 0;
+    std::string storage;
+    if (!ParseTreeList(fuzz::ExpandedText(data, size, fuzz::kMaxAnswerBytes, storage), code)) return 0;
     RemoveStaleTreeFiles();
     const ZRN::AATreeList trees =
         ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) { return records.trees; });

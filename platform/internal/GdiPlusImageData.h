@@ -28,5 +28,11 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out);
 // bounds (pixels, or the count of frames) are refused with OutOfMemory before their pixels are decoded; data that ends
 // or breaks within a frame ends the picture before that frame (InvalidParameter when no frame is whole).
 Status DecodeGif(const uint8_t* data, size_t size, ImageData& out);
+// A PNG's bytes without its text chunks (tEXt, zTXt, iTXt) in `out`, as DecodeImage gives them to the
+// decoder; false, and `out` untouched, when it has none. The program reads no text of a picture, while
+// the decoder inflates every compressed text it meets (up to 8 MB each, as many as a file holds: a
+// quarter of a second for each 8 KB of a file). The other chunks are copied as they stand; from a
+// chunk cut short on, the rest is copied whole.
+bool WithoutPngText(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 }  // namespace Gdiplus

@@ -13,6 +13,7 @@
 #include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
 #include "platform/PictureLimits.h"
+#include "platform/internal/GdiPlusImageData.h"
 
 using namespace Gdiplus;
 
@@ -103,6 +104,47 @@ Bytes EncodeGif(int w, int h, const uint32_t palette[4], const std::vector<GifFr
         out.push_back(0);
     }
     out.push_back(0x3B);
+    return out;
+}
+
+// A PNG chunk: its length, kind, data and check sum.
+Bytes PngChunk(const char* kind, const Bytes& data) {
+    Bytes out = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                 uint8_t(data.size())};
+    out.insert(out.end(), kind, kind + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 4; i < out.size(); ++i) {
+        crc ^= out[i];
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+    }
+    crc = ~crc;
+    out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    return out;
+}
+
+// An icon whose directory lists its one image `images` times.
+Bytes IconOfImages(const Bytes& icon, size_t images) {
+    Bytes out = {0, 0, 1, 0, uint8_t(images), uint8_t(images >> 8)};
+    const size_t offset = 6 + 16 * images;
+    for (size_t i = 0; i < images; ++i) {
+        out.insert(out.end(), icon.begin() + 6, icon.begin() + 18);
+        out.insert(out.end(), {uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24)});
+    }
+    out.insert(out.end(), icon.begin() + 22, icon.end());
+    return out;
+}
+
+// A grey progressive JPEG of `side` by `side` pixels of `scans` scans without data, ten bytes each.
+Bytes ProgressiveJpeg(int64_t scans, int side = 8) {
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, 0xC2, 0, 11, 8, uint8_t(side >> 8), uint8_t(side), uint8_t(side >> 8), uint8_t(side),
+                           1, 1, 0x11, 0});
+    out.insert(out.end(), {0xFF, 0xC4, 0, 20, 0, 1});  // DC table 0: one code of one bit, for 0
+    out.insert(out.end(), 16, 0);
+    for (int64_t i = 0; i < scans; ++i) out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0, 0});
+    out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
 
@@ -341,6 +383,91 @@ TEST(GdiPlusImageTest, AGifOfMoreFramesThanAPictureMayHoldIsRefusedBeforeItsFram
     EXPECT_EQ(most->GetFrameCount(&FrameDimensionTime), static_cast<UINT>(kMaxPictureFrames));
     EXPECT_FALSE(PictureSizeAllowed(1, 1, kMaxPictureFrames + 1));
     EXPECT_TRUE(PictureSizeAllowed(1, 1, kMaxPictureFrames));
+}
+
+TEST(GdiPlusImageTest, IconsOfManyImagesAndJpegsOfManyScansAreRefusedBeforeTheyAreDecoded) {
+    // The icon decoder sorts its directory entry by entry (seconds for 65,535 entries), and the JPEG
+    // decoder goes over the whole picture for each scan (a scan is ten bytes of a file).
+    const Bytes icon = Encode(2, 2, {0xFF000000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, "ico");
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Status status;
+    } cases[] = {
+        {"icon of the most images", IconOfImages(icon, kMaxIconImages), Ok},
+        {"icon of one image more", IconOfImages(icon, kMaxIconImages + 1), OutOfMemory},
+        {"icon of 65,535 images", IconOfImages(icon, 65535), OutOfMemory},
+        {"jpeg of the most scans", ProgressiveJpeg(kMaxJpegScans), Ok},
+        {"jpeg of one scan more", ProgressiveJpeg(kMaxJpegScans + 1), OutOfMemory},
+        // A large picture's scans are bounded by their pixels together: 4096 by 4096 pixels take 32.
+        {"jpeg of 4096 by 4096 of 33 scans", ProgressiveJpeg(33, 4096), OutOfMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Decode(c.bytes);
+        EXPECT_EQ(image->GetLastStatus(), c.status);
+        EXPECT_EQ(image->Pixels() != nullptr, c.status == Ok);
+    }
+    EXPECT_EQ(PixelAt(*Decode(IconOfImages(icon, kMaxIconImages)), 1, 0), 0xFF00FF00u);
+    EXPECT_EQ(Decode(ProgressiveJpeg(kMaxJpegScans))->GetWidth(), 8u);
+    EXPECT_TRUE(JpegScansAllowed(2048, 2048, kMaxJpegScans));
+    EXPECT_TRUE(JpegScansAllowed(8192, 4096, 16));
+    EXPECT_FALSE(JpegScansAllowed(8192, 4096, 17));
+    EXPECT_TRUE(JpegScansAllowed(4096, 4096, 32));
+    EXPECT_FALSE(JpegScansAllowed(4096, 4096, 33));
+    EXPECT_FALSE(JpegScansAllowed(1, 1, kMaxJpegScans + 1));
+}
+
+TEST(GdiPlusImageTest, APngsTextsNeverReachTheDecoder) {
+    // The decoder would inflate every compressed text (8 MB each at most, as many as the file holds);
+    // the program reads none of them.
+    const Bytes png = Encode(2, 2, {0xFF000000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF}, "png");
+    const Bytes signature(png.begin(), png.begin() + 8), header(png.begin() + 8, png.begin() + 33);
+    const Bytes rest(png.begin() + 33, png.end());  // the chunks after the header
+    const Bytes text = PngChunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
+    const Bytes compressed = PngChunk("zTXt", {'C', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1});
+    const Bytes international = PngChunk("iTXt", {'C', 0, 0, 0, 0, 0, 'x'});
+    const Bytes gamma = PngChunk("gAMA", {0, 0, 0xB1, 0x8F});
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Bytes decoded;  // empty: given as it is
+    } cases[] = {
+        {"no text", png, {}},
+        {"texts before and after the image data",
+         join({signature, header, text, gamma, compressed, rest, international}),
+         join({signature, header, gamma, rest})},
+        {"a text cut short", join({signature, header, text, gamma, Bytes(compressed.begin(), compressed.end() - 1)}),
+         join({signature, header, gamma, Bytes(compressed.begin(), compressed.end() - 1)})},
+        {"nothing after a chunk cut short is read as a chunk",
+         join({signature, header, Bytes(gamma.begin(), gamma.end() - 1), text}),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes before = {1, 2, 3};
+        Bytes given = before;
+        EXPECT_EQ(WithoutPngText(c.bytes.data(), c.bytes.size(), given), !c.decoded.empty());
+        EXPECT_EQ(given, c.decoded.empty() ? before : c.decoded);
+    }
+    // A text among the image data's chunks makes the decoder refuse the image data after it: the
+    // picture decodes because the decoder never sees the text.
+    const std::string bytes(png.begin(), png.end());
+    const size_t idat = bytes.find("IDAT") - 4;
+    const size_t length = static_cast<size_t>(png[idat + 2]) << 8 | png[idat + 3];
+    const Bytes headers(png.begin(), png.begin() + static_cast<long>(idat));  // up to the image data
+    const Bytes data(png.begin() + static_cast<long>(idat + 8), png.begin() + static_cast<long>(idat + 8 + length));
+    const Bytes split = join({headers, PngChunk("IDAT", Bytes(data.begin(), data.begin() + 4)), compressed,
+                              PngChunk("IDAT", Bytes(data.begin() + 4, data.end())), PngChunk("IEND", {})});
+    auto decoded = Decode(split);
+    ASSERT_EQ(decoded->GetLastStatus(), Ok);
+    EXPECT_EQ(PixelAt(*decoded, 1, 0), 0xFF00FF00u);
+    EXPECT_EQ(PixelAt(*decoded, 1, 1), 0x80808080u);
 }
 
 TEST(GdiPlusImageTest, ReadsFilesAndConvertsToGdiOnABackground) {

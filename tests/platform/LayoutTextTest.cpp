@@ -1,7 +1,7 @@
 // Text as it enters layout: the stream-safe bound on the marks after one character (a table of
 // texts, those of every script unchanged), the offsets of the text kept through the joiners, the cut
 // of a layout into items, and the layouts of DrawText and of GDI+'s strings and their measure, whose
-// lines of a letter under 32,000 accents are shaped in short items.
+// lines of a letter under 32,000 accents (or Lao vowels) are shaped in short items.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,11 +45,23 @@ TEST(LayoutTextTest, AJoinerGoesBeforeThe31stNonStarterAndOrdinaryTextIsUnchange
         {"a mark of two marks", std::u16string(16, u'\u0344'), std::u16string(15, u'\u0344') + j + u"\u0344"},
         {"a starter ends the run", Accented(20) + u"b" + std::u16string(20, u'\u0301'),
          Accented(20) + u"b" + std::u16string(20, u'\u0301')},
+        // Marks of class 0 shape with their letter as the others do: Thai and Lao vowels above (Mn), a
+        // spacing mark (Mc) and an enclosing one (Me); runs of them count as non-starters.
+        {"30 Thai vowels above", u"\u0E01" + std::u16string(30, u'\u0E31'), u"\u0E01" + std::u16string(30, u'\u0E31')},
+        {"31 Thai vowels above", u"\u0E01" + std::u16string(31, u'\u0E31'),
+         u"\u0E01" + std::u16string(30, u'\u0E31') + j + u"\u0E31"},
+        {"31 Lao vowels above", u"\u0E81" + std::u16string(31, u'\u0EB1'),
+         u"\u0E81" + std::u16string(30, u'\u0EB1') + j + u"\u0EB1"},
+        {"spacing and enclosing marks among accents",
+         u"a" + std::u16string(15, u'\u0301') + std::u16string(15, u'\u093E') + u"\u20DD",
+         u"a" + std::u16string(15, u'\u0301') + std::u16string(15, u'\u093E') + j + u"\u20DD"},
         {"quotes", u"2330 台積電 成交 612.00 漲 +8.00 (+1.32%)\r\n", u"2330 台積電 成交 612.00 漲 +8.00 (+1.32%)\r\n"},
         {"CJK", u"台灣證券交易所集中市場加權股價指數", u"台灣證券交易所集中市場加權股價指數"},
         {"Arabic with its marks", u"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ ٱلرَّحِيمِ", u"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ ٱلرَّحِيمِ"},
         {"Vietnamese", u"Tiếng Việt có dấu: ệ ở ữ", u"Tiếng Việt có dấu: ệ ở ữ"},
         {"Devanagari", u"क्षत्रिय हिन्दी", u"क्षत्रिय हिन्दी"},
+        {"Thai", u"ภาษาไทย น้ำใจ กรุงเทพมหานคร", u"ภาษาไทย น้ำใจ กรุงเทพมหานคร"},
+        {"Lao", u"ພາສາລາວ ສະບາຍດີ", u"ພາສາລາວ ສະບາຍດີ"},
         {"Hangul", u"한국어 자모", u"한국어 자모"},
         {"emoji sequences", u"👩‍👩‍👧‍👦 👍🏽 🇹🇼 ❤️",
          u"👩‍👩‍👧‍👦 👍🏽 🇹🇼 ❤️"},
@@ -69,6 +81,8 @@ TEST(LayoutTextTest, AJoinerGoesBeforeThe31stNonStarterAndOrdinaryTextIsUnchange
         longest = std::max(longest, run);
     }
     EXPECT_EQ(longest, 30u);
+    // So does a letter under 32,000 Lao vowels above, marks of class 0.
+    EXPECT_EQ(Joiners(platform::StreamSafe(u"\u0E81" + std::u16string(32000, u'\u0EB1'))), 1066u);
 }
 
 TEST(LayoutTextTest, TheTextsOffsetsLeadPastTheJoinersAndItemsAreCutAtThem) {
@@ -96,6 +110,8 @@ TEST(LayoutTextTest, TheTextsOffsetsLeadPastTheJoinersAndItemsAreCutAtThem) {
         size_t items, longest, joiners;
     } cases[] = {
         {"a letter under 32,000 accents", Accented(32000), false, 1067, 31, 1066},
+        {"a letter under 32,000 Thai vowels wrapped", u"\u0E01" + std::u16string(32000, u'\u0E31'), true, 1067, 31,
+         1066},
         {"the same wrapped", Accented(32000), true, 1067, 31, 1066},
         {"digits without a break", std::u16string(3000, u'8'), false, 1, 3000, 0},
         // Pieces of 128 units: 23 of them and the 56 units left.
@@ -131,16 +147,18 @@ TEST_F(LayoutTextDrawingTest, ALetterUnder32000AccentsIsShapedInShortItemsByEver
     platform::text::FontSpec font;
     font.family = "DejaVu Sans";
     font.pixelSize = 14;
-    for (bool wrap : {false, true}) {
-        SCOPED_TRACE(wrap ? "wrapped" : "one line");
-        platform::text::LayoutOptions options;
-        options.wrap = wrap;
-        options.width = wrap ? 300 : -1;
-        platform::text::LayoutPtr layout =
-            platform::text::NewLayout(accented, font, options, platform::text::Quality::Antialiased);
-        const layout_test::FirstLineItems items = layout_test::ItemsOfFirstLine(layout.get());
-        EXPECT_GE(items.runs, 1067);
-        EXPECT_LE(items.longest, 31);
+    for (const std::u16string& text : {accented, u"\u0E81" + std::u16string(32000, u'\u0EB1')}) {
+        for (bool wrap : {false, true}) {
+            SCOPED_TRACE(wrap ? "wrapped" : "one line");
+            platform::text::LayoutOptions options;
+            options.wrap = wrap;
+            options.width = wrap ? 300 : -1;
+            platform::text::LayoutPtr layout =
+                platform::text::NewLayout(text, font, options, platform::text::Quality::Antialiased);
+            const layout_test::FirstLineItems items = layout_test::ItemsOfFirstLine(layout.get());
+            EXPECT_GE(items.runs, 1067);
+            EXPECT_LE(items.longest, 31);
+        }
     }
 
     // DrawText and GDI+'s measure of the same text lay out what the bound made of it.

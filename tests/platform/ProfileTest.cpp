@@ -308,6 +308,41 @@ TEST_F(ProfileTest, WritesWholeSections) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// Several keys of a section in one write: each set or deleted as a single write would, the file read
+// and replaced once; a bad name or value refuses the whole write.
+TEST_F(ProfileTest, WritesSeveralKeysAtOnce) {
+    WriteBytes("keys.ini", "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+    const platform::ProfileKeyValue values[] = {{u"X", u"10"}, {u"y", nullptr}, {u"new", u"n"}, {u"gone", nullptr}};
+    ASSERT_TRUE(platform::WriteProfileStrings(u"keys.ini", u"a", values));
+    EXPECT_EQ(ReadBytes("keys.ini"), "[A]\r\nx=10\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n");
+
+    const platform::ProfileKeyValue newSection[] = {{u"p", u"1"}, {u"q", u"2"}};
+    ASSERT_TRUE(platform::WriteProfileStrings(u"keys.ini", u"C", newSection));
+    EXPECT_EQ(ReadBytes("keys.ini"), "[A]\r\nx=10\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n[C]\r\np=1\r\nq=2\r\n");
+
+    const platform::ProfileKeyValue refused[][2] = {
+        {{u"p", u"9"}, {u"q", u"a\r\n[X]"}},
+        {{u"p", u"9"}, {nullptr, u"1"}},
+        {{u"p", u"9"}, {u"q\n", u"1"}},
+    };
+    for (const auto& bad : refused) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(platform::WriteProfileStrings(u"keys.ini", u"C", bad));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_FALSE(platform::WriteProfileStrings(u"keys.ini", nullptr, newSection));
+    EXPECT_EQ(ReadBytes("keys.ini"), "[A]\r\nx=10\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n[C]\r\np=1\r\nq=2\r\n");
+
+    // Values already in place leave the file as it is; a missing file is made only for a value set.
+    const platform::ProfileKeyValue deletions[] = {{u"k", nullptr}};
+    ASSERT_TRUE(platform::WriteProfileStrings(u"none.ini", u"S", deletions));
+    EXPECT_FALSE(Exists("none.ini"));
+    WriteBytes("same.ini", "[S]\nk=v");
+    const platform::ProfileKeyValue same[] = {{u"k", u"v"}, {u"other", nullptr}};
+    ASSERT_TRUE(platform::WriteProfileStrings(u"same.ini", u"S", same));
+    EXPECT_EQ(ReadBytes("same.ini"), "[S]\nk=v");
+}
+
 TEST_F(ProfileTest, Big5Utf16AndUtf8Files) {
     // "功" and "許" have a backslash as trail byte, "也" a "]" and "久" a "[": the text is
     // decoded before it is parsed, so they cannot end a section name or start one.

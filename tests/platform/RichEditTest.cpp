@@ -338,42 +338,44 @@ TEST_F(RichEditTest, AnUnbrokenRunWrapsIntoFullLinesAndItsSelectionDrawsInTheHig
     EXPECT_EQ(row(selected, dark), 0) << "the selected text is drawn in the highlight's text colour";
 }
 
-// A letter under 32,000 accents (one grapheme cluster): its layout holds a joiner after every 30 and is
-// shaped in items of 31 at most, wrapped or not; the text, its length and the offsets of the caret and
-// the selection stay the user's.
+// A letter under 32,000 accents, or Lao vowels above (marks of class 0), is one grapheme cluster: its
+// layout holds a joiner after every 30 and is shaped in items of 31 at most, wrapped or not; the text,
+// its length and the offsets of the caret and the selection stay the user's.
 TEST_F(RichEditTest, ALetterUnderThousandsOfAccentsIsShapedInShortItemsAndKeepsItsOffsets) {
     host_.client = RECT{0, 0, 200, 300};
     host_.maxLength = 100000;
     Make();
     Send(WM_SETFOCUS);
-    const std::u16string accented = u"a" + std::u16string(32000, u'\u0301');
-    for (bool wrap : {true, false}) {
-        SCOPED_TRACE(wrap ? "wrapped" : "one line");
-        services_->OnTxPropertyBitsChange(TXTBIT_WORDWRAP, wrap ? TXTBIT_WORDWRAP : 0);
-        SetText(accented);
-        EXPECT_EQ(Send(EM_GETLINECOUNT), 1);
-        const platform::text::LayoutTextCounts counts = platform::text::LastLayoutTextForTesting();
-        EXPECT_EQ(counts.units, accented.size());
-        EXPECT_EQ(counts.joiners, 1066u);
-        EXPECT_EQ(counts.items, 1067u);
-        EXPECT_LE(counts.longestItem, 31u);
-        EXPECT_EQ(Text(), accented);
-        GETTEXTLENGTHEX how{};
-        EXPECT_EQ(Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how)), 32001);
-        // The last ten accents selected, typed over and taken back.
-        Select(31991, 32001);
-        EXPECT_EQ(Sel().cpMin, 31991);
-        EXPECT_EQ(Sel().cpMax, 32001);
-        Type(u"b");
-        EXPECT_EQ(Text(), accented.substr(0, 31991) + u"b");
-        EXPECT_EQ(Sel().cpMin, 31992);
-        Send(EM_UNDO);
-        EXPECT_EQ(Text(), accented);
-        // A point on the text is a place in it: the letter's, or the end.
-        POINT at{};
-        Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), 0);
-        const LRESULT hit = Send(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at));
-        EXPECT_TRUE(hit == 0 || hit == 32001) << hit;
+    for (const std::u16string& accented :
+         {u"a" + std::u16string(32000, u'\u0301'), u"\u0E81" + std::u16string(32000, u'\u0EB1')}) {
+        for (bool wrap : {true, false}) {
+            SCOPED_TRACE(wrap ? "wrapped" : "one line");
+            services_->OnTxPropertyBitsChange(TXTBIT_WORDWRAP, wrap ? TXTBIT_WORDWRAP : 0);
+            SetText(accented);
+            EXPECT_EQ(Send(EM_GETLINECOUNT), 1);
+            const platform::text::LayoutTextCounts counts = platform::text::LastLayoutTextForTesting();
+            EXPECT_EQ(counts.units, accented.size());
+            EXPECT_EQ(counts.joiners, 1066u);
+            EXPECT_EQ(counts.items, 1067u);
+            EXPECT_LE(counts.longestItem, 31u);
+            EXPECT_EQ(Text(), accented);
+            GETTEXTLENGTHEX how{};
+            EXPECT_EQ(Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how)), 32001);
+            // The last ten accents selected, typed over and taken back.
+            Select(31991, 32001);
+            EXPECT_EQ(Sel().cpMin, 31991);
+            EXPECT_EQ(Sel().cpMax, 32001);
+            Type(u"b");
+            EXPECT_EQ(Text(), accented.substr(0, 31991) + u"b");
+            EXPECT_EQ(Sel().cpMin, 31992);
+            Send(EM_UNDO);
+            EXPECT_EQ(Text(), accented);
+            // A point on the text is a place in it: the letter's, or the end.
+            POINT at{};
+            Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), 0);
+            const LRESULT hit = Send(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at));
+            EXPECT_TRUE(hit == 0 || hit == 32001) << hit;
+        }
     }
 }
 

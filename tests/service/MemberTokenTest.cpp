@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/Profile.h"
 #include "service/Announcements.h"
+#include "service/ServiceJson.h"
 #include "tests/service/MemberTestSupport.h"
 
 namespace {
@@ -202,6 +205,42 @@ TEST(AnnouncementOrderTest, NewestFirstByTheDigitsOfTheTime) {
     EXPECT_EQ(ties[0].id, CString(u"first"));
 }
 
+// The order of the exchange that orders the announcements, ties included, on lists of few distinct
+// times (and texts without digits, which count as 0): each entry in turn changes places with every
+// earlier one of a smaller time.
+TEST(AnnouncementOrderTest, TheOrderOfTheExchangeTiesIncluded) {
+    const std::vector<const char16_t*> times = {u"2024-01-01 00:00:00", u"2024-03-04 09:00:00", u"x",
+                                                u"2023-12-31 23:59:59", u"2024-03-04 09:00:00"};
+    std::mt19937 random(74);
+    for (int round = 0; round < 400; ++round) {
+        const size_t size = random() % 40;
+        const size_t kinds = 1 + random() % times.size();
+        std::vector<ZRN::_notice> notices(size);
+        for (size_t i = 0; i < size; ++i) {
+            notices[i].id.Format(u"%d", static_cast<int>(i));
+            notices[i].sdt = times[random() % kinds];
+        }
+        std::vector<ZRN::_notice> exchanged = notices;
+        auto number = [](const ZRN::_notice& notice) {
+            CString digits = notice.sdt;
+            digits.Remove(u'-');
+            digits.Remove(u' ');
+            digits.Remove(u':');
+            return wtoi64_16(digits);
+        };
+        for (size_t i = 0; i < exchanged.size(); ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                if (number(exchanged[i]) > number(exchanged[j])) std::swap(exchanged[i], exchanged[j]);
+            }
+        }
+        service::SortNoticesNewestFirst(notices);
+        std::vector<CString> got, expected;
+        for (const ZRN::_notice& notice : notices) got.push_back(notice.id + u"@" + notice.sdt);
+        for (const ZRN::_notice& notice : exchanged) expected.push_back(notice.id + u"@" + notice.sdt);
+        ASSERT_EQ(got, expected) << "round " << round;
+    }
+}
+
 using AnnouncementTest = MemberServiceTest;
 
 // The read list and the once-a-day date decide which announcements are listed, over runs and days.
@@ -304,6 +343,51 @@ TEST_F(AnnouncementTest, RefusedAndBrokenAnswers) {
         std::vector<CString> expected(c.listed.begin(), c.listed.end());
         EXPECT_EQ(ListedIds(), expected) << c.answer;
     }
+}
+
+// An answer may hold kMaxAnswerListElements announcements (array elements in all); one of more is
+// refused before anything is listed or written.
+TEST_F(AnnouncementTest, AnAnswerPastTheListBoundIsRefusedWhole) {
+    auto answer = [](size_t count) {
+        std::string text = R"({"code":"00000","list":[)";
+        for (size_t i = 0; i < count; ++i) {
+            text += (i ? "," : "") + std::string(R"({"id":"n)") + std::to_string(i) + R"(","p":"3"})";
+        }
+        return text + "]}";
+    };
+    ClearNotices();
+    EXPECT_FALSE(ParseAnnouncementReply(answer(kMaxAnswerListElements + 1)));
+    EXPECT_TRUE(ListedIds().empty());
+    EXPECT_FALSE(Exists("USER/UPDATE/User_Instructions.ini"));
+
+    EXPECT_TRUE(ParseAnnouncementReply(answer(kMaxAnswerListElements)));
+    EXPECT_EQ(ListedIds().size(), kMaxAnswerListElements);
+    CString readList;
+    GetAnnouncementValue(readList, u"ReadIDList");
+    EXPECT_TRUE(readList.View().ends_with(u",n4094,n4095")) << readList.GetLength();
+    ClearNotices();
+}
+
+// What one answer lists goes to the announcement file in one write at the end of the walk, however many
+// announcements it lists, also when an element ends the walk early.
+TEST_F(AnnouncementTest, TheFileIsWrittenOncePerAnswer) {
+    WriteBytes("USER/UPDATE/User_Instructions.ini", "[Announcement]\r\nReadIDList=,old\r\nLoginDate=2026-01-04\r\n");
+    std::string list;
+    for (int i = 0; i < 100; ++i) list += R"({"id":"r)" + std::to_string(i) + R"(","p":"3"},)";
+    list += R"({"id":"day","p":"1"},7,{"id":"after","p":"3"})";
+    platform::SetProfileFilesSettledForTesting(true);
+    const uint64_t parsedBefore = platform::ProfileFilesParsedForTesting();
+    ClearNotices();
+    EXPECT_FALSE(ParseAnnouncementReply(R"({"code":"00000","list":[)" + list + "]}"));
+    // The file is read before the walk and once more to write: never again after each announcement.
+    EXPECT_LE(platform::ProfileFilesParsedForTesting() - parsedBefore, 2u);
+    platform::SetProfileFilesSettledForTesting(false);
+    EXPECT_EQ(ListedIds().size(), 101u);
+    std::string readIds = ",old";
+    for (int i = 0; i < 100; ++i) readIds += ",r" + std::to_string(i);
+    EXPECT_EQ(ReadBytes("USER/UPDATE/User_Instructions.ini"),
+              "[Announcement]\r\nReadIDList=" + readIds + "\r\nLoginDate=2026-01-05\r\n");
+    ClearNotices();
 }
 
 // Over the channel: the announcements are added to the list (never emptied) and the whole list is

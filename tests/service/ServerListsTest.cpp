@@ -10,6 +10,7 @@
 #include "platform/Profile.h"
 #include "service/ServerLists.h"
 #include "service/ServiceEndpoints.h"
+#include "service/ServiceJson.h"
 #include "service/ZRN.h"
 #include "tests/platform/ProgramFolderFixture.h"
 
@@ -179,6 +180,27 @@ const SavedListCase kSavedListCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Items, SavedListLoadTest, ::testing::ValuesIn(kSavedListCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A saved list ends after as many items as one answer may hold in all its lists, the items that are
+// not usable counted too.
+TEST_F(ServerListsTest, ASavedListEndsAfterAsManyItemsAsAnAnswerMayHold) {
+    for (size_t count : {kMaxAnswerListElements, kMaxAnswerListElements + 1}) {
+        std::string api, message;
+        for (size_t i = 0; i < count; ++i) {
+            api += (i ? "," : "") + std::string("https://a") + std::to_string(i) + ";1";
+            message += (i ? "," : "") + (i == 0 ? std::string("unusable") : "h" + std::to_string(i) + ":443;3");
+        }
+        WriteBackup(u"tf1", EncryptString(CString::FromUtf8(api)));
+        WriteBackup(u"qdn1", EncryptString(CString::FromUtf8(message)));
+        Edit([](ZRN::_ZRN& info) { info = ZRN::_ZRN(); });
+        LoadBackupServerLists();
+        const ZRN::_ZRN record = Record();
+        ASSERT_EQ(record.api_servers.GetSize(), static_cast<INT_PTR>(kMaxAnswerListElements)) << count;
+        EXPECT_EQ(record.api_servers[record.api_servers.GetUpperBound()], CString(u"https://a4095;1")) << count;
+        ASSERT_EQ(record.message_servers.GetSize(), static_cast<INT_PTR>(kMaxAnswerListElements - 1)) << count;
+        EXPECT_EQ(Describe(record.message_servers.GetAt(record.message_servers.GetUpperBound())), "h4095:443;3/0");
+    }
+}
 
 TEST_F(ServerListsTest, ValuesThatDoNotDecryptGiveNoMessageServers) {
     WriteBackup(u"qdn1", u"not base64 at all!");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/ServiceInfo.h"
+#include "service/ServiceJson.h"
 #include "service/ZRN.h"
 
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
@@ -285,6 +286,47 @@ TEST(ServiceInfoParseRetryTest, AFailedAttemptThenASuccessLeavesTheSuccessfulLis
     EXPECT_EQ(record.quote_servers[0].host, u"q1");
     // Without a current message host, "tf" alone chooses: the later of its two matches.
     EXPECT_EQ(record.api_server_index, 2);
+}
+
+// An answer may hold kMaxAnswerListElements list elements in all. One at the bound is applied, its
+// "qdn" entries on the current host choosing among its "tf" entries; one of more is refused as one that
+// is not JSON: nothing of it is applied, the indexes are not reset, the code stays empty.
+TEST(ServiceInfoParseBoundTest, AnAnswerPastTheListBoundIsRefusedWhole) {
+    // "tf" entries at the locations 1 to 4 in turn, then "qdn" entries on the current host at location 3.
+    auto answer = [](size_t api, size_t message) {
+        std::string text = R"({"code":"00000","app":{"ver":"40"},"quote":[],"cdn":[],"tolm":[],"tf":[)";
+        for (size_t i = 0; i < api; ++i) {
+            text += (i ? "," : "") + std::string(R"({"ip":"https://a)") + std::to_string(i) + R"(","sl":")" +
+                    std::to_string(1 + i % 4) + R"("})";
+        }
+        text += R"(],"qdn":[)";
+        for (size_t i = 0; i < message; ++i)
+            text += (i ? "," : "") + std::string(R"({"ip":"current-host:1","sl":"3"})");
+        return text + "]}";
+    };
+    const size_t half = kMaxAnswerListElements / 2;
+    for (ServiceInfoForm form : {ServiceInfoForm::kHttps, ServiceInfoForm::kMessage}) {
+        ZRN::_ZRN record = RecordBeforeAnswer();
+        CString code = u"stale";
+        ASSERT_TRUE(service::ApplyServiceInfoAnswer(form, answer(half, half), record, u"current-host", code));
+        EXPECT_EQ(record.api_servers.GetSize(), static_cast<INT_PTR>(half));
+        EXPECT_EQ(record.message_servers.GetSize(), static_cast<INT_PTR>(half));
+        // The last "tf" entry at location 3: position 2046 of 2048.
+        EXPECT_EQ(record.api_servers[record.api_server_index], CString(u"https://a2046;3"));
+
+        record = RecordBeforeAnswer();
+        code = u"stale";
+        EXPECT_FALSE(service::ApplyServiceInfoAnswer(form, answer(half, half + 1), record, u"current-host", code));
+        EXPECT_EQ(code, u"");
+        EXPECT_EQ(record.app_ver, u"38");
+        EXPECT_EQ(Texts(record.api_servers), std::vector<CString>{u"https://saved:443;1"});
+        EXPECT_EQ(record.api_server_index, 7);
+        EXPECT_EQ(record.trade_server_index, 4);
+    }
+    CString code = u"stale";
+    EXPECT_FALSE(ParseServiceInfo(answer(half + 1, half), code));
+    EXPECT_FALSE(ParseZRNServiceInfo(answer(half + 1, half), code));
+    EXPECT_EQ(code, u"");
 }
 
 TEST(ProcessRecordParserTest, AppliesToTheServiceRecord) {

@@ -122,6 +122,49 @@ TEST(ServiceJsonTest, NestingPastTheBoundIsRefused) {
     EXPECT_EQ(depth, kMaxJsonDepth);
 }
 
+// An answer whose lists the record keeps may hold kMaxAnswerListElements array elements in all, of any
+// kind and at any depth (an array counts as an element of the array it stands in, and its own elements
+// count too); members of objects are not elements. One more, anywhere, and it is refused as malformed.
+TEST(ServiceJsonTest, ArrayElementsPastTheAnswersBoundAreRefused) {
+    // An object with one array of `first` elements and one of `second` objects, each of an array of 1.
+    auto answer = [](size_t first, size_t second) {
+        std::string text = R"({"code":"00000","a":[)";
+        for (size_t i = 0; i < first; ++i) text += i ? ",\"x\"" : "\"x\"";
+        text += R"(],"b":[)";
+        for (size_t i = 0; i < second; ++i) text += i ? R"(,{"k":1,"v":[null]})" : R"({"k":1,"v":[null]})";
+        return text + "]}";
+    };
+    // An array of `count` elements: `first`, then empty arrays.
+    auto emptyArrays = [](size_t count, const char* first) {
+        std::string text = std::string("[") + first;
+        for (size_t i = 1; i < count; ++i) text += ",[]";
+        return text + "]";
+    };
+    const size_t bound = kMaxAnswerListElements;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parsed;
+    } cases[] = {
+        {"one list at the bound", answer(bound, 0), true},
+        {"one list past it", answer(bound + 1, 0), false},
+        {"two lists and nested ones at the bound", answer(bound - 200, 100), true},
+        {"an element more in a nested list", answer(bound - 199, 100), false},
+        {"empty arrays as elements at the bound", emptyArrays(bound, "[]"), true},
+        {"one of them not empty", emptyArrays(bound, "[1]"), false},
+        {"members are no elements", R"({"a":1,"b":2,"c":[1,2]})", true},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document document;
+        EXPECT_EQ(ParseJson(c.text, document, kMaxAnswerListElements), c.parsed) << c.name;
+        EXPECT_EQ(document.IsNull(), !c.parsed) << c.name;
+    }
+    // Without a bound, as every other reader parses, the longer list is taken.
+    rapidjson::Document document;
+    EXPECT_TRUE(ParseJsonObject(answer(bound + 1, 0), document));
+    EXPECT_EQ(document["a"].Size(), bound + 1);
+}
+
 TEST(ServiceJsonTest, KeepAliveAnswers) {
     struct Case {
         std::string reply;

@@ -166,6 +166,15 @@ TEST_F(ShapesTest, LinePositionAllowsOneEmptySize) {
     EXPECT_EQ(line->SetPos(u"7,8", TRUE), TRUE);
     EXPECT_EQ(line->GetRect(), CRect(7, 8, 37, 8));
     EXPECT_EQ(line->SetPos(u"", TRUE), E_FAIL);
+    // Sizes and places at the int limit, in either order, are held as every control's are.
+    line->SetAttribute(u"width", u"2147483647", TRUE);
+    EXPECT_EQ(line->GetRect(), CRect(7, 8, 7 + 8192, 8));
+    EXPECT_EQ(line->SetPos(u"300,8", TRUE), TRUE);
+    EXPECT_EQ(line->GetRect(), CRect(300, 8, 300 + 8192, 8));
+    EXPECT_EQ(line->SetPos(u"2147483647,8", TRUE), TRUE);
+    EXPECT_EQ(line->GetRect(), CRect(32767, 8, 32767, 8));
+    EXPECT_EQ(line->SetPos(u"0,0,2147483647,0", TRUE), TRUE);
+    EXPECT_EQ(line->GetRect(), CRect(0, 0, 8192, 0));
 }
 
 TEST_F(ShapesTest, RectangleAttributeWords) {

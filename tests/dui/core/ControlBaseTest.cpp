@@ -222,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
         PosCase{u"0,0,100000,20", 96, 0, CRect(0, 0, 400, 300), CRect(0, 0, 8192, 20)},
         PosCase{u"-1e9,-1e9,-1e9,-1e9", 96, 0, CRect(0, 0, 400, 300), kUnchanged},
         PosCase{u"-1e9,0,10,10", 96, 0, CRect(0, 0, 400, 300), CRect(-32767, 0, -32767 + 8192, 10)},
-        PosCase{u"5,5", 96, 50000, CRect(0, 0, 400, 300), CRect(5, 5, 5 + 8192, 5)}));
+        PosCase{u"5,5", 96, 50000, CRect(0, 0, 400, 300), CRect(5, 5, 5 + 8192, 5)},
+        // A width at the int limit, and a place at it: held, never added past the int range.
+        PosCase{u"300,0", 96, 2147483647, CRect(0, 0, 400, 300), CRect(300, 0, 300 + 8192, 0)},
+        PosCase{u"2147483647,0", 96, 10, CRect(0, 0, 400, 300), CRect(32767, 0, 32767, 0)}));
 
 TEST_F(ControlBaseTest, FourItemsUseTheParentsVirtualRectWhenItHasOne) {
     CControlBase parent(nullptr, nullptr, 1, CRect(0, 0, 100, 100));

@@ -5,6 +5,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/DuiPanel.h"
+#include "dui/core/SkinLimits.h"
 #include "platform/HeadlessDisplay.h"
 #include "tests/dui/core/PopupTestSupport.h"
 
@@ -278,6 +279,45 @@ TEST_F(DuiPanelTest, SkinXmlIsHeldInDepthCountAndNesting) {
     EXPECT_EQ(dialog->GetControl(CString(u"p4095")), nullptr);
     EXPECT_TRUE(Logged("Skin control <probe> refused"));
     EXPECT_TRUE(Logged("makes more than 4096 controls"));
+}
+
+TEST_F(DuiPanelTest, TheAttributeTextOfOneLoadIsBounded) {
+    LogToFile();
+    {
+        // The edge: the bound's characters of attribute values are given, one more is not, and the
+        // load then makes no further control. The next load has the whole bound again.
+        CDuiXmlChain load(u"edge.xml", u"dlg", u"edge.xml");
+        EXPECT_TRUE(CDuiXmlChain::AllowAttribute(u"title", CString(u'x', DUI_MAX_SKIN_LOAD_TEXT - 1)));
+        EXPECT_TRUE(CDuiXmlChain::AllowAttribute(u"pos", u"1"));
+        EXPECT_TRUE(CDuiXmlChain::AllowControl(u"probe", nullptr));
+        EXPECT_FALSE(CDuiXmlChain::AllowAttribute(u"name", u"x"));
+        EXPECT_FALSE(CDuiXmlChain::AllowAttribute(u"id", u""));
+        EXPECT_FALSE(CDuiXmlChain::AllowControl(u"probe", nullptr));
+    }
+    EXPECT_TRUE(Logged("Skin attribute name refused: \"edge.xml\" gives its controls more than 4194304 characters"));
+    {
+        CDuiXmlChain load(u"next.xml", u"dlg", u"next.xml");
+        EXPECT_TRUE(CDuiXmlChain::AllowAttribute(u"title", CString(u'x', DUI_MAX_SKIN_LOAD_TEXT)));
+    }
+
+    // Hidden panels that all name one file whose root has a title of 256 K characters: each panel
+    // keeps the title as its own (4,000 of them took gigabytes). Sixteen titles would pass the bound:
+    // fifteen panels have theirs, the sixteenth is refused it, and no panel after it is made.
+    const int title = DUI_MAX_SKIN_LOAD_TEXT / 16;
+    WriteXml("titled.xml", "<div title=\"" + std::string(static_cast<size_t>(title), 'x') + "\"><probe/></div>");
+    std::string panels;
+    for (int i = 0; i < 40; ++i) panels += "<div name=\"p" + std::to_string(i) + "\" show=\"0\" xml=\"titled.xml\"/>";
+    COwnerDialog* dialog = OpenPanelDialog(panels);
+    auto panel = [&](int i) { return Panel(dialog, CString::FromUtf8("p" + std::to_string(i))); };
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_NE(panel(i), nullptr) << i;
+        EXPECT_EQ(panel(i)->GetTitle().GetLength(), title) << i;
+    }
+    ASSERT_NE(panel(15), nullptr);
+    EXPECT_TRUE(panel(15)->GetTitle().IsEmpty());
+    EXPECT_EQ(panel(16), nullptr);
+    EXPECT_TRUE(Logged("Skin attribute title refused: "));
+    EXPECT_TRUE(Logged("gives its controls more than 4194304 characters"));
 }
 
 TEST_F(DuiPanelTest, LoadXmlFileReportsWhatFailed) {

@@ -250,8 +250,8 @@ TEST_F(SkinFilesTest, XmlFileMissingWithoutPackage) {
 }
 
 TEST_F(SkinFilesTest, AWindowsLoadReadsEachXmlFileOnce) {
-    // A window whose panels name one file many times looks it up and reads it once while its load is
-    // open (4096 panels naming three files read them 4096 times): a change on disk meanwhile, or the
+    // A window whose panels name one file many times looks it up, reads and parses it once while its
+    // load is open (4096 panels naming three files read them 4096 times): a change on disk meanwhile, or the
     // file's removal, is seen only by the next load. A missing file stays missing for the load too.
     CopyFixture("skin_folder");
     DuiSystem* system = OpenLogged(CString());
@@ -277,10 +277,22 @@ TEST_F(SkinFilesTest, AWindowsLoadReadsEachXmlFileOnce) {
     EXPECT_EQ(nameOf(u"tile.xml"), "(none)");
     EXPECT_EQ(nameOf(u"late.xml"), "late");
     WriteText("xml/tile.xml", "<div name='third'/>");
+    DuiXmlDocument first, second;
     {
         CDuiXmlChain window(u"window.xml", u"xml", u"window.xml");
         EXPECT_EQ(nameOf(u"tile.xml"), "third");
+        // Parsed once for the load: every document of it reads the one tree.
+        ASSERT_TRUE(system->LoadXmlFile(first, u"tile.xml"));
+        ASSERT_TRUE(system->LoadXmlFile(second, u"tile.xml"));
+        EXPECT_TRUE(first.Child(u"div") == second.Child(u"div"));
     }
+    // The tree lives as long as a document reads it; one loaded again leaves it to the others.
+    ASSERT_TRUE(first.LoadString(u"<div name='own'/>"));
+    EXPECT_EQ(first.Child(u"div").Attribute(u"name").Value(), u"own");
+    EXPECT_EQ(second.Child(u"div").Attribute(u"name").Value(), u"third");
+    DuiXmlDocument alone;
+    ASSERT_TRUE(system->LoadXmlFile(alone, u"tile.xml"));
+    EXPECT_FALSE(alone.Child(u"div") == second.Child(u"div"));
 }
 
 TEST_F(SkinFilesTest, ForEachXmlChildOpensEnabledVersionGroups) {
