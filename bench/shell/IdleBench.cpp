@@ -107,15 +107,8 @@ Rest Measure(pid_t pid, double seconds) {
 void BM_IdleAtTheMainWindow(benchmark::State& state) {
     const double period = static_cast<double>(bench::QuickOr(60, 3));
     bench::ProgramUnderTest program;
-    if (!program.Problem().empty()) {
-        state.SkipWithError(program.Problem().c_str());
-        return;
-    }
-    bench::DisplayPtr display = bench::OpenDisplay();
-    if (!display) {
-        state.SkipWithError("no X display");
-        return;
-    }
+    bench::DisplayPtr display = bench::ReadyDisplay(state, program);
+    if (!display) return;
     Rest subject, bare;
     for (auto _ : state) {
         {

@@ -96,15 +96,8 @@ struct Turns {
 
 void BM_MemoryAtTheLoginAndMainWindows(benchmark::State& state) {
     bench::ProgramUnderTest program;
-    if (!program.Problem().empty()) {
-        state.SkipWithError(program.Problem().c_str());
-        return;
-    }
-    bench::DisplayPtr display = bench::OpenDisplay();
-    if (!display) {
-        state.SkipWithError("no X display");
-        return;
-    }
+    bench::DisplayPtr display = bench::ReadyDisplay(state, program);
+    if (!display) return;
     Turns login, main, bare;
     std::vector<double> loginRatio, mainRatio;
     std::string problem;

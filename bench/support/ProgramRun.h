@@ -248,6 +248,18 @@ private:
     std::string problem_;
 };
 
+// The X display for a benchmark of the program, once the program folder is ready; nothing, with the
+// benchmark skipped saying what is missing, otherwise.
+inline DisplayPtr ReadyDisplay(benchmark::State& state, const ProgramUnderTest& program) {
+    if (!program.Problem().empty()) {
+        state.SkipWithError(program.Problem().c_str());
+        return nullptr;
+    }
+    DisplayPtr display = OpenDisplay();
+    if (!display) state.SkipWithError("no X display");
+    return display;
+}
+
 // From the login window to the main window, as a user does it: the broker's announcement closed, the
 // service's demo account and its password typed into their fields, 登入 pressed. The main window, or
 // an empty result with `problem` saying what did not come.
