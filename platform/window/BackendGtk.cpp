@@ -24,6 +24,7 @@
 #include "platform/LayoutText.h"
 #include "platform/Paths.h"
 #include "platform/UiLanguage.h"
+#include "platform/internal/CairoSurface.h"
 #include "platform/internal/Text.h"
 #include "platform/window/Core.h"
 #include "platform/window/NativeEditGtk.h"
@@ -394,12 +395,8 @@ public:
         if (!g) return;
         GdkCursor* c = nullptr;
         if (cursor.shape == CursorShape::Picture && cursor.picture) {
-            Surface copy = *cursor.picture;
-            cairo_surface_t* s =
-                cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.Data()), CAIRO_FORMAT_ARGB32,
-                                                    copy.Width(), copy.Height(), copy.Stride());
-            c = gdk_cursor_new_from_surface(display_, s, cursor.hotSpot.x, cursor.hotSpot.y);
-            cairo_surface_destroy(s);
+            cairo::SurfacePtr s = cairo::Wrap(*cursor.picture);
+            if (s) c = gdk_cursor_new_from_surface(display_, s.get(), cursor.hotSpot.x, cursor.hotSpot.y);
         } else {
             c = gdk_cursor_new_for_display(display_, CursorType(cursor.shape));
         }
@@ -787,13 +784,10 @@ private:
         if (!surface || surface->IsEmpty()) return TRUE;
         if (x11::PutImage(cr, *surface)) return TRUE;
         // Not an X drawable the pixels go to as they are: cairo converts them.
-        cairo_surface_t* image = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(surface->Data())), CAIRO_FORMAT_ARGB32,
-            surface->Width(), surface->Height(), surface->Stride());
+        cairo::SurfacePtr image = cairo::Wrap(*surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_set_source_surface(cr, image.get(), 0, 0);
         cairo_paint(cr);
-        cairo_surface_destroy(image);
         return TRUE;
     }
 
