@@ -44,6 +44,7 @@ class CMFCDateTime : public CDuiEdit {
 public:
     CMFCDateTime(HWND hWnd, CDuiObject* pParent);
     ~CMFCDateTime() override;
+    DuiControlRole GetRole() const override { return DuiControlRole::Picker; }
 
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     BOOL OnInit() override;

@@ -51,7 +51,7 @@ void CDuiStackPanel::Stack() {
     int offset = 0;
     for (const auto& child : m_vecControl) {
         CControlBase* control = child.get();
-        if (control->GetID() == DUI_ID_SCROLL_VERTICAL || control->GetID() == DUI_ID_SCROLL_HORIZONTAL) continue;
+        if (control->GetRole() == DuiControlRole::ScrollBar) continue;
         if (!control->GetVisible()) continue;
         const bool fill = m_bLastFill && control == last;
         CString pos;

@@ -25,6 +25,7 @@ public:
 
     CDuiComboBox(HWND hWnd, CDuiObject* pParent);
     ~CDuiComboBox() override;
+    DuiControlRole GetRole() const override { return DuiControlRole::Picker; }
 
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The control's attributes, then one item per "item" child.

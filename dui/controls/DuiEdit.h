@@ -20,6 +20,7 @@ class CDuiEdit : public CControlBaseFont {
 public:
     CDuiEdit(HWND hWnd, CDuiObject* pParent);
     ~CDuiEdit() override;
+    DuiControlRole GetRole() const override { return DuiControlRole::TextField; }
 
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;

@@ -11,7 +11,6 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiActions.h"
 #include "dui/core/DuiAttributeTable.h"
-#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 

@@ -6,7 +6,6 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiAttributeTable.h"
-#include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/CodePage.h"

@@ -15,6 +15,7 @@ class CArea : public CControlBase {
 public:
     CArea(HWND hWnd, CDuiObject* pParent);
     ~CArea() override;
+    DuiControlRole GetRole() const override { return DuiControlRole::Area; }
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
 
@@ -33,6 +34,7 @@ public:
     // What a menu builds as its separator: no input, the other settings at their defaults.
     CRectangle(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, ARGB32 clr, BOOL bIsVisible = TRUE);
     ~CRectangle() override;
+    DuiControlRole GetRole() const override { return DuiControlRole::Backdrop; }
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     void DrawControl(CDC& dc, CRect rcUpdate) override;
 

@@ -27,11 +27,8 @@ UINT TakeControlId() {
     return id;
 }
 
-// A panel's scroll bars are drawn after every other child so that they stay on top.
-bool IsScrollBar(CControlBase* control) {
-    UINT id = control->GetID();
-    return (id == DUI_ID_SCROLL_VERTICAL && control->IsClass(u"scroll")) || id == DUI_ID_SCROLL_HORIZONTAL;
-}
+// An owner's scroll bars are drawn after every other child so that they stay on top.
+bool IsScrollBar(const CControlBase* control) { return control->GetRole() == DuiControlRole::ScrollBar; }
 
 bool IsTabCandidate(CControlBase* control) {
     return control->IsControlVisible() && !control->GetDisable() && control->IsTabStop();

@@ -25,12 +25,25 @@ class CDlgPopup;
 constexpr UINT DUI_ID_SCROLL_VERTICAL = 1;
 constexpr UINT DUI_ID_SCROLL_HORIZONTAL = 2;
 
+// What a control is to the containers and dialogs that hold it. Each class declares its role
+// (GetRole) and a derived class keeps its base's unless it declares its own; the core decides by the
+// role, never by a class's tag or id, so it names no control of the libraries above it.
+enum class DuiControlRole {
+    Control,    // any other control
+    Area,       // a decoration drawn before the children and never hit: held in the areas list
+    Backdrop,   // a filled shape under the controls: a page dropped on it goes to what lies below
+    ScrollBar,  // an owner's own scroll bar: drawn over the other children, given window points
+    TextField,  // a text box: a dialog's first focus goes to the first one
+    Picker,     // edits in a native box like a text field, but opens a list or a calendar with the focus
+};
+
 class CControlBase : public CDuiObject {
 public:
     static LPCTSTR GetClassTag() { return u"control"; }
     BOOL IsClass(LPCTSTR tag) const override;
     LPCTSTR GetClassName() const override;
     LPCTSTR GetBaseClassName() const override;
+    virtual DuiControlRole GetRole() const { return DuiControlRole::Control; }
 
     // Short form: the id comes from the control id counter (1000 to 20000, then again from 10000).
     CControlBase(HWND hWnd, CDuiObject* pParent);
@@ -54,7 +67,7 @@ public:
     // Nothing when hidden or outside `rcUpdate`; else DrawControl, the areas, then DrawSubControls.
     virtual void Draw(CDC& dc, CRect rcUpdate);
     virtual void DrawControl(CDC& dc, CRect rcUpdate);
-    // Every child visible through its ancestors, first to last; the scroll bars (ids 1 and 2) last.
+    // Every child visible through its ancestors, first to last; the scroll bars last.
     virtual BOOL DrawSubControls(CDC& dc, CRect rcUpdate);
     virtual int CheckHoverPart(CPoint point);
     // bUpdate FALSE marks the memory DC (and every child's) out of date, so the next paint redraws.
@@ -143,7 +156,7 @@ public:
     // Deletes a child; FALSE when it is not a child. Whoever followed it (the hot child, the router's
     // hover, focus and captured control) holds a checked reference that answers null from then on.
     BOOL RemoveControl(CControlBase* pControl);
-    // Takes a control of class "area": drawn before the children, never hit-tested.
+    // Takes an area (DuiControlRole::Area): drawn before the children, never hit-tested.
     void AddArea(std::unique_ptr<CControlBase> area);
     const std::vector<std::unique_ptr<CControlBase>>& GetControls() const { return m_vecControl; }
     const std::vector<std::unique_ptr<CControlBase>>& GetAreas() const { return m_vecArea; }

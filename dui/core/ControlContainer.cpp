@@ -49,7 +49,7 @@ void CControlContainer::Attach(CWnd* pWindow, std::function<void(CPoint)> hoverA
 
 CControlBase* CControlContainer::Take(Layer& layer, std::unique_ptr<CControlBase> control, size_t index) {
     if (!control) return nullptr;
-    auto& list = control->IsClass(u"area") ? layer.areas : layer.controls;
+    auto& list = control->GetRole() == DuiControlRole::Area ? layer.areas : layer.controls;
     CControlBase* taken = control.get();
     if (index >= list.size()) {
         list.push_back(std::move(control));

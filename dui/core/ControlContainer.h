@@ -1,7 +1,7 @@
 // CControlContainer: the container role of a window of windowless controls. A skin dialog and a popup
 // window each own one (as each owns a CControlHost for the routing): it holds the window's controls in
 // layers (a dialog: its base layer and its body layer; a popup: a body layer only), each layer with its
-// controls and its areas (class "area") apart, and it does what every such window does with them: the
+// controls and its areas (the area role) apart, and it does what every such window does with them: the
 // lookups by id and name, taking a new control in, changing a control's rectangle, visibility or
 // state with the hover following the changed layout, the passes in drawing order, the animation tick
 // and marking every control out of date.
@@ -55,7 +55,7 @@ public:
     Layer& Base() { return m_base; }
     const Layer& Base() const { return m_base; }
 
-    // Takes a control into the layer's areas (class "area") or its controls, at `index` (the end when
+    // Takes a control into the layer's areas (the area role) or its controls, at `index` (the end when
     // out of range); the control, or null for null.
     CControlBase* Take(Layer& layer, std::unique_ptr<CControlBase> control, size_t index = SIZE_MAX);
 

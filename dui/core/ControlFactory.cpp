@@ -1,11 +1,9 @@
-// The list of built-in control types that their files register, and the factory operations of DuiSystem.
+// The list of built-in control types that their files register; the runtime (DuiSystem.cpp) makes
+// controls from it.
 #include "dui/core/ControlFactory.h"
 
 #include <algorithm>
 
-#include "dui/core/ControlBase.h"
-#include "dui/core/DuiSystem.h"
-#include "dui/core/SkinLimits.h"
 #include "platform/String.h"
 
 bool DuiFactoryTagMatches(LPCTSTR lpszTag, LPCTSTR lpszOwnTag) {
@@ -33,31 +31,4 @@ std::vector<DuiControlFactory> DuiBuiltinControlTypes() {
         return CString(a.getTypeName()) < CString(b.getTypeName());
     });
     return types;
-}
-
-std::unique_ptr<CControlBase> DuiMakeControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
-    return DuiSystem::CreateControlByName(lpszTag, hWnd, pParent);
-}
-
-void DuiSystem::InitControlFactory() {
-    for (const DuiControlFactory& type : DuiBuiltinControlTypes()) {
-        AddControlFactory(std::make_unique<DuiControlFactory>(type));
-    }
-}
-
-int DuiSystem::AddControlFactory(std::unique_ptr<DuiControlFactory> pFactory) {
-    if (!pFactory) return -1;
-    m_vecControlFactory.push_back(std::move(pFactory));
-    return static_cast<int>(m_vecControlFactory.size()) - 1;
-}
-
-std::unique_ptr<CControlBase> DuiSystem::CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject) {
-    DuiSystem* system = GetInstancePointer();
-    if (!system || !lpszName) return nullptr;
-    if (!CDuiXmlChain::AllowControl(lpszName, pParentObject)) return nullptr;
-    for (const auto& entry : system->m_vecControlFactory) {
-        if (!entry->create) continue;
-        if (std::unique_ptr<CControlBase> control = entry->create(lpszName, hWnd, pParentObject)) return control;
-    }
-    return nullptr;
 }

@@ -7,10 +7,8 @@
 
 namespace {
 
-// A panel's scroll bars (ids 1 and 2) are given the point as it was before the panel mapped it.
-bool IsScrollBarChild(const CControlBase* child) {
-    return child->GetID() == DUI_ID_SCROLL_VERTICAL || child->GetID() == DUI_ID_SCROLL_HORIZONTAL;
-}
+// A panel's scroll bars are given the point as it was before the panel mapped it.
+bool IsScrollBarChild(const CControlBase* child) { return child->GetRole() == DuiControlRole::ScrollBar; }
 
 // A child takes a press when the point is in it, it is visible through its ancestors, enabled and
 // responding.
@@ -157,7 +155,7 @@ BOOL CControlBase::RouteRelease(UINT nFlags, CPoint point, bool bRight) {
     m_bMouseDown = FALSE;
     if (CControlBase* hot = m_hotChild.Get()) {
         // The scroll bars lie over the content in window coordinates (a right release: the vertical one).
-        const bool unmapped = bRight ? hot->GetID() == DUI_ID_SCROLL_VERTICAL : IsScrollBarChild(hot);
+        const bool unmapped = IsScrollBarChild(hot) && (!bRight || hot->GetID() == DUI_ID_SCROLL_VERTICAL);
         CPoint childPoint = unmapped ? original : point;
         return (bRight ? hot->OnRButtonUp(nFlags, childPoint) : hot->OnLButtonUp(nFlags, childPoint)) ? TRUE : FALSE;
     }

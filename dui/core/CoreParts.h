@@ -6,6 +6,9 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+
+#include "dui/core/DuiLog.h"
 
 #include "foundation/ColorCenter.h"
 #include "platform/Geometry.h"
@@ -37,3 +40,17 @@ struct DuiCoreParts {
 
 // The makers set so far (all of them once the library is loaded).
 DuiCoreParts& DuiCorePartMakers();
+
+// Makes a part with the maker set for it (`what` names the part in the log): a maker that is not
+// set, or that made nothing, is logged as an error and gives null, which the window then does without
+// (a menu's separator, a dialog's frame picture) or replaces (a scroll bar: DuiMakeScrollBar).
+template <class Maker, class... Args>
+auto DuiMakePart(Maker maker, const char16_t* what, Args&&... args) -> decltype(maker(std::forward<Args>(args)...)) {
+    if (!maker) {
+        DuiLogEvent(DUI_LOG_ERROR, u"No maker is set for the %s: no control library set it", what);
+        return nullptr;
+    }
+    auto part = maker(std::forward<Args>(args)...);
+    if (!part) DuiLogEvent(DUI_LOG_ERROR, u"The maker of the %s made nothing", what);
+    return part;
+}

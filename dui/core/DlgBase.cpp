@@ -263,10 +263,12 @@ void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
 void CDlgBase::InitUI(CRect rcClient, DuiXmlNode nodeBody) {
     if (!m_strFramePicture.IsEmpty()) {
         std::unique_ptr<CControlBase> frame =
-            DuiCorePartMakers().framePicture(m_hWnd, this, rcClient, m_strFramePicture, m_nFrameWLT, m_nFrameHLT,
-                                             m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
-        frame->SetPos(u"0,0,-0,-0");
-        m_controls.Base().areas.push_back(std::move(frame));
+            DuiMakePart(DuiCorePartMakers().framePicture, u"frame picture", m_hWnd, this, rcClient, m_strFramePicture,
+                        m_nFrameWLT, m_nFrameHLT, m_nFrameWRB, m_nFrameHRB, m_nFrameSize);
+        if (frame) {
+            frame->SetPos(u"0,0,-0,-0");
+            m_controls.Base().areas.push_back(std::move(frame));
+        }
     }
     LoadXmlLayer(nodeBody, false);
 }
@@ -469,14 +471,11 @@ void CDlgBase::FocusFirstField() {
     // edits, highlighted or not; a combo box or a date box opens its list or calendar with the focus.
     std::vector<CControlBase*> edits;
     CControlBase* defaultButton = nullptr;
-    auto isTextField = [](const CControlBase& control) {
-        return DuiTagEquals(control.GetClassName(), u"edit") || DuiTagEquals(control.GetClassName(), u"fhl_edit");
-    };
     std::function<void(const std::vector<std::unique_ptr<CControlBase>>&)> collect = [&](const auto& list) {
         for (const auto& control : list) {
             if (!control->IsControlVisible() || control->GetDisable()) continue;
             if (control->IsTabStop()) {
-                if (isTextField(*control)) edits.push_back(control.get());
+                if (control->GetRole() == DuiControlRole::TextField) edits.push_back(control.get());
                 if (!defaultButton && control->GetShortcutKey() == VK_RETURN && control->GetShortcutFlag() == 0)
                     defaultButton = control.get();
             }

@@ -404,7 +404,7 @@ void CDlgBase::EndControlDrag() {
 BOOL CDlgBase::DropControl(CPoint point, const CString& strPageXml, const CString& strPageKind) {
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CControlBase* control = m_vecControl[i].get();
-        if (control->IsClass(u"rect") || !control->PtInRect(point)) continue;
+        if (control->GetRole() == DuiControlRole::Backdrop || !control->PtInRect(point)) continue;
         if (control->IsDropTarget()) return control->OnDropPage(strPageXml, strPageKind);
         return control->DropPageAtPoint(point, strPageXml, strPageKind);
     }

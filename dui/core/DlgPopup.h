@@ -144,7 +144,7 @@ protected:
     // The popup's message map; a subclass handles its own messages first and passes the rest on.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Takes a control into the areas (class "area") or the controls list, at `index` (the end when out
+    // Takes a control into the areas (the area role) or the controls list, at `index` (the end when out
     // of range).
     void TakeControl(std::unique_ptr<CControlBase> control, size_t index = SIZE_MAX) {
         m_controls.Take(m_controls.Body(), std::move(control), index);

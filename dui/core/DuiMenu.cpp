@@ -66,8 +66,7 @@ CDuiMenu::CDuiMenu(CString strFont, int nFontWidth, int nFontStyle)
     : m_strFont(std::move(strFont)), m_nFontWidth(DpiScaled(nFontWidth)), m_nFontStyle(nFontStyle) {
     // The defaults are skin sizes too.
     for (int* size : {&m_nLeft, &m_nItemHeight, &m_nMenuWidth, &m_nSepHeight, &m_nScrollWidth}) ScaleByDpi(*size);
-    auto scroll = DuiCorePartMakers().scrollBar(FALSE, m_hWnd, this, DUI_ID_SCROLL_VERTICAL,
-                                                CRect(-m_nScrollWidth, 0, 0, 0), TRUE);
+    auto scroll = DuiMakeScrollBar(FALSE, m_hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(-m_nScrollWidth, 0, 0, 0), TRUE);
     m_pScroll = scroll.get();
     m_vecControl.push_back(std::move(scroll));
 }
@@ -128,7 +127,7 @@ BOOL CDuiMenu::Load(DuiXmlNode node, BOOL bLoadSubControl) {
     // The simple "item" elements: from the first one on, every following element is one.
     DuiXmlNode item = node.Child(u"item");
     UINT nextID = DUI_MENU_FIRST_ITEM_ID;
-    for (; item.IsValid() && CDuiXmlChain::AllowControl(u"item", this); item = item.NextSiblingAny()) {
+    for (; item.IsValid() && CDuiXmlChain::AllowControl(u"item", DuiObjectDepth(this)); item = item.NextSiblingAny()) {
         AddSimpleItem(item, nextID);
     }
 
@@ -140,9 +139,9 @@ BOOL CDuiMenu::Load(DuiXmlNode node, BOOL bLoadSubControl) {
 void CDuiMenu::AddSimpleItem(DuiXmlNode node, UINT& uNextID) {
     CString type = node.Attribute(u"type").Value();
     if (type == u"separator") {
-        auto separator =
-            DuiCorePartMakers().separator(m_hWnd, this, DUI_MENU_SEPARATOR_ID, static_cast<ARGB32>(0xFEE3E5E6));
-        m_vecControl.insert(m_vecControl.begin(), std::move(separator));
+        auto separator = DuiMakePart(DuiCorePartMakers().separator, u"menu separator", m_hWnd, this,
+                                     DUI_MENU_SEPARATOR_ID, static_cast<ARGB32>(0xFEE3E5E6));
+        if (separator) m_vecControl.insert(m_vecControl.begin(), std::move(separator));
         return;
     }
     CString title = node.Attribute(u"title").Value();

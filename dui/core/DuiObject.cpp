@@ -25,6 +25,12 @@ CDuiObject::~CDuiObject() = default;
 
 void CDuiObject::SetNextObjectIdForTesting(UINT next) { g_nextObjectId = next; }
 
+int DuiObjectDepth(const CDuiObject* object) {
+    int depth = 0;
+    for (const CDuiObject* p = object; p && depth <= DUI_MAX_CONTROL_NESTING; p = p->GetParentObject()) ++depth;
+    return depth;
+}
+
 BOOL CDuiObject::IsClass(LPCTSTR) const { return FALSE; }
 LPCTSTR CDuiObject::GetClassName() const { return nullptr; }
 LPCTSTR CDuiObject::GetBaseClassName() const { return nullptr; }

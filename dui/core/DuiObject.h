@@ -118,6 +118,10 @@ private:
     std::shared_ptr<void> m_alive;
 };
 
+// The objects from `object` up its parent chain, itself included: 0 for null. Counted up to one past
+// the skin's nesting bound (DUI_MAX_CONTROL_NESTING), which is all that is ever asked of it.
+int DuiObjectDepth(const CDuiObject* object);
+
 // The object as a T when its class answers to T's tag (T's own class or a class derived from it),
 // else null (also for null). The one checked cast of the framework: T is a class with a tag
 // (GetClassTag) whose objects are CDuiObjects.

@@ -10,7 +10,6 @@
 
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
-#include "dui/core/CoreParts.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "dui/core/DrawingHelpers.h"
@@ -48,9 +47,9 @@ CDuiPanel::CDuiPanel(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pP
     m_bDblClk = TRUE;
     // The bars' thickness is a skin size: it follows the display's DPI like every other.
     ScaleByDpi(m_nScrollWidth);
-    const DuiScrollBarMaker makeBar = DuiCorePartMakers().scrollBar;
-    auto vertical = makeBar(FALSE, hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
-    auto horizontal = makeBar(TRUE, hWnd, this, DUI_ID_SCROLL_HORIZONTAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
+    auto vertical = DuiMakeScrollBar(FALSE, hWnd, this, DUI_ID_SCROLL_VERTICAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
+    auto horizontal =
+        DuiMakeScrollBar(TRUE, hWnd, this, DUI_ID_SCROLL_HORIZONTAL, CRect(0, 0, m_nScrollWidth, 0), TRUE);
     m_pVScroll = AddControl(std::move(vertical));
     m_pHScroll = AddControl(std::move(horizontal));
 }
@@ -176,7 +175,7 @@ BOOL CDuiPanel::AddChildFromXml(DuiXmlNode node) {
     std::unique_ptr<CControlBase> control(DuiMakeControl(node.Name(), owner, this));
     if (!control) return FALSE;
     control->Load(node, TRUE);
-    if (control->IsClass(u"area")) {
+    if (control->GetRole() == DuiControlRole::Area) {
         AddArea(std::move(control));
     } else {
         AddControl(std::move(control));
@@ -249,9 +248,9 @@ int CDuiPanel::GetHScrollOffset() {
 void CDuiPanel::UpdateScrollBars(bool bPlace) {
     if (bPlace) {
         for (const auto& child : m_vecControl) {
-            if (child->GetID() == DUI_ID_SCROLL_VERTICAL) {
+            if (child.get() == m_pVScroll) {
                 child->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
-            } else if (child->GetID() == DUI_ID_SCROLL_HORIZONTAL) {
+            } else if (child.get() == m_pHScroll) {
                 child->SetRect(
                     CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
             }
@@ -405,8 +404,10 @@ void CDuiPanel::SetVisible(BOOL bIsVisible) {
 void CDuiPanel::SetControlVisible(BOOL) {
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CControlBase* child = m_vecControl[i].get();
-        // An edit shows its native window itself, only while editing.
-        child->SetControlVisible(child->IsClass(u"edit") ? FALSE : child->IsControlVisible());
+        // A field shows its native edit box itself, only while editing.
+        const DuiControlRole role = child->GetRole();
+        const bool field = role == DuiControlRole::TextField || role == DuiControlRole::Picker;
+        child->SetControlVisible(field ? FALSE : child->IsControlVisible());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dui/core/DuiSystem.h"
 
+#include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
@@ -156,4 +157,33 @@ void DuiSystem::SetDpiAware(int dpix, int dpiy) {
         default:
             break;
     }
+}
+
+// ---- The control factory ----------------------------------------------------------------------------
+
+std::unique_ptr<CControlBase> DuiMakeControl(LPCTSTR lpszTag, HWND hWnd, CDuiObject* pParent) {
+    return DuiSystem::CreateControlByName(lpszTag, hWnd, pParent);
+}
+
+void DuiSystem::InitControlFactory() {
+    for (const DuiControlFactory& type : DuiBuiltinControlTypes()) {
+        AddControlFactory(std::make_unique<DuiControlFactory>(type));
+    }
+}
+
+int DuiSystem::AddControlFactory(std::unique_ptr<DuiControlFactory> pFactory) {
+    if (!pFactory) return -1;
+    m_vecControlFactory.push_back(std::move(pFactory));
+    return static_cast<int>(m_vecControlFactory.size()) - 1;
+}
+
+std::unique_ptr<CControlBase> DuiSystem::CreateControlByName(LPCTSTR lpszName, HWND hWnd, CDuiObject* pParentObject) {
+    DuiSystem* system = GetInstancePointer();
+    if (!system || !lpszName) return nullptr;
+    if (!CDuiXmlChain::AllowControl(lpszName, DuiObjectDepth(pParentObject))) return nullptr;
+    for (const auto& entry : system->m_vecControlFactory) {
+        if (!entry->create) continue;
+        if (std::unique_ptr<CControlBase> control = entry->create(lpszName, hWnd, pParentObject)) return control;
+    }
+    return nullptr;
 }

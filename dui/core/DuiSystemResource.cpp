@@ -1,5 +1,6 @@
 // The skin of the runtime: opening it (package, program resource or folder), the resource list and
-// its filters, the tables it fills, and the [key] substitution of strings.
+// its filters, the tables it fills, the [key] substitution of strings, and what controls and windows
+// read of it through SkinAccess.h.
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -7,6 +8,7 @@
 
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
+#include "dui/core/SkinAccess.h"
 #include "dui/core/SkinLimits.h"
 #include "dui/core/SkinPackage.h"
 #include "dui/core/UiThreadCheck.h"
@@ -391,3 +393,47 @@ CString DuiSystem::GetOSName() {
     // them, as current Windows versions are not.
     return CString();
 }
+
+// ---- What controls and windows read of the skin (SkinAccess.h) ----------------------------------------
+
+CString DuiSkinValue(const CString& key) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    return system ? system->GetSkin(key) : CString();
+}
+
+CString DuiSkinString(const CString& key) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    return system ? system->GetString(key) : CString();
+}
+
+void DuiReplaceSkinStrings(CString& text) {
+    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->ParseDuiString(text);
+}
+
+BOOL DuiSkinFont(const CString& name, DuiFontInfo& out) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    return system && system->GetFont(name, out);
+}
+
+CString DuiFontFace(const CString& face) { return DuiSystem::GetFontFace(face); }
+
+BOOL DuiLoadSkinXml(DuiXmlDocument& doc, const CString& name, CString* file) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    return system && system->LoadXmlFile(doc, name, file);
+}
+
+BOOL DuiLoadSkinFile(const CString& name, std::unique_ptr<BYTE[]>& data, DWORD& size, DWORD maxBytes) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    return system && system->LoadFileData(name, data, size, maxBytes);
+}
+
+BOOL DuiLoadSkinImage(const CString& name, BOOL icm, std::unique_ptr<Gdiplus::Image>& image) {
+    DuiSystem* system = DuiSystem::GetInstancePointer();
+    return system && system->LoadImageFile(name, icm, image);
+}
+
+void DuiForEachXmlChild(DuiXmlNode node, const std::function<void(DuiXmlNode)>& fn) {
+    DuiSystem::ForEachXmlChild(node, fn);
+}
+
+CString DuiProgramFolder() { return DuiSystem::GetPlatPath(); }

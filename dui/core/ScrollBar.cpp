@@ -1,7 +1,28 @@
 #include "dui/core/ScrollBar.h"
-#include "dui/core/SkinAccess.h"
 
 #include <cstdint>
+
+#include "dui/core/CoreParts.h"
+#include "dui/core/SkinAccess.h"
+
+namespace {
+
+// The bar that stands in when the controls made none.
+class CPlainScrollBar final : public CDuiScrollBar {
+public:
+    CPlainScrollBar(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible)
+        : CDuiScrollBar(hWnd, pParent, uControlID, rc, CString(), bIsVisible) {}
+};
+
+}  // namespace
+
+std::unique_ptr<CDuiScrollBar> DuiMakeScrollBar(BOOL bHorizontal, HWND hWnd, CDuiObject* pParent, UINT uControlID,
+                                                CRect rc, BOOL bIsVisible) {
+    auto bar = DuiMakePart(DuiCorePartMakers().scrollBar, u"scroll bar", bHorizontal, hWnd, pParent, uControlID, rc,
+                           bIsVisible);
+    if (bar) return bar;
+    return std::make_unique<CPlainScrollBar>(hWnd, pParent, uControlID, rc, bIsVisible);
+}
 
 CDuiScrollBar::~CDuiScrollBar() = default;
 

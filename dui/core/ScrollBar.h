@@ -5,11 +5,14 @@
 // the controls.
 #pragma once
 
+#include <memory>
+
 #include "dui/core/ControlBaseFont.h"
 
 class CDuiScrollBar : public CControlBaseFont {
 public:
     ~CDuiScrollBar() override;
+    DuiControlRole GetRole() const override { return DuiControlRole::ScrollBar; }
 
     // Operations of the owning controls; each notifies the parent and places the thumb again.
     BOOL SetCurPos(int nPos);
@@ -45,6 +48,12 @@ protected:
     int m_nArrowLen = 0;
     BOOL m_bAutoCalcRange = FALSE;  // the page is derived from the bar's length
 };
+
+// A panel's or a menu's bar, made by the controls' maker (CoreParts.h). When that fails (logged), a
+// plain bar stands in: the model alone, drawn as nothing, so its owner still scrolls by the wheel and
+// the keys and never holds a null bar.
+std::unique_ptr<CDuiScrollBar> DuiMakeScrollBar(BOOL bHorizontal, HWND hWnd, CDuiObject* pParent, UINT uControlID,
+                                                CRect rc, BOOL bIsVisible);
 
 // The image of a scroll bar from a skin value: a "skin:" key, a resource id (no ".": PNG, then BMP)
 // or a file. FALSE, leaving the bar without image, when nothing loads.

@@ -1,7 +1,8 @@
 // What controls and windows read from the running skin without depending on the runtime object: its
 // tables (images, strings, fonts), its files (XML, bytes, pictures) and the program folder. Each
 // answers "not found" (empty, FALSE) while no runtime exists. The runtime (DuiSystem) keeps the
-// tables and finds the files; these only reach it.
+// tables and finds the files, and defines these beside its resource list (DuiSystemResource.cpp), so
+// this header and its readers stay below the runtime.
 #pragma once
 
 #include <functional>

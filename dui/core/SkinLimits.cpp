@@ -4,7 +4,6 @@
 #include <map>
 
 #include "dui/core/DuiLog.h"
-#include "dui/core/DuiObject.h"
 
 namespace {
 
@@ -97,14 +96,11 @@ void CDuiXmlChain::Remember(const CString& name, ReadFile file) {
     chain.read.insert_or_assign(name, std::move(file));
 }
 
-bool CDuiXmlChain::AllowControl(const CString& tag, CDuiObject* parent) {
-    int depth = 0;
-    for (CDuiObject* p = parent; p; p = p->GetParentObject()) {
-        if (++depth > DUI_MAX_CONTROL_NESTING) {
-            DuiLogEvent(DUI_LOG_ERROR, u"Skin control <%s> refused: controls nest more than %d deep", tag,
-                        DUI_MAX_CONTROL_NESTING);
-            return false;
-        }
+bool CDuiXmlChain::AllowControl(const CString& tag, int depth) {
+    if (depth > DUI_MAX_CONTROL_NESTING) {
+        DuiLogEvent(DUI_LOG_ERROR, u"Skin control <%s> refused: controls nest more than %d deep", tag,
+                    DUI_MAX_CONTROL_NESTING);
+        return false;
     }
     ChainState& chain = Chain();
     if (chain.files.empty()) return true;

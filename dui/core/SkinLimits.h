@@ -78,10 +78,10 @@ public:
     // The file was refused (and logged): the caller loads nothing from it.
     bool Refused() const { return !m_entered; }
 
-    // Whether a control of `tag` may be created under `parent` from XML now: false, logged, past
-    // DUI_MAX_CONTROL_NESTING or, while a chain is open, past DUI_MAX_SKIN_ELEMENTS or
-    // DUI_MAX_SKIN_LOAD_TEXT for its load.
-    static bool AllowControl(const CString& tag, CDuiObject* parent);
+    // Whether a control of `tag` may be created from XML now under a parent `depth` objects deep
+    // (DuiObjectDepth): false, logged, past DUI_MAX_CONTROL_NESTING or, while a chain is open, past
+    // DUI_MAX_SKIN_ELEMENTS or DUI_MAX_SKIN_LOAD_TEXT for its load.
+    static bool AllowControl(const CString& tag, int depth);
     // Whether an attribute of an element being loaded may be given to its object: false, logged once
     // for the load, when its value takes the load's attribute text past DUI_MAX_SKIN_LOAD_TEXT (the
     // load then makes no further control either).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dui/core/ControlBase.h"
+#include "dui/core/ControlContainer.h"
 #include "dui/core/DuiXml.h"
 #include "tests/dui/core/DuiRuntimeTestSupport.h"
 
@@ -310,8 +311,8 @@ TEST_F(ControlBaseTest, DrawsAreasThenChildrenWithScrollBarsLast) {
     public:
         Ordered(CDuiObject* parent, UINT id, std::vector<UINT>* order, bool scroll)
             : CTestControl(nullptr, parent, id, CRect(0, 0, 10, 10)), m_order(order), m_scroll(scroll) {}
-        BOOL IsClass(LPCTSTR tag) const override {
-            return (m_scroll && DuiTagEquals(tag, u"scroll")) || CTestControl::IsClass(tag);
+        DuiControlRole GetRole() const override {
+            return m_scroll ? DuiControlRole::ScrollBar : CTestControl::GetRole();
         }
         void DrawControl(CDC& dc, CRect rc) override {
             m_order->push_back(GetID());
@@ -321,19 +322,35 @@ TEST_F(ControlBaseTest, DrawsAreasThenChildrenWithScrollBarsLast) {
         bool m_scroll;
     };
     Ordered root(nullptr, 100, &order, false);
-    root.AddControl(std::make_unique<Ordered>(&root, 1, &order, true));   // vertical scroll bar
-    root.AddControl(std::make_unique<Ordered>(&root, 2, &order, false));  // any control with id 2
+    root.AddControl(std::make_unique<Ordered>(&root, 1, &order, true));   // a scroll bar
+    root.AddControl(std::make_unique<Ordered>(&root, 2, &order, false));  // a skin's control given id 2
     root.AddControl(std::make_unique<Ordered>(&root, 3, &order, false));
     root.AddArea(std::make_unique<Ordered>(&root, 4, &order, false));
     root.AddControl(std::make_unique<Ordered>(&root, 5, &order, false))->SetVisible(FALSE);
     root.AddControl(std::make_unique<Ordered>(&root, 6, &order, false));
+    root.AddControl(std::make_unique<Ordered>(&root, 7, &order, true));  // a scroll bar of another id
 
     MemoryCanvas canvas(20, 20);
     root.Draw(canvas.dc, CRect(0, 0, 20, 20));
-    EXPECT_EQ(order, (std::vector<UINT>{100, 4, 3, 6, 1, 2}));
+    // The role decides, not the id: the bars are drawn last, a plain control in its own order.
+    EXPECT_EQ(order, (std::vector<UINT>{100, 4, 2, 3, 6, 1, 7}));
     order.clear();
     root.Draw(canvas.dc, CRect(50, 50, 60, 60));  // outside: nothing
     EXPECT_TRUE(order.empty());
+}
+
+TEST_F(ControlBaseTest, AContainerKeepsTheAreasApartByTheirRole) {
+    CControlContainer container;
+    CControlContainer::Layer& layer = container.Body();
+    CControlBase* control = container.Take(layer, std::make_unique<CTestControl>(nullptr, nullptr, 1, CRect()));
+    CControlBase* area = container.Take(layer, std::make_unique<CTestArea>(nullptr, nullptr, 2, CRect()));
+    CControlBase* first = container.Take(layer, std::make_unique<CTestArea>(nullptr, nullptr, 3, CRect()), 0);
+    ASSERT_EQ(layer.controls.size(), 1u);
+    EXPECT_EQ(layer.controls[0].get(), control);
+    ASSERT_EQ(layer.areas.size(), 2u);
+    EXPECT_EQ(layer.areas[0].get(), first);
+    EXPECT_EQ(layer.areas[1].get(), area);
+    EXPECT_EQ(container.Take(layer, nullptr), nullptr);
 }
 
 TEST_F(ControlBaseTest, MemoryDcIsRebuiltOnlyWhenTheSizeChanges) {

@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include "dui/controls/DuiScroll.h"
+#include "dui/core/CoreParts.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/SkinLimits.h"
 #include "platform/HeadlessDisplay.h"
@@ -88,6 +89,68 @@ TEST_F(DuiPanelTest, ScrollingTable) {
         system_->RemoveDuiDialog(dialog);
         Pump();
     }
+}
+
+// A skin may give a child any id, the bars' ids 1 and 2 too: the child is still placed, drawn and
+// clicked as a child of the content, never taken for a bar.
+TEST_F(DuiPanelTest, AChildGivenABarsIdIsNoBar) {
+    for (const char* id : {"1", "2"}) {
+        SCOPED_TRACE(id);
+        COwnerDialog* dialog = OpenPanelDialog(std::string("<div name=\"panel\" pos=\"0,0,300,200\" scroll=\"1\" "
+                                                           "virtual-height=\"500\"><probe name=\"child\" id=\"") +
+                                               id + "\" pos=\"50,40,150,100\"/></div>");
+        CDuiPanel* div = Panel(dialog);
+        ASSERT_NE(div, nullptr);
+        CControlBase* child = div->GetControl(CString(u"child"));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->GetRect(), CRect(50, 40, 150, 100));
+        div->GetVScrollBar()->SetCurPos(50);
+        CPoint point = ScreenOf(dialog, 60, 50);
+        MoveTo(point.x, point.y);
+        ClickAt(point.x, point.y);
+        std::vector<std::string> presses;
+        for (const std::string& event : TakeEvents()) {
+            if (event.find(" ldown ") != std::string::npos) presses.push_back(event);
+        }
+        EXPECT_EQ(presses, std::vector<std::string>{"child ldown 60,80"});  // mapped into the content
+        system_->RemoveDuiDialog(dialog);
+        Pump();
+    }
+}
+
+// A part whose maker is missing or makes nothing is reported, and the window still works: the panel
+// scrolls with a plain bar, the dialog opens without its frame picture.
+TEST_F(DuiPanelTest, APartWhoseMakerMakesNothingIsReportedNotUsed) {
+    const DuiCoreParts saved = DuiCorePartMakers();
+    struct Restore {
+        DuiCoreParts parts;
+        ~Restore() { DuiCorePartMakers() = parts; }
+    } restore{saved};
+    DuiCorePartMakers().scrollBar = [](BOOL, HWND, CDuiObject*, UINT, CRect, BOOL) {
+        return std::unique_ptr<CDuiScrollBar>();
+    };
+    DuiCorePartMakers().framePicture = nullptr;
+    LogToFile();
+    dialogs_.clear();
+    AddDialog("dlg_frame",
+              "<dlg name=\"framedlg\" width=\"400\" height=\"300\" frame=\"frame.png\"><body>"
+              "<div name=\"panel\" pos=\"0,0,300,200\" scroll=\"1\" virtual-height=\"500\">"
+              "<probe name=\"child\" pos=\"0,0,100,20\"/></div></body></dlg>");
+    ReloadSkin();
+    auto* dialog = static_cast<COwnerDialog*>(Open("dlg_frame"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetWindowPos(HWND(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    CDuiPanel* div = Panel(dialog);
+    ASSERT_NE(div, nullptr);
+    ASSERT_NE(div->GetVScrollBar(), nullptr);
+    ASSERT_NE(div->GetHScrollBar(), nullptr);
+    dialog->RedrawWindow();
+    Pump();
+    WheelAt(dialog, 250, 150, -120);
+    EXPECT_EQ(div->GetVScrollOffset(), 24);
+    EXPECT_TRUE(Logged("The maker of the scroll bar made nothing"));
+    EXPECT_TRUE(Logged("No maker is set for the frame picture"));
 }
 
 TEST_F(DuiPanelTest, OneWheelRowMovesTheContentBy24) {
@@ -289,10 +352,10 @@ TEST_F(DuiPanelTest, TheAttributeTextOfOneLoadIsBounded) {
         CDuiXmlChain load(u"edge.xml", u"dlg", u"edge.xml");
         EXPECT_TRUE(CDuiXmlChain::AllowAttribute(u"title", CString(u'x', DUI_MAX_SKIN_LOAD_TEXT - 1)));
         EXPECT_TRUE(CDuiXmlChain::AllowAttribute(u"pos", u"1"));
-        EXPECT_TRUE(CDuiXmlChain::AllowControl(u"probe", nullptr));
+        EXPECT_TRUE(CDuiXmlChain::AllowControl(u"probe", 0));
         EXPECT_FALSE(CDuiXmlChain::AllowAttribute(u"name", u"x"));
         EXPECT_FALSE(CDuiXmlChain::AllowAttribute(u"id", u""));
-        EXPECT_FALSE(CDuiXmlChain::AllowControl(u"probe", nullptr));
+        EXPECT_FALSE(CDuiXmlChain::AllowControl(u"probe", 0));
     }
     EXPECT_TRUE(Logged("Skin attribute name refused: \"edge.xml\" gives its controls more than 4194304 characters"));
     {

@@ -72,6 +72,7 @@ class CTestArea : public CTestControl {
 
 public:
     using CTestControl::CTestControl;
+    DuiControlRole GetRole() const override { return DuiControlRole::Area; }
 };
 
 // A scroll bar for the drawing order.
