@@ -37,6 +37,17 @@ protected:
     static CDuiPanel* Panel(CDlgBase* dialog, const char16_t* name = u"panel") {
         return dynamic_cast<CDuiPanel*>(dialog->GetControl(CString(name)));
     }
+    // The presses that a click at the window point reports.
+    std::vector<std::string> PressesAt(CDlgBase* dialog, int x, int y) {
+        CPoint point = ScreenOf(dialog, x, y);
+        MoveTo(point.x, point.y);
+        ClickAt(point.x, point.y);
+        std::vector<std::string> presses;
+        for (const std::string& event : TakeEvents()) {
+            if (event.find(" ldown ") != std::string::npos) presses.push_back(event);
+        }
+        return presses;
+    }
     void WheelAt(CDlgBase* dialog, int x, int y, int delta) {
         CPoint point = ScreenOf(dialog, x, y);
         MoveTo(point.x, point.y);
@@ -74,13 +85,7 @@ TEST_F(DuiPanelTest, ScrollingTable) {
         EXPECT_EQ(div->GetVScrollBar()->GetVisible() != FALSE, c.barShown) << label;
         EXPECT_EQ(div->GetVScrollOffset(), c.offset) << label;
 
-        CPoint point = ScreenOf(dialog, 60, 50);
-        MoveTo(point.x, point.y);
-        ClickAt(point.x, point.y);
-        std::vector<std::string> presses;
-        for (const std::string& event : TakeEvents()) {
-            if (event.find(" ldown ") != std::string::npos) presses.push_back(event);
-        }
+        std::vector<std::string> presses = PressesAt(dialog, 60, 50);
         EXPECT_EQ(presses, std::vector<std::string>{"child ldown 60," + std::to_string(c.clickedY)}) << label;
 
         // Over no child: a child under the pointer would take the wheel first.
@@ -105,13 +110,7 @@ TEST_F(DuiPanelTest, AChildGivenABarsIdIsNoBar) {
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->GetRect(), CRect(50, 40, 150, 100));
         div->GetVScrollBar()->SetCurPos(50);
-        CPoint point = ScreenOf(dialog, 60, 50);
-        MoveTo(point.x, point.y);
-        ClickAt(point.x, point.y);
-        std::vector<std::string> presses;
-        for (const std::string& event : TakeEvents()) {
-            if (event.find(" ldown ") != std::string::npos) presses.push_back(event);
-        }
+        std::vector<std::string> presses = PressesAt(dialog, 60, 50);
         EXPECT_EQ(presses, std::vector<std::string>{"child ldown 60,80"});  // mapped into the content
         system_->RemoveDuiDialog(dialog);
         Pump();
