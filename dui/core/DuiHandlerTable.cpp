@@ -4,11 +4,12 @@
 
 namespace {
 
-// The one place a row runs: the first of the key's rows that takes the message.
+// The one place a row runs, whether its action takes the message's values or nothing: the first of the
+// key's rows that takes the message.
 bool RunTakingRow(const std::vector<DuiHandlerTable::Row>& rows, const DuiEventArgs& args, LRESULT& result) {
     for (const DuiHandlerTable::Row& row : rows) {
         if (!row.Takes(args.uMsg)) continue;
-        result = row.Run(args);
+        result = row.action ? row.action(args) : row.plain();
         return true;
     }
     return false;

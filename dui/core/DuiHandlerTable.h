@@ -58,7 +58,6 @@ public:
         Action action;      // empty for a row whose action takes nothing
         PlainAction plain;  // empty for a row whose action takes the values
         bool Takes(UINT uMessage) const { return uMsg == uMessage || uMsg == DUI_EVENT_ANY; }
-        LRESULT Run(const DuiEventArgs& args) const { return action ? action(args) : plain(); }
     };
 
     // Rows of one key are tried in the order they were added.

@@ -241,6 +241,8 @@ TEST_F(QVMainDlgTest, HeapPayloadRowsBroadcastAndFreeTheirPayloads) {
         {WM_QV_AI_SERVER_STATE, 1, static_cast<LPARAM>(narrow("10.20.30.40:80")), {"QVDlg_SetZRNInfo"}},
         {WM_QV_FIFTH_SERVER_STATE, 0, static_cast<LPARAM>(narrow("host.example.com")), {"QVDlg_SetZRNInfo"}},
         {WM_QV_TRADE_SERVER_STATE, text(u"(10.20.30.40:9000)"), 0, {"QVDlg_SetZRNInfo"}},
+        // An index outside the quote servers selects none.
+        {WM_QV_QUOTE_SERVER_STATE, 1, -1, {"QVDlg_SetZRNInfo"}},
     };
     for (const Case& c : cases) {
         g_calls.clear();
@@ -259,6 +261,8 @@ TEST_F(QVMainDlgTest, HeapPayloadRowsBroadcastAndFreeTheirPayloads) {
     EXPECT_EQ(check.hwz, CString(u"(****.*******.com)"));
     EXPECT_EQ(check.trade, CString(u"(**.**.30.40:9000)"));
     EXPECT_EQ(check.trade_ok, 0);
+    EXPECT_EQ(check.quote, CString(u"()"));
+    EXPECT_EQ(check.quote_ok, 1);
     Close(dialog);
 }
 
