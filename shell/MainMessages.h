@@ -20,7 +20,7 @@
 
 class CDuiObject;
 
-// ---- First table (the main window's own rows) -------------------------------------------------------
+// ---- Rows of the main window's table that run before the plug-in modules ----------------------------
 // The product-tree reload messages (1191, 1178, 1301, 1310) are the service workers' (shell/ServiceWorkers.h).
 constexpr UINT WM_QV_MODULES_BOTH_A = WM_USER + 137;       // 1161: to both modules, results ignored
 constexpr UINT WM_QV_PATCH_NOTE_ADD = WM_USER + 163;       // 1187: wParam heap CString note, broadcast "AddPatchNode"
@@ -77,7 +77,7 @@ constexpr UINT WM_QV_ADD_LOGIN_CA_CHECK = WM_USER + 528;    // 1552: broadcast "
 constexpr UINT WM_QV_CE_LOGIN_CA_CHECK = WM_USER + 529;     // 1553: broadcast "ce.addlogin.ca.check"
 constexpr UINT WM_QV_CALLED_STOCK_ACCOUNT = WM_USER + 530;  // 1554: broadcast "called.stock.account"
 
-// ---- Second table (CQVMainDlg::HandleAppMessage) ----------------------------------------------------
+// ---- Rows of the main window's table that run after both modules passed the message -----------------
 constexpr UINT WM_QV_VIEW_NOTICE = WM_USER + 169;               // 1193: to every view, wParam as 1197 gave it, lParam 1
 constexpr UINT WM_QV_NOTIFY_VIEWS = WM_USER + 173;              // 1197: wParam for every view (sent on as 1193)
 constexpr UINT WM_QV_OPEN_NEWS = WM_USER + 178;                 // 1202

@@ -257,8 +257,8 @@ LRESULT CQVMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- The window procedure --------------------------------------------------------------------------
 
 LRESULT CQVMainDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 1;
-    if (HandleOwnMessage(message, wParam, lParam, result)) return result;
+    const MainRow* row = FindMainRow(message);
+    if (row && row->turn == RowTurn::kBeforeModules) return RunRow(*row, message, wParam, lParam);
     return DefaultChain(message, wParam, lParam);
 }
 
@@ -271,8 +271,15 @@ LRESULT CQVMainDlg::DefaultChain(UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         }
     }
-    if (HandleAppMessage(message, wParam, lParam)) return 1;
+    const MainRow* row = FindMainRow(message);
+    if (row && row->turn == RowTurn::kAfterModules) return RunRow(*row, message, wParam, lParam);
     return CQVDlg::DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CQVMainDlg::RunRow(const MainRow& row, UINT message, WPARAM wParam, LPARAM lParam) {
+    MainMessage m{*this, message, wParam, lParam};
+    row.run(m);
+    return m.result;
 }
 
 void CQVMainDlg::Broadcast(const CString& name, WPARAM wParam, LPARAM lParam) {
@@ -280,39 +287,14 @@ void CQVMainDlg::Broadcast(const CString& name, WPARAM wParam, LPARAM lParam) {
         system->CallDuiHandler(0, name, DUI_MSG_NOTICE, wParam, lParam);
 }
 
-// ---- The first table: the window's own messages ----------------------------------------------------------
+// ---- What the rows do ------------------------------------------------------------------------------
 
 namespace {
 
-// The answers to requests of the web pages and the service that are handed on to every handler by name;
-// the window frees the payload once they have read it.
-struct CallbackName {
-    UINT message;
-    const char16_t* name;
-};
-constexpr CallbackName kCallbackNames[] = {
-    {WM_QV_HTML_CALLBACK, u"tp.html.callback.response"},
-    {WM_QV_QUERY_CALLBACK, u"tp.query.callback.response"},
-    {WM_QV_QUERY_CALLBACK_MSG, u"tp.query.callback.response.msg"},
-    {WM_QV_SUBSCRIPT_CALLBACK, u"tp.subscript.callback.refresh"},
-    {WM_QV_EMAIL_CALLBACK, u"tp.email.callback.response"},
-    {WM_QV_W1801_CALLBACK, u"tp.maindlg.W1801.callback.response"},
-};
-
-// The notices handed on to every handler by name with both parameters as they came.
-constexpr CallbackName kNoticeNames[] = {
-    {WM_QV_PATCH_NOTE_END, u"EndPatchNode"},
-    {WM_QV_ADD_LOGIN_CA_CHECK, u"tp.addlogin.ca.check"},
-    {WM_QV_CE_LOGIN_CA_CHECK, u"ce.addlogin.ca.check"},
-    {WM_QV_CALLED_STOCK_ACCOUNT, u"called.stock.account"},
-};
-
-template <size_t N>
-const char16_t* NameOf(const CallbackName (&names)[N], UINT message) {
-    for (const CallbackName& row : names) {
-        if (row.message == message) return row.name;
-    }
-    return nullptr;
+// A pointer carried by a message parameter.
+template <class T>
+T* Pointer(uintptr_t value) {
+    return reinterpret_cast<T*>(value);
 }
 
 bool TradeModuleLoaded() {
@@ -320,85 +302,18 @@ bool TradeModuleLoaded() {
     return modules && modules->IsTradeModuleLoaded();
 }
 
-}  // namespace
-
-bool CQVMainDlg::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    using Row = platform::MessageRow<OwnHandler>;
-    static constexpr auto kOwnMessages = platform::SortedMessageTable(std::to_array<Row>({
-        // The plug-in modules.
-        {WM_QV_MODULES_BOTH_A, &CQVMainDlg::OnToBothModules},
-        {WM_QV_MODULES_BOTH_B, &CQVMainDlg::OnToBothModules},
-        {WM_QV_GET_ACCOUNTS, &CQVMainDlg::OnGetAccounts},
-        {WM_QV_SEND_INVENTORY, &CQVMainDlg::OnSendInventory},
-        {WM_QV_LOGIN_DONE, &CQVMainDlg::OnLoginDone},
-        {WM_QV_CLOUD_DOWN, &CQVMainDlg::OnCloudDown},
-        {WM_QV_ORDER_TO_MODULE, &CQVMainDlg::OnOrderToModule},
-        {WM_QV_TELEGRAM, &CQVMainDlg::OnTelegram},
-        // Notices to every handler.
-        {WM_QV_PATCH_NOTE_ADD, &CQVMainDlg::OnPatchNoteAdd},
-        {WM_QV_PATCH_NOTE_END, &CQVMainDlg::OnNotice},
-        {WM_QV_ADD_LOGIN_CA_CHECK, &CQVMainDlg::OnNotice},
-        {WM_QV_CE_LOGIN_CA_CHECK, &CQVMainDlg::OnNotice},
-        {WM_QV_CALLED_STOCK_ACCOUNT, &CQVMainDlg::OnNotice},
-        {WM_QV_ADD_ACCOUNT_REFRESH, &CQVMainDlg::OnAddAccountRefresh},
-        {WM_QV_HTML_CALLBACK, &CQVMainDlg::OnCallbackResponse},
-        {WM_QV_QUERY_CALLBACK, &CQVMainDlg::OnCallbackResponse},
-        {WM_QV_QUERY_CALLBACK_MSG, &CQVMainDlg::OnCallbackResponse},
-        {WM_QV_SUBSCRIPT_CALLBACK, &CQVMainDlg::OnCallbackResponse},
-        {WM_QV_EMAIL_CALLBACK, &CQVMainDlg::OnCallbackResponse},
-        {WM_QV_W1801_CALLBACK, &CQVMainDlg::OnCallbackResponse},
-        {WM_QV_OTHER_CALLBACK, &CQVMainDlg::OnCallbackObject},
-        {WM_QV_CALLBACK_OBJECT, &CQVMainDlg::OnCallbackObject},
-        // The product tree and the symbols.
-        {WM_SHELL_RELOAD_TREE_OVER_TCP, &CQVMainDlg::OnReloadTreeOverTcp},
-        {WM_QV_TREE_RELOAD_RESULT, &CQVMainDlg::OnTreeReloadResult},
-        {WM_QV_PRODUCT_RELOAD, &CQVMainDlg::OnProductReload},
-        {WM_QV_SYMBOL_SELECTED, &CQVMainDlg::OnSymbolSelectedMessage},
-        {WM_QV_GET_PORTFOLIO, &CQVMainDlg::OnPortfolio},
-        {WM_QV_SET_PORTFOLIO, &CQVMainDlg::OnPortfolio},
-        // The connections and the clock.
-        {WM_QV_AI_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
-        {WM_QV_FIFTH_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
-        {WM_QV_QUOTE_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
-        {WM_QV_TRADE_SERVER_STATE, &CQVMainDlg::OnServerStateMessage},
-        {WM_QV_SET_CLOCK, &CQVMainDlg::OnSetClock},
-        {WM_QV_READ_CLOCK, &CQVMainDlg::OnReadClock},
-        // Restarting.
-        {WM_QV_SET_RESTART, &CQVMainDlg::OnSetRestart},
-        {WM_QV_RESTART, &CQVMainDlg::OnRestart},
-        {WM_QV_ERROR_RESTART, &CQVMainDlg::OnErrorRestart},
-        {WM_QV_MEMBER_CENTER, &CQVMainDlg::OnMemberCenter},
-        // Dialogs, pages and message boxes.
-        {WM_QV_RUN_MODAL, &CQVMainDlg::OnRunModal},
-        {WM_QV_REFRESH_DIALOGS, &CQVMainDlg::OnRefreshDialogs},
-        {WM_QV_DROP_PAGE, &CQVMainDlg::OnDropPage},
-        {WM_QV_OPEN_RANKING, &CQVMainDlg::OnOpenRanking},
-        {WM_QV_MESSAGE_BOX, &CQVMainDlg::OnMessageBox},
-        {WM_QV_ERROR_BOX, &CQVMainDlg::OnErrorBox},
-        // Relays to other windows.
-        {WM_QV_RELAY_TO_WINDOW, &CQVMainDlg::OnRelayToWindow},
-        {WM_QV_RELAY_TO_APP_WINDOW, &CQVMainDlg::OnRelayToAppWindow},
-        {WM_QV_RELAY_INVENTORY_REPLY, &CQVMainDlg::OnRelayInventoryReply},
-    }));
-    const OwnHandler* handler = platform::FindMessageHandler(kOwnMessages, message);
-    if (!handler) return false;
-    result = (this->**handler)(message, wParam, lParam);
-    return true;
-}
-
-// ---- The plug-in modules
-
-LRESULT CQVMainDlg::OnToBothModules(UINT message, WPARAM wParam, LPARAM lParam) {
+// 1300, 1301: both modules get the message, whatever the quote module answers.
+void ToBothModules(UINT message, WPARAM wParam, LPARAM lParam) {
     const IPluginModuleHost* modules = Modules();
     if (modules && modules->Quote().DefWindowProc) modules->Quote().DefWindowProc(message, wParam, lParam);
     if (TradeModuleLoaded() && modules->Trade().DefWindowProc) modules->Trade().DefWindowProc(message, wParam, lParam);
-    return 1;
 }
 
-LRESULT CQVMainDlg::OnGetAccounts(UINT, WPARAM wParam, LPARAM) {
+// 1280: the trading module's stock and futures accounts into the caller's list.
+void GetAccounts(WPARAM wParam) {
     const IPluginModuleHost* modules = Modules();
-    auto* accounts = reinterpret_cast<std::vector<QVAccountRecord>*>(static_cast<uintptr_t>(wParam));
-    if (!TradeModuleLoaded() || !accounts || !modules->Trade().GetAccount) return 1;
+    auto* accounts = Pointer<std::vector<QVAccountRecord>>(wParam);
+    if (!TradeModuleLoaded() || !accounts || !modules->Trade().GetAccount) return;
     accounts->clear();
     std::vector<CUserDetailInfo> list;
     modules->Trade().GetAccount(list);
@@ -407,232 +322,91 @@ LRESULT CQVMainDlg::OnGetAccounts(UINT, WPARAM wParam, LPARAM) {
         accounts->push_back(
             QVAccountRecord{{info.marketType, info.branch, info.account, info.name, info.subAccount, info.trader}});
     }
-    return 1;
 }
 
-LRESULT CQVMainDlg::OnSendInventory(UINT, WPARAM wParam, LPARAM lParam) {
+// 1281: the inventory of an account, answered to the window in lParam; the window owns the record.
+void SendInventory(WPARAM wParam, LPARAM lParam) {
     const IPluginModuleHost* modules = Modules();
-    std::unique_ptr<QVAccountRecord> record = Take<QVAccountRecord>(static_cast<uintptr_t>(wParam));
+    std::unique_ptr<QVAccountRecord> record = Take<QVAccountRecord>(wParam);
     if (TradeModuleLoaded() && record && modules->Trade().SendInventoryStock) {
         modules->Trade().SendInventoryStock(record->texts[1], record->texts[2], record->texts[4],
                                             reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)));
     }
-    return 1;
 }
 
-LRESULT CQVMainDlg::OnLoginDone(UINT, WPARAM, LPARAM) {
+void LoginDone() {
     const IPluginModuleHost* modules = Modules();
     if (TradeModuleLoaded() && modules->Trade().OnLoginDone) modules->Trade().OnLoginDone();
-    return 1;
 }
 
-LRESULT CQVMainDlg::OnCloudDown(UINT, WPARAM wParam, LPARAM lParam) {
+// The cloud's settings of every account, answered to the window in lParam.
+void SendCloudDown(WPARAM wParam, LPARAM lParam) {
     const IPluginModuleHost* modules = Modules();
     if (TradeModuleLoaded() && modules->Trade().GetAccount && modules->Trade().SendCloudDown) {
         std::vector<CUserDetailInfo> accounts;
         modules->Trade().GetAccount(accounts);
-        const auto* text = reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(wParam));
+        const auto* text = Pointer<const char16_t>(wParam);
         modules->Trade().SendCloudDown(accounts, text ? CString(text) : CString(),
                                        reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)));
     }
-    return 1;
 }
 
-LRESULT CQVMainDlg::OnOrderToModule(UINT message, WPARAM wParam, LPARAM lParam) {
-    // A module that takes the order request answers nonzero and owns it from then on; a request that no
-    // module takes would be lost, so it is freed here.
-    const LRESULT result = DefaultChain(message, wParam, lParam);
-    if (result == 0) FreeMainWindowPayload(message, wParam, lParam);
-    return result;
+// 1294, 1295: a server reached by address; the window owns the narrow address text.
+void NoteAddressServerState(CString& status, int& connected, WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<CStringA> address = Take<CStringA>(static_cast<uintptr_t>(lParam));
+    checkconnect::SetCheckFlag(connected, wParam != 0 ? 1 : 0);
+    status = u"(" + MaskAddressBeforeSecondDot(address ? Utf16OfAnsi(*address) : CString(), 0) + u")";
+    PublishConnectionState();
 }
 
-LRESULT CQVMainDlg::OnTelegram(UINT message, WPARAM wParam, LPARAM lParam) {
-    // The dispatcher owns the request.
-    StartTelegramDispatch(Take<SZRNTCPMessageInfo>(static_cast<uintptr_t>(lParam)));
-    return DefaultChain(message, wParam, lParam);
-}
-
-// ---- Notices to every handler
-
-LRESULT CQVMainDlg::OnPatchNoteAdd(UINT, WPARAM wParam, LPARAM lParam) {
-    // The window owns the note; every handler that shows notes reads it during the broadcast.
-    std::unique_ptr<CString> note = Take<CString>(static_cast<uintptr_t>(wParam));
-    Broadcast(u"AddPatchNode", reinterpret_cast<WPARAM>(note.get()), lParam);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnNotice(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const char16_t* name = NameOf(kNoticeNames, message)) Broadcast(name, wParam, lParam);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnAddAccountRefresh(UINT, WPARAM wParam, LPARAM) {
-    Broadcast(u"tp.login.addacc.refresh", wParam, 0);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnCallbackResponse(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const char16_t* name = NameOf(kCallbackNames, message)) Broadcast(name, wParam, lParam);
-    FreeMainWindowPayload(message, wParam, lParam);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnCallbackObject(UINT message, WPARAM wParam, LPARAM lParam) {
-    // The handlers borrow the result; a null one is a failed request.
-    if (wParam) {
-        Broadcast(message == WM_QV_OTHER_CALLBACK ? u"tp.other.callback.ok" : u"tp.callback.ok", wParam, 0);
-        FreeMainWindowPayload(message, wParam, lParam);
-    } else {
-        Broadcast(u"tp.callback.failed", 0, 0);
+// 1296: the quote server of the index in lParam.
+void NoteQuoteServerState(WPARAM wParam, LPARAM lParam) {
+    checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+    // The index comes from a module: one outside the list selects no server.
+    const bool known = ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
+        if (lParam < 0 || lParam >= static_cast<LPARAM>(records.info.quote_servers.GetSize())) return false;
+        records.info.quote_server_index = static_cast<int>(lParam);
+        return true;
+    });
+    CString server;
+    if (known) {
+        ZRN::ReadServiceRecords([&](const ZRN::ConstServiceRecords& records) {
+            const ZRN::_quote_server& entry = records.info.quote_servers[static_cast<int>(lParam)];
+            server.Format(u"%s:%d", entry.host, entry.port);
+            return 0;
+        });
     }
-    return 1;
+    const CString text = u"(" + MaskAddressForLog(server) + u")";
+    checkconnect::SetCheckFlag(check.quote_ok, wParam != 0 ? 1 : 0);
+    check.quote = text;
+    CString line;
+    line.Format(u"更新kelp斷連線狀態 IPPort=%s, connect=%d", text, static_cast<int>(wParam));
+    WriteModuleLog(u'E', line);
+    PublishConnectionState();
 }
 
-// ---- The product tree and the symbols
-
-LRESULT CQVMainDlg::OnReloadTreeOverTcp(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_pMainHandler) {
-        m_pMainHandler->DeliverDuiMessage(0, u"Reconnect.TCPZRNGetAATree", DUI_MSG_NOTICE, 0, lParam);
-    } else {
-        FreeMainWindowPayload(message, wParam, lParam);
-    }
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnTreeReloadResult(UINT, WPARAM wParam, LPARAM) {
-    if (m_pMainHandler) m_pMainHandler->CompletePendingReload(wParam != 0);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnProductReload(UINT message, WPARAM wParam, LPARAM lParam) {
-    OnProductReloadRequest();
-    return DefaultChain(message, wParam, lParam);
-}
-
-LRESULT CQVMainDlg::OnSymbolSelectedMessage(UINT, WPARAM wParam, LPARAM lParam) {
-    OnSymbolSelected(reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(wParam)), wParam, lParam);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnPortfolio(UINT message, WPARAM wParam, LPARAM) {
-    StartPortfolioRequest(message == WM_QV_SET_PORTFOLIO, Take<CString>(static_cast<uintptr_t>(wParam)));
-    return 1;
-}
-
-// ---- The connections and the clock
-
-LRESULT CQVMainDlg::OnServerStateMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    OnServerState(message, wParam, lParam);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnSetClock(UINT, WPARAM wParam, LPARAM) {
-    if (const auto* text = reinterpret_cast<const CString*>(static_cast<uintptr_t>(wParam))) {
-        shell::SetSoftwareClock(*text);
-    }
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnReadClock(UINT, WPARAM wParam, LPARAM) {
-    if (auto* value = reinterpret_cast<int64_t*>(static_cast<uintptr_t>(wParam))) *value = shell::ReadSoftwareClock();
-    return 1;
-}
-
-// ---- Restarting
-
-LRESULT CQVMainDlg::OnSetRestart(UINT, WPARAM, LPARAM) {
-    if (IMainWindowRequests* requests = Requests()) requests->SetRestart(TRUE);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnRestart(UINT, WPARAM, LPARAM) {
-    PostMessage(WM_QV_SET_RESTART, 0, 0);
-    PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnErrorRestart(UINT message, WPARAM wParam, LPARAM lParam) {
-    const int answer = DuiSystem::ShowDuiDialog(u"dlg_ErrMsgBox", nullptr, CString(), TRUE, 999, nullptr);
-    if (IMainWindowRequests* requests = Requests()) {
-        requests->AbortLoginStage();
-        requests->CloseBillboardDialog();
-    }
-    if (answer == 1) return OnRestart(message, wParam, lParam);
-    PostMessage(DUI_WM_END_DIALOG, 7, 0);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnMemberCenter(UINT, WPARAM, LPARAM) {
-    ShowMemberCenter();
-    return 1;
-}
-
-// ---- Dialogs, pages and message boxes
-
-LRESULT CQVMainDlg::OnRunModal(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (auto* dialog = reinterpret_cast<CDlgBase*>(static_cast<uintptr_t>(wParam))) dialog->DoModal();
-    FreeMainWindowPayload(message, wParam, lParam);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnRefreshDialogs(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (DuiSystem* system = DuiSystem::GetInstancePointer()) system->RefreshAllDuiDialogs();
-    return DefaultChain(message, wParam, lParam);
-}
-
-LRESULT CQVMainDlg::OnDropPage(UINT, WPARAM wParam, LPARAM lParam) {
+// 1373: a module's page for a panel; the window owns the page.
+void DropPage(WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<QVPagePair> page = Take<QVPagePair>(static_cast<uintptr_t>(lParam));
-    if (auto* panel = reinterpret_cast<CControlBase*>(static_cast<uintptr_t>(wParam)); panel && page) {
-        panel->OnDropPage(page->first, page->second);
-    }
-    return 1;
+    if (auto* panel = Pointer<CControlBase>(wParam); panel && page) panel->OnDropPage(page->first, page->second);
 }
 
-LRESULT CQVMainDlg::OnOpenRanking(UINT, WPARAM wParam, LPARAM lParam) {
-    if (auto* handler = reinterpret_cast<CDuiHandler*>(static_cast<uintptr_t>(wParam))) {
-        handler->DeliverDuiMessage(0, u"marketdynamics.open.ranking", DUI_MSG_NOTICE, 0, lParam);
-    }
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnMessageBox(UINT, WPARAM, LPARAM lParam) {
-    const auto* args = reinterpret_cast<const QVMessageBoxArgs*>(static_cast<uintptr_t>(lParam));
+// 1379: the skin message box with the six values in the sender's memory; its answer, 0 without values.
+LRESULT ShowMessageBox(LPARAM lParam) {
+    const auto* args = Pointer<const QVMessageBoxArgs>(static_cast<uintptr_t>(lParam));
     if (!args) return 0;
     return CDlgBase::DuiMessageBox(args->parent, args->text, args->title, args->type, args->width, args->height);
 }
 
-LRESULT CQVMainDlg::OnErrorBox(UINT, WPARAM wParam, LPARAM lParam) {
+// 1526: an error over a dialog (or none); the window owns the text.
+void ShowErrorBox(WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<CString> text = Take<CString>(static_cast<uintptr_t>(lParam));
-    CDlgBase::DuiMessageBox(reinterpret_cast<CDuiObject*>(static_cast<uintptr_t>(wParam)), text ? *text : CString(),
-                            u"訊息通知", MB_ICONERROR, 0, 0);
-    return 1;
+    CDlgBase::DuiMessageBox(Pointer<CDuiObject>(wParam), text ? *text : CString(), u"訊息通知", MB_ICONERROR, 0, 0);
 }
 
-// ---- Relays to other windows
-
-LRESULT CQVMainDlg::OnRelayToWindow(UINT, WPARAM wParam, LPARAM lParam) {
-    ::PostMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)), WM_QV_RELAYED_VALUE, wParam, 0);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnRelayToAppWindow(UINT, WPARAM, LPARAM) {
-    ::PostMessage(AppMainWindow(), WM_QV_APP_WINDOW_NOTICE, 0, 0);
-    return 1;
-}
-
-LRESULT CQVMainDlg::OnRelayInventoryReply(UINT, WPARAM wParam, LPARAM lParam) {
-    ::PostMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(lParam)), WM_QV_INVENTORY_REPLY, wParam, 0);
-    return 1;
-}
-
-// ---- The second table ----------------------------------------------------------------------------------
-
-namespace {
-
-// A pointer carried by a message parameter.
-template <class T>
-T* Pointer(uintptr_t value) {
-    return reinterpret_cast<T*>(value);
+// Posts wParam to the window in lParam as `message`.
+void RelayTo(LPARAM window, UINT message, WPARAM wParam) {
+    ::PostMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(window)), message, wParam, 0);
 }
 
 // 1274: the skin's notice box over a dialog (or none) with a text in the sender's memory.
@@ -671,52 +445,206 @@ void StepPrice(WPARAM wParam, LPARAM lParam, int up) {
 
 }  // namespace
 
-LRESULT CQVMainDlg::HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    using Row = platform::MessageRow<AppHandler>;
+void CQVMainDlg::MainMessage::Answer(const char16_t* name) const {
+    Broadcast(name, wParam, lParam);
+    FreeMainWindowPayload(message, wParam, lParam);
+}
+
+void CQVMainDlg::MainMessage::HandOnResult(const char16_t* okName) const {
+    if (!wParam) {
+        Broadcast(u"tp.callback.failed", 0, 0);
+        return;
+    }
+    Broadcast(okName, wParam, 0);
+    FreeMainWindowPayload(message, wParam, lParam);
+}
+
+// ---- The table ---------------------------------------------------------------------------------------
+
+const CQVMainDlg::MainRow* CQVMainDlg::FindMainRow(UINT message) {
+    // Rows that come before the modules: the modules see the message only when the row passes it on.
+    constexpr RowTurn kFirst = RowTurn::kBeforeModules;
+    // Rows that come after both modules passed the message.
+    constexpr RowTurn kAfter = RowTurn::kAfterModules;
+    using Row = platform::MessageRow<MainRow>;
     static constexpr auto kRows = std::to_array<Row>({
+        // The plug-in modules.
+        {WM_QV_MODULES_BOTH_A, {kFirst, [](MainMessage& m) { ToBothModules(m.message, m.wParam, m.lParam); }}},
+        {WM_QV_MODULES_BOTH_B, {kFirst, [](MainMessage& m) { ToBothModules(m.message, m.wParam, m.lParam); }}},
+        {WM_QV_GET_ACCOUNTS, {kFirst, [](MainMessage& m) { GetAccounts(m.wParam); }}},
+        {WM_QV_SEND_INVENTORY, {kFirst, [](MainMessage& m) { SendInventory(m.wParam, m.lParam); }}},
+        {WM_QV_LOGIN_DONE, {kFirst, [](MainMessage&) { LoginDone(); }}},
+        {WM_QV_CLOUD_DOWN, {kFirst, [](MainMessage& m) { SendCloudDown(m.wParam, m.lParam); }}},
+        // A module that takes the order request answers nonzero and owns it from then on; a request that
+        // no module takes would be lost, so it is freed here.
+        {WM_QV_ORDER_TO_MODULE, {kFirst, [](MainMessage& m) {
+                                     m.result = m.PassOn();
+                                     if (m.result == 0) FreeMainWindowPayload(m.message, m.wParam, m.lParam);
+                                 }}},
+        // The dispatcher owns the telegram.
+        {WM_QV_TELEGRAM, {kFirst, [](MainMessage& m) {
+                              StartTelegramDispatch(Take<SZRNTCPMessageInfo>(static_cast<uintptr_t>(m.lParam)));
+                              m.result = m.PassOn();
+                          }}},
+        // Notices to every handler. The window owns an added note; every handler that shows notes reads
+        // it during the broadcast.
+        {WM_QV_PATCH_NOTE_ADD, {kFirst, [](MainMessage& m) {
+                                    std::unique_ptr<CString> note = Take<CString>(m.wParam);
+                                    Broadcast(u"AddPatchNode", reinterpret_cast<WPARAM>(note.get()), m.lParam);
+                                }}},
+        {WM_QV_PATCH_NOTE_END, {kFirst, [](MainMessage& m) { Broadcast(u"EndPatchNode", m.wParam, m.lParam); }}},
+        {WM_QV_ADD_LOGIN_CA_CHECK,
+         {kFirst, [](MainMessage& m) { Broadcast(u"tp.addlogin.ca.check", m.wParam, m.lParam); }}},
+        {WM_QV_CE_LOGIN_CA_CHECK,
+         {kFirst, [](MainMessage& m) { Broadcast(u"ce.addlogin.ca.check", m.wParam, m.lParam); }}},
+        {WM_QV_CALLED_STOCK_ACCOUNT,
+         {kFirst, [](MainMessage& m) { Broadcast(u"called.stock.account", m.wParam, m.lParam); }}},
+        {WM_QV_ADD_ACCOUNT_REFRESH,
+         {kFirst, [](MainMessage& m) { Broadcast(u"tp.login.addacc.refresh", m.wParam, 0); }}},
+        // The answers to requests of the web pages and the service.
+        {WM_QV_HTML_CALLBACK, {kFirst, [](MainMessage& m) { m.Answer(u"tp.html.callback.response"); }}},
+        {WM_QV_QUERY_CALLBACK, {kFirst, [](MainMessage& m) { m.Answer(u"tp.query.callback.response"); }}},
+        {WM_QV_QUERY_CALLBACK_MSG, {kFirst, [](MainMessage& m) { m.Answer(u"tp.query.callback.response.msg"); }}},
+        {WM_QV_SUBSCRIPT_CALLBACK, {kFirst, [](MainMessage& m) { m.Answer(u"tp.subscript.callback.refresh"); }}},
+        {WM_QV_EMAIL_CALLBACK, {kFirst, [](MainMessage& m) { m.Answer(u"tp.email.callback.response"); }}},
+        {WM_QV_W1801_CALLBACK, {kFirst, [](MainMessage& m) { m.Answer(u"tp.maindlg.W1801.callback.response"); }}},
+        {WM_QV_OTHER_CALLBACK,
+         {kFirst, [](MainMessage& m) { m.HandOnResult(u"tp.other.callback.ok"); }}},
+        {WM_QV_CALLBACK_OBJECT,
+         {kFirst, [](MainMessage& m) { m.HandOnResult(u"tp.callback.ok"); }}},
+        // The product tree, the symbols and the portfolio.
+        {WM_SHELL_RELOAD_TREE_OVER_TCP, {kFirst, [](MainMessage& m) { m.dlg.ReloadTreeOverTcp(m); }}},
+        {WM_QV_TREE_RELOAD_RESULT, {kFirst, [](MainMessage& m) {
+                                        if (m.dlg.m_pMainHandler)
+                                            m.dlg.m_pMainHandler->CompletePendingReload(m.wParam != 0);
+                                    }}},
+        {WM_QV_PRODUCT_RELOAD, {kFirst, [](MainMessage& m) {
+                                    m.dlg.OnProductReloadRequest();
+                                    m.result = m.PassOn();
+                                }}},
+        {WM_QV_SYMBOL_SELECTED,
+         {kFirst,
+          [](MainMessage& m) { m.dlg.OnSymbolSelected(Pointer<const char16_t>(m.wParam), m.wParam, m.lParam); }}},
+        {WM_QV_GET_PORTFOLIO, {kFirst, [](MainMessage& m) { StartPortfolioRequest(false, Take<CString>(m.wParam)); }}},
+        {WM_QV_SET_PORTFOLIO, {kFirst, [](MainMessage& m) { StartPortfolioRequest(true, Take<CString>(m.wParam)); }}},
+        // The connections and the software clock.
+        {WM_QV_AI_SERVER_STATE, {kFirst, [](MainMessage& m) {
+                                     checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+                                     NoteAddressServerState(check.ai, check.ai_ok, m.wParam, m.lParam);
+                                 }}},
+        {WM_QV_FIFTH_SERVER_STATE, {kFirst, [](MainMessage& m) {
+                                        checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
+                                        NoteAddressServerState(check.hwz, check.hwz_ok, m.wParam, m.lParam);
+                                    }}},
+        {WM_QV_QUOTE_SERVER_STATE, {kFirst, [](MainMessage& m) { NoteQuoteServerState(m.wParam, m.lParam); }}},
+        {WM_QV_TRADE_SERVER_STATE, {kFirst, [](MainMessage& m) { m.dlg.NoteTradeServerState(m.wParam, m.lParam); }}},
+        {WM_QV_SET_CLOCK, {kFirst, [](MainMessage& m) {
+                               if (const auto* text = Pointer<const CString>(m.wParam)) shell::SetSoftwareClock(*text);
+                           }}},
+        {WM_QV_READ_CLOCK, {kFirst, [](MainMessage& m) {
+                                if (auto* value = Pointer<int64_t>(m.wParam)) *value = shell::ReadSoftwareClock();
+                            }}},
+        // Restarting and the member centre.
+        {WM_QV_SET_RESTART, {kFirst, [](MainMessage&) {
+                                 if (IMainWindowRequests* requests = Requests()) requests->SetRestart(TRUE);
+                             }}},
+        {WM_QV_RESTART, {kFirst, [](MainMessage& m) { m.dlg.Restart(); }}},
+        {WM_QV_ERROR_RESTART, {kFirst, [](MainMessage& m) { m.dlg.OnErrorRestart(); }}},
+        {WM_QV_MEMBER_CENTER, {kFirst, [](MainMessage& m) { m.dlg.ShowMemberCenter(); }}},
+        // Dialogs, pages and message boxes.
+        {WM_QV_RUN_MODAL, {kFirst, [](MainMessage& m) {
+                               if (auto* dialog = Pointer<CDlgBase>(m.wParam)) dialog->DoModal();
+                               FreeMainWindowPayload(m.message, m.wParam, m.lParam);
+                           }}},
+        {WM_QV_REFRESH_DIALOGS, {kFirst, [](MainMessage& m) {
+                                     if (DuiSystem* system = DuiSystem::GetInstancePointer())
+                                         system->RefreshAllDuiDialogs();
+                                     m.result = m.PassOn();
+                                 }}},
+        {WM_QV_DROP_PAGE, {kFirst, [](MainMessage& m) { DropPage(m.wParam, m.lParam); }}},
+        {WM_QV_OPEN_RANKING, {kFirst, [](MainMessage& m) {
+                                  if (auto* handler = Pointer<CDuiHandler>(m.wParam))
+                                      handler->DeliverDuiMessage(0, u"marketdynamics.open.ranking", DUI_MSG_NOTICE, 0,
+                                                                 m.lParam);
+                              }}},
+        {WM_QV_MESSAGE_BOX, {kFirst, [](MainMessage& m) { m.result = ShowMessageBox(m.lParam); }}},
+        {WM_QV_ERROR_BOX, {kFirst, [](MainMessage& m) { ShowErrorBox(m.wParam, m.lParam); }}},
+        // Relays to other windows.
+        {WM_QV_RELAY_TO_WINDOW, {kFirst, [](MainMessage& m) { RelayTo(m.lParam, WM_QV_RELAYED_VALUE, m.wParam); }}},
+        {WM_QV_RELAY_TO_APP_WINDOW,
+         {kFirst, [](MainMessage&) { ::PostMessage(AppMainWindow(), WM_QV_APP_WINDOW_NOTICE, 0, 0); }}},
+        {WM_QV_RELAY_INVENTORY_REPLY,
+         {kFirst, [](MainMessage& m) { RelayTo(m.lParam, WM_QV_INVENTORY_REPLY, m.wParam); }}},
+
         // The views and the news.
-        {WM_QV_NOTIFY_VIEWS, [](const AppMessage& m) { m.dlg.BroadcastMessage(WM_QV_VIEW_NOTICE, m.wParam, 1); }},
-        {WM_QV_OPEN_NEWS, [](const AppMessage& m) { m.dlg.OpenNews(m.wParam, m.lParam); }},
-        // Taken so that no module sees it.
-        {WM_QV_SWALLOWED, [](const AppMessage&) {}},
+        {WM_QV_NOTIFY_VIEWS, {kAfter, [](MainMessage& m) { m.dlg.BroadcastMessage(WM_QV_VIEW_NOTICE, m.wParam, 1); }}},
+        {WM_QV_OPEN_NEWS, {kAfter, [](MainMessage& m) { m.dlg.OpenNews(m.wParam, m.lParam); }}},
+        // Taken so that no shell dialog sees it.
+        {WM_QV_SWALLOWED, {kAfter, [](MainMessage&) {}}},
         // The order bar, the embedded order and the layout.
         {WM_QV_ORDER_REQUEST,
-         [](const AppMessage& m) { m.dlg.OnOrderRequest(Pointer<QVOrderRequest>(m.wParam), m.lParam); }},
-        {WM_QV_ORDER_BAR_CLOSE, [](const AppMessage& m) { m.dlg.CloseOrderBar(); }},
-        {WM_QV_ORDER_BAR_SHOW, [](const AppMessage& m) { m.dlg.ShowOrderBar(); }},
-        {WM_QV_EMBEDDED_ORDER_ENTER, [](const AppMessage& m) { m.dlg.EnterEmbeddedOrder(); }},
-        {WM_QV_EMBEDDED_ORDER_LEAVE, [](const AppMessage& m) { m.dlg.LeaveEmbeddedOrder(); }},
-        {WM_QV_ORDER_RECORD_DROP, [](const AppMessage& m) { FreeMainWindowPayload(m.message, m.wParam, m.lParam); }},
-        {WM_QV_LAYOUT_WITHOUT_ORDER, [](const AppMessage& m) { m.dlg.SetFullLayoutPosition(false); }},
-        {WM_QV_LAYOUT_WITH_ORDER, [](const AppMessage& m) { m.dlg.SetFullLayoutPosition(true); }},
+         {kAfter, [](MainMessage& m) { m.dlg.OnOrderRequest(Pointer<QVOrderRequest>(m.wParam), m.lParam); }}},
+        {WM_QV_ORDER_BAR_CLOSE, {kAfter, [](MainMessage& m) { m.dlg.CloseOrderBar(); }}},
+        {WM_QV_ORDER_BAR_SHOW, {kAfter, [](MainMessage& m) { m.dlg.ShowOrderBar(); }}},
+        {WM_QV_EMBEDDED_ORDER_ENTER, {kAfter, [](MainMessage& m) { m.dlg.EnterEmbeddedOrder(); }}},
+        {WM_QV_EMBEDDED_ORDER_LEAVE, {kAfter, [](MainMessage& m) { m.dlg.LeaveEmbeddedOrder(); }}},
+        {WM_QV_ORDER_RECORD_DROP,
+         {kAfter, [](MainMessage& m) { FreeMainWindowPayload(m.message, m.wParam, m.lParam); }}},
+        {WM_QV_LAYOUT_WITHOUT_ORDER, {kAfter, [](MainMessage& m) { m.dlg.SetFullLayoutPosition(false); }}},
+        {WM_QV_LAYOUT_WITH_ORDER, {kAfter, [](MainMessage& m) { m.dlg.SetFullLayoutPosition(true); }}},
         // The product reload and the notice box.
-        {WM_QV_PRODUCT_RELOAD_DONE, [](const AppMessage& m) { m.dlg.OnProductReloadDone(m.wParam, m.lParam); }},
-        {WM_QV_NOTICE_BOX, [](const AppMessage& m) { ShowNoticeBox(m.wParam, m.lParam); }},
+        {WM_QV_PRODUCT_RELOAD_DONE, {kAfter, [](MainMessage& m) { m.dlg.OnProductReloadDone(m.wParam, m.lParam); }}},
+        {WM_QV_NOTICE_BOX, {kAfter, [](MainMessage& m) { ShowNoticeBox(m.wParam, m.lParam); }}},
         // The symbols, their quote details, prices and tick tables.
-        {WM_QV_SYMBOL_TITLE, [](const AppMessage& m) { m.dlg.ShowSymbolTitle(m.wParam, m.lParam); }},
-        {WM_QV_SET_SYMBOL_CONTROL, [](const AppMessage& m) { g_quoteSymbolControl = Pointer<CControlBase>(m.wParam); }},
+        {WM_QV_SYMBOL_TITLE, {kAfter, [](MainMessage& m) { m.dlg.ShowSymbolTitle(m.wParam, m.lParam); }}},
+        {WM_QV_SET_SYMBOL_CONTROL,
+         {kAfter, [](MainMessage& m) { g_quoteSymbolControl = Pointer<CControlBase>(m.wParam); }}},
         {WM_QV_SET_SYMBOL_TITLE_CONTROL,
-         [](const AppMessage& m) { g_symbolTitleControl = Pointer<CControlBase>(m.wParam); }},
-        {WM_QV_STOCK_DETAIL, [](const AppMessage& m) { m.dlg.OpenQuoteDetail(u"S", m.wParam, m.lParam); }},
-        {WM_QV_FUTURES_DETAIL, [](const AppMessage& m) { m.dlg.OpenQuoteDetail(u"F", m.wParam, m.lParam); }},
-        {WM_QV_PRICE_STEP_UP, [](const AppMessage& m) { StepPrice(m.wParam, m.lParam, 1); }},
-        {WM_QV_PRICE_STEP_DOWN, [](const AppMessage& m) { StepPrice(m.wParam, m.lParam, 0); }},
-        {WM_QV_JUMP_POINT_LIST, [](const AppMessage& m) { SendJumpPoints(m.wParam, m.lParam); }},
+         {kAfter, [](MainMessage& m) { g_symbolTitleControl = Pointer<CControlBase>(m.wParam); }}},
+        {WM_QV_STOCK_DETAIL, {kAfter, [](MainMessage& m) { m.dlg.OpenQuoteDetail(u"S", m.wParam, m.lParam); }}},
+        {WM_QV_FUTURES_DETAIL, {kAfter, [](MainMessage& m) { m.dlg.OpenQuoteDetail(u"F", m.wParam, m.lParam); }}},
+        {WM_QV_PRICE_STEP_UP, {kAfter, [](MainMessage& m) { StepPrice(m.wParam, m.lParam, 1); }}},
+        {WM_QV_PRICE_STEP_DOWN, {kAfter, [](MainMessage& m) { StepPrice(m.wParam, m.lParam, 0); }}},
+        {WM_QV_JUMP_POINT_LIST, {kAfter, [](MainMessage& m) { SendJumpPoints(m.wParam, m.lParam); }}},
         // The plug-in modules' search and stock profiles, and the trade queries.
-        {WM_QV_FUZZY_SEARCH_MODE_1, [](const AppMessage& m) { FuzzySearch(m.wParam, m.lParam, 1); }},
-        {WM_QV_FUZZY_SEARCH_MODE_3, [](const AppMessage& m) { FuzzySearch(m.wParam, m.lParam, 3); }},
-        {WM_QV_STOCK_PROFILE, [](const AppMessage&) { ShareStockProfile(); }},
-        {WM_QV_TRADE_QUERY, [](const AppMessage& m) { m.dlg.OpenTradeQuery(m.lParam); }},
+        {WM_QV_FUZZY_SEARCH_MODE_1, {kAfter, [](MainMessage& m) { FuzzySearch(m.wParam, m.lParam, 1); }}},
+        {WM_QV_FUZZY_SEARCH_MODE_3, {kAfter, [](MainMessage& m) { FuzzySearch(m.wParam, m.lParam, 3); }}},
+        {WM_QV_STOCK_PROFILE, {kAfter, [](MainMessage&) { ShareStockProfile(); }}},
+        {WM_QV_TRADE_QUERY, {kAfter, [](MainMessage& m) { m.dlg.OpenTradeQuery(m.lParam); }}},
     });
     // With a row for each message that every plug-in view gets as it came.
-    static constexpr auto kAppMessages =
-        platform::SortedMessageTable(platform::WithRowsFor(kRows, WM_QV_VIEW_BROADCASTS, [](const AppMessage& m) {
-            m.dlg.BroadcastMessage(m.message, m.wParam, m.lParam);
-        }));
-    const AppHandler* handler = platform::FindMessageHandler(kAppMessages, message);
-    if (!handler) return 0;
-    (*handler)(AppMessage{*this, message, wParam, lParam});
-    return 1;
+    static constexpr auto kMainRows = platform::SortedMessageTable(
+        platform::WithRowsFor(kRows, WM_QV_VIEW_BROADCASTS,
+                              {kAfter, [](MainMessage& m) { m.dlg.BroadcastMessage(m.message, m.wParam, m.lParam); }}));
+    return platform::FindMessageHandler(kMainRows, message);
+}
+
+// ---- Rows that belong to the window
+
+void CQVMainDlg::ReloadTreeOverTcp(const MainMessage& m) {
+    if (m_pMainHandler) {
+        m_pMainHandler->DeliverDuiMessage(0, u"Reconnect.TCPZRNGetAATree", DUI_MSG_NOTICE, 0, m.lParam);
+    } else {
+        FreeMainWindowPayload(m.message, m.wParam, m.lParam);
+    }
+}
+
+void CQVMainDlg::Restart() {
+    PostMessage(WM_QV_SET_RESTART, 0, 0);
+    PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void CQVMainDlg::OnErrorRestart() {
+    const int answer = DuiSystem::ShowDuiDialog(u"dlg_ErrMsgBox", nullptr, CString(), TRUE, 999, nullptr);
+    if (IMainWindowRequests* requests = Requests()) {
+        requests->AbortLoginStage();
+        requests->CloseBillboardDialog();
+    }
+    if (answer == 1) {
+        Restart();
+        return;
+    }
+    PostMessage(DUI_WM_END_DIALOG, 7, 0);
 }
 
 void CQVMainDlg::CloseOrderBar() {
@@ -861,59 +789,14 @@ void CQVMainDlg::OpenTradeQuery(LPARAM kind) {
 
 // ---- Connection status ---------------------------------------------------------------------------------
 
-void CQVMainDlg::OnServerState(UINT message, WPARAM wParam, LPARAM lParam) {
+void CQVMainDlg::NoteTradeServerState(WPARAM wParam, LPARAM lParam) {
     checkconnect::_checkConnect& check = checkconnect::GetCheckConnect();
-    const int connected = wParam != 0 ? 1 : 0;
-    switch (message) {
-        case WM_QV_AI_SERVER_STATE:
-        case WM_QV_FIFTH_SERVER_STATE: {
-            std::unique_ptr<CStringA> address = Take<CStringA>(static_cast<uintptr_t>(lParam));
-            const CString text =
-                u"(" + MaskAddressBeforeSecondDot(address ? Utf16OfAnsi(*address) : CString(), 0) + u")";
-            if (message == WM_QV_AI_SERVER_STATE) {
-                checkconnect::SetCheckFlag(check.ai_ok, connected);
-                check.ai = text;
-            } else {
-                checkconnect::SetCheckFlag(check.hwz_ok, connected);
-                check.hwz = text;
-            }
-            break;
-        }
-        case WM_QV_QUOTE_SERVER_STATE: {
-            // The index comes from a module: one outside the list selects no server.
-            const bool known = ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
-                if (lParam < 0 || lParam >= static_cast<LPARAM>(records.info.quote_servers.GetSize())) return false;
-                records.info.quote_server_index = static_cast<int>(lParam);
-                return true;
-            });
-            CString server;
-            if (known) {
-                ZRN::ReadServiceRecords([&](const ZRN::ConstServiceRecords& records) {
-                    const ZRN::_quote_server& entry = records.info.quote_servers[static_cast<int>(lParam)];
-                    server.Format(u"%s:%d", entry.host, entry.port);
-                    return 0;
-                });
-            }
-            const CString text = u"(" + MaskAddressForLog(server) + u")";
-            checkconnect::SetCheckFlag(check.quote_ok, connected);
-            check.quote = text;
-            CString line;
-            line.Format(u"更新kelp斷連線狀態 IPPort=%s, connect=%d", text, static_cast<int>(wParam));
-            WriteModuleLog(u'E', line);
-            break;
-        }
-        case WM_QV_TRADE_SERVER_STATE: {
-            std::unique_ptr<CString> address = Take<CString>(static_cast<uintptr_t>(wParam));
-            const CString text = address ? *address : CString();
-            const bool isConnected = lParam != 0;
-            checkconnect::SetCheckFlag(check.trade_ok, isConnected ? 1 : 0);
-            UpdateTradeServerStatus(text, isConnected);
-            check.trade = MaskAddressBeforeSecondDot(text, 1);
-            break;
-        }
-        default:
-            return;
-    }
+    std::unique_ptr<CString> address = Take<CString>(wParam);
+    const CString text = address ? *address : CString();
+    const bool connected = lParam != 0;
+    checkconnect::SetCheckFlag(check.trade_ok, connected ? 1 : 0);
+    UpdateTradeServerStatus(text, connected);
+    check.trade = MaskAddressBeforeSecondDot(text, 1);
     PublishConnectionState();
 }
 

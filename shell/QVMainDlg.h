@@ -4,10 +4,11 @@
 // again whenever the user picks another layout mode.
 //
 // Besides hosting the plug-in modules' views it is the mailbox of the program (shell/MainMessages.h):
-// its window procedure takes its own table of private messages, then offers every other message to
-// the quote module, the trading module, its second table (HandleAppMessage) and the shell dialogs'
-// chain. Heap payloads of its messages are freed on every path, also when the window closed before
-// they were dispatched (a discard hook of the window core frees them).
+// its window procedure looks a private message up in one table; a row runs before the plug-in modules
+// see the message (and may pass it on to them) or after both modules passed it. A message without a
+// row goes to the quote module, the trading module and the shell dialogs' chain. Heap payloads of its messages are
+// freed on every path, also when the window closed before they were dispatched (a discard hook of the window core frees
+// them).
 //
 // It also keeps the status texts of the service connections, the order bar, the lite window that
 // collapses to the screen's edge, the system bar's "more" menu, and starts the software clock
@@ -48,8 +49,6 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // The second table; nonzero when it took the message.
-    LRESULT HandleAppMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Posts the message to every hosted plug-in view (null entries skipped).
     void BroadcastMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Runs the member centre; when it ends with 1 the program restarts.
@@ -89,71 +88,48 @@ protected:
     void OnDisplayChange();
 
 private:
-    // The first table; FALSE when the message is not one of its rows.
-    bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-    // A row of the first table: what it returns is the window procedure's result.
-    using OwnHandler = LRESULT (CQVMainDlg::*)(UINT message, WPARAM wParam, LPARAM lParam);
-    // The plug-in modules: the messages for both, the accounts, the end of the login, the cloud's
-    // settings, the order request for the modules, and the telegram for its dispatcher.
-    LRESULT OnToBothModules(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnGetAccounts(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnSendInventory(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnLoginDone(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnCloudDown(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnOrderToModule(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnTelegram(UINT message, WPARAM wParam, LPARAM lParam);
-    // Notices and answers handed on to every handler by name.
-    LRESULT OnPatchNoteAdd(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnNotice(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnAddAccountRefresh(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnCallbackResponse(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnCallbackObject(UINT message, WPARAM wParam, LPARAM lParam);
-    // The product tree, the symbols and the portfolio.
-    LRESULT OnReloadTreeOverTcp(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnTreeReloadResult(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnProductReload(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnSymbolSelectedMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnPortfolio(UINT message, WPARAM wParam, LPARAM lParam);
-    // The connections and the software clock.
-    LRESULT OnServerStateMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnSetClock(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnReadClock(UINT message, WPARAM wParam, LPARAM lParam);
-    // Restarting and the member centre.
-    LRESULT OnSetRestart(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnRestart(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnErrorRestart(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnMemberCenter(UINT message, WPARAM wParam, LPARAM lParam);
-    // Dialogs, pages and message boxes.
-    LRESULT OnRunModal(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnRefreshDialogs(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnDropPage(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnOpenRanking(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnMessageBox(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnErrorBox(UINT message, WPARAM wParam, LPARAM lParam);
-    // Relays to other windows.
-    LRESULT OnRelayToWindow(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnRelayToAppWindow(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnRelayInventoryReply(UINT message, WPARAM wParam, LPARAM lParam);
-    // A message of the second table as its rows read it; every row takes its message, which answers 1.
-    struct AppMessage {
+    // A message as a row of the window's table reads it; a row that answers other than 1 sets `result`.
+    struct MainMessage {
         CQVMainDlg& dlg;
         UINT message;
         WPARAM wParam;
         LPARAM lParam;
+        LRESULT result = 1;
+        // Passes the message on to the modules and the chain after them (DefaultChain); its answer.
+        LRESULT PassOn() const { return dlg.DefaultChain(message, wParam, lParam); }
+        // An answer to a request of the web pages or the service: every handler reads it under the
+        // request's name, then the window frees it.
+        void Answer(const char16_t* name) const;
+        // A module's result object: the handlers borrow it under `okName`; a null one is a failed request.
+        void HandOnResult(const char16_t* okName) const;
     };
-    using AppHandler = void (*)(const AppMessage& m);
-    // The rows of the second table that do more than one thing: the order bar closed (1232), the
-    // embedded order entered and left (1241, 1242), the symbol's title (1534), the quote detail of a
-    // market beside the control that asked (1537, 1542).
+    // When a row runs: before the plug-in modules see the message (they see it only when the row passes
+    // it on), or after both modules passed it (the shell dialogs' chain then never sees it).
+    enum class RowTurn { kBeforeModules, kAfterModules };
+    struct MainRow {
+        RowTurn turn;
+        void (*run)(MainMessage& m);
+    };
+    // The row of the message; null without one.
+    static const MainRow* FindMainRow(UINT message);
+    LRESULT RunRow(const MainRow& row, UINT message, WPARAM wParam, LPARAM lParam);
+    // Rows of the table that do more than one thing: the product tree asked for over the message
+    // channel, a restart (also after an error), the order bar closed (1232), the embedded order entered
+    // and left (1241, 1242), the symbol's title (1534), the quote detail of a market beside the control
+    // that asked (1537, 1542).
+    void ReloadTreeOverTcp(const MainMessage& m);
+    void Restart();
+    void OnErrorRestart();
     void CloseOrderBar();
     void EnterEmbeddedOrder();
     void LeaveEmbeddedOrder();
     void ShowSymbolTitle(WPARAM wParam, LPARAM lParam);
     void OpenQuoteDetail(const CString& strMarket, WPARAM owner, LPARAM symbol);
-    // QVDlg_DefWindowProc, Ordrix_DefWindowProc, HandleAppMessage, then CQVDlg::DefWindowProc.
+    // QVDlg_DefWindowProc, Ordrix_DefWindowProc, the message's row that comes after them, then
+    // CQVDlg::DefWindowProc.
     LRESULT DefaultChain(UINT message, WPARAM wParam, LPARAM lParam);
-    // Status rows of the connections (1294, 1295, 1296, 1525).
-    void OnServerState(UINT message, WPARAM wParam, LPARAM lParam);
+    // The trade server's state (1525): its address text (the window owns it) and whether it is connected.
+    void NoteTradeServerState(WPARAM wParam, LPARAM lParam);
     void UpdateTradeServerStatus(const CString& address, bool connected);
     // Order bar and layout rows (1231, 1232, 1260, 1271, 1272).
     void OnOrderRequest(QVOrderRequest* pRequest, LPARAM origin);

@@ -103,7 +103,7 @@ protected:
             row.nCheck = row.nCheck == 1 ? 0 : 1;
         }
         UpdateControl(TRUE, FALSE);
-        SendParentMessage(DuiEvent(DuiEventKind::CheckChanged, static_cast<WPARAM>(nRow), row.nCheck));
+        SendParentMessage(DuiEvent(DuiEventKind::RowCheckChanged, static_cast<WPARAM>(nRow), row.nCheck));
     }
     // A header column put in as InsertRecord does: the columns are laid out again for the control's
     // width under a header `headerHeight` high, the horizontal bar follows them and the control repaints.

@@ -446,8 +446,8 @@ LRESULT CPopupList::OnKeyDownHook(UINT nChar, UINT, UINT) {
     }
 }
 
-bool CPopupList::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    if (pSender != m_pScroll) return CDlgPopup::OnChildMessage(pSender, event);
+bool CPopupList::OnControlEvent(CControlBase& sender, const DuiEvent&) {
+    if (&sender != m_pScroll) return false;
     InvalidateAll();
     return true;
 }

@@ -75,7 +75,7 @@ public:
     BOOL OnLButtonUpHook(CPoint point) override;
     LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     // A move of the scroll bar moves the whole list; the bar's events end here.
-    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnControlEvent(CControlBase& sender, const DuiEvent& event) override;
 
     // ---- Items ----
     // Appends an item, loading its picture (the file, else the resource id as "PNG"); the first item

@@ -44,10 +44,10 @@ public:
     ~CDlgPopup() override;
 
     // ---- CDuiObject ----
-    // The close button's events are the popup's: it closes. Any other control's event is left to that
-    // control (its action, its handler chain); a subclass that acts on its controls' events overrides
-    // this and takes them.
-    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    // The popup's look at its controls' events, in one place: the close button's events are the
+    // popup's (it closes); any other event goes to the popup's own look (OnControlEvent), and what that
+    // leaves goes on to the control (its action, its handler chain).
+    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) final;
     LRESULT OnControlUpdate(CRect rect, BOOL bUpdate, CControlBase* pControl) override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // The attributes; with bLoadSubControl also the own rectangle (0, 0, width, height), the controls
@@ -115,10 +115,8 @@ public:
     // opened it: that control's OnMessage takes it as its own event. A popup whose parent object is no
     // control tells nobody.
     void SendMessageToParent(const DuiEvent& event);
-    // A window message to the owner window; FALSE when there is none.
-    BOOL PostParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    LRESULT SendParentWndMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    HWND GetOwnerWindow() const { return m_hWndOwner; }
+    // The owner window; null when there is none or it is gone.
+    HWND GetOwnerWindow() const { return m_hWndOwner && ::IsWindow(m_hWndOwner) ? m_hWndOwner : nullptr; }
     UINT GetMessageID() const { return m_uMessageID; }
 
     // ---- State ----
@@ -139,6 +137,9 @@ public:
     void RedrawNow();
 
 protected:
+    // A subclass's look at an event of one of its controls (the close button's excepted): true when it
+    // took the event, which then goes no further. The base takes none.
+    virtual bool OnControlEvent(CControlBase& sender, const DuiEvent& event);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
     // The popup's message map; a subclass handles its own messages first and passes the rest on.

@@ -26,10 +26,9 @@ void CDlgSkin::ShowPage(int nPage, int nMarkerShift, const char16_t* strShow, co
     if (CControlBase* show = GetControl(CString(strShow))) show->ShowControl(TRUE);
 }
 
-bool CDlgSkin::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    if (CDlgPopup::OnChildMessage(pSender, event)) return true;
+bool CDlgSkin::OnControlEvent(CControlBase& sender, const DuiEvent& event) {
     const LPARAM lParam = event.Second();
-    const CString name = pSender->GetName();
+    const CString name = sender.GetName();
     if (name == u"skin.button.image") {
         if (event.IsClick() && m_nCurrentPage == DUI_SKIN_PAGE_COLORS) {
             ShowPage(DUI_SKIN_PAGE_PICTURES, -kMarkerShift, u"skin.box.image", u"skin.box.color");
@@ -42,13 +41,13 @@ bool CDlgSkin::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
         // The record behind lParam lives only during this call: it is sent, never posted. The pick is
         // made: the chooser closes, and the window shows its new background at once.
         if (event.Is(DuiEventKind::Pressed)) {
-            SendParentWndMessage(m_uMessageID, DUI_SKIN_CHOOSE, lParam);
+            if (HWND owner = GetOwnerWindow()) ::SendMessage(owner, m_uMessageID, DUI_SKIN_CHOOSE, lParam);
             CloseWindow();
         }
     } else if (name == u"skin.button.customize") {
         // The file dialog opens once this press is over, in place of the chooser.
         if (event.Is(DuiEventKind::Pressed)) {
-            PostParentWndMessage(m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
+            if (HWND owner = GetOwnerWindow()) ::PostMessage(owner, m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
             CloseWindow();
         }
     }

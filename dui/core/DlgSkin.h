@@ -22,7 +22,7 @@ public:
     // the press is over.
     // A pick (or the customize button) closes the chooser once it has gone to the owner window. The
     // chooser takes every event of its controls.
-    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnControlEvent(CControlBase& sender, const DuiEvent& event) override;
     // Escape closes the chooser without a pick.
     LRESULT OnKeyDownHook(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 

@@ -68,11 +68,12 @@ constexpr KindRow kKindRows[] = {
     {DuiEventKind::EditTextChange, DUI_MSG_EDIT_TEXT_CHANGE, Queued::Values, Trace::Shown},
     {DuiEventKind::Search, DUI_MSG_SEARCH, Queued::Nothing, Trace::Shown},  // (0, &text)
     {DuiEventKind::TabSelected, DUI_MSG_TAB_SELECTED, Queued::Values, Trace::Shown},
-    {DuiEventKind::WebViewEvent, DUI_MSG_WEB_VIEW_EVENT, Queued::Nothing, Trace::Shown},  // the engine's data
-    {DuiEventKind::RowPressed, DUI_MSG_ROW_PRESSED, Queued::Nothing, Trace::Shown},       // a row's index
-    {DuiEventKind::RowClicked, DUI_MSG_ROW_CLICKED, Queued::Nothing, Trace::Shown},       // a row's index
-    {DuiEventKind::RowRButtonDown, DUI_MSG_RBUTTON_DOWN, Queued::Nothing, Trace::Shown},  // a row's index
-    {DuiEventKind::RowRButtonUp, DUI_MSG_RBUTTON_UP, Queued::Nothing, Trace::Shown},      // a row's index
+    {DuiEventKind::WebViewEvent, DUI_MSG_WEB_VIEW_EVENT, Queued::Nothing, Trace::Shown},        // the engine's data
+    {DuiEventKind::RowPressed, DUI_MSG_ROW_PRESSED, Queued::Nothing, Trace::Shown},             // a row's index
+    {DuiEventKind::RowClicked, DUI_MSG_ROW_CLICKED, Queued::Nothing, Trace::Shown},             // a row's index
+    {DuiEventKind::RowRButtonDown, DUI_MSG_RBUTTON_DOWN, Queued::Nothing, Trace::Shown},        // a row's index
+    {DuiEventKind::RowRButtonUp, DUI_MSG_RBUTTON_UP, Queued::Nothing, Trace::Shown},            // a row's index
+    {DuiEventKind::RowCheckChanged, DUI_MSG_ROW_CHECK_CHANGED, Queued::Nothing, Trace::Shown},  // a row's index
     // Its own number is its DISPID; its values are the browser's, lent for the call.
     {DuiEventKind::BrowserEvent, DUI_MSG_BROWSER_EVENT_FIRST, Queued::Nothing, Trace::Shown},
 };

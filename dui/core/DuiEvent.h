@@ -55,12 +55,13 @@ enum class DuiEventKind {
     WebViewEvent,
     // A row of a grid, list or tree: a left press (row or node id, the cell, node item or link), a left
     // click on a grid's row (row, cell), a right press or release on a grid's or tree's row (row or node
-    // id, cell or node item); numbered as a button's press and click and the pointer's right press and
-    // release.
+    // id, cell or node item), a click on a list's or grid's row check box (row, new state); numbered as a
+    // button's press and click, the pointer's right press and release and a check box's change.
     RowPressed,
     RowClicked,
     RowRButtonDown,
     RowRButtonUp,
+    RowCheckChanged,
     BrowserEvent,
 };
 

@@ -9,7 +9,8 @@
 //   1  a button's press (0, 0), a row's press (row, item), a tab's selection (tab, 0)
 //   2  a button's click (0, 0), a row's click (row, item)
 //   3  a left double click (flags, &point), a row's double click (row, item)
-//   4  a menu check press (state, 1), a check box changed (row, node, -1 or 0; state)
+//   4  a menu check press (state, 1), a check box changed (node, -1 or 0; state), a row's check box
+//      toggled (row, state)
 //   6  an edit's part (part, down or up), the calendar's pick (id, &point), a tab's small button (tab, 0)
 //   7  the pointer's move (flags, &point), the calendar's notice (id, &cursor)
 //   11 the right button down (flags, &point), a row's right press (row, item)
@@ -41,10 +42,12 @@ constexpr UINT DUI_MSG_LBUTTON_DBLCLK = 3;
 constexpr UINT DUI_MSG_ITEM_DBLCLK = 3;
 // A check entry of a menu was pressed. (its check state before the press, 1)
 constexpr UINT DUI_MSG_MENU_CHECK = 4;
-// A check box of a row, a node or a header was toggled by a click; a check box or radio button
-// changed by its shortcut or the space key. (row index, node id, -1 for a grid's header, or 0 for a
-// check box or radio button; the new state 0 or 1)
+// A check box of a tree's node or a grid's header was toggled by a click; a check box or radio
+// button changed by its shortcut or the space key. (node id, -1 for a grid's header, or 0 for a check
+// box or radio button; the new state 0 or 1)
 constexpr UINT DUI_MSG_CHECK_CHANGED = 4;
+// The check box of a list's or grid's row was toggled by a click. (row, the new state 0 or 1)
+constexpr UINT DUI_MSG_ROW_CHECK_CHANGED = 4;
 // A scroll bar's position or a slider's value changed. (position or value, 0)
 constexpr UINT DUI_MSG_SCROLL_POSITION = 5;
 // A part of an edit was pressed or released: wParam 1 the small image, 2 the text area; lParam 1

@@ -43,7 +43,7 @@ BOOL CDuiHandler::CanCloseOK() { return TRUE; }
 
 LRESULT CDuiHandler::OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
-    if (!DispatchBoundEvent(DuiEventArgs{uID, strName, uMsg, wParam, lParam}, result)) {
+    if (!m_eventTable.Dispatch(DuiEventArgs{uID, strName, uMsg, wParam, lParam}, result)) {
         DuiHandoverWatch::NoteHandedBack(lParam);
     }
     return result;

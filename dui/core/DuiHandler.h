@@ -68,6 +68,9 @@ public:
     CDuiHandler(const CDuiHandler&) = delete;
     CDuiHandler& operator=(const CDuiHandler&) = delete;
 
+    // The operations named HookN are hooks whose use nothing in this program or in what the plug-in
+    // modules are known to do describes: each is named by its place N in the order of the virtual
+    // operations (counted from the destructor, 0), which is what a plug-in module's override relies on.
     virtual void SetName(CString strName);
     virtual void Hook2(CString, CString) {}
     virtual void Hook3(int) {}
@@ -167,12 +170,11 @@ protected:
     // handler attaches to its object.
     template <class T>
     void BindEvent(const DuiRowKey& key, UINT uMsg, LRESULT (T::*member)(const DuiEventArgs&)) {
-        m_eventTable.Add(key, uMsg, std::bind_front(member, BoundSelf<T>()));
+        m_eventTable.Add(key, uMsg, DuiHandlerTable::Action(std::bind_front(member, BoundSelf<T>())));
     }
     template <class T>
     void BindEvent(const DuiRowKey& key, UINT uMsg, LRESULT (T::*member)()) {
-        T* self = BoundSelf<T>();
-        m_eventTable.Add(key, uMsg, [self, member](const DuiEventArgs&) { return (self->*member)(); });
+        m_eventTable.Add(key, uMsg, DuiHandlerTable::PlainAction(std::bind_front(member, BoundSelf<T>())));
     }
     // A row that runs a callable: what the control stands for is bound with the row (a lambda that
     // captures this handler and the control's meaning), so the member it calls need not test the
@@ -181,17 +183,10 @@ protected:
     requires(std::is_invocable_r_v<LRESULT, F&, const DuiEventArgs&> ||
              std::is_invocable_r_v<LRESULT, F&>) void BindEvent(const DuiRowKey& key, UINT uMsg, F callable) {
         if constexpr (std::is_invocable_r_v<LRESULT, F&, const DuiEventArgs&>) {
-            m_eventTable.Add(key, uMsg, std::move(callable));
+            m_eventTable.Add(key, uMsg, DuiHandlerTable::Action(std::move(callable)));
         } else {
-            m_eventTable.Add(key, uMsg,
-                             [callable = std::move(callable)](const DuiEventArgs&) mutable { return callable(); });
+            m_eventTable.Add(key, uMsg, DuiHandlerTable::PlainAction(std::move(callable)));
         }
-    }
-
-    // The table's row for the message, for an override of OnDuiMessage that looks at a message before
-    // or after its table: false, `result` untouched, when no row takes it.
-    bool DispatchBoundEvent(const DuiEventArgs& args, LRESULT& result) const {
-        return m_eventTable.Dispatch(args, result);
     }
 
     CDuiObject* m_pDuiObject = nullptr;

@@ -50,15 +50,19 @@ private:
 
 class DuiHandlerTable {
 public:
+    // A row's action takes the message's values or nothing; the table calls either itself.
     using Action = std::function<LRESULT(const DuiEventArgs&)>;
+    using PlainAction = std::function<LRESULT()>;
     struct Row {
         UINT uMsg;
-        Action action;
+        Action action;      // empty for a row whose action takes nothing
+        PlainAction plain;  // empty for a row whose action takes the values
         bool Takes(UINT uMessage) const { return uMsg == uMessage || uMsg == DUI_EVENT_ANY; }
     };
 
     // Rows of one key are tried in the order they were added.
     void Add(const DuiRowKey& key, UINT uMsg, Action action);
+    void Add(const DuiRowKey& key, UINT uMsg, PlainAction action);
     // Runs the first row of the message's id that takes the message, else the first row of its name
     // whose event is the message's or DUI_EVENT_ANY, and gives its answer in `result`; false, `result`
     // untouched, when no row takes the message.

@@ -385,20 +385,19 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Choices and closing -----------------------------------------------------------------------------
 
-bool CDuiMenu::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
-    if (CDlgPopup::OnChildMessage(pSender, event)) return true;
+bool CDuiMenu::OnControlEvent(CControlBase& sender, const DuiEvent& event) {
     // Only a choice (a click) and a check press go further; the rest of an item's events end here.
     if (!event.IsClick() && !event.Is(DuiEventKind::MenuCheck)) return true;
-    const bool queued = !pSender->GetAction().IsEmpty();
+    const bool queued = !sender.GetAction().IsEmpty();
     if (queued) {
-        DuiSystem::AddDuiActionTask(DuiEvent(event).From(pSender->GetID(), pSender->GetName()), pSender->GetAction(),
-                                    pSender->GetParentDialog(TRUE));
+        DuiSystem::AddDuiActionTask(DuiEvent(event).From(sender.GetID(), sender.GetName()), sender.GetAction(),
+                                    sender.GetParentDialog(TRUE));
     }
     // A choice (a click on an item that opens no sub-menu) closes this menu and every menu holding it,
     // as a desktop's menus do. The closes are posted, so the windows go once the choice's event is
     // over, or in the loop of a dialog the choice opens; the menus stay linked meanwhile, so an item
     // without an action still reaches its handler chain through them.
-    CMenuItem* item = AsMenuItem(pSender);
+    CMenuItem* item = AsMenuItem(&sender);
     if (event.IsClick() && !(item && item->HasSubMenu())) {
         for (CDuiMenu* menu = this; menu; menu = menu->GetParentMenu()) {
             if (menu->m_hWnd) menu->PostMessage(WM_CLOSE, 0, 0);

@@ -51,7 +51,7 @@ public:
     // The menu's look at its items' events: only clicks (2) and check presses (4) go further. An item
     // with an action has it queued here; one without delivers the event itself (its "taskmsg" or its
     // handler chain). A click closes the menu, unless the item opens a sub-menu.
-    bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override;
+    bool OnControlEvent(CControlBase& sender, const DuiEvent& event) override;
     BOOL CloseWindow() override;
     HRESULT SetAttribute(const CString& strName, const CString& strValue, BOOL bLoading) override;
     // With bLoadSubControl: the items of the element, the window, the simple "item" elements and the

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dui/controls/DuiButton.h"
@@ -228,7 +229,7 @@ TEST_F(QVMainDlgTest, HeapPayloadRowsBroadcastAndFreeTheirPayloads) {
          reinterpret_cast<uintptr_t>(new QVAccountRecord{{"S", "9A00", "acc", "name", "sub", "trader"}}),
          0,
          {"inventory 9A00|acc|sub"}},
-        // Rows of the second table come after both modules.
+        // Rows that run after both modules passed the message.
         {WM_QV_ORDER_RECORD_DROP,
          reinterpret_cast<uintptr_t>(new QVOrderRequest(MakeDefaultOrderRequest())),
          0,
@@ -240,6 +241,8 @@ TEST_F(QVMainDlgTest, HeapPayloadRowsBroadcastAndFreeTheirPayloads) {
         {WM_QV_AI_SERVER_STATE, 1, static_cast<LPARAM>(narrow("10.20.30.40:80")), {"QVDlg_SetZRNInfo"}},
         {WM_QV_FIFTH_SERVER_STATE, 0, static_cast<LPARAM>(narrow("host.example.com")), {"QVDlg_SetZRNInfo"}},
         {WM_QV_TRADE_SERVER_STATE, text(u"(10.20.30.40:9000)"), 0, {"QVDlg_SetZRNInfo"}},
+        // An index outside the quote servers selects none.
+        {WM_QV_QUOTE_SERVER_STATE, 1, -1, {"QVDlg_SetZRNInfo"}},
     };
     for (const Case& c : cases) {
         g_calls.clear();
@@ -258,6 +261,28 @@ TEST_F(QVMainDlgTest, HeapPayloadRowsBroadcastAndFreeTheirPayloads) {
     EXPECT_EQ(check.hwz, CString(u"(****.*******.com)"));
     EXPECT_EQ(check.trade, CString(u"(**.**.30.40:9000)"));
     EXPECT_EQ(check.trade_ok, 0);
+    EXPECT_EQ(check.quote, CString(u"()"));
+    EXPECT_EQ(check.quote_ok, 1);
+    Close(dialog);
+}
+
+// The notices that several numbers share one way of reaching the handlers each keep their own name,
+// and the plug-in modules do not see them.
+TEST_F(QVMainDlgTest, NoticesReachEveryHandlerUnderTheirOwnNames) {
+    CQVMainDlg* dialog = Build(kMainModeFull, false);
+    RecordBroadcasts();
+    const std::pair<UINT, const char*> notices[] = {
+        {WM_QV_PATCH_NOTE_END, "EndPatchNode"},
+        {WM_QV_ADD_LOGIN_CA_CHECK, "tp.addlogin.ca.check"},
+        {WM_QV_CE_LOGIN_CA_CHECK, "ce.addlogin.ca.check"},
+        {WM_QV_CALLED_STOCK_ACCOUNT, "called.stock.account"},
+        {WM_QV_ADD_ACCOUNT_REFRESH, "tp.login.addacc.refresh"},
+    };
+    for (const auto& [message, name] : notices) {
+        g_calls.clear();
+        EXPECT_EQ(dialog->SendMessage(message, 5, 6), 1) << message;
+        EXPECT_EQ(g_calls, std::vector<std::string>{"broadcast " + std::string(name) + " 1"}) << message;
+    }
     Close(dialog);
 }
 
@@ -324,7 +349,7 @@ TEST_F(QVMainDlgTest, AProgressNoteReachesEveryNoteHandlerAndIsFreedOnce) {
     Pump();
 }
 
-TEST_F(QVMainDlgTest, UnhandledMessagesGoThroughBothModulesTheSecondTableAndTheDialogChain) {
+TEST_F(QVMainDlgTest, UnhandledMessagesGoThroughBothModulesAndTheDialogChain) {
     CQVMainDlg* dialog = Build(kMainModeFull, false);
     constexpr UINT kModuleMessage = WM_USER + 900;
     struct Case {
@@ -373,9 +398,9 @@ public:
     std::vector<std::string> received;
 };
 
-// Every row of the second table takes its message after both modules passed it (the shell dialogs'
+// Every row that runs after the modules takes its message once both modules passed it (the shell dialogs'
 // chain never sees it); the messages for the views reach every hosted view as they came.
-TEST_F(QVMainDlgTest, TheSecondTableTakesEachOfItsMessages) {
+TEST_F(QVMainDlgTest, RowsAfterTheModulesTakeEachOfTheirMessages) {
     CQVMainDlg* dialog = Build(kMainModeFull, false);
     RecordingView view;
     ASSERT_TRUE(view.CreateEx(0, nullptr, u"", WS_POPUP, 40, 40, 1, 1, nullptr, nullptr));
@@ -406,7 +431,7 @@ TEST_F(QVMainDlgTest, TheSecondTableTakesEachOfItsMessages) {
     Close(dialog);
 }
 
-TEST_F(QVMainDlgTest, AccountsAndSecondTableRows) {
+TEST_F(QVMainDlgTest, AccountsAndRowsAfterTheModules) {
     CQVMainDlg* dialog = Build(kMainModeFull, false);
     // 1280: only the accounts of market type S and F.
     std::vector<QVAccountRecord> accounts(2);

@@ -710,10 +710,14 @@ TEST_F(DuiGridCtrlTest, ChecksToggleAndReportTheirRowWithoutAClick) {
     Click(grid, firstCheck);
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, 0, 1}}));
     EXPECT_EQ(grid->GetRowInfo(0)->nCheck, 1);
+    // A row's check box is a row kind (queued without its row index); the header's is not a row's.
+    EXPECT_EQ(parent_.kinds, std::vector<DuiEventKind>{DuiEventKind::RowCheckChanged});
     // The header's check box sets every row that has one.
     parent_.events.clear();
+    parent_.kinds.clear();
     Click(grid, CPoint(5, 3 + 6));  // a header twice the box's height: 3 pixels down
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, -1, 1}}));
+    EXPECT_EQ(parent_.kinds, std::vector<DuiEventKind>{DuiEventKind::CheckChanged});
     EXPECT_EQ(grid->GetRowInfo(1)->nCheck, 1);
     EXPECT_EQ(grid->GetRowInfo(2)->nCheck, -1);
 

@@ -113,6 +113,8 @@ TEST_P(ListCheckTable, ReleasingOnACheckBoxReportsTheNewState) {
     EXPECT_EQ(after, c.after);
     EXPECT_EQ(parent_.events, (std::vector<RowEvent>{{DUI_MSG_CHECK_CHANGED, c.clicked, c.reported}}))
         << "a press on a check box reports no press";
+    // A row kind: a queued task holds no row index, which would name another row once the rows moved.
+    EXPECT_EQ(parent_.kinds, std::vector<DuiEventKind>{DuiEventKind::RowCheckChanged});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,7 +34,7 @@ const KindCase kKinds[] = {
     {DuiEventKind::Search, 29},          {DuiEventKind::TabSelected, 1},
     {DuiEventKind::RowPressed, 1},       {DuiEventKind::RowClicked, 2},
     {DuiEventKind::RowRButtonDown, 11},  {DuiEventKind::RowRButtonUp, 12},
-    {DuiEventKind::BrowserEvent, 100},
+    {DuiEventKind::RowCheckChanged, 4},  {DuiEventKind::BrowserEvent, 100},
 };
 
 TEST(DuiEventTest, EveryKindIsOneMeaningWithTheNumberHandlersKnow) {
@@ -140,6 +140,7 @@ TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
         {"row click", DuiEvent(DuiEventKind::RowClicked, 3, 1), false},
         {"row right press", DuiEvent(DuiEventKind::RowRButtonDown, 3, 1), false},
         {"row right release of a grid", DuiEvent(DuiEventKind::RowRButtonUp, 3, 1), false},
+        {"row check box", DuiEvent(DuiEventKind::RowCheckChanged, 3, 1), false},
         {"calendar notice", DuiEvent(DuiEventKind::CalendarNotice, DuiEventPlace{9, POINT{4, 5}}), false},
     };
     for (const QueueCase& c : cases) {
@@ -190,6 +191,8 @@ TEST(DuiEventTest, KindsUnderOneNumberAreDecidedByTheirMeaning) {
         {DuiEventKind::Pressed, DUI_MSG_PRESSED, true, false},
         {DuiEventKind::RowPressed, DUI_MSG_ROW_PRESSED, true, true},
         {DuiEventKind::RowClicked, DUI_MSG_ROW_CLICKED, true, true},
+        {DuiEventKind::RowCheckChanged, DUI_MSG_ROW_CHECK_CHANGED, true, true},
+        {DuiEventKind::CheckChanged, DUI_MSG_CHECK_CHANGED, true, false},
         {DuiEventKind::ItemDblClk, DUI_MSG_ITEM_DBLCLK, true, true},
     };
     for (const MeaningCase& c : cases) {
