@@ -239,7 +239,11 @@ void CDuiEdit::HideEditWnd() {
     if (!m_pEdit) return;
     TestMainThread();
     // Hiding the window commits a composition in progress into it first (the edit window does so).
-    m_pEdit->ShowWindow(SW_HIDE);
+    if (!m_pEdit->ShowWindow(SW_HIDE)) return;
+    // What was typed changed the title under the native edit without drawing it, and the native edit
+    // shows more than its window (a line taller than the window's rect reaches below it): the whole
+    // control is drawn again, not only what the window uncovers.
+    InvalidateOwner();
 }
 
 void CDuiEdit::DestroyEditWnd() {

@@ -573,4 +573,71 @@ TEST_F(DuiEditTest, AnUnfocusedLineOfChineseShowsWholeWhereTheNativeEditShowsIt)
     }
 }
 
+// A name typed into a field stands whole once the field is left. What is typed changes the title
+// under the native edit without drawing it, and the native edit shows more than its window's rect
+// (its line reaches below it); leaving the field, whose hover and focus looks had already gone (the
+// pointer had left it while it was edited), repainted only what the window uncovered, and the rows
+// of the line below it kept the empty field ("王" read "干"). At 96, 144 and 192 DPI.
+TEST_F(DuiEditTest, ANameTypedStandsWholeOnceTheFieldIsLeft) {
+    ASSERT_TRUE(platform::LoadFontConfiguration(u"" QV_SOURCE_DIR "/platform/fonts/fonts.conf"));
+    AddDialog("dlg_typed",
+              "<dlg name=\"typed\" width=\"360\" height=\"120\" wnd-drag=\"0\"><base></base><body>"
+              "<edit name=\"name\" pos=\"20,20,-20,42\" fontname=\"general\" fontwidth=\"13\" "
+              "crtext=\"000000\" crback=\"FFFFFF\"/>"
+              "<edit name=\"phone\" pos=\"20,60,-20,82\" fontname=\"general\" fontwidth=\"13\" "
+              "crtext=\"000000\" crback=\"FFFFFF\"/></body></dlg>");
+    ReloadSkin();
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        InitDpi(dpi, dpi);
+        CDlgBase* dialog = Open("dlg_typed");
+        ASSERT_TRUE(dialog);
+        auto* name = dynamic_cast<CDuiEdit*>(dialog->GetControl(CString(u"name")));
+        auto* phone = dynamic_cast<CDuiEdit*>(dialog->GetControl(CString(u"phone")));
+        ASSERT_TRUE(name && phone);
+        dialog->SetFocusControl(nullptr);
+        Pump();
+        const CRect rc = name->GetRect();
+        POINT at = Screen(dialog, rc.CenterPoint().x, rc.CenterPoint().y);
+        hl::Click(at.x, at.y);
+        Pump();
+        ASSERT_TRUE(name->GetEditWnd() && ::IsWindowVisible(Native(name)));
+        at = Screen(dialog, rc.CenterPoint().x, rc.bottom + 8);
+        hl::MovePointer(at.x, at.y);
+        Pump();
+        for (char16_t ch : std::u16string(u"王小明")) {
+            hl::PressKey(0x1000000u + ch, 0, ch);
+            hl::ReleaseKey(0x1000000u + ch);
+        }
+        Pump();
+        ASSERT_EQ(name->GetTitle(), u"王小明");
+        const CPoint other = phone->GetRect().CenterPoint();
+        at = Screen(dialog, other.x, other.y);
+        hl::Click(at.x, at.y);
+        Pump();
+        ASSERT_FALSE(::IsWindowVisible(Native(name)));
+
+        // The screen's rows of the field against the field drawn afresh.
+        Canvas canvas(rc.right + 20, rc.bottom + 40, RGB(255, 255, 255));
+        name->DrawControl(canvas.dc(), CRect(0, 0, rc.right + 20, rc.bottom + 40));
+        const CRect inside(rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2);
+        const auto drawn = InkRows(canvas, inside);
+        ASSERT_GE(drawn.first, 0);
+        std::pair<int, int> shown{-1, -1};
+        for (int y = inside.top; y < inside.bottom; ++y) {
+            for (int x = inside.left; x < inside.right; ++x) {
+                const POINT p = Screen(dialog, x, y);
+                const uint32_t pixel = hl::ScreenPixel(p.x, p.y);
+                if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) >= 3 * 160) continue;
+                if (shown.first < 0) shown.first = y;
+                shown.second = y;
+                break;
+            }
+        }
+        EXPECT_EQ(shown, drawn) << "rows " << shown.first << "-" << shown.second << " shown, " << drawn.first << "-"
+                                << drawn.second << " drawn";
+        system_->RemoveDuiDialog(dialog);
+    }
+}
+
 }  // namespace
