@@ -5,18 +5,6 @@
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-template <class T>
-LPARAM AddressOf(const T& value) {
-    return reinterpret_cast<LPARAM>(&value);
-}
-
 // What a queued task keeps of an event's values: all of them, or nothing (its handler receives (0, 0)).
 enum class Queued { Values, Nothing };
 // Whether a handler's trace shows the event.
@@ -125,48 +113,11 @@ LPARAM DuiEvent::Second() const {
 }
 
 const POINT* DuiEvent::Point() const {
-    return std::visit(Overloaded{[](const DuiEventPointer& p) -> const POINT* { return &p.point; },
-                                 [](const DuiEventDrag& d) -> const POINT* { return &d.point; },
-                                 [](const DuiEventPlace& p) -> const POINT* { return &p.point; },
-                                 [](const DuiEventFileDrop& f) -> const POINT* { return &f.point; },
-                                 [](const auto&) -> const POINT* { return nullptr; }},
-                      m_payload);
+    if (const auto* p = std::get_if<DuiEventPointer>(&m_payload)) return &p->point;
+    if (const auto* d = std::get_if<DuiEventDrag>(&m_payload)) return &d->point;
+    if (const auto* p = std::get_if<DuiEventPlace>(&m_payload)) return &p->point;
+    if (const auto* f = std::get_if<DuiEventFileDrop>(&m_payload)) return &f->point;
+    return nullptr;
 }
 
 UINT DuiEventNumber(DuiEventKind kind) { return Row(kind).number; }
-
-DuiHandlerMessage ToHandlerMessage(const DuiEvent& event) {
-    DuiHandlerMessage message;
-    message.uMsg = event.Kind() == DuiEventKind::BrowserEvent ? event.DispId() : DuiEventNumber(event.Kind());
-    std::visit(Overloaded{[](const std::monostate&) {},
-                          [&](const DuiEventValues& v) {
-                              message.wParam = v.wParam;
-                              message.lParam = v.lParam;
-                          },
-                          [&](const DuiEventPointer& p) {
-                              message.wParam = p.flags;
-                              message.lParam = AddressOf(p.point);
-                          },
-                          [&](const DuiEventDrag& d) {
-                              message.wParam = static_cast<WPARAM>(AddressOf(d.delta));
-                              message.lParam = AddressOf(d.point);
-                          },
-                          [&](const DuiEventPlace& p) {
-                              message.wParam = p.id;
-                              message.lParam = AddressOf(p.point);
-                          },
-                          [&](const DuiEventText& t) {
-                              message.wParam = t.wParam;
-                              message.lParam = reinterpret_cast<LPARAM>(t.text.GetString());
-                          },
-                          [&](const DuiEventFileDrop& f) {
-                              message.wParam = static_cast<WPARAM>(AddressOf(f.point));
-                              message.lParam = AddressOf(f.file);
-                          },
-                          [&](const DuiEventBorrowed& b) {
-                              message.wParam = b.wParam;
-                              message.lParam = b.lParam;
-                          }},
-               event.Payload());
-    return message;
-}

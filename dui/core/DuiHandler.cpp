@@ -9,7 +9,56 @@
 
 namespace {
 thread_local DuiHandoverWatch* t_innermostWatch = nullptr;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+template <class T>
+LPARAM AddressOf(const T& value) {
+    return reinterpret_cast<LPARAM>(&value);
+}
 }  // namespace
+
+// The numbers a handler receives are made from the record here, where the handler receives it.
+DuiHandlerMessage ToHandlerMessage(const DuiEvent& event) {
+    DuiHandlerMessage message;
+    message.uMsg = event.Kind() == DuiEventKind::BrowserEvent ? event.DispId() : DuiEventNumber(event.Kind());
+    std::visit(Overloaded{[](const std::monostate&) {},
+                          [&](const DuiEventValues& v) {
+                              message.wParam = v.wParam;
+                              message.lParam = v.lParam;
+                          },
+                          [&](const DuiEventPointer& p) {
+                              message.wParam = p.flags;
+                              message.lParam = AddressOf(p.point);
+                          },
+                          [&](const DuiEventDrag& d) {
+                              message.wParam = static_cast<WPARAM>(AddressOf(d.delta));
+                              message.lParam = AddressOf(d.point);
+                          },
+                          [&](const DuiEventPlace& p) {
+                              message.wParam = p.id;
+                              message.lParam = AddressOf(p.point);
+                          },
+                          [&](const DuiEventText& t) {
+                              message.wParam = t.wParam;
+                              message.lParam = reinterpret_cast<LPARAM>(t.text.GetString());
+                          },
+                          [&](const DuiEventFileDrop& f) {
+                              message.wParam = static_cast<WPARAM>(AddressOf(f.point));
+                              message.lParam = AddressOf(f.file);
+                          },
+                          [&](const DuiEventBorrowed& b) {
+                              message.wParam = b.wParam;
+                              message.lParam = b.lParam;
+                          }},
+               event.Payload());
+    return message;
+}
 
 DuiHandoverWatch::DuiHandoverWatch(LPARAM payload) : m_payload(payload), m_outer(t_innermostWatch) {
     t_innermostWatch = this;
