@@ -32,10 +32,8 @@ FontConfiguration& Configuration() {
     return *c;
 }
 
-// Pango font maps are not shared between threads: each thread that draws text uses its own, the
-// thread's pango-cairo default map (Pango keeps one a thread and drops it when the thread ends). On the
-// UI thread that is the map GTK's widgets draw with, so the program and GTK share one set of fonts and
-// their tables. The map is put on the current configuration, again when the configuration changes.
+// Pango font maps are not shared between threads: each thread that draws text has its own, made from
+// the current configuration and made again when the configuration changes.
 struct ThreadFonts {
     int generation = -1;
     PangoFontMap* map = nullptr;
@@ -53,7 +51,10 @@ struct ThreadFonts {
         if (map && generation == now) return;
         Clear();
         generation = now;
-        map = PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()));
+        // Not pango_cairo_font_map_get_default: it reads the environment, which the UI thread may be
+        // writing at start while the warm-up thread makes its map.
+        map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (!map) map = pango_cairo_font_map_new();
         {
             std::lock_guard lock(conf.mutex);
             if (conf.config && PANGO_IS_FC_FONT_MAP(map))
