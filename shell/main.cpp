@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], platform::kCrashHandlerSwitch) == 0) {
         return RunCrashHandlerProcess(platform::ParseCrashHandlerDescriptor(argv[2]));
     }
+    // The program draws every window itself into pictures in memory and never asks GTK for OpenGL:
+    // without this, GTK's start probes the display's OpenGL driver (with a software renderer, a
+    // compiler library of a hundred megabytes), which costs the first window most of a second. The web
+    // views render in processes of their own. A GDK_GL the user set is kept.
+    setenv("GDK_GL", "disable", 0);
+    // Every write to the environment comes before the first thread starts (the font warm-up below).
+    platform::PrepareDisplayEnvironment();
     platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
     // The skins' text face ("general", the user's face; 微軟正黑體 unless changed: the program's font
     // file gives every Chinese face the same fonts) is loaded beside the start of the display.
@@ -62,11 +69,6 @@ int main(int argc, char** argv) {
     // one (a screen whose server reports a wrong size, or a user who wants larger windows).
     platform::SetConfiguredDisplayDpi(static_cast<int>(
         GetPrivateProfileInt(u"Display", u"DPI", 0, platform::GetProgramFolder() + u"\\SYS\\SET\\SystemSetting.ini")));
-    // The program draws every window itself into pictures in memory and never asks GTK for OpenGL:
-    // without this, GTK's start probes the display's OpenGL driver (with a software renderer, a
-    // compiler library of a hundred megabytes), which costs the first window most of a second. The web
-    // views render in processes of their own. A GDK_GL the user set is kept.
-    setenv("GDK_GL", "disable", 0);
     if (!platform::InitWindowing(platform::WindowBackendKind::Gtk)) {
         std::fprintf(stderr, "雲杉七星: no X display could be opened\n");
         return 1;

@@ -101,9 +101,7 @@ void KeepSettingsInMemoryWithoutASessionBus() {
 class GtkBackend final : public Backend {
 public:
     bool Start() {
-        setenv("GDK_BACKEND", "x11", 0);
-        setenv("GDK_SCALE", "1", 0);
-        KeepSettingsInMemoryWithoutASessionBus();
+        PrepareDisplayEnvironment();
         if (!gtk_init_check(nullptr, nullptr)) return false;
         std::setlocale(LC_NUMERIC, "C");
         // GTK's own texts (the file chooser's) in the program's language (platform/UiLanguage.h).
@@ -1149,6 +1147,22 @@ private:
 };
 
 }  // namespace
+
+}  // namespace platform::window
+
+namespace platform {
+
+void PrepareDisplayEnvironment() {
+    setenv("GDK_BACKEND", "x11", 0);
+    setenv("GDK_SCALE", "1", 0);
+    // Once: the second time it would write the environment again, perhaps beside a running thread.
+    static const bool kept = (window::KeepSettingsInMemoryWithoutASessionBus(), true);
+    (void)kept;
+}
+
+}  // namespace platform
+
+namespace platform::window {
 
 std::unique_ptr<Backend> CreateGtkBackend() {
     auto backend = std::make_unique<GtkBackend>();
