@@ -654,7 +654,7 @@ bool IsRegularFileInside(const std::string& nativePath, const std::string& folde
 namespace {
 
 // Reads straight into `bytes` (sized from the file's status, grown if the file grows meanwhile): a
-// skin package of hundreds of kilobytes is copied and faulted in once.
+// skin picture of a megabyte is copied and faulted in once.
 template <typename Bytes>
 bool ReadRegularFileInsideInto(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
                                Bytes& bytes) {
@@ -709,6 +709,19 @@ bool ReadRegularFileInside(const std::string& nativePath, const std::string& fol
 bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
                            std::vector<BYTE>& bytes) {
     return ReadRegularFileInsideInto(nativePath, folder, maxBytes, bytes);
+}
+
+int OpenRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes, uint64_t& size) {
+    struct stat st;
+    int fd = OpenRegularFileInside(nativePath, folder, st);
+    if (fd < 0) return -1;
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        close(fd);
+        errno = EFBIG;
+        return -1;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
 }
 
 }  // namespace platform

@@ -142,5 +142,8 @@ bool ReadRegularFileInside(const std::string& nativePath, const std::string& fol
                            std::string& bytes);
 bool ReadRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes,
                            std::vector<BYTE>& bytes);
+// Opens such a file for reading in parts instead (a skin package, of which a window reads a few
+// entries): the descriptor is the caller's, -1 with errno as above. `size` receives the file's size.
+int OpenRegularFileInside(const std::string& nativePath, const std::string& folder, uint64_t maxBytes, uint64_t& size);
 
 }  // namespace platform

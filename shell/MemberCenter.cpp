@@ -271,9 +271,9 @@ std::optional<SavedMemberLogin> ReadSavedMemberLogin() {
     struct Value {
         const char16_t* key;
         CString* opened;
-        CString stored;
+        CString stored{};
         bool older = false;
-        CString sealed;
+        CString sealed{};
     };
     Value values[] = {{.key = kLoginAccountKey, .opened = &saved.account},
                       {.key = kLoginSecretKey, .opened = &saved.secret}};

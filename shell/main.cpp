@@ -46,13 +46,9 @@ int main(int argc, char** argv) {
     // compiler library of a hundred megabytes), which costs the first window most of a second. The web
     // views render in processes of their own. A GDK_GL the user set is kept.
     setenv("GDK_GL", "disable", 0);
-    // Every write to the environment comes before the first thread starts (the font warm-up below).
+    // Every write to the environment comes before the first thread starts.
     platform::PrepareDisplayEnvironment();
     platform::LoadFontConfiguration(u"SYS\\SET\\fonts.conf");
-    // The skins' text face ("general", the user's face; 微軟正黑體 unless changed: the program's font
-    // file gives every Chinese face the same fonts) is loaded beside the start of the display.
-    // Joined as `main` returns.
-    const std::jthread fontWarmUp = platform::StartFontWarmUp(u"微軟正黑體");
     // What the layer refuses goes to the application log (queued until the log runs).
     platform::SetSystemLogHook(
         [](char level, const CString& text) { foundation::QueueLogLine(text, static_cast<char16_t>(level)); });
@@ -73,6 +69,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "雲杉七星: no X display could be opened\n");
         return 1;
     }
+
+    // The skins' text face ("general", the user's face; 微軟正黑體 unless changed: the program's font
+    // file gives every Chinese face the same fonts) is loaded beside the making of the first window.
+    // Not before the display opens: the two would slow each other (both fault in pages and register
+    // types), and the display's start is on the way to every window. Joined as `main` returns.
+    const std::jthread fontWarmUp = platform::StartFontWarmUp(u"微軟正黑體");
 
     std::vector<CString> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(CString::FromUtf8(argv[i]));

@@ -83,12 +83,11 @@ BOOL DuiSystem::LoadResource() {
     if (candidate.Find(u".ui") >= 0) {
         if (FindOnDisk({candidate}).where) {
             m_package.reset();
-            std::vector<BYTE> bytes;
-            if (platform::ReadRegularFileInside(platform::ResolvePath(candidate),
-                                                platform::ResolvePath(platform::GetProgramFolder()),
-                                                DUI_MAX_SKIN_PACKAGE_BYTES, bytes)) {
-                m_package = DuiSkinPackage::Open(std::move(bytes));
-            }
+            uint64_t size = 0;
+            const int fd = platform::OpenRegularFileInside(platform::ResolvePath(candidate),
+                                                           platform::ResolvePath(platform::GetProgramFolder()),
+                                                           DUI_MAX_SKIN_PACKAGE_BYTES, size);
+            if (fd >= 0) m_package = DuiSkinPackage::Open(fd, size);
             if (m_package) {
                 listPath = kResourceList;
             } else {

@@ -1,8 +1,13 @@
 #include "dui/core/SkinPackage.h"
 
+#include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "dui/core/DuiLog.h"
 #include "platform/CaseFold.h"
@@ -10,31 +15,70 @@
 
 namespace {
 
-// The archive's bytes as a stream for minizip.
-struct MemoryStream {
+// The archive as a stream for minizip: bytes in memory (a resource of the program), or a file read in
+// parts through its descriptor, so that a window reads the directory and its own entries and not the
+// whole package. minizip reads the directory a byte at a time: the file is read a block at a time
+// into a window of its own. The program's update replaces a package by a rename, so the open file
+// stays whole.
+struct Stream {
     const BYTE* data = nullptr;
-    size_t size = 0;
-    size_t position = 0;
+    int fd = -1;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    std::vector<BYTE> block;  // the file's bytes from blockStart on
+    uint64_t blockStart = 0;
 };
+
+constexpr size_t kBlockBytes = 32 * 1024;
+
+// Copies up to `n` bytes of the file at `at`: false when the file ends sooner (cut short meanwhile).
+bool ReadFileAt(Stream& s, uint64_t at, BYTE* out, size_t n) {
+    if (at < s.blockStart || at + n > s.blockStart + s.block.size()) {
+        // A read larger than a block goes straight to the caller's buffer.
+        const size_t want = n > kBlockBytes ? n : static_cast<size_t>(std::min<uint64_t>(kBlockBytes, s.size - at));
+        BYTE* target = out;
+        if (n <= kBlockBytes) {
+            s.block.resize(want);
+            target = s.block.data();
+        }
+        size_t done = 0;
+        while (done < want) {
+            ssize_t r = pread(s.fd, target + done, want - done, static_cast<off_t>(at + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            done += static_cast<size_t>(r);
+        }
+        if (n > kBlockBytes) return done == n;
+        s.block.resize(done);
+        s.blockStart = at;
+        if (done < n) return false;
+    }
+    std::memcpy(out, s.block.data() + (at - s.blockStart), n);
+    return true;
+}
 
 voidpf ZCALLBACK OpenStream(voidpf opaque, const void*, int) { return opaque; }
 
 uLong ZCALLBACK ReadStream(voidpf, voidpf stream, void* buffer, uLong size) {
-    auto* s = static_cast<MemoryStream*>(stream);
-    size_t left = s->size - s->position;
-    size_t n = size < left ? size : left;
+    auto* s = static_cast<Stream*>(stream);
+    uint64_t left = s->size - s->position;
+    size_t n = size < left ? size : static_cast<size_t>(left);
     if (n == 0) return 0;  // an empty package has no bytes at all (a null data pointer)
-    std::memcpy(buffer, s->data + s->position, n);
+    if (s->data) {
+        std::memcpy(buffer, s->data + s->position, n);
+    } else if (!ReadFileAt(*s, s->position, static_cast<BYTE*>(buffer), n)) {
+        return 0;  // minizip fails the entry
+    }
     s->position += n;
     return static_cast<uLong>(n);
 }
 
 uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->position; }
+ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream) { return static_cast<Stream*>(stream)->position; }
 
 long ZCALLBACK SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* s = static_cast<MemoryStream*>(stream);
+    auto* s = static_cast<Stream*>(stream);
     ZPOS64_T base = 0;
     switch (origin) {
         case ZLIB_FILEFUNC_SEEK_SET:
@@ -76,19 +120,17 @@ struct EntryRecord {
 }  // namespace
 
 struct DuiSkinPackage::Impl {
-    std::vector<BYTE> owned;
-    MemoryStream stream;
+    Stream stream;
     zlib_filefunc64_def functions{};
     unzFile zip = nullptr;
     std::unordered_map<std::u16string, EntryRecord> entries;
 
     ~Impl() {
         if (zip) unzClose(zip);
+        if (stream.fd >= 0) close(stream.fd);
     }
 
-    bool Open(const BYTE* data, size_t size) {
-        stream.data = data;
-        stream.size = size;
+    bool Open() {
         functions.zopen64_file = OpenStream;
         functions.zread_file = ReadStream;
         functions.zwrite_file = WriteStream;
@@ -127,17 +169,21 @@ DuiSkinPackage::DuiSkinPackage(std::unique_ptr<Impl> impl) : m_impl(std::move(im
 
 DuiSkinPackage::~DuiSkinPackage() = default;
 
-std::unique_ptr<DuiSkinPackage> DuiSkinPackage::Open(std::vector<BYTE> bytes) {
+std::unique_ptr<DuiSkinPackage> DuiSkinPackage::Open(int fd, uint64_t size) {
+    if (fd < 0) return nullptr;
     auto impl = std::make_unique<Impl>();
-    impl->owned = std::move(bytes);
-    if (!impl->Open(impl->owned.data(), impl->owned.size())) return nullptr;
+    impl->stream.fd = fd;
+    impl->stream.size = size;
+    if (!impl->Open()) return nullptr;
     return std::unique_ptr<DuiSkinPackage>(new DuiSkinPackage(std::move(impl)));
 }
 
 std::unique_ptr<DuiSkinPackage> DuiSkinPackage::OpenInPlace(const void* data, size_t size) {
     if (!data) return nullptr;
     auto impl = std::make_unique<Impl>();
-    if (!impl->Open(static_cast<const BYTE*>(data), size)) return nullptr;
+    impl->stream.data = static_cast<const BYTE*>(data);
+    impl->stream.size = size;
+    if (!impl->Open()) return nullptr;
     return std::unique_ptr<DuiSkinPackage>(new DuiSkinPackage(std::move(impl)));
 }
 

@@ -1,8 +1,9 @@
-// A ".ui" skin package: a zip archive read from memory. Entries are found by name without case and
-// with either separator; the names are indexed once when the package opens.
+// A ".ui" skin package: a zip archive, read from its file or from memory. Entries are found by name
+// without case and with either separator; the names are indexed once when the package opens.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,8 +14,9 @@
 
 class DuiSkinPackage {
 public:
-    // Opens an archive whose bytes the package keeps. Null when the bytes are not a zip archive.
-    static std::unique_ptr<DuiSkinPackage> Open(std::vector<BYTE> bytes);
+    // Opens an archive file of `size` bytes through its descriptor, which the package keeps and closes,
+    // even when it is not a zip archive (then null).
+    static std::unique_ptr<DuiSkinPackage> Open(int fd, uint64_t size);
     // Opens an archive in memory that outlives the package (a resource of the program).
     static std::unique_ptr<DuiSkinPackage> OpenInPlace(const void* data, size_t size);
     ~DuiSkinPackage();

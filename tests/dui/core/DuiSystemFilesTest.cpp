@@ -193,6 +193,41 @@ TEST_F(SkinFilesTest, DamagedEntryIsLoggedAndNotCached) {
     EXPECT_FALSE(system->LoadFileData(u"data.bin", data, size));
 }
 
+TEST_F(SkinFilesTest, APackageIsReadFromItsOpenFileInParts) {
+    // Entries that do not compress, around the reader's block of 32 KB and past it, come back whole.
+    auto noise = [](size_t size, unsigned seed) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+        return bytes;
+    };
+    const Entries entries = {{"n/one.bin", noise(1, 1)},
+                             {"n/block.bin", noise(32768, 2)},
+                             {"n/over.bin", noise(32769, 3)},
+                             {"n/large.bin", noise(100000, 4)},
+                             {"xml/resource.xml", "<root/>"}};
+    WriteZip("SYS/SET/Test.ui", entries);
+    DuiSystem* system = OpenLogged(u".\\SYS\\SET\\Test.ui");
+    // The update replaces a package by a rename: the open package goes on reading the file it opened.
+    WriteBytes("SYS/SET/New.ui", "PK\x03\x04 another package");
+    std::filesystem::rename(Native("SYS/SET/New.ui"), Native("SYS/SET/Test.ui"));
+    for (const auto& [name, bytes] : entries) {
+        SCOPED_TRACE(name);
+        DWORD size = 0;
+        const BYTE* data = system->LoadZipFile(CString::FromUtf8(name), &size);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(Bytes(data, size), bytes);
+    }
+    DuiSystem::Release();
+
+    // A package cut short in place after it opened: its entries fail as damaged ones, nothing more.
+    WriteZip("SYS/SET/Cut.ui", entries);
+    system = OpenLogged(u".\\SYS\\SET\\Cut.ui");
+    std::filesystem::resize_file(Native("SYS/SET/Cut.ui"), 1000);
+    DWORD size = 0;
+    EXPECT_EQ(system->LoadZipFile(u"n\\large.bin", &size), nullptr);
+    EXPECT_TRUE(Logged("Load zip file n\\large.bin failed, could not unzip file"));
+}
+
 TEST_F(SkinFilesTest, DamagedPackageIsLogged) {
     WriteBytes("SYS/SET/Bad.ui", "PK\x03\x04 this is not a zip archive");
     DuiSystem* system = OpenLogged(u".\\SYS\\SET\\Bad.ui");
