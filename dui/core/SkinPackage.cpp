@@ -31,7 +31,7 @@ struct Stream {
 
 constexpr size_t kBlockBytes = 32 * 1024;
 
-// Copies up to `n` bytes of the file at `at`: false when the file ends sooner (cut short meanwhile).
+// Copies the `n` bytes of the file at `at`: false when the file ends sooner (cut short meanwhile).
 bool ReadFileAt(Stream& s, uint64_t at, BYTE* out, size_t n) {
     if (at < s.blockStart || at + n > s.blockStart + s.block.size()) {
         // A read larger than a block goes straight to the caller's buffer.
