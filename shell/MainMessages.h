@@ -21,7 +21,8 @@
 class CDuiObject;
 
 // ---- Rows of the main window's table that run before the plug-in modules ----------------------------
-// The product-tree reload messages (1191, 1178, 1301, 1310) are the service workers' (shell/ServiceWorkers.h).
+// The product-tree reload messages (1191, 1178, 1301, 1310) are the service workers'
+// (shell/ServiceWorkers.h).
 constexpr UINT WM_QV_MODULES_BOTH_A = WM_USER + 137;       // 1161: to both modules, results ignored
 constexpr UINT WM_QV_PATCH_NOTE_ADD = WM_USER + 163;       // 1187: wParam heap CString note, broadcast "AddPatchNode"
 constexpr UINT WM_QV_PATCH_NOTE_END = WM_USER + 170;       // 1194: broadcast "EndPatchNode"

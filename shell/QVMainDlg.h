@@ -6,9 +6,9 @@
 // Besides hosting the plug-in modules' views it is the mailbox of the program (shell/MainMessages.h):
 // its window procedure looks a private message up in one table; a row runs before the plug-in modules
 // see the message (and may pass it on to them) or after both modules passed it. A message without a
-// row goes to the quote module, the trading module and the shell dialogs' chain. Heap payloads of its messages are
-// freed on every path, also when the window closed before they were dispatched (a discard hook of the window core frees
-// them).
+// row goes to the quote module, the trading module and the shell dialogs' chain. Heap payloads of its
+// messages are freed on every path, also when the window closed before they were dispatched (a
+// discard hook of the window core frees them).
 //
 // It also keeps the status texts of the service connections, the order bar, the lite window that
 // collapses to the screen's edge, the system bar's "more" menu, and starts the software clock

@@ -2,8 +2,9 @@
 // and holding windowless controls like a small skin dialog without a dialog loop. It draws itself
 // off-screen and hands the picture to the window core as a layered window (per-pixel alpha or a
 // black colour key), dispatches mouse and keyboard input to its controls, ticks their animations
-// every 30 ms while one animates, and closes itself when it loses the activation ("autoclose") or when its close button
-// is pressed. Closing always tells the owner window with the close message (wParam 1).
+// every 30 ms while one animates, and closes itself when it loses the activation ("autoclose") or
+// when its close button is pressed. Closing always tells the owner window with the close message
+// (wParam 1).
 //
 // A popup whose window was created deletes itself after its window is destroyed. Whoever opened it
 // keeps a DuiObjectRef, never a plain pointer: the reference answers null once the popup is gone.

@@ -4,8 +4,8 @@
 // hears) and holds its values by value, so a queued event never points into a control.
 //
 // The numbered messages of DuiEvents.h, and the (wParam, lParam) a skin handler or a plug-in module
-// receives, are made from the record in one place only (ToHandlerMessage, in DuiHandler.cpp), where the handler is
-// called; an address in them points into the record and is valid while the record is.
+// receives, are made from the record in one place only (ToHandlerMessage, in DuiHandler.cpp), where
+// the handler is called; an address in them points into the record and is valid while the record is.
 #pragma once
 
 #include <variant>
