@@ -34,10 +34,10 @@ private:
 
 class Builder : public IDuiDialogBuilder {
 public:
-    std::unique_ptr<CDlgBase> BuildDialog(UINT templateId, CWnd* parent, int flag) override {
+    CDlgBase* BuildDialog(UINT templateId, CWnd* parent, int flag) override {
         bool lives = nextLives;
         nextLives = false;
-        return std::make_unique<EndingDialog>(templateId, parent, flag, lives);
+        return new EndingDialog(templateId, parent, flag, lives);
     }
     bool nextLives = false;
 };

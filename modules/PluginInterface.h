@@ -6,8 +6,14 @@
 //
 // Every export is a free function with C linkage, so its symbol is its plain name. Values that carry
 // a window message's parameters are WPARAM and LPARAM (pointer-sized), never narrower integers. All
-// exports are called on the UI thread. Records passed in are owned by the shell and stay valid while
-// the module is loaded; a module reads them in place and never frees them.
+// exports are called on the UI thread.
+//
+// The forms are the ones the modules are built against (plain pointers and references, as the
+// handler's hooks keep their places in CDuiHandler), and who owns what crosses is written beside each.
+// What the shell passes in (records, the runtime, the registry, the dialog builder, windows) stays the
+// shell's and valid while the module is loaded; a module reads it in place and never frees it. What a
+// module hands over as a new object becomes the shell's, which takes it into a std::unique_ptr (or its
+// host control) where it receives it.
 //
 // The modules share the shell's process-wide objects (the service registry, the DirectUI runtime, the
 // logs): they are shared libraries with default symbol visibility linked against the same layers, and
@@ -110,14 +116,15 @@ static_assert(offsetof(TradeLoginResult, loginText) == 368);
 // The service information and the connection-check results, read in place; the result is not used.
 QV_PLUGIN_EXPORT int QVDlg_SetZRNInfo(ZRN::_ZRN& info, checkconnect::_checkConnect& check);
 QV_PLUGIN_EXPORT void QVDlg_SetAlertCondition(ZRN::AlertCondition& condition);
-// The DirectUI runtime and its default dialog template id.
+// The DirectUI runtime (the shell's) and its default dialog template id.
 QV_PLUGIN_EXPORT void QVDlg_SetDuiSystem(DuiSystem* system, UINT templateId);
 // The application's main window at its first build.
 QV_PLUGIN_EXPORT void QVDlg_Init(CWnd* mainWnd);
 // The main window closes for good.
 QV_PLUGIN_EXPORT void QVDlg_Finish(CWnd* mainWnd);
-// A view of the given type and parameter, created as a child of `parent`; null when it is not a view
-// of this module.
+// A new view of the given type and parameter, created as a child of `parent`; null when it is not a
+// view of this module. Handed over: the shell's host control destroys and deletes it, or, where the
+// skin says "user_delete", asks it to close, and the module deletes it.
 QV_PLUGIN_EXPORT CWnd* QVDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param);
 // A new handler of that name for the control (null control: a handler without a control), which the
 // shell registers with the runtime (the runtime owns it from then on); null when the name is not a
@@ -128,13 +135,17 @@ QV_PLUGIN_EXPORT int QVDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM lPa
 // A tick of one of the main window's timers, by the module's id for it (1148 every second, 1198 for
 // the latest news).
 QV_PLUGIN_EXPORT void QVDlg_OnTimer(UINT id);
+// The shell's dialog builder. Its BuildDialog returns a new dialog that the caller owns (a module hands
+// it to the runtime, DuiSystem::AddDuiDialog, or deletes it).
 QV_PLUGIN_EXPORT void QVDlg_SetDlgBuilder(IDuiDialogBuilder* builder);
-// Saves or restores the module's layout inside the panel; the result is not used.
+// Saves or restores the module's layout inside the panel (lent for the call); the result is not used.
 QV_PLUGIN_EXPORT bool QVDlg_SaveLayoutSetting(CDuiPanel* panel);
 QV_PLUGIN_EXPORT bool QVDlg_LoadLayoutSetting(CDuiPanel* panel);
-// The fuzzy product search of an edit: the edit from the message's wParam, its lParam, mode 1 or 3.
+// The fuzzy product search of an edit (lent for the call): the edit from the message's wParam, its
+// lParam, mode 1 or 3.
 QV_PLUGIN_EXPORT void QVDlg_ControlFUZZYVIew(CDuiEdit* edit, LPARAM lParam, int mode);
-// The module's product profiles, handed unchanged to Ordrix_SetAllStockProfile; may be null.
+// The module's product profiles (the module's: the shell only hands the pointer unchanged to
+// Ordrix_SetAllStockProfile); may be null.
 QV_PLUGIN_EXPORT void* QVDlg_GetAllStockProfile();
 // The market-type code of a symbol (two digits, such as "01"); empty when unknown.
 QV_PLUGIN_EXPORT CString QVDlg_GetStockMarketType(CString symbol);
@@ -145,8 +156,9 @@ QV_PLUGIN_EXPORT void QVDlg_SetSystemInfo(qvsystem::_systemInfo info);
 QV_PLUGIN_EXPORT void QVDlg_SetAppMainWnd(CWnd* mainWnd);
 // A line for the module's log: level 'M' (message) or 'E' (error).
 QV_PLUGIN_EXPORT void QVDlg_WriteLog(CString text, WCHAR level, bool flag);
+// A message, lent for the call; TRUE when the module took it.
 QV_PLUGIN_EXPORT BOOL QVDlg_PreTranslateMessage(MSG* msg);
-// The module's window object of that handle; null when the window is not the module's.
+// The module's window object of that handle (the module's); null when the window is not the module's.
 QV_PLUGIN_EXPORT CWnd* QVDlg_FromHandlePermanent(HWND hWnd);
 // The shell's service registry, shared by the shell and both modules.
 QV_PLUGIN_EXPORT void QVDlg_SetSingletonManagerInstance(CSingletonManager* registry);
@@ -161,10 +173,12 @@ QV_PLUGIN_EXPORT void Ordrix_Init(CWnd* loginWnd);
 // The main window, at every build.
 QV_PLUGIN_EXPORT void Ordrix_SetDlgWnd(CWnd* mainWnd);
 QV_PLUGIN_EXPORT void Ordrix_Finish(CWnd* mainWnd);
+// As the quote module's: the builder, a new view and a new handler, owned as there.
 QV_PLUGIN_EXPORT void Ordrix_SetDlgBuilder(IDuiDialogBuilder* builder);
 QV_PLUGIN_EXPORT CWnd* Ordrix_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param);
 QV_PLUGIN_EXPORT CDuiHandler* Ordrix_GetPanelHandler(CControlBase* control, LPCWSTR handlerName);
 QV_PLUGIN_EXPORT int Ordrix_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+// The quote module's product profiles, as QVDlg_GetAllStockProfile gave them.
 QV_PLUGIN_EXPORT void Ordrix_SetAllStockProfile(void* profile);
 QV_PLUGIN_EXPORT void Ordrix_OnLoginDone();
 QV_PLUGIN_EXPORT CString Ordrix_GetDecrypt(LPCWSTR text);

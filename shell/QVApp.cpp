@@ -203,8 +203,8 @@ int CQVApp::ExitInstance() {
     return m_bStartFailed ? kStartFailedExitCode : code;
 }
 
-std::unique_ptr<CDlgBase> CQVApp::BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) {
-    return std::unique_ptr<CDlgBase>(new (std::nothrow) CQVDlg(nIDTemplate, pParentWnd, flag));
+CDlgBase* CQVApp::BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) {
+    return new (std::nothrow) CQVDlg(nIDTemplate, pParentWnd, flag);
 }
 
 void CQVApp::OnLoadValue(CString name, CString file) {

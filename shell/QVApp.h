@@ -69,7 +69,7 @@ public:
     int ExitInstance() override;
 
     // ---- IDuiDialogBuilder: every DirectUI dialog is a CQVDlg ----
-    std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override;
+    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override;
     // ---- IDuiLoadCallback: the module files of the main skin ----
     void OnLoadValue(CString name, CString file) override;
 

@@ -112,8 +112,8 @@ public:
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlRButtonUp(UINT nFlags, CPoint point) override;
-    // Its own row's press on a cell with a link queues the link's action as a row's click; the page
-    // popup's choice (under DUI_ID_GRID_PAGE_POPUP) shows that page. Then as any control's.
+    // The page popup's choice (under DUI_ID_GRID_PAGE_POPUP) shows that page; then as the row
+    // controls'.
     LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // ---- Columns, rows and cells ----
@@ -210,6 +210,7 @@ protected:
     bool IsDataElement(const CString& strName) const override { return strName == u"column" || strName == u"row"; }
     // The grid reads "row-height" itself: its rows follow at the next layout.
     void OnRowHeightChanged() override {}
+    CString RowLinkAction(WPARAM row, LPARAM part) override;
     // The header and the rows of the page in view.
     int64_t WheelContentHeight() override { return static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight; }
     // Rows drawn and hit-tested by index: the row height is never below 1.

@@ -5,7 +5,6 @@
 #include "dui/controls/DuiGridCtrl.h"
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/DlgBase.h"
-#include "dui/core/DuiActions.h"
 
 namespace {
 
@@ -319,19 +318,16 @@ BOOL CDuiGridCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 // ---- Messages --------------------------------------------------------------------------------------------
 
 LRESULT CDuiGridCtrl::OnMessage(UINT uID, const DuiEvent& event) {
-    const WPARAM wParam = event.First();
-    const LPARAM lParam = event.Second();
-    if (uID == m_uID && event.Is(DuiEventKind::RowPressed) && lParam != -1) {
-        const GridItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
-        if (item && !item->LinkAction().IsEmpty()) {
-            DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, wParam, lParam).From(m_uID, m_strName),
-                           item->LinkAction(), m_pParent);
-        }
-    } else if (uID == DUI_ID_GRID_PAGE_POPUP && event.Is(DuiEventKind::PageChosen)) {
+    if (uID == DUI_ID_GRID_PAGE_POPUP && event.Is(DuiEventKind::PageChosen)) {
         // A page outside 1..page count is taken as the nearest page.
-        SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(wParam, 0, INT_MAX)));
+        SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(event.First(), 0, INT_MAX)));
     }
-    return CDuiPanel::OnMessage(uID, event);
+    return CDuiRowControl::OnMessage(uID, event);
+}
+
+CString CDuiGridCtrl::RowLinkAction(WPARAM row, LPARAM part) {
+    const GridItemInfo* item = GetSubItem(static_cast<int>(row), static_cast<int>(part));
+    return item ? item->LinkAction() : CString();
 }
 
 // ---- Header click and paging -----------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
-#include "dui/core/DuiActions.h"
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -580,16 +579,8 @@ BOOL CDuiListCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
 }
 
-LRESULT CDuiListCtrl::OnMessage(UINT uID, const DuiEvent& event) {
-    const WPARAM wParam = event.First();
-    const LPARAM lParam = event.Second();
-    if (uID == m_uID && event.Is(DuiEventKind::RowPressed) && IsRowValid(static_cast<int>(wParam))) {
-        const ListRowInfo& row = m_vecRow[static_cast<size_t>(wParam)];
-        const CString* action = lParam == 0 ? &row.strLinkAction1 : (lParam == 1 ? &row.strLinkAction2 : nullptr);
-        if (action && !action->IsEmpty()) {
-            DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, wParam, lParam).From(m_uID, m_strName), *action,
-                           m_pParent);
-        }
-    }
-    return CDuiPanel::OnMessage(uID, event);
+CString CDuiListCtrl::RowLinkAction(WPARAM row, LPARAM part) {
+    if (!IsRowValid(static_cast<int>(row))) return CString();
+    const ListRowInfo& info = m_vecRow[static_cast<size_t>(row)];
+    return part == 0 ? info.strLinkAction1 : (part == 1 ? info.strLinkAction2 : CString());
 }

@@ -85,8 +85,6 @@ public:
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    // Its own row's press on a link queues the link's action as a row's click; then as any control's.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // Before nIndex, or appended when it is negative or past the end; the new row's index. The current
     // row stays on its record; the hover row is found again under the pointer.
@@ -132,6 +130,7 @@ public:
 protected:
     bool IsDataElement(const CString& strName) const override { return strName == u"row"; }
     void OnRowHeightChanged() override { RefreshRows(); }
+    CString RowLinkAction(WPARAM row, LPARAM part) override;
     int64_t WheelContentHeight() override { return static_cast<int64_t>(GetRowCount()) * m_nRowHeight; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetRowCount(); }

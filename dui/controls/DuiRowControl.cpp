@@ -6,6 +6,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiActions.h"
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -42,6 +43,17 @@ bool CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& event
         return true;
     }
     return CDuiPanel::OnChildMessage(pSender, event);
+}
+
+LRESULT CDuiRowControl::OnMessage(UINT uID, const DuiEvent& event) {
+    if (event.Is(DuiEventKind::RowPressed)) {
+        const CString action = RowLinkAction(event.First(), event.Second());
+        if (!action.IsEmpty()) {
+            DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, event.First(), event.Second()).From(m_uID, m_strName),
+                           action, m_pParent);
+        }
+    }
+    return CDuiPanel::OnMessage(uID, event);
 }
 
 // A bar tells here the changes of its position made through it (the program's, the wheel's); the

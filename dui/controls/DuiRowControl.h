@@ -29,6 +29,9 @@ public:
     // Plain child controls only: data elements make no control and are not counted against the skin's
     // control limit (a long list would use it up for the rest of the dialog).
     BOOL LoadChildControls(CRect rc, DuiXmlNode node) override;
+    // A press on one of the control's rows (RowPressed, which only the control itself reports) that hit
+    // a link queues the link's action as a click of that row from the control; then as any control's.
+    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     int GetRowHeight() const { return m_nRowHeight; }
 
@@ -52,6 +55,10 @@ protected:
     virtual bool IsDataElement(const CString& strName) const = 0;
     // The row height changed through SetRowAttribute: the rows are laid out again.
     virtual void OnRowHeightChanged() = 0;
+    // The action of the link that a row's press at (`row`, `part`) hit, as the control reports the
+    // press (the grid's row and cell, the tree's node id and item, the list's row and link 0 or 1);
+    // empty when the press hit no link with an action.
+    virtual CString RowLinkAction(WPARAM row, LPARAM part) = 0;
 
     // A data element's attribute as it is; with the skin's [key] strings replaced; as a colour (0 when
     // empty).

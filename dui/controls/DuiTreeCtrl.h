@@ -102,9 +102,6 @@ public:
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
-    // Its own row's press on an item with a link queues the link's action as a row's click; then as
-    // any control's.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // ---- Columns, nodes and items ----
     // Before nIndex, or appended when it is negative or past the end; TRUE.
@@ -183,6 +180,7 @@ public:
 protected:
     bool IsDataElement(const CString& strName) const override;
     void OnRowHeightChanged() override;
+    CString RowLinkAction(WPARAM row, LPARAM part) override;
     int64_t WheelContentHeight() override { return GetTreeVirtualHeight(); }
     int ScrollWidth() const { return m_nScrollWidth; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }

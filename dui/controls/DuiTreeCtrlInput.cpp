@@ -3,7 +3,6 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiTreeCtrl.h"
-#include "dui/core/DuiActions.h"
 
 // ---- Hit tests -------------------------------------------------------------------------------------------
 
@@ -216,15 +215,7 @@ BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 // ---- Messages --------------------------------------------------------------------------------------------
 
-LRESULT CDuiTreeCtrl::OnMessage(UINT uID, const DuiEvent& event) {
-    const WPARAM wParam = event.First();
-    const LPARAM lParam = event.Second();
-    if (uID == m_uID && event.Is(DuiEventKind::RowPressed) && lParam != -1) {
-        const TreeItemInfo* item = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam));
-        if (item && !item->strLinkAction.IsEmpty()) {
-            DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, wParam, lParam).From(m_uID, m_strName),
-                           item->strLinkAction, m_pParent);
-        }
-    }
-    return CDuiPanel::OnMessage(uID, event);
+CString CDuiTreeCtrl::RowLinkAction(WPARAM row, LPARAM part) {
+    const TreeItemInfo* item = GetSubItem(static_cast<int>(row), static_cast<int>(part));
+    return item ? item->strLinkAction : CString();
 }

@@ -52,11 +52,14 @@ protected:
     ~IDuiLoadCallback() = default;
 };
 
-// Implemented by the application: makes every DirectUI dialog, as an object of its own dialog class
-// that is not yet created as a window, and hands it over (null when it cannot make one).
+// Implemented by the application: makes every DirectUI dialog. The plug-in modules receive the
+// builder too (QVDlg_SetDlgBuilder, Ordrix_SetDlgBuilder) and call it as the runtime does, so it keeps
+// the form they were built against: a plain pointer that hands the new dialog over.
 class IDuiDialogBuilder {
 public:
-    virtual std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) = 0;
+    // A new object of the application's dialog class, not yet created as a window, owned by the caller
+    // from the return on (the runtime takes it into a unique_ptr at once); null when it cannot make one.
+    virtual CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) = 0;
 
 protected:
     ~IDuiDialogBuilder() = default;

@@ -71,9 +71,9 @@ std::unique_ptr<CDlgBase> DuiSystem::BuildDuiDialog(LPCTSTR lpszXml, CDuiObject*
     if (nIDTemplate == 0) nIDTemplate = static_cast<UINT>(ms_nDefaultTemplateId);
     if (ms_nDefaultTemplateId == 0) ms_nDefaultTemplateId = static_cast<int>(nIDTemplate);
 
-    // The builder (the application's dialog class) hands over the dialog it makes.
-    std::unique_ptr<CDlgBase> built = ms_pDlgBuilder ? ms_pDlgBuilder->BuildDialog(nIDTemplate, pParentWnd, flag)
-                                                     : std::make_unique<CDlgBase>(nIDTemplate, pParentWnd, flag);
+    // The builder (the application's dialog class) hands over the dialog it makes: owned here from now on.
+    std::unique_ptr<CDlgBase> built(ms_pDlgBuilder ? ms_pDlgBuilder->BuildDialog(nIDTemplate, pParentWnd, flag)
+                                                   : new CDlgBase(nIDTemplate, pParentWnd, flag));
     if (!built) return nullptr;
     built->SetParentObject(pParentObject);
     built->SetXmlFile(file);

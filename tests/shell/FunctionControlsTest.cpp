@@ -59,8 +59,8 @@ private:
 class CounterBuilder : public IDuiDialogBuilder {
 public:
     explicit CounterBuilder(std::vector<std::string>* loaded) : m_loaded(loaded) {}
-    std::unique_ptr<CDlgBase> BuildDialog(UINT id, CWnd* parent, int flag) override {
-        return std::make_unique<CounterDialog>(id, parent, flag, m_loaded);
+    CDlgBase* BuildDialog(UINT id, CWnd* parent, int flag) override {
+        return new CounterDialog(id, parent, flag, m_loaded);
     }
 
 private:

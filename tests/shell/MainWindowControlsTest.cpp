@@ -70,8 +70,8 @@ public:
 
 class CWatchingApp : public CQVApp {
 public:
-    std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
-        return std::make_unique<CWatchedDialog>(nIDTemplate, pParentWnd, flag);
+    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
+        return new CWatchedDialog(nIDTemplate, pParentWnd, flag);
     }
 };
 constexpr char16_t kHelp[] = u"https://help.example.test/guide.html";

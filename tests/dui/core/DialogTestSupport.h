@@ -223,11 +223,11 @@ public:
 
 class ProbeDialogBuilder : public IDuiDialogBuilder {
 public:
-    std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
-        auto dialog = std::make_unique<CProbeDialog>(nIDTemplate, pParentWnd, flag);
+    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
+        auto* dialog = new CProbeDialog(nIDTemplate, pParentWnd, flag);
         dialog->destroyed = &destroyed;
-        built.push_back(dialog.get());
-        if (onBuild) onBuild(dialog.get());
+        built.push_back(dialog);
+        if (onBuild) onBuild(dialog);
         return dialog;
     }
     std::vector<CProbeDialog*> built;

@@ -158,11 +158,11 @@ public:
 
 class TestDialogBuilder : public IDuiDialogBuilder {
 public:
-    std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
-        auto dialog = std::make_unique<CTestDialog>(nIDTemplate, pParentWnd, flag);
+    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
+        auto* dialog = new CTestDialog(nIDTemplate, pParentWnd, flag);
         dialog->destroyed = &destroyed;
         built.push_back({nIDTemplate, pParentWnd});
-        if (onBuild) onBuild(dialog.get());
+        if (onBuild) onBuild(dialog);
         return dialog;
     }
     struct Built {

@@ -74,8 +74,8 @@ public:
 
 class OwnerDialogBuilder : public IDuiDialogBuilder {
 public:
-    std::unique_ptr<CDlgBase> BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
-        return std::make_unique<COwnerDialog>(nIDTemplate, pParentWnd, flag);
+    CDlgBase* BuildDialog(UINT nIDTemplate, CWnd* pParentWnd, int flag) override {
+        return new COwnerDialog(nIDTemplate, pParentWnd, flag);
     }
 };
 
