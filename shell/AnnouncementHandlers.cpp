@@ -30,7 +30,7 @@ AnnouncementTexts ReadAnnouncement() {
 // panel (within its frame), so that every skin with the panel shows the content.
 CControlBaseFont* ContentTextOf(CDuiPanel& panel) {
     if (auto* text = dynamic_cast<CControlBaseFont*>(panel.GetControl(CString(kContentText)))) return text;
-    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"text", panel.GetHWND(), &panel));
+    std::unique_ptr<CControlBase> made = DuiSystem::CreateControlByName(u"text", panel.GetHWND(), &panel);
     if (!made) return nullptr;
     made->SetName(kContentText);
     const std::pair<const char16_t*, const char16_t*> kLook[] = {

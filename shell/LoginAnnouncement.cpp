@@ -29,7 +29,7 @@ CString Formatted(const char16_t* format, int value) {
 // A new part made by the factory under `parent`, given its name and settings as a skin would, and
 // appended to the parent's children.
 CControlBase* AddPart(CControlBase& parent, HWND hWnd, const char16_t* tag, const char16_t* name, Settings settings) {
-    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(tag, hWnd, &parent));
+    std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(tag, hWnd, &parent);
     if (!control) return nullptr;
     control->SetName(name);
     for (const auto& [attribute, value] : settings) control->SetAttribute(attribute, value, TRUE);

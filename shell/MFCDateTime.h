@@ -24,9 +24,6 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
-    // The number a handler receives for the creation notice.
-    UINT GetMessageCode() const { return DuiEventNumber(m_kind); }
-
 private:
     // The owner's event (the kind, with the control's id and the point by value), to its OnMessage.
     void NotifyOwner(DuiEventKind kind, const POINT& point);

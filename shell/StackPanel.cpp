@@ -115,7 +115,7 @@ CDuiSearchBox::CDuiSearchBox(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(
          {{u"skin", u"IDB_BT_SEARCH"}, {u"showfocus", u"0"}, {u"img_frame_side", u"0"}}},
     };
     for (const Part& part : parts) {
-        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(part.tag, hWnd, this));
+        std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(part.tag, hWnd, this);
         if (!control) continue;
         control->SetName(part.name);
         control->SetAttribute(u"pos", part.pos, TRUE);
@@ -208,7 +208,7 @@ BOOL CDuiSearchBox::Load(DuiXmlNode node, BOOL bLoading) {
                 return;
             }
         }
-        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(child.Name(), m_hWnd, this));
+        std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(child.Name(), m_hWnd, this);
         if (!control) return;
         control->Load(child, TRUE);
         AddControl(std::move(control));

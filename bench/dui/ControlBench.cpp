@@ -95,7 +95,7 @@ struct Fixture {
         DuiXmlDocument doc;
         doc.LoadString(xml);
         DuiSystem::ForEachXmlChild(doc.Child(u"div"), [&](DuiXmlNode node) {
-            std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(node.Name(), nullptr, root.get()));
+            std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(node.Name(), nullptr, root.get());
             if (!control) return;
             control->Load(node);
             root->AddControl(std::move(control));

@@ -191,7 +191,7 @@ void CDuiRowControl::UpdateRowScrollBar(int rowsHeight) {
 
 void CDuiRowControl::LoadHostedControls(DuiXmlNode cell, const std::function<void(CControlBase*)>& attach) {
     DuiForEachXmlChild(cell, [&](DuiXmlNode child) {
-        std::unique_ptr<CControlBase> control(CreateControl(child.Name()));
+        std::unique_ptr<CControlBase> control = CreateControl(child.Name());
         if (!control) return;
         control->Load(child, TRUE);
         control->ShowControl(FALSE);

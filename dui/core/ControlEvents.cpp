@@ -3,8 +3,7 @@
 // container that acts on its children's events) and either takes it or leaves it to the control,
 // whose own delivery (OnMessage) then runs here: the task queue for a "taskmsg" control, the
 // control's "action", the standard dialog buttons, or the handler chain (CallDuiHandler), which hands
-// it to one handler's DeliverDuiEvent (or to every handler). No container hands an event back to its
-// sender, so a click goes through this file once.
+// it to one handler's DeliverDuiEvent (or to every handler).
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"

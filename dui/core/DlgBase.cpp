@@ -249,7 +249,7 @@ void CDlgBase::OnLayout(CRect) {}
 
 void CDlgBase::LoadXmlLayer(DuiXmlNode node, bool bBase) {
     DuiForEachXmlChild(node, [this, bBase](DuiXmlNode child) {
-        std::unique_ptr<CControlBase> control(DuiMakeControl(child.Name(), m_hWnd, this));
+        std::unique_ptr<CControlBase> control = DuiMakeControl(child.Name(), m_hWnd, this);
         if (!control) return;
         control->Load(child, TRUE);
         if (bBase) {

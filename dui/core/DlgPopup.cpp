@@ -76,7 +76,7 @@ BOOL CDlgPopup::Load(DuiXmlNode node, BOOL bLoadSubControl) {
 
 void CDlgPopup::InitUI(CRect, DuiXmlNode node) {
     DuiForEachXmlChild(node, [this](DuiXmlNode child) {
-        std::unique_ptr<CControlBase> control(DuiMakeControl(child.Name(), m_hWnd, this));
+        std::unique_ptr<CControlBase> control = DuiMakeControl(child.Name(), m_hWnd, this);
         if (!control) return;
         if (!control->Load(child, TRUE)) return;
         TakeControl(std::move(control));

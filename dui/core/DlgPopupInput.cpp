@@ -1,7 +1,6 @@
 // CDlgPopup: the popup's window procedure and its input. Messages of the window core come in here;
 // the pointer and the keys go to the router of the popup's controls (CControlHost) and then to the
-// popup's own hooks. The popup's look at its controls' events (DlgPopup.cpp) is not here, so a click
-// on a control of a popup enters each file of its road once.
+// popup's own hooks. What the popup does with its controls' events is in DlgPopup.cpp.
 #include "dui/core/DlgBase.h"
 #include "dui/core/DlgPopup.h"
 #include "platform/Windowing.h"

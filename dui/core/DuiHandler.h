@@ -170,11 +170,11 @@ protected:
     // handler attaches to its object.
     template <class T>
     void BindEvent(const DuiRowKey& key, UINT uMsg, LRESULT (T::*member)(const DuiEventArgs&)) {
-        m_eventTable.Add(key, uMsg, DuiHandlerTable::Action(std::bind_front(member, BoundSelf<T>())));
+        m_eventTable.Add(key, uMsg, std::bind_front(member, BoundSelf<T>()));
     }
     template <class T>
     void BindEvent(const DuiRowKey& key, UINT uMsg, LRESULT (T::*member)()) {
-        m_eventTable.Add(key, uMsg, DuiHandlerTable::PlainAction(std::bind_front(member, BoundSelf<T>())));
+        m_eventTable.Add(key, uMsg, [self = BoundSelf<T>(), member](const DuiEventArgs&) { return (self->*member)(); });
     }
     // A row that runs a callable: what the control stands for is bound with the row (a lambda that
     // captures this handler and the control's meaning), so the member it calls need not test the
@@ -183,9 +183,9 @@ protected:
     requires(std::is_invocable_r_v<LRESULT, F&, const DuiEventArgs&> ||
              std::is_invocable_r_v<LRESULT, F&>) void BindEvent(const DuiRowKey& key, UINT uMsg, F callable) {
         if constexpr (std::is_invocable_r_v<LRESULT, F&, const DuiEventArgs&>) {
-            m_eventTable.Add(key, uMsg, DuiHandlerTable::Action(std::move(callable)));
+            m_eventTable.Add(key, uMsg, std::move(callable));
         } else {
-            m_eventTable.Add(key, uMsg, DuiHandlerTable::PlainAction(std::move(callable)));
+            m_eventTable.Add(key, uMsg, [call = std::move(callable)](const DuiEventArgs&) mutable { return call(); });
         }
     }
 

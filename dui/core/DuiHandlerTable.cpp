@@ -4,12 +4,11 @@
 
 namespace {
 
-// The one place a row runs, whether its action takes the message's values or nothing: the first of the
-// key's rows that takes the message.
+// The one place a row runs: the first of the key's rows that takes the message.
 bool RunTakingRow(const std::vector<DuiHandlerTable::Row>& rows, const DuiEventArgs& args, LRESULT& result) {
     for (const DuiHandlerTable::Row& row : rows) {
         if (!row.Takes(args.uMsg)) continue;
-        result = row.action ? row.action(args) : row.plain();
+        result = row.action(args);
         return true;
     }
     return false;
@@ -19,12 +18,7 @@ bool RunTakingRow(const std::vector<DuiHandlerTable::Row>& rows, const DuiEventA
 
 void DuiHandlerTable::Add(const DuiRowKey& key, UINT uMsg, Action action) {
     auto& rows = key.IsId() ? m_idRows[key.Id()] : m_rows[key.Name()];
-    rows.push_back(Row{uMsg, std::move(action), {}});
-}
-
-void DuiHandlerTable::Add(const DuiRowKey& key, UINT uMsg, PlainAction action) {
-    auto& rows = key.IsId() ? m_idRows[key.Id()] : m_rows[key.Name()];
-    rows.push_back(Row{uMsg, {}, std::move(action)});
+    rows.push_back(Row{uMsg, std::move(action)});
 }
 
 bool DuiHandlerTable::Dispatch(const DuiEventArgs& args, LRESULT& result) const {

@@ -50,19 +50,16 @@ private:
 
 class DuiHandlerTable {
 public:
-    // A row's action takes the message's values or nothing; the table calls either itself.
+    // A row's action receives the message's values (an action that needs none ignores them).
     using Action = std::function<LRESULT(const DuiEventArgs&)>;
-    using PlainAction = std::function<LRESULT()>;
     struct Row {
         UINT uMsg;
-        Action action;      // empty for a row whose action takes nothing
-        PlainAction plain;  // empty for a row whose action takes the values
+        Action action;
         bool Takes(UINT uMessage) const { return uMsg == uMessage || uMsg == DUI_EVENT_ANY; }
     };
 
     // Rows of one key are tried in the order they were added.
     void Add(const DuiRowKey& key, UINT uMsg, Action action);
-    void Add(const DuiRowKey& key, UINT uMsg, PlainAction action);
     // Runs the first row of the message's id that takes the message, else the first row of its name
     // whose event is the message's or DUI_EVENT_ANY, and gives its answer in `result`; false, `result`
     // untouched, when no row takes the message.

@@ -100,7 +100,7 @@ BOOL CDuiLayout::Load(DuiXmlNode node, BOOL bLoading) {
         DuiXmlAttribute resetAttribute = element.Attribute(u"reset_pos");
         int minPos = wtoi16(element.Attribute(u"min-pos").Value());
         CString maxPos = element.Attribute(u"max-pos").Value();
-        std::unique_ptr<CControlBase> control(DuiMakeControl(u"div", m_hWnd, this));
+        std::unique_ptr<CControlBase> control = DuiMakeControl(u"div", m_hWnd, this);
         if (!control || !control->IsClass(u"div")) continue;
         auto* panel = static_cast<CDuiPanel*>(AddControl(std::move(control)));
         panel->Load(element, TRUE);

@@ -173,7 +173,7 @@ BOOL CDuiMenu::LoadMenuItems(const CString& strXmlFile, const CString& strSubMen
         result = LoadSubMenu(menu, strSubMenuName);
     } else {
         DuiForEachXmlChild(menu, [&](DuiXmlNode child) {
-            std::unique_ptr<CControlBase> control(DuiMakeControl(child.Name(), m_hWnd, this));
+            std::unique_ptr<CControlBase> control = DuiMakeControl(child.Name(), m_hWnd, this);
             if (!control || !control->Load(child, TRUE)) return;
             if (CMenuItem* item = AsMenuItem(control.get())) item->SetName(strXmlFile);
             TakeControl(std::move(control));

@@ -172,7 +172,7 @@ BOOL CDuiPanel::AddChildFromXml(DuiXmlNode node) {
         }
     }
     if (!found) return FALSE;
-    std::unique_ptr<CControlBase> control(DuiMakeControl(node.Name(), owner, this));
+    std::unique_ptr<CControlBase> control = DuiMakeControl(node.Name(), owner, this);
     if (!control) return FALSE;
     control->Load(node, TRUE);
     if (control->GetRole() == DuiControlRole::Area) {

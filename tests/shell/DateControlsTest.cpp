@@ -284,7 +284,6 @@ TEST_F(DateControlsTest, ADayChosenInTheCalendarReachesTheHandlerAndTheBox) {
     EXPECT_EQ(calendar->GetColor(MCSC_TITLEBK), RGB(96, 96, 96));
     EXPECT_EQ(calendar->GetColor(MCSC_MONTHBK), RGB(96, 96, 96));
     EXPECT_EQ(calendar->GetColor(MCSC_TEXT), RGB(255, 255, 255));
-    EXPECT_EQ(calendar->GetMessageCode(), DUI_MSG_CALENDAR_NOTICE);
     SYSTEMTIME shown;
     ASSERT_TRUE(calendar->GetCurSel(&shown));
     EXPECT_EQ(shown.wDay, 5);  // it opens on the box's day

@@ -357,7 +357,7 @@ TEST_F(FunctionControlsTest, TheNewMarkOfAFunctionButtonGoesOnUse) {
     quote->Draw(after.dc(), CRect(0, 0, 500, 300));
     EXPECT_EQ(redDots(after, 10), 0);
     // A new button made later reads the file: no dot.
-    std::unique_ptr<CControlBase> again(DuiSystem::CreateControlByName(u"funcbtn", dialog_->GetSafeHwnd(), dialog_));
+    std::unique_ptr<CControlBase> again = DuiSystem::CreateControlByName(u"funcbtn", dialog_->GetSafeHwnd(), dialog_);
     ASSERT_NE(again, nullptr);
     again->SetAttribute(u"div", u"quote.key", TRUE);
     EXPECT_FALSE(dynamic_cast<CFunctionButton*>(again.get())->IsNew());

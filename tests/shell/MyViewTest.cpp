@@ -78,10 +78,10 @@ TEST_F(MyViewTest, ControlTypesAreAddedInOrderAndOnlyBuiltClassesCreate) {
     // The runtime's own entries come first; the application's sixteen follow in their order.
     const int count = system->GetControlFactoryCount();
     ASSERT_GE(count, 16);
-    std::unique_ptr<CControlBase> view(DuiSystem::CreateControlByName(u"myview", nullptr, dialog_));
+    std::unique_ptr<CControlBase> view = DuiSystem::CreateControlByName(u"myview", nullptr, dialog_);
     EXPECT_NE(dynamic_cast<CDuiMyView*>(view.get()), nullptr);
     EXPECT_EQ(DuiSystem::CreateControlByName(u"MyView", nullptr, dialog_), nullptr);
-    std::unique_ptr<CControlBase> picker(DuiSystem::CreateControlByName(u"datetimectrl", nullptr, dialog_));
+    std::unique_ptr<CControlBase> picker = DuiSystem::CreateControlByName(u"datetimectrl", nullptr, dialog_);
     EXPECT_NE(dynamic_cast<CDuiDateTimeCtrl*>(picker.get()), nullptr);
     EXPECT_EQ(DuiSystem::CreateControlByName(u"DateTimeCtrl", nullptr, dialog_), nullptr);
     EXPECT_EQ(std::size(kAppControlTags), 16u);
@@ -110,12 +110,12 @@ TEST_F(MyViewTest, TheQuoteModulesViewIsNeverAskedOfTheTradingModule) {
 TEST_F(MyViewTest, AViewInAHiddenPanelShowsWithItsPanel) {
     app_.Connect(false);
     g_quoteGives = true;
-    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"div", dialog_->GetSafeHwnd(), dialog_));
+    std::unique_ptr<CControlBase> made = DuiSystem::CreateControlByName(u"div", dialog_->GetSafeHwnd(), dialog_);
     auto* panel = dynamic_cast<CDuiPanel*>(made.get());
     ASSERT_NE(panel, nullptr);
     panel->SetPos(u"0,0,300,200");
     panel->SetVisible(FALSE);
-    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"myview", dialog_->GetSafeHwnd(), panel));
+    std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(u"myview", dialog_->GetSafeHwnd(), panel);
     auto* host = dynamic_cast<CDuiMyView*>(control.get());
     ASSERT_NE(host, nullptr);
     panel->AddControl(std::move(control));

@@ -32,7 +32,7 @@ class ControlFactoryTagsTest : public ControlTest {};
 template <class T>
 bool Creates(const char16_t* tag) {
     CControlBase parent(nullptr, nullptr, 1, CRect());
-    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(tag, nullptr, &parent));
+    std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(tag, nullptr, &parent);
     return dynamic_cast<T*>(control.get()) != nullptr && control->GetParent() == &parent &&
            CString(control->GetClassName()) == CString(tag);
 }

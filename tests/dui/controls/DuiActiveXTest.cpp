@@ -552,7 +552,7 @@ TEST_F(ActiveXTest, MediaPlayerOpensItsSourceAndKeepsItsWindowWhenHidden) {
 TEST_F(ActiveXTest, FactoryMakesTheHostsAndFlashOnlyWhereThePlayerIsInstalled) {
     CControlBase parent(nullptr, nullptr, 1, CRect());
     for (const char16_t* tag : {u"activex", u"webbrowser", u"mediaplayer"}) {
-        std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(tag, nullptr, &parent));
+        std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(tag, nullptr, &parent);
         ASSERT_NE(control, nullptr) << CString(tag).ToUtf8();
         EXPECT_EQ(CString(control->GetClassName()), CString(tag));
         EXPECT_TRUE(control->IsClass(u"activex"));

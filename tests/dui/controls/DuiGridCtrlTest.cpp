@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DuiGridCtrlTest, TheFactoryMakesTheGridFromItsTag) {
     CControlBase parent(nullptr, nullptr, 1, CRect());
-    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"gridctrl", nullptr, &parent));
+    std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(u"gridctrl", nullptr, &parent);
     EXPECT_NE(dynamic_cast<CDuiGridCtrl*>(control.get()), nullptr);
 }
 

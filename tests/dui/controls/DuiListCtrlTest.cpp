@@ -83,7 +83,7 @@ TEST_F(DuiListCtrlTest, RowsComeFromTheXmlInOrder) {
     for (const auto& child : list->GetControls()) plain += child->GetName() == u"plain" ? 1 : 0;
     EXPECT_EQ(plain, 0) << "without a window no child control is made, and rows never";
     CControlBase parent(nullptr, nullptr, 1, CRect());
-    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"listctrl", nullptr, &parent));
+    std::unique_ptr<CControlBase> made = DuiSystem::CreateControlByName(u"listctrl", nullptr, &parent);
     EXPECT_NE(dynamic_cast<CDuiListCtrl*>(made.get()), nullptr);
 }
 

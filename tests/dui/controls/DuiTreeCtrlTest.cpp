@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DuiTreeCtrlTest, TheFactoryMakesTheTreeFromItsTag) {
     CControlBase parent(nullptr, nullptr, 1, CRect());
-    std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByName(u"treectrl", nullptr, &parent));
+    std::unique_ptr<CControlBase> control = DuiSystem::CreateControlByName(u"treectrl", nullptr, &parent);
     EXPECT_NE(dynamic_cast<CDuiTreeCtrl*>(control.get()), nullptr);
 }
 

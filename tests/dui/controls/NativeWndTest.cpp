@@ -151,7 +151,7 @@ TEST_F(NativeWndTest, Attributes) {
     EXPECT_TRUE(host.IsClass(u"nativewnd"));
     EXPECT_TRUE(host.IsClass(u"control"));
     EXPECT_FALSE(host.IsClass(u"controlfont"));
-    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"nativewnd", nullptr, &parent_));
+    std::unique_ptr<CControlBase> made = DuiSystem::CreateControlByName(u"nativewnd", nullptr, &parent_);
     EXPECT_NE(dynamic_cast<CDuiNativeWnd*>(made.get()), nullptr);
 }
 

@@ -26,7 +26,7 @@ TEST_F(ControlFactoryTest, BuiltInTagsAreListedInOrderAndCreateOnlyOnceTheirCont
     EXPECT_EQ(DuiSystem::CreateControlByName(u"flash", nullptr, nullptr), nullptr);
     // The core's own (the panel, the split layout, the menu item) and the rich edit.
     for (const char16_t* tag : {u"div", u"layout", u"menuitem", u"richedit"}) {
-        std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(tag, nullptr, nullptr));
+        std::unique_ptr<CControlBase> made = DuiSystem::CreateControlByName(tag, nullptr, nullptr);
         ASSERT_NE(made, nullptr) << CString(tag).ToUtf8();
         EXPECT_EQ(CString(made->GetClassName()), CString(tag));
     }
@@ -40,7 +40,7 @@ TEST_F(ControlFactoryTest, ApplicationEntriesCreateByExactTag) {
     EXPECT_EQ(system_->GetControlFactoryCount(), 38);
 
     CControlBase parent(nullptr, nullptr, 1, CRect());
-    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"testbtn", nullptr, &parent));
+    std::unique_ptr<CControlBase> made = DuiSystem::CreateControlByName(u"testbtn", nullptr, &parent);
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsClass(u"testbtn"));
     EXPECT_EQ(made->GetParent(), &parent);
@@ -59,7 +59,7 @@ TEST_F(ControlFactoryTest, TheFirstEntryThatAcceptsATagWins) {
     };
     system_->AddControlFactory(
         std::make_unique<DuiControlFactory>(DuiControlFactory{&CTestButton::GetClassTag, laterCreator, nullptr}));
-    std::unique_ptr<CControlBase> made(DuiSystem::CreateControlByName(u"testbtn", nullptr, nullptr));
+    std::unique_ptr<CControlBase> made = DuiSystem::CreateControlByName(u"testbtn", nullptr, nullptr);
     EXPECT_NE(made, nullptr);
 }
 
@@ -82,7 +82,7 @@ TEST_F(ControlFactoryTest, AControlCreatesItsChildWithTheOwningDialogsWindow) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->GetSafeHwnd(), nullptr);
     auto* panel = dialog->AddBodyControl(std::make_unique<CTestControl>(nullptr, dialog, 70, CRect()));
-    std::unique_ptr<CControlBase> child(panel->CreateControl(u"testbtn"));
+    std::unique_ptr<CControlBase> child = panel->CreateControl(u"testbtn");
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetHWND(), dialog->GetSafeHwnd());
     EXPECT_EQ(child->GetParent(), panel);
