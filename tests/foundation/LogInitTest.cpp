@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "foundation/Log.h"
 #include "foundation/SingletonManager.h"
 #include "platform/Clock.h"
 #include "tests/foundation/TestSupport.h"
+#include "tests/platform/TestSync.h"
 #include "tests/support/SharedServicesGuard.h"
 
 namespace {
@@ -16,12 +15,7 @@ namespace {
 bool WaitForText(const TempFolder& folder, const std::string& file, const std::string& text) {
     std::u16string wide = Utf8ToWide(text);
     std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (folder.Read(file).find(bytes) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return testsync::Eventually([&] { return folder.Read(file).find(bytes) != std::string::npos; });
 }
 
 struct FatalReport {

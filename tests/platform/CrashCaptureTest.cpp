@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "platform/Minidump.h"
 #include "platform/Process.h"
+#include "tests/platform/TestSync.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -59,14 +61,13 @@ ChildRun RunChild(const TempFolder& folder, const std::string& mode) {
     if (!child) return run;
     child->WaitFor(INFINITE);
     run.exitCode = child->ExitCode();
-    // The handler writes its report after it has let the child go; wait for it to finish.
-    for (int i = 0; i < 3000; ++i) {
-        std::string text = ReadFile(dump + ".txt");
-        if (!text.empty() && text.back() == '\n' &&
-            (text.rfind("ended", 0) == 0 || std::count(text.begin(), text.end(), '\n') >= 2))
-            break;
-        usleep(10000);
-    }
+    // The handler writes its report after it has let the child go; wait for it to finish (the checks
+    // on the report tell what is missing when it does not).
+    testsync::Eventually([&] {
+        const std::string text = ReadFile(dump + ".txt");
+        return !text.empty() && text.back() == '\n' &&
+               (text.rfind("ended", 0) == 0 || std::count(text.begin(), text.end(), '\n') >= 2);
+    });
     run.report = ReadFile(dump + ".txt");
     run.dump = ReadFile(dump);
     std::istringstream report(run.report);

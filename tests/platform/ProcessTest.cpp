@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/Process.h"
@@ -89,10 +88,7 @@ TEST_F(ProcessTest, WaitTimesOutOnTheProcessClock) {
     ASSERT_NE(dropped, nullptr);
     pid_t pid = dropped->Pid();
     dropped.reset();
-    auto gone = [pid] { return kill(pid, 0) != 0; };
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!gone() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(gone());
+    EXPECT_TRUE(testsync::Eventually([pid] { return kill(pid, 0) != 0; }));
 }
 
 TEST(CommandLineTest, SplitsAsWindowsProgramsReadTheirCommandLine) {

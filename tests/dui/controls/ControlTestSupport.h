@@ -71,6 +71,14 @@ public:
         return 0;
     }
     void OnScrollPosChanged(int nPos) override { positions.push_back(nPos); }
+    // The message numbers heard since the last call, in order.
+    std::vector<UINT> TakeMessages() {
+        std::vector<UINT> messages;
+        for (const ChildEvent& e : events) messages.push_back(e.msg);
+        events.clear();
+        lParams.clear();
+        return messages;
+    }
     std::vector<ChildEvent> events;
     std::vector<LPARAM> lParams;  // beside `events`
     // Called during each event (an address in lParam is valid only then).

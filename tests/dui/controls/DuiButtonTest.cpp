@@ -28,12 +28,6 @@ protected:
         parent_.events.clear();
         return button;
     }
-    std::vector<UINT> Messages() {
-        std::vector<UINT> messages;
-        for (const ChildEvent& e : parent_.events) messages.push_back(e.msg);
-        parent_.events.clear();
-        return messages;
-    }
 
     CRecordingParent parent_;
 };
@@ -69,7 +63,7 @@ TEST_F(DuiButtonTest, PressAndReleaseTable) {
         CDuiButton* button = MakeButton();
         button->OnControlLButtonDown(MK_LBUTTON, c.down);
         button->OnControlLButtonUp(0, c.up);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(parent_.TakeMessages(), c.messages);
         EXPECT_EQ(button->GetButtonState(), c.state);
         parent_.RemoveControl(button);
     }
@@ -80,14 +74,14 @@ TEST_F(DuiButtonTest, APressFocusesTheButtonAndADisabledButtonIgnoresTheMouse) {
     EXPECT_TRUE(button->OnControlLButtonDown(MK_LBUTTON, CPoint(20, 20)));
     EXPECT_TRUE(button->IsFocused());
     button->OnControlLButtonUp(0, CPoint(20, 20));
-    Messages();
+    parent_.TakeMessages();
 
     button->SetDisable(TRUE);
     EXPECT_EQ(button->GetButtonState(), CDuiButton::kDisabled);
     EXPECT_FALSE(button->OnControlMouseMove(0, CPoint(20, 20)));
     EXPECT_FALSE(button->OnControlLButtonDown(MK_LBUTTON, CPoint(20, 20)));
     EXPECT_FALSE(button->OnControlLButtonUp(0, CPoint(20, 20)));
-    EXPECT_EQ(Messages(), std::vector<UINT>{});
+    EXPECT_EQ(parent_.TakeMessages(), std::vector<UINT>{});
     EXPECT_EQ(button->GetShownCell(), CDuiButton::kDisabled);
     button->SetDisable(FALSE);
     EXPECT_EQ(button->GetButtonState(), CDuiButton::kNormal);
@@ -113,7 +107,7 @@ TEST_F(DuiButtonTest, SpaceOrEnterOnTheFocusedButtonClicksOnlyWithoutModifiers) 
         CDuiButton* button = MakeButton();
         if (c.focused) button->SetControlFocus(TRUE);
         EXPECT_EQ(button->OnControlKeyDown(c.key, 1, c.modifier), c.consumed);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(parent_.TakeMessages(), c.messages);
         parent_.RemoveControl(button);
     }
 }
@@ -123,7 +117,7 @@ TEST_F(DuiButtonTest, SpaceWithAModifierReachesTheShortcut) {
     button->SetAttribute(u"shortcut", u"SHIFT+SPACE", TRUE);
     button->SetControlFocus(TRUE);
     EXPECT_TRUE(button->OnControlKeyDown(VK_SPACE, 1, 0x10));
-    EXPECT_EQ(Messages(), (std::vector<UINT>{1, 2}));
+    EXPECT_EQ(parent_.TakeMessages(), (std::vector<UINT>{1, 2}));
 }
 
 // The cell shown after each step: a move in, ticks, a move out, ticks.

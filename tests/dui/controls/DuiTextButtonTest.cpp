@@ -16,12 +16,6 @@ protected:
         parent_.events.clear();
         return button;
     }
-    std::vector<UINT> Messages() {
-        std::vector<UINT> messages;
-        for (const ChildEvent& e : parent_.events) messages.push_back(e.msg);
-        parent_.events.clear();
-        return messages;
-    }
     CRecordingParent parent_;
 };
 
@@ -55,7 +49,7 @@ TEST_F(DuiTextButtonTest, PressesAndReleasesOfBothKinds) {
             EXPECT_EQ(button->GetButtonState(), CTextButton::kDown);
         }
         button->OnControlLButtonUp(0, c.up);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(parent_.TakeMessages(), c.messages);
         EXPECT_EQ(button->GetButtonState(), c.state);
         parent_.RemoveControl(button);
     }
@@ -138,7 +132,7 @@ TEST_F(DuiTextButtonTest, ADisabledButtonShowsTheDisabledColour) {
         EXPECT_FALSE(button->OnControlMouseMove(0, CPoint(50, 20)));
         EXPECT_FALSE(button->OnControlLButtonDown(MK_LBUTTON, CPoint(50, 20)));
         EXPECT_GT(titlePixels(button, disabled), 10) << "the mouse leaves a disabled button as it is";
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(parent_.TakeMessages().empty());
         button->SetControlDisable(FALSE);
         EXPECT_EQ(button->GetButtonState(), CTextButton::kNormal);
         EXPECT_GT(titlePixels(button, normal), 10);

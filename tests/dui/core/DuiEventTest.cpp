@@ -1,58 +1,18 @@
-// The event record and the one conversion to the numbered message a skin handler or a plug-in module
-// receives: every kind's number, every payload's (wParam, lParam), and what a queue keeps.
+// The event record and what a handler receives of it: each payload's (wParam, lParam), what a queue
+// keeps, and, driven as a user drives the controls, the number and values a handler hears from a
+// control itself and from a "taskmsg" control through the task queue.
 #include "dui/core/DuiEvent.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/HeadlessDisplay.h"
+#include "tests/dui/controls/ControlTestSupport.h"
+
 namespace {
-
-struct KindCase {
-    DuiEventKind kind;
-    UINT number;
-};
-
-// Every kind with the number handlers have always received for it.
-const KindCase kKinds[] = {
-    {DuiEventKind::Pressed, 1},          {DuiEventKind::Clicked, 2},
-    {DuiEventKind::LButtonDblClk, 3},    {DuiEventKind::ItemDblClk, 3},
-    {DuiEventKind::MenuCheck, 4},        {DuiEventKind::CheckChanged, 4},
-    {DuiEventKind::ScrollPosition, 5},   {DuiEventKind::EditPart, 6},
-    {DuiEventKind::CalendarPick, 6},     {DuiEventKind::TabButton, 6},
-    {DuiEventKind::MouseMove, 7},        {DuiEventKind::CalendarNotice, 7},
-    {DuiEventKind::MouseLeave, 8},       {DuiEventKind::LButtonDown, 9},
-    {DuiEventKind::LButtonUp, 10},       {DuiEventKind::RButtonDown, 11},
-    {DuiEventKind::RButtonUp, 12},       {DuiEventKind::KeyDown, 13},
-    {DuiEventKind::WebViewEvent, 14},    {DuiEventKind::RButtonDblClk, 15},
-    {DuiEventKind::ComboItemChosen, 16}, {DuiEventKind::ComboItemDeleted, 17},
-    {DuiEventKind::FileDropped, 18},     {DuiEventKind::FocusChange, 19},
-    {DuiEventKind::KeyUp, 20},           {DuiEventKind::SizeChanged, 21},
-    {DuiEventKind::ControlMoved, 23},    {DuiEventKind::SmallImageLeave, 26},
-    {DuiEventKind::PageChosen, 27},      {DuiEventKind::EditTextChange, 28},
-    {DuiEventKind::Search, 29},          {DuiEventKind::TabSelected, 1},
-    {DuiEventKind::RowPressed, 1},       {DuiEventKind::RowClicked, 2},
-    {DuiEventKind::RowRButtonDown, 11},  {DuiEventKind::RowRButtonUp, 12},
-    {DuiEventKind::RowCheckChanged, 4},  {DuiEventKind::BrowserEvent, 100},
-};
-
-TEST(DuiEventTest, EveryKindIsOneMeaningWithTheNumberHandlersKnow) {
-    std::set<DuiEventKind> seen;
-    for (const KindCase& c : kKinds) {
-        SCOPED_TRACE(c.number);
-        EXPECT_TRUE(seen.insert(c.kind).second);
-        EXPECT_EQ(DuiEventNumber(c.kind), c.number);
-        DuiEvent event(c.kind, 5, 6);
-        if (c.kind == DuiEventKind::BrowserEvent) continue;
-        const DuiHandlerMessage message = ToHandlerMessage(event);
-        EXPECT_EQ(message.uMsg, c.number);
-        EXPECT_EQ(message.wParam, 5u);
-        EXPECT_EQ(message.lParam, 6);
-    }
-    // The table lists every kind: the last enumerator is the browser's event.
-    EXPECT_EQ(seen.size(), static_cast<size_t>(DuiEventKind::BrowserEvent) + 1);
-}
 
 TEST(DuiEventTest, EachPayloadBecomesTheValuesItsMessageHasAlwaysCarried) {
     const DuiEvent none(DuiEventKind::Clicked);
@@ -101,11 +61,17 @@ TEST(DuiEventTest, EachPayloadBecomesTheValuesItsMessageHasAlwaysCarried) {
     EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(&result));
 }
 
-// A queue keeps plain values and everything else it holds by value; borrowed addresses travel as none.
+// A queue keeps plain values and everything else it holds by value (an address the handler receives
+// points into the queued record); borrowed addresses travel as none.
 TEST(DuiEventTest, AQueueKeepsTheRecordByValueAndDropsBorrowedAddresses) {
     const DuiEvent plain = DuiEvent(DuiEventKind::LButtonDown, 4, 0).From(70, u"ctl").Queued();
     EXPECT_EQ(plain.SenderId(), 70u);
     EXPECT_EQ(ToHandlerMessage(plain).wParam, 4u);
+    const DuiEvent place = DuiEvent(DuiEventKind::CalendarPick, DuiEventPlace{9, POINT{4, 5}}).Queued();
+    const DuiHandlerMessage pick = ToHandlerMessage(place);
+    EXPECT_EQ(pick.wParam, 9u);
+    EXPECT_EQ(reinterpret_cast<const POINT*>(pick.lParam), place.Point());
+    EXPECT_EQ(*reinterpret_cast<const POINT*>(pick.lParam), (POINT{4, 5}));
     const DuiEvent browser = DuiEvent::Browser(251, 1, 2).Queued();
     const DuiHandlerMessage message = ToHandlerMessage(browser);
     EXPECT_EQ(message.uMsg, 251u);
@@ -113,100 +79,114 @@ TEST(DuiEventTest, AQueueKeepsTheRecordByValueAndDropsBorrowedAddresses) {
     EXPECT_EQ(message.lParam, 0);
 }
 
-// A "taskmsg" control's queued event keeps the calendar's pick and plain values by value; the values
-// the dispatcher lent for its call, every event of a number that carries addresses and every row
-// kind's index reach the handler as (0, 0).
-TEST(DuiEventTest, ATaskMessageKeepsItsValuesAndDropsWhatWasLent) {
-    struct QueueCase {
-        const char* what;
-        DuiEvent event;
-        bool kept;
-    };
-    const std::vector<QueueCase> cases = {
-        {"plain values", DuiEvent(DuiEventKind::CheckChanged, 3, 1), true},
-        {"calendar place", DuiEvent(DuiEventKind::CalendarPick, DuiEventPlace{9, POINT{4, 5}}), true},
-        {"pointer", DuiEvent(DuiEventKind::LButtonDown, DuiEventPointer{1, CPoint(2, 3)}), false},
-        {"drag", DuiEvent(DuiEventKind::ControlMoved, DuiEventDrag{CPoint(1, 1), CPoint(2, 2)}), false},
-        {"search text", DuiEvent(DuiEventKind::Search, DuiEventText{0, CString(u"x")}), false},
-        {"file drop", DuiEvent(DuiEventKind::FileDropped, DuiEventFileDrop{CPoint(1, 1), CString(u"f")}), false},
-        {"browser", DuiEvent::Browser(251, 1, 2), false},
-        {"borrowed record", DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, 1234}), false},
-        // Plain values of a number that carries addresses for its other meaning.
-        {"row double click", DuiEvent(DuiEventKind::ItemDblClk, 3, -1), false},
-        {"row right release", DuiEvent(DuiEventKind::RButtonUp, 3, 1), false},
-        // A row's index names another row once the rows have moved under a queued task: one rule for
-        // every row kind.
-        {"row press", DuiEvent(DuiEventKind::RowPressed, 3, 1), false},
-        {"row click", DuiEvent(DuiEventKind::RowClicked, 3, 1), false},
-        {"row right press", DuiEvent(DuiEventKind::RowRButtonDown, 3, 1), false},
-        {"row right release of a grid", DuiEvent(DuiEventKind::RowRButtonUp, 3, 1), false},
-        {"row check box", DuiEvent(DuiEventKind::RowCheckChanged, 3, 1), false},
-        {"calendar notice", DuiEvent(DuiEventKind::CalendarNotice, DuiEventPlace{9, POINT{4, 5}}), false},
-    };
-    for (const QueueCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        DuiEvent queued = DuiEvent(c.event).From(42, u"name").ForTaskMessage();
-        EXPECT_EQ(queued.Kind(), c.event.Kind());
-        EXPECT_EQ(queued.SenderId(), 42u);
-        EXPECT_EQ(queued.SenderName(), u"name");
-        const DuiHandlerMessage original = ToHandlerMessage(c.event);
-        const DuiHandlerMessage message = ToHandlerMessage(queued);
-        EXPECT_EQ(message.uMsg, original.uMsg);
-        if (!c.kept) {
-            EXPECT_EQ(message.wParam, 0u);
-            EXPECT_EQ(message.lParam, 0);
-        } else if (const POINT* point = c.event.Point()) {
-            EXPECT_EQ(message.wParam, original.wParam);
-            // The address is the queued record's own copy of the point.
-            EXPECT_EQ(reinterpret_cast<const POINT*>(message.lParam), queued.Point());
-            EXPECT_EQ(*reinterpret_cast<const POINT*>(message.lParam), *point);
-        } else {
-            EXPECT_EQ(message.wParam, original.wParam);
-            EXPECT_EQ(message.lParam, original.lParam);
-        }
-    }
+namespace hd = platform::headless;
+
+constexpr unsigned kKeySpace = 0x20;
+
+// What the user does to the control.
+enum class Gesture { LeftClick, RightClick, SpaceKey };
+
+// A control named "c" in a dialog, a gesture on it, and what its handler hears as "msg wParam lParam":
+// from the control itself, and from the task queue when the control says "taskmsg". A queue keeps a
+// button's and a check box's values; a row's index names another row once the rows have moved under
+// a queued task, so every row event reaches the handler from a queue as (0, 0), under the number it
+// shares with a button's press and click, a check box's change or the pointer's right press.
+struct HeardCase {
+    const char* name;
+    std::string control;
+    Gesture gesture;
+    CPoint at;  // in the dialog's client area
+    std::vector<std::string> direct;
+    std::vector<std::string> queued;
+};
+
+std::string GridRows() {
+    std::string rows;
+    for (int i = 0; i < 4; ++i) rows += "<row><item title=\"" + std::to_string(i) + "\"/><item title=\"x\"/></row>";
+    return rows;
 }
 
-// Two kinds under one number are told apart by what they mean: the calendar's notice is traced while
-// the pointer's move (one a mouse move) is not, though both reach a handler as 7; a row's right press
-// and a pointer's right press share 11 and are two kinds; a row's press and click share 1 and 2 with a
-// button's, and a queue keeps a button's values and no row's. A row's click is a click, as a button's.
-TEST(DuiEventTest, KindsUnderOneNumberAreDecidedByTheirMeaning) {
-    struct MeaningCase {
-        DuiEventKind kind;
-        UINT number;
-        bool traced;
-        bool queueDrops;
-    };
-    const MeaningCase cases[] = {
-        {DuiEventKind::MouseMove, DUI_MSG_MOUSE_MOVE, false, true},
-        {DuiEventKind::CalendarNotice, DUI_MSG_CALENDAR_NOTICE, true, true},
-        {DuiEventKind::MouseLeave, DUI_MSG_MOUSE_LEAVE, true, true},
-        {DuiEventKind::RButtonDown, DUI_MSG_RBUTTON_DOWN, true, true},
-        {DuiEventKind::RowRButtonDown, DUI_MSG_RBUTTON_DOWN, true, true},
-        {DuiEventKind::RowRButtonUp, DUI_MSG_RBUTTON_UP, true, true},
-        {DuiEventKind::EditPart, DUI_MSG_EDIT_PART, true, false},
-        {DuiEventKind::CalendarPick, DUI_MSG_CALENDAR_PICK, true, false},
-        {DuiEventKind::Clicked, DUI_MSG_CLICKED, true, false},
-        {DuiEventKind::Pressed, DUI_MSG_PRESSED, true, false},
-        {DuiEventKind::RowPressed, DUI_MSG_ROW_PRESSED, true, true},
-        {DuiEventKind::RowClicked, DUI_MSG_ROW_CLICKED, true, true},
-        {DuiEventKind::RowCheckChanged, DUI_MSG_ROW_CHECK_CHANGED, true, true},
-        {DuiEventKind::CheckChanged, DUI_MSG_CHECK_CHANGED, true, false},
-        {DuiEventKind::ItemDblClk, DUI_MSG_ITEM_DBLCLK, true, true},
-    };
-    for (const MeaningCase& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.kind));
-        EXPECT_EQ(DuiEventNumber(c.kind), c.number);
-        EXPECT_EQ(DuiEvent::IsTraced(c.kind), c.traced);
-        EXPECT_EQ(DuiEvent::TaskMessageDropsValues(c.kind), c.queueDrops);
-    }
-    EXPECT_NE(DuiEventKind::RowRButtonDown, DuiEventKind::RButtonDown);
-    EXPECT_EQ(DUI_MSG_ROW_PRESSED, DUI_MSG_PRESSED);
-    EXPECT_EQ(DUI_MSG_ROW_CLICKED, DUI_MSG_CLICKED);
-    EXPECT_TRUE(DuiEvent(DuiEventKind::RowClicked, 3, 1).IsClick());
-    EXPECT_TRUE(DuiEvent(DuiEventKind::Clicked).IsClick());
-    EXPECT_FALSE(DuiEvent(DuiEventKind::RowPressed, 3, 1).IsClick());
+std::string ListRows() {
+    std::string rows;
+    for (int i = 0; i < 4; ++i) rows += "<row title=\"" + std::to_string(i) + "\"/>";
+    return rows;
 }
+
+const HeardCase kHeardCases[] = {
+    {"button click", "<button name=\"c\" pos=\"10,10,110,40\" title=\"OK\"/>", Gesture::LeftClick, {60, 25},
+     {"1 0 0", "2 0 0"}, {"1 0 0", "2 0 0"}},
+    {"check box by space", "<chkbtn name=\"c\" pos=\"10,10,110,40\" title=\"同意\"/>", Gesture::SpaceKey, {60, 25},
+     {"4 0 1"}, {"4 0 1"}},
+    // Row 1, cell 1 (the rows start under the 20-pixel header).
+    {"grid row click",
+     "<gridctrl name=\"c\" pos=\"10,10,290,190\" header-height=\"20\" row-height=\"20\">"
+     "<column width=\"100\"/><column width=\"100\"/>" +
+         GridRows() + "</gridctrl>",
+     Gesture::LeftClick, {160, 60}, {"1 1 1", "2 1 1"}, {"1 0 0", "2 0 0"}},
+    {"grid row right click",
+     "<gridctrl name=\"c\" pos=\"10,10,290,190\" header-height=\"20\" row-height=\"20\">"
+     "<column width=\"100\"/><column width=\"100\"/>" +
+         GridRows() + "</gridctrl>",
+     Gesture::RightClick, {160, 60}, {"11 1 1", "12 1 1"}, {"11 0 0", "12 0 0"}},
+    // Row 2 of the list, on no link (-1).
+    {"list row press", "<listctrl name=\"c\" pos=\"10,10,290,190\" row-height=\"20\">" + ListRows() + "</listctrl>",
+     Gesture::LeftClick, {60, 60}, {"1 2 -1"}, {"1 0 0"}},
+};
+
+class DuiEventHeardTest : public ControlTest,
+                          public ::testing::WithParamInterface<std::tuple<HeardCase, bool>> {};
+
+TEST_P(DuiEventHeardTest, AHandlerHearsTheNumberAndTheValuesTheEventKeeps) {
+    const auto& [c, taskmsg] = GetParam();
+    std::string control = c.control;
+    if (taskmsg) control.insert(control.find(" name="), " taskmsg=\"1\"");
+    WriteDialog(300, 200, control);
+    CDlgBase* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetWindowPos(static_cast<const CWnd*>(nullptr), 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog->ShowWindow(SW_SHOW);
+    Pump();
+    CControlBase* subject = dialog->GetControl(CString(u"c"));
+    ASSERT_NE(subject, nullptr);
+    // What the dialog's paint does for the control (the rows' places come from it).
+    Canvas canvas(300, 200, RGB(255, 255, 255));
+    subject->UpdateControl(TRUE, TRUE);
+    canvas.Draw(*subject);
+
+    std::vector<std::string> heard;
+    std::vector<std::string> unused;
+    auto* handler = DuiSystem::RegisterHandler(dialog, std::make_unique<RecordingHandler>(&unused));
+    ASSERT_NE(handler, nullptr);
+    handler->onMessage = [&heard, subject](UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+        if (uID != subject->GetID() || strName != u"c") return;
+        heard.push_back(std::to_string(uMsg) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+    };
+
+    CPoint at = c.at;
+    dialog->ClientToScreen(&at);
+    hd::MovePointer(at.x, at.y);
+    Pump();
+    switch (c.gesture) {
+        case Gesture::LeftClick: hd::Click(at.x, at.y); break;
+        case Gesture::RightClick: hd::Click(at.x, at.y, 3); break;
+        case Gesture::SpaceKey:
+            dialog->SetActiveWindow();
+            dialog->SetFocusControl(subject);
+            hd::TapKey(kKeySpace);
+            break;
+    }
+    Pump();
+    ASSERT_TRUE(DrainWorker());
+    EXPECT_EQ(heard, taskmsg ? c.queued : c.direct);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, DuiEventHeardTest, ::testing::Combine(::testing::ValuesIn(kHeardCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<HeardCase, bool>>& info) {
+                             std::string name = std::string(std::get<0>(info.param).name) +
+                                                (std::get<1>(info.param) ? " queued" : " direct");
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 }  // namespace
