@@ -139,9 +139,9 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, const Gdiplus::Font& 
 
     int x0 = 0;
     if (m_nHeaderCheck != -1 && m_pImageCheck) {
-        const int y =
-            (hh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (hh - m_sizeCheck.cy) / 2 + DpiScaled(1)
-                                                                             : DpiScaled(3);
+        const int y = (hh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE)
+                          ? (hh - m_sizeCheck.cy) / 2 + DpiScaled(1)
+                          : DpiScaled(3);
         const int frame = m_nHeaderCheck == 1 ? (m_bHeaderCheckHover ? 4 : 2) : (m_bHeaderCheckHover ? 1 : 0);
         DrawFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, 0, y);
         m_rcHeaderCheck = CRect(0, y, m_sizeCheck.cx, y + m_sizeCheck.cy);
@@ -329,9 +329,10 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
             DuiDrawString(graphics, item.strTitle, item.bUseTitleFont ? titleFont : font, rcLayout, format,
                           item.bUseTitleFont ? m_clrTitle.GetColor() : colour);
             if (!content.IsEmpty()) {
-                DuiDrawString(graphics, content, font,
-                              DuiRectF(rcText.left, rcText.top + rh / 2 + middleGap, rcText.Width(), rh / 2 - 2 * middleGap), format,
-                              colour);
+                DuiDrawString(
+                    graphics, content, font,
+                    DuiRectF(rcText.left, rcText.top + rh / 2 + middleGap, rcText.Width(), rh / 2 - 2 * middleGap),
+                    format, colour);
             }
         }
 

@@ -272,7 +272,7 @@ void CDuiListCtrl::UpdateViewRange() {
 
 int CDuiListCtrl::ImageOffset(int ih) const {
     return (2 * ih > m_nRowHeight || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (m_nRowHeight - ih) / 2 + DpiScaled(1)
-                                                                          : DpiScaled(3);
+                                                                         : DpiScaled(3);
 }
 
 void CDuiListCtrl::DrawControl(CDC& dc, CRect) {
@@ -405,8 +405,7 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
 
     const int contentWidth = v - rightMargin;
     const Gdiplus::RectF title = DuiRectF(x, y + edge, titleWidth, lineHeight - 2 * edge);
-    const Gdiplus::RectF content =
-        DuiRectF(x, y + edge + h / 2 + middleGap, contentWidth, h / 2 - 2 * middleGap);
+    const Gdiplus::RectF content = DuiRectF(x, y + edge + h / 2 + middleGap, contentWidth, h / 2 - 2 * middleGap);
     row.rcTitle = toContent(x, y + edge, titleWidth, lineHeight - 2 * edge);
     if (!m_bSingleLine) row.rcContent = toContent(x, y + edge + h / 2 + middleGap, contentWidth, h / 2 - 2 * middleGap);
     const int tw = static_cast<int>(TextSize(graphics, row.strTime, font, right).Width);

@@ -205,7 +205,8 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         }
         if (twoLines) {
             DuiDrawString(graphics, item.strContent, font,
-                          DuiRectF(rcText.left, y + edge + h / 2 + middleGap, rcText.Width(), h / 2 - 2 * middleGap), format, colour);
+                          DuiRectF(rcText.left, y + edge + h / 2 + middleGap, rcText.Width(), h / 2 - 2 * middleGap),
+                          format, colour);
         }
 
         if (!item.vecControl.empty()) {

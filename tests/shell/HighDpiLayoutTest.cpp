@@ -286,29 +286,30 @@ TEST_F(HighDpiLayoutTest, EveryTextLiesInsideItsRowOrControl) {
         Reader read;
     } windows[] = {
         {"save custom page", "QV.ui",
-         shown(skin(u"dlg_saveCustomView"), [](CDlgBase& save) { CDuiHandlerSaveCustomView(&save, nullptr).OnInit(); })},
+         shown(skin(u"dlg_saveCustomView"),
+               [](CDlgBase& save) { CDuiHandlerSaveCustomView(&save, nullptr).OnInit(); })},
         {"custom pages", "QV.ui",
          shown(skin(u"dlg_loadCustomView"),
                [](CDlgBase& load) { CDuiHandlerLoadCustomView(&load, nullptr, nullptr).OnInit(); })},
         {"skin chooser", "QV.ui", skinChooser},
         {"news list", "QV.ui",
          shown(skin(u"dlg_news"),
-                [](CDlgBase& news) {
-                    auto* list = dynamic_cast<CDuiListCtrl*>(news.GetControl(CString(u"news.list")));
-                    if (!list) return;
-                    list->InsertItem(-1, u"1", u"台積電法說會釋出營運展望，外資連三日買超", CString(), u"10:20");
-                    list->InsertItem(-1, u"2", u"央行理監事會維持利率不變", CString(), u"09:05");
-                    list->RefreshRows();
-                })},
+               [](CDlgBase& news) {
+                   auto* list = dynamic_cast<CDuiListCtrl*>(news.GetControl(CString(u"news.list")));
+                   if (!list) return;
+                   list->InsertItem(-1, u"1", u"台積電法說會釋出營運展望，外資連三日買超", CString(), u"10:20");
+                   list->InsertItem(-1, u"2", u"央行理監事會維持利率不變", CString(), u"09:05");
+                   list->RefreshRows();
+               })},
         {"member centre", "QV.ui",
          shown(skin(u"win_memberCenter"),
-                [](CDlgBase& member) {
-                    member.SetControlValue(u"member.login.way", u"title", u"簡訊驗證");
-                    member.SetControlValue(u"member.phoneNums", u"title", u"0912***678");
-                    member.SetControlValue(u"member.memid", u"title", u"M1234567");
-                    member.SetControlValue(u"member.uid", u"title", u"uid：A123456789");
-                    member.SetControlValue(u"member.hid", u"title", u"硬體識別碼：9F3C-22AB-7D10");
-                })},
+               [](CDlgBase& member) {
+                   member.SetControlValue(u"member.login.way", u"title", u"簡訊驗證");
+                   member.SetControlValue(u"member.phoneNums", u"title", u"0912***678");
+                   member.SetControlValue(u"member.memid", u"title", u"M1234567");
+                   member.SetControlValue(u"member.uid", u"title", u"uid：A123456789");
+                   member.SetControlValue(u"member.hid", u"title", u"硬體識別碼：9F3C-22AB-7D10");
+               })},
         {"main menu", "QV.ui", mainMenu},
         {"box", "QV.ui",
          shown(
