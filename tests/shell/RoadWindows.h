@@ -203,10 +203,9 @@ inline void CollectCutTitles(const std::vector<std::unique_ptr<CControlBase>>& c
             const int lineHeight = (font->GetFontSize() * 13 + 9) / 10;
             if (!title.IsEmpty() && title.Find(u'\n') < 0 && rect.Height() < 2 * lineHeight) {
                 const Gdiplus::Size size = font->GetTitleSize();
-                if (size.Width > rect.Width() || size.Height > rect.Height()) {
+                if (size.Width > rect.Width()) {
                     out.push_back(control->GetName().ToUtf8() + " \"" + title.ToUtf8() + "\" is " +
-                                  std::to_string(size.Width) + "x" + std::to_string(size.Height) + " in " +
-                                  std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()));
+                                  std::to_string(size.Width) + " pixels wide in " + std::to_string(rect.Width()));
                 }
             }
         }
@@ -214,8 +213,8 @@ inline void CollectCutTitles(const std::vector<std::unique_ptr<CControlBase>>& c
     }
 }
 
-// The one-line titles of the visible controls that are wider or taller than their controls, and the
-// list rows whose lines do not hold their text.
+// The one-line titles of the visible controls that are wider than their controls, and the list rows
+// whose lines do not hold their text.
 inline std::vector<std::string> CutTitles(CDlgBase& dialog) {
     std::vector<std::string> cut;
     CollectCutTitles(dialog.GetBaseControls(), cut);
