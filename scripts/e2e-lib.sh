@@ -10,6 +10,10 @@ driver=$build/tests/shell/qv_xdriver
 # starts again become its children, and it writes "start <pid>" and "exit <pid> <code>" to its log.
 reap_tool=$build/devservice/qv_reap
 artifacts=$build/artifacts
+# The display's DPI (scripts/with-display's QV_DPI): the skin windows' sizes and the places in them are
+# written at 96 DPI, and the program scales them by it. px <pixels at 96 DPI>: the pixels on this display.
+e2e_dpi=${QV_DPI:-96}
+px() { echo $((($1 * e2e_dpi + 48) / 96)); }
 # A road under a window manager (scripts/with-window-manager) keeps its screenshots apart.
 [ -z "${QV_WITH_WINDOW_MANAGER:-}" ] || artifacts=$artifacts/window-manager
 program_name=雲杉七星.exe
@@ -232,16 +236,17 @@ click_until_gone() {
 # announcement's close button dismisses it. The login window is remembered as login.
 login_window() {
   local pid=$1 name=$2 announcement
-  wait_window "$pid" 760x320 120 || fail "$name: no login window"
+  wait_window "$pid" "$(px 760)x$(px 320)" 120 || fail "$name: no login window"
   remember login
-  wait_window "$pid" w:520 60 "${geometry_login%% *}" || fail "$name: no announcement"
+  wait_window "$pid" "w:$(px 520)" 60 "${geometry_login%% *}" || fail "$name: no announcement"
   announcement=$win_id
   shot "$name-announcement"
   click_until_gone $((win_x + win_w - 16)) $((win_y + 16)) "$announcement" "$name: the announcement stayed"
   recall login
   # The announcement list beside the form shows the local service's announcements: the first row's
   # blue dot (the list's top is 52 + 29, the dot 14 to 20 across and 12 to 18 down in the row).
-  "$driver" pixel $((win_x + 401 + 17)) $((win_y + 81 + 15)) 2F80ED 20 || fail "$name: the login window lists no announcement"
+  "$driver" pixel $((win_x + $(px $((401 + 17))))) $((win_y + $(px $((81 + 15))))) 2F80ED 20 ||
+    fail "$name: the login window lists no announcement"
   shot "$name-login"
 }
 
@@ -280,12 +285,12 @@ sign_in() {
   recall login
   # Keys go where the display has the keyboard: the login window must have it before typing. What is
   # typed after a click reaches the field that click chose (the program takes input in order).
-  "$driver" click $((win_x + 200)) $((win_y + 36 + 46))
+  "$driver" click $((win_x + $(px 200))) $((win_y + $(px $((36 + 46)))))
   "$driver" keyboard "$win_id" 30 || fail "$2: the login window never had the keyboard"
   "$driver" type A123456789
-  "$driver" click $((win_x + 200)) $((win_y + 36 + 90))
+  "$driver" click $((win_x + $(px 200))) $((win_y + $(px $((36 + 90)))))
   "$driver" type demo1234
-  "$driver" click $((win_x + 100)) $((win_y + 36 + 193))
+  "$driver" click $((win_x + $(px 100))) $((win_y + $(px $((36 + 193)))))
 }
 
 # login <pid> <name> [move]: from the login window to the main window, the only window left; sets main.
@@ -333,19 +338,19 @@ consent_bar_x=29 consent_bar_top=56 consent_bar_bottom=407 consent_thumb=B8C0CC 
 
 update_and_consent() {
   local pid=$1 _ agree_x agree_y
-  wait_window "$pid" w:480 120 || fail "no update dialog"
+  wait_window "$pid" "w:$(px 480)" 120 || fail "no update dialog"
   shot update
   for _ in $(seq 1 1200); do [ -f "$folder/DAT/ReleaseNotes.txt" ] && break; sleep 0.1; done
   [ -f "$folder/DAT/ReleaseNotes.txt" ] || fail "the update brought no files"
-  wait_window "$pid" 640x480 120 || fail "no consent dialog"
+  wait_window "$pid" "$(px 640)x$(px 480)" 120 || fail "no consent dialog"
   shot consent
   # Half-way through the disclosure: the thumb's middle at the bar's middle.
-  "$driver" scroll-half $((win_x + win_w / 2)) $((win_y + win_h / 2)) $((win_x + win_w - consent_bar_x)) \
-    $((win_y + consent_bar_top)) $((win_y + consent_bar_bottom)) "$consent_thumb" 120 ||
+  "$driver" scroll-half $((win_x + win_w / 2)) $((win_y + win_h / 2)) $((win_x + win_w - $(px $consent_bar_x))) \
+    $((win_y + $(px $consent_bar_top))) $((win_y + $(px $consent_bar_bottom))) "$consent_thumb" 120 ||
     fail "the disclosure did not scroll half-way"
   shot consent-half
   # To its end: the agree button is enabled once the end has shown.
-  agree_x=$((win_x + win_w / 2 - 66)) agree_y=$((win_y + win_h - 32))
+  agree_x=$((win_x + win_w / 2 - $(px 66))) agree_y=$((win_y + win_h - $(px 32)))
   for _ in 1 2 3; do
     "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 60
     "$driver" pixel "$agree_x" "$agree_y" "$consent_agree" 30 && break

@@ -4,6 +4,7 @@
 
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
 
 // ---- The hosted picker ----------------------------------------------------------------------------------
@@ -67,8 +68,8 @@ BOOL CDuiDateTimeCtrl::OnInit() {
     auto picker = std::make_unique<CDateTimeCtrlDui>(this, m_bNotifyKeyDown ? 1 : 0);
     if (!picker->Create(WS_CHILD | WS_VISIBLE, CRect(), parent, m_uID)) return TRUE;
     if (!m_font.GetSafeHandle()) {
-        m_font.CreateFont(18, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS,
-                          DEFAULT_QUALITY, DEFAULT_PITCH, u"微軟正黑體");
+        m_font.CreateFont(DpiScaled(18), 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
+                          CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"微軟正黑體");
     }
     picker->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
     if (m_bDefaultEmpty) picker->ShowBlank();

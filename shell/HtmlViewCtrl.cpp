@@ -1,5 +1,6 @@
 #include "shell/HtmlViewCtrl.h"
 
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiEvent.h"
 #include "dui/core/DuiEvents.h"
 #include "dui/core/DuiHandler.h"
@@ -268,7 +269,7 @@ BOOL CDuiHtmlViewCtrl::OnInit() {
     if (!parent || !view->Create(u"STATIC", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, GetID())) {
         return TRUE;
     }
-    m_font.CreateFont(18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
+    m_font.CreateFont(DpiScaled(18), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
                       CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"微軟正黑體");
     view->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
     AttachNativeWnd(view.release());

@@ -8,6 +8,7 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
 #include "modules/PluginInterface.h"
 
@@ -15,9 +16,10 @@ namespace {
 
 using Settings = std::initializer_list<std::pair<const char16_t*, CString>>;
 
+// The list's scroll bar and its thumb's inset, in pixels at 96 DPI.
 constexpr int kListScrollWidth = 12;
 constexpr int kThumbInset = 4;
-// The height of an item whose template gives none.
+// The height of an item whose template gives none, in pixels at 96 DPI.
 constexpr int kDefaultItemHeight = 30;
 
 CString Formatted(const char16_t* format, int value) {
@@ -107,8 +109,8 @@ CDuiLoginAnnouncement::CDuiLoginAnnouncement(HWND hWnd, CDuiObject* pParent) : C
                                {u"arrow-down", u"skin:IDB_SCROLL_ARROW_DOWN_LIGHT"},
                                {u"scroll-width", u"12"}};
     for (const auto& [attribute, value] : settings) list->SetAttribute(attribute, value, TRUE);
-    list->SetScrollWidth(kListScrollWidth);
-    list->GetVScrollBar()->m_nThumbInset = kThumbInset;
+    list->SetScrollWidth(DpiScaled(kListScrollWidth));
+    list->GetVScrollBar()->m_nThumbInset = DpiScaled(kThumbInset);
     m_pList = AddControl(std::move(list));
 }
 
@@ -189,14 +191,18 @@ void FillLoginAnnouncements(CDuiLoginAnnouncement& panel, const std::vector<ZRN:
         }
         SetPartTitle(control, u"item.title", notice.t);
         SetPartTitle(control, u"item.date", DatePart(notice.sdt));
-        const int height = control->GetHeight() > 0 ? control->GetHeight() : kDefaultItemHeight;
+        // The items stand one below the other in the skin's pixels (a position is scaled for the
+        // display); the template's height is already scaled, and is taken back to them.
+        int dpi = 96, unused = 96;
+        GetDpi(dpi, unused);
+        const int height = control->GetHeight() > 0 ? MulDiv(control->GetHeight(), 96, dpi) : kDefaultItemHeight;
         CString pos;
         pos.Format(u"0,%d,-0,%d", top, top + height);
         control->SetPosStr(pos);
         top += height;
     }
     guard.unlock();
-    list->SetAttribute(u"virtual-height", Formatted(u"%d", top), FALSE);
+    list->SetAttribute(u"virtual-height", Formatted(u"%d", DpiScaled(top)), FALSE);
     list->RefreshPosition();
 }
 

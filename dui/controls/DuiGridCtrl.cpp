@@ -17,6 +17,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
@@ -177,7 +178,7 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
                   [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
                       int height = wtoi16(value);
                       if (height < 1) return E_FAIL;
-                      grid.m_nRowHeight = LimitSkinExtent(height, u"row-height");
+                      grid.m_nRowHeight = DpiScaled(LimitSkinExtent(height, u"row-height"));
                       return loading;
                   }),
         // 0 hides the header; a negative height is refused and the height stays.
@@ -185,10 +186,10 @@ HRESULT CDuiGridCtrl::SetAttribute(const CString& strName, const CString& strVal
                   [](CDuiGridCtrl& grid, const CString& value, BOOL loading) -> HRESULT {
                       int height = wtoi16(value);
                       if (height < 0) return E_FAIL;
-                      grid.m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
+                      grid.m_nHeaderHeight = DpiScaled(LimitSkinExtent(height, u"header-height"));
                       return loading;
                   }),
-        A::Extent<u"left-pos", &CDuiGridCtrl::m_nLeftPos>(),
+        A::ScaledExtent<u"left-pos", &CDuiGridCtrl::m_nLeftPos>(),
         A::Int<&CDuiGridCtrl::m_nHeaderCheck, kLoading>(u"header-check"),
         A::Int<&CDuiGridCtrl::m_nBkTransparent, kLoading>(u"bk-transparent"),
         A::Int<&CDuiGridCtrl::m_nPageRowSize, kLoading>(u"page-row-size"),

@@ -8,6 +8,7 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
+#include "dui/core/DuiDpi.h"
 
 namespace {
 
@@ -138,12 +139,13 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, const Gdiplus::Font& 
 
     int x0 = 0;
     if (m_nHeaderCheck != -1 && m_pImageCheck) {
-        const int y =
-            (hh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (hh - m_sizeCheck.cy) / 2 + 1 : 3;
+        const int y = (hh < 2 * m_sizeCheck.cy || m_uVAlignment == DUI_VALIGN_MIDDLE)
+                          ? (hh - m_sizeCheck.cy) / 2 + DpiScaled(1)
+                          : DpiScaled(3);
         const int frame = m_nHeaderCheck == 1 ? (m_bHeaderCheckHover ? 4 : 2) : (m_bHeaderCheckHover ? 1 : 0);
         DrawFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, 0, y);
         m_rcHeaderCheck = CRect(0, y, m_sizeCheck.cx, y + m_sizeCheck.cy);
-        x0 = m_sizeCheck.cx + 3;
+        x0 = m_sizeCheck.cx + DpiScaled(3);
     }
 
     // The x range of every group key and, for every outermost key, the most levels of its columns.
@@ -249,24 +251,30 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
         graphics.FillRectangle(&brush, 0, y, cw, rh);
     }
 
+    // The paddings are pixels at 96 DPI, scaled as the rows and their fonts are: a picture or a check
+    // box stands 3 from what follows it (3 below the row's top when it is not centred); a line keeps 1
+    // from the row's edges, the second 2 more from the middle.
+    const int gap = DpiScaled(3);
+    const int edge = DpiScaled(1);
+    const int middleGap = DpiScaled(2);
     int x = 0;
     if (row.nCheck != -1 && m_pImageCheck) {
-        const int offset = (rh < 2 * m_sizeCheck.cy || middle) ? (rh - m_sizeCheck.cy) / 2 + 1 : 3;
+        const int offset = (rh < 2 * m_sizeCheck.cy || middle) ? (rh - m_sizeCheck.cy) / 2 + edge : gap;
         const int frame = row.nCheck == 1 ? (hover ? 4 : 2) : (hover ? 1 : 0);
         DrawFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, 0, y + offset);
-        x = m_sizeCheck.cx + 3;
+        x = m_sizeCheck.cx + gap;
     }
     auto imageOffset = [&](int lineHeight, int imageHeight) {
-        return (lineHeight >= 2 * imageHeight && !middle) ? 3 : (lineHeight - imageHeight) / 2 + 1;
+        return (lineHeight >= 2 * imageHeight && !middle) ? gap : (lineHeight - imageHeight) / 2 + edge;
     };
     if (row.pImage) {
         graphics.DrawImage(row.pImage.get(),
                            Gdiplus::Rect(x, y + imageOffset(rh, row.sizeImage.cy), row.sizeImage.cx, row.sizeImage.cy));
-        x += row.sizeImage.cx + 3;
+        x += row.sizeImage.cx + gap;
     } else if (row.nImageIndex != -1 && m_pImage) {
         DrawFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nImageIndex, x,
                   y + imageOffset(rh, m_sizeImage.cy));
-        x += m_sizeImage.cx + 3;
+        x += m_sizeImage.cx + gap;
     }
     if (row.pRightImage) {
         graphics.DrawImage(row.pRightImage.get(),
@@ -287,17 +295,17 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
         const int lineHeight = (content.IsEmpty() || !link.IsEmpty()) ? rh : rh / 2;
         int width = j == 0 ? column.rcHeader.right - x : column.rcHeader.Width();
         if (x + width > cw) width -= ScrollWidth();
-        CRect rcText(x, y + 1, x + width, y + 1 + lineHeight - 2);
+        CRect rcText(x, y + edge, x + width, y + lineHeight - edge);
         Gdiplus::Image* own = item.Image();
         if (own || (item.nImageIndex != -1 && m_pImage)) {
             const CSize size = own ? item.sizeImage : m_sizeImage;
-            const int offset = (lineHeight < 2 * size.cy || middle) ? (lineHeight - size.cy) / 2 + 1 : 3;
+            const int offset = (lineHeight < 2 * size.cy || middle) ? (lineHeight - size.cy) / 2 + edge : gap;
             if (own) {
                 graphics.DrawImage(own, Gdiplus::Rect(x, y + offset, size.cx, size.cy));
             } else {
                 DrawFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, item.nImageIndex, x, y + offset);
             }
-            rcText.left += size.cx + 3;
+            rcText.left += size.cx + gap;
         }
 
         const ARGB32 colour = CellTextColour(hover, current, item.clrText, row.bRowColor, row.clrText);
@@ -321,9 +329,10 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fon
             DuiDrawString(graphics, item.strTitle, item.bUseTitleFont ? titleFont : font, rcLayout, format,
                           item.bUseTitleFont ? m_clrTitle.GetColor() : colour);
             if (!content.IsEmpty()) {
-                DuiDrawString(graphics, content, font,
-                              DuiRectF(rcText.left, rcText.top + rh / 2 + 2, rcText.Width(), rh / 2 - 4), format,
-                              colour);
+                DuiDrawString(
+                    graphics, content, font,
+                    DuiRectF(rcText.left, rcText.top + rh / 2 + middleGap, rcText.Width(), rh / 2 - 2 * middleGap),
+                    format, colour);
             }
         }
 
@@ -414,7 +423,7 @@ void CDuiGridCtrl::DrawPagingStrip(CDC& dc) {
     const CRect& number = m_rcPageNum;
     dc.FillSolidRect(&number, kPageNumberFace);
     CFont pageFont;
-    pageFont.CreateFont(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微軟正黑體");
+    pageFont.CreateFont(DpiScaled(16), 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微軟正黑體");
     HFONT oldFont = dc.SelectObject(&pageFont);
     const COLORREF oldColour = dc.SetTextColor(kPageNumberText);
     const int oldMode = dc.SetBkMode(TRANSPARENT);

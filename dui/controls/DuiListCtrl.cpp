@@ -9,7 +9,9 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -204,6 +206,24 @@ CRect CDuiListCtrl::GetCheckRect(int nRow) const {
     return m_vecRow[static_cast<size_t>(nRow)].rcCheck;
 }
 
+CRect CDuiListCtrl::GetLineRect(int nRow, int nLine) const {
+    if (!IsRowValid(nRow) || m_vecRow[static_cast<size_t>(nRow)].nLayout != m_nLayout) return CRect();
+    const ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    return nLine == 0 ? row.rcTitle : (nLine == 1 ? row.rcContent : CRect());
+}
+
+Gdiplus::Size CDuiListCtrl::GetLineTextSize(int nRow, int nLine) const {
+    if (!IsRowValid(nRow) || nLine < 0 || nLine > 1) return Gdiplus::Size();
+    const ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
+    const Gdiplus::Font font = nLine == 0 ? MakeControlFont(m_strFontTitle, m_nFontTitleWidth, m_nFontTitleStyle)
+                                          : MakeControlFont(m_strFont, m_nFontWidth, m_nFontStyle);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    Gdiplus::Size size;
+    return GetTextSize(size, font, &format, nLine == 0 ? row.strTitle : row.strContent);
+}
+
 CRect CDuiListCtrl::GetLinkRect(int nRow, int nLink) const {
     if (!IsRowValid(nRow) || m_vecRow[static_cast<size_t>(nRow)].nLayout != m_nLayout) return CRect();
     const ListRowInfo& row = m_vecRow[static_cast<size_t>(nRow)];
@@ -250,7 +270,8 @@ void CDuiListCtrl::UpdateViewRange() {
 }
 
 int CDuiListCtrl::ImageOffset(int ih) const {
-    return (2 * ih > m_nRowHeight || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (m_nRowHeight - ih) / 2 + 1 : 3;
+    return (2 * ih > m_nRowHeight || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (m_nRowHeight - ih) / 2 + DpiScaled(1)
+                                                                         : DpiScaled(3);
 }
 
 void CDuiListCtrl::DrawControl(CDC& dc, CRect) {
@@ -301,7 +322,17 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         return CRect(l, ClampToInt(t + contentShift), l + w, ClampToInt(t + ht + contentShift));
     };
     row.nLayout = m_nLayout;
-    row.rcCheck = row.rcLink1 = row.rcLink2 = CRect();
+    row.rcCheck = row.rcLink1 = row.rcLink2 = row.rcTitle = row.rcContent = CRect();
+    // The row's paddings are pixels at 96 DPI, scaled as its height and fonts are: a picture or a check
+    // box stands 3 from what follows it, the lines keep 20 from the right edge, a time 5 from the title
+    // and a link 10 from the next; a line keeps 1 from the row's edges, the second 2 more from the
+    // middle.
+    const int gap = DpiScaled(3);
+    const int rightMargin = DpiScaled(20);
+    const int timeGap = DpiScaled(5);
+    const int linkGap = DpiScaled(10);
+    const int edge = DpiScaled(1);
+    const int middleGap = DpiScaled(2);
 
     if (const ARGB32 back = RowBackground(hover, current, row.bBackColor, row.clrBack); back != 0) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(back)};
@@ -314,55 +345,55 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         const int frame = hover ? (row.nCheck == 1 ? 4 : 1) : (row.nCheck == 1 ? 2 : 0);
         DrawStripFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, 0, y + dy);
         row.rcCheck = toContent(0, y + dy, m_sizeCheck.cx, m_sizeCheck.cy);
-        x = m_sizeCheck.cx + 3;
+        x = m_sizeCheck.cx + gap;
     }
     if (row.pImage) {
         graphics.DrawImage(row.pImage.get(),
                            Gdiplus::Rect(x, y + ImageOffset(row.nImageHeight), row.nImageWidth, row.nImageHeight));
-        x += row.nImageWidth + 3;
+        x += row.nImageWidth + gap;
     } else if (row.nImageIndex != -1 && m_pImage) {
         DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nImageIndex, x,
                        y + ImageOffset(m_sizeImage.cy));
-        x += m_sizeImage.cx + 3;
+        x += m_sizeImage.cx + gap;
     }
     int r = 0;
     if (row.pRightImage) {
         graphics.DrawImage(row.pRightImage.get(),
-                           Gdiplus::Rect(v - row.nRightImageWidth - 1, y + ImageOffset(row.nRightImageHeight),
+                           Gdiplus::Rect(v - row.nRightImageWidth - edge, y + ImageOffset(row.nRightImageHeight),
                                          row.nRightImageWidth, row.nRightImageHeight));
-        r = row.nRightImageWidth + 1;
+        r = row.nRightImageWidth + edge;
     } else if (row.nRightImageIndex != -1 && m_pImage) {
         DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, row.nRightImageIndex,
-                       v - m_sizeImage.cx - 1, y + ImageOffset(m_sizeImage.cy));
-        r = m_sizeImage.cx + 1;
+                       v - m_sizeImage.cx - edge, y + ImageOffset(m_sizeImage.cy));
+        r = m_sizeImage.cx + edge;
     }
 
     const int lineHeight = m_bSingleLine ? h : h / 2;
-    int titleWidth = v - 20;
-    if (!row.strTime.IsEmpty()) titleWidth -= static_cast<int>(DuiTextWidth(graphics, row.strTime, font)) + 5;
+    int titleWidth = v - rightMargin;
+    if (!row.strTime.IsEmpty()) titleWidth -= static_cast<int>(DuiTextWidth(graphics, row.strTime, font)) + timeGap;
 
     int l = 0;
     if (!row.strLink2.IsEmpty()) {
         const Gdiplus::SizeF size = TextSize(graphics, row.strLink2, font, right);
         const int w = static_cast<int>(size.Width);
         const int ht = static_cast<int>(size.Height);
-        const int left2 = v - w - r - 10;
+        const int left2 = v - w - r - linkGap;
         const int top2 = y + (h - ht) / 2;
         const bool hot = (hover || current) && row.nHoverLink == 1;
-        DuiDrawString(graphics, row.strLink2, font, DuiRectF(left2, top2, w + 8, ht), right,
+        DuiDrawString(graphics, row.strLink2, font, DuiRectF(left2, top2, w + linkGap - middleGap, ht), right,
                       hot ? m_clrTextHover.GetColor() : m_clrText.GetColor());
         row.rcLink2 = toContent(left2, top2, w, ht);
-        l = w + 10;
+        l = w + linkGap;
     }
     if (!row.strLink1.IsEmpty()) {
         const Gdiplus::SizeF size = TextSize(graphics, row.strLink1, font, right);
         const int w = static_cast<int>(size.Width);
         const int ht = static_cast<int>(size.Height);
-        l += w + 10;
+        l += w + linkGap;
         const int left1 = v - l - r;
         const int top1 = y + (h - ht) / 2;
         const bool hot = (hover || current) && row.nHoverLink == 0;
-        DuiDrawString(graphics, row.strLink1, font, DuiRectF(left1, top1, w + 8, ht), right,
+        DuiDrawString(graphics, row.strLink1, font, DuiRectF(left1, top1, w + linkGap - middleGap, ht), right,
                       hot ? m_clrTextHover.GetColor() : m_clrText.GetColor());
         row.rcLink1 = toContent(left1, top1, w, ht);
     }
@@ -371,10 +402,13 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
     row.bTitleTruncated = KeptFit(row.fitTitleTip, graphics, row.strTitle, font, titleWidth).wider;
     row.bContentTruncated = KeptFit(row.fitContentTip, graphics, row.strContent, font, titleWidth).wider;
 
-    const Gdiplus::RectF title = DuiRectF(x, y + 1, titleWidth, lineHeight - 2);
-    const Gdiplus::RectF content = DuiRectF(x, y + 1 + h / 2 + 2, v - 20, h / 2 - 4);
+    const int contentWidth = v - rightMargin;
+    const Gdiplus::RectF title = DuiRectF(x, y + edge, titleWidth, lineHeight - 2 * edge);
+    const Gdiplus::RectF content = DuiRectF(x, y + edge + h / 2 + middleGap, contentWidth, h / 2 - 2 * middleGap);
+    row.rcTitle = toContent(x, y + edge, titleWidth, lineHeight - 2 * edge);
+    if (!m_bSingleLine) row.rcContent = toContent(x, y + edge + h / 2 + middleGap, contentWidth, h / 2 - 2 * middleGap);
     const int tw = static_cast<int>(TextSize(graphics, row.strTime, font, right).Width);
-    const Gdiplus::RectF time = DuiRectF(v - tw - l - r - 12, y + 1, tw + 10, lineHeight);
+    const Gdiplus::RectF time = DuiRectF(v - tw - l - r - linkGap - middleGap, y + edge, tw + linkGap, lineHeight);
     ARGB32 titleColour = row.bTextColor ? row.clrText : m_clrTitle.GetColor();
     ARGB32 textColour = row.bTextColor ? row.clrText : m_clrText.GetColor();
     if (hover)
@@ -389,7 +423,8 @@ void CDuiListCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
                   titleColour);
     DuiDrawString(graphics, row.strTime, font, time, right, textColour);
     if (!m_bSingleLine) {
-        DuiDrawString(graphics, shown(row.fitContent, row.strContent, font, v - 20), font, content, left, textColour);
+        DuiDrawString(graphics, shown(row.fitContent, row.strContent, font, contentWidth), font, content, left,
+                      textColour);
     }
 
     if (m_pImageSeperator) {

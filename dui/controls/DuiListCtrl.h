@@ -64,6 +64,8 @@ struct ListRowInfo {
     CRect rcCheck;
     CRect rcLink1;
     CRect rcLink2;
+    CRect rcTitle;    // the first line's text
+    CRect rcContent;  // the second line's (empty in a list of one-line rows)
     unsigned nLayout = 0;
 };
 
@@ -104,6 +106,10 @@ public:
     // The rectangles of the last paint, empty before it or after a new layout.
     CRect GetCheckRect(int nRow) const;
     CRect GetLinkRect(int nRow, int nLink) const;
+    // Where the row's title (line 0) or content (line 1) is drawn, and the size of that text on one
+    // line in the font it is drawn with.
+    CRect GetLineRect(int nRow, int nLine) const;
+    Gdiplus::Size GetLineTextSize(int nRow, int nLine) const;
 
     // ---- Hit tests (window point, row) ----
     BOOL PtInRow(CPoint point, int nRow) const;

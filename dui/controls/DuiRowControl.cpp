@@ -8,6 +8,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiActions.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -18,6 +19,7 @@ constexpr int kCheckFrames = 6;
 }  // namespace
 
 CDuiRowControl::CDuiRowControl(HWND hWnd, CDuiObject* pParent) : CDuiPanel(hWnd, pParent) {
+    ScaleByDpi(m_nRowHeight);
     m_strFontTitle = DuiFontFace(CString());
     m_bDblClk = TRUE;
 }
@@ -111,12 +113,12 @@ BOOL CDuiRowControl::SetRowAttribute(const CString& strName, const CString& strV
                       return loading;
                   }),
         // Rows are found and counted by dividing by their height: a height below 1 is refused and the
-        // height stays.
+        // height stays. The height is in pixels at 96 DPI, scaled for the display as the fonts are.
         A::Custom(u"row-height",
                   [](CDuiRowControl& rows, const CString& value, BOOL) -> HRESULT {
                       const int height = wtoi16(value);
                       if (height < 1) return E_FAIL;
-                      rows.m_nRowHeight = LimitSkinExtent(height, u"row-height");
+                      rows.m_nRowHeight = DpiScaled(LimitSkinExtent(height, u"row-height"));
                       rows.OnRowHeightChanged();
                       return 1;
                   }),

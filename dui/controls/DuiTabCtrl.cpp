@@ -72,18 +72,19 @@ HRESULT CDuiTabCtrl::SetAttribute(const CString& strName, const CString& strValu
 
     using A = DuiAttributes<CDuiTabCtrl>;
     using enum DuiAttributeResult;
-    // The attributes of the tabs' looks: once one is set, every look is painted again.
+    // The attributes of the tabs' looks: once one is set, every look is painted again. The strip's and
+    // the tabs' sizes and paddings are in pixels at 96 DPI, scaled for the display.
     static constexpr A::Row kLooks[] = {
-        A::Int<&CDuiTabCtrl::m_nItemWidth, kLoading>(u"item-width"),
-        A::Int<&CDuiTabCtrl::m_nItemWidthMin, kLoading>(u"item-width-min"),
-        A::Int<&CDuiTabCtrl::m_nItemHeight, kLoading>(u"item-height"),
-        A::Int<&CDuiTabCtrl::m_nItemHeightMin, kLoading>(u"item-height-min"),
-        A::Int<&CDuiTabCtrl::m_nTabCtrlHeight, kLoading>(u"tab-height"),
-        A::Int<&CDuiTabCtrl::m_nTabCtrlWidth, kLoading>(u"tab-width"),
-        A::Int<&CDuiTabCtrl::m_nTabLeftPading, kLoading>(u"tab-left-pading"),
-        A::Int<&CDuiTabCtrl::m_nTabRightPading, kLoading>(u"tab-right-pading"),
-        A::Int<&CDuiTabCtrl::m_nTabTopPading, kLoading>(u"tab-top-pading"),
-        A::Int<&CDuiTabCtrl::m_nTabBottomPading, kLoading>(u"tab-bottom-pading"),
+        A::ScaledExtent<u"item-width", &CDuiTabCtrl::m_nItemWidth>(),
+        A::ScaledExtent<u"item-width-min", &CDuiTabCtrl::m_nItemWidthMin>(),
+        A::ScaledExtent<u"item-height", &CDuiTabCtrl::m_nItemHeight>(),
+        A::ScaledExtent<u"item-height-min", &CDuiTabCtrl::m_nItemHeightMin>(),
+        A::ScaledExtent<u"tab-height", &CDuiTabCtrl::m_nTabCtrlHeight>(),
+        A::ScaledExtent<u"tab-width", &CDuiTabCtrl::m_nTabCtrlWidth>(),
+        A::ScaledExtent<u"tab-left-pading", &CDuiTabCtrl::m_nTabLeftPading>(),
+        A::ScaledExtent<u"tab-right-pading", &CDuiTabCtrl::m_nTabRightPading>(),
+        A::ScaledExtent<u"tab-top-pading", &CDuiTabCtrl::m_nTabTopPading>(),
+        A::ScaledExtent<u"tab-bottom-pading", &CDuiTabCtrl::m_nTabBottomPading>(),
         A::Int<&CDuiTabCtrl::m_nAnimateCount, kLoading>(u"animate-count"),
         A::Int<&CDuiTabCtrl::m_nWLT, kLoading>(u"width-lt"),
         A::Int<&CDuiTabCtrl::m_nHLT, kLoading>(u"height-lt"),

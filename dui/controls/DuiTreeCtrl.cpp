@@ -12,6 +12,7 @@
 #include "dui/core/ControlFactory.h"
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/SkinAccess.h"
 #include "dui/core/SkinParsers.h"
 
@@ -28,7 +29,9 @@ constexpr int kCollapseItemFrames = 6;  // a collapse item's own image without "
 
 // ---- Construction ----------------------------------------------------------------------------------------
 
-CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* pParent) : CDuiRowControl(hWnd, pParent) {}
+CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* pParent) : CDuiRowControl(hWnd, pParent) {
+    ScaleByDpi(m_nHeaderHeight);
+}
 
 CDuiTreeCtrl::~CDuiTreeCtrl() = default;
 
@@ -59,12 +62,12 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& strName, const CString& strVal
                   [](CDuiTreeCtrl& tree, const CString& value, BOOL) -> HRESULT {
                       const int height = wtoi16(value);
                       if (height < 0) return E_FAIL;
-                      tree.m_nHeaderHeight = LimitSkinExtent(height, u"header-height");
+                      tree.m_nHeaderHeight = DpiScaled(LimitSkinExtent(height, u"header-height"));
                       tree.LayoutColumns();
                       tree.InvalidateLayout();
                       return 1;
                   }),
-        A::Extent<u"left-pos", &CDuiTreeCtrl::m_nLeftPos, kOne>(),
+        A::ScaledExtent<u"left-pos", &CDuiTreeCtrl::m_nLeftPos, kOne>(),
         A::Int<&CDuiTreeCtrl::m_bGridTooltip, kOne>(u"grid-tip"),
     };
     return A::Apply(kRows, *this, strName, strValue, bLoading);
@@ -372,7 +375,7 @@ int CDuiTreeCtrl::NodeHeight(const TreeNodeInfo& node) const {
 }
 
 int CDuiTreeCtrl::ImageOffset(int h, int ih) const {
-    return (2 * ih > h || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (h - ih) / 2 + 1 : 3;
+    return (2 * ih > h || m_uVAlignment == DUI_VALIGN_MIDDLE) ? (h - ih) / 2 + DpiScaled(1) : DpiScaled(3);
 }
 
 int CDuiTreeCtrl::NodeIndent(const TreeNodeInfo& node) const {

@@ -7,6 +7,7 @@
 #include "dui/controls/DuiScroll.h"
 #include "dui/controls/DuiTreeCtrl.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DuiDpi.h"
 
 namespace {
 
@@ -104,6 +105,12 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
     const bool current = nRow == m_nCurrentRow;
     const bool expanded = !node.bCollapsed;
 
+    // The paddings are pixels at 96 DPI, scaled as the row and its fonts are: a picture or a check box
+    // stands 3 from what follows it; a line keeps 1 from the row's edges, the second 2 more from the middle.
+    const int gap = DpiScaled(3);
+    const int edge = DpiScaled(1);
+    const int middleGap = DpiScaled(2);
+
     // The toggle: for a node with children or a root; a childless child keeps only its indent.
     int x = 0;
     if (m_pImageToggle) {
@@ -125,16 +132,16 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         const int frame = hover ? (node.nCheck == 1 ? 4 : 1) : (node.nCheck == 1 ? 2 : 0);
         DrawStripFrame(graphics, m_pImageCheck.get(), m_sizeCheck, kCheckFrames, frame, x,
                        y + ImageOffset(h, m_sizeCheck.cy));
-        x += m_sizeCheck.cx + 3;
+        x += m_sizeCheck.cx + gap;
     }
     if (node.pImage) {
         graphics.DrawImage(node.pImage.get(), Gdiplus::Rect(x, y + ImageOffset(h, node.nImageHeight), node.nImageWidth,
                                                             node.nImageHeight));
-        x += node.nImageWidth + 3;
+        x += node.nImageWidth + gap;
     } else if (node.nImageIndex != -1 && m_pImage) {
         DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, node.nImageIndex, x,
                        y + ImageOffset(h, m_sizeImage.cy));
-        x += m_sizeImage.cx + 3;
+        x += m_sizeImage.cx + gap;
     }
     if (node.pRightImage) {
         graphics.DrawImage(node.pRightImage.get(),
@@ -154,17 +161,17 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         const int areaHeight = twoLines ? h / 2 : h;
         int width = i == 0 ? rcItem.right - s - rcItem.left : rcItem.Width();
         if (s + width > cw) width -= ScrollWidth();
-        CRect rcText(s, y + 1, s + width, y + areaHeight - 1);
+        CRect rcText(s, y + edge, s + width, y + areaHeight - edge);
 
         int q = 0;
         if (item.pImage && item.nImageCount <= 1) {
             graphics.DrawImage(item.pImage.get(), Gdiplus::Rect(s, y + ImageOffset(h, item.nImageHeight),
                                                                 item.nImageWidth, item.nImageHeight));
-            q = item.nImageWidth + 3;
+            q = item.nImageWidth + gap;
         } else if (item.nImageIndex != -1 && m_pImage) {
             DrawStripFrame(graphics, m_pImage.get(), m_sizeImage, m_nImagePicCount, item.nImageIndex, s,
                            y + ImageOffset(h, m_sizeImage.cy));
-            q = m_sizeImage.cx + 3;
+            q = m_sizeImage.cx + gap;
         }
         rcText.left += q;
 
@@ -198,7 +205,8 @@ void CDuiTreeCtrl::PaintRow(Gdiplus::Graphics& graphics, const Gdiplus::Font& fo
         }
         if (twoLines) {
             DuiDrawString(graphics, item.strContent, font,
-                          DuiRectF(rcText.left, y + 1 + h / 2 + 2, rcText.Width(), h / 2 - 4), format, colour);
+                          DuiRectF(rcText.left, y + edge + h / 2 + middleGap, rcText.Width(), h / 2 - 2 * middleGap),
+                          format, colour);
         }
 
         if (!item.vecControl.empty()) {

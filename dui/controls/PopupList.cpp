@@ -6,6 +6,7 @@
 #include "dui/core/ControlSupport.h"
 #include "dui/core/DrawingHelpers.h"
 #include "dui/core/DuiAttributeTable.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiEvents.h"
 #include "dui/core/DuiPanel.h"
 #include "dui/core/SkinAccess.h"
@@ -13,9 +14,11 @@
 
 namespace {
 
+// Item heights in pixels at 96 DPI, scaled for the display where they are used.
 constexpr int kItemHeight = 24;
 constexpr int kCurrentHeight = 44;    // the current item while any item has a description
 constexpr int kNeighbourHeight = 33;  // the items beside it then
+constexpr int kListMargin = 2;        // above the first item, below the last and beside them
 
 void ReplaceKeys(CString& text) { DuiReplaceSkinStrings(text); }
 
@@ -223,24 +226,28 @@ int CPopupList::GetScrollOffset() const {
 
 void CPopupList::Relayout(BOOL bScrollToCurrent) {
     const int count = GetItemCount();
-    m_nContentHeight = count * kItemHeight + 4;
+    const int itemHeight = DpiScaled(kItemHeight);
+    const int currentHeight = DpiScaled(kCurrentHeight);
+    const int neighbourHeight = DpiScaled(kNeighbourHeight);
+    const int margin = DpiScaled(kListMargin);
+    m_nContentHeight = count * itemHeight + 2 * margin;
     m_bSingleLine = TRUE;
     for (const Item& item : m_vecItem) {
         if (item.strDesc.IsEmpty()) continue;
         m_bSingleLine = FALSE;
-        m_nContentHeight += 20;
-        if (count >= 2) m_nContentHeight += 18;
+        m_nContentHeight += currentHeight - itemHeight;
+        if (count >= 2) m_nContentHeight += 2 * (neighbourHeight - itemHeight);
         break;
     }
-    int y = 2;
+    int y = margin;
     for (int i = 0; i < count; ++i) {
-        int height = kItemHeight;
-        if (!m_bSingleLine && i == m_nHoverItem) height = kCurrentHeight;
-        if (!m_bSingleLine && (i == m_nHoverItem - 1 || i == m_nHoverItem + 1)) height = kNeighbourHeight;
+        int height = itemHeight;
+        if (!m_bSingleLine && i == m_nHoverItem) height = currentHeight;
+        if (!m_bSingleLine && (i == m_nHoverItem - 1 || i == m_nHoverItem + 1)) height = neighbourHeight;
         Item& item = m_vecItem[static_cast<size_t>(i)];
-        item.rcItem = CRect(2, y, m_nListWidth - 2, y + height);
+        item.rcItem = CRect(margin, y, m_nListWidth - margin, y + height);
         if (i == m_nHoverItem) {
-            const int left = m_nListWidth - m_delImage.frameWidth - 9;
+            const int left = m_nListWidth - m_delImage.frameWidth - DpiScaled(9);
             const int top = y + (height - m_delImage.frameHeight) / 2 + 1;
             m_rcDelete = CRect(left, top, left + m_delImage.frameWidth, top + m_delImage.frameHeight);
         }
@@ -295,7 +302,7 @@ void CPopupList::DrawWindow(CDC& dc, CRect rcClient) {
         const Item& item = m_vecItem[static_cast<size_t>(i)];
         const CRect& rc = item.rcItem;
         const int h = rc.Height();
-        const int indent = !item.image ? 5 : (m_bSingleLine ? 25 : 47);
+        const int indent = DpiScaled(!item.image ? 5 : (m_bSingleLine ? 25 : 47));
         const bool current = i == m_nHoverItem;
         Gdiplus::SolidBrush text{Gdiplus::Color(item.clrText)};
         if (current) graphics.FillRectangle(&hover, rc.left, rc.top - offset, rc.Width(), h);

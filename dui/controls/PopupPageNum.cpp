@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dui/controls/DuiGridCtrl.h"
+#include "dui/core/DuiDpi.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void CPopupPageNum::DrawWindow(CDC& dc, CRect rcClient) {
     CPen track(PS_SOLID, 3, kFrame);
     HPEN oldPen = dc.SelectObject(&track);
     CFont font;
-    font.CreateFont(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
+    font.CreateFont(DpiScaled(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_CHARACTER_PRECIS,
                     CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, 0, u"稬硁タ堵砰");
     HFONT oldFont = dc.SelectObject(&font);
     const int oldMode = dc.SetBkMode(TRANSPARENT);

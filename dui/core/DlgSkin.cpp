@@ -3,12 +3,15 @@
 #include <memory>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiSystem.h"
 
 namespace {
 
-// How far the marker under the page buttons moves between the two pages.
+// How far the marker under the page buttons moves between the two pages, in pixels at 96 DPI.
 constexpr int kMarkerShift = 40;
+// Where the chooser opens: this far left of the skin button, in pixels at 96 DPI.
+constexpr int kLeftOfButton = 95;
 
 }  // namespace
 
@@ -31,11 +34,11 @@ bool CDlgSkin::OnControlEvent(CControlBase& sender, const DuiEvent& event) {
     const CString name = sender.GetName();
     if (name == u"skin.button.image") {
         if (event.IsClick() && m_nCurrentPage == DUI_SKIN_PAGE_COLORS) {
-            ShowPage(DUI_SKIN_PAGE_PICTURES, -kMarkerShift, u"skin.box.image", u"skin.box.color");
+            ShowPage(DUI_SKIN_PAGE_PICTURES, -DpiScaled(kMarkerShift), u"skin.box.image", u"skin.box.color");
         }
     } else if (name == u"skin.button.color") {
         if (event.IsClick() && m_nCurrentPage == DUI_SKIN_PAGE_PICTURES) {
-            ShowPage(DUI_SKIN_PAGE_COLORS, kMarkerShift, u"skin.box.color", u"skin.box.image");
+            ShowPage(DUI_SKIN_PAGE_COLORS, DpiScaled(kMarkerShift), u"skin.box.color", u"skin.box.image");
         }
     } else if (name == u"skin.box.color" || name == u"skin.box.image") {
         // The record behind lParam lives only during this call: it is sent, never posted. The pick is
@@ -65,7 +68,7 @@ BOOL DuiOpenSkinChooser(CDlgBase* pDialog) {
     CControlBase* button = pDialog->GetBaseControl(CString(u"button.skin"));
     if (!button) return FALSE;
     CRect rc = button->GetRect();
-    rc.OffsetRect(-95, rc.Height());
+    rc.OffsetRect(-DpiScaled(kLeftOfButton), rc.Height());
     pDialog->ClientToScreen(&rc);
     auto popup = std::make_unique<CDlgSkin>();
     popup->SetParentObject(pDialog);

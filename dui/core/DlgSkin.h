@@ -34,6 +34,6 @@ private:
     int m_nCurrentPage = DUI_SKIN_PAGE_PICTURES;
 };
 
-// Opens the skin chooser under the dialog's base control "button.skin": 95 pixels left of it and one
+// Opens the skin chooser under the dialog's base control "button.skin": 95 pixels (scaled) left of it and one
 // button height down. FALSE (nothing opened) without that button or when the window cannot be made.
 BOOL DuiOpenSkinChooser(CDlgBase* pDialog);

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <span>
 
+#include "dui/core/DuiDpi.h"
 #include "dui/core/SkinLimits.h"
 #include "dui/core/SkinParsers.h"
 #include "platform/String.h"
@@ -43,6 +44,13 @@ struct DuiAttributeName {
 template <DuiAttributeName Name, int Bound = DUI_MAX_SKIN_EXTENT>
 int DuiSkinExtent(const CString& value) {
     return LimitSkinExtent(wtoi16(value), Name.text, Bound);
+}
+
+// A skin size in pixels at 96 DPI (a row's height, a tab's, a padding), held to the skin's bound and
+// scaled for the display as positions are, so rows and items keep room for their scaled fonts.
+template <DuiAttributeName Name, int Bound = DUI_MAX_SKIN_EXTENT>
+int DuiScaledSkinExtent(const CString& value) {
+    return DpiScaled(DuiSkinExtent<Name, Bound>(value));
 }
 
 // What a row answers once it has set its value: 0, 1 or the loading flag it was given. The skin
@@ -159,6 +167,12 @@ public:
               int Bound = DUI_MAX_SKIN_EXTENT>
     static constexpr Row Extent() {
         return Parsed<Member, DuiSkinExtent<Name, Bound>, R>(Name.text);
+    }
+    // A skin size scaled for the display (DuiScaledSkinExtent) under the attribute's own name.
+    template <DuiAttributeName Name, auto Member, DuiAttributeResult R = DuiAttributeResult::kLoading,
+              int Bound = DUI_MAX_SKIN_EXTENT>
+    static constexpr Row ScaledExtent() {
+        return Parsed<Member, DuiScaledSkinExtent<Name, Bound>, R>(Name.text);
     }
     // An attribute that does more than set a member: a member function of the class
     // `HRESULT (const CString& value, BOOL loading)` answers for itself.

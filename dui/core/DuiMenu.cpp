@@ -27,12 +27,6 @@ constexpr int kMaxMenuLoadDepth = 8;
 // own attributes, are scaled by the display's DPI where they are used (the attributes as they are
 // read), so a menu keeps its proportions at every display scale.
 
-// A menu size attribute: held to the skin's bound, then scaled for the display.
-template <DuiAttributeName Name>
-int ScaledExtent(const CString& value) {
-    return DpiScaled(DuiSkinExtent<Name>(value));
-}
-
 // The space above the first and below the last item when the skin gives none.
 int MarginOrDefault(int margin) { return margin == 0 ? DpiScaled(2) : margin; }
 
@@ -472,14 +466,14 @@ HRESULT CDuiMenu::SetAttribute(const CString& strName, const CString& strValue, 
     static constexpr A::Row kRows[] = {
         A::KeyedText<&CDuiMenu::m_strTitle, kLoading>(u"title"),
         A::KeyedText<&CDuiMenu::m_strFont, kLoading>(u"font"),
-        A::Parsed<&CDuiMenu::m_nFontWidth, ScaledExtent<u"fontwidth">>(u"fontwidth"),
-        A::Parsed<&CDuiMenu::m_nItemHeight, ScaledExtent<u"item-height">>(u"item-height"),
-        A::Parsed<&CDuiMenu::m_nFrameWidth, ScaledExtent<u"frame-width">>(u"frame-width"),
-        A::Parsed<&CDuiMenu::m_nTopHeight, ScaledExtent<u"top-height">>(u"top-height"),
-        A::Parsed<&CDuiMenu::m_nBottomHeight, ScaledExtent<u"bottom-height">>(u"bottom-height"),
-        A::Parsed<&CDuiMenu::m_nLeft, ScaledExtent<u"left">>(u"left"),
-        A::Parsed<&CDuiMenu::m_nSepHeight, ScaledExtent<u"sep-height">>(u"sep-height"),
-        A::Parsed<&CDuiMenu::m_nMaxHeight, ScaledExtent<u"max-height">>(u"max-height"),
+        A::ScaledExtent<u"fontwidth", &CDuiMenu::m_nFontWidth>(),
+        A::ScaledExtent<u"item-height", &CDuiMenu::m_nItemHeight>(),
+        A::ScaledExtent<u"frame-width", &CDuiMenu::m_nFrameWidth>(),
+        A::ScaledExtent<u"top-height", &CDuiMenu::m_nTopHeight>(),
+        A::ScaledExtent<u"bottom-height", &CDuiMenu::m_nBottomHeight>(),
+        A::ScaledExtent<u"left", &CDuiMenu::m_nLeft>(),
+        A::ScaledExtent<u"sep-height", &CDuiMenu::m_nSepHeight>(),
+        A::ScaledExtent<u"max-height", &CDuiMenu::m_nMaxHeight>(),
         A::Color<&CDuiMenu::m_clrRowHover, kLoading, 0xFE479CEB>(u"crrowhover"),
         A::Custom(u"img-rowhover",
                   [](CDuiMenu& menu, const CString& value, BOOL) {

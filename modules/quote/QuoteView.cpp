@@ -22,13 +22,13 @@ protected:
         dc.FillSolidRect(&inside, kBoardBackground);
         dc.SetBkMode(TRANSPARENT);
         CRect text = client;
-        text.DeflateRect(12, 0);
+        text.DeflateRect(Scaled(12), 0);
         const int middle = client.top + client.Height() / 2;
-        CRect title(text.left, middle - 30, text.right, middle - 4);
+        CRect title(text.left, middle - Scaled(30), text.right, middle - Scaled(4));
         dc.SetTextColor(RGB(230, 230, 230));
         dc.DrawText(m_param.IsEmpty() ? CString(u"報價") : u"報價 " + m_param, &title,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        CRect notice(text.left, middle + 2, text.right, client.bottom);
+        CRect notice(text.left, middle + Scaled(2), text.right, client.bottom);
         dc.SetTextColor(RGB(150, 160, 175));
         dc.DrawText(kStandInNotice, &notice, DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     }

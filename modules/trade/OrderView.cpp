@@ -15,7 +15,7 @@ protected:
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(95, 107, 122));
         CRect text = client;
-        text.DeflateRect(12, 8);
+        text.DeflateRect(Scaled(12), Scaled(8));
         dc.DrawText(kOrderPanelNotice, &text, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     }
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/Gdi.h"
 #include "platform/Paths.h"
 #include "platform/Tasks.h"
 #include "platform/WebViewSettings.h"
@@ -596,6 +597,8 @@ std::unique_ptr<WebView> WebView::Create(WebViewClient* client) {
     g_signal_connect(impl->view, "context-menu", G_CALLBACK(&Impl::OnContextMenu), self);
     g_signal_connect(impl->view, "create", G_CALLBACK(&Impl::OnCreate), self);
     g_signal_connect(impl->view, "key-press-event", G_CALLBACK(&Impl::OnKeyPress), self);
+    // A page follows the display's scale as the program's windows do: its zoom level is the scale.
+    webkit_web_view_set_zoom_level(impl->view, GetDisplayDpi() / 96.0);
     impl->downloadStarted = g_signal_connect(webkit_web_context_get_default(), "download-started",
                                              G_CALLBACK(&Impl::OnDownloadStarted), self);
     gtk_widget_show(GTK_WIDGET(impl->view));

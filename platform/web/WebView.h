@@ -9,6 +9,8 @@
 // desktop's browser); a download is saved only in the user's download folder under a name that cannot
 // leave it (WebViewSettings.h); a certificate is trusted only when it checks out against the system's
 // store or the program's own CA.
+//
+// A page is zoomed to the display's scale (the display DPI over 96), as the program's windows are scaled.
 #pragma once
 
 #include <memory>

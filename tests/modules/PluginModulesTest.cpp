@@ -3,10 +3,13 @@
 // not the module's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "dui/core/DuiDpi.h"
 #include "dui/core/DuiEvents.h"
 #include "dui/core/DuiHandler.h"
 #include "modules/PluginInterface.h"
@@ -154,6 +157,68 @@ TEST_F(PluginModulesTest, TheModulesViewsAreChildrenThatSayWhatTheyDoNotDo) {
         EXPECT_EQ(getView(&unmade, c.type, u""), nullptr);
         parent.DestroyWindow();
     }
+    platform::ShutdownWindowing();
+}
+
+// The views write at the display's scale as the skin windows around them do: a view at 144 DPI, given a
+// window one and a half times as large as at 96, shows its texts one and a half times as large (the ink
+// of its texts spans 1.5 times the rows and columns, within a tenth).
+TEST_F(PluginModulesTest, TheModulesViewsWriteAtTheDisplayScale) {
+    ASSERT_TRUE(platform::InitWindowing(platform::WindowBackendKind::Headless));
+    const struct {
+        const char16_t* file;
+        const char* getView;
+        const char16_t* type;
+        uint32_t background;
+    } cases[] = {
+        {u"QVQuote.dll", "QVDlg_GetView", u"QuoteBoard", 0x101820},
+        {u"Ordrix.dll", "Ordrix_GetView", u"OrderPanel", 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.getView);
+        HMODULE module = Load(c.file);
+        ASSERT_NE(module, nullptr) << platform::LastModuleError();
+        auto getView = Resolve<decltype(&QVDlg_GetView)>(module, c.getView);
+        ASSERT_NE(getView, nullptr);
+        CSize ink96;
+        for (int dpi : {96, 144}) {
+            SCOPED_TRACE(dpi);
+            InitDpi(dpi, dpi);
+            const int width = MulDiv(400, dpi, 96), height = MulDiv(200, dpi, 96);
+            CWnd parent;
+            ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dialog", WS_POPUP | WS_VISIBLE, 100, 100, width, height, nullptr,
+                                        nullptr));
+            CWnd* view = getView(&parent, c.type, u"自選股");
+            ASSERT_NE(view, nullptr);
+            view->MoveWindow(0, 0, width, height);
+            view->ShowWindow(SW_SHOW);
+            view->UpdateWindow();
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+            // The box of every pixel written inside the board's edge.
+            CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+            for (int y = 2; y < height - 2; ++y) {
+                for (int x = 2; x < width - 2; ++x) {
+                    if ((platform::headless::ScreenPixel(100 + x, 100 + y) & 0xFFFFFF) == c.background) continue;
+                    ink.left = std::min<LONG>(ink.left, x);
+                    ink.top = std::min<LONG>(ink.top, y);
+                    ink.right = std::max<LONG>(ink.right, x + 1);
+                    ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+                }
+            }
+            view->DestroyWindow();
+            delete view;
+            parent.DestroyWindow();
+            ASSERT_LT(ink.left, ink.right) << "the view wrote nothing";
+            if (dpi == 96) {
+                ink96 = ink.Size();
+                continue;
+            }
+            EXPECT_NEAR(ink.Width(), ink96.cx * 1.5, ink96.cx * 0.15) << ink96.cx << " wide at 96";
+            EXPECT_NEAR(ink.Height(), ink96.cy * 1.5, ink96.cy * 0.15) << ink96.cy << " high at 96";
+        }
+    }
+    InitDpi(96, 96);
     platform::ShutdownWindowing();
 }
 

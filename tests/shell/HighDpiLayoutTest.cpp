@@ -5,10 +5,17 @@
 // display's scale.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
+#include <rapidjson/document.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dui/controls/DuiListCtrl.h"
 #include "dui/controls/DuiText.h"
+#include "dui/core/DlgSkin.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiLog.h"
 #include "dui/core/DuiMenu.h"
@@ -18,6 +25,8 @@
 #include "platform/GdiPlus.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/Windowing.h"
+#include "shell/CustomViews.h"
+#include "shell/UserFiles.h"
 #include "tests/platform/ProgramFolderFixture.h"
 #include "tests/shell/RoadWindows.h"
 
@@ -181,6 +190,141 @@ TEST_F(HighDpiLayoutTest, TheMainMenuScalesWithTheDisplay) {
         roadtest::ExpectScaled(at96.boxes, CRect(), look.boxes, CRect(), dpi);
         for (const auto& [path, size] : at96.fontSizes) {
             EXPECT_EQ(look.fontSizes[path], MulDiv(size, dpi, 96)) << "the font of " << path;
+        }
+    }
+}
+
+// The windows a user reads rows and texts in, at 96, 144 and 192 DPI: every text lies inside its row
+// or control (no one-line title wider or taller than its control, no list line outside its row or
+// lower than its text), and a popup's content fills its window. The two custom-page dialogs list a
+// kept page with a CJK name (its place, name, page and time on two lines), the news list its
+// headlines, the skin chooser opens at its scaled size, and the main menu opens its sub-menus.
+TEST_F(HighDpiLayoutTest, EveryTextLiesInsideItsRowOrControl) {
+    // Two pages kept: one with a CJK name whose top and bottom strokes are cut first (王, 位置, 空白).
+    shell::CreateUserScreenFolder();
+    for (const auto& [place, json] :
+         {std::pair{1, R"({"splitXml":"layout_split_03","name":"王小明的版面","time":"2026-12-15 10:20:00"})"},
+          std::pair{3, R"({"splitXml":"layout_split_07","name":"盤後","time":"2026-12-16 14:05:09"})"}}) {
+        rapidjson::Document page;
+        page.Parse(json);
+        ASSERT_TRUE(WriteJsonFile(page, shell::CustomPageFilePath(place)));
+    }
+    ASSERT_EQ(ReadCustomPages().size(), 2u);
+
+    // What one window shows, filled as its handler fills it: the texts that do not fit, as the road
+    // windows' look reads them.
+    using Reader = std::function<std::vector<std::string>()>;
+    auto shown = [this](std::function<CDlgBase*()> make, std::function<void(CDlgBase&)> fill) -> Reader {
+        return [this, make, fill] {
+            CDlgBase* made = make();
+            if (!made) return std::vector<std::string>{"no window"};
+            roadtest::Show(made, 100, 100);
+            if (fill) fill(*made);
+            Settle(made);
+            std::vector<std::string> cut = roadtest::ReadLook(*made).cut;
+            DuiSystem::Instance()->RemoveDuiDialog(made);
+            Pump();
+            return cut;
+        };
+    };
+    auto skin = [](const char16_t* key) { return [key] { return roadtest::SkinDialog(key); }; };
+    const Reader skinChooser = [this] {
+        std::vector<std::string> cut;
+        CDlgBase* owner = roadtest::SkinDialog(u"dlg_login");
+        if (!owner) return std::vector<std::string>{"no owner"};
+        roadtest::Show(owner, 100, 100);
+        auto made = std::make_unique<CDlgSkin>();
+        made->SetParentObject(owner);
+        made->LoadXmlFile(DuiSystem::Instance()->GetXmlFile(u"dlg_skin"));
+        if (!made->Create(owner, CRect(300, 200, 300, 200), DUI_WM_SKIN)) return std::vector<std::string>{"no popup"};
+        CDlgSkin* chooser = made.release();  // the window deletes it
+        chooser->ShowWindow(SW_SHOW);
+        Pump();
+        chooser->RedrawNow();
+        CRect client;
+        chooser->GetClientRect(&client);
+        // The content fills the window: its controls together cover the client area and none runs
+        // out of it.
+        CRect content;
+        for (const auto& control : chooser->GetControls()) {
+            if (!control->IsControlVisible()) continue;
+            CRect rect = control->GetRect();
+            CRect inside;
+            inside.IntersectRect(&rect, &client);
+            if (inside != rect) cut.push_back(control->GetName().ToUtf8() + " runs out of the chooser");
+            content.UnionRect(&content, &rect);
+        }
+        if (content != client) {
+            cut.push_back("the content covers " + std::to_string(content.Width()) + "x" +
+                          std::to_string(content.Height()) + " of the chooser's " + std::to_string(client.Width()) +
+                          "x" + std::to_string(client.Height()));
+        }
+        roadtest::CollectCutTitles(chooser->GetControls(), cut);
+        chooser->DestroyWindow();
+        DuiSystem::Instance()->RemoveDuiDialog(owner);
+        Pump();
+        return cut;
+    };
+    const Reader mainMenu = [this] {
+        CDlgBase* owner = roadtest::SkinDialog(u"dlg_login");
+        if (!owner) return std::vector<std::string>{"no owner"};
+        roadtest::Show(owner, 100, 100);
+        Pump();
+        CDuiMenu* menu = roadtest::OpenMainMenu(owner, 300, 200);
+        if (!menu) return std::vector<std::string>{"no menu"};
+        roadtest::MenuLook look;
+        roadtest::ReadMenu(*menu, "menu_main", look);
+        menu->CloseWindow();
+        Pump();
+        DuiSystem::Instance()->RemoveDuiDialog(owner);
+        Pump();
+        return look.cut;
+    };
+    const struct {
+        const char* name;
+        const char* package;
+        Reader read;
+    } windows[] = {
+        {"save custom page", "QV.ui",
+         shown(skin(u"dlg_saveCustomView"),
+               [](CDlgBase& save) { CDuiHandlerSaveCustomView(&save, nullptr).OnInit(); })},
+        {"custom pages", "QV.ui",
+         shown(skin(u"dlg_loadCustomView"),
+               [](CDlgBase& load) { CDuiHandlerLoadCustomView(&load, nullptr, nullptr).OnInit(); })},
+        {"skin chooser", "QV.ui", skinChooser},
+        {"news list", "QV.ui",
+         shown(skin(u"dlg_news"),
+               [](CDlgBase& news) {
+                   auto* list = dynamic_cast<CDuiListCtrl*>(news.GetControl(CString(u"news.list")));
+                   if (!list) return;
+                   list->InsertItem(-1, u"1", u"台積電法說會釋出營運展望，外資連三日買超", CString(), u"10:20");
+                   list->InsertItem(-1, u"2", u"央行理監事會維持利率不變", CString(), u"09:05");
+                   list->RefreshRows();
+               })},
+        {"member centre", "QV.ui",
+         shown(skin(u"win_memberCenter"),
+               [](CDlgBase& member) {
+                   member.SetControlValue(u"member.login.way", u"title", u"簡訊驗證");
+                   member.SetControlValue(u"member.phoneNums", u"title", u"0912***678");
+                   member.SetControlValue(u"member.memid", u"title", u"M1234567");
+                   member.SetControlValue(u"member.uid", u"title", u"uid：A123456789");
+                   member.SetControlValue(u"member.hid", u"title", u"硬體識別碼：9F3C-22AB-7D10");
+               })},
+        {"main menu", "QV.ui", mainMenu},
+        {"box", "QV.ui",
+         shown(
+             [] {
+                 return CreateDuiMessageBoxDialog(BuildDuiMessageBox(nullptr, u"是否結束程式?", u"訊息通知",
+                                                                     MB_YESNO | MB_ICONQUESTION, 0, 0, u"", u""));
+             },
+             nullptr)},
+    };
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.name);
+        for (int dpi : {96, 144, 192}) {
+            SCOPED_TRACE(dpi);
+            Open(window.package, dpi);
+            for (const std::string& cut : window.read()) ADD_FAILURE() << cut;
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dui/controls/DuiListCtrl.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiMenu.h"
@@ -168,11 +169,32 @@ inline std::vector<ControlBox> Boxes(CDlgBase& dialog) {
     return boxes;
 }
 
+// The painted rows of a list whose lines run out of their row, or whose text is taller than its line.
+inline void CollectCutRows(CDuiListCtrl& list, std::vector<std::string>& out) {
+    for (int row = 0; row < list.GetRowCount(); ++row) {
+        const CRect rowRect = list.GetRowRect(row);
+        for (int line = 0; line < 2; ++line) {
+            const CRect rect = list.GetLineRect(row, line);
+            if (rect.IsRectEmpty()) continue;
+            const Gdiplus::Size size = list.GetLineTextSize(row, line);
+            CRect inside;
+            inside.IntersectRect(&rect, &rowRect);
+            if (inside != rect || size.Height > rect.Height()) {
+                out.push_back(list.GetName().ToUtf8() + " row " + std::to_string(row) + " line " +
+                              std::to_string(line) + ": " + std::to_string(size.Height) + " pixels high text in " +
+                              std::to_string(rect.top) + ".." + std::to_string(rect.bottom) + " of the row's " +
+                              std::to_string(rowRect.top) + ".." + std::to_string(rowRect.bottom));
+            }
+        }
+    }
+}
+
 inline void CollectCutTitles(const std::vector<std::unique_ptr<CControlBase>>& controls,
                              std::vector<std::string>& out) {
     for (const auto& owned : controls) {
         CControlBase* control = owned.get();
         if (!control->IsControlVisible()) continue;
+        if (auto* list = dynamic_cast<CDuiListCtrl*>(control)) CollectCutRows(*list, out);
         if (auto* font = dynamic_cast<CControlBaseFont*>(control)) {
             const CString title = font->GetTitle();
             const CRect rect = control->GetRect();
@@ -191,7 +213,8 @@ inline void CollectCutTitles(const std::vector<std::unique_ptr<CControlBase>>& c
     }
 }
 
-// The one-line titles of the visible controls that are wider than their controls.
+// The one-line titles of the visible controls that are wider than their controls, and the list rows
+// whose lines do not hold their text.
 inline std::vector<std::string> CutTitles(CDlgBase& dialog) {
     std::vector<std::string> cut;
     CollectCutTitles(dialog.GetBaseControls(), cut);

@@ -12,6 +12,7 @@
 //   page;
 // - "htmlviewctrl"s made one after another show their pages from one page process that was running
 //   already, and tell their handler of each page they show;
+// - a page view zooms its page to the display's scale;
 // - a "wkeview" draws its page into the dialog (the page's blue band read back from the screen, a
 //   screenshot kept under build/<config>/artifacts/), text typed into the page's field arrives whole
 //   (the page puts it into its title), and a click on a link fires the navigation and URL events.
@@ -37,6 +38,7 @@
 #include "devservice/HttpsServer.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
+#include "platform/Gdi.h"
 #include "platform/WebViewSettings.h"
 #include "service/ZRN.h"
 #include "shell/AppControls.h"
@@ -393,6 +395,28 @@ TEST_F(WebViewsGuiTest, HtmlViewsMadeOneAfterAnotherShowTheirPagesFromOneRunning
     ASSERT_FALSE(after.empty()) << "no page process was seen";
     // The last window's page came from a process that ran before the window was made.
     for (int process : after) EXPECT_TRUE(before.count(process)) << "page process " << process << " started for it";
+}
+
+// A page follows the display's scale as the windows around it do: the view's zoom level is the
+// display's DPI over 96.
+TEST_F(WebViewsGuiTest, HtmlViewZoomsItsPageToTheDisplayScale) {
+    if (!Ready()) return;
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ResetRuntime();
+        platform::SetDisplayDpi(dpi);
+        WriteSkin("<htmlviewctrl name=\"html\" pos=\"10,10,410,310\"/>");
+        double zoom = 0;
+        const int result = RunDialog([&](CDlgBase*) {
+            GtkWidget* engine = FindEngineView();
+            if (!engine) return false;
+            g_object_get(engine, "zoom-level", &zoom, nullptr);
+            return true;
+        });
+        platform::SetDisplayDpi(96);
+        ASSERT_EQ(result, IDOK) << "the dialog showed no page view";
+        EXPECT_DOUBLE_EQ(zoom, dpi / 96.0);
+    }
 }
 
 // The same for a "wkeview": its page comes, and the cut load's end is not reported as a failure.
