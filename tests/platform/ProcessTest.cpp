@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "tests/platform/ProgramFolderFixture.h"

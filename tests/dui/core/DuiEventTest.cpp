@@ -100,6 +100,8 @@ struct HeardCase {
     std::vector<std::string> queued;
 };
 
+void PrintTo(const HeardCase& c, std::ostream* os) { *os << c.name; }
+
 std::string GridRows() {
     std::string rows;
     for (int i = 0; i < 4; ++i) rows += "<row><item title=\"" + std::to_string(i) + "\"/><item title=\"x\"/></row>";
@@ -113,28 +115,45 @@ std::string ListRows() {
 }
 
 const HeardCase kHeardCases[] = {
-    {"button click", "<button name=\"c\" pos=\"10,10,110,40\" title=\"OK\"/>", Gesture::LeftClick, {60, 25},
-     {"1 0 0", "2 0 0"}, {"1 0 0", "2 0 0"}},
-    {"check box by space", "<chkbtn name=\"c\" pos=\"10,10,110,40\" title=\"同意\"/>", Gesture::SpaceKey, {60, 25},
-     {"4 0 1"}, {"4 0 1"}},
+    {"button click",
+     "<button name=\"c\" pos=\"10,10,110,40\" title=\"OK\"/>",
+     Gesture::LeftClick,
+     {60, 25},
+     {"1 0 0", "2 0 0"},
+     {"1 0 0", "2 0 0"}},
+    {"check box by space",
+     "<chkbtn name=\"c\" pos=\"10,10,110,40\" title=\"同意\"/>",
+     Gesture::SpaceKey,
+     {60, 25},
+     {"4 0 1"},
+     {"4 0 1"}},
     // Row 1, cell 1 (the rows start under the 20-pixel header).
     {"grid row click",
      "<gridctrl name=\"c\" pos=\"10,10,290,190\" header-height=\"20\" row-height=\"20\">"
      "<column width=\"100\"/><column width=\"100\"/>" +
          GridRows() + "</gridctrl>",
-     Gesture::LeftClick, {160, 60}, {"1 1 1", "2 1 1"}, {"1 0 0", "2 0 0"}},
+     Gesture::LeftClick,
+     {160, 60},
+     {"1 1 1", "2 1 1"},
+     {"1 0 0", "2 0 0"}},
     {"grid row right click",
      "<gridctrl name=\"c\" pos=\"10,10,290,190\" header-height=\"20\" row-height=\"20\">"
      "<column width=\"100\"/><column width=\"100\"/>" +
          GridRows() + "</gridctrl>",
-     Gesture::RightClick, {160, 60}, {"11 1 1", "12 1 1"}, {"11 0 0", "12 0 0"}},
+     Gesture::RightClick,
+     {160, 60},
+     {"11 1 1", "12 1 1"},
+     {"11 0 0", "12 0 0"}},
     // Row 2 of the list, on no link (-1).
-    {"list row press", "<listctrl name=\"c\" pos=\"10,10,290,190\" row-height=\"20\">" + ListRows() + "</listctrl>",
-     Gesture::LeftClick, {60, 60}, {"1 2 -1"}, {"1 0 0"}},
+    {"list row press",
+     "<listctrl name=\"c\" pos=\"10,10,290,190\" row-height=\"20\">" + ListRows() + "</listctrl>",
+     Gesture::LeftClick,
+     {60, 60},
+     {"1 2 -1"},
+     {"1 0 0"}},
 };
 
-class DuiEventHeardTest : public ControlTest,
-                          public ::testing::WithParamInterface<std::tuple<HeardCase, bool>> {};
+class DuiEventHeardTest : public ControlTest, public ::testing::WithParamInterface<std::tuple<HeardCase, bool>> {};
 
 TEST_P(DuiEventHeardTest, AHandlerHearsTheNumberAndTheValuesTheEventKeeps) {
     const auto& [c, taskmsg] = GetParam();
@@ -167,8 +186,12 @@ TEST_P(DuiEventHeardTest, AHandlerHearsTheNumberAndTheValuesTheEventKeeps) {
     hd::MovePointer(at.x, at.y);
     Pump();
     switch (c.gesture) {
-        case Gesture::LeftClick: hd::Click(at.x, at.y); break;
-        case Gesture::RightClick: hd::Click(at.x, at.y, 3); break;
+        case Gesture::LeftClick:
+            hd::Click(at.x, at.y);
+            break;
+        case Gesture::RightClick:
+            hd::Click(at.x, at.y, 3);
+            break;
         case Gesture::SpaceKey:
             dialog->SetActiveWindow();
             dialog->SetFocusControl(subject);
@@ -180,7 +203,8 @@ TEST_P(DuiEventHeardTest, AHandlerHearsTheNumberAndTheValuesTheEventKeeps) {
     EXPECT_EQ(heard, taskmsg ? c.queued : c.direct);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, DuiEventHeardTest, ::testing::Combine(::testing::ValuesIn(kHeardCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Controls, DuiEventHeardTest,
+                         ::testing::Combine(::testing::ValuesIn(kHeardCases), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<HeardCase, bool>>& info) {
                              std::string name = std::string(std::get<0>(info.param).name) +
                                                 (std::get<1>(info.param) ? " queued" : " direct");
