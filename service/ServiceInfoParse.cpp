@@ -55,6 +55,13 @@ CString StringElement(const Value& element) {
     return CString::FromUtf8(std::string_view(element.GetString(), element.GetStringLength()));
 }
 
+// Whether the string member is too long for a server entry without converting it: a UTF-8 text of more
+// than three bytes a unit of the bound has more UTF-16 units than the bound.
+bool IsPastServerEntryBound(const Value& object, const char* key) {
+    const Value* value = FindJsonMember(object, key);
+    return value && value->IsString() && value->GetStringLength() / 3 > static_cast<unsigned>(kMaxServerEntryLength);
+}
+
 ZRN::_ip_port LenientServer(const CString& text) {
     ZRN::_ip_port server;
     SplitHostPort(text, server.host, server.port);
@@ -156,6 +163,7 @@ void ReadApiServers(const Value& list, Context& context) {
     ZRN::_ZRN& record = context.record;
     record.api_servers.RemoveAll();
     for (const Value& element : list.GetArray()) {
+        if (IsPastServerEntryBound(element, "ip") || IsPastServerEntryBound(element, "sl")) continue;
         CString ip;
         CString location;
         ReadJsonString(element, "ip", ip);
@@ -190,7 +198,7 @@ void ReadMessageServers(const Value& list, Context& context) {
     record.message_servers.RemoveAll();
     std::optional<std::unordered_map<int, int>> apiByLocation;
     for (const Value& element : list.GetArray()) {
-        if (!element.IsObject()) continue;
+        if (!element.IsObject() || IsPastServerEntryBound(element, "ip")) continue;
         CString ip;
         ReadJsonString(element, "ip", ip);
         ZRN::_ip_port server;
