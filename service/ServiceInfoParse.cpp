@@ -171,7 +171,8 @@ void ReadApiServers(const Value& list, Context& context) {
         if (ip.GetLength() + 1 + location.GetLength() > kMaxServerEntryLength) continue;
         CString entry;
         entry.Format(u"%s;%s", ip, location);
-        if (location == record.server_location) record.api_server_index = static_cast<int>(record.api_servers.GetSize());
+        if (location == record.server_location)
+            record.api_server_index = static_cast<int>(record.api_servers.GetSize());
         record.api_servers.Add(entry);
     }
 }

@@ -128,7 +128,8 @@ bool ParseServiceAnswer(std::string_view answer, rapidjson::Document& document, 
             why = u"not JSON";
             break;
     }
-    WriteLog(FormatString(u"[ServiceAnswer]The %s answer of %zu bytes is refused: %s.", name, answer.size(), why), u'E');
+    WriteLog(FormatString(u"[ServiceAnswer]The %s answer of %zu bytes is refused: %s.", name, answer.size(), why),
+             u'E');
     return false;
 }
 

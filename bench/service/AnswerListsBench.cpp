@@ -123,8 +123,8 @@ void BM_SaveAndLoadServerListsOfTheLongestEntries(benchmark::State& state) {
         CString number = CString::FromUtf8(std::to_string(i));
         held.api_servers.Add(u"https://" + number + CString(u'a', kMaxServerEntryLength - 14 - number.GetLength()) +
                              u":443;2");
-        held.message_servers.Add(ZRN::_ip_port{
-            number + CString(u'm', kMaxServerEntryLength - 6 - number.GetLength()), 443, 2, 0});
+        held.message_servers.Add(
+            ZRN::_ip_port{number + CString(u'm', kMaxServerEntryLength - 6 - number.GetLength()), 443, 2, 0});
     }
     Folder();
     INT_PTR loaded = 0;

@@ -357,14 +357,14 @@ TEST_F(PatchTest, ARefusedServiceInformationAnswerSaysSoInTheBoxAndTheLog) {
     struct Case {
         const char* name;
         bool http;
-        std::string fixture;     // the answer's fixture, empty for none
-        const char* zrnOverride; // "ZRN" of "ZRN.ini", empty for none
+        std::string fixture;      // the answer's fixture, empty for none
+        const char* zrnOverride;  // "ZRN" of "ZRN.ini", empty for none
         std::string shows;
-        std::string logs;        // empty when the log names no refused answer
+        std::string logs;  // empty when the log names no refused answer
     } cases[] = {
         {"refused over the message channel", false, "zrn/101-5.json", "", "錯誤類型(5) 錯誤代碼(8)",
-         "[ServiceAnswer]The service-information (message channel) answer of " +
-             std::to_string(pastTheBound.size()) + " bytes is refused: more than 4096 array elements, past the "
+         "[ServiceAnswer]The service-information (message channel) answer of " + std::to_string(pastTheBound.size()) +
+             " bytes is refused: more than 4096 array elements, past the "
              "bound of 4096."},
         {"refused over HTTPS", true, "https/getInfo.json", "", "錯誤類型(0) 錯誤代碼(8)",
          "[ServiceAnswer]The service-information (HTTPS) answer of " + std::to_string(pastTheBound.size()) +
@@ -375,7 +375,8 @@ TEST_F(PatchTest, ARefusedServiceInformationAnswerSaysSoInTheBoxAndTheLog) {
         SCOPED_TRACE(c.name);
         const std::string original = c.fixture.empty() ? std::string() : ReadFixture(c.fixture);
         if (!c.fixture.empty()) SetFixture(c.fixture, pastTheBound);
-        if (*c.zrnOverride) WritePrivateProfileString(u"SYS", u"ZRN", CString::FromUtf8(c.zrnOverride), u"SYS\\SET\\ZRN.ini");
+        if (*c.zrnOverride)
+            WritePrivateProfileString(u"SYS", u"ZRN", CString::FromUtf8(c.zrnOverride), u"SYS\\SET\\ZRN.ini");
         boxes_.asked.clear();
         boxes_.answers = {IDNO};
         Open(c.http);
@@ -405,7 +406,8 @@ TEST_F(PatchTest, ARefusedServiceInformationAnswerSaysSoInTheBoxAndTheLog) {
         if (!c.logs.empty()) EXPECT_NE(log.find(c.logs), std::string::npos) << c.name << "\n" << log;
     }
     // The update step's own line names the code too.
-    EXPECT_NE(log.find("[Patch]檔案更新伺服器連線發生錯誤 錯誤類型(5) 錯誤代碼(8) 連線錯誤代碼(0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("[Patch]檔案更新伺服器連線發生錯誤 錯誤類型(5) 錯誤代碼(8) 連線錯誤代碼(0)"), std::string::npos)
+        << log;
 }
 
 }  // namespace
