@@ -413,6 +413,12 @@ TEST_F(AnnouncementTest, TheReadListStaysWithinOneAnswersIdsOverManyAnswers) {
     EXPECT_EQ(readIds, CString(u",small"));
     EXPECT_LE(ReadBytes("USER/UPDATE/User_Instructions.ini").size(), 64u);
     ClearNotices();
+
+    // The login window's read mark refuses an id as long too.
+    AppendAnnouncementList(CString(u'z', kMaxAnnouncementIdLength + 1), u"ReadIDList");
+    AppendAnnouncementList(u"opened", u"ReadIDList");
+    GetAnnouncementValue(readIds, u"ReadIDList");
+    EXPECT_EQ(readIds, CString(u",small,opened"));
 }
 
 // What one answer lists goes to the announcement file in one write at the end of the walk, however many

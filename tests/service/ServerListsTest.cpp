@@ -255,6 +255,12 @@ TEST_F(ServerListsTest, EntriesLongerThanAServerCanBeAreNeitherSavedNorLoaded) {
         LoadMessageServerList();
         EXPECT_EQ(Describe(Record().message_servers), message);
     }
+
+    // A saved value longer than the longest two lists the program writes is not read at all.
+    WriteBackup(u"tf1", EncryptString(u"https://short;1," + CString(u'a', 2 * 4096 * (kMaxServerEntryLength + 1))));
+    Edit([](ZRN::_ZRN& info) { info = ZRN::_ZRN(); });
+    LoadBackupServerLists();
+    EXPECT_EQ(Record().api_servers.GetSize(), 0);
 }
 
 TEST_F(ServerListsTest, ValuesThatDoNotDecryptGiveNoMessageServers) {
