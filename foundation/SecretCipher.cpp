@@ -23,7 +23,7 @@ SAes256Context SecretContext() {
 
 bool Aes256CbcEncryptPadded(const uint8_t* data, size_t length, uint8_t* out, size_t outLength) {
     if (outLength % 16 != 0 || outLength < length || outLength / 16 > INT32_MAX) return false;
-    if (length > 0) std::memmove(out, data, length);
+    if (length > 0 && out != data) std::memmove(out, data, length);
     std::memset(out + length, kPadByte, outLength - length);
     SAes256Context context = SecretContext();
     return Aes256CbcEncrypt(&context, out, kZeroIv, out, static_cast<int32_t>(outLength / 16));
@@ -41,23 +41,24 @@ size_t Aes256CbcDecryptUnpadded(const uint8_t* data, size_t length, uint8_t* out
     return whole - padding;
 }
 
+// Both work on the text's bytes in place: a long value (the saved server lists) costs a few copies of
+// itself, its conversions and its base64 text, and no more.
 CString EncryptString(const CString& text) {
     std::string ansi = text.ToAnsi();
-    size_t padded = (ansi.size() / 16 + 1) * 16;
-    std::vector<uint8_t> buffer(padded);
-    if (!Aes256CbcEncryptPadded(reinterpret_cast<const uint8_t*>(ansi.data()), ansi.size(), buffer.data(), padded)) {
-        return CString();
-    }
-    return CString::FromUtf8(Base64Encode(buffer.data(), buffer.size()));
+    const size_t length = ansi.size();
+    const size_t padded = (length / 16 + 1) * 16;
+    ansi.resize(padded);
+    auto* bytes = reinterpret_cast<uint8_t*>(ansi.data());
+    if (!Aes256CbcEncryptPadded(bytes, length, bytes, padded)) return CString();
+    return CString::FromUtf8(Base64Encode(bytes, padded));
 }
 
 CString DecryptString(const CString& text) {
     std::string bytes = Base64Decode(text.ToUtf8());
     if (bytes.size() < 16) return CString();
-    std::vector<uint8_t> plain(bytes.size());
-    size_t length =
-        Aes256CbcDecryptUnpadded(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plain.data());
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    size_t length = Aes256CbcDecryptUnpadded(data, bytes.size(), data);
     // The secret is an ANSI text: it ends at its first zero byte.
-    std::string_view secret(reinterpret_cast<const char*>(plain.data()), length);
+    std::string_view secret(bytes.data(), length);
     return CString::FromAnsi(secret.substr(0, secret.find('\0')));
 }

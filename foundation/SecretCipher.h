@@ -16,9 +16,9 @@ CString EncryptString(const CString& text);
 CString DecryptString(const CString& text);
 
 // Pads `data` with bytes 0x10 to `outLength` (a multiple of 16, at least `length`) and encrypts it
-// into `out`. Returns false when the lengths do not fit or the cipher fails.
+// into `out` (which may be `data`). Returns false when the lengths do not fit or the cipher fails.
 bool Aes256CbcEncryptPadded(const uint8_t* data, size_t length, uint8_t* out, size_t outLength);
 
-// Decrypts the whole blocks of `data` into `out` (room for `length` bytes) and turns the trailing
+// Decrypts the whole blocks of `data` into `out` (room for `length` bytes; it may be `data`) and turns the trailing
 // padding bytes into 0. Returns the length without the padding (0 when the cipher fails).
 size_t Aes256CbcDecryptUnpadded(const uint8_t* data, size_t length, uint8_t* out);

@@ -232,6 +232,27 @@ def saved_lists(api, message):
                             (message - 1, "qdn\x01.example:443;1,"), (1, "last.example:443;1"))
 
 
+def api_servers_of_long_hosts(count, host_length):
+    """An HTTPS service-information answer of `count` "tf" entries whose hosts are `host_length` bytes,
+    each different: a host of up to 60 KB is one piece with the entry's number, a longer one a run of
+    pieces of 128 bytes."""
+    head = '{"code":"00000","server_location":"1","quote":[],"cdn":[],"tolm":[],"qdn":[],"tf":['
+    if host_length <= 60 << 10:
+        return pieces((1, head), (count - 1, '{"ip":"https://' + "h" * host_length + '\x01:443","sl":"1"},'),
+                      (1, '{"ip":"https://' + "h" * host_length + ':443","sl":"1"}]}'))
+    parts = [(1, head)]
+    for i in range(count):
+        parts += [(1, '{"ip":"https://'), (host_length // 128, "h" * 128),
+                  (1, '%d:443","sl":"1"}%s' % (i, "," if i + 1 < count else "]}"))]
+    return pieces(*parts)
+
+
+def saved_lists_of_long_entries(count, host_length):
+    """The saved API list of `count` entries whose hosts are `host_length` bytes, for the target to
+    write encrypted (it reads the first MiB of its text)."""
+    return b"\x01" + pieces((count, "https://" + "h" * host_length + "\x01.example:443;1,"), (1, "\nqdn.example:443;1"))
+
+
 # Answers of 20,000 list entries, all different, that the readers of the other answers take in steps
 # that grow with their length (kept seeds, so that libFuzzer starts from answers of that size).
 LONG_LISTS = {
@@ -272,6 +293,18 @@ SLOW = {
     ("announcement", "2000-read-once-announcements.bin"): announcements([(2000, "once-2000", "3", "")]),
     ("announcement", "4000-read-once-announcements.bin"): announcements([(4000, "once-4000", "3", "")]),
 }
+
+# Server entries and announcement ids longer than a host name or an id can be, whose cost grew with
+# their length at every start: two API servers of hosts of 4 MB, 4,096 of 8 KB (32 MiB, within the
+# answer's bound of elements), saved lists of entries of 8 KB, and read-once announcements of ids of
+# 2 KB, each of which joined the read list for good. Such entries and ids are refused now.
+SLOW.update({
+    ("service_info", "two-api-servers-of-4-mb-hosts.bin"): api_servers_of_long_hosts(2, 4 << 20),
+    ("service_info", "4096-api-servers-of-8-kb-hosts.bin"): api_servers_of_long_hosts(4096, 8000),
+    ("saved_server_lists", "api-list-of-8-kb-entries.bin"): saved_lists_of_long_entries(4096, 8 << 10),
+    ("announcement", "4096-read-once-announcements-of-2-kb-ids.bin"): announcements(
+        [(4095, "r\x01" + "-" * 2040, "3", "")]),
+})
 
 
 def main():

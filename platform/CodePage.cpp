@@ -268,8 +268,11 @@ bool Encode(UINT page, std::u16string_view s, std::string& out, const char* defa
         }
     }
     if (ascii) {
-        out.reserve(out.size() + s.size());
-        for (char16_t c : s) out.push_back(static_cast<char>(c));
+        // Sized first so the narrowing loop vectorises, as the widening one of Decode.
+        size_t old = out.size();
+        out.resize(old + s.size());
+        char* dst = out.data() + old;
+        for (size_t i = 0; i < s.size(); ++i) dst[i] = static_cast<char>(s[i]);
         return false;
     }
     if (page == CP_UTF8) return EncodeUtf8(s, out);

@@ -178,7 +178,11 @@ void Decode(std::string_view bytes, Document& doc) {
 }
 
 std::string Encode(const std::vector<std::u16string>& lines, ProfileEncoding encoding) {
+    // Sized once: a file of long values is copied into the text once, not again at each growth.
+    size_t length = 0;
+    for (const std::u16string& line : lines) length += line.size() + 2;
     std::u16string text;
+    text.reserve(length);
     for (const std::u16string& line : lines) {
         text += line;
         text += u"\r\n";
@@ -455,27 +459,37 @@ size_t SectionInsertPoint(const Lines& lines, size_t header) {
     return at;
 }
 
+// "key=value", made with one copy of the value.
+std::u16string EntryLine(std::u16string_view key, std::u16string_view value) {
+    std::u16string line;
+    line.reserve(key.size() + 1 + value.size());
+    line.append(key).append(1, u'=').append(value);
+    return line;
+}
+
 bool SetValue(Lines& lines, std::u16string_view app, std::u16string_view key, std::u16string_view value) {
     app = TrimSpaces(app);
     key = TrimSpaces(key);
     size_t header = FindSectionLine(lines, app);
     if (header == std::u16string_view::npos) {
         lines.push_back(u"[" + std::u16string(app) + u"]");
-        lines.push_back(std::u16string(key) + u"=" + std::u16string(value));
+        lines.push_back(EntryLine(key, value));
         return true;
     }
     size_t end = SectionEnd(lines, header);
     for (size_t i = header + 1; i < end; ++i) {
         Line line = Parse(lines[i]);
         if (line.kind != Kind::Entry || !EqualsNoCase(line.name, key)) continue;
-        // The key keeps the spelling it has in the file.
-        std::u16string replacement = std::u16string(line.name) + u"=" + std::u16string(value);
-        if (lines[i] == replacement) return false;
-        lines[i] = std::move(replacement);
+        // The key keeps the spelling it has in the file; a line that already reads so is left alone.
+        const std::u16string_view current(lines[i]);
+        if (current.size() == line.name.size() + 1 + value.size() && current.starts_with(line.name) &&
+            current[line.name.size()] == u'=' && current.substr(line.name.size() + 1) == value) {
+            return false;
+        }
+        lines[i] = EntryLine(line.name, value);
         return true;
     }
-    lines.insert(lines.begin() + static_cast<ptrdiff_t>(SectionInsertPoint(lines, header)),
-                 std::u16string(key) + u"=" + std::u16string(value));
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(SectionInsertPoint(lines, header)), EntryLine(key, value));
     return true;
 }
 

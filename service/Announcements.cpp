@@ -151,18 +151,34 @@ std::vector<size_t> ExchangeOrder(const std::vector<long long>& times) {
     return order;
 }
 
-// Records what one walk over the answer listed, in one write of the announcement file: the ids that
-// count as read once listed, after the read list as it is now, and today as the day a once-a-day
-// announcement was listed.
-void RecordListed(const CString& readIdsListed, const CString& loginDate) {
-    if (readIdsListed.IsEmpty() && loginDate.IsEmpty()) return;
-    CString readIds;
-    GetAnnouncementValue(readIds, kReadIdListKey);
-    readIds += readIdsListed;
+// The read list kept after an answer: the ids of the list as it was that the answer still names, each
+// once and in their order, then `readIdsListed` (the ids the answer listed as read, each after a ",").
+CString KeptReadIds(const CString& readIds, const std::unordered_set<std::u16string_view>& named,
+                    const CString& readIdsListed) {
+    CString kept;
+    std::unordered_set<std::u16string_view> seen;
+    std::u16string_view rest = readIds.View();
+    while (!rest.empty()) {
+        const size_t comma = rest.find(u',');
+        const std::u16string_view id = rest.substr(0, comma);
+        if (!id.empty() && named.count(id) > 0 && seen.insert(id).second) {
+            kept += u',';
+            kept += id;
+        }
+        if (comma == std::u16string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    kept += readIdsListed;
+    return kept;
+}
+
+// Records what one walk over the answer listed, in one write of the announcement file: the read list
+// kept, when it changed, and today as the day a once-a-day announcement was listed.
+void RecordListed(const CString& readIds, const CString& keptReadIds, const CString& loginDate) {
     std::vector<platform::ProfileKeyValue> values;
-    if (!readIdsListed.IsEmpty()) values.push_back({kReadIdListKey, readIds});
+    if (keptReadIds != readIds) values.push_back({kReadIdListKey, keptReadIds});
     if (!loginDate.IsEmpty()) values.push_back({kLoginDateKey, loginDate});
-    platform::WriteProfileStrings(AnnouncementFile(), kSection, values);
+    if (!values.empty()) platform::WriteProfileStrings(AnnouncementFile(), kSection, values);
 }
 
 }  // namespace
@@ -182,11 +198,12 @@ void SortNoticesNewestFirst(std::vector<ZRN::_notice>& notices) {
 }  // namespace service
 
 void GetAnnouncementValue(CString& value, CString key) {
-    // Read whole: the read list only grows, and a list cut at a buffer's end would be written back cut.
+    // Read whole: a list cut at a buffer's end would be written back cut.
     value = CString(platform::ReadProfileValue(AnnouncementFile(), kSection, key.View()).value_or(u""));
 }
 
 void AppendAnnouncementList(CString value, CString key) {
+    if (value.GetLength() > kMaxAnnouncementIdLength) return;
     CString list;
     GetAnnouncementValue(list, key);
     list += u",";
@@ -210,7 +227,7 @@ BOOL ParseAnnouncementReply(std::string_view reply) {
     GetAnnouncementValue(loginDate, kLoginDateKey);
 
     rapidjson::Document answer;
-    if (!ParseJsonObject(reply, answer, kMaxAnswerListElements)) return FALSE;
+    if (!ParseServiceAnswer(reply, answer, u"announcements")) return FALSE;
     CString code;
     if (ReadJsonString(answer, service::kKeyCode, code) && code != service::kCodeSuccess) return FALSE;
     auto list = answer.FindMember("list");
@@ -219,6 +236,16 @@ BOOL ParseAnnouncementReply(std::string_view reply) {
     CString readIds;
     GetAnnouncementValue(readIds, kReadIdListKey);
     const ReadIdSet read(readIds);
+    // The ids the whole answer names, also past an element that ends the walk.
+    std::vector<CString> namedIds;
+    for (const rapidjson::Value& element : list->value.GetArray()) {
+        CString id;
+        if (ReadJsonString(element, "id", id) && id.GetLength() <= kMaxAnnouncementIdLength) {
+            namedIds.push_back(std::move(id));
+        }
+    }
+    std::unordered_set<std::u16string_view> named;
+    for (const CString& id : namedIds) named.insert(id.View());
     CString readIdsListed;  // "," and the id of each announcement that counts as read once listed
     bool dailyListed = false;
     std::vector<ZRN::_notice> listed;
@@ -230,6 +257,7 @@ BOOL ParseAnnouncementReply(std::string_view reply) {
         }
         ZRN::_notice notice;
         ReadJsonString(element, "id", notice.id);
+        if (notice.id.GetLength() > kMaxAnnouncementIdLength) continue;
         ReadJsonString(element, "t", notice.t);
         ReadJsonString(element, "p", notice.p);
         ReadJsonString(element, "k", notice.k);
@@ -245,7 +273,7 @@ BOOL ParseAnnouncementReply(std::string_view reply) {
         ReadJsonString(element, "sdt", notice.sdt);
         listed.push_back(std::move(notice));
     }
-    RecordListed(readIdsListed, dailyListed ? today : CString());
+    RecordListed(readIds, KeptReadIds(readIds, named, readIdsListed), dailyListed ? today : CString());
     ZRN::WriteServiceRecords([&listed, result](const ZRN::ServiceRecords& records) {
         auto& notices = records.info.notice_list;
         notices.insert(notices.end(), listed.begin(), listed.end());

@@ -33,28 +33,45 @@ std::vector<ZRN::_ip_port> g_fallbackMessageServers;
 
 CString BackupFilePath() { return platform::GetProgramFolder() + u"\\SYS\\SET\\SBKIP.ini"; }
 
-CString ReadBackupValue(const char16_t* key) {
+// The longest list the program saves: kMaxAnswerListElements entries of kMaxServerEntryLength, each
+// after a ",". Encrypted, its ANSI text (at most two bytes a character) is padded to whole blocks of
+// 16 bytes and written in base64.
+constexpr size_t kMaxSavedListLength = kMaxAnswerListElements * (kMaxServerEntryLength + 1);
+constexpr size_t kMaxEncryptedListLength = ((2 * kMaxSavedListLength / 16 + 1) * 16 + 2) / 3 * 4;
+
+// The value of a key, or empty when it is longer than `bound`: no list the program wrote is, and
+// such a value is neither decrypted nor split.
+CString ReadBackupValue(const char16_t* key, size_t bound) {
     std::optional<std::u16string> value = platform::ReadProfileValue(BackupFilePath(), kBackupSection, key);
-    return value ? CString(*value) : CString();
+    if (!value || value->size() > bound) return CString();
+    return CString(std::move(*value));
 }
 
 // The saved list of the encrypted key, or of the old plain key when the encrypted one is empty.
 CString ReadSavedList(const char16_t* encryptedKey, const char16_t* plainKey) {
-    CString encrypted = ReadBackupValue(encryptedKey);
+    CString encrypted = ReadBackupValue(encryptedKey, kMaxEncryptedListLength);
     if (!encrypted.IsEmpty()) return DecryptString(encrypted);
-    return ReadBackupValue(plainKey);
+    return ReadBackupValue(plainKey, kMaxSavedListLength);
 }
 
 // The items of a saved list, trimmed; the first item that is empty after trimming ends the list, and
 // so does the bound of one answer's lists: no answer the program takes holds more servers than that.
+// An item longer than a server's entry can be is passed over.
 std::vector<CString> SavedItems(const CString& list) {
     std::vector<CString> items;
     for (CString item : SplitCString(list, u",", static_cast<int>(kMaxAnswerListElements) + 1)) {
         item.Trim();
         if (item.IsEmpty() || items.size() == kMaxAnswerListElements) break;
-        items.push_back(item);
+        if (item.GetLength() <= kMaxServerEntryLength) items.push_back(std::move(item));
     }
     return items;
+}
+
+// The entry a message server is saved as.
+CString SavedMessageEntry(const ZRN::_ip_port& server) {
+    CString entry;
+    entry.Format(u"%s:%i;%i", server.host, server.port, server.location);
+    return entry;
 }
 
 // A saved message server "host:port;location": usable when both separators have text after them, the
@@ -206,6 +223,14 @@ void MarkServerOverridden() { CSingletonManager::Instance()->GetInstance<CConnec
 
 }  // namespace
 
+bool IsApiServerEntryWithinBound(const CString& entry) { return entry.GetLength() <= kMaxServerEntryLength; }
+
+bool IsMessageServerWithinBound(const ZRN::_ip_port& server) {
+    // The host alone decides for most entries; only one near the bound is formatted to be measured.
+    if (server.host.GetLength() > kMaxServerEntryLength) return false;
+    return SavedMessageEntry(server).GetLength() <= kMaxServerEntryLength;
+}
+
 int ReadLeadingDecimal(const CString& text, int from) {
     long long value = 0;
     for (int i = std::max(from, 0); i < text.GetLength(); ++i) {
@@ -243,7 +268,9 @@ void SaveBackupServerLists() {
     ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
         ZRN::_ZRN& info = records.info;
         std::vector<CString> api;
-        for (INT_PTR i = 0; i < info.api_servers.GetSize(); ++i) api.push_back(info.api_servers[i]);
+        for (INT_PTR i = 0; i < info.api_servers.GetSize(); ++i) {
+            if (IsApiServerEntryWithinBound(info.api_servers[i])) api.push_back(info.api_servers[i]);
+        }
         apiList = JoinTexts(api);
         // From here on the entries are the bare base addresses the HTTPS operations use.
         for (INT_PTR i = 0; i < info.api_servers.GetSize(); ++i) {
@@ -254,9 +281,7 @@ void SaveBackupServerLists() {
         std::vector<CString> message;
         for (INT_PTR i = 0; i < info.message_servers.GetSize(); ++i) {
             const ZRN::_ip_port& server = info.message_servers[i];
-            CString item;
-            item.Format(u"%s:%i;%i", server.host, server.port, server.location);
-            message.push_back(item);
+            if (IsMessageServerWithinBound(server)) message.push_back(SavedMessageEntry(server));
         }
         messageList = JoinTexts(message);
     });

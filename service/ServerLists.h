@@ -14,15 +14,31 @@
 #include "service/ZRN.h"
 
 // ---- Saved lists ("SYS\SET\SBKIP.ini", section "ZRN") -------------------------------------------
+// The longest host name the name system allows, in its text form.
+inline constexpr int kMaxHostNameLength = 253;
+// The longest server entry the lists keep, from the entries' formats: an API server
+// "https://<host>:<port>;<location>" and a message server "<host>:<port>;<location>", with a port and
+// a location of an int's widest text (11 characters, sign included). No server the program can reach
+// has a longer entry: one that has is refused when an answer is read, and never saved or loaded, so
+// that the saved lists (at most kMaxAnswerListElements entries each) stay near their real size.
+inline constexpr int kMaxIntTextLength = 11;
+inline constexpr int kMaxServerEntryLength = 8 + kMaxHostNameLength + 1 + kMaxIntTextLength + 1 + kMaxIntTextLength;
+// Whether an API server entry ("address;location") is within kMaxServerEntryLength.
+bool IsApiServerEntryWithinBound(const CString& entry);
+// Whether a message server's saved entry ("host:port;location") is within kMaxServerEntryLength.
+bool IsMessageServerWithinBound(const ZRN::_ip_port& server);
+
 // Writes `api_servers` as "tf1" and `message_servers` as "qdn1" (each encrypted with EncryptString,
 // entries joined with ","), strips the ";location" suffix from every entry of `api_servers` (they
 // become the bare base addresses the HTTPS operations use) and deletes the old plain keys "tf" and
-// "qdn"; the file is written once for all four keys.
+// "qdn"; the file is written once for all four keys. An entry past kMaxServerEntryLength is not written.
 void SaveBackupServerLists();
 // Appends the saved API servers to `api_servers` and the usable saved message servers to
 // `message_servers` (the encrypted keys, or the old plain keys when those are empty). Nothing is
 // emptied first; a saved entry that the list already holds is not appended again. A saved list ends
-// after kMaxAnswerListElements items (ServiceJson.h), the most one answer can have given.
+// after kMaxAnswerListElements items (ServiceJson.h), the most one answer can have given; an item past
+// kMaxServerEntryLength is passed over, and a saved value longer than the longest the program writes
+// is not read at all.
 void LoadBackupServerLists();
 
 // ---- The queued channel's servers ----------------------------------------------------------------

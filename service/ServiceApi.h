@@ -33,6 +33,11 @@ inline constexpr char kKeyCode[] = "code";
 inline constexpr char kKeyMessage[] = "message";
 inline constexpr char16_t kCodeSuccess[] = u"00000";
 inline constexpr char16_t kCodeNoNewData[] = u"80009";
+// The code the service information reports for an answer it refused to read (ParseServiceAnswer,
+// ServiceJson.h: not JSON, or past its bounds): the channel's code for a reply whose JSON cannot be
+// read (ZRNTCP_JSON_FAILED, 8). The update window shows it in its error box, where a connection that
+// failed shows no code, so that the two are told apart.
+inline constexpr char16_t kCodeAnswerRefused[] = u"8";
 
 // The error text of a message-channel operation whose request failed or was refused: the status of
 // the channel's wait as a decimal number ("0" when the transport worked and the answer was refused).

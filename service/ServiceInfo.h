@@ -21,7 +21,8 @@
 // saved list once), or one of the two built-in endpoints when none is saved, or the "ZRN" value of
 // "ZRN.ini". On success the server lists are saved, the server in use is published and the start-up
 // overrides of "ZRN.ini" are applied. Returns 1 on success, 0 on failure; `code` receives the answer's
-// "code" (empty when there was none or no answer). Blocks for the requests (called by the update step).
+// "code" (empty when there was none or no answer; kCodeAnswerRefused, ServiceApi.h, for an answer
+// refused unread). Blocks for the requests (called by the update step).
 int LoadServiceInfo(CString& code);
 
 // Applies an HTTPS service-information answer (UTF-8 JSON) to the process's record.
@@ -44,7 +45,10 @@ enum class ServiceInfoForm { kHttps, kMessage };
 
 // Applies an answer of the given form to `record`; `currentMessageHost` is the host of the queued
 // channel's current message server (a "qdn" entry of that host chooses the API server index). The
-// parsers above call it on the process's record under the service-records lock.
+// parsers above call it on the process's record under the service-records lock. An answer refused
+// unread (ParseServiceAnswer, ServiceJson.h, which logs why) gives false with the code
+// kCodeAnswerRefused (ServiceApi.h); a "tf" or "qdn" entry longer than a server's can be
+// (kMaxServerEntryLength, ServerLists.h) is passed over.
 bool ApplyServiceInfoAnswer(ServiceInfoForm form, std::string_view answer, ZRN::_ZRN& record,
                             const CString& currentMessageHost, CString& code);
 

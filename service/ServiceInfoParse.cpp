@@ -55,6 +55,13 @@ CString StringElement(const Value& element) {
     return CString::FromUtf8(std::string_view(element.GetString(), element.GetStringLength()));
 }
 
+// Whether the string member is too long for a server entry without converting it: a UTF-8 text of more
+// than three bytes a unit of the bound has more UTF-16 units than the bound.
+bool IsPastServerEntryBound(const Value& object, const char* key) {
+    const Value* value = FindJsonMember(object, key);
+    return value && value->IsString() && value->GetStringLength() / 3 > static_cast<unsigned>(kMaxServerEntryLength);
+}
+
 ZRN::_ip_port LenientServer(const CString& text) {
     ZRN::_ip_port server;
     SplitHostPort(text, server.host, server.port);
@@ -151,21 +158,22 @@ void ReadServerLocation(const Value& location, Context& context) {
 }
 
 // "tf": the API servers as "address;location"; the server at the answer's own location is the one in
-// use (the last such entry).
+// use (the last such entry). An entry longer than a server's can be is refused (ServerLists.h).
 void ReadApiServers(const Value& list, Context& context) {
     ZRN::_ZRN& record = context.record;
     record.api_servers.RemoveAll();
-    int position = 0;
     for (const Value& element : list.GetArray()) {
+        if (IsPastServerEntryBound(element, "ip") || IsPastServerEntryBound(element, "sl")) continue;
         CString ip;
         CString location;
         ReadJsonString(element, "ip", ip);
         ReadJsonString(element, "sl", location);
+        if (ip.GetLength() + 1 + location.GetLength() > kMaxServerEntryLength) continue;
         CString entry;
         entry.Format(u"%s;%s", ip, location);
+        if (location == record.server_location)
+            record.api_server_index = static_cast<int>(record.api_servers.GetSize());
         record.api_servers.Add(entry);
-        if (location == record.server_location) record.api_server_index = position;
-        ++position;
     }
 }
 
@@ -185,17 +193,19 @@ std::unordered_map<int, int> ApiServersByLocation(const ZRN::_ZRN& record) {
 
 // "qdn": the message servers; the entry on the host of the queued channel's current server chooses
 // the API server at its location. The API servers' locations are looked up once for the whole list.
+// An entry longer than a server's can be is refused (ServerLists.h).
 void ReadMessageServers(const Value& list, Context& context) {
     ZRN::_ZRN& record = context.record;
     record.message_servers.RemoveAll();
     std::optional<std::unordered_map<int, int>> apiByLocation;
     for (const Value& element : list.GetArray()) {
-        if (!element.IsObject()) continue;
+        if (!element.IsObject() || IsPastServerEntryBound(element, "ip")) continue;
         CString ip;
         ReadJsonString(element, "ip", ip);
         ZRN::_ip_port server;
         if (!ParseHostPort(ip, server.host, server.port)) continue;
         server.location = ReadJsonInt(element, "sl");
+        if (!IsMessageServerWithinBound(server)) continue;
         record.message_servers.Add(server);
         if (server.host != context.currentMessageHost) continue;
         if (!apiByLocation) apiByLocation = ApiServersByLocation(record);
@@ -333,11 +343,21 @@ bool ApplyServiceInfoDocument(ServiceInfoForm form, const Value& answer, ZRN::_Z
                                            : ApplySteps(kMessageSteps, answer, context);
 }
 
+// Parses the answer; a refused one gives the code kCodeAnswerRefused.
+bool ParseServiceInfoDocument(ServiceInfoForm form, std::string_view answer, rapidjson::Document& document,
+                              CString& code) {
+    code.Empty();
+    const char16_t* name =
+        form == ServiceInfoForm::kHttps ? u"service-information (HTTPS)" : u"service-information (message channel)";
+    if (ParseServiceAnswer(answer, document, name)) return true;
+    code = kCodeAnswerRefused;
+    return false;
+}
+
 // Parses outside the service-records lock, then applies under it.
 bool ApplyToProcessRecord(ServiceInfoForm form, std::string_view answer, CString& code) {
-    code.Empty();
     rapidjson::Document document;
-    if (!ParseJsonObject(answer, document, kMaxAnswerListElements)) return false;
+    if (!ParseServiceInfoDocument(form, answer, document, code)) return false;
     return ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) {
         return ApplyServiceInfoDocument(form, document, records.info, CurrentMessageServerUnderLock().host, code);
     });
@@ -347,9 +367,8 @@ bool ApplyToProcessRecord(ServiceInfoForm form, std::string_view answer, CString
 
 bool ApplyServiceInfoAnswer(ServiceInfoForm form, std::string_view answer, ZRN::_ZRN& record,
                             const CString& currentMessageHost, CString& code) {
-    code.Empty();
     rapidjson::Document document;
-    if (!ParseJsonObject(answer, document, kMaxAnswerListElements)) return false;
+    if (!ParseServiceInfoDocument(form, answer, document, code)) return false;
     return ApplyServiceInfoDocument(form, document, record, currentMessageHost, code);
 }
 

@@ -9,6 +9,8 @@
 
 #include <bitset>
 
+#include "foundation/Log.h"
+#include "foundation/StringHelpers.h"
 #include "service/ServiceApi.h"
 
 namespace {
@@ -44,12 +46,18 @@ private:
     // A value that begins: when it stands in an array, one more of the answer's elements.
     bool Element() {
         if (depth_ == 0 || !inArray_[depth_ - 1]) return true;
-        if (elementsLeft_ == 0) return false;
+        if (elementsLeft_ == 0) {
+            refusal_ = JsonRefusal::kTooManyElements;
+            return false;
+        }
         --elementsLeft_;
         return true;
     }
     bool Open(bool array) {
-        if (depth_ >= kMaxJsonDepth) return false;
+        if (depth_ >= kMaxJsonDepth) {
+            refusal_ = JsonRefusal::kTooDeep;
+            return false;
+        }
         inArray_[depth_++] = array;
         return true;
     }
@@ -58,6 +66,11 @@ private:
         return true;
     }
 
+public:
+    // Why the handler ended the parse (kNotJson when it did not: the text itself is malformed).
+    JsonRefusal refusal_ = JsonRefusal::kNotJson;
+
+private:
     rapidjson::Document& document_;
     size_t elementsLeft_;
     unsigned depth_ = 0;
@@ -67,9 +80,10 @@ private:
 
 }  // namespace
 
-bool ParseJson(std::string_view text, rapidjson::Document& document, size_t maxArrayElements) {
+bool ParseJson(std::string_view text, rapidjson::Document& document, size_t maxArrayElements, JsonRefusal* refusal) {
     document.SetNull();
     bool parsed = false;
+    JsonRefusal why = JsonRefusal::kNone;
     // The document takes the values the handler passes on only when the generator says the parse
     // went through; otherwise it drops them and stays null.
     auto generate = [&](rapidjson::Document& target) {
@@ -78,14 +92,45 @@ bool ParseJson(std::string_view text, rapidjson::Document& document, size_t maxA
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
         rapidjson::Reader reader;
         parsed = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError();
+        if (!parsed) why = handler.refusal_;
         return parsed;
     };
     document.Populate(generate);
+    if (refusal) *refusal = why;
     return parsed;
 }
 
-bool ParseJsonObject(std::string_view text, rapidjson::Document& document, size_t maxArrayElements) {
-    return ParseJson(text, document, maxArrayElements) && document.IsObject();
+bool ParseJsonObject(std::string_view text, rapidjson::Document& document, size_t maxArrayElements,
+                     JsonRefusal* refusal) {
+    if (!ParseJson(text, document, maxArrayElements, refusal)) return false;
+    if (document.IsObject()) return true;
+    if (refusal) *refusal = JsonRefusal::kNotObject;
+    return false;
+}
+
+bool ParseServiceAnswer(std::string_view answer, rapidjson::Document& document, const char16_t* name) {
+    JsonRefusal refusal = JsonRefusal::kNone;
+    if (ParseJsonObject(answer, document, kMaxAnswerListElements, &refusal)) return true;
+    CString why;
+    switch (refusal) {
+        case JsonRefusal::kTooManyElements:
+            why = FormatString(u"more than %zu array elements, past the bound of %zu", kMaxAnswerListElements,
+                               kMaxAnswerListElements);
+            break;
+        case JsonRefusal::kTooDeep:
+            why = FormatString(u"nested deeper than the bound of %u levels", kMaxJsonDepth);
+            break;
+        case JsonRefusal::kNotObject:
+            why = u"not a JSON object";
+            break;
+        case JsonRefusal::kNotJson:
+        case JsonRefusal::kNone:
+            why = u"not JSON";
+            break;
+    }
+    WriteLog(FormatString(u"[ServiceAnswer]The %s answer of %zu bytes is refused: %s.", name, answer.size(), why),
+             u'E');
+    return false;
 }
 
 bool ReadJsonString(const rapidjson::Value& object, const char* key, CString& out) {

@@ -26,16 +26,28 @@ inline constexpr unsigned kMaxJsonDepth = 256;
 // fill the record, the saved server lists and the read-announcement file with millions of entries.
 inline constexpr size_t kMaxAnswerListElements = 4096;
 
+// Why a JSON text was refused.
+enum class JsonRefusal { kNone, kNotJson, kTooDeep, kTooManyElements, kNotObject };
+
 // Parses `text` (UTF-8, one JSON value of any kind) into `document` with the parser's own stack, never
 // the thread's. False, with `document` null, when the text is not exactly one JSON value, nests
 // deeper than kMaxJsonDepth, or holds more than `maxArrayElements` elements in all its arrays
-// together. Every JSON text the program reads is parsed here, never with RapidJSON's own `Parse`,
-// whose result knows no depth (`HasParseError` says nothing about this parse).
-bool ParseJson(std::string_view text, rapidjson::Document& document, size_t maxArrayElements = SIZE_MAX);
+// together; `refusal`, when given, says which. Every JSON text the program reads is parsed here,
+// never with RapidJSON's own `Parse`, whose result knows no depth (`HasParseError` says nothing about
+// this parse).
+bool ParseJson(std::string_view text, rapidjson::Document& document, size_t maxArrayElements = SIZE_MAX,
+               JsonRefusal* refusal = nullptr);
 
 // Parses `text` (UTF-8) into `document` as ParseJson does. True only when the text is one JSON value
 // and that value is an object: an answer of any other shape has no members to read.
-bool ParseJsonObject(std::string_view text, rapidjson::Document& document, size_t maxArrayElements = SIZE_MAX);
+bool ParseJsonObject(std::string_view text, rapidjson::Document& document, size_t maxArrayElements = SIZE_MAX,
+                     JsonRefusal* refusal = nullptr);
+
+// Parses an answer whose lists the service record keeps whole (the service information, the
+// announcements) as ParseJsonObject does, within kMaxAnswerListElements. An answer it refuses is
+// logged at 'E' with `name`, its size and why (not JSON, not an object, nested past kMaxJsonDepth, or
+// more array elements than the bound), so that a start that such an answer stops says what stopped it.
+bool ParseServiceAnswer(std::string_view answer, rapidjson::Document& document, const char16_t* name);
 
 // When `object` is an object with the member `key` and that member is a string, its UTF-8 value
 // becomes `out` and the result is true; otherwise `out` is emptied and the result is false.

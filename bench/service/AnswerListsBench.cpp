@@ -112,6 +112,40 @@ void BM_LoadSavedServerListsBesideTheHeldOnes(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSavedServerListsBesideTheHeldOnes)->Arg(1024)->Arg(kBound)->Unit(benchmark::kMillisecond);
 
+// The saved server lists at their longest: n API and n message servers of entries of
+// kMaxServerEntryLength characters, saved (joined, encrypted, written) and read back by the load.
+// An entry cannot be longer, so this is the most a start reads (the lists of 4,096 entries of 8 KB that
+// an answer could save before took seconds at every start).
+void BM_SaveAndLoadServerListsOfTheLongestEntries(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    ZRN::_ZRN held;
+    for (int64_t i = 0; i < n; ++i) {
+        CString number = CString::FromUtf8(std::to_string(i));
+        held.api_servers.Add(u"https://" + number + CString(u'a', kMaxServerEntryLength - 14 - number.GetLength()) +
+                             u":443;2");
+        held.message_servers.Add(
+            ZRN::_ip_port{number + CString(u'm', kMaxServerEntryLength - 6 - number.GetLength()), 443, 2, 0});
+    }
+    Folder();
+    INT_PTR loaded = 0;
+    for (auto _ : state) {
+        ZRN::WriteServiceRecords([&](const ZRN::ServiceRecords& records) { records.info = held; });
+        SaveBackupServerLists();
+        ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.info = ZRN::_ZRN(); });
+        LoadBackupServerLists();
+        loaded = ZRN::ReadServiceRecords([](const ZRN::ConstServiceRecords& records) {
+            return records.info.api_servers.GetSize() + records.info.message_servers.GetSize();
+        });
+    }
+    ZRN::WriteServiceRecords([](const ZRN::ServiceRecords& records) { records.info = ZRN::_ZRN(); });
+    if (loaded != 2 * n) {
+        state.SkipWithError(("the lists hold " + std::to_string(loaded) + " entries after the load").c_str());
+        return;
+    }
+    PerEntry(state, 2 * n, "argument: API servers, and as many message servers, each of the longest entry");
+}
+BENCHMARK(BM_SaveAndLoadServerListsOfTheLongestEntries)->Arg(1024)->Arg(kBound)->Unit(benchmark::kMillisecond);
+
 void BM_ListReadOnceAnnouncements(benchmark::State& state) {
     const int64_t n = state.range(0);
     std::string answer = R"({"code":"00000","list":[)";

@@ -11,9 +11,10 @@
 // Input (fuzz::ExpandedText): a choice byte, then either the file's bytes (bit 1) or the API server list
 // and the message server list, cut at the first line break, written as the encrypted keys "tf1" and
 // "qdn1" (bit 0) or as the older plain "tf" and "qdn". The text is its first MiB: the program writes the
-// file itself, lists of 4,096 entries at most, and 1 MiB holds 4,096 entries of 256 bytes, a host
-// name's longest with its scheme and port. Lists of 32 MiB (the most one answer could give), read,
-// decrypted and split in turn, cost the fuzz build 30 s; their cost is linear in their length.
+// file itself, lists of 4,096 entries of at most kMaxServerEntryLength characters (ServerLists.h), and
+// 1 MiB holds 4,096 entries of 256 bytes, near that longest entry. Lists of 32 MiB (the most one answer
+// could give before the entry bound), read, decrypted and split in turn, cost the fuzz build 30 s;
+// their cost is linear in their length.
 #include <cstdint>
 #include <string>
 #include <string_view>

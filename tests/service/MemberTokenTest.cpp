@@ -256,15 +256,23 @@ TEST_F(AnnouncementTest, ReadListAndDayTable) {
     } cases[] = {
         {"read-once announcement listed and remembered", "", "", R"([{"id":"5","p":"3","c":"1"}])", {u"5"}, ",5", ""},
         {"read-once announcement passed over next time", ",5", "", R"([{"id":"5","p":"3","c":"1"}])", {}, ",5", ""},
-        {"not listed again once read", ",7,12", "", R"([{"id":"12","p":"2","c":"2"}])", {}, ",7,12", ""},
+        // The read list keeps only the ids the answer still names.
+        {"not listed again once read", ",7,12", "", R"([{"id":"12","p":"2","c":"2"}])", {}, ",12", ""},
         {"an id read only as part of a longer one is not read",
          ",12,a1",
          "",
          R"([{"id":"1","p":"3","c":"2"}])",
          {u"1"},
-         ",12,a1,1",
+         ",1",
          ""},
-        {"listed while not read", ",12", "", R"([{"id":"3","p":"2","c":"2"}])", {u"3"}, ",12", ""},
+        {"listed while not read", ",12", "", R"([{"id":"3","p":"2","c":"2"}])", {u"3"}, "", ""},
+        {"each id kept once, in its order",
+         ",b,x,a,b",
+         "",
+         R"([{"id":"a","p":"3"},{"id":"b","p":"2","c":"2"},{"id":"c","p":"3"}])",
+         {u"c"},
+         ",b,a,c",
+         ""},
         {"an ordinary announcement is listed every time",
          ",7",
          "",
@@ -302,7 +310,7 @@ TEST_F(AnnouncementTest, ReadListAndDayTable) {
         EXPECT_EQ(value.ToUtf8(), c.loginDateAfter) << c.name;
     }
 
-    // A read list longer than any read buffer is matched and written back whole.
+    // A read list longer than any read buffer is matched whole; what the answer no longer names goes.
     std::string longList;
     for (int i = 0; i < 600; ++i) longList += ",id" + std::to_string(i);
     ClearNotices();
@@ -311,7 +319,7 @@ TEST_F(AnnouncementTest, ReadListAndDayTable) {
     EXPECT_EQ(ListedIds(), std::vector<CString>{u"new"});
     CString readList;
     GetAnnouncementValue(readList, u"ReadIDList");
-    EXPECT_EQ(readList.ToUtf8(), longList + ",new");
+    EXPECT_EQ(readList.ToUtf8(), ",id599,new");
 
     // The next day the once-a-day announcements are listed again.
     ClearNotices();
@@ -368,6 +376,51 @@ TEST_F(AnnouncementTest, AnAnswerPastTheListBoundIsRefusedWhole) {
     ClearNotices();
 }
 
+// Answers of read-once announcements with long ids, one after another in one process: an id past
+// kMaxAnnouncementIdLength is refused (neither listed nor remembered), and the read list keeps only
+// the ids the latest answer names, so the file stays within one answer's ids however many answers
+// come, and a small answer after them reads and writes a small file.
+TEST_F(AnnouncementTest, TheReadListStaysWithinOneAnswersIdsOverManyAnswers) {
+    auto answer = [](char tag, size_t length) {
+        std::string text = R"({"code":"00000","list":[)";
+        for (size_t i = 0; i < kMaxAnswerListElements; ++i) {
+            std::string id = tag + std::to_string(i);
+            id.resize(length, '-');
+            text += (i ? "," : "") + std::string(R"({"id":")") + id + R"(","p":"3","c":"2"})";
+        }
+        return text + "]}";
+    };
+    const size_t listBound = kMaxAnswerListElements * (kMaxAnnouncementIdLength + 1);
+    for (char round = 0; round < 3; ++round) {
+        SCOPED_TRACE(static_cast<int>(round));
+        ClearNotices();
+        EXPECT_TRUE(ParseAnnouncementReply(answer('x' + round, 2048)));
+        EXPECT_TRUE(ListedIds().empty());
+
+        EXPECT_TRUE(ParseAnnouncementReply(answer('a' + round, kMaxAnnouncementIdLength)));
+        EXPECT_EQ(ListedIds().size(), kMaxAnswerListElements);
+        CString readIds;
+        GetAnnouncementValue(readIds, u"ReadIDList");
+        EXPECT_EQ(static_cast<size_t>(readIds.GetLength()), listBound);
+        EXPECT_TRUE(readIds.View().starts_with(u"," + std::u16string(1, u'a' + round) + u"0-")) << round;
+        EXPECT_LE(ReadBytes("USER/UPDATE/User_Instructions.ini").size(), listBound + 64);
+    }
+    ClearNotices();
+    EXPECT_TRUE(ParseAnnouncementReply(R"({"code":"00000","list":[{"id":"small","p":"3"}]})"));
+    EXPECT_EQ(ListedIds(), std::vector<CString>{u"small"});
+    CString readIds;
+    GetAnnouncementValue(readIds, u"ReadIDList");
+    EXPECT_EQ(readIds, CString(u",small"));
+    EXPECT_LE(ReadBytes("USER/UPDATE/User_Instructions.ini").size(), 64u);
+    ClearNotices();
+
+    // The login window's read mark refuses an id as long too.
+    AppendAnnouncementList(CString(u'z', kMaxAnnouncementIdLength + 1), u"ReadIDList");
+    AppendAnnouncementList(u"opened", u"ReadIDList");
+    GetAnnouncementValue(readIds, u"ReadIDList");
+    EXPECT_EQ(readIds, CString(u",small,opened"));
+}
+
 // What one answer lists goes to the announcement file in one write at the end of the walk, however many
 // announcements it lists, also when an element ends the walk early.
 TEST_F(AnnouncementTest, TheFileIsWrittenOncePerAnswer) {
@@ -383,7 +436,7 @@ TEST_F(AnnouncementTest, TheFileIsWrittenOncePerAnswer) {
     EXPECT_LE(platform::ProfileFilesParsedForTesting() - parsedBefore, 2u);
     platform::SetProfileFilesSettledForTesting(false);
     EXPECT_EQ(ListedIds().size(), 101u);
-    std::string readIds = ",old";
+    std::string readIds;  // "old" is no longer named
     for (int i = 0; i < 100; ++i) readIds += ",r" + std::to_string(i);
     EXPECT_EQ(ReadBytes("USER/UPDATE/User_Instructions.ini"),
               "[Announcement]\r\nReadIDList=" + readIds + "\r\nLoginDate=2026-01-05\r\n");

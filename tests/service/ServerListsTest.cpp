@@ -202,6 +202,67 @@ TEST_F(ServerListsTest, ASavedListEndsAfterAsManyItemsAsAnAnswerMayHold) {
     }
 }
 
+// A server entry is at most kMaxServerEntryLength characters: a host name's longest with its scheme, a
+// port and a location. A longer one is not saved, and one that a file of an older version holds is
+// passed over by both loads, so that the saved lists stay near their real size.
+TEST_F(ServerListsTest, EntriesLongerThanAServerCanBeAreNeitherSavedNorLoaded) {
+    struct Case {
+        const char* name;
+        int apiHost;      // the host's length in "https://<host>:443;2"
+        int messageHost;  // the host's length in "<host>:443;2"
+        bool kept;
+    } cases[] = {
+        {"a host name of 253 characters", kMaxHostNameLength, kMaxHostNameLength, true},
+        {"entries at the bound", kMaxServerEntryLength - 14, kMaxServerEntryLength - 6, true},
+        {"entries one past the bound", kMaxServerEntryLength - 13, kMaxServerEntryLength - 5, false},
+        {"entries of 64 KB", 64 * 1024, 64 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString apiEntry = u"https://" + CString(u'a', c.apiHost) + u":443;2";
+        const CString messageHost(u'm', c.messageHost);
+        const CString messageEntry = messageHost + u":443;2";
+        const std::string kept = messageHost.ToUtf8() + ":443;2/0";
+        ASSERT_EQ(apiEntry.GetLength() <= kMaxServerEntryLength, c.kept);
+        ASSERT_EQ(messageEntry.GetLength() <= kMaxServerEntryLength, c.kept);
+
+        // Saved: the long entries only when within the bound.
+        Edit([&](ZRN::_ZRN& info) {
+            info = ZRN::_ZRN();
+            info.api_servers.Add(CString(u"https://short;1"));
+            info.api_servers.Add(CString(apiEntry));
+            info.message_servers.Add(Server(u"short", 1, 1));
+            info.message_servers.Add(Server(messageHost, 443, 2));
+        });
+        SaveBackupServerLists();
+        EXPECT_EQ(DecryptString(BackupValue(u"tf1")),
+                  c.kept ? u"https://short;1," + apiEntry : CString(u"https://short;1"));
+        EXPECT_EQ(DecryptString(BackupValue(u"qdn1")), c.kept ? u"short:1;1," + messageEntry : CString(u"short:1;1"));
+
+        // Loaded from a file that holds them (as an older version wrote it): only within the bound.
+        WriteBackup(u"tf1", EncryptString(u"https://short;1," + apiEntry));
+        WriteBackup(u"qdn1", EncryptString(u"short:1;1," + messageEntry));
+        Edit([](ZRN::_ZRN& info) { info = ZRN::_ZRN(); });
+        LoadBackupServerLists();
+        std::vector<CString> api{u"https://short;1"};
+        std::vector<std::string> message{"short:1;1/0"};
+        if (c.kept) {
+            api.push_back(apiEntry);
+            message.push_back(kept);
+        }
+        EXPECT_EQ(Texts(Record().api_servers), api);
+        EXPECT_EQ(Describe(Record().message_servers), message);
+        LoadMessageServerList();
+        EXPECT_EQ(Describe(Record().message_servers), message);
+    }
+
+    // A saved value longer than the longest two lists the program writes is not read at all.
+    WriteBackup(u"tf1", EncryptString(u"https://short;1," + CString(u'a', 2 * 4096 * (kMaxServerEntryLength + 1))));
+    Edit([](ZRN::_ZRN& info) { info = ZRN::_ZRN(); });
+    LoadBackupServerLists();
+    EXPECT_EQ(Record().api_servers.GetSize(), 0);
+}
+
 TEST_F(ServerListsTest, ValuesThatDoNotDecryptGiveNoMessageServers) {
     WriteBackup(u"qdn1", u"not base64 at all!");
     WriteBackup(u"tf1", u"@@@@");

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "service/ServerLists.h"
+#include "service/ServiceApi.h"
 #include "service/ServiceInfo.h"
 #include "service/ServiceJson.h"
 #include "service/ZRN.h"
@@ -169,9 +171,10 @@ const ParseCase kParseCases[] = {
      }},
     {"AnswerWithoutCodeGoesOn", ServiceInfoForm::kHttps, R"({"quote":[],"tf":[],"cdn":["c"]})", true, u"",
      [](const ZRN::_ZRN& r) { EXPECT_EQ(Texts(r.cdn_urls), std::vector<CString>{u"c"}); }},
-    {"NotJson", ServiceInfoForm::kHttps, "<html>502</html>", false, u"",
+    {"NotJson", ServiceInfoForm::kHttps, "<html>502</html>", false, service::kCodeAnswerRefused,
      [](const ZRN::_ZRN& r) { EXPECT_EQ(r.trade_server_index, 4); }},
-    {"JsonThatIsNotAnObject", ServiceInfoForm::kMessage, R"(["code","00000"])", false, u"", nullptr},
+    {"JsonThatIsNotAnObject", ServiceInfoForm::kMessage, R"(["code","00000"])", false, service::kCodeAnswerRefused,
+     nullptr},
     {"EnforceOfAnotherTextIsZero", ServiceInfoForm::kHttps,
      R"({"app":{"enforce":"N","ver":5},"quote":[],"tf":[],"cdn":[]})", true, u"",
      [](const ZRN::_ZRN& r) {
@@ -197,6 +200,17 @@ const ParseCase kParseCases[] = {
          ExpectServers(r.trade_servers[0].servers, {Server(u"t1", 7001, 0, 2), Server(u"t2", 7002, 0, 0)});
          ExpectServers(r.ai_servers, {Server(u"ai1", 81)});
          EXPECT_EQ(r.ex_list, std::vector<CString>{u"https://ex1"});
+     }},
+    // A "tf" or "qdn" entry longer than a server's can be is passed over; the index counts the entries kept.
+    {"EntriesLongerThanAServerCanBeArePassedOver", ServiceInfoForm::kHttps,
+     R"({"code":"00000","quote":[],"cdn":[],"server_location":"1","tf":[{"ip":"https://short","sl":"1"},{"ip":"https://)" +
+         std::string(kMaxHostNameLength + 40, 'a') + R"(","sl":"1"}],"qdn":[{"ip":")" +
+         std::string(kMaxHostNameLength + 40, 'm') + R"(:1","sl":"1"},{"ip":"current-host:9","sl":"1"}]})",
+     true, u"00000",
+     [](const ZRN::_ZRN& r) {
+         EXPECT_EQ(Texts(r.api_servers), std::vector<CString>{u"https://short;1"});
+         EXPECT_EQ(r.api_server_index, 0);
+         ExpectServers(r.message_servers, {Server(u"current-host", 9, 1)});
      }},
     {"MessageLoginLocationWithoutMessageServers", ServiceInfoForm::kMessage,
      R"({"qdn":[{"ip":"longhost:","sl":"1"}],"tolm":["tolm1:84"],"quote":[],"cdn":[]})", true, u"",
@@ -290,7 +304,7 @@ TEST(ServiceInfoParseRetryTest, AFailedAttemptThenASuccessLeavesTheSuccessfulLis
 
 // An answer may hold kMaxAnswerListElements list elements in all. One at the bound is applied, its
 // "qdn" entries on the current host choosing among its "tf" entries; one of more is refused as one that
-// is not JSON: nothing of it is applied, the indexes are not reset, the code stays empty.
+// is not JSON: nothing of it is applied, the indexes are not reset, the code is the refused answer's.
 TEST(ServiceInfoParseBoundTest, AnAnswerPastTheListBoundIsRefusedWhole) {
     // "tf" entries at the locations 1 to 4 in turn, then "qdn" entries on the current host at location 3.
     auto answer = [](size_t api, size_t message) {
@@ -317,7 +331,7 @@ TEST(ServiceInfoParseBoundTest, AnAnswerPastTheListBoundIsRefusedWhole) {
         record = RecordBeforeAnswer();
         code = u"stale";
         EXPECT_FALSE(service::ApplyServiceInfoAnswer(form, answer(half, half + 1), record, u"current-host", code));
-        EXPECT_EQ(code, u"");
+        EXPECT_EQ(code, service::kCodeAnswerRefused);
         EXPECT_EQ(record.app_ver, u"38");
         EXPECT_EQ(Texts(record.api_servers), std::vector<CString>{u"https://saved:443;1"});
         EXPECT_EQ(record.api_server_index, 7);
@@ -326,7 +340,7 @@ TEST(ServiceInfoParseBoundTest, AnAnswerPastTheListBoundIsRefusedWhole) {
     CString code = u"stale";
     EXPECT_FALSE(ParseServiceInfo(answer(half + 1, half), code));
     EXPECT_FALSE(ParseZRNServiceInfo(answer(half + 1, half), code));
-    EXPECT_EQ(code, u"");
+    EXPECT_EQ(code, service::kCodeAnswerRefused);
 }
 
 TEST(ProcessRecordParserTest, AppliesToTheServiceRecord) {

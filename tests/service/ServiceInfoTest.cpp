@@ -1,5 +1,6 @@
 // The service information fetched from the local service: over HTTPS with the fall-back over the
 // saved API servers, and over the queued channel.
+#include "service/ServiceApi.h"
 #include "service/ServiceInfo.h"
 
 #include <gtest/gtest.h>
@@ -219,7 +220,7 @@ TEST_F(ServiceInfoTest, WithoutSavedServersOneBuiltInEndpointIsAskedOnce) {
     Https().ClearRequests();
     Answer({"not json"});
     EXPECT_EQ(LoadServiceInfo(code), 0);
-    EXPECT_EQ(code, u"");
+    EXPECT_EQ(code, service::kCodeAnswerRefused);
     EXPECT_EQ(Https().RequestsTo("/v3/getInfo").size(), 1u);
 }
 
@@ -337,7 +338,7 @@ const RefusedCase kRefusedCases[] = {
     {"RefusedCode", R"({"code":"90001","message":"no"})", u"90001"},
     {"NoCode", R"({"qdn":[],"tolm":[],"quote":[],"cdn":[]})", u""},
     {"MissingQdn", R"({"code":"00000","tolm":[],"quote":[],"cdn":[]})", u"00000"},
-    {"NotJson", "<html>", u""},
+    {"NotJson", "<html>", service::kCodeAnswerRefused},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, TcpServiceInfoRefusedTest, ::testing::ValuesIn(kRefusedCases),

@@ -8,6 +8,10 @@
 #include <algorithm>
 
 #include "dui/core/ControlBaseFont.h"
+#include "foundation/Log.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "service/ServiceJson.h"
 #include "service/TolmClient.h"
 #include "service/ZRNSocketManager.h"
 #include "shell/DuiHandlerPatch.h"
@@ -339,6 +343,71 @@ TEST_F(PatchTest, ARefusedDownloadSaysWhyInTheUsersTerms) {
         endCodes_.clear();
         states_.clear();
     }
+}
+
+// A service-information answer refused unread (here one past the bound of an answer's list elements)
+// shows the code of an answer whose JSON cannot be read, 8, where a connection that failed shows none,
+// and the log says which answer was refused and why: its size against the bound.
+TEST_F(PatchTest, ARefusedServiceInformationAnswerSaysSoInTheBoxAndTheLog) {
+    services_.AtEnd(foundation::ResetLogForTesting);
+    ASSERT_EQ(Log_init(platform::GetProgramFolder(), platform::GetProgramFolder() + u"\\Log"), 1);
+    std::string pastTheBound = R"({"code":"00000","quote":[],"cdn":[],"tolm":[],"tf":[],"qdn":[0)";
+    for (size_t i = 0; i < kMaxAnswerListElements; ++i) pastTheBound += ",0";
+    pastTheBound += "]}";
+    struct Case {
+        const char* name;
+        bool http;
+        std::string fixture;      // the answer's fixture, empty for none
+        const char* zrnOverride;  // "ZRN" of "ZRN.ini", empty for none
+        std::string shows;
+        std::string logs;  // empty when the log names no refused answer
+    } cases[] = {
+        {"refused over the message channel", false, "zrn/101-5.json", "", "錯誤類型(5) 錯誤代碼(8)",
+         "[ServiceAnswer]The service-information (message channel) answer of " + std::to_string(pastTheBound.size()) +
+             " bytes is refused: more than 4096 array elements, past the "
+             "bound of 4096."},
+        {"refused over HTTPS", true, "https/getInfo.json", "", "錯誤類型(0) 錯誤代碼(8)",
+         "[ServiceAnswer]The service-information (HTTPS) answer of " + std::to_string(pastTheBound.size()) +
+             " bytes is refused: more than 4096 array elements, past the bound of 4096."},
+        {"a connection that failed over HTTPS", true, "", "https://127.0.0.1:1", "錯誤類型(0) 錯誤代碼()", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = c.fixture.empty() ? std::string() : ReadFixture(c.fixture);
+        if (!c.fixture.empty()) SetFixture(c.fixture, pastTheBound);
+        if (*c.zrnOverride)
+            WritePrivateProfileString(u"SYS", u"ZRN", CString::FromUtf8(c.zrnOverride), u"SYS\\SET\\ZRN.ini");
+        boxes_.asked.clear();
+        boxes_.answers = {IDNO};
+        Open(c.http);
+        RunToEnd();
+        ASSERT_FALSE(boxes_.asked.empty());
+        EXPECT_NE(boxes_.asked[0].text.find(c.shows), std::string::npos) << boxes_.asked[0].text;
+        EXPECT_EQ(endCodes_, std::vector<int>{IDNO});
+
+        if (!c.fixture.empty()) SetFixture(c.fixture, original);
+        if (*c.zrnOverride) WritePrivateProfileString(u"SYS", u"ZRN", nullptr, u"SYS\\SET\\ZRN.ini");
+        DuiSystem::Instance()->RemoveDuiDialog(dialog_);
+        DuiSystem::Instance()->RemoveDuiHandler(patch_);
+        if (manager_) manager_->Stop();
+        SetZRNSocketManagerForTesting(nullptr);
+        manager_.reset();
+        dialog_ = nullptr;
+        patch_ = nullptr;
+        endCodes_.clear();
+        states_.clear();
+    }
+    // The writer has written everything and ended.
+    foundation::ResetLogForTesting();
+    const std::string bytes = ReadBytes("Log/20260105_err.LOG");
+    ASSERT_GE(bytes.size(), 2u);
+    const std::string log = WideToUtf8(Utf16LeBytesToWide(std::string_view(bytes).substr(2)));
+    for (const Case& c : cases) {
+        if (!c.logs.empty()) EXPECT_NE(log.find(c.logs), std::string::npos) << c.name << "\n" << log;
+    }
+    // The update step's own line names the code too.
+    EXPECT_NE(log.find("[Patch]檔案更新伺服器連線發生錯誤 錯誤類型(5) 錯誤代碼(8) 連線錯誤代碼(0)"), std::string::npos)
+        << log;
 }
 
 }  // namespace
