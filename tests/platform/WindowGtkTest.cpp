@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -408,6 +409,42 @@ TEST_F(GtkWindowTest, ANativeEditShowsALetterUnderThousandsOfAccentsInShortItems
     std::u16string text(30000, u'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(box, text.data(), 30000)));
     EXPECT_EQ(text, accented);
+    DestroyWindow(w);
+}
+
+// The native edits are no drop targets, and stay none without a word on the terminal when what can be
+// pasted into a multi-line one changes (a rich-text format registered for a paste).
+TEST_F(GtkWindowTest, ANativeEditStaysNoDropTargetQuietly) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 400, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 24, w, nullptr, nullptr, nullptr),
+              nullptr);
+    ASSERT_NE(CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 50, 300, 120, w, nullptr,
+                              nullptr, nullptr),
+              nullptr);
+    GtkWidget* entry = nullptr;
+    GtkWidget* view = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<GtkWidget*> entries = WidgetsWhere([](GtkWidget* x) { return GTK_IS_ENTRY(x); });
+        std::vector<GtkWidget*> views = WidgetsWhere([](GtkWidget* x) { return GTK_IS_TEXT_VIEW(x); });
+        if (entries.size() != 1 || views.size() != 1) return false;
+        entry = entries[0];
+        view = views[0];
+        return true;
+    }));
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+        +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer) { warnings.emplace_back(message); }, nullptr);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_register_deserialize_tagset(buffer, "application/x-qv-test-rich-text");
+    gtk_text_buffer_register_serialize_tagset(buffer, "application/x-qv-test-rich-text");
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    EXPECT_EQ(gtk_drag_dest_get_target_list(view), nullptr);
+    EXPECT_EQ(gtk_drag_dest_get_target_list(entry), nullptr);
     DestroyWindow(w);
 }
 
