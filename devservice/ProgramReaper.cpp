@@ -11,10 +11,10 @@
 // 錯誤回報 and sends what the user writes there), but its status is not the program's: it ends with 0
 // after reporting a crash that ended the program. A handler ends once its program has ended without a
 // crash. Other processes the program leaves behind (a browser it opened) are reaped while the program
-// runs, and left to the system once the last of its processes and handlers has ended. With --log, "start <pid>" is written for
-// the program and "exit <pid> <code>" for each of its processes that ends (128 + signal number for one
-// that a signal ended). Exit status: that of the last of the program's processes to end; 127 when the
-// program could not be run, 2 for a wrong call.
+// runs, and left to the system once the last of its processes and handlers has ended. With --log,
+// "start <pid>" is written for the program and "exit <pid> <code>" for each of its processes that ends
+// (128 + signal number for one that a signal ended). Exit status: that of the last of the program's
+// processes to end; 127 when the program could not be run, 2 for a wrong call.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>

@@ -107,11 +107,10 @@ public:
         // rich-text format registered for a paste): as no drop target, it would only warn about it on
         // the terminal. Its buffer's paste targets are no concern of a widget that only shows.
         if (multiline_) {
-            g_signal_handlers_disconnect_matched(buffer_,
-                                                 static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DETAIL |
-                                                                               G_SIGNAL_MATCH_DATA),
-                                                 g_signal_lookup("notify", G_TYPE_OBJECT),
-                                                 g_quark_from_static_string("paste-target-list"), nullptr, nullptr, view_);
+            g_signal_handlers_disconnect_matched(
+                buffer_, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DETAIL | G_SIGNAL_MATCH_DATA),
+                g_signal_lookup("notify", G_TYPE_OBJECT), g_quark_from_static_string("paste-target-list"), nullptr,
+                nullptr, view_);
         }
         g_signal_connect(inner, "button-press-event", G_CALLBACK(&OnButton), this);
         g_signal_connect(inner, "button-release-event", G_CALLBACK(&OnButton), this);
