@@ -105,7 +105,8 @@ public:
         gtk_drag_dest_unset(inner);
         // A text view makes its buffer's paste targets its drop targets again whenever they change (a
         // rich-text format registered for a paste): as no drop target, it would only warn about it on
-        // the terminal. Its buffer's paste targets are no concern of a widget that only shows.
+        // the terminal. Its buffer's paste targets are no concern of a widget that only shows (its
+        // destruction below is the other time a text view sets them).
         if (multiline_) {
             g_signal_handlers_disconnect_matched(
                 buffer_, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DETAIL | G_SIGNAL_MATCH_DATA),
@@ -145,6 +146,9 @@ public:
         g_signal_handlers_disconnect_by_data(Inner(), this);
         g_signal_handlers_disconnect_by_data(root_, this);
         if (buffer_) g_signal_handlers_disconnect_by_data(buffer_, this);
+        // A text view being destroyed takes a fresh buffer and sets its paste targets as its drop
+        // targets: it becomes a drop target that accepts nothing again for that, or GTK warns.
+        if (view_) gtk_drag_dest_set(view_, static_cast<GtkDestDefaults>(0), nullptr, 0, static_cast<GdkDragAction>(0));
         gtk_widget_destroy(root_);
         g_object_unref(root_);
         g_object_unref(css_);

@@ -454,7 +454,8 @@ TEST_F(GtkWindowTest, TheWebEngineKnowsWhenGtkHasNoOpenGl) {
 }
 
 // The native edits are no drop targets, and stay none without a word on the terminal when what can be
-// pasted into a multi-line one changes (a rich-text format registered for a paste).
+// pasted into a multi-line one changes (a rich-text format registered for a paste) and when they are
+// destroyed.
 TEST_F(GtkWindowTest, ANativeEditStaysNoDropTargetQuietly) {
     HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 400, 200, nullptr, nullptr,
                              nullptr, nullptr);
@@ -474,19 +475,16 @@ TEST_F(GtkWindowTest, ANativeEditStaysNoDropTargetQuietly) {
         view = views[0];
         return true;
     }));
-    static std::vector<std::string> warnings;
-    warnings.clear();
-    const guint handler = g_log_set_handler(
-        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
-        +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer) { warnings.emplace_back(message); }, nullptr);
+    // GTK's warnings go to the terminal through GLib's log writer.
+    testing::internal::CaptureStderr();
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     gtk_text_buffer_register_deserialize_tagset(buffer, "application/x-qv-test-rich-text");
     gtk_text_buffer_register_serialize_tagset(buffer, "application/x-qv-test-rich-text");
-    g_log_remove_handler("Gtk", handler);
-    EXPECT_EQ(warnings, std::vector<std::string>{});
     EXPECT_EQ(gtk_drag_dest_get_target_list(view), nullptr);
     EXPECT_EQ(gtk_drag_dest_get_target_list(entry), nullptr);
+    // Nor when the edits go with their window.
     DestroyWindow(w);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // A widget GTK draws over the window (an edit, a page view) stays on top of a change presented beneath
