@@ -7,12 +7,14 @@
 //
 // The program's processes are those whose command name is the program's (read from /proc, also from
 // a process that has ended and not yet been reaped); its crash handler ("--crash-handler", noted while
-// it runs) is not one of them: it ends with 0 after reporting a crash that ended the program. Other
-// processes the program leaves behind (a browser it opened) are reaped while the program runs, and
-// left to the system once the last of its processes has ended. With --log, "start <pid>" is written for
-// the program and "exit <pid> <code>" for each of its processes that ends (128 + signal number for one
-// that a signal ended). Exit status: that of the last of the program's processes to end; 127 when the
-// program could not be run, 2 for a wrong call.
+// it runs) is waited for as they are, since after a crash it still reports it (uploads the dump, shows
+// 錯誤回報 and sends what the user writes there), but its status is not the program's: it ends with 0
+// after reporting a crash that ended the program. A handler ends once its program has ended without a
+// crash. Other processes the program leaves behind (a browser it opened) are reaped while the program
+// runs, and left to the system once the last of its processes and handlers has ended. With --log,
+// "start <pid>" is written for the program and "exit <pid> <code>" for each of its processes that ends
+// (128 + signal number for one that a signal ended). Exit status: that of the last of the program's
+// processes to end; 127 when the program could not be run, 2 for a wrong call.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -95,7 +97,7 @@ public:
     }
 
     // Notes the crash handlers among the program's processes that run now; true while any process of
-    // the program other than a crash handler runs or has ended without being reaped here yet. One
+    // the program, crash handlers among them, runs or has ended without being reaped here yet. One
     // that ended after the last reaping (while this look goes over the processes) still counts: it is
     // reaped, and its end written, on the next turn, instead of this tool ending without it and leaving
     // it to the system.
@@ -114,10 +116,7 @@ public:
             if (CommandName(pid) != name_) continue;
             const char state = StatOf(pid).state;
             if (state == 0 || !IsDescendant(pid)) continue;
-            if (crashHandlers_.count(pid) || IsCrashHandler(pid)) {
-                seen.insert(pid);
-                continue;
-            }
+            if (crashHandlers_.count(pid) || IsCrashHandler(pid)) seen.insert(pid);
             running = true;
         }
         closedir(proc);
@@ -147,7 +146,7 @@ public:
         }
     }
 
-    // The program has ended: its first process and every later one.
+    // The program has ended: its first process, every later one and their crash handlers.
     bool Ended() {
         const bool running = Look();
         return firstEnded_ && !running;

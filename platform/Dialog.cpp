@@ -57,6 +57,13 @@ ParsedTemplate Parse(LPCDLGTEMPLATE t) {
     return p;
 }
 
+// A window of its own whose template gives it no place (0, 0, and not DS_ABSALIGN): it stands centred
+// over its owner, or over its monitor's work area without one, as DS_CENTER asks, never in the corner
+// of the screen or of its owner.
+bool IsUnplaced(LPCDLGTEMPLATE t, DWORD style) {
+    return t->x == 0 && t->y == 0 && !(style & (WS_CHILD | DS_ABSALIGN | DS_CENTERMOUSE));
+}
+
 }  // namespace
 
 SIZE GetDialogBaseUnitsPixels() {
@@ -99,7 +106,7 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE dialogTemplate, HWND owner, void
         return FALSE;
     }
     HWND self = m_hWnd;
-    if (t.style & DS_CENTER) CenterWindow();
+    if (t.style & DS_CENTER || IsUnplaced(dialogTemplate, t.style)) CenterWindow();
     LRESULT focusDefault = SendMessage(WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(initParam));
     if (!::IsWindow(self)) return FALSE;
     if (t.style & WS_VISIBLE) ::ShowWindow(self, SW_SHOWNORMAL);

@@ -22,7 +22,8 @@ enum class WindowBackendKind { Headless, Gtk };
 // display (GDK_BACKEND=x11, GDK_SCALE=1 are set when unset); it returns false when none can be
 // opened. Calling it again replaces the backend after destroying every window.
 bool InitWindowing(WindowBackendKind kind);
-// Writes what the display reads from the environment (GDK_BACKEND and GDK_SCALE when unset; the file
+// Writes what the display reads from the environment (GDK_BACKEND and GDK_SCALE when unset; the web
+// engine's compositing off when GDK_GL turns GTK's OpenGL off and the user did not choose; the file
 // chooser's settings kept in memory without a session bus); the GTK backend's start calls it, and then
 // writes nothing more. A program that starts threads before the display calls it first: a thread
 // reading the environment (fontconfig, Pango and GLib do) while another writes it can crash.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiSystem.h"
@@ -57,10 +58,12 @@ int CrashFilter(const platform::CrashEvent& crash, const CrashReportInfo& info,
 
     int out = CreateDumpFile(paths, name);
     std::string error = out < 0 ? "the file exists or cannot be made" : "";
+    DumpModuleFilter modules;
     platform::MinidumpOptions options;
-    options.moduleFilter = &DumpModuleCallback;
+    options.moduleFilter = std::ref(modules);
     bool written = out >= 0 && platform::WriteMinidump(out, crash, options, &error);
     if (out >= 0 && close(out) != 0) written = false;
+    if (written) modules.WriteSummary();
     // The threads are detached: the crashed process may end now.
     channel.Release();
     if (!written) {

@@ -16,6 +16,7 @@
 #include "foundation/CipherSettings.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
+#include "foundation/StringHelpers.h"
 #include "platform/AtomicFile.h"
 #include "platform/CrashCapture.h"
 #include "platform/Files.h"
@@ -758,8 +759,16 @@ void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext*
     WriteCrashDiagnostic("End Check DmpList...\n");
 }
 
-void DumpModuleCallback(const std::string& path, uint32_t& writeFlags) {
+void DumpModuleFilter::operator()(const std::string&, uint32_t& writeFlags) {
+    ++modules_;
     if (writeFlags & platform::kModuleReferencedByMemory) return;
-    WriteLog(u"[Crash]Excluding module: " + CString::FromUtf8(path), u'D');
+    ++excluded_;
     writeFlags &= ~platform::kModuleWriteModule;
+}
+
+void DumpModuleFilter::WriteSummary() const {
+    WriteLog(FormatString(u"[Crash]Excluding %d of %d modules from the dump: no stack word or register points into "
+                          u"them",
+                          excluded_, modules_),
+             u'D');
 }

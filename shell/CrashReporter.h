@@ -275,6 +275,16 @@ bool ReportCrashDump(const DumpPaths& paths, const CString& dumpName, const std:
 // given, is the worker's: a stop request ends the check before its next upload and before it writes.
 void DumpCheckThread(const CrashReportInfo& info, const platform::WorkerContext* context = nullptr);
 
-// The module filter of the dump: modules that no stack word or register points into are left out
-// ("[Crash]Excluding module: %s" on the application log, at 'D').
-void DumpModuleCallback(const std::string& path, uint32_t& writeFlags);
+// The module filter of the dump: modules that no stack word or register points into are left out.
+// A crashed program has hundreds of them (every library it loaded): they are counted, and said once.
+class DumpModuleFilter {
+public:
+    void operator()(const std::string& path, uint32_t& writeFlags);
+    // One line on the application log, at 'D': "[Crash]Excluding <n> of <m> modules from the dump: no
+    // stack word or register points into them".
+    void WriteSummary() const;
+
+private:
+    int modules_ = 0;
+    int excluded_ = 0;
+};

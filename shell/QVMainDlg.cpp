@@ -129,8 +129,12 @@ namespace shell {
 
 CString MaskAddressBeforeSecondDot(const CString& text, int start) {
     CString masked = text;
+    // A text that opens with a bracket before `start` keeps the bracket that closes it, also when its
+    // address has fewer than two dots (a host name) and would otherwise be masked to its end.
+    int end = masked.GetLength();
+    if (start > 0 && end > start && masked[start - 1] == u'(' && masked[end - 1] == u')') --end;
     int dots = 0;
-    for (int i = 0; i < masked.GetLength(); ++i) {
+    for (int i = 0; i < end; ++i) {
         if (masked[i] == u'.') {
             if (++dots == 2) break;
             continue;

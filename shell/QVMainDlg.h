@@ -168,7 +168,8 @@ CControlBase* SymbolTitleControl();
 void ResetMainWindowStateForTesting();
 
 // A server address as the status texts show it: every character from `start` on that comes before the
-// second "." and is not a "." becomes "*".
+// second "." and is not a "." becomes "*"; a text whose bracket opens just before `start` keeps the
+// bracket that closes it.
 CString MaskAddressBeforeSecondDot(const CString& text, int start);
 // The trade server's part of the status bar: "(" + the text after its second "." up to the first ":" +
 // ")", the text's own enclosing brackets left out (a host name without dots shows whole, once bracketed).

@@ -73,6 +73,21 @@ cairo_region_t* RegionOf(const std::vector<RECT>& rects) {
     return r;
 }
 
+// Whether GDK_GL's flags (separated as GLib separates debug flags) turn GTK's OpenGL off.
+bool GtkOpenGlDisabled(const char* flags) {
+    if (!flags) return false;
+    const std::string_view all(flags);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find_first_of(":;, \t", start);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view flag = all.substr(start, end - start);
+        if (flag == "disable" || flag == "all") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // Whether a session bus can be found without starting one: named in the environment, or the socket a
 // desktop session keeps in the user's runtime folder.
 bool SessionBusKnown() {
@@ -1155,6 +1170,10 @@ namespace platform {
 void PrepareDisplayEnvironment() {
     setenv("GDK_BACKEND", "x11", 0);
     setenv("GDK_SCALE", "1", 0);
+    // Where GTK has no OpenGL (the program turns it off, or the user did), the web engine still asks
+    // for it at its first view, says on the terminal that it could not have it, and draws without
+    // accelerated compositing. Told so before, it draws the same without asking and without the word.
+    if (window::GtkOpenGlDisabled(std::getenv("GDK_GL"))) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     // Once: the second time it would write the environment again, perhaps beside a running thread.
     static const bool kept = (window::KeepSettingsInMemoryWithoutASessionBus(), true);
     (void)kept;

@@ -103,6 +103,16 @@ public:
         // The widget's own input method is off: the edit's context below takes its place.
         g_object_set(inner, "im-module", "gtk-im-context-none", nullptr);
         gtk_drag_dest_unset(inner);
+        // A text view makes its buffer's paste targets its drop targets again whenever they change (a
+        // rich-text format registered for a paste): as no drop target, it would only warn about it on
+        // the terminal. Its buffer's paste targets are no concern of a widget that only shows (its
+        // destruction below is the other time a text view sets them).
+        if (multiline_) {
+            g_signal_handlers_disconnect_matched(
+                buffer_, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DETAIL | G_SIGNAL_MATCH_DATA),
+                g_signal_lookup("notify", G_TYPE_OBJECT), g_quark_from_static_string("paste-target-list"), nullptr,
+                nullptr, view_);
+        }
         g_signal_connect(inner, "button-press-event", G_CALLBACK(&OnButton), this);
         g_signal_connect(inner, "button-release-event", G_CALLBACK(&OnButton), this);
         g_signal_connect(inner, "motion-notify-event", G_CALLBACK(&OnMotion), this);
@@ -136,6 +146,9 @@ public:
         g_signal_handlers_disconnect_by_data(Inner(), this);
         g_signal_handlers_disconnect_by_data(root_, this);
         if (buffer_) g_signal_handlers_disconnect_by_data(buffer_, this);
+        // A text view being destroyed takes a fresh buffer and sets its paste targets as its drop
+        // targets: it becomes a drop target that accepts nothing again for that, or GTK warns.
+        if (view_) gtk_drag_dest_set(view_, static_cast<GtkDestDefaults>(0), nullptr, 0, static_cast<GdkDragAction>(0));
         gtk_widget_destroy(root_);
         g_object_unref(root_);
         g_object_unref(css_);

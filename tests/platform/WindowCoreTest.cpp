@@ -585,17 +585,39 @@ TEST_F(WindowTest, ClosingADialogCancelsIt) {
     EXPECT_EQ(dlg.RunModalLoop(), IDCANCEL);
 }
 
+// In-memory templates give place and size in dialog units of the default GUI font; a dialog whose
+// template gives no place (0, 0) stands centred over its owner, or over the work area without one,
+// unless its template says its (0, 0) is meant (DS_ABSALIGN).
 TEST_F(WindowTest, InMemoryTemplatesUseDialogUnitsOfTheDefaultGuiFont) {
-    DLGTEMPLATE t[2] = {};  // the header, then zero menu, class and title words
-    t[0].style = WS_POPUP | WS_BORDER | WS_SYSMENU | DS_MODALFRAME | DS_FIXEDSYS;
-    t[0].cx = 150;
-    t[0].cy = 100;
-    EndingDialog dlg;
-    dlg.endWith = IDCANCEL;
-    ASSERT_TRUE(dlg.CreateIndirect(t));
-    RECT r;
-    dlg.GetWindowRect(&r);
-    EXPECT_EQ(r, (RECT{0, 0, 225, 163}));
+    LoopWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 300, 200, 800, 600, nullptr, nullptr));
+    struct Case {
+        short x, y;
+        DWORD style;
+        CWnd* owner;
+        RECT expected;
+    } cases[] = {
+        {10, 20, 0, nullptr, {15, 33, 240, 196}},
+        {10, 20, 0, &owner, {315, 233, 540, 396}},  // from the owner's client area
+        {0, 0, 0, nullptr, {848, 439, 1073, 602}},  // centred in the work area (0, 0, 1920, 1040)
+        {0, 0, 0, &owner, {588, 419, 813, 582}},    // centred over the owner
+        {0, 0, DS_ABSALIGN, nullptr, {0, 0, 225, 163}},
+    };
+    for (const Case& c : cases) {
+        DLGTEMPLATE t[2] = {};  // the header, then zero menu, class and title words
+        t[0].style = WS_POPUP | WS_BORDER | WS_SYSMENU | DS_MODALFRAME | DS_FIXEDSYS | c.style;
+        t[0].x = c.x;
+        t[0].y = c.y;
+        t[0].cx = 150;
+        t[0].cy = 100;
+        EndingDialog dlg;
+        dlg.endWith = IDCANCEL;
+        ASSERT_TRUE(dlg.CreateIndirect(t, c.owner));
+        RECT r;
+        dlg.GetWindowRect(&r);
+        EXPECT_EQ(r, c.expected) << c.x << "," << c.y << " style " << c.style << (c.owner ? " owned" : "");
+        dlg.DestroyWindow();
+    }
 }
 
 // Pre-translation: the window and its parents up to the main window, then the main window; thread

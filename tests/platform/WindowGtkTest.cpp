@@ -11,8 +11,11 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -409,6 +412,79 @@ TEST_F(GtkWindowTest, ANativeEditShowsALetterUnderThousandsOfAccentsInShortItems
     text.resize(static_cast<size_t>(GetWindowTextW(box, text.data(), 30000)));
     EXPECT_EQ(text, accented);
     DestroyWindow(w);
+}
+
+// Where GDK_GL turns GTK's OpenGL off (the program does, unless the user chose), the web engine is
+// told before its first view that it composites without it, so that it does not probe for OpenGL and
+// say on the terminal that it had none; a choice of the user's own is kept.
+TEST_F(GtkWindowTest, TheWebEngineKnowsWhenGtkHasNoOpenGl) {
+    auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    const std::optional<std::string> gl = saved("GDK_GL"), compositing = saved("WEBKIT_DISABLE_COMPOSITING_MODE");
+    struct Case {
+        const char* gl;
+        const char* compositing;  // before
+        const char* expected;     // after
+    } cases[] = {
+        {"disable", nullptr, "1"},   {"gles,disable", nullptr, "1"}, {"always:disable", nullptr, "1"},
+        {"all", nullptr, "1"},       {"always", nullptr, nullptr},   {"", nullptr, nullptr},
+        {nullptr, nullptr, nullptr}, {"disable", "0", "0"},          {"disabled", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        restore("GDK_GL", c.gl ? std::optional<std::string>(c.gl) : std::nullopt);
+        restore("WEBKIT_DISABLE_COMPOSITING_MODE",
+                c.compositing ? std::optional<std::string>(c.compositing) : std::nullopt);
+        platform::PrepareDisplayEnvironment();
+        const char* after = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt,
+                  c.expected ? std::optional<std::string>(c.expected) : std::nullopt)
+            << (c.gl ? c.gl : "(unset)");
+    }
+    restore("GDK_GL", gl);
+    restore("WEBKIT_DISABLE_COMPOSITING_MODE", compositing);
+}
+
+// The native edits are no drop targets, and stay none without a word on the terminal when what can be
+// pasted into a multi-line one changes (a rich-text format registered for a paste) and when they are
+// destroyed.
+TEST_F(GtkWindowTest, ANativeEditStaysNoDropTargetQuietly) {
+    HWND w = CreateWindowExW(0, u"GtkTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 120, 400, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 24, w, nullptr, nullptr, nullptr),
+              nullptr);
+    ASSERT_NE(CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 50, 300, 120, w, nullptr,
+                              nullptr, nullptr),
+              nullptr);
+    GtkWidget* entry = nullptr;
+    GtkWidget* view = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::vector<GtkWidget*> entries = WidgetsWhere([](GtkWidget* x) { return GTK_IS_ENTRY(x); });
+        std::vector<GtkWidget*> views = WidgetsWhere([](GtkWidget* x) { return GTK_IS_TEXT_VIEW(x); });
+        if (entries.size() != 1 || views.size() != 1) return false;
+        entry = entries[0];
+        view = views[0];
+        return true;
+    }));
+    // GTK's warnings go to the terminal through GLib's log writer.
+    testing::internal::CaptureStderr();
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_register_deserialize_tagset(buffer, "application/x-qv-test-rich-text");
+    gtk_text_buffer_register_serialize_tagset(buffer, "application/x-qv-test-rich-text");
+    EXPECT_EQ(gtk_drag_dest_get_target_list(view), nullptr);
+    EXPECT_EQ(gtk_drag_dest_get_target_list(entry), nullptr);
+    // Nor when the edits go with their window.
+    DestroyWindow(w);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // A widget GTK draws over the window (an edit, a page view) stays on top of a change presented beneath

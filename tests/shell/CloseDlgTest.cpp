@@ -268,7 +268,8 @@ TEST_F(CloseDlgTest, ClosingWithNothingStartedEndsCleanly) {
 }
 
 // The work starts 2 s after the dialog opens; a close request and Escape before the release end
-// nothing, and the dots grow meanwhile.
+// nothing, and the dots grow meanwhile. The dialog, which owns no window, stands in the middle of the
+// work area, where the main window stood, not in the screen's corner.
 TEST_F(CloseDlgTest, TheDialogWaitsForItsReleaseAndAnimates) {
     static std::atomic<int64_t> workStartedAt;
     workStartedAt = -1;
@@ -284,12 +285,14 @@ TEST_F(CloseDlgTest, TheDialogWaitsForItsReleaseAndAnimates) {
     // From the dialog's own loop: a close request and Escape as soon as it shows.
     static CloseDlg* current = nullptr;
     static bool poked = false;
+    static RECT shownAt;
     current = dialog.get();
     poked = false;
     UINT_PTR poke = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
         HWND window = current->GetSafeHwnd();
         if (poked || !window) return;
         poked = true;
+        ::GetWindowRect(window, &shownAt);
         ::PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         ::PostMessage(window, WM_COMMAND, IDCANCEL, 0);
     });
@@ -300,6 +303,13 @@ TEST_F(CloseDlgTest, TheDialogWaitsForItsReleaseAndAnimates) {
     ::KillTimer(nullptr, poke);
 
     EXPECT_TRUE(poked);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+    const CRect work(monitor.rcWork), shown(shownAt);
+    EXPECT_FALSE(shown.IsRectEmpty());
+    EXPECT_LE(std::abs(shown.CenterPoint().x - work.CenterPoint().x), 1) << shown.left << "," << shown.top;
+    EXPECT_LE(std::abs(shown.CenterPoint().y - work.CenterPoint().y), 1) << shown.left << "," << shown.top;
     EXPECT_TRUE(dialog->IsReleased());
     ASSERT_GE(workStartedAt.load(), 0);
     EXPECT_GE(workStartedAt - openedAt, 2000);

@@ -313,28 +313,42 @@ TEST_F(CrashReporterTest, ReportsGoOverHttpsOnlyRedirectsIncludedAndAFailureSays
     }
 }
 
-// The list of modules left out of a dump runs to hundreds of lines: it goes to the application log,
-// never to the terminal.
-TEST_F(CrashReporterTest, TheModulesLeftOutOfADumpGoToTheLogNotTheTerminal) {
+// The modules left out of a dump run to hundreds: the application log says once how many and why,
+// and neither the log nor the terminal names them one by one.
+TEST_F(CrashReporterTest, TheModulesLeftOutOfADumpAreCountedInOneLogLine) {
     services_.AtEnd(foundation::ResetLogForTesting);
     ASSERT_EQ(Log_init(platform::GetProgramFolder(), platform::GetProgramFolder() + u"\\Log"), 1);
     testing::internal::CaptureStdout();
-    uint32_t left = platform::kModuleWriteModule;
-    uint32_t kept = platform::kModuleWriteModule | platform::kModuleReferencedByMemory;
-    DumpModuleCallback("/usr/lib/x86_64-linux-gnu/libgtk-3.so.0", left);
-    DumpModuleCallback("/opt/qv/SYS/DLL/libshell.so", kept);
+    struct Module {
+        const char* path;
+        uint32_t flags;
+        bool written;
+    } modules[] = {
+        {"/usr/lib/x86_64-linux-gnu/libgtk-3.so.0", platform::kModuleWriteModule, false},
+        {"/opt/qv/SYS/DLL/libshell.so", platform::kModuleWriteModule | platform::kModuleReferencedByMemory, true},
+        {"/usr/lib/x86_64-linux-gnu/libcairo.so.2", platform::kModuleWriteModule, false},
+        {"/usr/lib/x86_64-linux-gnu/libc.so.6", platform::kModuleWriteModule | platform::kModuleReferencedByMemory,
+         true},
+        {"/usr/lib/x86_64-linux-gnu/libpango-1.0.so.0", platform::kModuleWriteModule, false},
+    };
+    DumpModuleFilter filter;
+    for (Module& module : modules) {
+        filter(module.path, module.flags);
+        EXPECT_EQ((module.flags & platform::kModuleWriteModule) != 0, module.written) << module.path;
+    }
+    filter.WriteSummary();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(left & platform::kModuleWriteModule, 0u);
-    EXPECT_NE(kept & platform::kModuleWriteModule, 0u);
-    EXPECT_THAT(out, testing::Not(testing::HasSubstr("Excluding module")));
+    EXPECT_THAT(out, testing::Not(testing::HasSubstr("Excluding")));
 
     // The writer has written everything and ended.
     foundation::ResetLogForTesting();
     const std::string bytes = ReadBytes("Log/20260105_msg.LOG");
     ASSERT_GE(bytes.size(), 2u);
     const std::string log = WideToUtf8(Utf16LeBytesToWide(std::string_view(bytes).substr(2)));
-    EXPECT_THAT(log, testing::HasSubstr(" = D = [Crash]Excluding module: /usr/lib/x86_64-linux-gnu/libgtk-3.so.0\r\n"));
-    EXPECT_THAT(log, testing::Not(testing::HasSubstr("libshell.so")));
+    EXPECT_THAT(log, testing::HasSubstr(" = D = [Crash]Excluding 3 of 5 modules from the dump: no stack word or "
+                                        "register points into them\r\n"));
+    EXPECT_EQ(log.find("Excluding"), log.rfind("Excluding")) << log;
+    for (const Module& module : modules) EXPECT_THAT(log, testing::Not(testing::HasSubstr(module.path)));
 }
 
 TEST_F(CrashReporterTest, ExceptionTextNamesTheSignalWhenItHasADescription) {

@@ -922,6 +922,11 @@ TEST(QVMainDlgStatusTest, TradeServerStatusAndAddressMasking) {
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"10.20.30.40", 0), CString(u"**.**.30.40"));
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(10.20.30.40:1)", 1), CString(u"(**.**.30.40:1)"));
     EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"localhost", 0), CString(u"*********"));
+    // A bracketed address keeps its closing mark however few dots it has (connection state's 交易主機).
+    EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(***************)", 1), CString(u"(***************)"));
+    EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(localhost:9000)", 1), CString(u"(**************)"));
+    EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"(10.20:9000)", 1), CString(u"(**.*******)"));
+    EXPECT_EQ(shell::MaskAddressBeforeSecondDot(u"()", 1), CString(u"()"));
     EXPECT_EQ(shell::TradeServerAddressPart(u"(10.20.30.40:9000)"), CString(u"(30.40)"));
     // A host name has no dots: the module's masked text shows once bracketed, not "((****))".
     EXPECT_EQ(shell::TradeServerAddressPart(u"(***************)"), CString(u"(***************)"));
