@@ -13,6 +13,7 @@
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
+#include "platform/GdiPlusExtents.h"
 
 // The control factory makes CDuiText from its tag.
 DUI_REGISTER_CONTROL(CDuiText);

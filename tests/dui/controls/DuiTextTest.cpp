@@ -492,6 +492,8 @@ struct ShownPartCase {
     int shortLength;           // a title this long reaches past what the control shows
 };
 
+void PrintTo(const ShownPartCase& c, std::ostream* os) { *os << c.name; }
+
 class ShownPartTable : public DuiTextTest, public ::testing::WithParamInterface<ShownPartCase> {};
 
 TEST_P(ShownPartTable, ALongTitleDrawsWhatItsShownPartDraws) {
