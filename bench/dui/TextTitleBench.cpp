@@ -45,6 +45,8 @@ public:
         if (singleLine) text_->SetAttribute(u"single-line", u"1", TRUE);
         text_->SetTitle(CString(std::u16string(static_cast<size_t>(length), u'a').c_str(), length));
         if (text_->GetTitle().GetLength() != length) Fail("the title did not keep its length");
+        // The first paint loads the font, which no later paint pays.
+        Paint();
     }
     // The control's picture drawn anew and shown; the thread's seconds.
     double Paint() {

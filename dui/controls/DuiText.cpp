@@ -62,6 +62,7 @@ CString FromCharacters(const std::wstring& text) {
 // another from the first, so what lies past the picture's last line, or past the picture's right edge on
 // a line that does not wrap, changes nothing that is shown and is left out.
 struct ShownText {
+    bool cut = false;  // else the whole text shows, and `text` is empty
     CString text;
     bool linesLeftOut = false;  // lines below the picture were left out, not only the ends of lines
 };
@@ -78,19 +79,27 @@ int WholeCharacters(const CString& text, int count) {
 // Where the paragraph that starts at `from` ends (a line break that Pango begins a new paragraph at:
 // CR, LF or U+2029), or the text's length.
 int ParagraphEnd(const CString& text, int from) {
+    const char16_t* units = text.GetString();
     const int length = text.GetLength();
     for (int i = from; i < length; ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n' || text[i] == 0x2029) return i;
+        const char16_t unit = units[i];
+        if (unit == u'\r' || unit == u'\n' || unit == 0x2029) return i;
     }
     return length;
 }
 
+// A guess holds at most this many times its length: a text that takes no more room than that is cut
+// unmeasured. Text of any language stays far within it (a letter under 30 marks, which the layout's
+// stream-safe bound allows, is 31 units), while zero-width characters without end were laid out again
+// at each doubling.
+constexpr int64_t kMostUnitsAGuessHolds = 32;
+
 // `text` as `format` lays it out in `layoutWidth`, drawn from the top-left of a picture `pictureWidth` by
-// `pictureHeight`. The length first tried assumes characters a fifth of a line's height wide, narrower
-// than any letter or blank of the program's fonts; each try is then laid out (without an ellipsis, which
+// `pictureHeight`. The length first tried assumes characters a fifth of a line's height wide, about the
+// narrowest letter or blank of the program's fonts; each try is then laid out (without an ellipsis, which
 // would hide how far it reaches) and taken only when it reaches past the picture, else twice as much is
-// tried, so narrower or zero-width characters are never cut short of what shows. A text within the
-// first guess is returned as it is, at no cost.
+// tried, so narrower or zero-width characters are not cut short of what shows. A text within the first
+// guess is returned as it is, at no cost.
 ShownText ShownPart(const CString& text, const Gdiplus::Font& font, const Gdiplus::StringFormat& format,
                     int layoutWidth, int pictureWidth, int pictureHeight) {
     const int length = text.GetLength();
@@ -99,7 +108,7 @@ ShownText ShownPart(const CString& text, const Gdiplus::Font& font, const Gdiplu
     const int64_t lines = static_cast<int64_t>(std::max(0, pictureHeight) / lineHeight) + 2;
     const int64_t perLine = std::max(0, pictureWidth) / narrowest + 2;
     const bool wraps = !(format.GetFormatFlags() & Gdiplus::StringFormatFlagsNoWrap) && layoutWidth > 0;
-    if (length <= (wraps ? lines * perLine : perLine)) return {text, false};
+    if (length <= (wraps ? lines * perLine : perLine)) return {};
 
     Gdiplus::StringFormat plain(&format);
     plain.SetTrimming(Gdiplus::StringTrimmingNone);
@@ -113,7 +122,9 @@ ShownText ShownPart(const CString& text, const Gdiplus::Font& font, const Gdiplu
     auto reaching = [&](int from, int end, int64_t guess, auto reachesPast) {
         for (int64_t count = guess; count < end - from; count *= 2) {
             const int whole = WholeCharacters(text, from + static_cast<int>(count)) - from;
-            if (whole > 0 && reachesPast(extents(from, whole))) return whole;
+            if (count >= guess * kMostUnitsAGuessHolds || (whole > 0 && reachesPast(extents(from, whole)))) {
+                return whole;
+            }
         }
         return end - from;
     };
@@ -124,13 +135,16 @@ ShownText ShownPart(const CString& text, const Gdiplus::Font& font, const Gdiplu
         const int count = reaching(0, length, lines * perLine, [&](const Gdiplus::RectF& box) {
             return box.Height >= static_cast<Gdiplus::REAL>(pictureHeight) + 2 * lineHeight;
         });
-        return {text.Left(count), count < length};
+        if (count == length) return {};
+        return {true, text.Left(count), true};
     }
     // One line a paragraph: the paragraphs that reach the picture, each as far as the picture's width.
-    ShownText shown;
+    // A line of a fallback font may be lower than the font's own: none is half as low.
+    const int64_t paragraphs = 2 * lines;
+    ShownText shown{true};
     int from = 0;
     for (int64_t line = 0; from < length; ++line) {
-        if (line == lines) {
+        if (line == paragraphs) {
             shown.linesLeftOut = true;
             break;
         }
@@ -356,7 +370,8 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
     if (mask >= 0) {
         // Each part on its own line from its point, as far as the picture shows it.
         auto shownPart = [&](const CString& part) {
-            return ShownPart(part, font, format, 0, nWidth, nDrawHeight).text;
+            ShownText shown = ShownPart(part, font, format, 0, nWidth, nDrawHeight);
+            return shown.cut ? shown.text : part;
         };
         const CString left = shownPart(m_strTitle.Left(mask));
         const CString right = shownPart(m_strTitle.Mid(mask + m_strMark.GetLength()));
@@ -382,10 +397,9 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
     // The picture of a text that scrolls holds the whole text; any other shows what its height holds.
     // A text cut below its picture fills the picture from its top: where its middle or end would lie
     // is known only once the whole is laid out.
-    ShownText shown{m_strTitle, false};
-    if (!m_bScrollImage) shown = ShownPart(m_strTitle, font, format, available, nWidth, nDrawHeight);
+    const ShownText shown = m_bScrollImage ? ShownText{} : ShownPart(m_strTitle, font, format, available, nWidth, nDrawHeight);
     if (shown.linesLeftOut) format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-    const CString& title = shown.text;
+    const CString& title = shown.cut ? shown.text : m_strTitle;
     if (m_bShadow) {
         Gdiplus::RectF shadow(static_cast<Gdiplus::REAL>(x0 + 1), 1, static_cast<Gdiplus::REAL>(available), drawHeight);
         graphics.DrawString(title, title.GetLength(), &font, shadow, &format, &shadowBrush);
