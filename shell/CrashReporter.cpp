@@ -177,7 +177,9 @@ void RestrictDumpFolder() {
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code unread;
-        if (std::filesystem::is_regular_file(it->symlink_status(unread))) platform::RestrictToOwner(it->path().string());
+        if (std::filesystem::is_regular_file(it->symlink_status(unread))) {
+            platform::RestrictToOwner(it->path().string());
+        }
     }
 }
 

@@ -397,7 +397,8 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
     // The picture of a text that scrolls holds the whole text; any other shows what its height holds.
     // A text cut below its picture fills the picture from its top: where its middle or end would lie
     // is known only once the whole is laid out.
-    const ShownText shown = m_bScrollImage ? ShownText{} : ShownPart(m_strTitle, font, format, available, nWidth, nDrawHeight);
+    const ShownText shown =
+        m_bScrollImage ? ShownText{} : ShownPart(m_strTitle, font, format, available, nWidth, nDrawHeight);
     if (shown.linesLeftOut) format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     const CString& title = shown.cut ? shown.text : m_strTitle;
     if (m_bShadow) {

@@ -164,9 +164,9 @@ TEST_F(StartupTest, AnOlderCrashFolderIsTheUsersAloneBeforeTheFirstWindow) {
     };
     RunInitInstance(app);
     EXPECT_EQ(modes, (std::map<std::string, int>{{"SYS/DMP", 0700},
-                                                  {"SYS/DMP/20240101_101010.dmp", 0600},
-                                                  {"SYS/DMP/dmp.list", 0600},
-                                                  {"elsewhere.txt", 0644}}));
+                                                 {"SYS/DMP/20240101_101010.dmp", 0600},
+                                                 {"SYS/DMP/dmp.list", 0600},
+                                                 {"elsewhere.txt", 0644}}));
     EXPECT_TRUE(std::filesystem::is_symlink(Native("SYS/DMP/link.dmp")));
 }
 

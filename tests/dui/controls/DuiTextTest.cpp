@@ -525,11 +525,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShownPartCase{"WrappedWithoutBlanks", {}, u"a", 150},
         ShownPartCase{"WrappedWords", {}, u"The quick brown fox jumps over the lazy dog. ", 150},
         ShownPartCase{"WrappedChinese", {}, u"投資人應瞭解證券交易具有高度風險，", 150},
-        ShownPartCase{"WrappedWithEllipsis", {{u"ellipsis", u"1"}}, u"The quick brown fox jumps over the lazy dog. ",
-                      150},
+        ShownPartCase{
+            "WrappedWithEllipsis", {{u"ellipsis", u"1"}}, u"The quick brown fox jumps over the lazy dog. ", 150},
         ShownPartCase{"SingleLine", {{u"single-line", u"1"}}, u"a", 60},
-        ShownPartCase{"SingleLineInTheMiddle", {{u"single-line", u"1"}, {u"valign", u"middle"}},
-                      u"The quick brown fox jumps over the lazy dog. ", 60},
+        ShownPartCase{"SingleLineInTheMiddle",
+                      {{u"single-line", u"1"}, {u"valign", u"middle"}},
+                      u"The quick brown fox jumps over the lazy dog. ",
+                      60},
         ShownPartCase{"SingleLineWithEllipsis", {{u"single-line", u"1"}, {u"ellipsis", u"1"}}, u"證券交易風險 ", 60},
         ShownPartCase{"SingleLineParagraphs", {{u"single-line", u"1"}}, u"第一行文字很長很長很長很長很長\n", 60}),
     CaseName<ShownPartCase>);

@@ -188,7 +188,9 @@ TEST_F(ShapesTest, PenWidthsAtTheIntLimitAreHeldToTheSkinsBound) {
     const COLORREF yellow = RGB(255, 255, 0);
     const Case cases[] = {
         {"vertical line",
-         [&] { return Make<CDuiLine>({{u"color", u"FFFF00"}, {u"line-width", u"2147483647"}}, CRect(10, 10, 10, 70)); },
+         [&] {
+             return Make<CDuiLine>({{u"color", u"FFFF00"}, {u"line-width", u"2147483647"}}, CRect(10, 10, 10, 70));
+         },
          yellow},
         {"horizontal line",
          [&] {
