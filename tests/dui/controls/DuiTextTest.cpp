@@ -1,5 +1,5 @@
 // The coloured text: its markup, its measures and scroll bar, the wheel, and what it draws (runs in
-// their colours, the mask, the shadow, the hover colour).
+// their colours, the mask, the shadow, the hover colour, a long title as far as the control shows it).
 #include "dui/controls/DuiText.h"
 
 #include <functional>
