@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/Aes256.h"
 #include "foundation/CipherSettings.h"
@@ -44,6 +45,9 @@ bool IsPlainDumpName(const std::string& name) {
 }
 
 std::string NativeOf(const CString& path) { return platform::ResolvePath(path); }
+
+// "%s\SYS\DMP" of the program folder.
+CString DumpFolder() { return platform::GetProgramFolder() + u"\\SYS\\DMP"; }
 
 CString DumpFilePath(const DumpPaths& paths, const std::string& name) {
     return paths.folder + u"\\" + CString::FromUtf8(name);
@@ -150,7 +154,7 @@ bool CrashReportUrl(const std::string& baseUrl, const char* path, std::string& u
 
 DumpPaths GetDumpPaths(const std::string& serviceBase) {
     DumpPaths paths;
-    paths.folder = platform::GetProgramFolder() + u"\\SYS\\DMP";
+    paths.folder = DumpFolder();
     // The dumps hold whatever the program had in memory, the list what the user typed into the
     // feedback dialog: the folder is the user's alone, also one an older program made for everyone.
     platform::MakeOwnerOnlyFolder(NativeOf(paths.folder));
@@ -164,6 +168,20 @@ DumpPaths GetDumpPaths(const std::string& serviceBase) {
         paths.baseUrl = kBuiltInBase;
     }
     return paths;
+}
+
+void RestrictDumpFolder() {
+    const std::string folder = NativeOf(DumpFolder());
+    if (!platform::MakeOwnerOnlyFolder(folder)) return;
+    // Regular files only, never through a link; the folder is the user's alone by now, so no one else
+    // can put a link in a file's place meanwhile.
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code unread;
+        if (std::filesystem::is_regular_file(it->symlink_status(unread))) {
+            platform::RestrictToOwner(it->path().string());
+        }
+    }
 }
 
 CString DumpFileName(const SYSTEMTIME& local) {

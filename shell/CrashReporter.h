@@ -125,6 +125,10 @@ struct DumpPaths {
 // The paths, recomputed at every use. `serviceBase`: the "ex" entry of the service information; when
 // empty, [CrashReport] "BaseUrl" of "SYS\SET\SystemSetting.ini", else the built-in base.
 DumpPaths GetDumpPaths(const std::string& serviceBase);
+// Makes the dump folder and every file in it the user's alone (0700 and 0600), also the folder, dumps
+// and list an older program left readable by everyone (0755 and 0644): at start-up, before any window,
+// so that no older dump or list stays open to others until a crash or the start-up check writes there.
+void RestrictDumpFolder();
 // The built-in base address of the crash-report service.
 std::string DefaultCrashReportBase();
 // The address of a report: base + path (such as "/upload"). False, with the reason written to the

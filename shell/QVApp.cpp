@@ -108,6 +108,10 @@ BOOL CQVApp::InitInstance() {
     OleSwitch ole = FindOleSwitch(m_arguments);
     if (ole == OleSwitch::Register || ole == OleSwitch::Unregister) return FALSE;
 
+    // The crash dumps and their list are the user's alone before any window, also those an older
+    // program left readable by everyone.
+    RestrictDumpFolder();
+
     // Shared services, the log, debug logging.
     CSingletonManager::Instance()->Init();
     Log_init(folder, folder + u"\\Log");

@@ -13,6 +13,7 @@
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/SkinParsers.h"
+#include "platform/GdiPlusExtents.h"
 
 // The control factory makes CDuiText from its tag.
 DUI_REGISTER_CONTROL(CDuiText);
@@ -53,6 +54,111 @@ CString FromCharacters(const std::wstring& text) {
         }
     }
     return CString(out.c_str(), static_cast<int>(out.size()));
+}
+
+// The part of a text that can be shown. A title is laid out only as far as its picture can show it: a
+// skin's title may run to millions of characters, and Pango shapes every character it is handed at each
+// paint (2,000,000 characters took 4.6 s). A line is drawn from its start, and lines are broken one after
+// another from the first, so what lies past the picture's last line, or past the picture's right edge on
+// a line that does not wrap, changes nothing that is shown and is left out.
+struct ShownText {
+    bool cut = false;  // else the whole text shows, and `text` is empty
+    CString text;
+    bool linesLeftOut = false;  // lines below the picture were left out, not only the ends of lines
+};
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// A unit count that does not end inside a surrogate pair.
+int WholeCharacters(const CString& text, int count) {
+    if (count > 0 && count < text.GetLength() && IsHighSurrogate(text[count - 1])) --count;
+    return count;
+}
+
+// Where the paragraph that starts at `from` ends (a line break that Pango begins a new paragraph at:
+// CR, LF or U+2029), or the text's length.
+int ParagraphEnd(const CString& text, int from) {
+    const char16_t* units = text.GetString();
+    const int length = text.GetLength();
+    for (int i = from; i < length; ++i) {
+        const char16_t unit = units[i];
+        if (unit == u'\r' || unit == u'\n' || unit == 0x2029) return i;
+    }
+    return length;
+}
+
+// A guess holds at most this many times its length: a text that takes no more room than that is cut
+// unmeasured. Text of any language stays far within it (a letter under 30 marks, which the layout's
+// stream-safe bound allows, is 31 units), while zero-width characters without end were laid out again
+// at each doubling.
+constexpr int64_t kMostUnitsAGuessHolds = 32;
+
+// `text` as `format` lays it out in `layoutWidth`, drawn from the top-left of a picture `pictureWidth` by
+// `pictureHeight`. The length first tried assumes characters a fifth of a line's height wide, about the
+// narrowest letter or blank of the program's fonts; each try is then laid out (without an ellipsis, which
+// would hide how far it reaches) and taken only when it reaches past the picture, else twice as much is
+// tried, so narrower or zero-width characters are not cut short of what shows. A text within the first
+// guess is returned as it is, at no cost.
+ShownText ShownPart(const CString& text, const Gdiplus::Font& font, const Gdiplus::StringFormat& format,
+                    int layoutWidth, int pictureWidth, int pictureHeight) {
+    const int length = text.GetLength();
+    const float lineHeight = std::max(1.0f, font.GetHeight(96.0f));
+    const int narrowest = std::max(1, static_cast<int>(lineHeight / 5));
+    const int64_t lines = static_cast<int64_t>(std::max(0, pictureHeight) / lineHeight) + 2;
+    const int64_t perLine = std::max(0, pictureWidth) / narrowest + 2;
+    const bool wraps = !(format.GetFormatFlags() & Gdiplus::StringFormatFlagsNoWrap) && layoutWidth > 0;
+    if (length <= (wraps ? lines * perLine : perLine)) return {};
+
+    Gdiplus::StringFormat plain(&format);
+    plain.SetTrimming(Gdiplus::StringTrimmingNone);
+    const Gdiplus::RectF free(0, 0, static_cast<Gdiplus::REAL>(std::max(0, layoutWidth)), 0);
+    auto extents = [&](int from, int count) {
+        Gdiplus::RectF box;
+        Gdiplus::MeasureStringExtents(text.GetString() + from, count, &font, free, &plain, &box);
+        return box;
+    };
+    // The shortest start of [from, end) that reaches past the picture, or the whole of it.
+    auto reaching = [&](int from, int end, int64_t guess, auto reachesPast) {
+        for (int64_t count = guess; count < end - from; count *= 2) {
+            const int whole = WholeCharacters(text, from + static_cast<int>(count)) - from;
+            if (count >= guess * kMostUnitsAGuessHolds || (whole > 0 && reachesPast(extents(from, whole)))) {
+                return whole;
+            }
+        }
+        return end - from;
+    };
+
+    if (wraps) {
+        // Every line before the one the cut falls on is broken as in the whole text: the cut is taken
+        // once that line lies two lines below the picture.
+        const int count = reaching(0, length, lines * perLine, [&](const Gdiplus::RectF& box) {
+            return box.Height >= static_cast<Gdiplus::REAL>(pictureHeight) + 2 * lineHeight;
+        });
+        if (count == length) return {};
+        return {true, text.Left(count), true};
+    }
+    // One line a paragraph: the paragraphs that reach the picture, each as far as the picture's width.
+    // A line of a fallback font may be lower than the font's own: none is half as low.
+    const int64_t paragraphs = 2 * lines;
+    ShownText shown{true};
+    int from = 0;
+    for (int64_t line = 0; from < length; ++line) {
+        if (line == paragraphs) {
+            shown.linesLeftOut = true;
+            break;
+        }
+        const int end = ParagraphEnd(text, from);
+        const int count = reaching(from, end, perLine, [&](const Gdiplus::RectF& box) {
+            return box.Width > static_cast<Gdiplus::REAL>(pictureWidth);
+        });
+        shown.text += text.View().substr(static_cast<size_t>(from), static_cast<size_t>(count));
+        if (end == length) break;
+        const int breakLength = text[end] == u'\r' && end + 1 < length && text[end + 1] == u'\n' ? 2 : 1;
+        shown.text += text.View().substr(static_cast<size_t>(end), static_cast<size_t>(breakLength));
+        from = end + breakLength;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -262,8 +368,13 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
 
     const int mask = m_strMark.IsEmpty() ? -1 : m_strTitle.Find(m_strMark);
     if (mask >= 0) {
-        const CString left = m_strTitle.Left(mask);
-        const CString right = m_strTitle.Mid(mask + m_strMark.GetLength());
+        // Each part on its own line from its point, as far as the picture shows it.
+        auto shownPart = [&](const CString& part) {
+            ShownText shown = ShownPart(part, font, format, 0, nWidth, nDrawHeight);
+            return shown.cut ? shown.text : part;
+        };
+        const CString left = shownPart(m_strTitle.Left(mask));
+        const CString right = shownPart(m_strTitle.Mid(mask + m_strMark.GetLength()));
         Gdiplus::Size leftSize, markSize;
         GetTextSize(leftSize, font, &format, left);
         GetTextSize(markSize, font, &format, m_strMark);
@@ -283,27 +394,41 @@ void CDuiText::DrawText(CDC& dc, int nWidth, int nDrawHeight, int nOffset) {
 
     const int available = GetLayoutWidth();
     const auto drawHeight = static_cast<Gdiplus::REAL>(nDrawHeight);
+    // The picture of a text that scrolls holds the whole text; any other shows what its height holds.
+    // A text cut below its picture fills the picture from its top: where its middle or end would lie
+    // is known only once the whole is laid out.
+    const ShownText shown =
+        m_bScrollImage ? ShownText{} : ShownPart(m_strTitle, font, format, available, nWidth, nDrawHeight);
+    if (shown.linesLeftOut) format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+    const CString& title = shown.cut ? shown.text : m_strTitle;
     if (m_bShadow) {
         Gdiplus::RectF shadow(static_cast<Gdiplus::REAL>(x0 + 1), 1, static_cast<Gdiplus::REAL>(available), drawHeight);
-        graphics.DrawString(m_strTitle, m_strTitle.GetLength(), &font, shadow, &format, &shadowBrush);
+        graphics.DrawString(title, title.GetLength(), &font, shadow, &format, &shadowBrush);
     }
     Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(x0), 0, static_cast<Gdiplus::REAL>(available),
                           m_nAutoChangeLine == 1 ? kAutoChangeLineHeight : drawHeight);
     if (m_enMouseState == kHover && m_bHoverColor) {
         Gdiplus::SolidBrush hover(Gdiplus::Color(m_clrTextHover.GetColor()));
-        graphics.DrawString(m_strTitle, m_strTitle.GetLength(), &font, layout, &format, &hover);
+        graphics.DrawString(title, title.GetLength(), &font, layout, &format, &hover);
     } else if (m_vecSegments.empty()) {
-        graphics.DrawString(m_strTitle, m_strTitle.GetLength(), &font, layout, &format, &textBrush);
+        graphics.DrawString(title, title.GetLength(), &font, layout, &format, &textBrush);
     } else {
-        // Each run in its own colour, character by character from where the whole title starts.
+        // Each run in its own colour, character by character from where the whole title starts, down to
+        // the picture's last line. The characters stand closer than in the title's own layout (each
+        // box less 5 pixels), never twice as close: twice the shown part's characters are at most drawn.
         Gdiplus::RectF whole;
-        graphics.MeasureString(m_strTitle, m_strTitle.GetLength(), &font,
+        graphics.MeasureString(title, title.GetLength(), &font,
                                Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(nWidth), drawHeight), &format, &whole);
         Gdiplus::REAL x = whole.X;
         Gdiplus::REAL y = whole.Y;
+        int64_t unitsLeft = 2 * static_cast<int64_t>(title.GetLength());
         for (const DuiTextSegment& segment : m_vecSegments) {
             Gdiplus::SolidBrush brush(Gdiplus::Color(ParseColor(segment.strColor, 0).GetColor()));
-            for (const CString& character : SplitCharacters(segment.strText)) {
+            const CString& text = segment.strText;
+            for (int at = 0, size = 1; at < text.GetLength() && y < drawHeight && unitsLeft > 0; at += size) {
+                size = at + 1 < text.GetLength() && IsHighSurrogate(text[at]) && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+                unitsLeft -= size;
+                const CString character = text.Mid(at, size);
                 Gdiplus::RectF box;
                 graphics.MeasureString(character, character.GetLength(), &font, Gdiplus::PointF(x, y), &box);
                 if (x + box.Width > static_cast<Gdiplus::REAL>(nWidth)) {

@@ -4,8 +4,8 @@
 // what lies beneath, an image at the left, single-line or wrapping layout, and a vertical scroll bar of
 // its own for text taller than the control (the consent text scrolls in one).
 //
-// It draws its whole text into a memory picture as tall as the laid-out text and shows the band its
-// scroll bar selects.
+// A text that scrolls draws its whole text into a memory picture as tall as the laid-out text and shows
+// the band its scroll bar selects; any other lays out its text only as far as its picture shows it.
 #pragma once
 
 #include <vector>

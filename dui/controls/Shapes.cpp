@@ -148,7 +148,7 @@ HRESULT CRectangle::SetAttribute(const CString& strName, const CString& strValue
         A::Int<&CRectangle::m_nRoundRadius, kLoading>(u"round-radius"),
         A::KeyedText<&CRectangle::m_strDefaultColorKey, kLoading>(u"defclr"),
         A::Choice<&CRectangle::m_nDashStyle, kRectangleDashWords>(u"dashstyle"),
-        A::Int<&CRectangle::m_nFrameWidth, kLoading>(u"frame-width"),
+        A::Extent<u"frame-width", &CRectangle::m_nFrameWidth>(),
     };
     hr = A::Apply(kRows, *this, strName, strValue, bLoading);
     if (hr != E_FAIL) return hr;
@@ -247,7 +247,7 @@ HRESULT CDuiLine::SetAttribute(const CString& strName, const CString& strValue, 
         A::ColorValue<&CDuiLine::m_clr>(u"color"),
         A::Choice<&CDuiLine::m_nDashStyle, kLineDashWords>(u"style"),
         A::Choice<&CDuiLine::m_nDirection, kDuiDirectionWords>(u"direction"),
-        A::Int<&CDuiLine::m_nLineWidth, kLoading>(u"line-width"),
+        A::Extent<u"line-width", &CDuiLine::m_nLineWidth>(),
     };
     return A::Apply(kRows, *this, strName, strValue, bLoading);
 }

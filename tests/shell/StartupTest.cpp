@@ -1,9 +1,15 @@
 // The start-up sequence with recording modules: the stages in their order, the modules loaded from the
 // files the main skin names and told what they need in the interface's order, a module that lacks an
-// export refused with the program's message, the maker's edition without a trading module, and every
-// ending through the closing dialog, which frees the modules after every dialog and handler.
+// export refused with the program's message, the maker's edition without a trading module, an older
+// crash folder made the user's alone before the first window, and every ending through the closing
+// dialog, which frees the modules after every dialog and handler.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/Identity.h"
@@ -126,6 +132,42 @@ TEST_F(StartupTest, RecordedConsentSkipsTheConsentDialog) {
     Records records = ShellTestRecords();
     EXPECT_EQ(std::count(records.begin(), records.end(), "consent dialog"), 0);
     EXPECT_EQ(std::count(records.begin(), records.end(), "login dialog"), 1);
+}
+
+// An older program's crash folder (0755), its dumps and list (0644) are the user's alone (0700, 0600)
+// from the start on, before the first window, whether or not the consent that starts the dump check is
+// ever given; a link in the folder and what it points at are left as they are.
+TEST_F(StartupTest, AnOlderCrashFolderIsTheUsersAloneBeforeTheFirstWindow) {
+    WriteBytes("SYS/DMP/20240101_101010.dmp", "MDMP");
+    WriteBytes("SYS/DMP/dmp.list", std::string(32, 'x'));
+    WriteBytes("elsewhere.txt", "not a dump");
+    std::filesystem::create_symlink(Native("elsewhere.txt"), Native("SYS/DMP/link.dmp"));
+    const char* const older[] = {"SYS/DMP/20240101_101010.dmp", "SYS/DMP/dmp.list", "elsewhere.txt"};
+    for (const char* file : older) ASSERT_EQ(chmod(Native(file).c_str(), 0644), 0) << file;
+    ASSERT_EQ(chmod(Native("SYS/DMP").c_str(), 0755), 0);
+    auto mode = [this](const char* relative) {
+        struct stat st {};
+        return lstat(Native(relative).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    struct FirstWindowApp : RecordingApp {
+        std::function<void()> atFirstWindow;
+        INT_PTR RunUpdateDialog() override {
+            atFirstWindow();
+            return IDCANCEL;
+        }
+    };
+    std::map<std::string, int> modes;
+    FirstWindowApp app;
+    app.atFirstWindow = [&] {
+        for (const char* file : {"SYS/DMP", "SYS/DMP/20240101_101010.dmp", "SYS/DMP/dmp.list", "elsewhere.txt"})
+            modes[file] = mode(file);
+    };
+    RunInitInstance(app);
+    EXPECT_EQ(modes, (std::map<std::string, int>{{"SYS/DMP", 0700},
+                                                 {"SYS/DMP/20240101_101010.dmp", 0600},
+                                                 {"SYS/DMP/dmp.list", 0600},
+                                                 {"elsewhere.txt", 0644}}));
+    EXPECT_TRUE(std::filesystem::is_symlink(Native("SYS/DMP/link.dmp")));
 }
 
 struct RefusedModuleCase {

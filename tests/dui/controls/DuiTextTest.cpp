@@ -1,5 +1,5 @@
 // The coloured text: its markup, its measures and scroll bar, the wheel, and what it draws (runs in
-// their colours, the mask, the shadow, the hover colour).
+// their colours, the mask, the shadow, the hover colour, a long title as far as the control shows it).
 #include "dui/controls/DuiText.h"
 
 #include <functional>
@@ -481,6 +481,60 @@ TEST_F(DuiTextTest, ItsBarsPositionIsNoEventOfTheText) {
     ASSERT_TRUE(DrainWorker());
     EXPECT_TRUE(positionsHeard_.empty()) << positionsHeard_[0];
 }
+
+// A title is laid out only as far as its control shows it: a title of thousands of characters draws
+// what the same title cut a little past the control's last line (or, on a line that does not wrap, a
+// little past its right edge) draws, pixel for pixel, in each way a text is laid out.
+struct ShownPartCase {
+    const char* name;
+    std::vector<std::pair<const char16_t*, const char16_t*>> attributes;
+    const char16_t* repeated;  // the title is this, again and again
+    int shortLength;           // a title this long reaches past what the control shows
+};
+
+void PrintTo(const ShownPartCase& c, std::ostream* os) { *os << c.name; }
+
+class ShownPartTable : public DuiTextTest, public ::testing::WithParamInterface<ShownPartCase> {};
+
+TEST_P(ShownPartTable, ALongTitleDrawsWhatItsShownPartDraws) {
+    const ShownPartCase& c = GetParam();
+    auto picture = [&](int length) {
+        CString title;
+        while (title.GetLength() < length) title += c.repeated;
+        CDuiText* text = MakeText(CRect(0, 0, 200, 40));
+        text->SetAttribute(u"fontwidth", u"12", TRUE);
+        text->SetAttribute(u"crtext", u"000000", TRUE);
+        for (const auto& [name, value] : c.attributes) text->SetAttribute(name, value, TRUE);
+        text->SetTitle(title.Left(length));
+        Canvas canvas(200, 40, kWhite);
+        canvas.Draw(*text);
+        parent_.RemoveControl(text);
+        std::string pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) pixels += canvas.Pixel(x, y) == kWhite ? '.' : '#';
+        return pixels;
+    };
+    const std::string shortPicture = picture(c.shortLength);
+    EXPECT_NE(shortPicture.find('#'), std::string::npos);
+    EXPECT_EQ(picture(100'000), shortPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ShownPartTable,
+    ::testing::Values(
+        ShownPartCase{"WrappedWithoutBlanks", {}, u"a", 150},
+        ShownPartCase{"WrappedWords", {}, u"The quick brown fox jumps over the lazy dog. ", 150},
+        ShownPartCase{"WrappedChinese", {}, u"投資人應瞭解證券交易具有高度風險，", 150},
+        ShownPartCase{
+            "WrappedWithEllipsis", {{u"ellipsis", u"1"}}, u"The quick brown fox jumps over the lazy dog. ", 150},
+        ShownPartCase{"SingleLine", {{u"single-line", u"1"}}, u"a", 60},
+        ShownPartCase{"SingleLineInTheMiddle",
+                      {{u"single-line", u"1"}, {u"valign", u"middle"}},
+                      u"The quick brown fox jumps over the lazy dog. ",
+                      60},
+        ShownPartCase{"SingleLineWithEllipsis", {{u"single-line", u"1"}, {u"ellipsis", u"1"}}, u"證券交易風險 ", 60},
+        ShownPartCase{"SingleLineParagraphs", {{u"single-line", u"1"}}, u"第一行文字很長很長很長很長很長\n", 60}),
+    CaseName<ShownPartCase>);
 
 TEST_F(DuiTextTest, AttributeResults) {
     CDuiText* text = MakeText(CRect(0, 0, 100, 40));

@@ -177,6 +177,42 @@ TEST_F(ShapesTest, LinePositionAllowsOneEmptySize) {
     EXPECT_EQ(line->GetRect(), CRect(0, 0, 8192, 0));
 }
 
+// A pen as wide as an int holds is held to the skin's bound as every other size: the figure is drawn
+// over the control as a pen that wide draws it, and nothing is added past the int's range.
+TEST_F(ShapesTest, PenWidthsAtTheIntLimitAreHeldToTheSkinsBound) {
+    struct Case {
+        const char* name;
+        std::function<CControlBase*()> make;
+        COLORREF middle;  // at (50, 30)
+    };
+    const COLORREF yellow = RGB(255, 255, 0);
+    const Case cases[] = {
+        {"vertical line",
+         [&] {
+             return Make<CDuiLine>({{u"color", u"FFFF00"}, {u"line-width", u"2147483647"}}, CRect(10, 10, 10, 70));
+         },
+         yellow},
+        {"horizontal line",
+         [&] {
+             return Make<CDuiLine>(
+                 {{u"color", u"FFFF00"}, {u"direction", u"horizontal"}, {u"line-width", u"2147483647"}},
+                 CRect(10, 10, 110, 10));
+         },
+         yellow},
+        {"framed rectangle",
+         [&] {
+             return Make<CRectangle>({{u"color", u"FF0000"}, {u"crframe", u"FFFF00"}, {u"frame-width", u"2147483647"}});
+         },
+         RGB(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        CControlBase* shape = c.make();
+        Draw(*shape);
+        EXPECT_EQ(At(50, 30), c.middle) << c.name;
+        parent_.RemoveControl(shape);
+    }
+}
+
 TEST_F(ShapesTest, RectangleAttributeWords) {
     CRectangle rect(nullptr, nullptr);
     const char16_t* styles[] = {u"solid", u"dash", u"dot", u"dashdot", u"dotdot", u"custom"};
