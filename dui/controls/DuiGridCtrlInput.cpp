@@ -327,11 +327,14 @@ LRESULT CDuiGridCtrl::OnMessage(UINT uID, const DuiEvent& event) {
             DuiQueueAction(DuiEvent(DuiEventKind::RowClicked, wParam, lParam).From(m_uID, m_strName),
                            item->LinkAction(), m_pParent);
         }
-    } else if (uID == DUI_ID_GRID_PAGE_POPUP && event.Is(DuiEventKind::PageChosen)) {
-        // A page outside 1..page count is taken as the nearest page.
-        SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(wParam, 0, INT_MAX)));
     }
     return CDuiPanel::OnMessage(uID, event);
+}
+
+void CDuiGridCtrl::OnPopupEvent(const DuiEvent& event) {
+    // A page outside 1..page count is taken as the nearest page.
+    if (event.Is(DuiEventKind::PageChosen)) SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(event.First(), 0, INT_MAX)));
+    CDuiPanel::OnPopupEvent(event);
 }
 
 // ---- Header click and paging -----------------------------------------------------------------------------

@@ -140,6 +140,11 @@ public:
     // "taskmsg" control, runs the control's action or standard button, else gives it to the handler
     // chain.
     virtual LRESULT OnMessage(UINT uID, const DuiEvent& event);
+    // The one entrance from a popup this control opened (a drop-down's choice, a page number, the date
+    // box's calendar) to the control: the control acts on the popup's event, then reports it as its own
+    // event, under its own id and name, by SendParentMessage (its container's look, then OnMessage).
+    // The base only reports it.
+    virtual void OnPopupEvent(const DuiEvent& event);
     virtual void SaveState(rapidjson::Value& object,
                            rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
     virtual void LoadState(const rapidjson::Value& object);

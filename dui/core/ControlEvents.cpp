@@ -4,7 +4,8 @@
 // whose own delivery (OnMessage) then runs here: the task queue for a "taskmsg" control, the
 // control's "action", the standard dialog buttons, or the handler chain (CallDuiHandler), which hands
 // it to one handler's DeliverDuiEvent (or to every handler). No container hands an event back to its
-// sender, so a click goes through this file once.
+// sender, so a click goes through this file once. A popup's event enters its opener once, by
+// OnPopupEvent, and goes on from there as the opener's own report.
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
@@ -16,6 +17,8 @@ LRESULT CControlBase::SendParentMessage(const DuiEvent& event) {
     if (!m_pParent || m_pParent->OnChildMessage(this, event)) return 0;
     return OnMessage(m_uID, event);
 }
+
+void CControlBase::OnPopupEvent(const DuiEvent& event) { SendParentMessage(event); }
 
 LRESULT CControlBase::OnMessage(UINT uID, const DuiEvent& event) {
     CDlgBase* dialog = GetParentDialog(TRUE);
