@@ -245,6 +245,9 @@ public:
     BOOL GetDisable() const { return m_bIsDisable; }
     BOOL GetResponse() const { return m_bResponse; }
     BOOL IsTabStop() const { return m_bTabStop; }
+    // Whether the Tab key can give this control the keyboard: a tab stop, visible through its
+    // ancestors and enabled. The one test of the Tab order and of a dialog's first keyboard place.
+    bool TakesTabFocus() { return m_bTabStop && IsControlVisible() && !m_bIsDisable; }
     // Readies the memory DC for a size: current again, and a new DC and bitmap only when the size
     // differs from the last one.
     void UpdateMemDC(CDC& dc, int nWidth, int nHeight);
