@@ -33,7 +33,7 @@ enum class DuiControlRole {
     Area,       // a decoration drawn before the children and never hit: held in the areas list
     Backdrop,   // a filled shape under the controls: a page dropped on it goes to what lies below
     ScrollBar,  // an owner's own scroll bar: drawn over the other children, given window points
-    TextField,  // a text box: a dialog's first focus goes to the first one
+    TextField,  // a text box: a dialog's first focus goes to the first one the Tab key reaches
     Picker,     // edits in a native box like a text field, but opens a list or a calendar with the focus
 };
 
