@@ -332,8 +332,10 @@ LRESULT CDuiGridCtrl::OnMessage(UINT uID, const DuiEvent& event) {
 }
 
 void CDuiGridCtrl::OnPopupEvent(const DuiEvent& event) {
-    // A page outside 1..page count is taken as the nearest page.
-    if (event.Is(DuiEventKind::PageChosen)) SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(event.First(), 0, INT_MAX)));
+    if (event.Is(DuiEventKind::PageChosen)) {
+        // A page outside 1..page count is taken as the nearest page.
+        SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(event.First(), 0, INT_MAX)));
+    }
     CDuiPanel::OnPopupEvent(event);
 }
 

@@ -121,4 +121,3 @@ protected:
 // holds controls, with no look and no input of its own (a grid, a list or a rich edit is a panel with
 // both). Decided by the object's type.
 bool DuiIsPlainPanel(const CControlBase* control);
-

@@ -1,8 +1,8 @@
 // The application's focus-highlight edit and date controls in a skin dialog of the headless display.
 // The highlight edit's looks follow the focus and the pointer as its table says; the date edit shows
 // its date, checks the dates a skin gives, opens its calendar when pressed (never while read-only, nor
-// when its page is shown) and takes the day chosen there; the date picker is a native child of the dialog that reports its keys
-// when asked and shows a blank until its date first changes.
+// when its page is shown) and takes the day chosen there; the date picker is a native child of the
+// dialog that reports its keys when asked and shows a blank until its date first changes.
 #include <memory>
 #include <string>
 #include <vector>
