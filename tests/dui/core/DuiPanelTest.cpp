@@ -145,6 +145,8 @@ TEST_F(DuiPanelTest, ARightReleaseGoesToABarByItsOrientationNotItsId) {
     div->GetVScrollBar()->SetCurPos(50);
     ASSERT_EQ(div->GetVScrollOffset(), 30);
     auto rightClick = [&](int x, int y) {
+        const CPoint screen = ScreenOf(dialog, x, y);
+        MoveTo(screen.x, screen.y);
         dialog->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
         dialog->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(x, y));
         Pump();
