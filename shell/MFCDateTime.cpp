@@ -58,7 +58,7 @@ CMFCMonthCalCtrl::~CMFCMonthCalCtrl() {
 void CMFCMonthCalCtrl::NotifyOwner(DuiEventKind kind, const POINT& point) {
     if (!m_pOwner) return;
     // The event holds the point by value: the owner may delete this calendar while it handles it.
-    m_pOwner->OnMessage(m_uControlID, DuiEvent(kind, DuiEventPlace{m_uControlID, point}));
+    m_pOwner->OnPopupEvent(DuiEvent(kind, DuiEventPlace{m_uControlID, point}));
 }
 
 LRESULT CMFCMonthCalCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -267,20 +267,25 @@ BOOL CMFCDateTime::OnControlLButtonDown(UINT nFlags, CPoint point) {
 
 LRESULT CMFCDateTime::OnMessage(UINT uID, const DuiEvent& event) {
     LRESULT result = CDuiEdit::OnMessage(uID, event);
-    const auto* place = std::get_if<DuiEventPlace>(&event.Payload());
-    if (event.Is(DuiEventKind::CalendarNotice) && place && place->id == m_uID) {
-        // While the calendar is being made its maker shows it once it exists.
-        if (m_bCreatingCalendar) return result;
-        if (m_hWnd && ::IsWindow(m_hWnd)) {
-            ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-        }
-        ShowCalendar();
-    } else if (uID == m_uID && event.Is(DuiEventKind::EditPart) && (event.First() == 1 || event.First() == 2)) {
-        ShowCalendar();
-    } else if (uID == m_uID && event.Is(DuiEventKind::CalendarPick) && place && place->id == m_uID) {
-        TakeCalendarPick(place->point);
-    }
+    if (event.Is(DuiEventKind::EditPart) && (event.First() == 1 || event.First() == 2)) ShowCalendar();
     return result;
+}
+
+void CMFCDateTime::OnPopupEvent(const DuiEvent& event) {
+    const auto* place = std::get_if<DuiEventPlace>(&event.Payload());
+    if (place && place->id == m_uID) {
+        if (event.Is(DuiEventKind::CalendarPick)) {
+            TakeCalendarPick(place->point);
+        } else if (event.Is(DuiEventKind::CalendarNotice) && !m_bCreatingCalendar) {
+            // While the calendar is being made its maker shows it once it exists.
+            if (m_hWnd && ::IsWindow(m_hWnd)) {
+                ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+            }
+            ShowCalendar();
+        }
+    }
+    // Reported once the box has taken the day: the handler reads the new date.
+    CDuiEdit::OnPopupEvent(event);
 }
 
 void CMFCDateTime::TakeCalendarPick(const POINT& point) {

@@ -1,12 +1,12 @@
 // CMFCDateTime ("mfcdatetime"): a date shown as "2024-03-05" in an edit box, with a month calendar
 // that opens under the box when it is pressed. The box is read-only unless the skin says "readonly" =
-// "0", and a read-only box never opens its calendar. A day chosen in the calendar becomes the date;
-// the handler hears of it as DUI_MSG_CALENDAR_PICK with the control's id, then the calendar closes.
+// "0", and a read-only box never opens its calendar. A day chosen in the calendar becomes the date and
+// the calendar closes; then the handler hears of it as DUI_MSG_CALENDAR_PICK with the control's id.
 // "value" names a day relative to today ("yestoday", "now", "tomorrow"); "datetime" gives the date.
 //
 // CMFCMonthCalCtrl is the calendar window (a platform month calendar, child of the dialog's window):
-// it tells its owner when it is created and when it takes the pointer (DUI_MSG_CALENDAR_NOTICE), and
-// hands on the day the user chooses.
+// it tells its owner (CControlBase::OnPopupEvent, the entrance of every popup) when it is created and
+// when it takes the pointer (DUI_MSG_CALENDAR_NOTICE), and hands on the day the user chooses.
 #pragma once
 
 #include <memory>
@@ -25,7 +25,7 @@ public:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:
-    // The owner's event (the kind, with the control's id and the point by value), to its OnMessage.
+    // The owner's event (the kind, with the control's id and the point by value), to its OnPopupEvent.
     void NotifyOwner(DuiEventKind kind, const POINT& point);
 
     BYTE m_bCaptureToggle = 0;
@@ -49,7 +49,10 @@ public:
     void SetControlVisible(BOOL bIsVisible) override;
     BOOL SetControlFocus(BOOL bFocus) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
+    // A press on the box (6) opens the calendar, after the handler heard it.
     LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    // The calendar's notice shows it, its pick becomes the date; then the box reports the event.
+    void OnPopupEvent(const DuiEvent& event) override;
     // The calendar's window text mirrors the title.
     void SetTitle(CString strTitle) override;
 

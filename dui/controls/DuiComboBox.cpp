@@ -227,11 +227,15 @@ BOOL CDuiComboBox::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
 }
 
 LRESULT CDuiComboBox::OnMessage(UINT uID, const DuiEvent& event) {
-    const WPARAM wParam = event.First();
-    const LPARAM lParam = event.Second();
-    if (event.Is(DuiEventKind::EditPart) && (wParam == 1 || wParam == 2) && lParam == 1) {
+    if (event.Is(DuiEventKind::EditPart) && (event.First() == 1 || event.First() == 2) && event.Second() == 1) {
         OpenDropDown();
-    } else if (event.Is(DuiEventKind::ComboItemChosen) && m_popupList) {
+    }
+    return CDuiEdit::OnMessage(uID, event);
+}
+
+void CDuiComboBox::OnPopupEvent(const DuiEvent& event) {
+    const LPARAM lParam = event.Second();
+    if (event.Is(DuiEventKind::ComboItemChosen) && m_popupList) {
         CString name, value;
         const int index = static_cast<int>(lParam);
         CPopupList* popup = m_popupList.Get();
@@ -248,7 +252,7 @@ LRESULT CDuiComboBox::OnMessage(UINT uID, const DuiEvent& event) {
                (m_nDelImageResourceID != 0 || !m_strDelImageFile.IsEmpty())) {
         DeleteItem(static_cast<int>(lParam));
     }
-    return CDuiEdit::OnMessage(uID, event);
+    CDuiEdit::OnPopupEvent(event);
 }
 
 // ---- Saved state -----------------------------------------------------------------------------------------

@@ -27,7 +27,7 @@
 
 class CPopupPageNum;
 
-// The page-number popup's control id: its page choices reach the grid's OnMessage with it.
+// The page-number popup's control id.
 constexpr UINT DUI_ID_GRID_PAGE_POPUP = 1031;
 
 // One header column.
@@ -112,9 +112,8 @@ public:
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlRButtonUp(UINT nFlags, CPoint point) override;
-    // The page popup's choice (under DUI_ID_GRID_PAGE_POPUP) shows that page; then as the row
-    // controls'.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    // The page popup's choice shows that page; then the grid reports it as its own (27, page).
+    void OnPopupEvent(const DuiEvent& event) override;
 
     // ---- Columns, rows and cells ----
     // Before `nIndex`, or appended when it is negative or past the end.
@@ -330,7 +329,7 @@ protected:
 };
 
 // The page-number popup: a slider of the grid's pages. A press on the track, a drag of the knob or a
-// wheel turn chooses a page, which goes to the grid as message 27 (page, 0) with the popup's id.
+// wheel turn chooses a page, which goes to the grid's OnPopupEvent as message 27 (page, 0).
 // The popup and the grid reach each other only through checked references: either may go first.
 class CPopupPageNum : public CDlgPopup {
 public:

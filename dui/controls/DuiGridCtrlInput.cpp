@@ -317,17 +317,17 @@ BOOL CDuiGridCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 // ---- Messages --------------------------------------------------------------------------------------------
 
-LRESULT CDuiGridCtrl::OnMessage(UINT uID, const DuiEvent& event) {
-    if (uID == DUI_ID_GRID_PAGE_POPUP && event.Is(DuiEventKind::PageChosen)) {
-        // A page outside 1..page count is taken as the nearest page.
-        SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(event.First(), 0, INT_MAX)));
-    }
-    return CDuiRowControl::OnMessage(uID, event);
-}
-
 CString CDuiGridCtrl::RowLinkAction(WPARAM row, LPARAM part) {
     const GridItemInfo* item = GetSubItem(static_cast<int>(row), static_cast<int>(part));
     return item ? item->LinkAction() : CString();
+}
+
+void CDuiGridCtrl::OnPopupEvent(const DuiEvent& event) {
+    if (event.Is(DuiEventKind::PageChosen)) {
+        // A page outside 1..page count is taken as the nearest page.
+        SetCurrentPage(static_cast<int>(std::clamp<WPARAM>(event.First(), 0, INT_MAX)));
+    }
+    CDuiRowControl::OnPopupEvent(event);
 }
 
 // ---- Header click and paging -----------------------------------------------------------------------------

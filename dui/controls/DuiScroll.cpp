@@ -41,13 +41,12 @@ constexpr int kParts = 3;
 
 }  // namespace
 
-CDuiScroll::CDuiScroll(HWND hWnd, CDuiObject* pParent, BOOL bHorizontal)
-    : CDuiScrollBar(hWnd, pParent), m_bHorizontal(bHorizontal) {
+CDuiScroll::CDuiScroll(HWND hWnd, CDuiObject* pParent, BOOL bHorizontal) : CDuiScrollBar(hWnd, pParent, bHorizontal) {
     CreateArrows();
 }
 
 CDuiScroll::CDuiScroll(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible, BOOL bHorizontal)
-    : CDuiScrollBar(hWnd, pParent, uControlID, rc, CString(), bIsVisible), m_bHorizontal(bHorizontal) {
+    : CDuiScrollBar(hWnd, pParent, uControlID, rc, bIsVisible, bHorizontal) {
     CreateArrows();
 }
 

@@ -60,7 +60,6 @@ public:
     BOOL SetUpArrowImage(const CString& strImage) override;
     BOOL SetDownArrowImage(const CString& strImage) override;
 
-    BOOL IsHorizontal() const { return m_bHorizontal; }
     BOOL IsThumbVisible() const { return m_bShowScroll; }
     int GetThumbState() const { return m_enThumbState; }
     BOOL IsHover() const { return m_bHover; }
@@ -88,7 +87,6 @@ protected:
     BOOL TakeBarImage(BOOL loaded);
     void DrawPart(Gdiplus::Graphics& graphics, int nLook, const CRect& rcPart);
 
-    BOOL m_bHorizontal;
     int m_enThumbState = kThumbNormal;
     BOOL m_bHover = FALSE;
     BOOL m_bShowScroll = FALSE;

@@ -6,6 +6,7 @@
 
 #include "dui/core/AnimationTick.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/DlgPopup.h"
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiHandler.h"
@@ -29,10 +30,6 @@ UINT TakeControlId() {
 
 // An owner's scroll bars are drawn after every other child so that they stay on top.
 bool IsScrollBar(const CControlBase* control) { return control->GetRole() == DuiControlRole::ScrollBar; }
-
-bool IsTabCandidate(CControlBase* control) {
-    return control->IsControlVisible() && !control->GetDisable() && control->IsTabStop();
-}
 
 struct CursorName {
     const char16_t* name;
@@ -297,7 +294,7 @@ std::unique_ptr<CControlBase> CControlBase::CreateControl(LPCTSTR lpszTag) {
 CDlgBase* CControlBase::GetParentDialog(BOOL bThroughPopup) const {
     for (CDuiObject* p = m_pParent; p; p = p->GetParentObject()) {
         if (auto* dialog = DuiCast<CDlgBase>(p)) return dialog;
-        if (p->IsClass(u"popup") && !bThroughPopup) return nullptr;
+        if (!bThroughPopup && DuiCast<CDlgPopup>(p)) return nullptr;
     }
     return nullptr;
 }
@@ -310,7 +307,7 @@ CControlBase* CControlBase::TabSearch(CControlBase* pCurrent, bool forward) {
 
     bool passed = false;
     for (CControlBase* child : order) {
-        if (passed && IsTabCandidate(child)) return child;
+        if (passed && child->TakesTabFocus()) return child;
         if (child == pCurrent) passed = true;
     }
 
@@ -318,7 +315,7 @@ CControlBase* CControlBase::TabSearch(CControlBase* pCurrent, bool forward) {
     if (!hadHot && !m_vecControl.empty()) m_hotChild = m_vecControl.front().get();
     CControlBase* hot = m_hotChild.Get();
     for (CControlBase* child : order) {
-        if ((passed || !hadHot) && IsTabCandidate(child)) return child;
+        if ((passed || !hadHot) && child->TakesTabFocus()) return child;
         if (child == hot) {
             if (CControlBase* inside = child->TabSearch(pCurrent, forward)) return inside;
         }
@@ -393,7 +390,7 @@ void CControlBase::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
             dialog->InvalidateRect(lpRect, bErase);
             return;
         }
-        if (p->IsClass(u"popup")) return;
+        if (DuiCast<CDlgPopup>(p)) return;
     }
 }
 

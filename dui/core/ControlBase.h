@@ -33,7 +33,7 @@ enum class DuiControlRole {
     Area,       // a decoration drawn before the children and never hit: held in the areas list
     Backdrop,   // a filled shape under the controls: a page dropped on it goes to what lies below
     ScrollBar,  // an owner's own scroll bar: drawn over the other children, given window points
-    TextField,  // a text box: a dialog's first focus goes to the first one
+    TextField,  // a text box: a dialog's first focus goes to the first one the Tab key reaches
     Picker,     // edits in a native box like a text field, but opens a list or a calendar with the focus
 };
 
@@ -140,6 +140,11 @@ public:
     // "taskmsg" control, runs the control's action or standard button, else gives it to the handler
     // chain.
     virtual LRESULT OnMessage(UINT uID, const DuiEvent& event);
+    // The one entrance from a popup this control opened (a drop-down's choice, a page number, the date
+    // box's calendar) to the control: the control acts on the popup's event, then reports it as its own
+    // event, under its own id and name, by SendParentMessage (its container's look, then OnMessage).
+    // The base only reports it.
+    virtual void OnPopupEvent(const DuiEvent& event);
     virtual void SaveState(rapidjson::Value& object,
                            rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
     virtual void LoadState(const rapidjson::Value& object);
@@ -240,6 +245,9 @@ public:
     BOOL GetDisable() const { return m_bIsDisable; }
     BOOL GetResponse() const { return m_bResponse; }
     BOOL IsTabStop() const { return m_bTabStop; }
+    // Whether the Tab key can give this control the keyboard: a tab stop, visible through its
+    // ancestors and enabled. The one test of the Tab order and of a dialog's first keyboard place.
+    bool TakesTabFocus() { return m_bTabStop && IsControlVisible() && !m_bIsDisable; }
     // Readies the memory DC for a size: current again, and a new DC and bitmap only when the size
     // differs from the last one.
     void UpdateMemDC(CDC& dc, int nWidth, int nHeight);

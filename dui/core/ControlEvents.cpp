@@ -3,7 +3,8 @@
 // container that acts on its children's events) and either takes it or leaves it to the control,
 // whose own delivery (OnMessage) then runs here: the task queue for a "taskmsg" control, the
 // control's "action", the standard dialog buttons, or the handler chain (CallDuiHandler), which hands
-// it to one handler's DeliverDuiEvent (or to every handler).
+// it to one handler's DeliverDuiEvent (or to every handler). A popup's event enters its opener
+// once, by OnPopupEvent, and goes on from there as the opener's own report.
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
 #include "dui/core/DuiHandler.h"
@@ -15,6 +16,8 @@ LRESULT CControlBase::SendParentMessage(const DuiEvent& event) {
     if (!m_pParent || m_pParent->OnChildMessage(this, event)) return 0;
     return OnMessage(m_uID, event);
 }
+
+void CControlBase::OnPopupEvent(const DuiEvent& event) { SendParentMessage(event); }
 
 LRESULT CControlBase::OnMessage(UINT uID, const DuiEvent& event) {
     CDlgBase* dialog = GetParentDialog(TRUE);

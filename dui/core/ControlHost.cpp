@@ -14,10 +14,6 @@ bool IsUnderPoint(CControlBase* control, UINT nFlags, CPoint point) {
            control->OnCheckMouseResponse(nFlags, point);
 }
 
-bool IsTabStop(CControlBase* control) {
-    return control->IsControlVisible() && !control->GetDisable() && control->IsTabStop();
-}
-
 }  // namespace
 
 void CControlHost::Attach(CWnd* pWindow, std::initializer_list<ControlList*> layers, ControlList* pTabOrder,
@@ -289,7 +285,7 @@ CControlBase* CControlHost::TabSearch(bool bForward) {
     bool passed = false;
     for (size_t n = 0; n < count; ++n) {
         CControlBase* control = at(n);
-        if (passed && IsTabStop(control)) return control;
+        if (passed && control->TakesTabFocus()) return control;
         if (control == focus) passed = true;
     }
     const bool wrap = passed || !focus;
@@ -305,7 +301,7 @@ CControlBase* CControlHost::TabSearch(bool bForward) {
     }
     for (size_t n = 0; n < count; ++n) {
         CControlBase* control = at(n);
-        if (wrap && IsTabStop(control)) return control;
+        if (wrap && control->TakesTabFocus()) return control;
         if (control == hover) {
             CControlBase* inside = bForward ? control->GetNextTabControl(focus) : control->GetPrevTabControl(focus);
             if (inside) return inside;

@@ -4,6 +4,7 @@
 
 #include "dui/core/ControlBase.h"
 #include "dui/core/DlgBase.h"
+#include "dui/core/ScrollBar.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ BOOL CControlBase::RouteRelease(UINT nFlags, CPoint point, bool bRight) {
     m_bMouseDown = FALSE;
     if (CControlBase* hot = m_hotChild.Get()) {
         // The scroll bars lie over the content in window coordinates (a right release: the vertical one).
-        const bool unmapped = IsScrollBarChild(hot) && (!bRight || hot->GetID() == DUI_ID_SCROLL_VERTICAL);
+        const auto* bar = dynamic_cast<const CDuiScrollBar*>(hot);
+        const bool unmapped = IsScrollBarChild(hot) && (!bRight || (bar && !bar->IsHorizontal()));
         CPoint childPoint = unmapped ? original : point;
         return (bRight ? hot->OnRButtonUp(nFlags, childPoint) : hot->OnLButtonUp(nFlags, childPoint)) ? TRUE : FALSE;
     }

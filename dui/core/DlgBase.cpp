@@ -473,8 +473,7 @@ void CDlgBase::FocusFirstField() {
     CControlBase* defaultButton = nullptr;
     std::function<void(const std::vector<std::unique_ptr<CControlBase>>&)> collect = [&](const auto& list) {
         for (const auto& control : list) {
-            if (!control->IsControlVisible() || control->GetDisable()) continue;
-            if (control->IsTabStop()) {
+            if (control->TakesTabFocus()) {
                 if (control->GetRole() == DuiControlRole::TextField) edits.push_back(control.get());
                 if (!defaultButton && control->GetShortcutKey() == VK_RETURN && control->GetShortcutFlag() == 0)
                     defaultButton = control.get();

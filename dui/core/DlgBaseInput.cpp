@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "dui/core/DlgBase.h"
+#include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/DropFiles.h"
 #include "platform/Edit.h"
@@ -19,7 +20,7 @@ bool TakesPointerAt(CControlBase* control, CPoint point) {
         !control->OnCheckMouseResponse(0, point)) {
         return false;
     }
-    if (!DuiTagEquals(control->GetClassName(), u"div")) return true;
+    if (!DuiIsPlainPanel(control)) return true;
     for (const auto& child : control->GetControls()) {
         if (TakesPointerAt(child.get(), point)) return true;
     }

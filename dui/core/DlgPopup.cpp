@@ -330,8 +330,7 @@ bool CDlgPopup::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
 bool CDlgPopup::OnControlEvent(CControlBase&, const DuiEvent&) { return false; }
 
 void CDlgPopup::SendMessageToParent(const DuiEvent& event) {
-    // A popup is no control of its opener: the opener hears it under the popup's id.
-    if (auto* opener = DuiCast<CControlBase>(m_parentObject.Get())) opener->OnMessage(m_uID, event);
+    if (auto* opener = DuiCast<CControlBase>(m_parentObject.Get())) opener->OnPopupEvent(event);
 }
 
 // ---- The popup of a control --------------------------------------------------------------------------

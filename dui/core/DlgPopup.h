@@ -112,9 +112,9 @@ public:
     void Discard();
 
     // ---- Messages ----
-    // The popup's own event (a choice in its list), heard as the popup's id, to the control that
-    // opened it: that control's OnMessage takes it as its own event. A popup whose parent object is no
-    // control tells nobody.
+    // The popup's own event (a choice in its list, a page) to the control that opened it, through its
+    // one entrance (CControlBase::OnPopupEvent): the control acts on it and reports it as its own, under
+    // its own id and name. A popup whose parent object is no control tells nobody.
     void SendMessageToParent(const DuiEvent& event);
     // The owner window; null when there is none or it is gone.
     HWND GetOwnerWindow() const { return m_hWndOwner && ::IsWindow(m_hWndOwner) ? m_hWndOwner : nullptr; }

@@ -101,8 +101,9 @@ BOOL CDuiLayout::Load(DuiXmlNode node, BOOL bLoading) {
         int minPos = wtoi16(element.Attribute(u"min-pos").Value());
         CString maxPos = element.Attribute(u"max-pos").Value();
         std::unique_ptr<CControlBase> control = DuiMakeControl(u"div", m_hWnd, this);
-        if (!control || !control->IsClass(u"div")) continue;
-        auto* panel = static_cast<CDuiPanel*>(AddControl(std::move(control)));
+        auto* panel = DuiCast<CDuiPanel>(control.get());
+        if (!panel) continue;
+        AddControl(std::move(control));
         panel->Load(element, TRUE);
         DuiSplitRecord record;
         ParsePosItem(divPos, record.divPos);
@@ -217,7 +218,7 @@ void CDuiLayout::ResetLayout() {
         record.divPos = record.resetPos;
         record.currentSize = -1;
         for (const auto& child : record.div->GetControls()) {
-            if (DuiTagEquals(child->GetClassName(), u"layout")) static_cast<CDuiLayout*>(child.get())->ResetLayout();
+            if (auto* layout = DuiCast<CDuiLayout>(child.get())) layout->ResetLayout();
         }
     }
     SetControlRect(m_rc);

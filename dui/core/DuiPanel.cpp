@@ -43,6 +43,8 @@ std::string AnsiKey(const CString& text) { return WideToAnsi(text.View()); }
 
 }  // namespace
 
+bool DuiIsPlainPanel(const CControlBase* control) { return control && typeid(*control) == typeid(CDuiPanel); }
+
 CDuiPanel::CDuiPanel(HWND hWnd, CDuiObject* pParent) : CControlBaseFont(hWnd, pParent) {
     m_bDblClk = TRUE;
     // The bars' thickness is a skin size: it follows the display's DPI like every other.
@@ -538,7 +540,7 @@ BOOL CDuiPanel::OnDropPage(const CString& strXml, const CString& strKind) {
     }
     for (size_t i = 0; i < m_vecControl.size(); ++i) {
         CControlBase* child = m_vecControl[i].get();
-        if (!DuiTagEquals(child->GetClassName(), u"div")) continue;
+        if (!DuiIsPlainPanel(child)) continue;
         if (strKind == u"tab" && IsSplitTabHandler(child->GetDuiHandler())) {
             child->GetDuiHandler()->AddPageFromXml(strXml);
             return TRUE;

@@ -116,3 +116,8 @@ protected:
     BOOL m_bNeedScroll = FALSE;
     bool m_bLayingOut = false;  // inside RefreshPosition's pass over the children
 };
+
+// Whether the control is a plain panel, the skin's "div" itself and no class derived from it: it only
+// holds controls, with no look and no input of its own (a grid, a list or a rich edit is a panel with
+// both). Decided by the object's type.
+bool DuiIsPlainPanel(const CControlBase* control);

@@ -10,8 +10,8 @@ namespace {
 // The bar that stands in when the controls made none.
 class CPlainScrollBar final : public CDuiScrollBar {
 public:
-    CPlainScrollBar(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible)
-        : CDuiScrollBar(hWnd, pParent, uControlID, rc, CString(), bIsVisible) {}
+    CPlainScrollBar(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible, BOOL bHorizontal)
+        : CDuiScrollBar(hWnd, pParent, uControlID, rc, bIsVisible, bHorizontal) {}
 };
 
 }  // namespace
@@ -21,7 +21,7 @@ std::unique_ptr<CDuiScrollBar> DuiMakeScrollBar(BOOL bHorizontal, HWND hWnd, CDu
     auto bar = DuiMakePart(DuiCorePartMakers().scrollBar, u"scroll bar", bHorizontal, hWnd, pParent, uControlID, rc,
                            bIsVisible);
     if (bar) return bar;
-    return std::make_unique<CPlainScrollBar>(hWnd, pParent, uControlID, rc, bIsVisible);
+    return std::make_unique<CPlainScrollBar>(hWnd, pParent, uControlID, rc, bIsVisible, bHorizontal);
 }
 
 CDuiScrollBar::~CDuiScrollBar() = default;

@@ -29,6 +29,8 @@ public:
     virtual BOOL SetUpArrowImage(const CString& strImage);
     virtual BOOL SetDownArrowImage(const CString& strImage);
     int GetArrowSize() const { return m_nArrowLen; }
+    // A horizontal bar runs across its owner's bottom edge, a vertical one down its right edge.
+    BOOL IsHorizontal() const { return m_bHorizontal; }
     // The arrow size of a bar whose owner sizes it (a panel's "scroll width").
     void SetArrowSize(int nSize) { m_nArrowLen = nSize; }
     BOOL IsAutoPageRange() const { return m_bAutoCalcRange; }
@@ -43,8 +45,12 @@ public:
     int m_nThumbInset = 0;
 
 protected:
-    using CControlBaseFont::CControlBaseFont;
+    CDuiScrollBar(HWND hWnd, CDuiObject* pParent, BOOL bHorizontal)
+        : CControlBaseFont(hWnd, pParent), m_bHorizontal(bHorizontal) {}
+    CDuiScrollBar(HWND hWnd, CDuiObject* pParent, UINT uControlID, CRect rc, BOOL bIsVisible, BOOL bHorizontal)
+        : CControlBaseFont(hWnd, pParent, uControlID, rc, CString(), bIsVisible), m_bHorizontal(bHorizontal) {}
 
+    BOOL m_bHorizontal;
     int m_nArrowLen = 0;
     BOOL m_bAutoCalcRange = FALSE;  // the page is derived from the bar's length
 };

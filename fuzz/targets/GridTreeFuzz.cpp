@@ -133,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 3:  // the page-number popup's choice: any page
-                grid->OnMessage(
-                    DUI_ID_GRID_PAGE_POPUP,
+                grid->OnPopupEvent(
                     DuiEvent(DuiEventKind::PageChosen, static_cast<WPARAM>(static_cast<int8_t>(op) * 1000), 0));
                 break;
             case 4: {  // the page buttons

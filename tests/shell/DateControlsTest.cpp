@@ -1,14 +1,15 @@
 // The application's focus-highlight edit and date controls in a skin dialog of the headless display.
 // The highlight edit's looks follow the focus and the pointer as its table says; the date edit shows
-// its date, checks the dates a skin gives, opens its calendar when pressed (never while read-only) and
-// takes the day chosen there; the date picker is a native child of the dialog that reports its keys
-// when asked and shows a blank until its date first changes.
+// its date, checks the dates a skin gives, opens its calendar when pressed (never while read-only, nor
+// when its page is shown) and takes the day chosen there; the date picker is a native child of the
+// dialog that reports its keys when asked and shows a blank until its date first changes.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dui/controls/VornelEdit4Dui.h"
 #include "dui/core/DuiHandler.h"
+#include "dui/core/DuiPanel.h"
 #include "platform/DateTimeCtrl.h"
 #include "shell/AppControls.h"
 #include "shell/DuiDateTimeCtrl.h"
@@ -59,6 +60,12 @@ protected:
                   "<mfcdatetime name=\"day\" pos=\"20,140,220,170\" readonly=\"0\" "
                   "datetime=\"2024-3-5 9:7:2\" value=\"tomorrow\" duimsg=\"mousemove\"/>"
                   "<mfcdatetime name=\"fixed\" pos=\"240,140,380,170\"/>"
+                  "</body></dlg>");
+        // A date edit on a page (a panel) that is hidden and shown.
+        AddDialog("dlg_page_date",
+                  "<dlg name=\"paged\" width=\"420\" height=\"360\" wnd-drag=\"0\"><body>"
+                  "<div name=\"page\" pos=\"0,0,420,360\"><mfcdatetime name=\"onpage\" pos=\"20,140,220,170\" "
+                  "readonly=\"0\" datetime=\"2024-3-5 9:7:2\"/></div>"
                   "</body></dlg>");
         // A date edit that queues its events as tasks ("taskmsg").
         AddDialog("dlg_queued_date",
@@ -390,6 +397,30 @@ TEST_F(DateControlsTest, AQueuedCalendarPickOutlivesItsSender) {
     EXPECT_EQ(picks->picks[0].wParam, id);
     EXPECT_EQ(picks->picks[0].point.x, centre.x);
     EXPECT_EQ(picks->picks[0].point.y, centre.y);
+}
+
+// A panel that is shown shows its controls as they are, but every edit's native part (the date edit's
+// calendar, as an edit's native box) only while it is used: showing the page opens no calendar, and a
+// calendar left open closes when its page is shown again, the day it shows kept.
+TEST_F(DateControlsTest, ShowingItsPageNeverOpensTheCalendar) {
+    CProbeDialog* dialog = Open("dlg_page_date");
+    ASSERT_TRUE(dialog);
+    auto* page = dynamic_cast<CDuiPanel*>(dialog->GetControl(CString(u"page")));
+    auto* day = dynamic_cast<CMFCDateTime*>(dialog->GetControl(CString(u"onpage")));
+    ASSERT_TRUE(page && day);
+    page->ShowControl(FALSE);
+    page->ShowControl(TRUE);
+    Pump();
+    EXPECT_EQ(day->GetCalendar(), nullptr);
+
+    day->ShowCalendar();
+    ASSERT_TRUE(day->GetCalendar());
+    HWND calendar = day->GetCalendar()->GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowVisible(calendar));
+    page->ShowControl(TRUE);
+    Pump();
+    EXPECT_FALSE(::IsWindowVisible(calendar));
+    EXPECT_EQ(day->GetTitle(), u"2024-03-05");
 }
 
 TEST_F(DateControlsTest, AReadOnlyDateEditNeverOpensACalendar) {

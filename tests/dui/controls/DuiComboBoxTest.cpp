@@ -150,6 +150,37 @@ TEST_F(DuiComboBoxTest, AClickOpensTheListAndAClickOnAnItemChoosesIt) {
     EXPECT_FALSE(::IsWindow(listWindow)) << "the drop-down closed";
 }
 
+// The drop-down's choice is the combo box's own event: its handler hears it under the combo box's id
+// and name, also from the task queue of a "taskmsg" combo box, never under the drop-down's id.
+TEST_F(DuiComboBoxTest, AChoiceIsHeardUnderTheComboBoxsOwnIdQueuedOrNot) {
+    for (const char* attributes : {"", "taskmsg=\"1\""}) {
+        SCOPED_TRACE(attributes);
+        CDuiComboBox* combo = Open(attributes, kThreeItems);
+        ASSERT_NE(combo, nullptr);
+        std::vector<std::string> heard;
+        handler_->onMessage = [&heard](UINT uID, CString name, UINT msg, WPARAM w, LPARAM l) {
+            if (msg == DUI_MSG_COMBO_ITEM_CHOSEN) {
+                heard.push_back(std::to_string(uID) + " " + name.ToUtf8() + " " + std::to_string(w) + " " +
+                                std::to_string(l));
+            }
+        };
+        ClickDialog(100, 30);
+        CPopupList* list = combo->GetPopupList();
+        ASSERT_NE(list, nullptr);
+        CRect rcList;
+        list->GetWindowRect(&rcList);
+        hd::MovePointer(rcList.left + 50, rcList.top + 35);
+        Pump();
+        hd::Click(rcList.left + 50, rcList.top + 35);
+        Pump();
+        ASSERT_TRUE(DrainWorker());
+        EXPECT_EQ(heard, std::vector<std::string>{std::to_string(combo->GetID()) + " combo 1030 1"});
+        EXPECT_EQ(combo->GetComboValue(), CString(u"2317"));
+        system_->RemoveDuiDialog(dialog_);
+        Pump();
+    }
+}
+
 TEST_F(DuiComboBoxTest, KeysOpenMoveChooseAndClose) {
     CDuiComboBox* combo = Open("value=\"2330\"", kThreeItems);
     ASSERT_NE(combo, nullptr);
@@ -224,7 +255,7 @@ TEST_F(DuiComboBoxTest, EnterOnAnEmptyListChoosesNoItemAndClearsTheText) {
     ClickDialog(100, 30);
     ASSERT_NE(combo->GetPopupList(), nullptr);
     combo->SetTitle(u"again");
-    combo->OnMessage(DUI_ID_COMBO_POPUP, DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, -1));
+    combo->OnPopupEvent(DuiEvent(DuiEventKind::ComboItemChosen, DUI_ID_COMBO_POPUP, -1));
     EXPECT_EQ(Choices(), (std::vector<std::string>{"1030 -1", "1030 -1"}));
     EXPECT_EQ(combo->GetTitle(), CString());
     EXPECT_EQ(combo->GetComboValue(), CString(u"x"));

@@ -577,9 +577,9 @@ TEST_F(DuiGridCtrlTest, PagesShowTheirRowsAndThePageIsAlwaysOne) {
     EXPECT_EQ(grid->RowAtPoint(CPoint(50, 30 + 10 * 20 + 5)), -1);
 
     // The popup's page message is clamped as well.
-    grid->OnMessage(DUI_ID_GRID_PAGE_POPUP, DuiEvent(DuiEventKind::PageChosen));
+    grid->OnPopupEvent(DuiEvent(DuiEventKind::PageChosen));
     EXPECT_EQ(grid->GetCurrentPage(), 1);
-    grid->OnMessage(DUI_ID_GRID_PAGE_POPUP, DuiEvent(DuiEventKind::PageChosen, 99, 0));
+    grid->OnPopupEvent(DuiEvent(DuiEventKind::PageChosen, 99, 0));
     EXPECT_EQ(grid->GetCurrentPage(), 3);
 
     // The page buttons: down does nothing on the last page, up does nothing on the first.

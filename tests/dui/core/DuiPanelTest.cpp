@@ -117,6 +117,46 @@ TEST_F(DuiPanelTest, AChildGivenABarsIdIsNoBar) {
     }
 }
 
+// A bar of the panel's content, made in code, that records where the right button's release reaches it.
+class CReleaseBar : public CDuiScrollBar {
+public:
+    CReleaseBar(HWND hWnd, CDuiObject* pParent, UINT uID, CRect rc, BOOL bHorizontal)
+        : CDuiScrollBar(hWnd, pParent, uID, rc, TRUE, bHorizontal) {}
+    BOOL OnControlRButtonUp(UINT, CPoint point) override {
+        releases.push_back(point);
+        return TRUE;
+    }
+    std::vector<CPoint> releases;
+};
+
+// A right release reaches a vertical bar at the window point and a horizontal bar at the content point
+// (a right press gives every child the content point), whatever ids the bars have: a bar is known by
+// its orientation, never by the id of the panel's own bars.
+TEST_F(DuiPanelTest, ARightReleaseGoesToABarByItsOrientationNotItsId) {
+    COwnerDialog* dialog =
+        OpenPanelDialog("<div name=\"panel\" pos=\"0,0,300,200\" scroll=\"1\" virtual-height=\"500\"></div>");
+    CDuiPanel* div = Panel(dialog);
+    ASSERT_NE(div, nullptr);
+    // Each bar lies under both the window point and the content point of the release.
+    auto* vertical =
+        div->AddControl(std::make_unique<CReleaseBar>(dialog->GetSafeHwnd(), div, 7, CRect(200, 0, 210, 200), FALSE));
+    auto* horizontal =
+        div->AddControl(std::make_unique<CReleaseBar>(dialog->GetSafeHwnd(), div, 1, CRect(0, 140, 100, 200), TRUE));
+    div->GetVScrollBar()->SetCurPos(50);
+    ASSERT_EQ(div->GetVScrollOffset(), 30);
+    auto rightClick = [&](int x, int y) {
+        const CPoint screen = ScreenOf(dialog, x, y);
+        MoveTo(screen.x, screen.y);
+        dialog->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+        dialog->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+        Pump();
+    };
+    rightClick(205, 50);
+    rightClick(50, 150);
+    EXPECT_EQ(vertical->releases, std::vector<CPoint>{CPoint(205, 50)});
+    EXPECT_EQ(horizontal->releases, std::vector<CPoint>{CPoint(50, 180)});
+}
+
 // A part whose maker is missing or makes nothing is reported, and the window still works: the panel
 // scrolls with a plain bar, the dialog opens without its frame picture.
 TEST_F(DuiPanelTest, APartWhoseMakerMakesNothingIsReportedNotUsed) {
