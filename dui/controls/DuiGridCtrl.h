@@ -109,7 +109,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlRButtonUp(UINT nFlags, CPoint point) override;
     // Its own row's press on a cell with a link queues the link's action as a row's click; the page
@@ -210,6 +209,9 @@ protected:
     bool IsDataElement(const CString& strName) const override { return strName == u"column" || strName == u"row"; }
     // The grid reads "row-height" itself: its rows follow at the next layout.
     void OnRowHeightChanged() override {}
+    KeyRows GetKeyRows() override;
+    void SetKeyRow(int nRow) override;
+    void SendKeyRowEvent(DuiEventKind kind, int nRow) override { SendRowMessage(kind, nRow, -1); }
     // The header and the rows of the page in view.
     int64_t WheelContentHeight() override { return static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight; }
     // Rows drawn and hit-tested by index: the row height is never below 1.

@@ -100,7 +100,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     // Its own row's press on an item with a link queues the link's action as a row's click; then as
     // any control's.
@@ -183,6 +182,9 @@ public:
 protected:
     bool IsDataElement(const CString& strName) const override;
     void OnRowHeightChanged() override;
+    KeyRows GetKeyRows() override;
+    void SetKeyRow(int nRow) override;
+    void SendKeyRowEvent(DuiEventKind kind, int nRow) override { SendNodeMessage(kind, nRow, -1); }
     int64_t WheelContentHeight() override { return GetTreeVirtualHeight(); }
     int ScrollWidth() const { return m_nScrollWidth; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "devservice/HttpForms.h"
@@ -814,6 +815,41 @@ TEST_F(CrashFeedbackTest, AnEmptyDescriptionOrCancelSendsNothing) {
     Type(u"text");
     ClickOn(u"crash.feedback.button.cancel");
     EXPECT_EQ(endCodes_, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
+}
+
+// The form closes as 取消 closes it, sending nothing, whichever way the user leaves it: Escape (also
+// while typing the description), its caption's close button, the window manager's close and Alt+F4.
+TEST_F(CrashFeedbackTest, EscapeAndEveryCloseOfTheWindowActAs取消) {
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [] { hl::TapKey(0xff1b); }},
+        {"Escape in the description",
+         [this] {
+             ClickOn(u"crash.feedback.edit.feedback");
+             Type(u"text");
+             hl::TapKey(0xff1b);
+         }},
+        {"the caption's close button", [this] { ClickOn(u"button.close"); }},
+        {"the window manager's close", [this] { dialog_->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Alt+F4",
+         [] {
+             hl::PressKey(0xffe9);  // Alt
+             hl::TapKey(0xffc1);    // F4
+             hl::ReleaseKey(0xffe9);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(info_.serviceBase);
+        endCodes_.clear();
+        c.close();
+        Pump();
+        EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+    }
     EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
 }
 
