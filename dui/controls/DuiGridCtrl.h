@@ -211,7 +211,9 @@ protected:
     void OnRowHeightChanged() override {}
     KeyRows GetKeyRows() override;
     void SetKeyRow(int nRow) override;
-    void SendKeyRowEvent(DuiEventKind kind, int nRow) override { SendRowMessage(kind, nRow, -1); }
+    LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) override {
+        return SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(nRow), -1));
+    }
     // The header and the rows of the page in view.
     int64_t WheelContentHeight() override { return static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight; }
     // Rows drawn and hit-tested by index: the row height is never below 1.

@@ -572,8 +572,8 @@ CDuiRowControl::KeyRows CDuiListCtrl::GetKeyRows() {
     return KeyRows{0, GetRowCount(), m_nCurrentRow, m_rc.Height() / m_nRowHeight};
 }
 
-void CDuiListCtrl::SendKeyRowEvent(DuiEventKind kind, int nRow) {
-    SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(nRow), -1));
+LRESULT CDuiListCtrl::SendKeyRowEvent(DuiEventKind kind, int nRow) {
+    return SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(nRow), -1));
 }
 
 LRESULT CDuiListCtrl::OnMessage(UINT uID, const DuiEvent& event) {

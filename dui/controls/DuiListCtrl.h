@@ -135,7 +135,7 @@ protected:
     void OnRowHeightChanged() override { RefreshRows(); }
     KeyRows GetKeyRows() override;
     void SetKeyRow(int nRow) override { SetCurrentRow(nRow); }
-    void SendKeyRowEvent(DuiEventKind kind, int nRow) override;
+    LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) override;
     int64_t WheelContentHeight() override { return static_cast<int64_t>(GetRowCount()) * m_nRowHeight; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetRowCount(); }

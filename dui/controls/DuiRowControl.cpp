@@ -77,8 +77,8 @@ BOOL CDuiRowControl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         if (current < 0) return FALSE;
         DuiObjectRef<CDuiRowControl> self(this);
         SendKeyRowEvent(DuiEventKind::RowPressed, rows.current);
-        if (CDuiRowControl* control = self.Get()) control->SendKeyRowEvent(DuiEventKind::ItemDblClk, rows.current);
-        return TRUE;
+        CDuiRowControl* control = self.Get();
+        return control && control->SendKeyRowEvent(DuiEventKind::ItemDblClk, rows.current) != 0;
     }
     const int target = DuiListKeyTarget(nChar, current, rows.count, rows.page);
     if (target < 0) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);

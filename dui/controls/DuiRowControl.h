@@ -41,7 +41,8 @@ public:
     // has the focus and no modifier is held: Up, Down, Page Up, Page Down, Home and End make another
     // row current (DuiListKeyTarget), keep it in view and report it as a press on the row (no part of
     // it, -1), so what the owner shows of the chosen row follows; Enter activates the current row as a
-    // double click does (its press, then its double click). A key that leads no further is still taken.
+    // double click does (its press, then its double click); when no handler takes the double click,
+    // Enter goes on to the window (its default button). A key that leads no further is still taken.
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
     // Recomputes the offsets and the rows in view from the scroll bars. Every paint does, and so does
@@ -69,8 +70,9 @@ protected:
     virtual KeyRows GetKeyRows() = 0;
     // Makes the row current, keeps it in view and repaints.
     virtual void SetKeyRow(int nRow) = 0;
-    // Reports an event of the row as a press on it with no part of it would (the part -1).
-    virtual void SendKeyRowEvent(DuiEventKind kind, int nRow) = 0;
+    // Reports an event of the row as a press on it with no part of it would (the part -1); the
+    // handler's answer.
+    virtual LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) = 0;
 
     // A data element's attribute as it is; with the skin's [key] strings replaced; as a colour (0 when
     // empty).

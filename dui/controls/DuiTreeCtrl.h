@@ -184,7 +184,9 @@ protected:
     void OnRowHeightChanged() override;
     KeyRows GetKeyRows() override;
     void SetKeyRow(int nRow) override;
-    void SendKeyRowEvent(DuiEventKind kind, int nRow) override { SendNodeMessage(kind, nRow, -1); }
+    LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) override {
+        return SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(NodeAtRow(nRow).nNodeId), -1));
+    }
     int64_t WheelContentHeight() override { return GetTreeVirtualHeight(); }
     int ScrollWidth() const { return m_nScrollWidth; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }

@@ -105,9 +105,9 @@ TEST_F(TradeLoginDlgTest, TheAccountTakesTheKeysWhenTheWindowOpensAndAfterABoxOv
     EXPECT_EQ(account->GetTitle(), u"A1");
 }
 
-// Every close of the login window takes the road of 離開: the caption's close button, the window
-// manager's close and Alt+F4 each post the question whether to leave (1530, which the message table
-// below answers), and none ends the loop by itself.
+// Every close of the login window takes the road of 離開 (whose handler, the trading module's, posts
+// 1530): the caption's close button, the window manager's close and Alt+F4 each post the question
+// whether to leave (1530, which the message table below answers), and none ends the loop by itself.
 TEST_F(TradeLoginDlgTest, EveryCloseOfTheWindowAsksWhetherToLeaveAs離開Does) {
     namespace hd = platform::headless;
     struct Case {
@@ -115,7 +115,6 @@ TEST_F(TradeLoginDlgTest, EveryCloseOfTheWindowAsksWhetherToLeaveAs離開Does) {
         std::function<void()> close;
     };
     const Case cases[] = {
-        {"離開", [&] { dialog_->GetControl(CString(u"Login.btn.Exit"))->SendParentMessage(DuiEvent(DuiEventKind::Clicked)); }},
         {"the caption's close button",
          [&] { dialog_->GetBaseControl(CString(u"button.close"))->SendParentMessage(DuiEvent(DuiEventKind::Clicked)); }},
         {"the window manager's close", [&] { dialog_->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
