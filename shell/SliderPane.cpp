@@ -249,7 +249,8 @@ BOOL CSliderPane::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     CDlgBase* dialog = OwningDialog();
     const CControlBase* focus = dialog ? dialog->GetFocusControl() : nullptr;
     bool hasKeyboard = false;
-    for (const CDuiObject* up = this; up && focus && !hasKeyboard; up = up->GetParentObject()) hasKeyboard = up == focus;
+    for (const CDuiObject* up = this; up && focus && !hasKeyboard; up = up->GetParentObject())
+        hasKeyboard = up == focus;
     std::vector<CControlBase*> items;
     for (CControlBase* control : DisplayedControls()) {
         if (control->GetVisible()) items.push_back(control);
@@ -264,8 +265,7 @@ BOOL CSliderPane::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     const int extent = m_nDirection == 0 ? items.front()->GetRect().Height() : items.front()->GetRect().Width();
     const int view = m_nDirection == 0 ? m_rc.Height() : m_rc.Width();
-    const int target =
-        DuiListKeyTarget(nChar, current, static_cast<int>(items.size()), extent > 0 ? view / extent : 1);
+    const int target = DuiListKeyTarget(nChar, current, static_cast<int>(items.size()), extent > 0 ? view / extent : 1);
     if (target < 0) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
     if (target != current) {
         CControlBase* item = items[static_cast<size_t>(target)];

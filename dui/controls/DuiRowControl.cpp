@@ -67,12 +67,12 @@ BOOL CDuiRowControl::OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint poi
 }
 
 BOOL CDuiRowControl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (!IsFocusControl() || !m_bEnableDownRow || nFlags != 0) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    if (!IsFocusControl() || !m_bEnableDownRow || nFlags != 0)
+        return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
     const KeyRows rows = GetKeyRows();
     if (rows.count <= 0) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
-    const int current = rows.current >= rows.first && rows.current < rows.first + rows.count
-                            ? rows.current - rows.first
-                            : -1;
+    const int current =
+        rows.current >= rows.first && rows.current < rows.first + rows.count ? rows.current - rows.first : -1;
     if (nChar == VK_RETURN) {
         if (current < 0) return FALSE;
         DuiObjectRef<CDuiRowControl> self(this);

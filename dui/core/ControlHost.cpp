@@ -293,7 +293,8 @@ namespace {
 // Every tab stop of the controls and their descendants in document order (a control before its
 // children), with the focus control in its place among them even when it is no tab stop (a list
 // pressed with the pointer): Tab goes on from where the focus is.
-void CollectTabStops(const CControlHost::ControlList& list, const CControlBase* focus, std::vector<CControlBase*>& stops) {
+void CollectTabStops(const CControlHost::ControlList& list, const CControlBase* focus,
+                     std::vector<CControlBase*>& stops) {
     for (size_t i = 0; i < list.size(); ++i) {
         CControlBase* control = list[i].get();
         if (control == focus || IsTabStop(control)) stops.push_back(control);

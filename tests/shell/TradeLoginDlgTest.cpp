@@ -116,7 +116,9 @@ TEST_F(TradeLoginDlgTest, EveryCloseOfTheWindowAsksWhetherToLeaveAs離開Does) {
     };
     const Case cases[] = {
         {"the caption's close button",
-         [&] { dialog_->GetBaseControl(CString(u"button.close"))->SendParentMessage(DuiEvent(DuiEventKind::Clicked)); }},
+         [&] {
+             dialog_->GetBaseControl(CString(u"button.close"))->SendParentMessage(DuiEvent(DuiEventKind::Clicked));
+         }},
         {"the window manager's close", [&] { dialog_->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Alt+F4",
          [&] {

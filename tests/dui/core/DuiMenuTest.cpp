@@ -438,7 +438,10 @@ TEST_F(DuiMenuTest, TheKeysMoveOpenCloseAndChooseAsADesktopsMenus) {
         {"left in the top menu does nothing", {kDown, kLeft}, "first", false, {}},
         {"right on an item without a sub-menu does nothing", {kDown, kRight}, "first", false, {}},
         {"enter chooses", {kDown, kReturn}, "", false, {Choice("first", DUI_MSG_CLICKED, 0)}},
-        {"enter chooses in the sub-menu", {kEnd, kRight, kDown, kReturn}, "", false,
+        {"enter chooses in the sub-menu",
+         {kEnd, kRight, kDown, kReturn},
+         "",
+         false,
          {Choice("inner2", DUI_MSG_CLICKED, 0)}},
     };
     for (const Case& c : cases) {
