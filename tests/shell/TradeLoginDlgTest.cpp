@@ -18,6 +18,7 @@
 #include "service/Announcements.h"
 #include "service/CheckConnect.h"
 #include "shell/AnnouncementHandlers.h"
+#include "shell/AppControls.h"
 #include "shell/LoginAnnouncement.h"
 #include "shell/QVApp.h"
 #include "shell/ServiceWorkers.h"
@@ -42,6 +43,8 @@ protected:
         UpdateShellTest::SetUp();
         StartRuntime(u".\\SYS\\SET\\QV.ui");
         DuiSystem* system = DuiSystem::Instance();
+        // The window's own controls (its announcement list), as the program registers them.
+        RegisterAppControlTypes(*system);
         dialog_ = system->AddDuiDialog(std::make_unique<CTradeLoginDlg>(kDefaultDialogTemplate, nullptr, 1));
         dialog_->SetXmlFile(system->GetXmlFile(u"dlg_login"));
         ASSERT_TRUE(dialog_->Create(kDefaultDialogTemplate, nullptr));
@@ -166,26 +169,29 @@ TEST_F(TradeLoginDlgTest, TabReachesTheAnnouncementListWhoseKeysChooseAndOpen) {
     dialog_->ShowWindow(SW_SHOW);
     dialog_->SetActiveWindow();
     Pump();
+    // A key through the dialog's pre-translation, as in its modal loop (Tab leaves a field's edit there).
+    auto key = [](unsigned keyval) {
+        hd::TapKey(keyval);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    };
     std::vector<std::string> order;
     for (int i = 0; i < 5; ++i) {
-        hd::TapKey(0xff09);  // Tab
-        Pump();
+        key(0xff09);  // Tab
         order.push_back(dialog_->GetFocusControl() ? dialog_->GetFocusControl()->GetName().ToUtf8() : "");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Login.edit.password", "Login.btn.Login", "Login.btn.Exit",
                                                "panel.announcement", "Login.edit.account"}));
     dialog_->SetFocusControl(list);
-    for (unsigned key : {0xff54u, 0xff54u, 0xff52u, 0xff0du}) {  // Down, Down, Up, Enter
-        hd::TapKey(key);
-        Pump();
-    }
+    for (unsigned keyval : {0xff54u, 0xff54u, 0xff52u, 0xff0du}) key(keyval);  // Down, Down, Up, Enter
     EXPECT_EQ(opened, std::vector<std::string>{"1"});
     ASSERT_NE(list->GetCurrentItem(), nullptr);
     EXPECT_EQ(list->GetCurrentItem(), list->DisplayedItems()[0]->control);
-    for (unsigned key : {0xff57u, 0xff0du}) {  // End, Enter
-        hd::TapKey(key);
-        Pump();
-    }
+    for (unsigned keyval : {0xff57u, 0xff0du}) key(keyval);  // End, Enter
     EXPECT_EQ(opened, (std::vector<std::string>{"1", "3"}));
 }
 
