@@ -320,10 +320,10 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
     ASSERT_TRUE(login) << ReadFile(programOut);
     EXPECT_TRUE(fs::exists(folder_ / "DAT/ReleaseNotes.txt"));
     CloseImportantAnnouncement(login->rect.Width() * 520 / 760);
-    // Its close button asks whether to leave, as 離開 does; Enter answers 確定.
+    // Its close button asks whether to leave, as 離開 does (a box half its width); Enter answers 確定.
     ClickClose(login->rect);
     std::optional<TopLevel> question =
-        WaitForWindowWhere([&](const CRect& rc) { return rc != login->rect && rc.Width() < login->rect.Width() / 2; });
+        WaitForWindowWhere([&](const CRect& rc) { return rc.Width() * 2 <= login->rect.Width() + 4; });
     ASSERT_TRUE(question) << ReadFile(programOut);
     ASSERT_TRUE(WaitForKeyboard(question->window));
     PressKey(XK_Return);
