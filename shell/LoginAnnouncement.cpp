@@ -107,7 +107,9 @@ CDuiLoginAnnouncement::CDuiLoginAnnouncement(HWND hWnd, CDuiObject* pParent) : C
                                {u"img-scroll", u"skin:IDB_SCROLL_V_LIGHT"},
                                {u"arrow-up", u"skin:IDB_SCROLL_ARROW_UP_LIGHT"},
                                {u"arrow-down", u"skin:IDB_SCROLL_ARROW_DOWN_LIGHT"},
-                               {u"scroll-width", u"12"}};
+                               {u"scroll-width", u"12"},
+                               // The list is a place of the keyboard, in the login window's tab order.
+                               {u"tabstop", u"1"}};
     for (const auto& [attribute, value] : settings) list->SetAttribute(attribute, value, TRUE);
     list->SetScrollWidth(DpiScaled(kListScrollWidth));
     list->GetVScrollBar()->m_nThumbInset = DpiScaled(kThumbInset);

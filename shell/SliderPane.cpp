@@ -6,6 +6,7 @@
 
 #include "dui/controls/DuiScroll.h"
 #include "dui/core/ControlSupport.h"
+#include "dui/core/DlgBase.h"
 #include "dui/core/DuiAttributeTable.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/SkinAccess.h"
@@ -152,6 +153,7 @@ void CSliderPane::ShowMarker(CControlBase* marker, DuiObjectRef<CControlBase>& c
 }
 
 void CSliderPane::SelectItem(CControlBase* pItem) {
+    m_current = pItem;
     CControlBase* marker = pItem && !m_strItemBkName.IsEmpty() ? pItem->GetControl(m_strItemBkName) : nullptr;
     ShowMarker(marker, m_selected);
 }
@@ -241,6 +243,53 @@ BOOL CSliderPane::OnControlMouseMove(UINT nFlags, CPoint point) {
     // The router has mapped the point to content coordinates already.
     UpdateHoverAt(point);
     return CDuiPanel::OnControlMouseMove(nFlags, point);
+}
+
+BOOL CSliderPane::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    CDlgBase* dialog = OwningDialog();
+    const CControlBase* focus = dialog ? dialog->GetFocusControl() : nullptr;
+    bool hasKeyboard = false;
+    for (const CDuiObject* up = this; up && focus && !hasKeyboard; up = up->GetParentObject())
+        hasKeyboard = up == focus;
+    std::vector<CControlBase*> items;
+    for (CControlBase* control : DisplayedControls()) {
+        if (control->GetVisible()) items.push_back(control);
+    }
+    if (!hasKeyboard || nFlags != 0 || items.empty()) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    const auto at = std::find(items.begin(), items.end(), m_current.Get());
+    const int current = at == items.end() ? -1 : static_cast<int>(at - items.begin());
+    if (nChar == VK_RETURN) {
+        if (current < 0) return FALSE;
+        if (OnItemClick) OnItemClick(items[static_cast<size_t>(current)]);
+        return TRUE;
+    }
+    const int extent = m_nDirection == 0 ? items.front()->GetRect().Height() : items.front()->GetRect().Width();
+    const int view = m_nDirection == 0 ? m_rc.Height() : m_rc.Width();
+    const int target = DuiListKeyTarget(nChar, current, static_cast<int>(items.size()), extent > 0 ? view / extent : 1);
+    if (target < 0) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    if (target != current) {
+        CControlBase* item = items[static_cast<size_t>(target)];
+        SelectItem(item);
+        ScrollItemIntoView(item);
+    }
+    return TRUE;
+}
+
+void CSliderPane::ScrollItemIntoView(CControlBase* pItem) {
+    const int overflow = m_nVirtualHeight - m_rc.Height();
+    const int range = GetVScrollBar()->m_nMaxRange;
+    if (m_nDirection != 0 || overflow <= 0 || range < 1) return;
+    // The item's rectangle is in content coordinates: the pane shows the content from its offset down.
+    const CRect rc = pItem->GetRect();
+    int offset = GetVScrollOffset();
+    if (rc.top - m_rc.top < offset) offset = rc.top - m_rc.top;
+    if (rc.bottom - m_rc.top > offset + m_rc.Height()) offset = rc.bottom - m_rc.top - m_rc.Height();
+    offset = std::clamp(offset, 0, overflow);
+    // The position that gives the offset, rounded up so that the item shows whole.
+    const int position = static_cast<int>((static_cast<long long>(offset) * range + overflow - 1) / overflow);
+    GetVScrollBar()->SetCurPos(std::clamp(position, 0, range));
+    GetVScrollBar()->UpdateControl(TRUE, FALSE);
+    UpdateControl(TRUE, FALSE);
 }
 
 BOOL CSliderPane::OnLButtonUp(UINT nFlags, CPoint point) {

@@ -51,6 +51,11 @@ public:
     BOOL OnScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
     BOOL OnRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
+    // While the pane or a control holding it has the focus, the keys of a list (a pane with "tabstop"
+    // is a place of the keyboard): Up, Down, Page Up, Page Down, Home and End make another displayed
+    // item the current one (its selection marker shown, scrolled into view), Enter presses the current
+    // item as a click does (OnItemClick).
+    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlTimer() override;
     // The panel's children, then the template is found, measured and taken out, and the first
     // "item-count" items are built.
@@ -66,8 +71,10 @@ public:
     void ReleaseItem(SliderPaneItem* pItem);
     // Exchanges the places ("pos") of two displayed items and their entries in the item objects.
     void SwapItems(int nFirst, int nSecond);
-    // Shows the selection marker ("item-bk-name") of that item, hiding the previous one.
+    // Shows the selection marker ("item-bk-name") of that item, hiding the previous one; the item is the
+    // current one of the keys.
     void SelectItem(CControlBase* pItem);
+    CControlBase* GetCurrentItem() const { return m_current.Get(); }
     // Shows the hover marker ("item-hover") of the item under the point (window coordinates).
     void UpdateHoverItem(CPoint point);
     // The displayed item under a point in window coordinates; null when none.
@@ -112,6 +119,8 @@ protected:
     // without an object.
     std::vector<CControlBase*> DisplayedControls() const;
     void UpdateHoverAt(CPoint contentPoint);
+    // Scrolls the pane (vertical panes) so that the item shows whole.
+    void ScrollItemIntoView(CControlBase* pItem);
 
     int m_nDirection = 0;  // 0 vertical, 1 horizontal
     CString m_strTemplate = u"template";
@@ -128,6 +137,7 @@ protected:
     CString m_strItemHover;
     DuiObjectRef<CControlBase> m_selected;  // the selection marker shown: a descendant of an item
     DuiObjectRef<CControlBase> m_hover;     // the hover marker shown: a descendant of an item
+    DuiObjectRef<CControlBase> m_current;   // the item the keys move from and Enter presses
     CPoint m_ptLastMove;                    // the last point OnMouseMove saw (window coordinates)
     std::mutex m_lock;
     BOOL m_bRedraw = FALSE;

@@ -111,6 +111,8 @@ LRESULT CTradeLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return CQVDlg::DefWindowProc(message, wParam, lParam);
 }
 
+void CTradeLoginDlg::DoCloseWindow() { PostMessage(WM_TP_EXIT_CONFIRM, 0, 0); }
+
 void CTradeLoginDlg::EndLogin(int code) { PostMessage(DUI_WM_END_DIALOG, static_cast<WPARAM>(code), 0); }
 
 void CTradeLoginDlg::OnLoginChainDone(const LoginChainOutcome& outcome) {

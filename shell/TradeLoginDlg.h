@@ -17,6 +17,9 @@ public:
     // The trading module gets the window first, then the skin loads; the important announcement runs
     // last.
     BOOL OnInitDialog() override;
+    // The window's close (its caption's close button, the window manager's close, Alt+F4) asks whether
+    // to leave, as 離開 does.
+    void DoCloseWindow() override;
     // The login window's messages; any other goes to the trading module, then to the shell dialog.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -19,6 +19,8 @@ DUI_REGISTER_CONTROL(CDuiEdit);
 namespace {
 
 constexpr ARGB32 kDefaultTextColor = 0xFF000000;
+// The focus frame around a small image that has the keyboard: the buttons' colour.
+constexpr ARGB32 kImageFocusFrameColor = 0xFF808080;
 
 }  // namespace
 
@@ -328,11 +330,37 @@ BOOL CDuiEdit::ApplyFocus(BOOL bFocus, BOOL bKeepDisabledLook) {
 
 BOOL CDuiEdit::SetControlFocus(BOOL bFocus) {
     CControlBaseFont::SetControlFocus(bFocus);
+    m_bImageFocused = false;
+    ReleaseImageKey();
     return ApplyFocus(bFocus, TRUE);
+}
+
+BOOL CDuiEdit::MoveFocusWithin(bool bForward) {
+    if (!HasPressableImage() || !m_bActive || bForward == m_bImageFocused) return FALSE;
+    m_bImageFocused = bForward;
+    ReleaseImageKey();
+    if (bForward) {
+        // The text is left: its native edit goes, the image shows its hover look and the focus frame.
+        HideEditWnd();
+        m_nImageState = 1;
+    } else {
+        m_nImageState = 2;
+        ShowEditWnd();
+    }
+    UpdateControl(TRUE, FALSE);
+    return TRUE;
+}
+
+void CDuiEdit::ReleaseImageKey() {
+    if (!m_bImageKeyDown) return;
+    m_bImageKeyDown = false;
+    SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 2));
 }
 
 BOOL CDuiEdit::ClearChildFocus(BOOL bFocus) {
     CControlBaseFont::ClearChildFocus(bFocus);
+    m_bImageFocused = false;
+    ReleaseImageKey();
     return ApplyFocus(bFocus, FALSE);
 }
 
@@ -379,6 +407,7 @@ BOOL CDuiEdit::OnControlLButtonDown(UINT, CPoint point) {
             m_bActive = 0;
             m_nImageState = 1;
         }
+        m_bImageFocused = false;
         ShowEditWnd();
         SendParentMessage(DuiEvent(DuiEventKind::EditPart, 2, 1));
     }
@@ -416,12 +445,25 @@ BOOL CDuiEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 BOOL CDuiEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (m_bImageKeyDown && (nChar == VK_SPACE || nChar == VK_RETURN)) {
+        // The image the key held down is released, as the pointer's release over it.
+        ReleaseImageKey();
+        return TRUE;
+    }
     LRESULT handled = 0;
     if (m_bRawEvent[kKeyUp]) handled = CallDuiHandler(DuiEvent(DuiEventKind::KeyUp, nChar, nFlags));
     return (handled || CControlBaseFont::OnControlKeyUp(nChar, nRepCnt, nFlags)) ? TRUE : FALSE;
 }
 
-BOOL CDuiEdit::OnControlKeyDown(UINT nChar, UINT, UINT) {
+BOOL CDuiEdit::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
+    if (m_bImageFocused && (nChar == VK_SPACE || nChar == VK_RETURN) && nFlags == 0) {
+        // The image is pressed as by the pointer (a key held down repeats without pressing again).
+        if (!m_bImageKeyDown) {
+            m_bImageKeyDown = true;
+            SendParentMessage(DuiEvent(DuiEventKind::EditPart, 1, 1));
+        }
+        return TRUE;
+    }
     // Only the edit being typed in keeps its Enter: the dialog offers every key to all its controls,
     // and a field left earlier (its native edit hidden) must not take the Enter of the default button.
     if (nChar == VK_RETURN && m_pEdit && ::IsWindowVisible(m_pEdit->GetSafeHwnd())) return m_bWantReturn;
@@ -458,6 +500,13 @@ void CDuiEdit::DrawControl(CDC& dc, CRect) {
         DrawImageAt(graphics, m_imgRight, CRect(CPoint(m_rc.right - f.cx - 10, m_rc.top + (height - f.cy) / 2), f));
     }
     if (m_imgSmall.image) DrawImageAt(graphics, m_imgSmall, SmallImageRect());
+    if (m_bImageFocused) {
+        // The image has the keyboard: the dotted focus frame of the buttons around it.
+        CRect rc = SmallImageRect();
+        Gdiplus::Pen pen(Gdiplus::Color(kImageFocusFrameColor), 1.0f);
+        pen.SetDashStyle(Gdiplus::DashStyleDot);
+        graphics.DrawRectangle(&pen, rc.left, rc.top, rc.Width() - 1, rc.Height() - 1);
+    }
 
     CString text = m_strTitle;
     ARGB32 color = m_clrText.GetColor();

@@ -29,6 +29,10 @@ public:
     void SetControlVisible(BOOL bIsVisible) override;
     void SetDisable(BOOL bIsDisable) override;
     BOOL SetControlFocus(BOOL bFocus) override;
+    // An edit whose small image a user presses ("smallImg-click", the code request's envelope, the
+    // password's eye) has two keyboard places: its text, then the image, which Space and Enter press
+    // as the pointer does (held while the key is down).
+    BOOL MoveFocusWithin(bool bForward) override;
     BOOL ClearChildFocus(BOOL bFocus) override;
     BOOL OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -91,6 +95,10 @@ protected:
     void DrawLineAsNativeEdit(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
                               Gdiplus::StringAlignment alignment, const Gdiplus::Brush& brush);
     BOOL OverSmallImage(CPoint point) const;
+    // The small image held down by Space or Enter is released (the edit part's release is reported).
+    void ReleaseImageKey();
+    // The small image is one a user presses: its own keyboard place.
+    bool HasPressableImage() const { return m_bSmallImgClick && m_imgSmall.present; }
     // Invalidates the control's rect on the owner window.
     void InvalidateOwner();
     // The focus states of the table: A, S, B and the native edit; a lost focus keeps the disabled look
@@ -125,6 +133,8 @@ protected:
     CString m_strEditAuction;
     CString m_strFilter;
     BOOL m_bSmallImgClick = FALSE;
+    bool m_bImageFocused = false;  // the keyboard is on the small image, not on the text
+    bool m_bImageKeyDown = false;  // Space or Enter holds the small image down
     BOOL m_bTextChangeNotify = FALSE;
     BOOL m_bSelFont = FALSE;
 };

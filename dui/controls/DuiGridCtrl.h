@@ -109,7 +109,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlRButtonUp(UINT nFlags, CPoint point) override;
     // The page popup's choice shows that page; then the grid reports it as its own (27, page).
@@ -210,6 +209,11 @@ protected:
     // The grid reads "row-height" itself: its rows follow at the next layout.
     void OnRowHeightChanged() override {}
     CString RowLinkAction(WPARAM row, LPARAM part) override;
+    KeyRows GetKeyRows() override;
+    void SetKeyRow(int nRow) override;
+    LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) override {
+        return SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(nRow), -1));
+    }
     // The header and the rows of the page in view.
     int64_t WheelContentHeight() override { return static_cast<int64_t>(RowsOnPage()) * RowHeight() + m_nHeaderHeight; }
     // Rows drawn and hit-tested by index: the row height is never below 1.

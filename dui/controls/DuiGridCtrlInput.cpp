@@ -297,22 +297,16 @@ void CDuiGridCtrl::ResizeColumnTo(int nColumn, int x) {
 
 // ---- Keys ------------------------------------------------------------------------------------------------
 
-BOOL CDuiGridCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {
-        // The current row moves within the page in view.
-        const int first = FirstPageRow();
-        const int last = first + RowsOnPage() - 1;
-        int row = m_nDownRow;
-        if (nChar == VK_UP && row > first) --row;
-        if (nChar == VK_DOWN && row < last) row = row < first ? first : row + 1;
-        if (row != m_nDownRow) {
-            m_nDownRow = row;
-            EnsureVisible(row);
-            UpdateControl(TRUE, FALSE);
-        }
-        return TRUE;
-    }
-    return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+CDuiRowControl::KeyRows CDuiGridCtrl::GetKeyRows() {
+    // The keys walk the rows of the page in view.
+    const int height = std::max(RowHeight(), 1);
+    return KeyRows{FirstPageRow(), RowsOnPage(), m_nDownRow, (m_rc.Height() - m_nHeaderHeight) / height};
+}
+
+void CDuiGridCtrl::SetKeyRow(int nRow) {
+    m_nDownRow = nRow;
+    EnsureVisible(nRow);
+    UpdateControl(TRUE, FALSE);
 }
 
 // ---- Messages --------------------------------------------------------------------------------------------

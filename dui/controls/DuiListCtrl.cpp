@@ -80,7 +80,10 @@ ListLineFit FitListLine(Gdiplus::Graphics& graphics, const CString& text, const 
 
 // ---- Construction and attributes -------------------------------------------------------------------------
 
-CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* pParent) : CDuiRowControl(hWnd, pParent) {}
+CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* pParent) : CDuiRowControl(hWnd, pParent) {
+    // A list is a place of the keyboard, as a desktop's lists are.
+    m_bTabStop = TRUE;
+}
 
 CDuiListCtrl::~CDuiListCtrl() = default;
 
@@ -599,19 +602,12 @@ BOOL CDuiListCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
     return TRUE;
 }
 
-BOOL CDuiListCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {
-        int row = m_nCurrentRow;
-        if (nChar == VK_UP && row > 0) --row;
-        if (nChar == VK_DOWN && row < GetRowCount() - 1) ++row;
-        if (row != m_nCurrentRow && IsRowValid(row)) {
-            m_nCurrentRow = row;
-            EnsureVisible(row);
-            UpdateControl(TRUE, FALSE);
-        }
-        return TRUE;
-    }
-    return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+CDuiRowControl::KeyRows CDuiListCtrl::GetKeyRows() {
+    return KeyRows{0, GetRowCount(), m_nCurrentRow, m_rc.Height() / m_nRowHeight};
+}
+
+LRESULT CDuiListCtrl::SendKeyRowEvent(DuiEventKind kind, int nRow) {
+    return SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(nRow), -1));
 }
 
 CString CDuiListCtrl::RowLinkAction(WPARAM row, LPARAM part) {

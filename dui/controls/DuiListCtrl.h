@@ -5,6 +5,8 @@
 // parent: pressed (row, link 0 or 1 or -1), double click (row, -1) and check changed (row, new state).
 // A press on a link with an action also queues that action.
 //
+// A list is a tab stop; its keys are the row controls' (CDuiRowControl::OnControlKeyDown).
+//
 // Row i lies at i * row height, so a row's rectangle is computed when asked for and only the rows in
 // view are painted or hit-tested. The check-box and link rectangles are those of the last paint: a
 // new layout (an insertion) makes every row's stale at once without walking the rows. The rows are a
@@ -86,7 +88,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
     // Before nIndex, or appended when it is negative or past the end; the new row's index. The current
     // row stays on its record; the hover row is found again under the pointer.
@@ -137,6 +138,9 @@ protected:
     bool IsDataElement(const CString& strName) const override { return strName == u"row"; }
     void OnRowHeightChanged() override { RefreshRows(); }
     CString RowLinkAction(WPARAM row, LPARAM part) override;
+    KeyRows GetKeyRows() override;
+    void SetKeyRow(int nRow) override { SetCurrentRow(nRow); }
+    LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) override;
     int64_t WheelContentHeight() override { return static_cast<int64_t>(GetRowCount()) * m_nRowHeight; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }
     BOOL IsRowValid(int nRow) const { return nRow >= 0 && nRow < GetRowCount(); }

@@ -80,6 +80,29 @@ BOOL CDuiRowControl::OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint poi
     return OnControlScroll(bVertical, nFlags, point, 1);
 }
 
+BOOL CDuiRowControl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (!IsFocusControl() || !m_bEnableDownRow || nFlags != 0)
+        return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    const KeyRows rows = GetKeyRows();
+    if (rows.count <= 0) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    const int current =
+        rows.current >= rows.first && rows.current < rows.first + rows.count ? rows.current - rows.first : -1;
+    if (nChar == VK_RETURN) {
+        if (current < 0) return FALSE;
+        DuiObjectRef<CDuiRowControl> self(this);
+        SendKeyRowEvent(DuiEventKind::RowPressed, rows.current);
+        CDuiRowControl* control = self.Get();
+        return control && control->SendKeyRowEvent(DuiEventKind::ItemDblClk, rows.current) != 0;
+    }
+    const int target = DuiListKeyTarget(nChar, current, rows.count, rows.page);
+    if (target < 0) return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+    if (target != current) {
+        SetKeyRow(rows.first + target);
+        SendKeyRowEvent(DuiEventKind::RowPressed, rows.first + target);
+    }
+    return TRUE;
+}
+
 BOOL CDuiRowControl::LoadChildControls(CRect, DuiXmlNode node) {
     DuiForEachXmlChild(node, [this](DuiXmlNode child) {
         if (!IsDataElement(child.Name())) AddChildFromXml(child);

@@ -40,6 +40,13 @@ public:
     // control moves one step.
     BOOL OnControlScroll(BOOL bVertical, UINT nFlags, CPoint point, int nDelta) override;
     BOOL OnControlPageScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
+    // The keys of a list, alike in the grid, the list and the tree, with "down-row" while the control
+    // has the focus and no modifier is held: Up, Down, Page Up, Page Down, Home and End make another
+    // row current (DuiListKeyTarget), keep it in view and report it as a press on the row (no part of
+    // it, -1), so what the owner shows of the chosen row follows; Enter activates the current row as a
+    // double click does (its press, then its double click); when no handler takes the double click,
+    // Enter goes on to the window (its default button). A key that leads no further is still taken.
+    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
     // Recomputes the offsets and the rows in view from the scroll bars. Every paint does, and so does
     // every move of a bar (by the user or by the program), at once: the hit tests and the keys read
@@ -59,6 +66,20 @@ protected:
     // press (the grid's row and cell, the tree's node id and item, the list's row and link 0 or 1);
     // empty when the press hit no link with an action.
     virtual CString RowLinkAction(WPARAM row, LPARAM part) = 0;
+    // The rows the keys walk: from `first`, `count` of them (a grid's page in view), the current one
+    // (-1 for none) and how many a page of the view holds.
+    struct KeyRows {
+        int first = 0;
+        int count = 0;
+        int current = -1;
+        int page = 1;
+    };
+    virtual KeyRows GetKeyRows() = 0;
+    // Makes the row current, keeps it in view and repaints.
+    virtual void SetKeyRow(int nRow) = 0;
+    // Reports an event of the row as a press on it with no part of it would (the part -1); the
+    // handler's answer.
+    virtual LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) = 0;
 
     // A data element's attribute as it is; with the skin's [key] strings replaced; as a colour (0 when
     // empty).

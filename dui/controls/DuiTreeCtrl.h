@@ -100,7 +100,6 @@ public:
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDblClk(UINT nFlags, CPoint point) override;
-    BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL OnControlRButtonDown(UINT nFlags, CPoint point) override;
 
     // ---- Columns, nodes and items ----
@@ -181,6 +180,11 @@ protected:
     bool IsDataElement(const CString& strName) const override;
     void OnRowHeightChanged() override;
     CString RowLinkAction(WPARAM row, LPARAM part) override;
+    KeyRows GetKeyRows() override;
+    void SetKeyRow(int nRow) override;
+    LRESULT SendKeyRowEvent(DuiEventKind kind, int nRow) override {
+        return SendParentMessage(DuiEvent(kind, static_cast<WPARAM>(NodeAtRow(nRow).nNodeId), -1));
+    }
     int64_t WheelContentHeight() override { return GetTreeVirtualHeight(); }
     int ScrollWidth() const { return m_nScrollWidth; }
     int ViewWidth() const { return m_rc.Width() - m_nScrollWidth; }

@@ -198,19 +198,15 @@ BOOL CDuiTreeCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
 
 // ---- Keys ------------------------------------------------------------------------------------------------
 
-BOOL CDuiTreeCtrl::OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if ((nChar == VK_UP || nChar == VK_DOWN) && IsFocusControl() && m_bEnableDownRow && nFlags == 0) {
-        int row = m_nCurrentRow;
-        if (nChar == VK_UP && row > 0) --row;
-        if (nChar == VK_DOWN && row < GetNodeCount() - 1) ++row;
-        if (row != m_nCurrentRow && IsRowValid(row)) {
-            m_nCurrentRow = row;
-            EnsureVisible(NodeAtRow(row).nNodeId);
-            UpdateControl(TRUE, FALSE);
-        }
-        return TRUE;
-    }
-    return CDuiPanel::OnControlKeyDown(nChar, nRepCnt, nFlags);
+CDuiRowControl::KeyRows CDuiTreeCtrl::GetKeyRows() {
+    EnsureLayout();
+    return KeyRows{0, GetNodeCount(), m_nCurrentRow, m_rc.Height() / std::max(m_nRowHeight, 1)};
+}
+
+void CDuiTreeCtrl::SetKeyRow(int nRow) {
+    m_nCurrentRow = nRow;
+    EnsureVisible(NodeAtRow(nRow).nNodeId);
+    UpdateControl(TRUE, FALSE);
 }
 
 // ---- Messages --------------------------------------------------------------------------------------------

@@ -323,6 +323,8 @@ CControlBase* CControlBase::TabSearch(CControlBase* pCurrent, bool forward) {
     return nullptr;
 }
 
+BOOL CControlBase::MoveFocusWithin(bool) { return FALSE; }
+
 CControlBase* CControlBase::GetNextTabControl(CControlBase* pCurrent) { return TabSearch(pCurrent, true); }
 CControlBase* CControlBase::GetPrevTabControl(CControlBase* pCurrent) { return TabSearch(pCurrent, false); }
 

@@ -87,6 +87,10 @@ public:
     virtual BOOL PtInRect(CPoint point);
     virtual BOOL SetWindowFocus();
     virtual BOOL SetControlFocus(BOOL bFocus);
+    // Tab while this control has the focus: a control with keyboard places of its own (an edit and
+    // an image in it that a user presses) moves to its next (previous) one and answers TRUE; FALSE
+    // when there is none that way, and the focus goes on to the next control. The base has one place.
+    virtual BOOL MoveFocusWithin(bool bForward);
     virtual BOOL ClearChildFocus(BOOL bFocus);
     // Input dispatch from the window's router and from the container; each returns non-zero when the
     // event was consumed. A control passes the event to its hot child (the child that last took the

@@ -1,6 +1,8 @@
 #include "dui/core/ControlHost.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "dui/core/ControlBase.h"
 #include "platform/Wnd.h"
@@ -269,43 +271,50 @@ BOOL CControlHost::Key(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 BOOL CControlHost::MoveFocusByTab(bool bBackward) {
+    // A control with keyboard places of its own (an edit and the image a user presses in it) moves
+    // between them first.
+    if (CControlBase* focus = m_focus.Get(); focus && focus->MoveFocusWithin(!bBackward)) return TRUE;
     CControlBase* next = bBackward ? GetPrevTabControl() : GetNextTabControl();
     if (!next || next == m_focus.Get()) return FALSE;
+    DuiObjectRef<CControlBase> gaining(next);
     SetFocusControl(next);
+    // Shift+Tab comes into a control from after it: at its last place.
+    if (CControlBase* control = gaining.Get(); control && bBackward && control == m_focus.Get())
+        control->MoveFocusWithin(true);
     return TRUE;
 }
 
+namespace {
+
+// Every tab stop of the controls and their descendants in document order (a control before its
+// children), with the focus control in its place among them even when it is no tab stop (a list
+// pressed with the pointer): Tab goes on from where the focus is.
+void CollectTabStops(const CControlHost::ControlList& list, const CControlBase* focus,
+                     std::vector<CControlBase*>& stops) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        CControlBase* control = list[i].get();
+        if (control == focus || control->TakesTabFocus()) stops.push_back(control);
+        CollectTabStops(control->GetControls(), focus, stops);
+    }
+}
+
+}  // namespace
+
 CControlBase* CControlHost::TabSearch(bool bForward) {
     if (!m_pTabOrder) return nullptr;
-    ControlList& list = *m_pTabOrder;
-    const size_t count = list.size();
-    auto at = [&](size_t n) { return list[bForward ? n : count - 1 - n].get(); };
+    if (!m_hover.Get() && !m_pTabOrder->empty()) m_hover = m_pTabOrder->front().get();
+    // One order through the whole window, as a desktop's windows keep it: the stops inside a panel
+    // (a form's fields and buttons) are followed by the stops after the panel, and the last stop by
+    // the first.
     CControlBase* focus = m_focus.Get();
-
-    bool passed = false;
-    for (size_t n = 0; n < count; ++n) {
-        CControlBase* control = at(n);
-        if (passed && control->TakesTabFocus()) return control;
-        if (control == focus) passed = true;
-    }
-    const bool wrap = passed || !focus;
-    if (!m_hover.Get() && !list.empty()) m_hover = list.front().get();
-    // The tab stops inside a control are searched in the one holding the focus control (a panel of
-    // edits), wherever the pointer rests; without a focus inside one, in the hover control.
-    CControlBase* hover = m_hover.Get();
-    for (size_t n = 0; focus && n < count; ++n) {
-        for (CDuiObject* up = focus->GetParentObject(); up; up = up->GetParentObject()) {
-            if (up == at(n)) hover = at(n);
-            if (up == at(n) || !dynamic_cast<CControlBase*>(up)) break;
-        }
-    }
-    for (size_t n = 0; n < count; ++n) {
-        CControlBase* control = at(n);
-        if (wrap && control->TakesTabFocus()) return control;
-        if (control == hover) {
-            CControlBase* inside = bForward ? control->GetNextTabControl(focus) : control->GetPrevTabControl(focus);
-            if (inside) return inside;
-        }
+    std::vector<CControlBase*> stops;
+    CollectTabStops(*m_pTabOrder, focus, stops);
+    if (!bForward) std::reverse(stops.begin(), stops.end());
+    auto at = std::find(stops.begin(), stops.end(), focus);
+    const size_t start = at == stops.end() ? 0 : static_cast<size_t>(at - stops.begin()) + 1;
+    for (size_t n = 0; n < stops.size(); ++n) {
+        CControlBase* control = stops[(start + n) % stops.size()];
+        if (control != focus) return control;
     }
     return nullptr;
 }

@@ -118,13 +118,14 @@ public:
     // every layer in order; TRUE when one took it. `nFlags` is passed on as the window gives it (a
     // dialog: the modifier code).
     BOOL Key(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags);
-    // Tab (Shift+Tab with `bBackward`): the focus moves to the next (previous) tab stop; TRUE when it
-    // moved.
+    // Tab (Shift+Tab with `bBackward`): the focus control moves between its own keyboard places
+    // first (MoveFocusWithin); else the focus moves to the next (previous) tab stop, and a control
+    // reached backwards starts at its last place. TRUE when the focus moved.
     BOOL MoveFocusByTab(bool bBackward);
-    // The next (previous) tab stop after the focus control: a visible, enabled control with
-    // "tabstop" among the tab-order controls after the focus control, else (wrapping to the first)
-    // among them or inside the hover control. Without a hover control the first tab-order control
-    // becomes the hover control. Null when nothing qualifies.
+    // The next (previous) tab stop after the focus control in one order through the whole window: the
+    // visible, enabled controls with "tabstop" among the tab-order controls and their descendants, in
+    // document order, the last followed by the first. Without a hover control the first tab-order
+    // control becomes the hover control. Null when nothing qualifies.
     CControlBase* GetNextTabControl();
     CControlBase* GetPrevTabControl();
 

@@ -130,3 +130,32 @@ void SetDuiRowTextFormat(Gdiplus::StringFormat& format, UINT uAlignment, UINT uV
     if (!wrap)
         format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
 }
+
+int DuiListKeyTarget(UINT nChar, int current, int count, int page) {
+    if (count <= 0) return -1;
+    const int last = count - 1;
+    const int step = std::max(page, 1);
+    int target = 0;
+    switch (nChar) {
+        case VK_UP:
+            target = current - 1;
+            break;
+        case VK_DOWN:
+            target = current + 1;
+            break;
+        case VK_PRIOR:
+            target = current - step;
+            break;
+        case VK_NEXT:
+            target = current + step;
+            break;
+        case VK_HOME:
+            return 0;
+        case VK_END:
+            return last;
+        default:
+            return -1;
+    }
+    if (current < 0 || current > last) return 0;
+    return std::clamp(target, 0, last);
+}

@@ -15,6 +15,12 @@
 #include "platform/Geometry.h"
 #include "platform/String.h"
 
+// A list's navigation keys, as a desktop's lists take them: the row that Up and Down (one row), Page
+// Up and Page Down (`page` rows, at least one) and Home and End (the first and the last) lead to from
+// `current` among `count` rows, held to the rows (a list does not wrap). From no row (-1) End leads
+// to the last row and every other of them to the first. -1 for another key or an empty list.
+int DuiListKeyTarget(UINT nChar, int current, int count, int page);
+
 // An image value: "skin:" and a key of the skin's image table, a text without "." (a program resource
 // id, tried as "PNG", then "BMP"), or a file (through the runtime, with colour management when `ecm`
 // is set). Null for an empty value, a key the table does not hold or an image that does not load.

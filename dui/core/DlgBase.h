@@ -123,7 +123,11 @@ public:
     // {"xml": file, the body controls' members, "handler": the handler's state}.
     virtual void SaveState(rapidjson::Value& value, rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>& allocator);
     virtual void LoadState(const rapidjson::Value& value);
-    // The close action (also WM_CLOSE).
+    // The close action: a click on the caption's close button and WM_CLOSE (the window manager's close,
+    // Alt+F4) both come here, so a window closes one way whichever the user takes. With "button.close":
+    // hidden ("hide-window"), the question "dlg_CloseWindow" first ("close-check-window"), else the
+    // dialog ends with IDCANCEL; without it, "compositequotes.close" is clicked, else Escape is pressed
+    // (the control it presses: the form's 取消).
     virtual void DoCloseWindow();
     virtual void OnMinimize();
     // Maximise or restore; 1 when maximised.

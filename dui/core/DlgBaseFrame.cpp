@@ -74,14 +74,11 @@ bool CDlgBase::OnChildMessage(CControlBase* pSender, const DuiEvent& event) {
                 const CString& action = base->GetAction();
                 if (action == u"hide-window") {
                     ShowWindow(SW_HIDE);
-                } else if (action == u"close-check-window") {
-                    if (m_pDuiHandler) m_pDuiHandler->OnCloseCheck();
-                    if (event.IsClick() &&
-                        DuiSystem::ShowDuiDialog(u"dlg_CloseWindow", nullptr, CString(), TRUE, 999, nullptr) == 1) {
-                        PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
-                    }
                 } else if (event.IsClick()) {
-                    PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
+                    // A click takes the road of every close of the window.
+                    DoCloseWindow();
+                } else if (action == u"close-check-window" && m_pDuiHandler) {
+                    m_pDuiHandler->OnCloseCheck();
                 }
                 return true;
             }
@@ -103,13 +100,23 @@ bool CDlgBase::IsBaseLayerControl(const CControlBase* pControl) const {
 
 void CDlgBase::DoCloseWindow() {
     if (CControlBase* close = GetBaseControl(CString(u"button.close"))) {
-        if (close->GetAction() == u"hide-window") {
+        const CString& action = close->GetAction();
+        if (action == u"hide-window") {
             ShowWindow(SW_HIDE);
+        } else if (action == u"close-check-window") {
+            // A window that asks before it closes asks whichever way it is closed.
+            if (m_pDuiHandler) m_pDuiHandler->OnCloseCheck();
+            if (DuiSystem::ShowDuiDialog(u"dlg_CloseWindow", nullptr, CString(), TRUE, 999, nullptr) == 1)
+                PostMessage(DUI_WM_END_DIALOG, IDNO, 0);
         } else {
             PostMessage(DUI_WM_END_DIALOG, IDCANCEL, 0);
         }
     } else if (CControlBase* quotesClose = GetBaseControl(CString(u"compositequotes.close"))) {
         quotesClose->SendParentMessage(DuiEvent(DuiEventKind::Clicked));
+    } else {
+        // A window without a close button (a form with its own 取消) closes as Escape closes it, as a
+        // desktop's dialogs do.
+        m_host.Key(true, VK_ESCAPE, 1, 0);
     }
 }
 

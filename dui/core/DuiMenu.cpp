@@ -369,12 +369,117 @@ LRESULT CDuiMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     } else if (message == DUI_WM_MENU_REARMED) {
         OnRearmed();
         return 0;
-    } else if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        // Escape closes the menu that has the keyboard and the menus holding it, as a desktop's menus do.
-        CloseChain(Chain());
+    } else if (message == WM_KEYDOWN && OnMenuKey(static_cast<UINT>(wParam))) {
         return 0;
     }
     return CDlgPopup::HandleMessage(message, wParam, lParam);
+}
+
+// ---- Keys ------------------------------------------------------------------------------------------
+
+bool CDuiMenu::OnMenuKey(UINT nChar) {
+    switch (nChar) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END:
+            MoveCurrentItem(nChar);
+            return true;
+        case VK_RIGHT:
+        case VK_RETURN: {
+            CMenuItem* current = GetCurrentItem();
+            if (!current) return true;
+            if (current->HasSubMenu()) {
+                OpenSubMenuFromKeyboard(current);
+            } else if (nChar == VK_RETURN) {
+                current->Choose();
+            }
+            return true;
+        }
+        case VK_LEFT:
+            // The top menu has no menu to go back to.
+            if (GetParentMenu()) CloseOneLevel();
+            return true;
+        case VK_ESCAPE:
+            CloseOneLevel();
+            return true;
+        default:
+            return false;
+    }
+}
+
+CMenuItem* CDuiMenu::GetCurrentItem() const {
+    for (const auto& control : m_vecControl) {
+        CMenuItem* item = AsMenuItem(control.get());
+        if (item && item->IsKeyboardItem() && item->IsHighlighted()) return item;
+    }
+    return nullptr;
+}
+
+void CDuiMenu::MoveCurrentItem(UINT nChar) {
+    std::vector<CMenuItem*> items;
+    for (const auto& control : m_vecControl) {
+        CMenuItem* item = AsMenuItem(control.get());
+        if (item && item->IsKeyboardItem()) items.push_back(item);
+    }
+    if (items.empty()) return;
+    const int count = static_cast<int>(items.size());
+    const auto at = std::find(items.begin(), items.end(), GetCurrentItem());
+    const int current = at == items.end() ? -1 : static_cast<int>(at - items.begin());
+    int target = 0;
+    if (nChar == VK_END || (nChar == VK_UP && current < 0)) {
+        target = count - 1;
+    } else if (nChar == VK_UP) {
+        target = (current + count - 1) % count;
+    } else if (nChar == VK_DOWN) {
+        target = (current + 1) % count;
+    }
+    // One item shows as current: the one the pointer left highlighted goes back to rest.
+    for (const auto& control : m_vecControl) {
+        CMenuItem* item = AsMenuItem(control.get());
+        if (item && item != items[static_cast<size_t>(target)] && item->IsHighlighted()) item->SetHighlighted(false);
+    }
+    items[static_cast<size_t>(target)]->SetHighlighted(true);
+    ScrollItemIntoView(items[static_cast<size_t>(target)]);
+}
+
+void CDuiMenu::ScrollItemIntoView(CMenuItem* pItem) {
+    if (!IsScrolling()) return;
+    CRect client;
+    GetClientRect(&client);
+    const int overflow = m_nContentHeight - client.Height();
+    const int range = m_pScroll->m_nMaxRange;
+    if (overflow <= 0 || range < 1) return;
+    // The last draw placed the items for the offset of the scroll position: the item's place in the
+    // content is its place in the window plus that offset.
+    const int margin = MarginOrDefault(m_nTopHeight);
+    int offset = static_cast<int>(static_cast<long long>(overflow) * m_pScroll->m_nCurrentPos / range);
+    const int top = pItem->GetRect().top + offset;
+    const int bottom = pItem->GetRect().bottom + offset;
+    if (top - margin < offset) offset = top - margin;
+    if (bottom + margin > offset + client.Height()) offset = bottom + margin - client.Height();
+    offset = std::clamp(offset, 0, overflow);
+    m_pScroll->SetCurPos(static_cast<int>((static_cast<long long>(offset) * range + overflow - 1) / overflow));
+    m_pScroll->UpdateControl(TRUE, FALSE);
+    ClearControlsUpdate();
+}
+
+void CDuiMenu::OpenSubMenuFromKeyboard(CMenuItem* pItem) {
+    pItem->ShowSubMenu();
+    // A sub-menu opened from the keyboard starts at its first item, as a desktop's menus do.
+    if (CDuiMenu* subMenu = pItem->GetSubMenu()) subMenu->MoveCurrentItem(VK_HOME);
+}
+
+void CDuiMenu::CloseOneLevel() {
+    DuiObjectRef<CDuiMenu> holder(GetParentMenu());
+    // The item that opened this menu stays the holder's current one, so the holder stays open.
+    if (auto* opener = DuiCast<CMenuItem>(GetParentObject()); opener && holder) opener->SetHighlighted(true);
+    CloseWindow();
+    // The holding menu has the keyboard again and closes on deactivation again.
+    if (CDuiMenu* menu = holder.Get()) {
+        menu->SetAutoClose(TRUE);
+        if (menu->GetSafeHwnd()) menu->SetForegroundWindow();
+    }
 }
 
 // ---- Choices and closing -----------------------------------------------------------------------------
@@ -400,19 +505,6 @@ bool CDuiMenu::OnControlEvent(CControlBase& sender, const DuiEvent& event) {
     }
     // An item without an action delivers its choice itself (its "taskmsg" or its handler chain).
     return queued;
-}
-
-std::vector<DuiObjectRef<CDuiMenu>> CDuiMenu::Chain() {
-    std::vector<DuiObjectRef<CDuiMenu>> chain;
-    for (CDuiMenu* menu = this; menu; menu = menu->GetParentMenu()) chain.emplace_back(menu);
-    return chain;
-}
-
-void CDuiMenu::CloseChain(const std::vector<DuiObjectRef<CDuiMenu>>& chain) {
-    // A menu of the chain that closed meanwhile (or was deleted with its window) is passed over.
-    for (const DuiObjectRef<CDuiMenu>& menu : chain) {
-        if (CDuiMenu* open = menu.Get(); open && open->IsOpen()) open->CloseWindow();
-    }
 }
 
 BOOL CDuiMenu::CloseWindow() {

@@ -4,6 +4,10 @@
 // choice reaches the handler chain (or queues the item's action), and the menu closes once that is
 // over (its close is posted) and tells its owner window with message 1044.
 //
+// The menu that has the keyboard (the one shown last) takes a desktop's menu keys: Up, Down, Home and
+// End move the current item, Right and Enter open a sub-menu, Enter chooses, Left and Escape close one
+// level.
+//
 // Openers use DuiOpenMenu, which follows the one opening protocol: autoclose off while loading, the
 // opener as parent object, shown with autoclose on, or discarded when the XML does not load.
 #pragma once
@@ -80,6 +84,8 @@ public:
     CMenuItem* GetItemAt(CPoint point) const;
     // The menu that holds the item that opened this one, or null.
     CDuiMenu* GetParentMenu() const;
+    // The item the keys stand on (highlighted), or null.
+    CMenuItem* GetCurrentItem() const;
 
     void SetItemValues(const std::vector<DuiMenuItemValue>& values) { m_vecMenuItemValue = values; }
     void AddItemValue(const DuiMenuItemValue& value) { m_vecMenuItemValue.push_back(value); }
@@ -118,10 +124,16 @@ private:
     // A parent menu whose autoclose was off for a sub-menu takes it back and is told to close, unless
     // one of its items is hovered.
     static void RearmParentMenu(CDuiMenu* pParentMenu);
-    // This menu and the menus holding it, nearest first.
-    std::vector<DuiObjectRef<CDuiMenu>> Chain();
-    // Closes the menus of a chain that are still open.
-    static void CloseChain(const std::vector<DuiObjectRef<CDuiMenu>>& chain);
+    // The keys of the menu that has the keyboard, as a desktop's menus take them: Up and Down move the
+    // current item (over separators, hidden and disabled items, round from the last to the first), Home
+    // and End to the first and the last; Right or Enter opens the current item's sub-menu at its first
+    // item, Enter chooses an item without one as a click does; Left closes a sub-menu and Escape any
+    // menu, one level (the holding menu has the keyboard again). True when the key was the menu's.
+    bool OnMenuKey(UINT nChar);
+    void MoveCurrentItem(UINT nChar);
+    void ScrollItemIntoView(CMenuItem* pItem);
+    void OpenSubMenuFromKeyboard(CMenuItem* pItem);
+    void CloseOneLevel();
 
     CString m_strTitle;
     CString m_strFont;

@@ -270,6 +270,24 @@ BOOL CMenuItem::OnControlLButtonUp(UINT, CPoint point) {
     return TRUE;
 }
 
+bool CMenuItem::IsKeyboardItem() const { return m_bIsVisible && !m_bIsDisable && !m_bSeparator; }
+
+void CMenuItem::SetHighlighted(bool bHighlighted) {
+    if (bHighlighted) {
+        SetState(m_bSelect && m_bCheck ? DUI_MENUITEM_HOVER_CHECKED : DUI_MENUITEM_HOVER);
+    } else {
+        SetState(m_bSelect && m_bCheck ? DUI_MENUITEM_PRESSED : DUI_MENUITEM_NORMAL);
+    }
+}
+
+void CMenuItem::Choose() {
+    const CPoint centre = m_rc.CenterPoint();
+    DuiObjectRef<CMenuItem> self(this);
+    OnControlLButtonDown(0, centre);
+    // The press's handler may have removed the item.
+    if (CMenuItem* item = self.Get()) item->OnControlLButtonUp(0, centre);
+}
+
 void CMenuItem::SetDisable(BOOL bIsDisable) {
     bIsDisable = bIsDisable ? TRUE : FALSE;
     if (bIsDisable == m_bIsDisable) return;

@@ -51,6 +51,14 @@ public:
     void ForgetSubMenu() { m_subMenu.Reset(); }
 
     int GetState() const { return m_nState; }
+    // ---- The keyboard (the holding menu's keys) ----
+    // A visible, enabled item that is no separator: one the keys move to.
+    bool IsKeyboardItem() const;
+    // The item the keys stand on shows as hovered (the pointer's look); off, it shows as at rest.
+    void SetHighlighted(bool bHighlighted);
+    bool IsHighlighted() const { return m_nState == DUI_MENUITEM_HOVER || m_nState == DUI_MENUITEM_HOVER_CHECKED; }
+    // Enter on the item: a press and a release on it, as the pointer's click.
+    void Choose();
     BOOL IsCheckable() const { return m_bSelect; }
     BOOL IsSeparator() const { return m_bSeparator; }
     BOOL HasSubMenu() const { return m_bHasSubMenu; }

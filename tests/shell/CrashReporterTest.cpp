@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "devservice/HttpForms.h"
@@ -828,6 +829,68 @@ TEST_F(CrashFeedbackTest, AnEmptyDescriptionOrCancelSendsNothing) {
     Type(u"text");
     ClickOn(u"crash.feedback.button.cancel");
     EXPECT_EQ(endCodes_, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
+}
+
+// The form closes as 取消 closes it, sending nothing, whichever way the user leaves it: Escape (also
+// while typing the description), its caption's close button, the window manager's close and Alt+F4.
+TEST_F(CrashFeedbackTest, EscapeAndEveryCloseOfTheWindowActAs取消) {
+    // Keys go through the dialog's pre-translation, as in its modal loop.
+    auto keys = [this](const std::function<void()>& press) {
+        press();
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == DUI_WM_END_DIALOG) {
+                endCodes_.push_back(static_cast<int>(msg.wParam));
+                continue;
+            }
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    };
+    auto escape = [] { hl::TapKey(0xff1b); };
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { keys(escape); }},
+        {"Escape in the description",
+         [&] {
+             ClickOn(u"crash.feedback.edit.feedback");
+             Type(u"text");
+             keys(escape);
+         }},
+        {"the caption's close button",
+         [this] {
+             CControlBase* close = dialog_->GetBaseControl(CString(u"button.close"));
+             ASSERT_TRUE(close);
+             RECT window;
+             ::GetWindowRect(dialog_->GetSafeHwnd(), &window);
+             const CPoint centre = close->GetRect().CenterPoint();
+             hl::MovePointer(window.left + centre.x, window.top + centre.y);
+             Pump();
+             hl::Click(window.left + centre.x, window.top + centre.y);
+         }},
+        {"the window manager's close", [this] { dialog_->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Alt+F4",
+         [&] {
+             keys([] {
+                 hl::PressKey(0xffe9);  // Alt
+                 hl::TapKey(0xffc1);    // F4
+                 hl::ReleaseKey(0xffe9);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(info_.serviceBase);
+        endCodes_.clear();
+        c.close();
+        Pump();
+        EXPECT_EQ(endCodes_, std::vector<int>{IDCANCEL});
+    }
     EXPECT_TRUE(server_->Https()->RequestsTo("/feedback").empty());
 }
 

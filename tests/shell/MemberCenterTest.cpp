@@ -441,9 +441,9 @@ TEST_F(MemberCenterTest, ASecondSubmitWhileOneRunsSendsNothing) {
     CloseForm(sms);
 }
 
-// Both forms by the keyboard alone: each opens with the number's edit taking the keys, Tab goes to the
-// secret (the password, or the code the SMS form asked for), Enter logs in; another form closes on
-// Escape.
+// Both forms by the keyboard alone: each opens with the number's edit taking the keys; in the SMS form
+// Tab goes on to the envelope in that edit, whose Space asks for the code; Tab goes to the secret (the
+// password, or the code), Enter logs in; another form closes on Escape.
 TEST_F(MemberCenterTest, TheLoginFormsTakeTheKeysEnterLogsInAndEscapeCloses) {
     struct Case {
         int mode;
@@ -465,12 +465,18 @@ TEST_F(MemberCenterTest, TheLoginFormsTakeTheKeysEnterLogsInAndEscapeCloses) {
         TypeKeys(kDemoNumber);
         CString secret = kDemoPassword;
         if (c.mode == kMemberFormSms) {
-            Press(u"Login.edit.otpAcc", DUI_MSG_EDIT_PART, 1, 1);
+            // The envelope in the number's edit is the next place of the keyboard, and Space presses it.
+            Key(0xff09);  // Tab
+            EXPECT_EQ(form->GetFocusControl()->GetName(), c.account);
+            const size_t before = CodeRequests();
+            Key(0x20);  // Space
             RunWorkers();
+            EXPECT_EQ(CodeRequests(), before + 1);
             secret = LoggedCode();
             ASSERT_EQ(secret.GetLength(), 6);
         }
         Key(0xff09);  // Tab
+        EXPECT_EQ(form->GetFocusControl()->GetName(), c.secret);
         TypeKeys(secret);
         EXPECT_EQ(Title(form, c.account), "0912345678");
         EXPECT_EQ(Title(form, c.secret), secret.ToUtf8());
@@ -490,7 +496,7 @@ TEST_F(MemberCenterTest, TheLoginFormsTakeTheKeysEnterLogsInAndEscapeCloses) {
     }
 }
 
-TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
+TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDownByThePointerOrTheKeyboard) {
     CMemberCenterLoginDlg* form = OpenForm(kMemberFormPassword);
     ASSERT_NE(form, nullptr);
     auto* edit = dynamic_cast<CDuiEdit*>(form->GetControl(CString(u"Login.edit.normalPwd")));
@@ -513,6 +519,22 @@ TEST_F(MemberCenterTest, ThePasswordShowsOnlyWhileTheEyeIsHeldDown) {
         EXPECT_EQ(handler_->IsMasked() != 0, s.masked) << s.msg << "/" << s.state;
         EXPECT_EQ(edit->IsPassword() != 0, s.masked) << s.msg << "/" << s.state;
     }
+    // From the keyboard: Tab from the password's text goes to the eye, which shows the password while
+    // Space holds it down; Shift+Tab goes back to the text.
+    form->SetFocusControl(edit);
+    Key(0xff09);  // Tab
+    EXPECT_EQ(form->GetFocusControl(), edit);
+    platform::headless::PressKey(0x20);
+    Pump();
+    EXPECT_FALSE(handler_->IsMasked());
+    platform::headless::ReleaseKey(0x20);
+    Pump();
+    EXPECT_TRUE(handler_->IsMasked());
+    platform::headless::PressKey(0xffe1);  // Shift
+    Key(0xff09);
+    platform::headless::ReleaseKey(0xffe1);
+    Key('x');
+    EXPECT_EQ(Title(form, u"Login.edit.normalPwd"), "x") << "the text has the keyboard again";
     CloseForm(form);
 }
 

@@ -313,14 +313,20 @@ TEST_F(ProgramGuiTest, StartsShowsTheScaleNoticeAndEndsThroughTheClosingDialog) 
     guitest::SaveArtifact(shot, box->rect.Width(), box->rect.Height(), "ProgramGuiTest.png");
 
     // Closing the notice lets start-up go on: the update dialog runs and ends by itself, then the login
-    // window (760 x 320 at any scale); closing that ends the program.
+    // window (760 x 320 at any scale); closing that (and saying yes to leaving) ends the program.
     ClickClose(box->rect);
     std::optional<TopLevel> login =
         WaitForWindowWhere([](const CRect& rc) { return std::abs(rc.Width() * 320 - rc.Height() * 760) <= 3040; });
     ASSERT_TRUE(login) << ReadFile(programOut);
     EXPECT_TRUE(fs::exists(folder_ / "DAT/ReleaseNotes.txt"));
     CloseImportantAnnouncement(login->rect.Width() * 520 / 760);
+    // Its close button asks whether to leave, as 離開 does (a box half its width); Enter answers 確定.
     ClickClose(login->rect);
+    std::optional<TopLevel> question =
+        WaitForWindowWhere([&](const CRect& rc) { return rc.Width() * 2 <= login->rect.Width() + 4; });
+    ASSERT_TRUE(question) << ReadFile(programOut);
+    ASSERT_TRUE(WaitForKeyboard(question->window));
+    PressKey(XK_Return);
 
     // Closed by the user before a main window: the user's own choice, not a failure.
     ExpectProgramEndsWithZero(programOut);

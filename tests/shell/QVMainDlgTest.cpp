@@ -15,10 +15,13 @@
 #include "dui/controls/DuiButton.h"
 #include "dui/core/ControlBaseFont.h"
 #include "dui/core/DuiHandler.h"
+#include "dui/core/DuiMenu.h"
 #include "dui/core/DuiMessageBox.h"
 #include "dui/core/InterprocessRecord.h"
+#include "platform/HeadlessDisplay.h"
 #include "platform/Profile.h"
 #include "platform/Tasks.h"
+#include "platform/Windowing.h"
 #include "service/CheckConnect.h"
 #include "service/JumpPoint.h"
 #include "service/UpdateNotes.h"
@@ -564,6 +567,35 @@ TEST_F(QVMainDlgTest, ModeMenuRebuildsTheWindowInTheRequestedLayout) {
     g_calls.clear();
     Close(dialog);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"QVDlg_Finish", "Ordrix_Finish"}));
+}
+
+// In every layout the main window has the keyboard once it shows, and F10 opens 選單 as a click on it
+// does: the menu has the keyboard, and Escape gives it back to the window.
+TEST_F(QVMainDlgTest, TheWindowHasTheKeyboardWhenShownAndF10Opens選單) {
+    namespace hd = platform::headless;
+    for (int mode : {kMainModeFull, kMainModeSingleLine, kMainModeLite}) {
+        SCOPED_TRACE(mode);
+        CQVMainDlg* dialog = Build(mode, false);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ShowWindow(SW_SHOW);
+        Pump();
+        ASSERT_EQ(::GetActiveWindow(), dialog->GetSafeHwnd());
+        const HWND focus = ::GetFocus();
+        EXPECT_TRUE(focus == dialog->GetSafeHwnd() || ::IsChild(dialog->GetSafeHwnd(), focus));
+        hd::TapKey(0xffc7);  // F10
+        Pump();
+        const HWND menu = ::GetActiveWindow();
+        ASSERT_NE(menu, dialog->GetSafeHwnd());
+        EXPECT_TRUE(platform::IsTransientPopup(menu));
+        auto* opened = dynamic_cast<CDuiMenu*>(CWnd::FromHandlePermanent(menu));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_NE(opened->GetControl(CString(u"menuitem_member")), nullptr) << "the menu is 選單";
+        hd::TapKey(0xff1b);  // Escape
+        Pump();
+        EXPECT_FALSE(::IsWindow(menu));
+        EXPECT_EQ(::GetActiveWindow(), dialog->GetSafeHwnd());
+        Close(dialog);
+    }
 }
 
 TEST_F(QVMainDlgTest, SystemBarButtonsThatDoNotFitAreHiddenAndListedUnderMore) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "dui/controls/DuiText.h"
@@ -17,6 +18,8 @@
 #include "service/Announcements.h"
 #include "service/CheckConnect.h"
 #include "shell/AnnouncementHandlers.h"
+#include "shell/AppControls.h"
+#include "shell/LoginAnnouncement.h"
 #include "shell/QVApp.h"
 #include "shell/ServiceWorkers.h"
 #include "shell/TradeLoginDlg.h"
@@ -40,6 +43,8 @@ protected:
         UpdateShellTest::SetUp();
         StartRuntime(u".\\SYS\\SET\\QV.ui");
         DuiSystem* system = DuiSystem::Instance();
+        // The window's own controls (its announcement list), as the program registers them.
+        RegisterAppControlTypes(*system);
         dialog_ = system->AddDuiDialog(std::make_unique<CTradeLoginDlg>(kDefaultDialogTemplate, nullptr, 1));
         dialog_->SetXmlFile(system->GetXmlFile(u"dlg_login"));
         ASSERT_TRUE(dialog_->Create(kDefaultDialogTemplate, nullptr));
@@ -101,6 +106,93 @@ TEST_F(TradeLoginDlgTest, TheAccountTakesTheKeysWhenTheWindowOpensAndAfterABoxOv
     auto* account = dynamic_cast<CControlBaseFont*>(dialog_->GetControl(CString(u"Login.edit.account")));
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->GetTitle(), u"A1");
+}
+
+// Every close of the login window takes the road of 離開 (whose handler, the trading module's, posts
+// 1530): the caption's close button, the window manager's close and Alt+F4 each post the question
+// whether to leave (1530, which the message table below answers), and none ends the loop by itself.
+TEST_F(TradeLoginDlgTest, EveryCloseOfTheWindowAsksWhetherToLeaveAs離開Does) {
+    namespace hd = platform::headless;
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the caption's close button",
+         [&] {
+             dialog_->GetBaseControl(CString(u"button.close"))->SendParentMessage(DuiEvent(DuiEventKind::Clicked));
+         }},
+        {"the window manager's close", [&] { dialog_->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Alt+F4",
+         [&] {
+             hd::PressKey(0xffe9);  // Alt
+             hd::TapKey(0xffc1);    // F4
+             hd::ReleaseKey(0xffe9);
+         }},
+    };
+    dialog_->ShowWindow(SW_SHOW);
+    dialog_->SetActiveWindow();
+    Pump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        posted_.clear();
+        endCodes_.clear();
+        c.close();
+        Pump();
+        EXPECT_EQ(posted_, (std::vector<std::pair<UINT, std::string>>{{WM_TP_EXIT_CONFIRM, ""}}));
+        EXPECT_TRUE(endCodes_.empty());
+        EXPECT_TRUE(::IsWindow(dialog_->GetSafeHwnd()));
+    }
+}
+
+// The login window's Tab order goes through the whole window: the account, the password, 登入, 離開,
+// then the announcement list beside the form and round to the account. In the list Down and Up move
+// the current announcement and Enter opens it, as a press on it does.
+TEST_F(TradeLoginDlgTest, TabReachesTheAnnouncementListWhoseKeysChooseAndOpen) {
+    namespace hd = platform::headless;
+    CDuiLoginAnnouncement* panel = FindLoginAnnouncement(dialog_->GetBodyControls());
+    ASSERT_NE(panel, nullptr);
+    std::vector<ZRN::_notice> notices(3);
+    for (size_t i = 0; i < notices.size(); ++i) {
+        notices[i].id = CString::FromUtf8(std::to_string(i + 1));
+        notices[i].t = u"公告";
+        notices[i].sdt = u"2026-12-10 09:00:00";
+    }
+    FillLoginAnnouncements(*panel, notices, dialog_->GetSafeHwnd());
+    CSliderPane* list = panel->GetList();
+    std::vector<std::string> opened;
+    list->OnItemClick = [&](CControlBase* control) {
+        for (SliderPaneItem* item : list->DisplayedItems()) {
+            if (item->control == control) opened.push_back(dynamic_cast<LoginAnnouncementItem*>(item)->id.ToUtf8());
+        }
+    };
+    dialog_->ShowWindow(SW_SHOW);
+    dialog_->SetActiveWindow();
+    Pump();
+    // A key through the dialog's pre-translation, as in its modal loop (Tab leaves a field's edit there).
+    auto key = [](unsigned keyval) {
+        hd::TapKey(keyval);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (AfxPreTranslateDefault(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    };
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        key(0xff09);  // Tab
+        order.push_back(dialog_->GetFocusControl() ? dialog_->GetFocusControl()->GetName().ToUtf8() : "");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Login.edit.password", "Login.btn.Login", "Login.btn.Exit",
+                                               "panel.announcement", "Login.edit.account"}));
+    dialog_->SetFocusControl(list);
+    for (unsigned keyval : {0xff54u, 0xff54u, 0xff52u, 0xff0du}) key(keyval);  // Down, Down, Up, Enter
+    EXPECT_EQ(opened, std::vector<std::string>{"1"});
+    ASSERT_NE(list->GetCurrentItem(), nullptr);
+    EXPECT_EQ(list->GetCurrentItem(), list->DisplayedItems()[0]->control);
+    for (unsigned keyval : {0xff57u, 0xff0du}) key(keyval);  // End, Enter
+    EXPECT_EQ(opened, (std::vector<std::string>{"1", "3"}));
 }
 
 // ---- The message table -------------------------------------------------------------------------------

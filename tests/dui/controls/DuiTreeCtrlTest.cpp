@@ -678,11 +678,11 @@ TEST_F(DuiTreeCtrlDialogTest, TheArrowsMoveTheCurrentRowAndOpenItsPath) {
     Draw();
     dialog_->SetFocusControl(tree_);
     ASSERT_TRUE(tree_->IsFocusControl());
-    EXPECT_TRUE(tree_->OnControlKeyDown(VK_UP, 1, 0)) << "consumed even when nothing moves";
-    EXPECT_EQ(tree_->GetCurrentRow(), -1);
-    EXPECT_TRUE(tree_->OnControlKeyDown(VK_DOWN, 1, 0));
-    EXPECT_EQ(tree_->GetCurrentRow(), 0);
+    EXPECT_TRUE(tree_->OnControlKeyDown(VK_UP, 1, 0));
+    EXPECT_EQ(tree_->GetCurrentRow(), 0) << "from no current row the keys go to the first";
     EXPECT_FALSE(tree_->GetNode(1)->bCollapsed) << "a current node with children opens";
+    EXPECT_TRUE(tree_->OnControlKeyDown(VK_UP, 1, 0)) << "consumed even when nothing moves";
+    EXPECT_EQ(tree_->GetCurrentRow(), 0);
     EXPECT_TRUE(tree_->OnControlKeyDown(VK_DOWN, 1, 0));
     EXPECT_EQ(tree_->GetCurrentRow(), 1);
     EXPECT_FALSE(tree_->OnControlKeyDown(VK_DOWN, 1, 0x11)) << "not with a modifier";

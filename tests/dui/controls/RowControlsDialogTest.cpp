@@ -1,9 +1,11 @@
 // The grid, the list and the tree side by side in a dialog of the headless display, driven as a user
 // drives them (pointer, wheel and keys through the display): a click on a row's link opens the link,
 // a notch of the wheel over a control moves its bar by one step, and the down-arrow key moves the
-// current row and keeps it in view. The three answer alike.
+// current row and keeps it in view; the other keys of a list choose and activate rows. The three
+// answer alike.
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ namespace {
 
 namespace hd = platform::headless;
 
-constexpr unsigned kKeyDown = 0xFF54;
+constexpr unsigned kKeyDown = 0xFF54, kKeyUp = 0xFF52, kKeyPageUp = 0xFF55, kKeyPageDown = 0xFF56, kKeyHome = 0xFF50,
+                   kKeyEnd = 0xFF57, kKeyReturn = 0xFF0D;
 constexpr int kRows = 50;
 constexpr int kRowHeight = 20;
 
@@ -256,6 +259,56 @@ TEST_P(RowControlsTable, TheDownArrowMovesTheCurrentRowIntoView) {
     const int bottom = subject.bottomOfCurrentInView();
     EXPECT_GT(bottom, kRowHeight - 1);
     EXPECT_LE(bottom, subject.viewHeight) << "the current row is wholly in view";
+}
+
+// The keys of a list, alike in the three: Up, Down, Page Up, Page Down, Home and End make another row
+// current, each move heard as a press on the row (what the owner shows of the chosen row follows it),
+// and Enter activates the current row as a double click does (its press, then its double click). A key
+// that leads no further is taken without a word.
+TEST_P(RowControlsTable, TheListKeysChooseARowAndEnterActivatesIt) {
+    RowControl subject = Subject(GetParam());
+    std::vector<std::string> heard;
+    auto* handler = DuiSystem::RegisterHandler(dialog_, std::make_unique<RecordingHandler>(&heard));
+    ASSERT_NE(handler, nullptr);
+    dialog_->SetActiveWindow();
+    dialog_->SetFocusControl(subject.control);
+    // The rows a page of the view holds.
+    const int page = subject.viewHeight / kRowHeight;
+    struct Step {
+        unsigned key;
+        int current;
+        std::vector<UINT> messages;
+    };
+    const Step steps[] = {
+        {kKeyDown, 0, {DUI_MSG_ROW_PRESSED}},
+        {kKeyEnd, kRows - 1, {DUI_MSG_ROW_PRESSED}},
+        {kKeyDown, kRows - 1, {}},
+        {kKeyHome, 0, {DUI_MSG_ROW_PRESSED}},
+        {kKeyUp, 0, {}},
+        {kKeyPageDown, page, {DUI_MSG_ROW_PRESSED}},
+        {kKeyPageDown, 2 * page, {DUI_MSG_ROW_PRESSED}},
+        {kKeyPageUp, page, {DUI_MSG_ROW_PRESSED}},
+        {kKeyUp, page - 1, {DUI_MSG_ROW_PRESSED}},
+        {kKeyReturn, page - 1, {DUI_MSG_ROW_PRESSED, DUI_MSG_ITEM_DBLCLK}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        heard.clear();
+        hd::TapKey(step.key);
+        Pump();
+        EXPECT_EQ(subject.current(), step.current);
+        std::vector<UINT> messages;
+        for (const std::string& line : heard) {
+            std::istringstream in(line);
+            std::string label, id, name;
+            UINT msg = 0;
+            in >> label >> id >> name >> msg;
+            if (name == GetParam()) messages.push_back(msg);
+        }
+        EXPECT_EQ(messages, step.messages);
+    }
+    Paint();
+    EXPECT_LE(subject.bottomOfCurrentInView(), subject.viewHeight) << "the current row is wholly in view";
 }
 
 INSTANTIATE_TEST_SUITE_P(GridListTree, RowControlsTable, ::testing::Values("grid", "list", "tree"),

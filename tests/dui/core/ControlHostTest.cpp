@@ -204,6 +204,47 @@ TEST_F(ControlHostTest, TabOrderSkipsHiddenAndDisabledStopsAndWraps) {
     }
 }
 
+// Tab goes through the whole window in document order, as a desktop's windows take it: into a panel,
+// through its stops, on to the stops after it and round to the first; Shift+Tab the other way. A
+// control the pointer gave the focus without being a stop (here a press on "plain") is a starting
+// point in its place.
+TEST_F(ControlHostTest, TabGoesThroughThePanelsAndOnToTheStopsAfterThem) {
+    AddDialog("dlg_panels",
+              "<dlg width=\"400\" height=\"300\" wnd-drag=\"0\"><body>"
+              "<probe name=\"a\" pos=\"10,10,110,60\" tabstop=\"1\"/>"
+              "<div name=\"form\" pos=\"150,10,390,140\">"
+              "<probe name=\"p1\" pos=\"10,10,110,60\" tabstop=\"1\"/>"
+              "<probe name=\"p2\" pos=\"10,70,110,120\" tabstop=\"1\"/></div>"
+              "<probe name=\"plain\" pos=\"10,150,110,200\" consume=\"1\"/>"
+              "<div name=\"side\" pos=\"150,150,390,290\">"
+              "<probe name=\"list\" pos=\"10,10,110,110\" tabstop=\"1\"/></div></body></dlg>");
+    ReloadSkin();
+    CProbeDialog* dialog = Open("dlg_panels");
+    dialog->SetWindowPos(HWND(nullptr), 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    std::vector<std::string> forward;
+    for (int i = 0; i < 5; ++i) {
+        Tap(false);
+        forward.push_back(NameOf(dialog->GetFocusControl()));
+    }
+    EXPECT_EQ(forward, (std::vector<std::string>{"a", "p1", "p2", "list", "a"}));
+    std::vector<std::string> backward;
+    for (int i = 0; i < 2; ++i) {
+        Tap(true);
+        backward.push_back(NameOf(dialog->GetFocusControl()));
+    }
+    EXPECT_EQ(backward, (std::vector<std::string>{"list", "p2"}));
+    // From the control a press gave the focus.
+    MoveTo(dialog, 60, 175);
+    Press();
+    Release();
+    ASSERT_EQ(NameOf(dialog->GetFocusControl()), "plain");
+    Tap(false);
+    EXPECT_EQ(NameOf(dialog->GetFocusControl()), "list");
+    system_->RemoveDuiDialog(dialog);
+    Pump();
+}
+
 TEST_F(ControlHostTest, ADeletedFocusControlIsNoTabStartingPoint) {
     CProbeDialog* dialog = OpenRouter();
     Tap(false);

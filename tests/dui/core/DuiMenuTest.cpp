@@ -17,6 +17,10 @@ namespace {
 
 namespace hd = platform::headless;
 
+// The keysyms of the keys the menus take.
+constexpr unsigned kUp = 0xff52, kDown = 0xff54, kLeft = 0xff51, kRight = 0xff53, kHome = 0xff50, kEnd = 0xff57,
+                   kReturn = 0xff0d, kEscape = 0xff1b;
+
 class DuiMenuTest : public PopupTest {
 protected:
     void SetUp() override {
@@ -339,7 +343,7 @@ TEST_F(DuiMenuTest, AChoiceThatOpensADialogClosesTheWholeCascade) {
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(::GetActiveWindow(), dialog->GetSafeHwnd());
             if (answeredFromTheKeyboard) {
-                hd::TapKey(0xff1b);  // Escape
+                hd::TapKey(kEscape);
             } else {
                 CRect rc;
                 dialog->GetWindowRect(&rc);
@@ -366,10 +370,11 @@ TEST_F(DuiMenuTest, AChoiceThatOpensADialogClosesTheWholeCascade) {
     }
 }
 
-// Escape typed while a sub-menu has the keyboard closes it and the menu holding it; the owner is told
-// of each and is active again. The menus' windows are menus to the display: no window manager handles
-// them.
-TEST_F(DuiMenuTest, EscapeClosesTheCascadeAndTheDisplayKnowsTheWindowsForMenus) {
+// Escape typed while a sub-menu has the keyboard closes that menu only, as a desktop's menus do: the
+// menu holding it has the keyboard again, and a second Escape closes it. The owner is told of each
+// and is active again at the end. The menus' windows are menus to the display: no window manager
+// handles them.
+TEST_F(DuiMenuTest, EscapeClosesOneLevelAndTheDisplayKnowsTheWindowsForMenus) {
     CDuiMenu* menu = OpenMenu(
         "<menu width=\"150\"><menuitem name=\"plain\" title=\"Plain\"/>"
         "<menuitem name=\"sub\" title=\"More\"><menuitem name=\"inner\" title=\"Inner\"/></menuitem></menu>");
@@ -385,15 +390,101 @@ TEST_F(DuiMenuTest, EscapeClosesTheCascadeAndTheDisplayKnowsTheWindowsForMenus) 
     EXPECT_TRUE(platform::IsTransientPopup(subWindow));
     EXPECT_FALSE(platform::IsTransientPopup(owner()->GetSafeHwnd()));
     ASSERT_EQ(::GetActiveWindow(), subWindow);
+    // The pointer rests in the sub-menu, off the item that opened it.
+    CRect rcSub;
+    subMenu->GetWindowRect(&rcSub);
+    MoveTo(rcSub.CenterPoint().x, rcSub.CenterPoint().y);
     owner()->received.clear();
 
-    hd::TapKey(0xff1b);  // Escape
+    hd::TapKey(kEscape);
     Pump();
     EXPECT_FALSE(::IsWindow(subWindow));
+    ASSERT_TRUE(::IsWindow(menuWindow));
+    EXPECT_EQ(::GetActiveWindow(), menuWindow);
+    EXPECT_EQ(sub->GetSubMenu(), nullptr);
+    EXPECT_EQ(menu->GetCurrentItem(), sub) << "the item that opened the closed menu stays current";
+    EXPECT_EQ(owner()->received, (std::vector<std::pair<UINT, WPARAM>>{{DUI_WM_MENU_CLOSED, 1}}));
+
+    hd::TapKey(kEscape);
+    Pump();
     EXPECT_FALSE(::IsWindow(menuWindow));
     EXPECT_EQ(owner()->received,
               (std::vector<std::pair<UINT, WPARAM>>{{DUI_WM_MENU_CLOSED, 1}, {DUI_WM_MENU_CLOSED, 1}}));
     EXPECT_EQ(::GetActiveWindow(), owner()->GetSafeHwnd());
+}
+
+// The keys of the menu that has the keyboard, from the keyboard alone (the pointer stays away): Up and
+// Down move the current item over separators, hidden and disabled items and round the ends, Home and
+// End go to the ends; Right and Enter open a sub-menu at its first item, Left closes it with its
+// opener still current; Enter chooses an item as a click does, and the choice closes every menu.
+TEST_F(DuiMenuTest, TheKeysMoveOpenCloseAndChooseAsADesktopsMenus) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> keys;
+        const char* current;  // the current item of the menu with the keyboard after the keys ("" none)
+        bool subOpen;         // the sub-menu is open (and has the keyboard)
+        std::vector<std::string> choices;
+    };
+    const Case cases[] = {
+        {"down from nothing is the first", {kDown}, "first", false, {}},
+        {"down passes the separator, the hidden and the disabled item", {kDown, kDown}, "sub", false, {}},
+        {"down from the last is the first", {kDown, kDown, kDown}, "first", false, {}},
+        {"up from nothing is the last", {kUp}, "sub", false, {}},
+        {"up from the first is the last", {kDown, kUp}, "sub", false, {}},
+        {"end and home", {kEnd, kHome}, "first", false, {}},
+        {"right opens the sub-menu at its first item", {kUp, kRight}, "inner", true, {}},
+        {"enter opens the sub-menu too", {kUp, kReturn, kDown}, "inner2", true, {}},
+        {"left closes the sub-menu, its opener current", {kUp, kRight, kLeft}, "sub", false, {}},
+        {"left in the top menu does nothing", {kDown, kLeft}, "first", false, {}},
+        {"right on an item without a sub-menu does nothing", {kDown, kRight}, "first", false, {}},
+        {"enter chooses", {kDown, kReturn}, "", false, {Choice("first", DUI_MSG_CLICKED, 0)}},
+        {"enter chooses in the sub-menu",
+         {kEnd, kRight, kDown, kReturn},
+         "",
+         false,
+         {Choice("inner2", DUI_MSG_CLICKED, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hd::MovePointer(50, 50);
+        CDuiMenu* menu = OpenMenu(
+            "<menu width=\"150\"><menuitem name=\"first\" title=\"First\"/>"
+            "<menuitem name=\"line\" separator=\"1\"/>"
+            "<menuitem name=\"hidden\" title=\"Hidden\" show=\"0\"/>"
+            "<menuitem name=\"off\" title=\"Off\" disable=\"1\"/>"
+            "<menuitem name=\"sub\" title=\"More\"><menuitem name=\"inner\" title=\"Inner\"/>"
+            "<menuitem name=\"inner2\" title=\"Inner 2\"/></menuitem></menu>");
+        ASSERT_NE(menu, nullptr);
+        DuiObjectRef<CDuiMenu> top(menu);
+        ASSERT_EQ(::GetActiveWindow(), menu->GetSafeHwnd());
+        for (unsigned key : c.keys) {
+            hd::TapKey(key);
+            Pump();
+        }
+        CMenuItem* sub = top.Get() ? Item(top.Get(), u"sub") : nullptr;
+        CDuiMenu* subMenu = sub ? sub->GetSubMenu() : nullptr;
+        EXPECT_EQ(subMenu != nullptr, c.subOpen);
+        CDuiMenu* keyboard = subMenu ? subMenu : top.Get();
+        if (keyboard) EXPECT_EQ(::GetActiveWindow(), keyboard->GetSafeHwnd());
+        CMenuItem* current = keyboard ? keyboard->GetCurrentItem() : nullptr;
+        EXPECT_EQ(current ? current->GetName().ToUtf8() : "", c.current);
+        if (keyboard) {
+            int highlighted = 0;
+            for (const auto& control : keyboard->GetControls()) {
+                auto* item = dynamic_cast<CMenuItem*>(control.get());
+                highlighted += item && item->IsHighlighted() ? 1 : 0;
+            }
+            EXPECT_LE(highlighted, 1) << "one item shows as current";
+        }
+        EXPECT_EQ(Choices(), c.choices);
+        EXPECT_EQ(top.Get() == nullptr, !c.choices.empty()) << "a choice closes the menus, and only a choice";
+        // Whatever is still open closes.
+        for (int i = 0; i < 2 && top.Get(); ++i) {
+            hd::TapKey(kEscape);
+            Pump();
+        }
+        EXPECT_EQ(top.Get(), nullptr);
+    }
 }
 
 TEST_F(DuiMenuTest, ASubMenuThatWouldPassTheScreenEdgeOpensToTheLeft) {
