@@ -4,10 +4,12 @@
 // set is not shown), 連線狀態 tells the connections' state, the skin button opens the skin chooser
 // and a pick stays on the window, the order bar's close button can be seen and closes the bar, and
 // the split toolbar's 儲存 and 自訂 keep and bring back a custom page.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Tasks.h"
 #include "service/CheckConnect.h"
@@ -42,6 +45,7 @@
 #include "shell/ToolbarSplit.h"
 #include "shell/UserFiles.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -347,6 +351,88 @@ TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce)
         EXPECT_GT((looks[1][i] >> 16) & 0xFF, (looks[0][i] >> 16) & 0xFF) << i;
     }
     Close(dialog);
+}
+
+// A picture of 64 by 64 pixels of noise (so that its data runs to many thousand bytes) saved by
+// gdk-pixbuf as `type`.
+std::string NoisePicture(const char* type) {
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+    guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    for (int i = 0; i < 64 * gdk_pixbuf_get_rowstride(picture); ++i) pixels[i] = static_cast<guchar>(i * 2654435761u >> 13);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(picture, &buffer, &size, type, nullptr, nullptr));
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    g_object_unref(picture);
+    return bytes;
+}
+
+std::string FileBytes(const CString& file) {
+    std::ifstream in(platform::ResolvePath(file), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A picture chosen through the skin button's 自選圖片… is taken only whole: a file that is no picture,
+// an empty one, a PNG or JPEG cut short and a PNG with a damaged chunk are refused with a box, and
+// QV.ini stays as it was; kept from an earlier run, each gives the skin's own picture at start.
+TEST_F(MainWindowControlsTest, OnlyAWholePictureIsTakenAsTheSkinPicture) {
+    TempFolder pictures("qv-test-skin-pictures");
+    const std::string png = NoisePicture("png"), jpeg = NoisePicture("jpeg");
+    ASSERT_GT(png.size(), 6000u);
+    std::string damaged = png;
+    damaged[damaged.find("IDAT") + 100] ^= 0x5A;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"whole.png", png, true},
+        {"text.png", "no picture at all", false},
+        {"empty.png", "", false},
+        {"cut.png", png.substr(0, 3000), false},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), false},
+        {"damaged-chunk.png", damaged, false},
+    };
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    const CString settings = MainHandlerOf(dialog)->GetSettingsFile();
+    ASSERT_TRUE(dialog->IsSkinPicture());
+    const COLORREF skinOwn = dialog->GetBackgroundColor();  // the skin's own picture, nothing chosen yet
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures.Write(c.name, c.bytes);
+        const CString path = platform::ToWindowsPath(pictures / c.name);
+        const std::string before = FileBytes(settings);
+        boxes_.clear();
+        hl::SetOpenFileDialogResponder([&](const hl::OpenFileDialogShown&) {
+            return hl::OpenFileAnswer::Choose(std::u16string(path.View()));
+        });
+        dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
+        hl::SetOpenFileDialogResponder(nullptr);
+        if (c.taken) {
+            EXPECT_TRUE(boxes_.empty());
+            WCHAR kept[512] = {};
+            GetPrivateProfileString(u"Skin", u"BkPicFile", u"", kept, 512, settings);
+            EXPECT_EQ(CString(kept), path);
+            EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, settings), 2u);
+        } else {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].rfind("無法讀取所選的圖片，背景維持不變。", 0), 0u) << boxes_[0];
+            EXPECT_EQ(FileBytes(settings), before);
+        }
+    }
+    Close(dialog);
+
+    for (const Case& c : cases) {
+        if (c.taken) continue;
+        SCOPED_TRACE(c.name);
+        WritePrivateProfileString(u"Skin", u"BkType", u"2", settings);
+        WritePrivateProfileString(u"Skin", u"BkPicFile", platform::ToWindowsPath(pictures / c.name), settings);
+        CQVMainDlg* later = Build(kMainModeFull);
+        EXPECT_TRUE(later->IsSkinPicture());
+        EXPECT_EQ(later->GetBackgroundColor(), skinOwn);
+        Close(later);
+    }
 }
 
 // The order bar is white; its close button shows a dark cross there and a click on it closes the bar.
