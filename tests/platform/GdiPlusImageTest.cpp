@@ -288,7 +288,9 @@ TEST(GdiPlusImageTest, DamagedDataIsAFailureNotAnEmptyPicture) {
     // blank (libjpeg invents the end of a JPEG's data), which is no picture either.
     std::vector<uint32_t> noise(64 * 64);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-    auto cut = [](const Bytes& whole, size_t keep) { return Bytes(whole.begin(), whole.begin() + static_cast<long>(keep)); };
+    auto cut = [](const Bytes& whole, size_t keep) {
+        return Bytes(whole.begin(), whole.begin() + static_cast<long>(keep));
+    };
     const Bytes wholePng = Encode(64, 64, noise, "png"), wholeJpeg = Encode(64, 64, noise, "jpeg");
     const Bytes wholeBmp = Encode(64, 64, noise, "bmp");
     Bytes badChunk = wholePng;
