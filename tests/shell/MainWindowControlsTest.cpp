@@ -152,6 +152,26 @@ protected:
         hl::Click(point.x, point.y);
         Pump();
     }
+    // The skin chooser that the caption's skin button opened (the active window).
+    static CDlgSkin* OpenChooser(CQVMainDlg* dialog) {
+        ClickOn(dialog, u"button.skin");
+        return dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    }
+    // A click, as a user's, at a point of the chooser's client area.
+    static void ClickChooserAt(CDlgSkin* chooser, CPoint point) {
+        chooser->ClientToScreen(&point);
+        hl::MovePointer(point.x, point.y);
+        Pump();
+        hl::Click(point.x, point.y);
+        Pump();
+    }
+    // A click on cell `cell` of the chooser's select box `name`, a grid of `columns` by `rows` cells.
+    static void ClickCell(CDlgSkin* chooser, const char16_t* name, int cell, int columns, int rows) {
+        const CRect box = chooser->GetControl(CString(name))->GetRect();
+        const int cw = box.Width() / columns, ch = box.Height() / rows;
+        ClickChooserAt(chooser, CPoint(box.left + box.Width() % columns / 2 + cell % columns * cw + cw / 2,
+                                       box.top + box.Height() % rows / 2 + cell / columns * ch + ch / 2));
+    }
     // Every dialog built from now on whose handler is a `Handler` goes to `look` once it runs.
     template <class Handler>
     static void WhenOpens(std::function<void(CDlgBase*)> look) {
@@ -290,28 +310,33 @@ TEST_F(MainWindowControlsTest, ConnectionStateButtonTellsTheConnections) {
     Close(dialog);
 }
 
-// The caption's skin button opens the chooser; a colour picked there becomes the window's background
-// and stays (the window has no fixed background colour of its own that would take it back).
+// The caption's skin button opens the chooser; a colour picked there (on its colours page, a cell of
+// its select box clicked as a user does) becomes the window's background, is kept in QV.ini as that
+// colour, and stays (the window has no fixed background colour of its own that would take it back).
 TEST_F(MainWindowControlsTest, TheSkinButtonOpensTheChooserAndAPickStays) {
     CQVMainDlg* dialog = Build(kMainModeFull);
-    ClickOn(dialog, u"button.skin");
-    auto* chooser = dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    CDlgSkin* chooser = OpenChooser(dialog);
     ASSERT_NE(chooser, nullptr);
-    EXPECT_NE(chooser->GetControl(CString(u"skin.box.image")), nullptr);
-    chooser->PostMessage(WM_CLOSE, 0, 0);
-    Pump();
+    const HWND window = chooser->GetSafeHwnd();
+    ClickChooserAt(chooser, chooser->GetControl(CString(u"skin.button.color"))->GetRect().CenterPoint());
+    ASSERT_TRUE(chooser->GetControl(CString(u"skin.box.color"))->GetVisible());
+    ClickCell(chooser, u"skin.box.color", 7, 4, 3);  // "DCE6F2"
+    EXPECT_FALSE(::IsWindow(window)) << "the chooser stayed after the pick";
 
-    DuiSkinMessage pick;
-    pick.kind = 1;
-    pick.color = 0x336699;
-    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_CHOOSE, reinterpret_cast<LPARAM>(&pick));
-    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x33, 0x66, 0x99));
-    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, MainHandlerOf(dialog)->GetSettingsFile()), 1u);
+    const COLORREF picked = RGB(0xDC, 0xE6, 0xF2);
+    EXPECT_EQ(dialog->GetBackgroundColor(), picked);
+    const CString settings = MainHandlerOf(dialog)->GetSettingsFile();
+    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, settings), 1u);
+    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkColor", 0, settings), picked);
+    dialog->UpdateWindow();
+    Pump();
+    EXPECT_EQ(dialog->GetBackgroundColor(), picked);
     Close(dialog);
 }
 
-// A built-in picture picked in the chooser shows at once where the window's skin lets its background
-// through: the split toolbar's band and the status bar take the picture's colour; the chooser closes.
+// A built-in picture picked in the chooser (a cell of its select box clicked as a user does) shows at
+// once where the window's skin lets its background through: the split toolbar's band and the status
+// bar take the picture's colour; the chooser closes, and QV.ini keeps the picture's file.
 TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce) {
     CQVMainDlg* dialog = Build(kMainModeFull);
     // Beside the split toolbar's buttons, and in the status bar's empty text.
@@ -327,16 +352,10 @@ TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce)
     };
     std::vector<std::vector<uint32_t>> looks;
     for (int picture : {1, 3}) {
-        ClickOn(dialog, u"button.skin");
-        auto* chooser = dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        CDlgSkin* chooser = OpenChooser(dialog);
         ASSERT_NE(chooser, nullptr);
         const HWND window = chooser->GetSafeHwnd();
-        DuiSkinMessage pick;
-        pick.kind = 0;
-        pick.picture = picture;
-        chooser->OnChildMessage(chooser->GetControl(CString(u"skin.box.image")),
-                                DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&pick)}));
-        Pump();
+        ClickCell(chooser, u"skin.box.image", picture, 3, 2);  // the cell's index is the picture's number
         EXPECT_FALSE(::IsWindow(window)) << "the chooser stayed after the pick";
         looks.push_back(pixels());
         WCHAR file[512] = {};
@@ -358,7 +377,8 @@ TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce)
 std::string NoisePicture(const char* type) {
     GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
     guchar* pixels = gdk_pixbuf_get_pixels(picture);
-    for (int i = 0; i < 64 * gdk_pixbuf_get_rowstride(picture); ++i) pixels[i] = static_cast<guchar>(i * 2654435761u >> 13);
+    for (int i = 0; i < 64 * gdk_pixbuf_get_rowstride(picture); ++i)
+        pixels[i] = static_cast<guchar>(i * 2654435761u >> 13);
     gchar* buffer = nullptr;
     gsize size = 0;
     EXPECT_TRUE(gdk_pixbuf_save_to_buffer(picture, &buffer, &size, type, nullptr, nullptr));
@@ -404,9 +424,8 @@ TEST_F(MainWindowControlsTest, OnlyAWholePictureIsTakenAsTheSkinPicture) {
         const CString path = platform::ToWindowsPath(pictures / c.name);
         const std::string before = FileBytes(settings);
         boxes_.clear();
-        hl::SetOpenFileDialogResponder([&](const hl::OpenFileDialogShown&) {
-            return hl::OpenFileAnswer::Choose(std::u16string(path.View()));
-        });
+        hl::SetOpenFileDialogResponder(
+            [&](const hl::OpenFileDialogShown&) { return hl::OpenFileAnswer::Choose(std::u16string(path.View())); });
         dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
         hl::SetOpenFileDialogResponder(nullptr);
         if (c.taken) {
