@@ -377,8 +377,13 @@ TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce)
 std::string NoisePicture(const char* type) {
     GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
     guchar* pixels = gdk_pixbuf_get_pixels(picture);
-    for (int i = 0; i < 64 * gdk_pixbuf_get_rowstride(picture); ++i)
-        pixels[i] = static_cast<guchar>(i * 2654435761u >> 13);
+    uint32_t state = 2463534242u;  // xorshift: bytes that do not compress
+    for (int i = 0; i < 64 * gdk_pixbuf_get_rowstride(picture); ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        pixels[i] = static_cast<guchar>(state);
+    }
     gchar* buffer = nullptr;
     gsize size = 0;
     EXPECT_TRUE(gdk_pixbuf_save_to_buffer(picture, &buffer, &size, type, nullptr, nullptr));
