@@ -195,6 +195,57 @@ bool DeclaredSize(std::string_view type, const uint8_t* d, size_t n, int64_t* wi
     return false;
 }
 
+// Whether the bytes hold the whole picture, as far as its format tells. The decoders give a picture
+// for a file cut short: libpng and gdk-pixbuf's BMP reader stop at the end of the data and leave the
+// rows they did not reach blank, and libjpeg invents the end of a JPEG's data. A picture so cut is no
+// picture: a PNG's chunks lead, each whole, to its end chunk (IEND); a JPEG's segments and the coded
+// data of its scans lead to its end marker (EOI); an uncompressed BMP holds every row its header
+// declares. A chunk, segment or scan damaged within is the decoder's to refuse.
+bool IsWhole(std::string_view type, const uint8_t* d, size_t n) {
+    auto be16 = [d](size_t i) { return size_t{d[i]} << 8 | d[i + 1]; };
+    auto le16 = [d](size_t i) { return int64_t{d[i + 1]} << 8 | d[i]; };
+    if (type == "png") {
+        for (size_t at = 8; at + 12 <= n;) {
+            const size_t length = be16(at) << 16 | be16(at + 2);
+            if (length > n - at - 12) return false;
+            if (std::memcmp(d + at + 4, "IEND", 4) == 0) return true;
+            at += 12 + length;
+        }
+        return false;
+    }
+    if (type == "jpeg") {
+        // Bytes that are no marker (the coded data of a scan) are passed over, as are the markers
+        // found within coded data: a zero after 0xFF, restart markers and fill bytes.
+        for (size_t i = 2; i + 1 < n;) {
+            const uint8_t marker = d[i + 1];
+            if (d[i] != 0xFF || marker == 0xFF) {
+                ++i;
+            } else if (marker == 0xD9) {
+                return true;
+            } else if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+                i += 2;
+            } else if (i + 4 > n) {
+                return false;
+            } else {
+                i += 2 + be16(i + 2);
+            }
+        }
+        return false;
+    }
+    if (type == "bmp" && n >= 34) {
+        auto le32 = [&](size_t i) { return le16(i + 2) << 16 | le16(i); };
+        const bool core = le32(14) == 12;  // the old header with 16-bit sizes and no compression
+        const int64_t compression = core ? 0 : le32(30);
+        if (compression != 0 && compression != 3 && compression != 6) return true;  // run-length coded
+        const int64_t width = core ? le16(18) : static_cast<int32_t>(le32(18));
+        const int64_t height = core ? le16(20) : static_cast<int32_t>(le32(22));
+        const int64_t bits = core ? le16(24) : le16(28);
+        const int64_t stride = (std::abs(width) * bits + 31) / 32 * 4;
+        return le32(10) + stride * std::abs(height) <= static_cast<int64_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WithoutPngText(const uint8_t* d, size_t n, std::vector<uint8_t>& out) {
@@ -232,6 +283,10 @@ Status DecodeImage(const uint8_t* data, size_t size, ImageData& out) {
     }
     // GIFs are decoded by giflib, their frames composed by the layer (platform/GifDecoder.cpp).
     if (type && std::string_view(type) == "gif") return DecodeGif(data, size, out);
+    if (type && !IsWhole(type, data, size)) {
+        out.failure = InvalidParameter;
+        return InvalidParameter;
+    }
     GError* error = nullptr;
     GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, &error) : nullptr;
     if (!loader) {

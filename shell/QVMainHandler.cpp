@@ -10,6 +10,7 @@
 #include "dui/core/DuiDpi.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/DuiPanel.h"
+#include "dui/core/DuiSkinChoice.h"
 #include "dui/core/DuiSystem.h"
 #include "dui/core/InterprocessRecord.h"
 #include "foundation/Log.h"
@@ -67,7 +68,6 @@ bool MapSplitMenuItem(const CString& item, SplitMenuItem& out) {
 CQVMainHandler::CQVMainHandler(CQVMainDlg* pMainDlg, CString strSettingsFile)
     : m_pMainDlg(pMainDlg), m_strSettingsFile(std::move(strSettingsFile)) {
     TraceAs(u"CQVMainHandler");
-    BindEvent(u"skin.wnd", DUI_EVENT_ANY, &CQVMainHandler::OnSkinSettings);
     BindEvent(u"order.main.close", DUI_MSG_LBUTTON_DOWN, &CQVMainHandler::OnOrderBarClose);
     BindEvent(u"statusbar_btn_order", DUI_MSG_LBUTTON_DOWN, &CQVMainHandler::OnOrderBarButton);
     BindEvent(u"statusbar_btn_active", DUI_MSG_CLICKED, &CQVMainHandler::ShowConnectionState);
@@ -231,56 +231,42 @@ LRESULT CQVMainHandler::ShowSecondInstanceNotice(const DuiEventArgs& args) {
     return 1;
 }
 
-LRESULT CQVMainHandler::OnSkinSettings(const DuiEventArgs& args) {
+BOOL CQVMainHandler::ReadSkinChoice(DuiSkinChoice& choice) {
     const CString& file = m_strSettingsFile;
-    const WPARAM wParam = args.wParam;
-    const LPARAM lParam = args.lParam;
-    switch (args.uMsg) {
-        case DUI_MSG_SKIN_GET_KIND:
-            if (auto* type = reinterpret_cast<int*>(wParam)) {
-                *type = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkType", 0, file));
-            }
-            return 1;
-        case DUI_MSG_SKIN_GET_VALUE:
-            switch (wParam) {
-                case DUI_SKIN_KIND_RESOURCE:
-                    if (auto* value = reinterpret_cast<int*>(lParam)) {
-                        *value = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkPicRes", 0, file));
-                    }
-                    return 1;
-                case DUI_SKIN_KIND_COLOR:
-                    if (auto* value = reinterpret_cast<int*>(lParam)) {
-                        *value = static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkColor", 0, file));
-                    }
-                    return 1;
-                case DUI_SKIN_KIND_FILE:
-                    if (auto* value = reinterpret_cast<CString*>(lParam)) {
-                        WCHAR buffer[512] = {};
-                        GetPrivateProfileString(kSkinSection, u"BkPicFile", u"", buffer, 511, file);
-                        *value = buffer;
-                    }
-                    return 1;
-                default:
-                    return 0;
-            }
-        case DUI_MSG_SKIN_SAVE: {
-            CString number;
-            number.Format(u"%d", static_cast<int>(wParam));
-            WritePrivateProfileString(kSkinSection, u"BkType", number, file);
-            if (wParam == DUI_SKIN_KIND_RESOURCE || wParam == DUI_SKIN_KIND_COLOR) {
-                number.Format(u"%d", static_cast<int>(lParam));
-                WritePrivateProfileString(kSkinSection, wParam == DUI_SKIN_KIND_RESOURCE ? u"BkPicRes" : u"BkColor",
-                                          number, file);
-            } else if (wParam == DUI_SKIN_KIND_FILE) {
-                if (const auto* picture = reinterpret_cast<const CString*>(lParam)) {
-                    WritePrivateProfileString(kSkinSection, u"BkPicFile", *picture, file);
-                }
-            }
-            return 1;
+    switch (static_cast<DuiSkinKind>(GetPrivateProfileInt(kSkinSection, u"BkType", 0, file))) {
+        case DuiSkinKind::Resource:
+            choice =
+                DuiSkinChoice::OfResource(static_cast<int>(GetPrivateProfileInt(kSkinSection, u"BkPicRes", 0, file)));
+            return TRUE;
+        case DuiSkinKind::Color:
+            choice = DuiSkinChoice::OfColor(GetPrivateProfileInt(kSkinSection, u"BkColor", 0, file));
+            return TRUE;
+        case DuiSkinKind::File: {
+            WCHAR buffer[512] = {};
+            GetPrivateProfileString(kSkinSection, u"BkPicFile", u"", buffer, 511, file);
+            choice = DuiSkinChoice::OfFile(buffer);
+            return TRUE;
         }
         default:
-            return 0;
+            return FALSE;
     }
+}
+
+BOOL CQVMainHandler::KeepSkinChoice(const DuiSkinChoice& choice) {
+    // A picture of the skin is kept as its file (CDlgBase::ChooseSkin), never by its number.
+    if (choice.kind == DuiSkinKind::Picture) return FALSE;
+    const CString& file = m_strSettingsFile;
+    CString number;
+    number.Format(u"%d", static_cast<int>(choice.kind));
+    WritePrivateProfileString(kSkinSection, u"BkType", number, file);
+    if (choice.kind == DuiSkinKind::File) {
+        WritePrivateProfileString(kSkinSection, u"BkPicFile", choice.file, file);
+    } else {
+        const bool resource = choice.kind == DuiSkinKind::Resource;
+        number.Format(u"%d", resource ? choice.number : static_cast<int>(choice.color));
+        WritePrivateProfileString(kSkinSection, resource ? u"BkPicRes" : u"BkColor", number, file);
+    }
+    return TRUE;
 }
 
 LRESULT CQVMainHandler::ShowMainMenu(const DuiEventArgs& args) {

@@ -34,6 +34,10 @@ public:
     using CDuiHandler::OnTimer;
     // Saves the layout before the window may close.
     void OnCloseCheck() override;
+    // The background skin every dialog shows, kept in the settings file's section "Skin": "BkType"
+    // (the kind), then "BkPicRes" (a resource), "BkColor" (a colour) or "BkPicFile" (a picture file).
+    BOOL ReadSkinChoice(DuiSkinChoice& choice) override;
+    BOOL KeepSkinChoice(const DuiSkinChoice& choice) override;
 
     CQVMainDlg* GetMainDlg() const { return m_pMainDlg.Get(); }
     const CString& GetSettingsFile() const { return m_strSettingsFile; }
@@ -49,7 +53,6 @@ public:
 
 private:
     // The rows of the table; each answers 1 when it took the message.
-    LRESULT OnSkinSettings(const DuiEventArgs& args);
     // The order bar's close button closes the bar; the status bar's order button opens or closes it.
     LRESULT OnOrderBarClose();
     LRESULT OnOrderBarButton();

@@ -205,15 +205,13 @@ BOOL CSelectBox::OnControlLButtonDown(UINT, CPoint point) {
     const int index = m_nXSelect + m_nYSelect * m_nXCount;
     if (m_bImage) {
         m_nSelectImage = index;
-        SelectBoxInfo info{0, 0xFF000000, index};
-        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&info)}));
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiSkinChoice::OfPicture(index)));
     } else if (index < GetColorCount()) {
         m_clrSelect = m_vecColor[static_cast<size_t>(index)];
-        SelectBoxInfo info{1, m_clrSelect.GetColor(), 0};
-        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&info)}));
+        // A background has no transparency: the cell's colour without its alpha.
+        CColorRef color = m_clrSelect.ToColorRef();
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiSkinChoice::OfColor(color.GetColor())));
     }
     // A colour cell the skin left empty is framed but has no colour to report: nothing is sent.
     return TRUE;
 }
-
-LRESULT CSelectBox::OnMessage(UINT uID, const DuiEvent& event) { return CControlBase::OnMessage(uID, event); }

@@ -1,7 +1,8 @@
 // CSelectBox ("selectbox"): a grid of "col" by "row" equal cells, each showing a colour or an image,
 // from which the user picks one with the mouse (a colour or picture chooser). The cell under the
 // pointer is darkened, the picked cell framed; a press on another cell than the picked one tells the
-// parent 1 with the address of a SelectBoxInfo that is valid only during that call.
+// parent of the pick (Pressed) with a skin choice record (DuiSkinChoice.h): the picture of the skin's
+// own numbered as the cell, or the cell's colour.
 //
 // Three layers are painted once into the memory picture (the cells, the cells darkened, the frames);
 // hover and pick changes only recompose them.
@@ -11,15 +12,9 @@
 #include <vector>
 
 #include "dui/core/ControlBase.h"
+#include "dui/core/DuiSkinChoice.h"
 #include "foundation/ColorCenter.h"
 #include "platform/GdiPlus.h"
-
-// What a pick reports.
-struct SelectBoxInfo {
-    int nType;        // 0 an image cell, 1 a colour cell
-    ARGB32 clrColor;  // the colour of a colour cell; 0xFF000000 for an image cell
-    int nIndex;       // the cell index of an image cell; 0 for a colour cell
-};
 
 class CSelectBox : public CControlBase {
     DUI_DECLARE_CLASS(u"selectbox", CControlBase)
@@ -34,8 +29,6 @@ public:
     void DrawControl(CDC& dc, CRect rcUpdate) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
-    // A "taskmsg" select box queues its pick without the record's address: the task runs later.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
 
     // Replaces the image at `nIndex` (0 .. count - 1) or, with -1, appends one while the grid has room;
     // TRUE and a repaint when it loaded.

@@ -21,6 +21,7 @@
 #include "dui/core/ControlContainer.h"
 #include "dui/core/ControlHost.h"
 #include "dui/core/DuiObject.h"
+#include "dui/core/DuiSkinChoice.h"
 #include "dui/core/DuiTimer.h"
 #include "dui/core/WndShadow.h"
 #include "foundation/ColorCenter.h"
@@ -56,19 +57,9 @@ constexpr UINT DUI_ID_FRAME = 903;
 constexpr UINT DUI_ID_BUTTON_SKIN = 904;
 constexpr UINT DUI_ID_CAPTION = 906;
 
-// Skin message record (lParam of message 1025 with wParam 1001, from the skin chooser).
-struct DuiSkinMessage {
-    int kind = 0;     // 1 colour, 0 built-in picture
-    UINT color = 0;   // 0x00RRGGBB, red in the high byte
-    int picture = 0;  // "SKIN_PIC_%d"
-};
-constexpr WPARAM DUI_SKIN_CHOOSE = 1001;
+// Message 1025's request from the skin chooser's "customize": the file dialog for a picture of the
+// user's own.
 constexpr WPARAM DUI_SKIN_OPEN_FILE = 1002;
-
-// Kinds of a saved skin choice.
-constexpr int DUI_SKIN_KIND_RESOURCE = 0;
-constexpr int DUI_SKIN_KIND_COLOR = 1;
-constexpr int DUI_SKIN_KIND_FILE = 2;
 
 class CDlgBase : public CDialog,
                  public CTimer,
@@ -257,6 +248,9 @@ public:
     // ---- Skin background ----
     // Loads the skin background again (the skin changed).
     virtual void LoadSkinBackground();
+    // A pick of the skin chooser (a picture of the skin's own or a colour) becomes the background of
+    // every dialog and is kept; a picture the skin does not have changes nothing.
+    void ChooseSkin(const DuiSkinChoice& choice);
     // Where the name of a skin picture comes from: the skin names files of its own; the user's picture
     // (picked, dropped or saved from such a pick) is a path wherever it lies
     // (DuiSystem::LoadUserBitmapFile).
@@ -380,8 +374,7 @@ protected:
     // Enter); TRUE when the dialog took it.
     BOOL DialogKeyFromEdit(HWND hEdit, UINT nChar);
     // TRUE when the choice shows (a colour, or a picture that could be read).
-    BOOL ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile,
-                         SkinPictureOrigin origin = SkinPictureOrigin::Skin);
+    BOOL ApplySkinChoice(const DuiSkinChoice& choice, SkinPictureOrigin origin = SkinPictureOrigin::Skin);
     // A picture the user picked (in the file dialog, or dropped) becomes the skin of every dialog and
     // is kept; one that cannot be read is refused with a box and changes nothing.
     void TakeUserPicture(const CString& strPath);

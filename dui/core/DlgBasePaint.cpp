@@ -135,60 +135,46 @@ LRESULT CDlgBase::OnRepaintMessage(WPARAM, LPARAM) {
 
 void CDlgBase::LoadSkinBackground() {
     DuiSystem* system = DuiSystem::GetInstancePointer();
-    int kind = -1;
-    UINT resource = 0;
-    COLORREF color = 0;
-    CString file;
+    DuiSkinChoice choice;  // the skin's own picture, unless the dialog or the user chose another
     if (!m_strBkImg.IsEmpty()) {
         CString value = m_strBkImg;
         if (value.Left(5) == u"skin:") value = system ? system->GetSkin(value) : CString();
         if (value.Find(u'.') < 0) {
-            kind = DUI_SKIN_KIND_RESOURCE;
-            resource = static_cast<UINT>(wtoi16(value));
+            choice = DuiSkinChoice::OfResource(wtoi16(value));
         } else {
-            kind = DUI_SKIN_KIND_FILE;
-            file = value;
+            choice = DuiSkinChoice::OfFile(value);
         }
     } else if (m_crlBack.GetColor() != 0) {
-        kind = DUI_SKIN_KIND_COLOR;
-        color = m_crlBack.GetColor();
-    } else if (system) {
-        int savedKind = -1;
-        int picture = 0;
-        COLORREF savedColor = 0;
-        CString savedFile;
-        if (system->GetSkinChoice(&savedKind, &picture, &savedColor, &savedFile)) {
-            // The saved choice is the user's: a picture of their own may lie anywhere. One that can no
-            // longer be read (moved, deleted, damaged) leaves the skin's own picture, never none.
-            if (!ApplySkinChoice(savedKind, static_cast<UINT>(picture), savedColor, savedFile,
-                                 SkinPictureOrigin::User)) {
-                ApplySkinChoice(-1, 0, 0, CString());
-            }
-            return;
-        }
+        choice = DuiSkinChoice::OfColor(m_crlBack.GetColor());
+    } else if (system && system->GetSkinChoice(choice)) {
+        // The saved choice is the user's: a picture of their own may lie anywhere. One that can no
+        // longer be read (moved, deleted, damaged) leaves the skin's own picture, never none.
+        if (!ApplySkinChoice(choice, SkinPictureOrigin::User)) ApplySkinChoice(DuiSkinChoice());
+        return;
     }
-    ApplySkinChoice(kind, resource, color, file);
+    ApplySkinChoice(choice);
 }
 
-BOOL CDlgBase::ApplySkinChoice(int nKind, UINT uResource, COLORREF clr, const CString& strFile,
-                               SkinPictureOrigin origin) {
+BOOL CDlgBase::ApplySkinChoice(const DuiSkinChoice& choice, SkinPictureOrigin origin) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (nKind == DUI_SKIN_KIND_COLOR) {
-        SetBackgroundColorSkin(clr);
+    if (choice.kind == DuiSkinKind::Color) {
+        SetBackgroundColorSkin(choice.color);
         return TRUE;
     }
-    if (nKind == DUI_SKIN_KIND_FILE) return LoadSkinPicture(strFile, origin);
-    if (nKind == DUI_SKIN_KIND_RESOURCE && uResource != 0) {
+    if (choice.kind == DuiSkinKind::File) return LoadSkinPicture(choice.file, origin);
+    if (choice.kind == DuiSkinKind::Resource && choice.number != 0) {
         CBitmap bitmap;
         CSize size;
-        if (!LoadBitmapFromResource(uResource, bitmap, size, u"PNG")) return FALSE;
+        if (!LoadBitmapFromResource(static_cast<UINT>(choice.number), bitmap, size, u"PNG")) return FALSE;
         m_BKImage.DeleteObject();
         m_BKImage.Attach(bitmap.Detach());
         m_sizeBKImage = size;
         SetSkinBitmap(m_BKImage);
         return TRUE;
     }
-    // Resource 0 and no choice at all: the fallback picture.
+    // Resource 0: the skin's own picture. A picture of the skin is not applied here but chosen
+    // (ChooseSkin), which keeps it as its file.
+    if (choice.kind != DuiSkinKind::Resource) return FALSE;
     return system ? LoadSkinPicture(system->GetSkin(u"SKIN_PIC_0")) : FALSE;
 }
 
@@ -264,27 +250,27 @@ void CDlgBase::SetSkinBitmap(CBitmap& bitmap) {
     ClearControlsUpdate();
 }
 
-LRESULT CDlgBase::OnSkinMessage(WPARAM wParam, LPARAM lParam) {
+void CDlgBase::ChooseSkin(const DuiSkinChoice& choice) {
     DuiSystem* system = DuiSystem::GetInstancePointer();
-    if (!system) return 0;
-    if (wParam == DUI_SKIN_CHOOSE && lParam) {
-        const auto* record = reinterpret_cast<const DuiSkinMessage*>(lParam);
-        if (record->kind == 1) {
-            COLORREF color = RGB((record->color >> 16) & 0xFF, (record->color >> 8) & 0xFF, record->color & 0xFF);
-            SetBackgroundColorSkin(color);
-            system->SaveSkinChoice(DUI_SKIN_KIND_COLOR, 0, color, CString());
-            system->ReloadAllDialogSkins();
-        } else if (record->kind == 0) {
-            CString key;
-            key.Format(u"SKIN_PIC_%d", record->picture);
-            CString file = system->GetSkin(key);
-            // A built-in picture the skin does not have changes nothing and is not kept.
-            if (LoadSkinPicture(file)) {
-                system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, file);
-                system->ReloadAllDialogSkins();
-            }
-        }
-    } else if (wParam == DUI_SKIN_OPEN_FILE) {
+    if (!system) return;
+    if (choice.kind == DuiSkinKind::Color) {
+        SetBackgroundColorSkin(choice.color);
+        system->SaveSkinChoice(choice);
+    } else if (choice.kind == DuiSkinKind::Picture) {
+        CString key;
+        key.Format(u"SKIN_PIC_%d", choice.number);
+        const DuiSkinChoice kept = DuiSkinChoice::OfFile(system->GetSkin(key));
+        // A picture the skin does not have changes nothing and is not kept.
+        if (!LoadSkinPicture(kept.file)) return;
+        system->SaveSkinChoice(kept);
+    } else {
+        return;
+    }
+    system->ReloadAllDialogSkins();
+}
+
+LRESULT CDlgBase::OnSkinMessage(WPARAM wParam, LPARAM) {
+    if (wParam == DUI_SKIN_OPEN_FILE && DuiSystem::GetInstancePointer()) {
         CString path;
         if (ChooseSkinPictureFile(m_hWnd, path)) TakeUserPicture(path);
     }
@@ -301,7 +287,7 @@ void CDlgBase::TakeUserPicture(const CString& strPath) {
         DuiMessageBox(this, text, u"訊息通知", MB_ICONWARNING, 450);
         return;
     }
-    system->SaveSkinChoice(DUI_SKIN_KIND_FILE, 0, 0, strPath);
+    system->SaveSkinChoice(DuiSkinChoice::OfFile(strPath));
     system->ReloadAllDialogSkins();
 }
 

@@ -15,7 +15,7 @@ constexpr int kLeftOfButton = 95;
 
 }  // namespace
 
-CDlgSkin::CDlgSkin() = default;
+CDlgSkin::CDlgSkin(CDlgBase* pDialog) : m_dialog(pDialog) {}
 CDlgSkin::~CDlgSkin() = default;
 
 void CDlgSkin::ShowPage(int nPage, int nMarkerShift, const char16_t* strShow, const char16_t* strHide) {
@@ -30,7 +30,6 @@ void CDlgSkin::ShowPage(int nPage, int nMarkerShift, const char16_t* strShow, co
 }
 
 bool CDlgSkin::OnControlEvent(CControlBase& sender, const DuiEvent& event) {
-    const LPARAM lParam = event.Second();
     const CString name = sender.GetName();
     if (name == u"skin.button.image") {
         if (event.IsClick() && m_nCurrentPage == DUI_SKIN_PAGE_COLORS) {
@@ -41,16 +40,16 @@ bool CDlgSkin::OnControlEvent(CControlBase& sender, const DuiEvent& event) {
             ShowPage(DUI_SKIN_PAGE_COLORS, DpiScaled(kMarkerShift), u"skin.box.color", u"skin.box.image");
         }
     } else if (name == u"skin.box.color" || name == u"skin.box.image") {
-        // The record behind lParam lives only during this call: it is sent, never posted. The pick is
-        // made: the chooser closes, and the window shows its new background at once.
+        // The pick is made: the window shows its new background at once, and the chooser closes.
         if (event.Is(DuiEventKind::Pressed)) {
-            if (HWND owner = GetOwnerWindow()) ::SendMessage(owner, m_uMessageID, DUI_SKIN_CHOOSE, lParam);
+            const auto* choice = std::get_if<DuiSkinChoice>(&event.Payload());
+            if (CDlgBase* dialog = m_dialog.Get(); dialog && choice) dialog->ChooseSkin(*choice);
             CloseWindow();
         }
     } else if (name == u"skin.button.customize") {
         // The file dialog opens once this press is over, in place of the chooser.
         if (event.Is(DuiEventKind::Pressed)) {
-            if (HWND owner = GetOwnerWindow()) ::PostMessage(owner, m_uMessageID, DUI_SKIN_OPEN_FILE, lParam);
+            if (HWND owner = GetOwnerWindow()) ::PostMessage(owner, m_uMessageID, DUI_SKIN_OPEN_FILE, 0);
             CloseWindow();
         }
     }
@@ -70,7 +69,7 @@ BOOL DuiOpenSkinChooser(CDlgBase* pDialog) {
     CRect rc = button->GetRect();
     rc.OffsetRect(-DpiScaled(kLeftOfButton), rc.Height());
     pDialog->ClientToScreen(&rc);
-    auto popup = std::make_unique<CDlgSkin>();
+    auto popup = std::make_unique<CDlgSkin>(pDialog);
     popup->SetParentObject(pDialog);
     if (DuiSystem* system = DuiSystem::GetInstancePointer()) popup->LoadXmlFile(system->GetXmlFile(u"dlg_skin"));
     if (!popup->Create(pDialog, rc, DUI_WM_SKIN)) return FALSE;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "dui/core/DuiEvents.h"
+#include "dui/core/DuiSkinChoice.h"
 #include "platform/Geometry.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -104,8 +105,10 @@ struct DuiEventBorrowed {
     LPARAM lParam = 0;
 };
 
+// A select box's pick is a DuiSkinChoice (DuiSkinChoice.h), held by value: a picture of the skin's
+// own or a colour. (0, &choice)
 using DuiEventPayload = std::variant<std::monostate, DuiEventValues, DuiEventPointer, DuiEventDrag, DuiEventPlace,
-                                     DuiEventText, DuiEventFileDrop, DuiEventBorrowed>;
+                                     DuiEventText, DuiEventFileDrop, DuiEventBorrowed, DuiSkinChoice>;
 
 class DuiEvent {
 public:

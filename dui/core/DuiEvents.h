@@ -15,10 +15,9 @@
 //   7  the pointer's move (flags, &point), the calendar's notice (id, &cursor)
 //   11 the right button down (flags, &point), a row's right press (row, item)
 //   12 the right button up (flags, &point), a row's right release (row, item)
-// A notice (0) and the skin choice's requests (1 to 3, as control 905 "skin.wnd") come by name and use
-// these numbers for meanings of their own. A control's numbers, and (wParam, lParam), are made from
-// the record only where a handler receives it (ToHandlerMessage); an address among them (of a point, a
-// pair, a text or a file name) points into the record and is valid during that call. A queued event
+// A notice (0) comes by name and uses its number for a meaning of its own. A control's numbers, and (wParam, lParam),
+// are made from the record only where a handler receives it (ToHandlerMessage); an address among them (of a point, a
+// pair, a text, a file name or a skin choice) points into the record and is valid during that call. A queued event
 // holds the record, never an address of its sender's data.
 #pragma once
 
@@ -27,7 +26,7 @@
 // ---- A control's events (SendParentMessage, then the action, the standard buttons or the handler) ----
 
 // A button went down (also a matched shortcut, just before DUI_MSG_CLICKED). (0, 0); a select box's
-// pick lends its record (0, &pick) for the call.
+// pick, (0, &choice) of the event's skin choice record (DuiSkinChoice.h).
 constexpr UINT DUI_MSG_PRESSED = 1;
 // A row of a grid, list or tree was pressed with the left button. (the grid's or list's row or the
 // tree's node id; the cell, the list's link (0, 1 or -1) or the node's item)
@@ -149,9 +148,3 @@ constexpr UINT DUI_MSG_DLG_RBUTTON_UP = 25;
 // A notice known by its name alone (the name argument: "tp.login.first", "AddPatchNode", ...), sent to
 // every handler or to one; wParam and lParam are the notice's own.
 constexpr UINT DUI_MSG_NOTICE = 0;
-// The saved skin choice, asked of the first handler as control 905 "skin.wnd": the kind (into the int
-// at wParam), the value of a kind (wParam the kind, lParam where the value goes), and saving it (wParam
-// the kind, lParam the value).
-constexpr UINT DUI_MSG_SKIN_GET_KIND = 1;
-constexpr UINT DUI_MSG_SKIN_GET_VALUE = 2;
-constexpr UINT DUI_MSG_SKIN_SAVE = 3;

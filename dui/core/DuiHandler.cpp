@@ -55,7 +55,8 @@ DuiHandlerMessage ToHandlerMessage(const DuiEvent& event) {
                           [&](const DuiEventBorrowed& b) {
                               message.wParam = b.wParam;
                               message.lParam = b.lParam;
-                          }},
+                          },
+                          [&](const DuiSkinChoice& c) { message.lParam = AddressOf(c); }},
                event.Payload());
     return message;
 }

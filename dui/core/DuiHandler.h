@@ -30,6 +30,7 @@ class CControlBase;
 class CDlgBase;
 class CDuiObject;
 class DuiEvent;
+struct DuiSkinChoice;
 
 // Tells a sender whether a payload it hands to the handlers (as lParam of a DUI message) was taken by
 // one. A payload that the receiver frees (an event record, a string "for the receiver") is the
@@ -111,6 +112,11 @@ public:
     // The one-shot path of a named DUI timer tick: runs the callable stored under the id once.
     virtual void OnTimer(UINT uTimerID);
     virtual int Hook28(int, int, int) { return 0; }
+    // The skin choice the application keeps, asked of the first handler by DuiSystem: ReadSkinChoice
+    // fills `choice` and answers TRUE when one is kept; KeepSkinChoice keeps a colour, a resource or a
+    // picture file and answers TRUE. A handler that keeps no choice answers FALSE to both.
+    virtual BOOL ReadSkinChoice(DuiSkinChoice& /*choice*/) { return FALSE; }
+    virtual BOOL KeepSkinChoice(const DuiSkinChoice& /*choice*/) { return FALSE; }
 
     // The dialog, popup or control the handler is bound to.
     void SetDuiObject(CDuiObject* pDuiObject) { m_pDuiObject = pDuiObject; }

@@ -41,6 +41,7 @@ class CDuiHandler;
 class CDuiObject;
 class CWnd;
 class DuiSkinPackage;
+struct DuiSkinChoice;
 
 // Implemented by the application: receives the library files named by the resource list (the
 // plug-in modules among them).
@@ -331,9 +332,10 @@ public:
     BOOL GetInterprocessRecord(DuiInterprocessRecord& record) const;
     static UINT GetApplicationMessage();
     UINT GetAppMessageId() const { return m_uAppMessageId; }
-    // The saved skin choice through the first handler (control 905, "skin.wnd").
-    int GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage);
-    int SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage);
+    // The kept skin choice, through the first handler (CDuiHandler::ReadSkinChoice and
+    // KeepSkinChoice); FALSE without a handler or a kept choice, or when it was not kept.
+    BOOL GetSkinChoice(DuiSkinChoice& choice);
+    BOOL SaveSkinChoice(const DuiSkinChoice& choice);
 
     // ---- Log and DPI ----
     template <class... A>

@@ -41,10 +41,6 @@ DuiShellOps& ShellOpsStorage() {
     return *ops;
 }
 
-// The skin-choice exchange with the application's handler.
-constexpr UINT kSkinChoiceControlId = 905;
-const char16_t kSkinChoiceName[] = u"skin.wnd";
-
 }  // namespace
 
 // ---- Second-instance record --------------------------------------------------------------------------
@@ -239,49 +235,12 @@ CDuiHandler* DuiSystem::FirstDuiHandler() const {
     return nullptr;
 }
 
-int DuiSystem::GetSkinChoice(int* pKind, int* pPicture, COLORREF* pColor, CString* pImage) {
+BOOL DuiSystem::GetSkinChoice(DuiSkinChoice& choice) {
     CDuiHandler* handler = FirstDuiHandler();
-    if (!handler || !pKind) return 0;
-    if (handler->DeliverDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_KIND,
-                                   reinterpret_cast<WPARAM>(pKind), 0) == 0) {
-        return 0;
-    }
-    void* out = nullptr;
-    switch (*pKind) {
-        case DUI_SKIN_KIND_RESOURCE:
-            out = pPicture;
-            break;
-        case DUI_SKIN_KIND_COLOR:
-            out = pColor;
-            break;
-        case DUI_SKIN_KIND_FILE:
-            out = pImage;
-            break;
-        default:
-            return 0;
-    }
-    if (!out) return 0;
-    return static_cast<int>(handler->DeliverDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_GET_VALUE,
-                                                       static_cast<WPARAM>(*pKind), reinterpret_cast<LPARAM>(out)));
+    return handler && handler->ReadSkinChoice(choice);
 }
 
-int DuiSystem::SaveSkinChoice(int nKind, int nPicture, COLORREF clr, CString strImage) {
+BOOL DuiSystem::SaveSkinChoice(const DuiSkinChoice& choice) {
     CDuiHandler* handler = FirstDuiHandler();
-    if (!handler) return 0;
-    LPARAM value;
-    switch (nKind) {
-        case DUI_SKIN_KIND_RESOURCE:
-            value = nPicture;
-            break;
-        case DUI_SKIN_KIND_COLOR:
-            value = static_cast<LPARAM>(clr);
-            break;
-        case DUI_SKIN_KIND_FILE:
-            value = reinterpret_cast<LPARAM>(&strImage);
-            break;
-        default:
-            return 1;
-    }
-    return static_cast<int>(handler->DeliverDuiMessage(kSkinChoiceControlId, kSkinChoiceName, DUI_MSG_SKIN_SAVE,
-                                                       static_cast<WPARAM>(nKind), value));
+    return handler && handler->KeepSkinChoice(choice);
 }

@@ -284,10 +284,31 @@ TEST(GdiPlusImageTest, DamagedDataIsAFailureNotAnEmptyPicture) {
     Bytes truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
     Bytes garbage(300, 0x5A);
     Bytes badGif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x81, 0, 0, 0x2C, 1, 2};
+    // A picture cut after its first rows: the decoders give the rows they reached and leave the rest
+    // blank (libjpeg invents the end of a JPEG's data), which is no picture either.
+    std::vector<uint32_t> noise(64 * 64);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    auto cut = [](const Bytes& whole, size_t keep) {
+        return Bytes(whole.begin(), whole.begin() + static_cast<long>(keep));
+    };
+    const Bytes wholePng = Encode(64, 64, noise, "png"), wholeJpeg = Encode(64, 64, noise, "jpeg");
+    const Bytes wholeBmp = Encode(64, 64, noise, "bmp");
+    Bytes badChunk = wholePng;
+    badChunk[std::string(badChunk.begin(), badChunk.end()).find("IDAT") + 40] ^= 0xFF;  // its check sum no longer holds
     struct Case {
         const char* name;
         Bytes bytes;
-    } cases[] = {{"truncated png", truncated}, {"unknown bytes", garbage}, {"broken gif", badGif}, {"empty", {}}};
+    } cases[] = {{"truncated png", truncated},
+                 {"unknown bytes", garbage},
+                 {"broken gif", badGif},
+                 {"empty", {}},
+                 {"png cut after its first rows", cut(wholePng, wholePng.size() / 3)},
+                 {"png without its end chunk", cut(wholePng, wholePng.size() - 12)},
+                 {"png with a damaged chunk", badChunk},
+                 {"jpeg cut after its first rows", cut(wholeJpeg, wholeJpeg.size() / 3)},
+                 {"jpeg without its end marker", cut(wholeJpeg, wholeJpeg.size() - 2)},
+                 {"bmp cut after its first rows", cut(wholeBmp, wholeBmp.size() / 3)}};
+    for (const Bytes& whole : {wholePng, wholeJpeg, wholeBmp}) ASSERT_EQ(Decode(whole)->GetLastStatus(), Ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto image = Decode(c.bytes);

@@ -4,10 +4,12 @@
 // set is not shown), 連線狀態 tells the connections' state, the skin button opens the skin chooser
 // and a pick stays on the window, the order bar's close button can be seen and closes the bar, and
 // the split toolbar's 儲存 and 自訂 keep and bring back a custom page.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "dui/core/DuiPanel.h"
 #include "dui/core/DuiSystem.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Tasks.h"
 #include "service/CheckConnect.h"
@@ -42,6 +45,7 @@
 #include "shell/ToolbarSplit.h"
 #include "shell/UserFiles.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -147,6 +151,26 @@ protected:
         Pump();
         hl::Click(point.x, point.y);
         Pump();
+    }
+    // The skin chooser that the caption's skin button opened (the active window).
+    static CDlgSkin* OpenChooser(CQVMainDlg* dialog) {
+        ClickOn(dialog, u"button.skin");
+        return dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    }
+    // A click, as a user's, at a point of the chooser's client area.
+    static void ClickChooserAt(CDlgSkin* chooser, CPoint point) {
+        chooser->ClientToScreen(&point);
+        hl::MovePointer(point.x, point.y);
+        Pump();
+        hl::Click(point.x, point.y);
+        Pump();
+    }
+    // A click on cell `cell` of the chooser's select box `name`, a grid of `columns` by `rows` cells.
+    static void ClickCell(CDlgSkin* chooser, const char16_t* name, int cell, int columns, int rows) {
+        const CRect box = chooser->GetControl(CString(name))->GetRect();
+        const int cw = box.Width() / columns, ch = box.Height() / rows;
+        ClickChooserAt(chooser, CPoint(box.left + box.Width() % columns / 2 + cell % columns * cw + cw / 2,
+                                       box.top + box.Height() % rows / 2 + cell / columns * ch + ch / 2));
     }
     // Every dialog built from now on whose handler is a `Handler` goes to `look` once it runs.
     template <class Handler>
@@ -286,28 +310,33 @@ TEST_F(MainWindowControlsTest, ConnectionStateButtonTellsTheConnections) {
     Close(dialog);
 }
 
-// The caption's skin button opens the chooser; a colour picked there becomes the window's background
-// and stays (the window has no fixed background colour of its own that would take it back).
+// The caption's skin button opens the chooser; a colour picked there (on its colours page, a cell of
+// its select box clicked as a user does) becomes the window's background, is kept in QV.ini as that
+// colour, and stays (the window has no fixed background colour of its own that would take it back).
 TEST_F(MainWindowControlsTest, TheSkinButtonOpensTheChooserAndAPickStays) {
     CQVMainDlg* dialog = Build(kMainModeFull);
-    ClickOn(dialog, u"button.skin");
-    auto* chooser = dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    CDlgSkin* chooser = OpenChooser(dialog);
     ASSERT_NE(chooser, nullptr);
-    EXPECT_NE(chooser->GetControl(CString(u"skin.box.image")), nullptr);
-    chooser->PostMessage(WM_CLOSE, 0, 0);
-    Pump();
+    const HWND window = chooser->GetSafeHwnd();
+    ClickChooserAt(chooser, chooser->GetControl(CString(u"skin.button.color"))->GetRect().CenterPoint());
+    ASSERT_TRUE(chooser->GetControl(CString(u"skin.box.color"))->GetVisible());
+    ClickCell(chooser, u"skin.box.color", 7, 4, 3);  // "DCE6F2"
+    EXPECT_FALSE(::IsWindow(window)) << "the chooser stayed after the pick";
 
-    DuiSkinMessage pick;
-    pick.kind = 1;
-    pick.color = 0x336699;
-    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_CHOOSE, reinterpret_cast<LPARAM>(&pick));
-    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x33, 0x66, 0x99));
-    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, MainHandlerOf(dialog)->GetSettingsFile()), 1u);
+    const COLORREF picked = RGB(0xDC, 0xE6, 0xF2);
+    EXPECT_EQ(dialog->GetBackgroundColor(), picked);
+    const CString settings = MainHandlerOf(dialog)->GetSettingsFile();
+    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, settings), 1u);
+    EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkColor", 0, settings), picked);
+    dialog->UpdateWindow();
+    Pump();
+    EXPECT_EQ(dialog->GetBackgroundColor(), picked);
     Close(dialog);
 }
 
-// A built-in picture picked in the chooser shows at once where the window's skin lets its background
-// through: the split toolbar's band and the status bar take the picture's colour; the chooser closes.
+// A built-in picture picked in the chooser (a cell of its select box clicked as a user does) shows at
+// once where the window's skin lets its background through: the split toolbar's band and the status
+// bar take the picture's colour; the chooser closes, and QV.ini keeps the picture's file.
 TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce) {
     CQVMainDlg* dialog = Build(kMainModeFull);
     // Beside the split toolbar's buttons, and in the status bar's empty text.
@@ -323,16 +352,10 @@ TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce)
     };
     std::vector<std::vector<uint32_t>> looks;
     for (int picture : {1, 3}) {
-        ClickOn(dialog, u"button.skin");
-        auto* chooser = dynamic_cast<CDlgSkin*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        CDlgSkin* chooser = OpenChooser(dialog);
         ASSERT_NE(chooser, nullptr);
         const HWND window = chooser->GetSafeHwnd();
-        DuiSkinMessage pick;
-        pick.kind = 0;
-        pick.picture = picture;
-        chooser->OnChildMessage(chooser->GetControl(CString(u"skin.box.image")),
-                                DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&pick)}));
-        Pump();
+        ClickCell(chooser, u"skin.box.image", picture, 3, 2);  // the cell's index is the picture's number
         EXPECT_FALSE(::IsWindow(window)) << "the chooser stayed after the pick";
         looks.push_back(pixels());
         WCHAR file[512] = {};
@@ -347,6 +370,93 @@ TEST_F(MainWindowControlsTest, APicturePickedInTheChooserShowsOnTheWindowAtOnce)
         EXPECT_GT((looks[1][i] >> 16) & 0xFF, (looks[0][i] >> 16) & 0xFF) << i;
     }
     Close(dialog);
+}
+
+// A picture of 64 by 64 pixels of noise (so that its data runs to many thousand bytes) saved by
+// gdk-pixbuf as `type`.
+std::string NoisePicture(const char* type) {
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+    guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    uint32_t state = 2463534242u;  // xorshift: bytes that do not compress
+    for (int i = 0; i < 64 * gdk_pixbuf_get_rowstride(picture); ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        pixels[i] = static_cast<guchar>(state);
+    }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(picture, &buffer, &size, type, nullptr, nullptr));
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    g_object_unref(picture);
+    return bytes;
+}
+
+std::string FileBytes(const CString& file) {
+    std::ifstream in(platform::ResolvePath(file), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A picture chosen through the skin button's 自選圖片… is taken only whole: a file that is no picture,
+// an empty one, a PNG or JPEG cut short and a PNG with a damaged chunk are refused with a box, and
+// QV.ini stays as it was; kept from an earlier run, each gives the skin's own picture at start.
+TEST_F(MainWindowControlsTest, OnlyAWholePictureIsTakenAsTheSkinPicture) {
+    TempFolder pictures("qv-test-skin-pictures");
+    const std::string png = NoisePicture("png"), jpeg = NoisePicture("jpeg");
+    ASSERT_GT(png.size(), 6000u);
+    std::string damaged = png;
+    damaged[damaged.find("IDAT") + 100] ^= 0x5A;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"whole.png", png, true},
+        {"text.png", "no picture at all", false},
+        {"empty.png", "", false},
+        {"cut.png", png.substr(0, 3000), false},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), false},
+        {"damaged-chunk.png", damaged, false},
+    };
+    CQVMainDlg* dialog = Build(kMainModeFull);
+    const CString settings = MainHandlerOf(dialog)->GetSettingsFile();
+    ASSERT_TRUE(dialog->IsSkinPicture());
+    const COLORREF skinOwn = dialog->GetBackgroundColor();  // the skin's own picture, nothing chosen yet
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures.Write(c.name, c.bytes);
+        const CString path = platform::ToWindowsPath(pictures / c.name);
+        const std::string before = FileBytes(settings);
+        boxes_.clear();
+        hl::SetOpenFileDialogResponder(
+            [&](const hl::OpenFileDialogShown&) { return hl::OpenFileAnswer::Choose(std::u16string(path.View())); });
+        dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
+        hl::SetOpenFileDialogResponder(nullptr);
+        if (c.taken) {
+            EXPECT_TRUE(boxes_.empty());
+            WCHAR kept[512] = {};
+            GetPrivateProfileString(u"Skin", u"BkPicFile", u"", kept, 512, settings);
+            EXPECT_EQ(CString(kept), path);
+            EXPECT_EQ(GetPrivateProfileInt(u"Skin", u"BkType", -1, settings), 2u);
+        } else {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].rfind("無法讀取所選的圖片，背景維持不變。", 0), 0u) << boxes_[0];
+            EXPECT_EQ(FileBytes(settings), before);
+        }
+    }
+    Close(dialog);
+
+    for (const Case& c : cases) {
+        if (c.taken) continue;
+        SCOPED_TRACE(c.name);
+        WritePrivateProfileString(u"Skin", u"BkType", u"2", settings);
+        WritePrivateProfileString(u"Skin", u"BkPicFile", platform::ToWindowsPath(pictures / c.name), settings);
+        CQVMainDlg* later = Build(kMainModeFull);
+        EXPECT_TRUE(later->IsSkinPicture());
+        EXPECT_EQ(later->GetBackgroundColor(), skinOwn);
+        Close(later);
+    }
 }
 
 // The order bar is white; its close button shows a dark cross there and a click on it closes the bar.

@@ -17,6 +17,7 @@
 #include "dui/core/DuiHandler.h"
 #include "dui/core/DuiMenu.h"
 #include "dui/core/DuiMessageBox.h"
+#include "dui/core/DuiSkinChoice.h"
 #include "dui/core/InterprocessRecord.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/Profile.h"
@@ -658,26 +659,19 @@ TEST_F(QVMainDlgTest, HandlerTimersSplitMenuSettingsAndSecondInstance) {
     EXPECT_TRUE(seven->IsSelected());
     EXPECT_FALSE(one->IsSelected());
     EXPECT_NE(dialog->GetControl(CString(u"view_board_07_1")), nullptr);
-    // The background settings: written with msg 3, read back with msg 1 and 2.
-    CString picture = u"D:\\背景.png";
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_FILE,
-                                    reinterpret_cast<LPARAM>(&picture)),
-              1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_COLOR, 0x336699), 1);
-    int type = -1;
-    int color = -1;
-    CString file;
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_KIND, reinterpret_cast<WPARAM>(&type), 0), 1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_COLOR,
-                                    reinterpret_cast<LPARAM>(&color)),
-              1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_FILE,
-                                    reinterpret_cast<LPARAM>(&file)),
-              1);
-    EXPECT_EQ(handler->OnDuiMessage(0, u"skin.wnd", DUI_MSG_SKIN_GET_VALUE, 5, 0), 0);
-    EXPECT_EQ(type, 1);
-    EXPECT_EQ(color, 0x336699);
-    EXPECT_EQ(file, picture);
+    // The background settings: each kind kept is read back as it was kept; a kept type that names no
+    // kind is no choice.
+    for (const DuiSkinChoice& kept :
+         {DuiSkinChoice::OfFile(u"D:\\背景.png"), DuiSkinChoice::OfColor(0x336699), DuiSkinChoice::OfResource(7)}) {
+        EXPECT_TRUE(handler->KeepSkinChoice(kept));
+        DuiSkinChoice read;
+        EXPECT_TRUE(handler->ReadSkinChoice(read));
+        EXPECT_EQ(read, kept);
+    }
+    EXPECT_FALSE(handler->KeepSkinChoice(DuiSkinChoice::OfPicture(2))) << "a picture of the skin is kept as its file";
+    WritePrivateProfileString(u"Skin", u"BkType", u"5", handler->GetSettingsFile());
+    DuiSkinChoice none;
+    EXPECT_FALSE(handler->ReadSkinChoice(none));
     // A second instance: with arguments they are shown in a box; without, the window comes forward.
     std::vector<std::string> boxes;
     SetDuiMessageBoxRunner([&](const DuiMessageBoxRequest& request) {

@@ -20,19 +20,27 @@ protected:
         EXPECT_TRUE(box->Load(doc.Child(u"selectbox"), TRUE));
         parent_.events.clear();
         picks_.clear();
-        parent_.onMessage = [this](CControlBase*, UINT msg, WPARAM, LPARAM lParam) {
-            ASSERT_EQ(msg, DUI_MSG_PRESSED);
-            ASSERT_NE(lParam, 0);
-            picks_.push_back(*reinterpret_cast<const SelectBoxInfo*>(lParam));
-        };
+        parent_.picks = &picks_;
         return box;
     }
     void Press(CSelectBox& box, CPoint at) {
         box.OnControlMouseMove(0, at);
         box.OnControlLButtonDown(MK_LBUTTON, at);
     }
-    CRecordingParent parent_;
-    std::vector<SelectBoxInfo> picks_;
+    // Keeps the skin choice of every press it hears.
+    class CPickParent : public CRecordingParent {
+    public:
+        bool OnChildMessage(CControlBase* pSender, const DuiEvent& event) override {
+            EXPECT_TRUE(event.Is(DuiEventKind::Pressed));
+            const auto* choice = std::get_if<DuiSkinChoice>(&event.Payload());
+            EXPECT_NE(choice, nullptr);
+            if (choice) picks->push_back(*choice);
+            return CRecordingParent::OnChildMessage(pSender, event);
+        }
+        std::vector<DuiSkinChoice>* picks = nullptr;
+    };
+    CPickParent parent_;
+    std::vector<DuiSkinChoice> picks_;
 };
 
 const char* kFiveColours =
@@ -66,9 +74,7 @@ TEST_F(SelectBoxTest, ColourCellsHoverAndPick) {
     // A pick reports the colour and frames the cell; the picked cell never hovers.
     Press(*box, CPoint(40, 30));
     ASSERT_EQ(picks_.size(), 1u);
-    EXPECT_EQ(picks_[0].nType, 1);
-    EXPECT_EQ(picks_[0].clrColor, 0xFF00FFFFu);
-    EXPECT_EQ(picks_[0].nIndex, 0);
+    EXPECT_EQ(picks_[0], DuiSkinChoice::OfColor(RGB(0, 255, 255)));
     EXPECT_EQ(box->GetSelectCell(), CPoint(1, 1));
     EXPECT_EQ(box->GetSelectColor(), 0xFF00FFFFu);
     EXPECT_EQ(box->GetHoverCell(), CPoint(-1, -1));
@@ -133,9 +139,7 @@ TEST_F(SelectBoxTest, ImageCellsReportTheirIndex) {
     EXPECT_TRUE(Near(canvas.Pixel(75, 25), RGB(0, 0, 250), 4));
     Press(*box, CPoint(75, 25));
     ASSERT_EQ(picks_.size(), 1u);
-    EXPECT_EQ(picks_[0].nType, 0);
-    EXPECT_EQ(picks_[0].clrColor, 0xFF000000u);
-    EXPECT_EQ(picks_[0].nIndex, 1);
+    EXPECT_EQ(picks_[0], DuiSkinChoice::OfPicture(1));
     EXPECT_EQ(box->GetSelectImage(), 1);
     // Replacing by index, and indexes outside the list.
     EXPECT_TRUE(box->SetImage(PathOf("image/a.bmp"), 1));

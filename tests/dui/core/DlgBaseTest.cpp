@@ -2,6 +2,8 @@
 // ending codes, the resize hit test, saved state, the skin background, and the private messages.
 #include <rapidjson/document.h>
 
+#include <optional>
+
 #include "platform/Paths.h"
 #include "tests/dui/core/DialogTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -12,32 +14,26 @@ std::string Dlg(const std::string& attributes, const std::string& base = "", con
     return "<dlg " + attributes + "><base>" + base + "</base><body>" + body + "</body></dlg>";
 }
 
+// Keeps one skin choice, as the application's handler does; `saved` lists what it was given.
 class SkinChoiceHandler : public CDuiHandler {
 public:
-    LRESULT OnDuiMessage(UINT uID, CString strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-        if (uID != 905 || strName != u"skin.wnd") return 0;
-        if (uMsg == DUI_MSG_SKIN_GET_KIND) {
-            if (kind < 0) return 0;
-            *reinterpret_cast<int*>(wParam) = kind;
-            return 1;
-        }
-        if (uMsg == DUI_MSG_SKIN_GET_VALUE) {
-            if (kind == DUI_SKIN_KIND_COLOR) *reinterpret_cast<COLORREF*>(lParam) = color;
-            if (kind == DUI_SKIN_KIND_FILE) *reinterpret_cast<CString*>(lParam) = file;
-            return 1;
-        }
-        if (uMsg == DUI_MSG_SKIN_SAVE) {
-            saved.push_back(static_cast<int>(wParam));
-            if (wParam == DUI_SKIN_KIND_FILE) file = *reinterpret_cast<CString*>(lParam);
-            if (wParam == DUI_SKIN_KIND_COLOR) color = static_cast<COLORREF>(lParam);
-            kind = static_cast<int>(wParam);
-        }
-        return 0;
+    BOOL ReadSkinChoice(DuiSkinChoice& choice) override {
+        if (!kept) return FALSE;
+        choice = *kept;
+        return TRUE;
     }
-    int kind = -1;
-    COLORREF color = 0;
-    CString file;
-    std::vector<int> saved;
+    BOOL KeepSkinChoice(const DuiSkinChoice& choice) override {
+        saved.push_back(choice);
+        kept = choice;
+        return TRUE;
+    }
+    std::vector<DuiSkinKind> Kinds() const {
+        std::vector<DuiSkinKind> kinds;
+        for (const DuiSkinChoice& choice : saved) kinds.push_back(choice.kind);
+        return kinds;
+    }
+    std::optional<DuiSkinChoice> kept;
+    std::vector<DuiSkinChoice> saved;
 };
 
 }  // namespace
@@ -77,15 +73,7 @@ TEST_F(DialogTest, InitialisationRunsItsStepsInOrderWithTheQueuedValues) {
                                                "dlg shown",
                                                "handler init",
                                                "dlg initialised"};
-    // The skin background asks the handler for the saved skin (wParam is the address of the answer).
-    std::vector<std::string> log = ProbeLog();
-    auto asked = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-        return line.rfind("handler 905 skin.wnd " + std::to_string(DUI_MSG_SKIN_GET_KIND) + " ", 0) == 0;
-    });
-    ASSERT_NE(asked, log.end());
-    EXPECT_EQ(*(asked - 1), "dlg skin");
-    log.erase(asked);
-    EXPECT_EQ(log, expected);
+    EXPECT_EQ(ProbeLog(), expected);
 
     CString text;
     dialog->GetWindowText(text);
@@ -683,17 +671,13 @@ TEST_F(DialogTest, ASavedChoiceAppliesWhenCrbkIsBlackAndSkinMessagesSaveAndReloa
     AddDialog("dlg_choice", Dlg("width=\"100\" height=\"100\" crbk=\"000000\""));
     ReloadSkin();
     auto* handler = system_->AddDuiHandler(std::make_unique<SkinChoiceHandler>());
-    handler->kind = DUI_SKIN_KIND_COLOR;
-    handler->color = RGB(1, 2, 3);
+    handler->kept = DuiSkinChoice::OfColor(RGB(1, 2, 3));
     CProbeDialog* dialog = Open("dlg_choice");
     EXPECT_FALSE(dialog->IsSkinPicture());
     EXPECT_EQ(dialog->GetBackgroundColor(), RGB(1, 2, 3));
 
-    DuiSkinMessage record;
-    record.kind = 1;
-    record.color = 0x102030;  // red 0x10, green 0x20, blue 0x30
-    dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_CHOOSE, reinterpret_cast<LPARAM>(&record));
-    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_COLOR});
+    dialog->ChooseSkin(DuiSkinChoice::OfColor(RGB(0x10, 0x20, 0x30)));
+    EXPECT_EQ(handler->saved, std::vector<DuiSkinChoice>{DuiSkinChoice::OfColor(RGB(0x10, 0x20, 0x30))});
     EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x10, 0x20, 0x30));
 }
 
@@ -711,7 +695,7 @@ TEST_F(DialogTest, DroppedImageFilesBecomeTheSkinByTheConfiguration) {
     platform::DropFilesOnWindow(dialog->GetSafeHwnd(), POINT{10, 10},
                                 {std::u16string(CString::FromUtf8(Native("folder.png")).View()),
                                  std::u16string(CString::FromUtf8(Native("drop.PNG")).View())});
-    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+    EXPECT_EQ(handler->Kinds(), std::vector<DuiSkinKind>{DuiSkinKind::File});
     EXPECT_TRUE(dialog->IsSkinPicture());
     EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x11, 0x22, 0x33));
     // Every dialog reloaded its skin; the control was not offered the file.
@@ -758,7 +742,7 @@ TEST_F(DialogTest, TheCustomPictureIsChosenInTheFileDialogWhileOtherTimersRun) {
     EXPECT_GE(g_otherWindowTicks, 2);
     EXPECT_FALSE(ownerEnabledMeanwhile);
     EXPECT_TRUE(::IsWindowEnabled(owner));
-    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+    EXPECT_EQ(handler->Kinds(), std::vector<DuiSkinKind>{DuiSkinKind::File});
     EXPECT_TRUE(dialog->IsSkinPicture());
     EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x44, 0x55, 0x66));
 
@@ -767,7 +751,7 @@ TEST_F(DialogTest, TheCustomPictureIsChosenInTheFileDialogWhileOtherTimersRun) {
         [](const platform::headless::OpenFileDialogShown&) { return platform::headless::OpenFileAnswer::Cancel(); });
     dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
     platform::headless::SetOpenFileDialogResponder(nullptr);
-    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
+    EXPECT_EQ(handler->Kinds(), std::vector<DuiSkinKind>{DuiSkinKind::File});
 }
 
 // The user's own picture lies anywhere: a file outside the program folder (the desktop's /tmp or the
@@ -792,8 +776,8 @@ TEST_F(DialogTest, APictureOutsideTheProgramFolderShowsWhenChosenAndAfterARestar
     dialog->SendMessage(DUI_WM_SKIN, DUI_SKIN_OPEN_FILE, 0);
     platform::headless::SetOpenFileDialogResponder(nullptr);
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(handler->saved, std::vector<int>{DUI_SKIN_KIND_FILE});
-    EXPECT_EQ(handler->file, picked);
+    EXPECT_EQ(handler->Kinds(), std::vector<DuiSkinKind>{DuiSkinKind::File});
+    EXPECT_EQ(handler->kept->file, picked);
     for (CProbeDialog* shown : {dialog, other}) {
         EXPECT_TRUE(shown->IsSkinPicture());
         EXPECT_EQ(shown->GetBackgroundColor(), RGB(0x66, 0x99, 0xCC));
@@ -825,8 +809,7 @@ TEST_F(DialogTest, APictureThatCannotBeReadIsRefusedAtThePickAndFallsBackAtStart
     AddDialog("dlg_custom", Dlg("width=\"100\" height=\"100\""));
     ReloadSkin();
     auto* handler = system_->AddDuiHandler(std::make_unique<SkinChoiceHandler>());
-    handler->kind = DUI_SKIN_KIND_COLOR;
-    handler->color = RGB(1, 2, 3);
+    handler->kept = DuiSkinChoice::OfColor(RGB(1, 2, 3));
     CProbeDialog* dialog = Open("dlg_custom");
     ASSERT_EQ(dialog->GetBackgroundColor(), RGB(1, 2, 3));
 
@@ -848,8 +831,7 @@ TEST_F(DialogTest, APictureThatCannotBeReadIsRefusedAtThePickAndFallsBackAtStart
     }
 
     // Kept from an earlier run, then damaged: the next dialog shows the skin's own picture.
-    handler->kind = DUI_SKIN_KIND_FILE;
-    handler->file = platform::ToWindowsPath(outside / "damaged.png");
+    handler->kept = DuiSkinChoice::OfFile(platform::ToWindowsPath(outside / "damaged.png"));
     CProbeDialog* later = Open("dlg_custom");
     EXPECT_TRUE(later->IsSkinPicture());
     EXPECT_EQ(later->GetBackgroundColor(), RGB(0x20, 0x80, 0x40));

@@ -1,5 +1,5 @@
 // The skin chooser: it opens under the dialog's skin button, switches its two pages once per page,
-// sends a picked picture or colour to the dialog before the press returns and posts the request for
+// hands a picked picture or colour to the dialog before the press returns and posts the request for
 // a picture file, which the dialog handles after the press.
 #include <functional>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-// A box of pictures or colours: a press reports message 1 with the pick's record, then logs that the
-// report came back.
+// A box of pictures or colours: a press reports the pick (a colour), then logs that the report came
+// back.
 class CSkinBoxProbe : public CControlBaseFont {
     DUI_DECLARE_CLASS(u"skinbox", CControlBaseFont)
 
@@ -18,20 +18,29 @@ public:
     using CControlBaseFont::CControlBaseFont;
     BOOL OnControlLButtonDown(UINT, CPoint point) override {
         if (!m_rc.PtInRect(point)) return FALSE;
-        DuiSkinMessage pick;
-        pick.kind = 1;
-        pick.color = 0x336699;
-        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiEventBorrowed{0, reinterpret_cast<LPARAM>(&pick)}));
+        SendParentMessage(DuiEvent(DuiEventKind::Pressed, DuiSkinChoice::OfColor(RGB(0x33, 0x66, 0x99))));
         ProbeLog().push_back(m_strName.ToUtf8() + " returned");
         return TRUE;
     }
     void DrawControl(CDC& dc, CRect) override { dc.FillSolidRect(&m_rc, RGB(200, 200, 200)); }
 };
 
+// The application's handler: logs each choice it is given to keep.
+class CSkinKeeper : public CDuiHandler {
+public:
+    BOOL KeepSkinChoice(const DuiSkinChoice& choice) override {
+        ProbeLog().push_back("choice kept");
+        kept.push_back(choice);
+        return TRUE;
+    }
+    std::vector<DuiSkinChoice> kept;
+};
+
 class DlgSkinTest : public PopupTest {
 protected:
     void SetUp() override {
         PopupTest::SetUp();
+        keeper_ = system_->AddDuiHandler(std::make_unique<CSkinKeeper>());
         system_->AddControlFactory(DuiFactoryEntry<CSkinBoxProbe>());
         AddDialog("dlg_skinned",
                   "<dlg name=\"skinned\" width=\"400\" height=\"300\"><base>"
@@ -69,6 +78,7 @@ protected:
         MoveTo(point.x, point.y);
         ClickAt(point.x, point.y);
     }
+    CSkinKeeper* keeper_ = nullptr;
 };
 
 TEST_F(DlgSkinTest, OpensUnderTheSkinButtonAndSwitchesEachPageOnce) {
@@ -96,19 +106,17 @@ TEST_F(DlgSkinTest, OpensUnderTheSkinButtonAndSwitchesEachPageOnce) {
 
 TEST_F(DlgSkinTest, APickIsSentBeforeThePressReturnsAndTheFileRequestIsPosted) {
     auto* dialog = static_cast<COwnerDialog*>(Open("dlg_skinned"));
-    DuiSkinMessage seen;
-    dialog->onPrivate = [&](UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message != DUI_WM_SKIN) return;
-        ProbeLog().push_back("dialog 1025 " + std::to_string(wParam));
-        if (wParam == DUI_SKIN_CHOOSE) seen = *reinterpret_cast<const DuiSkinMessage*>(lParam);
+    dialog->onPrivate = [&](UINT message, WPARAM wParam, LPARAM) {
+        if (message == DUI_WM_SKIN) ProbeLog().push_back("dialog 1025 " + std::to_string(wParam));
     };
     CDlgSkin* chooser = OpenChooser(dialog);
     ASSERT_NE(chooser, nullptr);
     ClickControl(chooser, u"skin.box.image");
-    // The chooser closes after the pick (its close notice, 1025 with 1, comes last).
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"dialog 1025 1001", "skin.box.image returned", "dialog 1025 1"}));
-    EXPECT_EQ(seen.kind, 1);
-    EXPECT_EQ(seen.color, 0x336699u);
+    // The dialog shows and keeps the pick before the press returns; the chooser closes after it (its
+    // close notice, 1025 with 1, comes last).
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"choice kept", "skin.box.image returned", "dialog 1025 1"}));
+    EXPECT_EQ(keeper_->kept, std::vector<DuiSkinChoice>{DuiSkinChoice::OfColor(RGB(0x33, 0x66, 0x99))});
+    EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x33, 0x66, 0x99));
 
     chooser = OpenChooser(dialog);
     ASSERT_NE(chooser, nullptr);
@@ -142,22 +150,26 @@ TEST_F(DlgSkinTest, APickTheFileRequestOrEscapeClosesTheChooser) {
     struct Case {
         const char* what;
         std::function<void(CDlgSkin*)> act;
-        std::vector<WPARAM> requests;  // what reached the dialog, the chooser's close notice (1) last
+        size_t kept;                   // choices the dialog kept
+        std::vector<WPARAM> requests;  // what reached the dialog's window, the chooser's close notice (1) last
     } cases[] = {
-        {"a pick", [&](CDlgSkin* chooser) { ClickControl(chooser, u"skin.box.image"); }, {DUI_SKIN_CHOOSE, 1}},
+        {"a pick", [&](CDlgSkin* chooser) { ClickControl(chooser, u"skin.box.image"); }, 1, {1}},
         {"the file request",
          [&](CDlgSkin* chooser) { ClickControl(chooser, u"skin.button.customize"); },
+         0,
          {DUI_SKIN_OPEN_FILE, 1}},
-        {"Escape", [&](CDlgSkin*) { platform::headless::TapKey(0xff1b); }, {1}},
+        {"Escape", [&](CDlgSkin*) { platform::headless::TapKey(0xff1b); }, 0, {1}},
     };
     for (const Case& c : cases) {
         CDlgSkin* chooser = OpenChooser(dialog);
         ASSERT_NE(chooser, nullptr) << c.what;
         const HWND window = chooser->GetSafeHwnd();
         requests.clear();
+        keeper_->kept.clear();
         c.act(chooser);
         Pump();
         EXPECT_FALSE(::IsWindow(window)) << c.what;
+        EXPECT_EQ(keeper_->kept.size(), c.kept) << c.what;
         EXPECT_EQ(requests, c.requests) << c.what;
     }
 }

@@ -605,29 +605,34 @@ TEST_F(DuiSystemRuntimeTest, AReceivedRecordAlwaysEndsItsTexts) {
 
 // ---- Skin choice ---------------------------------------------------------------------------------------
 
+// The first handler keeps the choice; a handler that keeps none, and no handler, answer FALSE.
 TEST_F(DuiSystemRuntimeTest, SkinChoiceGoesThroughTheFirstHandler) {
-    int kind = -1, picture = 0;
-    COLORREF colour = 0;
-    CString image;
-    EXPECT_EQ(system_->GetSkinChoice(&kind, &picture, &colour, &image), 0);  // no handler
-    std::vector<std::string> log;
-    auto* handler = system_->AddDuiHandler(std::make_unique<RecordingHandler>(&log));
-    handler->onMessage = [](UINT, CString, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == DUI_MSG_SKIN_GET_KIND) *reinterpret_cast<int*>(wParam) = DUI_SKIN_KIND_COLOR;
-        if (msg == DUI_MSG_SKIN_GET_VALUE && wParam == DUI_SKIN_KIND_COLOR)
-            *reinterpret_cast<COLORREF*>(lParam) = RGB(1, 2, 3);
+    class CKeeper : public CDuiHandler {
+    public:
+        BOOL ReadSkinChoice(DuiSkinChoice& choice) override {
+            if (kept.empty()) return FALSE;
+            choice = kept.back();
+            return TRUE;
+        }
+        BOOL KeepSkinChoice(const DuiSkinChoice& choice) override {
+            kept.push_back(choice);
+            return TRUE;
+        }
+        std::vector<DuiSkinChoice> kept;
     };
-    handler->result = 1;
-    EXPECT_EQ(system_->GetSkinChoice(&kind, &picture, &colour, &image), 1);
-    EXPECT_EQ(kind, DUI_SKIN_KIND_COLOR);
-    EXPECT_EQ(colour, RGB(1, 2, 3));
-    EXPECT_EQ(system_->SaveSkinChoice(DUI_SKIN_KIND_COLOR, 0, RGB(4, 5, 6), CString()), 1);
-    EXPECT_EQ(system_->SaveSkinChoice(9, 0, 0, CString()), 1);  // unknown kind: no message
-    EXPECT_EQ(log,
-              (std::vector<std::string>{
-                  RecordingHandler::Line("h", 905, "skin.wnd", DUI_MSG_SKIN_GET_KIND, reinterpret_cast<WPARAM>(&kind)),
-                  RecordingHandler::Line("h", 905, "skin.wnd", DUI_MSG_SKIN_GET_VALUE, DUI_SKIN_KIND_COLOR),
-                  RecordingHandler::Line("h", 905, "skin.wnd", DUI_MSG_SKIN_SAVE, DUI_SKIN_KIND_COLOR)}));
+    DuiSkinChoice choice;
+    EXPECT_FALSE(system_->GetSkinChoice(choice));  // no handler
+    EXPECT_FALSE(system_->SaveSkinChoice(DuiSkinChoice::OfColor(RGB(4, 5, 6))));
+    auto* first = system_->AddDuiHandler(std::make_unique<CKeeper>());
+    auto* second = system_->AddDuiHandler(std::make_unique<CKeeper>());
+    EXPECT_FALSE(system_->GetSkinChoice(choice));  // nothing kept yet
+    EXPECT_TRUE(system_->SaveSkinChoice(DuiSkinChoice::OfFile(u"D:\\背景.png")));
+    EXPECT_TRUE(system_->GetSkinChoice(choice));
+    EXPECT_EQ(choice, DuiSkinChoice::OfFile(u"D:\\背景.png"));
+    EXPECT_EQ(first->kept.size(), 1u);
+    EXPECT_TRUE(second->kept.empty());
+    system_->RemoveDuiHandler(first);
+    EXPECT_FALSE(system_->GetSkinChoice(choice)) << "the second handler is first now, and keeps nothing";
 }
 
 }  // namespace
