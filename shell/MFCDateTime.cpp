@@ -265,8 +265,8 @@ BOOL CMFCDateTime::OnControlLButtonDown(UINT nFlags, CPoint point) {
     return CDuiEdit::OnControlLButtonDown(nFlags, point);
 }
 
-LRESULT CMFCDateTime::OnMessage(UINT uID, const DuiEvent& event) {
-    LRESULT result = CDuiEdit::OnMessage(uID, event);
+LRESULT CMFCDateTime::OnMessage(const DuiEvent& event) {
+    LRESULT result = CDuiEdit::OnMessage(event);
     if (event.Is(DuiEventKind::EditPart) && (event.First() == 1 || event.First() == 2)) ShowCalendar();
     return result;
 }

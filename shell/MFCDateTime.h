@@ -50,7 +50,7 @@ public:
     BOOL SetControlFocus(BOOL bFocus) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     // A press on the box (6) opens the calendar, after the handler heard it.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    LRESULT OnMessage(const DuiEvent& event) override;
     // The calendar's notice shows it, its pick becomes the date; then the box reports the event.
     void OnPopupEvent(const DuiEvent& event) override;
     // The calendar's window text mirrors the title.

@@ -226,11 +226,11 @@ BOOL CDuiComboBox::OnControlKeyDown(UINT nChar, UINT, UINT nFlags) {
     return TRUE;
 }
 
-LRESULT CDuiComboBox::OnMessage(UINT uID, const DuiEvent& event) {
+LRESULT CDuiComboBox::OnMessage(const DuiEvent& event) {
     if (event.Is(DuiEventKind::EditPart) && (event.First() == 1 || event.First() == 2) && event.Second() == 1) {
         OpenDropDown();
     }
-    return CDuiEdit::OnMessage(uID, event);
+    return CDuiEdit::OnMessage(event);
 }
 
 void CDuiComboBox::OnPopupEvent(const DuiEvent& event) {

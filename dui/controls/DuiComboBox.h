@@ -33,7 +33,7 @@ public:
     // The down-arrow key without modifiers on the active focus control opens the drop-down.
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     // Opens on a press (6); then the message goes on as every control's does.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    LRESULT OnMessage(const DuiEvent& event) override;
     // The drop-down's choice (16) or deletion (17): taken here, then reported as the combo box's own.
     void OnPopupEvent(const DuiEvent& event) override;
     void SaveState(rapidjson::Value& object,

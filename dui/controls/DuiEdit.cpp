@@ -119,7 +119,7 @@ BOOL CDuiEdit::EnableDuiMessage(const CString& strMessage) {
     return FALSE;
 }
 
-LRESULT CDuiEdit::OnMessage(UINT uID, const DuiEvent& event) { return CControlBaseFont::OnMessage(uID, event); }
+LRESULT CDuiEdit::OnMessage(const DuiEvent& event) { return CControlBaseFont::OnMessage(event); }
 
 // ---- Geometry ------------------------------------------------------------------------------------------
 

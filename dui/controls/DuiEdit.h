@@ -41,7 +41,7 @@ public:
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnControlKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     BOOL EnableDuiMessage(const CString& strMessage) override;
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    LRESULT OnMessage(const DuiEvent& event) override;
     // Stores the title; a native edit shows it with the caret at its end (the control is not repainted).
     void SetTitle(CString strTitle) override;
     // The native edit and its font are made again with the new font at the next show.

@@ -47,7 +47,7 @@ bool CDuiRowControl::OnChildMessage(CControlBase* pSender, const DuiEvent& event
     return CDuiPanel::OnChildMessage(pSender, event);
 }
 
-LRESULT CDuiRowControl::OnMessage(UINT uID, const DuiEvent& event) {
+LRESULT CDuiRowControl::OnMessage(const DuiEvent& event) {
     if (event.Is(DuiEventKind::RowPressed)) {
         const CString action = RowLinkAction(event.First(), event.Second());
         if (!action.IsEmpty()) {
@@ -55,7 +55,7 @@ LRESULT CDuiRowControl::OnMessage(UINT uID, const DuiEvent& event) {
                            action, m_pParent);
         }
     }
-    return CDuiPanel::OnMessage(uID, event);
+    return CDuiPanel::OnMessage(event);
 }
 
 // A bar tells here the changes of its position made through it (the program's, the wheel's); the

@@ -31,7 +31,7 @@ public:
     BOOL LoadChildControls(CRect rc, DuiXmlNode node) override;
     // A press on one of the control's rows (RowPressed, which only the control itself reports) that hit
     // a link queues the link's action as a click of that row from the control; then as any control's.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    LRESULT OnMessage(const DuiEvent& event) override;
 
     int GetRowHeight() const { return m_nRowHeight; }
 

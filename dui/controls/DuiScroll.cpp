@@ -252,7 +252,7 @@ LRESULT CDuiScroll::OnControlUpdate(CRect, BOOL, CControlBase*) {
     return 0;
 }
 
-LRESULT CDuiScroll::OnMessage(UINT, const DuiEvent&) { return 0; }
+LRESULT CDuiScroll::OnMessage(const DuiEvent&) { return 0; }
 
 // ---- Mouse ---------------------------------------------------------------------------------------------
 

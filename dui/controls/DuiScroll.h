@@ -41,7 +41,7 @@ public:
     void SetControlRect(CRect rc) override;
     // The bar's own events that its owner left to it end here: the owner follows the bar in its
     // OnChildMessage or through OnScrollPosChanged, and no handler hears a bar. 0.
-    LRESULT OnMessage(UINT uID, const DuiEvent& event) override;
+    LRESULT OnMessage(const DuiEvent& event) override;
     BOOL OnControlLButtonDown(UINT nFlags, CPoint point) override;
     BOOL OnControlMouseMove(UINT nFlags, CPoint point) override;
     BOOL OnControlLButtonUp(UINT nFlags, CPoint point) override;

@@ -140,10 +140,10 @@ public:
     virtual BOOL OnDropPage(const CString& strXml, const CString& strKind);
     virtual void HideNativeWindows();
     virtual void ShowNativeWindows();
-    // An event of this control (heard as `uID`) reaches the program: the base queues it for a
-    // "taskmsg" control, runs the control's action or standard button, else gives it to the handler
-    // chain.
-    virtual LRESULT OnMessage(UINT uID, const DuiEvent& event);
+    // An event of this control reaches the program, always under the control's own id and name: the
+    // base queues it for a "taskmsg" control, runs the control's action or standard button, else gives
+    // it to the handler chain.
+    virtual LRESULT OnMessage(const DuiEvent& event);
     // The one entrance from a popup this control opened (a drop-down's choice, a page number, the date
     // box's calendar) to the control: the control acts on the popup's event, then reports it as its own
     // event, under its own id and name, by SendParentMessage (its container's look, then OnMessage).

@@ -14,16 +14,16 @@
 
 LRESULT CControlBase::SendParentMessage(const DuiEvent& event) {
     if (!m_pParent || m_pParent->OnChildMessage(this, event)) return 0;
-    return OnMessage(m_uID, event);
+    return OnMessage(event);
 }
 
 void CControlBase::OnPopupEvent(const DuiEvent& event) { SendParentMessage(event); }
 
-LRESULT CControlBase::OnMessage(UINT uID, const DuiEvent& event) {
+LRESULT CControlBase::OnMessage(const DuiEvent& event) {
     CDlgBase* dialog = GetParentDialog(TRUE);
     if (m_uTaskMsg) {
         // The task runs after this call has returned: it holds the event's record by value.
-        DuiSystem::AddDuiActionTask(event.ForTaskMessage().From(uID, m_strName), m_strAction, dialog);
+        DuiSystem::AddDuiActionTask(event.ForTaskMessage().From(m_uID, m_strName), m_strAction, dialog);
         return 0;
     }
 

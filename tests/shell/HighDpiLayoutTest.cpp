@@ -233,7 +233,7 @@ TEST_F(HighDpiLayoutTest, EveryTextLiesInsideItsRowOrControl) {
         CDlgBase* owner = roadtest::SkinDialog(u"dlg_login");
         if (!owner) return std::vector<std::string>{"no owner"};
         roadtest::Show(owner, 100, 100);
-        auto made = std::make_unique<CDlgSkin>();
+        auto made = std::make_unique<CDlgSkin>(owner);
         made->SetParentObject(owner);
         made->LoadXmlFile(DuiSystem::Instance()->GetXmlFile(u"dlg_skin"));
         if (!made->Create(owner, CRect(300, 200, 300, 200), DUI_WM_SKIN)) return std::vector<std::string>{"no popup"};

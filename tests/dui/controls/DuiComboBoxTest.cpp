@@ -133,7 +133,7 @@ TEST_F(DuiComboBoxTest, AClickOpensTheListAndAClickOnAnItemChoosesIt) {
     EXPECT_EQ(list->GetItem(1).rcItem, CRect(2, 26, 158, 50));
 
     // A second press while it is open opens no second one.
-    combo->OnMessage(combo->GetID(), DuiEvent(DuiEventKind::EditPart, 2, 1));
+    combo->OnMessage(DuiEvent(DuiEventKind::EditPart, 2, 1));
     EXPECT_EQ(combo->GetPopupList(), list);
 
     // Click the third item.

@@ -130,7 +130,7 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
             button->SetName(CString::FromUtf8(c.name));
             ProbeLog().clear();
             handlerLog_.clear();
-            button->OnMessage(button->GetID(), DuiEvent(c.kind));
+            button->OnMessage(DuiEvent(c.kind));
             Pump();
             EXPECT_EQ(TakeEvents(), c.dialogs);
             for (const std::string& line : handlerLog_) EXPECT_EQ(line.find(" button.ok "), std::string::npos);
@@ -139,7 +139,7 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
         control_->SetAttribute(u"action", CString::FromUtf8(c.action), TRUE);
         ProbeLog().clear();
         opened.clear();
-        control_->OnMessage(control_->GetID(), DuiEvent(c.kind));
+        control_->OnMessage(DuiEvent(c.kind));
         Pump();
         EXPECT_EQ(ControlMessages(), c.handler);
         std::vector<std::string> ends;
@@ -156,12 +156,12 @@ TEST_F(ControlMessagesTest, ActionsAndStandardButtons) {
 
     // Links open on a click and on a release; programs start on a click, with their parameters.
     control_->SetAttribute(u"action", u"link:https://example.test/a", TRUE);
-    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
-    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::LButtonUp));
+    control_->OnMessage(DuiEvent(DuiEventKind::Clicked));
+    control_->OnMessage(DuiEvent(DuiEventKind::LButtonUp));
     EXPECT_EQ(links, (std::vector<std::string>{"https://example.test/a", "https://example.test/a"}));
     control_->SetAttribute(u"action", u"run:Tool.exe|-a b&", TRUE);
-    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Pressed));
-    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
+    control_->OnMessage(DuiEvent(DuiEventKind::Pressed));
+    control_->OnMessage(DuiEvent(DuiEventKind::Clicked));
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0].substr(programs[0].find('|')), "|-a b&");
 }
@@ -178,14 +178,14 @@ TEST_F(ControlMessagesTest, ALinkThatNoProgramOpensIsToldInABox) {
     DuiSystem::SetShellOps(ops);
     Open("dlg_host");
     control_->SetAttribute(u"action", u"link:https://example.test/help", TRUE);
-    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
+    control_->OnMessage(DuiEvent(DuiEventKind::Clicked));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("https://example.test/help"), std::string::npos) << boxes_[0];
     EXPECT_NE(boxes_[0].find("瀏覽器"), std::string::npos) << boxes_[0];
 
     boxes_.clear();
     control_->SetAttribute(u"action", u"link:file:///etc/passwd", TRUE);
-    control_->OnMessage(control_->GetID(), DuiEvent(DuiEventKind::Clicked));
+    control_->OnMessage(DuiEvent(DuiEventKind::Clicked));
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(links.size(), 2u);
 }
