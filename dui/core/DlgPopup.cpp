@@ -168,8 +168,10 @@ void CDlgPopup::OnCreate() {
 void CDlgPopup::InitWindow(CRect rcClient) {
     for (size_t i = 0; i < m_vecControl.size(); ++i) m_vecControl[i]->SetHWND(m_hWnd);
     for (size_t i = 0; i < m_vecArea.size(); ++i) m_vecArea[i]->SetHWND(m_hWnd);
-    // The content was laid out when it was loaded, for the skin's size at 96 DPI; the window has its
-    // size for the display's scale, and the content is laid out again for it.
+    LayOutForWindow(rcClient);
+}
+
+void CDlgPopup::LayOutForWindow(CRect rcClient) {
     if (m_rc.EqualRect(&rcClient)) return;
     CDuiObject::SetRect(rcClient);
     for (auto* list : {&m_vecArea, &m_vecControl}) {

@@ -70,8 +70,12 @@ public:
     // ---- The popup's own virtual operations, in their order ----
     // The object that opened the popup (a control, a dialog, a menu item); null once it is gone.
     CDuiObject* GetParentObject() const override { return m_parentObject.Get(); }
-    // Gives every control and area the popup's window.
+    // Gives every control and area the popup's window, and lays the content out for the window's size
+    // (LayOutForWindow).
     virtual void InitWindow(CRect rcClient);
+    // The content was laid out when it was loaded, for the skin's size at 96 DPI; the window has its
+    // size for the display's scale, and the content is laid out again for it.
+    virtual void LayOutForWindow(CRect rcClient);
     // Creates the controls from the node's children and marks the popup open.
     virtual void InitUI(CRect rcClient, DuiXmlNode node);
     // Drawn over the background, before the controls.

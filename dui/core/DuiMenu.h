@@ -51,6 +51,9 @@ public:
 
     // ---- CDlgPopup ----
     void InitWindow(CRect rcClient) override;
+    // A menu sizes its window to its items (RelayoutItems, at the display's scale), never the items to
+    // the window.
+    void LayOutForWindow(CRect) override {}
     void DrawWindow(CDC& dc, CRect rcClient) override;
     // The menu's look at its items' events: only clicks (2) and check presses (4) go further. An item
     // with an action has it queued here; one without delivers the event itself (its "taskmsg" or its
