@@ -349,13 +349,15 @@ update_and_consent() {
     $((win_y + $(px $consent_bar_top))) $((win_y + $(px $consent_bar_bottom))) "$consent_thumb" 120 ||
     fail "the disclosure did not scroll half-way"
   shot consent-half
-  # To its end: the agree button is enabled once the end has shown.
+  # To its end: the agree button is enabled once the end has shown. Its colour is read 40 pixels left
+  # of its middle, clear of its text (at 144 DPI the middle falls on a stroke of 同意).
   agree_x=$((win_x + win_w / 2 - $(px 66))) agree_y=$((win_y + win_h - $(px 32)))
+  agree_fill_x=$((agree_x - $(px 40)))
   for _ in 1 2 3; do
     "$driver" wheel $((win_x + win_w / 2)) $((win_y + win_h / 2)) 60
-    "$driver" pixel "$agree_x" "$agree_y" "$consent_agree" 30 && break
+    "$driver" pixel "$agree_fill_x" "$agree_y" "$consent_agree" 30 && break
   done
-  "$driver" pixel "$agree_x" "$agree_y" "$consent_agree" 1 || fail "the read disclosure did not enable the agree button"
+  "$driver" pixel "$agree_fill_x" "$agree_y" "$consent_agree" 1 || fail "the read disclosure did not enable the agree button"
   shot consent-end
   click_until_gone "$agree_x" "$agree_y" "$win_id" "the consent dialog did not take the agreement"
 }
