@@ -59,9 +59,11 @@ ParsedTemplate Parse(LPCDLGTEMPLATE t) {
 
 // A window of its own whose template gives it no place (0, 0, and not DS_ABSALIGN): it stands centred
 // over its owner, or over its monitor's work area without one, as DS_CENTER asks, never in the corner
-// of the screen or of its owner.
+// of the screen or of its owner. The empty template stands for a window without a template of its
+// own (a skin dialog), which places itself once it is made, from where it was made: the owner's
+// origin.
 bool IsUnplaced(LPCDLGTEMPLATE t, DWORD style) {
-    return t->x == 0 && t->y == 0 && !(style & (WS_CHILD | DS_ABSALIGN | DS_CENTERMOUSE));
+    return t != EmptyPopupTemplate() && t->x == 0 && t->y == 0 && !(style & (WS_CHILD | DS_ABSALIGN | DS_CENTERMOUSE));
 }
 
 }  // namespace
