@@ -838,16 +838,7 @@ TEST_F(CrashFeedbackTest, EscapeAndEveryCloseOfTheWindowActAs取消) {
     // Keys go through the dialog's pre-translation, as in its modal loop.
     auto keys = [this](const std::function<void()>& press) {
         press();
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == DUI_WM_END_DIALOG) {
-                endCodes_.push_back(static_cast<int>(msg.wParam));
-                continue;
-            }
-            if (AfxPreTranslateDefault(&msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        updatetest::PumpAsModalLoop(&endCodes_);
     };
     auto escape = [] { hl::TapKey(0xff1b); };
     struct Case {

@@ -154,16 +154,7 @@ protected:
     // A key as the program's loops take it: pre-translated (the dialog's keys from its edits) first.
     void Key(unsigned keyval) {
         platform::headless::TapKey(keyval);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == DUI_WM_END_DIALOG) {
-                endCodes_.push_back(static_cast<int>(msg.wParam));
-                continue;
-            }
-            if (AfxPreTranslateDefault(&msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        updatetest::PumpAsModalLoop(&endCodes_);
     }
     void TypeKeys(const CString& text) {
         for (int i = 0; i < text.GetLength(); ++i) Key(text[i]);

@@ -172,12 +172,7 @@ TEST_F(TradeLoginDlgTest, TabReachesTheAnnouncementListWhoseKeysChooseAndOpen) {
     // A key through the dialog's pre-translation, as in its modal loop (Tab leaves a field's edit there).
     auto key = [](unsigned keyval) {
         hd::TapKey(keyval);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (AfxPreTranslateDefault(&msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        updatetest::PumpAsModalLoop();
     };
     std::vector<std::string> order;
     for (int i = 0; i < 5; ++i) {

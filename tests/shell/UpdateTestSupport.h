@@ -278,4 +278,20 @@ protected:
     std::function<bool(UINT)> carriesText_ = [](UINT) { return false; };
 };
 
+// Runs every message due now as a dialog's modal loop does: pre-translated (the dialog's keys from its
+// edits) first, then translated and dispatched. A dialog's end (DUI_WM_END_DIALOG) goes into `endCodes`
+// when given, as no modal loop runs here to take it.
+inline void PumpAsModalLoop(std::vector<int>* endCodes = nullptr) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (endCodes && msg.message == DUI_WM_END_DIALOG) {
+            endCodes->push_back(static_cast<int>(msg.wParam));
+            continue;
+        }
+        if (AfxPreTranslateDefault(&msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
 }  // namespace updatetest
